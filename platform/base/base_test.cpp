@@ -1,0 +1,145 @@
+#include "platform/base/clock.h"
+#include "platform/base/date_time.h"
+#include "platform/base/json.h"
+#include "platform/base/number_format.h"
+#include "platform/base/uuid.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+using namespace kv;
+
+namespace {
+struct TzScope {
+    explicit TzScope(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TzScope() {
+        if (had_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    bool had_;
+    std::string old_;
+};
+} // namespace
+
+TEST(DateTime, ParsesAndPrintsUtc) {
+    struct Case { const char* in; const char* iso; int64_t us; };
+    const Case cases[] = {
+        {"2024-03-05T10:20:30Z", "2024-03-05T10:20:30.000Z", 1709634030000000},
+        {"2024-03-05T10:20:30.123456Z", "2024-03-05T10:20:30.123456Z", 1709634030123456},
+        {"2024-03-05T10:20:30.5+02:00", "2024-03-05T08:20:30.500Z", 1709626830500000},
+        {"2024-03-05 10:20:30+0000", "2024-03-05T10:20:30.000Z", 1709634030000000},
+        {"20240305T102030Z", "2024-03-05T10:20:30.000Z", 1709634030000000},
+        {"1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999Z", -1000},
+    };
+    for (const auto& c : cases) {
+        auto dt = DateTime::tryParse(QString::fromLatin1(c.in));
+        ASSERT_TRUE(dt) << c.in;
+        EXPECT_TRUE(dt->isUtc()) << c.in;
+        EXPECT_EQ(dt->microsecondsSinceEpoch(), c.us) << c.in;
+        EXPECT_EQ(dt->toIso8601String(), QString::fromLatin1(c.iso)) << c.in;
+    }
+}
+
+TEST(DateTime, RejectsNonTimes) {
+    for (const char* s : {"", "yesterday", "2024-13-01", "2024-02-30x", "2024-03-05T25:00:00", "12:00"}) {
+        EXPECT_FALSE(DateTime::tryParse(QString::fromLatin1(s))) << s;
+    }
+    EXPECT_THROW(DateTime::parse(QStringLiteral("nope")), FormatException);
+}
+
+TEST(DateTime, LocalTimesFollowTheZoneIncludingDaylightSaving) {
+    TzScope tz("Europe/London");
+    auto winter = DateTime::parse(QStringLiteral("2024-01-15T12:00:00"));
+    EXPECT_FALSE(winter.isUtc());
+    EXPECT_EQ(winter.toUtc().hour(), 12);
+    auto summer = DateTime::parse(QStringLiteral("2024-07-15T12:00:00"));
+    EXPECT_EQ(summer.toUtc().hour(), 11);
+    EXPECT_EQ(summer.timeZoneOffset().inMinutes(), 60);
+    EXPECT_EQ(summer.toIso8601String(), QStringLiteral("2024-07-15T12:00:00.000"));
+    // The day the clocks go forward has 23 hours.
+    auto d1 = DateTime::local(2024, 3, 31);
+    auto d2 = DateTime::local(2024, 4, 1);
+    EXPECT_EQ(d2.difference(d1).inHours(), 23);
+}
+
+TEST(DateTime, OutOfRangeFieldsCarryOver) {
+    TzScope tz("UTC");
+    EXPECT_EQ(DateTime::utc(2024, 4, 31).toIso8601String(), QStringLiteral("2024-05-01T00:00:00.000Z"));
+    EXPECT_EQ(DateTime::utc(2024, 1, 1, 24).toIso8601String(), QStringLiteral("2024-01-02T00:00:00.000Z"));
+    EXPECT_EQ(DateTime::utc(2024, 13, 1).toIso8601String(), QStringLiteral("2025-01-01T00:00:00.000Z"));
+    EXPECT_EQ(DateTime::local(2024, 2, 30, 10).toString(), QStringLiteral("2024-03-01 10:00:00.000"));
+    EXPECT_EQ(DateTime::utc(2024, 3, 4).weekday(), 1); // a Monday
+    EXPECT_EQ(DateTime::utc(2024, 3, 10).weekday(), 7);
+}
+
+TEST(NumberFormat, ShortestRoundTrip) {
+    struct Case { double v; const char* text; };
+    const Case cases[] = {{1.0, "1.0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {100.0, "100.0"}, {1e21, "1e+21"},
+                          {1.5e-7, "1.5e-7"}, {123456789.125, "123456789.125"}, {0.000001, "0.000001"},
+                          {std::numeric_limits<double>::quiet_NaN(), "NaN"}, {INFINITY, "Infinity"}};
+    for (const auto& c : cases) EXPECT_EQ(numToString(c.v), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(NumberFormat, FixedRoundsExactTiesAwayFromZero) {
+    struct Case { double v; int d; const char* text; };
+    const Case cases[] = {{2.25, 1, "2.3"}, {1.005, 2, "1.00"}, {2.5, 0, "3"}, {-2.5, 0, "-3"},
+                          {0.125, 2, "0.13"}, {9.995, 2, "9.99"}, {9.9999, 2, "10.00"}, {12.0, 1, "12.0"},
+                          {0.0, 2, "0.00"}, {1234.5678, 0, "1235"}, {-0.001, 2, "-0.00"}};
+    for (const auto& c : cases) EXPECT_EQ(toStringAsFixed(c.v, c.d), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(Uuid, VersionFourShape) {
+    const QString a = uuidV4();
+    const QString b = uuidV4();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(isUuid(a));
+    EXPECT_EQ(a[14], QLatin1Char('4'));
+    EXPECT_TRUE(QStringLiteral("89ab").contains(a[19]));
+    EXPECT_FALSE(isUuid(QStringLiteral("not-a-uuid")));
+}
+
+TEST(JsonRow, ReadersCheckKinds) {
+    const Json row = Json::parse(R"({"name":"Ann","n":3,"x":2,"r":2.5,"s":"4.5","b":true,"t":"2024-01-01T00:00:00Z","z":null})");
+    EXPECT_EQ(row::optString(row, "name"), QStringLiteral("Ann"));
+    EXPECT_EQ(row::optDouble(row, "x"), 2.0);
+    EXPECT_EQ(row::optInt(row, "n"), 3);
+    EXPECT_EQ(row::optIntLoose(row, "r"), 2);
+    EXPECT_EQ(row::optDoubleLoose(row, "s"), 4.5);
+    EXPECT_EQ(row::optBool(row, "b"), true);
+    EXPECT_FALSE(row::optString(row, "z"));
+    EXPECT_FALSE(row::optString(row, "missing"));
+    EXPECT_TRUE(row::optDateTime(row, "t")->isUtc());
+    EXPECT_THROW(row::optString(row, "n"), RowFormatException);
+    EXPECT_THROW(row::optInt(row, "r"), RowFormatException);
+    EXPECT_THROW(row::optDateTime(row, "name"), RowFormatException);
+    EXPECT_THROW(row::reqString(row, "missing"), RowFormatException);
+    try {
+        row::optBool(row, "name");
+        FAIL();
+    } catch (const RowFormatException& e) {
+        EXPECT_EQ(e.field(), "name");
+    }
+    EXPECT_THROW(parseJson(QStringLiteral("{bad")), FormatException);
+    Json out = {{"q", QStringLiteral("héllo")}};
+    EXPECT_EQ(out["q"].get<QString>(), QStringLiteral("héllo"));
+}
+
+TEST(Clock, FixedClockReplacesTheInstance) {
+    auto fixed = std::make_shared<FixedClock>(DateTime::utc(2024, 5, 1));
+    Clock::setInstance(fixed);
+    EXPECT_EQ(Clock::instance().now(), DateTime::utc(2024, 5, 1));
+    fixed->advance(Duration::fromHours(2));
+    EXPECT_EQ(Clock::instance().now().hour(), 2);
+    Clock::setInstance(nullptr);
+    EXPECT_GT(Clock::instance().now().year(), 2020);
+}

@@ -1,0 +1,25 @@
+#include "platform/base/task_guard.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace kv {
+
+namespace {
+QCoro::Task<void> guarded(QCoro::Task<void> task, QString name) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << name + QStringLiteral(" failed: unknown error");
+    }
+}
+} // namespace
+
+void spawn(QCoro::Task<void> task, const char* name) {
+    auto t = guarded(std::move(task), QString::fromUtf8(name));
+    Q_UNUSED(t);
+}
+
+} // namespace kv
