@@ -1,0 +1,205 @@
+#pragma once
+
+// Reading, writing, hashing and text helpers shared by the row records.
+
+#include "platform/base/clock.h"
+#include "platform/base/date_time.h"
+#include "platform/base/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::rec {
+
+// ---- reading ------------------------------------------------------------------------------
+
+// Any JSON number cut toward zero; missing or null gives nullopt; text or other kinds throw.
+std::optional<int64_t> optWhole(const Json& row, const char* key);
+// Text, with "" for a missing or null key.
+QString idText(const Json& row, const char* key);
+// ISO-8601 text converted to local time; text that is not a time throws.
+std::optional<DateTime> optLocalTime(const Json& row, const char* key);
+// ISO-8601 text as written; a missing or null key gives the clock's local time.
+DateTime timeOrNow(const Json& row, const char* key, const Clock& clock);
+
+// Rethrows a failure of a nested row with the path to the field ("player.user.name").
+[[noreturn]] void rethrowNested(const std::string& prefix, const RowFormatException& e);
+
+// A nested object read by `read`; missing or null gives nullptr; another kind throws.
+template <typename T, typename Read>
+std::shared_ptr<const T> optRow(const Json& row, const char* key, Read read) {
+    const Json* obj = row::optObject(row, key);
+    if (!obj) return nullptr;
+    try {
+        return std::make_shared<const T>(read(*obj));
+    } catch (const RowFormatException& e) {
+        rethrowNested(key, e);
+    }
+}
+
+// An array of objects, each read by `read` in order; missing or null gives nullopt.
+template <typename T, typename Read>
+std::optional<std::vector<T>> optList(const Json& row, const char* key, Read read) {
+    const Json* arr = row::optArray(row, key);
+    if (!arr) return std::nullopt;
+    std::vector<T> out;
+    out.reserve(arr->size());
+    for (size_t i = 0; i < arr->size(); ++i) {
+        const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+        const Json& el = (*arr)[i];
+        if (!el.is_object()) {
+            throw RowFormatException(at, std::string("expected Map, got ") + row::kindName(el));
+        }
+        try {
+            out.push_back(read(el));
+        } catch (const RowFormatException& e) {
+            rethrowNested(at, e);
+        }
+    }
+    return out;
+}
+
+// The first value whose row text equals the lower-cased text, else the fallback.
+template <typename E, size_t N>
+E enumFromRowText(const QString& text, const char* const (&rowTexts)[N], E fallback) {
+    const QString lower = text.toLower();
+    for (size_t i = 0; i < N; ++i) {
+        if (lower == QLatin1String(rowTexts[i])) return E(i);
+    }
+    return fallback;
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+inline Json isoOrNull(const std::optional<DateTime>& t) { return row::opt(t); }
+// Whole milliseconds since the epoch, rounded down.
+inline Json msOrNull(const std::optional<DateTime>& t) {
+    return t ? Json(t->millisecondsSinceEpoch()) : Json(nullptr);
+}
+template <typename T>
+Json rowOrNull(const std::shared_ptr<const T>& r) {
+    return r ? r->toMap() : Json(nullptr);
+}
+template <typename T, typename Write>
+Json listOrNull(const std::optional<std::vector<T>>& list, Write write) {
+    if (!list) return Json(nullptr);
+    Json arr = Json::array();
+    for (const auto& el : *list) arr.push_back(write(el));
+    return arr;
+}
+template <typename T>
+Json listOrNull(const std::optional<std::vector<T>>& list) {
+    return listOrNull(list, [](const T& el) { return el.toMap(); });
+}
+
+// ---- equality -----------------------------------------------------------------------------
+
+// Nested records compare by value; two absent ones are equal.
+template <typename T>
+bool sameRecord(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    if (!a || !b) return !a && !b;
+    return a == b || *a == *b;
+}
+
+// ---- hashing ------------------------------------------------------------------------------
+
+inline void hashMix(size_t& seed, size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+size_t hashOf(const QString& v);
+size_t hashOf(const DateTime& v);
+inline size_t hashOf(int64_t v) { return std::hash<int64_t>()(v); }
+inline size_t hashOf(int v) { return std::hash<int64_t>()(v); }
+inline size_t hashOf(double v) { return std::hash<double>()(v == 0.0 ? 0.0 : v); }
+inline size_t hashOf(bool v) { return v ? 1231 : 1237; }
+template <typename T>
+size_t hashOf(const std::optional<T>& v);
+template <typename T>
+size_t hashOf(const std::vector<T>& v);
+template <typename T>
+auto hashOf(const std::shared_ptr<const T>& v) -> decltype(v->hashCode());
+template <typename T>
+auto hashOf(const T& v) -> decltype(v.hashCode());
+template <typename T>
+size_t hashOf(const std::optional<T>& v) {
+    return v ? hashOf(*v) : 0;
+}
+template <typename T>
+auto hashOf(const std::shared_ptr<const T>& v) -> decltype(v->hashCode()) {
+    return v ? v->hashCode() : 0;
+}
+template <typename T>
+size_t hashOf(const std::vector<T>& v) {
+    size_t seed = v.size();
+    for (const auto& el : v) hashMix(seed, hashOf(el));
+    return seed;
+}
+template <typename T>
+auto hashOf(const T& v) -> decltype(v.hashCode()) {
+    return v.hashCode();
+}
+template <typename... A>
+size_t hashAll(const A&... a) {
+    size_t seed = 0;
+    (hashMix(seed, hashOf(a)), ...);
+    return seed;
+}
+
+// ---- text ---------------------------------------------------------------------------------
+
+QString textOf(const QString& v);
+QString textOf(const DateTime& v);
+QString textOf(int64_t v);
+inline QString textOf(int v) { return textOf(int64_t(v)); }
+QString textOf(double v);
+QString textOf(bool v);
+QString textOf(const Json& v);
+template <typename T>
+QString textOf(const std::optional<T>& v);
+template <typename T>
+QString textOf(const std::vector<T>& v);
+template <typename T>
+auto textOf(const std::shared_ptr<const T>& v) -> decltype(v->toString());
+template <typename T>
+auto textOf(const T& v) -> decltype(v.toString());
+template <typename T>
+QString textOf(const std::optional<T>& v) {
+    return v ? textOf(*v) : QStringLiteral("null");
+}
+template <typename T>
+auto textOf(const std::shared_ptr<const T>& v) -> decltype(v->toString()) {
+    return v ? v->toString() : QStringLiteral("null");
+}
+template <typename T>
+auto textOf(const T& v) -> decltype(v.toString()) {
+    return v.toString();
+}
+template <typename T>
+QString textOf(const std::vector<T>& v) {
+    QStringList parts;
+    for (const auto& el : v) parts << textOf(el);
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// "Name(a: 1, b: null)".
+class FieldText {
+public:
+    explicit FieldText(const char* name) : name_(QLatin1String(name)) {}
+    template <typename T>
+    FieldText& add(const char* field, const T& value) {
+        parts_ << QLatin1String(field) + QStringLiteral(": ") + textOf(value);
+        return *this;
+    }
+    QString str() const { return name_ + QLatin1Char('(') + parts_.join(QStringLiteral(", ")) + QLatin1Char(')'); }
+
+private:
+    QString name_;
+    QStringList parts_;
+};
+
+} // namespace kv::rec
