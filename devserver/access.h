@@ -1,0 +1,37 @@
+#pragma once
+
+#include "devserver/token.h"
+
+#include <string>
+#include <vector>
+
+namespace kv::devserver {
+
+// Who a request runs as, taken from its verified token.
+struct Access {
+    enum class Kind { anonymous, user, admin };
+    Kind kind = Kind::anonymous;
+    std::string userId;
+    std::string role;
+    std::vector<std::string> accountIds;
+
+    static Access anonymous() { return {}; }
+    static Access admin() { return {Kind::admin, {}, "platform_admin", {}}; }
+    static Access user(std::string id, std::vector<std::string> accounts = {}, std::string role = "coach") {
+        return {Kind::user, std::move(id), std::move(role), std::move(accounts)};
+    }
+};
+
+// Why a request may not run: a Hasura-style message and extension code.
+struct AccessError {
+    std::string message;
+    std::string code;
+};
+
+// Resolves the "Authorization" and "x-hasura-role" headers. No Authorization header gives
+// the anonymous access; a token that does not verify, claims without a user id, or a role
+// outside the token's allowed roles give an error.
+bool resolveAccess(const SigningKey& key, const VerifyOptions& options, const std::string& authorization,
+                   const std::string& roleHeader, Access* access, AccessError* error);
+
+} // namespace kv::devserver

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "devserver/access.h"
+#include "devserver/token.h"
+#include "platform/base/json.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace kv::devserver {
+
+struct DevServerOptions {
+    // Folder of the store and the signing key; empty keeps the store in memory.
+    QString dataDir;
+    // 0 picks a free port.
+    quint16 port = 0;
+    // The key tokens are verified against; null: kept in dataDir (made at first start), or a
+    // new one in memory without a dataDir.
+    std::shared_ptr<SigningKey> signingKey;
+    std::string issuer = "korvane-devserver";
+    std::string audience = "korvane-app";
+};
+
+// The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own
+// thread, so callers on any thread (tests with blocking or event-loop clients) can talk to it.
+class DevServer {
+public:
+    explicit DevServer(DevServerOptions options = {});
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Opens the store and listens; returns the port. Throws std::runtime_error on failure.
+    quint16 start();
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const;
+    QString graphqlUrl() const;
+
+    // Runs a request in the server's thread, as over HTTP but with the given access
+    // (tests seed rows with Access::admin()).
+    Json execute(const Json& request, const Access& access);
+    Json execute(const std::string& query, const Json& variables = Json::object(), const Access& access = Access::admin());
+
+    // A token the server accepts (issuer and audience filled in when empty).
+    std::string mintToken(TokenSpec spec) const;
+    const SigningKey& signingKey() const;
+    const DevServerOptions& options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kv::devserver

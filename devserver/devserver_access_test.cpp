@@ -1,0 +1,143 @@
+#include "devserver/test_support.h"
+
+namespace kv::devserver::test {
+namespace {
+
+class AccessTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        insertUser(coachA, "Alice");
+        insertUser(coachB, "Bob");
+        insertRow("teams", {{"id", teamA}, {"name", "Lions"}, {"coach_user_id", coachA}});
+        insertRow("teams", {{"id", teamB}, {"name", "Bears"}, {"coach_user_id", coachB}});
+        insertRow("sessions", {{"id", sessionA}, {"name", "Morning"}, {"user_id", coachA}});
+        insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
+        insertRow("feature_flags", {{"key", "new_charts"}, {"name", "New charts"}, {"enabled", true}});
+        insertRow("system_settings", {{"key", "maintenance_mode"}, {"value", "false"}});
+        insertRow("system_settings", {{"key", "smtp_password_hint"}, {"value", "secret"}});
+    }
+    const char* teamsDoc = "query { teams(order_by: {name: asc}) { id name } }";
+};
+
+TEST_F(AccessTest, RequestsWithoutTokenReachOnlyThePreSignInOperations) {
+    Json teams = gql(teamsDoc);
+    EXPECT_EQ(firstCode(teams), "access-denied") << teams.dump();
+    EXPECT_NE(firstError(teams).find("Authorization"), std::string::npos);
+    Json mutation = gql("mutation { insert_teams_one(object: {name: \"x\"}) { id } }");
+    EXPECT_EQ(firstCode(mutation), "access-denied");
+
+    Json flags = gql("query GetPublicFeatureFlags { feature_flags { key enabled } }");
+    ASSERT_FALSE(flags.contains("errors")) << flags.dump();
+    EXPECT_EQ(flags["data"]["feature_flags"][0]["key"], "new_charts");
+    Json hidden = gql("query { feature_flags { key description } }");
+    EXPECT_NE(firstError(hidden).find("not found in type: 'feature_flags'"), std::string::npos) << hidden.dump();
+
+    Json maintenance = gql(R"G(query GetMaintenanceMode { system_settings(where: {key: {_eq: "maintenance_mode"}}) { id value updated_at } })G");
+    ASSERT_EQ(maintenance["data"]["system_settings"].size(), 1u) << maintenance.dump();
+    Json others = gql("query { system_settings { value } }");
+    EXPECT_EQ(others["data"]["system_settings"].size(), 1u) << others.dump(); // only the maintenance row
+
+    std::string account = "7a000000-0000-4000-8000-00000000000a";
+    std::string token = "7b000000-0000-4000-8000-00000000000b";
+    insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
+    insertRow("account_member", {{"account_id", account}, {"invited_email", "x@example.com"}, {"role", "coach"},
+                                 {"invited_by_user_id", coachA}, {"invite_token", token}});
+    Json preview = gql(R"G(query GetInvitationPreview($token: uuid!) {
+        get_invitation_preview(args: {p_token: $token}) { status account_name inviter_name invited_email role expires_at } })G",
+                       {{"token", token}});
+    ASSERT_FALSE(preview.contains("errors")) << preview.dump();
+    EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["status"], "pending");
+    EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["account_name"], "Lions RFC");
+    EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["inviter_name"], "Alice Aliceson");
+}
+
+TEST_F(AccessTest, TokensThatDoNotVerifyAreRefused) {
+    auto otherKey = SigningKey::generate();
+    TokenSpec s;
+    s.userId = coachA;
+    s.issuer = server->options().issuer;
+    s.audience = server->options().audience;
+    std::string forged = mintToken(*otherKey, s);
+    TokenSpec expired = s;
+    expired.issuedAt = 1000;
+    TokenSpec wrongAudience = s;
+    wrongAudience.audience = "someone-else";
+    std::string good = server->mintToken(s);
+    std::string tampered = good;
+    tampered[tampered.find('.') + 5] ^= 1;
+    for (const std::string& t : {forged, server->mintToken(expired), server->mintToken(wrongAudience), tampered,
+                                 std::string("not-a-token"), std::string("a.b.c")}) {
+        Json r = gql(teamsDoc, {}, t);
+        EXPECT_EQ(firstCode(r), "invalid-jwt") << t << " " << r.dump();
+        EXPECT_FALSE(r.contains("data"));
+    }
+    EXPECT_FALSE(gql(teamsDoc, {}, good).contains("errors"));
+}
+
+TEST_F(AccessTest, RoleHeaderSelectsOnlyAmongTheTokensRoles) {
+    Json forged = gql(teamsDoc, {}, tokenFor(coachA), "platform_admin");
+    EXPECT_EQ(firstCode(forged), "access-denied") << forged.dump();
+    EXPECT_NE(firstError(forged).find("allowed roles"), std::string::npos);
+
+    std::string admin = tokenFor(coachA, {"coach", "platform_admin"});
+    Json asCoach = gql(teamsDoc, {}, admin);
+    EXPECT_EQ(asCoach["data"]["teams"].size(), 1u) << asCoach.dump();
+    Json asAdmin = gql(teamsDoc, {}, admin, "platform_admin");
+    EXPECT_EQ(asAdmin["data"]["teams"].size(), 2u) << asAdmin.dump();
+    Json audit = gql("query { audit_logs { id } }", {}, tokenFor(coachA));
+    EXPECT_NE(firstError(audit).find("not found in type: 'query_root'"), std::string::npos) << audit.dump();
+    EXPECT_FALSE(gql("query { audit_logs { id } }", {}, admin, "platform_admin").contains("errors"));
+}
+
+TEST_F(AccessTest, ACoachNeitherSeesNorChangesAnotherCoachsRows) {
+    Json list = as(coachB, teamsDoc);
+    ASSERT_EQ(list["data"]["teams"].size(), 1u);
+    EXPECT_EQ(list["data"]["teams"][0]["name"], "Bears");
+    Json byPk = as(coachB, "query($id: uuid!) { teams_by_pk(id: $id) { id } sessions_by_pk(id: \"" + sessionA + "\") { id } }", {{"id", teamA}});
+    EXPECT_TRUE(byPk["data"]["teams_by_pk"].is_null()) << byPk.dump();
+    EXPECT_TRUE(byPk["data"]["sessions_by_pk"].is_null());
+
+    Json update = as(coachB, "mutation($id: uuid!) { update_teams_by_pk(pk_columns: {id: $id}, _set: {name: \"Mine\"}) { id } }", {{"id", teamA}});
+    EXPECT_TRUE(update["data"]["update_teams_by_pk"].is_null()) << update.dump();
+
+    // Rows that would belong to someone else are refused on insert.
+    Json link = as(coachB, "mutation { insert_session_teams_one(object: {session_id: \"" + sessionA + "\", team_id: \"" + teamB + "\"}) { id } }");
+    EXPECT_EQ(firstCode(link), "permission-error") << link.dump();
+    EXPECT_NE(firstError(link).find("permission"), std::string::npos);
+    Json grab = as(coachB, "mutation { insert_team_players_one(object: {team_id: \"" + teamB + "\", player_id: \"" + playerA1 + "\"}) { id } }");
+    EXPECT_EQ(firstCode(grab), "permission-error") << grab.dump();
+    Json session = as(coachB, "mutation { insert_sessions_one(object: {name: \"x\", user_id: \"" + coachA + "\"}) { id } }");
+    EXPECT_EQ(firstCode(session), "permission-error") << session.dump();
+    // Nested reads and relationship filters see through the same rules.
+    Json nested = as(coachB, "query { players(where: {first_name: {_eq: \"Ann\"}}) { id } }");
+    EXPECT_TRUE(nested["data"]["players"].empty());
+    Json del = as(coachB, "mutation { delete_teams(where: {}) { affected_rows } }");
+    EXPECT_EQ(del["data"]["delete_teams"]["affected_rows"], 1); // only Bears
+    EXPECT_EQ(seed("query($id: uuid!) { teams_by_pk(id: $id) { name } }", {{"id", teamA}})["teams_by_pk"]["name"], "Lions");
+}
+
+TEST_F(AccessTest, AccountMembersSeeTheOwnersTeams) {
+    std::string account = "7a000000-0000-4000-8000-00000000000a";
+    insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
+    Json without = gql(teamsDoc, {}, tokenFor(coachB));
+    EXPECT_EQ(without["data"]["teams"].size(), 1u);
+    Json with = gql(teamsDoc, {}, tokenFor(coachB, {"coach"}, {account}));
+    EXPECT_EQ(with["data"]["teams"].size(), 2u) << with.dump();
+    Json myAccount = gql("query GetMyAccount { account { id name owner_user_id } }", {}, tokenFor(coachB, {"coach"}, {account}));
+    EXPECT_EQ(myAccount["data"]["account"].size(), 1u) << myAccount.dump();
+}
+
+TEST_F(AccessTest, AUserMaySetTheirOwnRoleButNotTheAdministratorRole) {
+    const char* doc = "mutation SetUserRole($id: uuid!, $role_id: Int!) { update_user_by_pk(pk_columns: {id: $id}, _set: {role_id: $role_id}) { id role_id } }";
+    Json coach = as(coachA, doc, {{"id", coachA}, {"role_id", 1}});
+    EXPECT_EQ(coach["data"]["update_user_by_pk"]["role_id"], 1) << coach.dump();
+    Json admin = as(coachA, doc, {{"id", coachA}, {"role_id", 4}});
+    EXPECT_EQ(firstCode(admin), "permission-error") << admin.dump();
+    EXPECT_EQ(seed("query($id: uuid!) { user_by_pk(id: $id) { role_id } }", {{"id", coachA}})["user_by_pk"]["role_id"], 1);
+    Json other = as(coachA, doc, {{"id", coachB}, {"role_id", 1}});
+    EXPECT_TRUE(other["data"]["update_user_by_pk"].is_null()) << other.dump();
+}
+
+} // namespace
+} // namespace kv::devserver::test

@@ -1,0 +1,119 @@
+#pragma once
+// Test fixture of the devserver tests: a server on an ephemeral port, a blocking HTTP client
+// and seed helpers. Included by the *_test.cpp files only.
+
+#include "devserver/devserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace kv::devserver::test {
+
+inline std::shared_ptr<SigningKey> sharedKey() {
+    static std::shared_ptr<SigningKey> key = SigningKey::generate();
+    return key;
+}
+
+struct HttpReply {
+    int status = 0;
+    Json body;
+};
+
+// POSTs to the server and waits for the answer (the server runs its own thread).
+inline HttpReply postRaw(QNetworkAccessManager& nam, const QString& url, const QByteArray& body,
+                         const std::string& token = {}, const std::string& role = {}) {
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.empty()) req.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + token));
+    if (!role.empty()) req.setRawHeader("x-hasura-role", QByteArray::fromStdString(role));
+    QNetworkReply* reply = nam.post(req, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    return out;
+}
+
+class DevServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DevServerOptions o;
+        o.signingKey = sharedKey();
+        server = std::make_unique<DevServer>(o);
+        server->start();
+    }
+    void TearDown() override { server->stop(); }
+
+    std::string tokenFor(const std::string& userId, std::vector<std::string> roles = {"coach"},
+                         std::vector<std::string> accounts = {}) {
+        TokenSpec s;
+        s.userId = userId;
+        s.allowedRoles = std::move(roles);
+        s.accountIds = std::move(accounts);
+        return server->mintToken(s);
+    }
+
+    // A GraphQL request over HTTP.
+    Json gql(const std::string& query, const Json& variables = Json::object(), const std::string& token = {},
+             const std::string& role = {}) {
+        Json body = {{"query", query}, {"variables", variables}};
+        return postRaw(nam, server->graphqlUrl(), QByteArray::fromStdString(body.dump()), token, role).body;
+    }
+    // As a coach with the given id.
+    Json as(const std::string& userId, const std::string& query, const Json& variables = Json::object()) {
+        return gql(query, variables, tokenFor(userId));
+    }
+    // As an administrator, straight into the server; fails the test on errors.
+    Json seed(const std::string& query, const Json& variables = Json::object()) {
+        Json r = server->execute(query, variables, Access::admin());
+        EXPECT_FALSE(r.contains("errors")) << r.dump();
+        return r.contains("data") ? r["data"] : Json();
+    }
+    static std::string firstError(const Json& r) {
+        if (!r.contains("errors") || r["errors"].empty()) return {};
+        return r["errors"][0]["message"].get<std::string>();
+    }
+    static std::string firstCode(const Json& r) {
+        if (!r.contains("errors") || r["errors"].empty()) return {};
+        return r["errors"][0]["extensions"]["code"].get<std::string>();
+    }
+
+    std::string insertUser(const std::string& id, const std::string& name, int roleId = 2) {
+        seed("mutation($o: user_insert_input!) { insert_user_one(object: $o) { id } }",
+             {{"o", {{"id", id}, {"name", name}, {"surname", name + "son"}, {"email", name + "@example.com"}, {"role_id", roleId}}}});
+        return id;
+    }
+    std::string insertRow(const std::string& table, const Json& object) {
+        Json d = seed("mutation($o: " + table + "_insert_input!) { insert_" + table + "_one(object: $o) { __typename } }",
+                      {{"o", object}});
+        return object.contains("id") ? object["id"].get<std::string>() : std::string();
+    }
+
+    std::unique_ptr<DevServer> server;
+    QNetworkAccessManager nam;
+};
+
+// Fixed ids of the seeded world.
+inline const std::string coachA = "0a000000-0000-4000-8000-00000000000a";
+inline const std::string coachB = "0b000000-0000-4000-8000-00000000000b";
+inline const std::string teamA = "1a000000-0000-4000-8000-00000000000a";
+inline const std::string teamB = "1b000000-0000-4000-8000-00000000000b";
+inline const std::string teamGeneric = "1c000000-0000-4000-8000-00000000000c";
+inline const std::string playerA1 = "2a000000-0000-4000-8000-0000000000a1";
+inline const std::string playerA2 = "2a000000-0000-4000-8000-0000000000a2";
+inline const std::string playerB1 = "2b000000-0000-4000-8000-0000000000b1";
+inline const std::string sessionA = "3a000000-0000-4000-8000-00000000000a";
+inline const std::string sessionB = "3b000000-0000-4000-8000-00000000000b";
+inline const std::string podA = "4a000000-0000-4000-8000-00000000000a";
+
+} // namespace kv::devserver::test
