@@ -12,9 +12,11 @@ class BinaryMessenger;
 // What the engine hands the application library when it starts it.
 struct AppLaunch {
     QStringList arguments;               // the program's arguments after its name, as UTF-8
-    QWidget* view = nullptr;             // the engine view the application draws into
+    QWidget* view = nullptr;             // the engine view the application draws into; it has a
+                                         // zero-margin box layout to add the root widget to
     QString version;                     // the runner's version, "1.0.0+53"
     BinaryMessenger* messenger = nullptr; // channels to the native plug-ins
+    QString assetsDir;                   // absolute path of the application's asset folder
 };
 
 // The application's entry point (one per flavour, chosen at build time). Returns 0 once the

@@ -1,0 +1,247 @@
+#include "app/graphql/client.h"
+
+#include "app/flavors.h"
+#include "platform/base/clock.h"
+#include "platform/cloud/auth_session.h"
+
+namespace kv {
+
+const RequestContext platformAdminContext{{{QStringLiteral("x-hasura-role"), QStringLiteral("platform_admin")}}};
+
+namespace {
+
+std::shared_ptr<GraphQLClient>& graphSlot() {
+    static std::shared_ptr<GraphQLClient> c;
+    return c;
+}
+std::shared_ptr<GraphQLClient>& unauthSlot() {
+    static std::shared_ptr<GraphQLClient> c;
+    return c;
+}
+
+QString cacheKey(const QueryOptions& o) {
+    Json key = {{"q", o.document.toStdString()}, {"v", o.variables}, {"n", o.operationName.toStdString()}};
+    Json headers = Json::object();
+    for (const auto& [k, v] : o.context.headers) headers[k.toStdString()] = v.toStdString();
+    key["h"] = headers;
+    return jsonText(key);
+}
+
+QList<GraphQLError> parseErrors(const Json& errors) {
+    QList<GraphQLError> out;
+    if (!errors.is_array()) return out;
+    for (const auto& e : errors) {
+        GraphQLError g;
+        if (e.is_object()) {
+            if (e.contains("message") && e["message"].is_string()) g.message = toQString(e["message"].get<std::string>());
+            if (e.contains("path")) g.path = e["path"];
+            if (e.contains("extensions")) g.extensions = e["extensions"];
+        } else if (e.is_string()) {
+            g.message = toQString(e.get<std::string>());
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+QueryResult failure(QList<GraphQLError> errors, std::shared_ptr<const LinkException> link = nullptr) {
+    QueryResult r;
+    r.data = nullptr;
+    r.exception = std::make_shared<OperationException>(std::move(errors), std::move(link));
+    return r;
+}
+
+QueryResult linkFailure(LinkException::Kind kind, const QString& message, int status = 0) {
+    return failure({}, std::make_shared<LinkException>(kind, message, status));
+}
+
+QString lastBodyText(const QByteArray& body) {
+    QString text = QString::fromUtf8(body.left(300));
+    return text.simplified();
+}
+
+} // namespace
+
+// ---- client ---------------------------------------------------------------------------------
+
+const Json* ResponseCache::find(const QString& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+GraphQLClient::GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink)
+    : endpoint_(std::move(endpoint)), http_(std::move(http)), authLink_(std::move(authLink)) {}
+
+QCoro::Task<QueryResult> GraphQLClient::query(QueryOptions options) {
+    FetchPolicy policy = options.fetchPolicy.value_or(FetchPolicy::cacheFirst);
+    return send(std::move(options), policy);
+}
+
+QCoro::Task<QueryResult> GraphQLClient::mutate(MutationOptions options) {
+    FetchPolicy policy = options.fetchPolicy.value_or(FetchPolicy::networkOnly);
+    return send(std::move(options), policy);
+}
+
+QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy policy) {
+    // Keeps this client (and its cache) alive until the operation ends, even when cleared.
+    auto self = shared_from_this();
+    const QString key = cacheKey(options);
+    if (policy == FetchPolicy::cacheFirst || policy == FetchPolicy::cacheOnly) {
+        if (const Json* hit = self->cache_.find(key)) {
+            QueryResult r;
+            r.data = *hit;
+            co_return r;
+        }
+        if (policy == FetchPolicy::cacheOnly) co_return QueryResult{};
+    }
+    if (self->endpoint_.isEmpty() || !self->endpoint_.isValid())
+        co_return linkFailure(LinkException::Kind::other, QStringLiteral("No GraphQL endpoint configured"));
+
+    std::map<QString, QString> headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                                       {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+    if (self->authLink_) {
+        std::optional<QString> tokenError;
+        QString token;
+        try {
+            token = co_await self->authLink_();
+        } catch (const std::exception& e) {
+            tokenError = QString::fromUtf8(e.what());
+        } catch (...) {
+            tokenError = QStringLiteral("unknown error");
+        }
+        if (tokenError) co_return linkFailure(LinkException::Kind::token, *tokenError);
+        headers[QStringLiteral("Authorization")] = token;
+    }
+    for (const auto& [k, v] : options.context.headers) headers[k] = v;
+
+    Json body = {{"query", options.document.toStdString()}, {"variables", options.variables}};
+    if (!options.operationName.isEmpty()) body["operationName"] = options.operationName.toStdString();
+    const QByteArray payload = jsonText(body).toUtf8();
+
+    HttpResponse response;
+    std::shared_ptr<const LinkException> linkError;
+    try {
+        response = co_await self->http_->post(self->endpoint_, headers, payload);
+    } catch (const LinkException& e) {
+        linkError = std::make_shared<LinkException>(e);
+    } catch (const std::exception& e) {
+        linkError = std::make_shared<LinkException>(LinkException::Kind::network, QString::fromUtf8(e.what()));
+    }
+    if (linkError) co_return failure({}, linkError);
+
+    Json parsed;
+    bool parsedOk = true;
+    try {
+        parsed = parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
+    } catch (const std::exception&) {
+        parsedOk = false;
+    }
+    const bool httpOk = response.statusCode >= 200 && response.statusCode < 300;
+    QList<GraphQLError> errors;
+    if (parsedOk && parsed.is_object() && parsed.contains("errors")) errors = parseErrors(parsed["errors"]);
+    if (!httpOk) {
+        co_return failure(errors, std::make_shared<LinkException>(
+                                      LinkException::Kind::http,
+                                      QStringLiteral("HTTP %1: %2").arg(response.statusCode).arg(lastBodyText(response.body)),
+                                      response.statusCode));
+    }
+    if (!parsedOk || !parsed.is_object() || (!parsed.contains("data") && !parsed.contains("errors"))) {
+        co_return linkFailure(LinkException::Kind::parse,
+                              QStringLiteral("Response is not a GraphQL result: ") + lastBodyText(response.body),
+                              response.statusCode);
+    }
+    if (!errors.isEmpty()) co_return failure(errors);
+    QueryResult r;
+    r.data = parsed.contains("data") ? parsed["data"] : Json(nullptr);
+    if (policy != FetchPolicy::noCache && !r.data.is_null()) self->cache_.write(key, r.data);
+    co_return r;
+}
+
+// ---- Graph ----------------------------------------------------------------------------------
+
+Graph& Graph::api() {
+    static Graph g;
+    return g;
+}
+
+std::shared_ptr<GraphQLClient> Graph::client() {
+    auto& slot = graphSlot();
+    if (!slot) slot = init();
+    return slot;
+}
+
+std::shared_ptr<GraphQLClient> Graph::init() {
+    auto http = std::make_shared<TimeoutClient>(createGraphHttpClient());
+    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), http, &Graph::getToken);
+}
+
+void Graph::clearClient() { graphSlot().reset(); }
+bool Graph::hasClient() { return graphSlot() != nullptr; }
+
+bool Graph::isTransientNetworkError(const std::exception_ptr& error) {
+    if (!error) return false;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthNetworkException&) {
+        return true;
+    } catch (const LinkException& e) {
+        if (e.isNetwork()) return true;
+        text = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        return false;
+    }
+    text = text.toLower();
+    static const char* const needles[] = {"failed host lookup", "no address associated", "socketexception",
+                                          "network error",      "network is unreachable", "connection closed",
+                                          "connection reset",   "timed out"};
+    for (const char* n : needles)
+        if (text.contains(QLatin1String(n))) return true;
+    return false;
+}
+
+QCoro::Task<QString> Graph::getToken() {
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            AuthSession session = co_await AuthSessionSource::instance().fetchAuthSession(false);
+            if (session.userPoolTokensError) std::rethrow_exception(session.userPoolTokensError);
+            if (!session.idToken) throw SignedOutException();
+            co_return QStringLiteral("Bearer ") + *session.idToken;
+        } catch (const SignedOutException&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (attempt < 3 && isTransientNetworkError(failure)) {
+            co_await TimerSource::instance().sleep(Duration::fromMilliseconds(400 * attempt));
+            continue;
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
+// ---- UnAuthClient ---------------------------------------------------------------------------
+
+UnAuthClient& UnAuthClient::api() {
+    static UnAuthClient c;
+    return c;
+}
+
+std::shared_ptr<GraphQLClient> UnAuthClient::client() {
+    auto& slot = unauthSlot();
+    if (!slot) slot = init();
+    return slot;
+}
+
+std::shared_ptr<GraphQLClient> UnAuthClient::init() {
+    auto http = std::make_shared<TimeoutClient>(createGraphHttpClient());
+    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), http, nullptr);
+}
+
+void UnAuthClient::clearClient() { unauthSlot().reset(); }
+bool UnAuthClient::hasClient() { return unauthSlot() != nullptr; }
+
+} // namespace kv

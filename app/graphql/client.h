@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/graphql/http/graph_http_client.h"
+#include "app/graphql/operation_exception.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+// Per-operation context: extra HTTP headers of the HTTP link.
+struct RequestContext {
+    std::map<QString, QString> headers;
+};
+
+// Sends an operation in the platform-administrator role ("x-hasura-role": "platform_admin").
+extern const RequestContext platformAdminContext;
+
+struct QueryOptions {
+    QString document;
+    Json variables = Json::object();
+    std::optional<FetchPolicy> fetchPolicy; // none: the client's default for the kind of operation
+    RequestContext context;
+    QString operationName;
+};
+using MutationOptions = QueryOptions;
+
+// Responses kept by one client (keyed by document, variables and context); lives as long as it.
+class ResponseCache {
+public:
+    const Json* find(const QString& key) const;
+    void write(const QString& key, Json data) { entries_[key] = std::move(data); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+
+private:
+    std::map<QString, Json> entries_;
+};
+
+// Adds headers to a request before it goes out (the bearer token); a throw fails the request.
+using AuthLink = std::function<QCoro::Task<QString>()>;
+
+// A GraphQL client over HTTP POST. Results carry data or the exception, never throw.
+// Default fetch policies: queries cache-first, mutations network-only.
+class GraphQLClient : public std::enable_shared_from_this<GraphQLClient> {
+public:
+    GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink);
+
+    QCoro::Task<QueryResult> query(QueryOptions options);
+    QCoro::Task<QueryResult> mutate(MutationOptions options);
+
+    const QUrl& endpoint() const { return endpoint_; }
+    ResponseCache& cache() { return cache_; }
+    bool authenticated() const { return static_cast<bool>(authLink_); }
+
+private:
+    QCoro::Task<QueryResult> send(QueryOptions options, FetchPolicy policy);
+    QUrl endpoint_;
+    std::shared_ptr<GraphHttpClient> http_;
+    AuthLink authLink_;
+    ResponseCache cache_;
+};
+
+// The one authenticated client: built on first use, kept until cleared (sign-out, account
+// removal, access refresh), then built anew with an empty cache.
+class Graph {
+public:
+    static Graph& api();
+    std::shared_ptr<GraphQLClient> client();
+    // A new authenticated client (not stored).
+    static std::shared_ptr<GraphQLClient> init();
+    // "Bearer " and the signed-in user's ID token; a signed-out error at once, transient network
+    // errors retried after 400 ms and 800 ms (three attempts).
+    static QCoro::Task<QString> getToken();
+    static bool isTransientNetworkError(const std::exception_ptr& error);
+    // Graph.client = none.
+    static void clearClient();
+    static bool hasClient();
+};
+
+// The same client without credentials (the invitation preview before sign-in).
+class UnAuthClient {
+public:
+    static UnAuthClient& api();
+    std::shared_ptr<GraphQLClient> client();
+    static std::shared_ptr<GraphQLClient> init();
+    static void clearClient();
+    static bool hasClient();
+};
+
+} // namespace kv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+// One launch step and the call name its guard logs.
+struct LaunchStep {
+    QString callName;
+    std::function<QCoro::Task<void>()> run;
+};
+
+// The steps in their order: cloud SDK core, connectivity, local notifications, background sync.
+std::vector<LaunchStep> defaultLaunchSteps();
+
+// Runs the steps one after the other, each in its own guard: a failure is logged as the call
+// name, " failed: " and the error, and the next step runs. Never fails.
+QCoro::Task<void> initializeLaunchServices(std::vector<LaunchStep> steps);
+QCoro::Task<void> initializeLaunchServices();
+
+// Background sync (stand-in until the session-data subsystem provides the service): shares the
+// notification service and cancels the sync-progress notification.
+class BackgroundSyncService {
+public:
+    static BackgroundSyncService& instance();
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> cancelAllSyncs();
+};
+
+} // namespace kv

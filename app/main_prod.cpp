@@ -1,0 +1,12 @@
+// The production entry point.
+#include "app/app.h"
+#include "app/app_entry.h"
+
+namespace kv {
+
+int appMain(const AppLaunch& launch) {
+    F::setCurrentFlavor(Flavor::prod);
+    return runApp(Flavor::prod, launch);
+}
+
+} // namespace kv

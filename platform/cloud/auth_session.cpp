@@ -1,0 +1,22 @@
+#include "platform/cloud/auth_session.h"
+
+namespace kv {
+
+namespace {
+std::shared_ptr<AuthSessionSource>& slot() {
+    static std::shared_ptr<AuthSessionSource> s = std::make_shared<SignedOutAuthSessionSource>();
+    return s;
+}
+} // namespace
+
+AuthSessionSource& AuthSessionSource::instance() { return *slot(); }
+void AuthSessionSource::setInstance(std::shared_ptr<AuthSessionSource> source) {
+    slot() = source ? std::move(source) : std::make_shared<SignedOutAuthSessionSource>();
+}
+
+QCoro::Task<AuthSession> SignedOutAuthSessionSource::fetchAuthSession(bool) {
+    throw SignedOutException();
+    co_return AuthSession{};
+}
+
+} // namespace kv

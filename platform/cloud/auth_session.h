@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace kv {
+
+// No user is signed in to the user pool.
+class SignedOutException : public std::runtime_error {
+public:
+    SignedOutException() : std::runtime_error("SignedOutException: No user is currently signed in") {}
+};
+
+// The signed-in session has expired and cannot be refreshed.
+class SessionExpiredException : public std::runtime_error {
+public:
+    SessionExpiredException() : std::runtime_error("SessionExpiredException: The session has expired") {}
+};
+
+// A failure reaching the sign-in service (no connection, reset, time-out).
+class AuthNetworkException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The current sign-in session: the user-pool tokens, or the error getting them.
+struct AuthSession {
+    bool isSignedIn = false;
+    std::optional<QString> idToken; // the compact JWT text
+    std::exception_ptr userPoolTokensError;
+};
+
+// Where the session comes from. The sign-in subsystem installs the real source; until then the
+// default one reports that nobody is signed in.
+class AuthSessionSource {
+public:
+    virtual ~AuthSessionSource() = default;
+    // Throws SignedOutException when nobody is signed in, or a network/other error.
+    virtual QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) = 0;
+
+    static AuthSessionSource& instance();
+    static void setInstance(std::shared_ptr<AuthSessionSource> source); // nullptr: signed out
+};
+
+class SignedOutAuthSessionSource final : public AuthSessionSource {
+public:
+    QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) override;
+};
+
+} // namespace kv
