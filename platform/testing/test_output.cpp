@@ -8,7 +8,7 @@ namespace kv::test {
 
 QString outputDir() {
     QString dir = qEnvironmentVariable("KV_TEST_OUTPUT");
-    if (dir.isEmpty()) dir = QDir::temp().filePath(QStringLiteral("kv-test-output"));
+    if (dir.isEmpty()) dir = QStringLiteral(KV_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     return dir;
 }

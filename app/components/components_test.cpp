@@ -1,0 +1,547 @@
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_buttons.h"
+#include "app/components/kv_chips.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_fields.h"
+#include "app/components/kv_navigation.h"
+#include "app/components/kv_panels.h"
+#include "app/components/legal_links.h"
+#include "app/components/phone_country_picker.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/theme/kv/theme_manager.h"
+#include "app/utils/form_validators.h"
+#include "platform/system/url_launcher.h"
+#include "platform/testing/run_task.h"
+#include "platform/testing/test_output.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVariantAnimation>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct Window {
+    explicit Window(int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) {
+        widget = std::make_unique<QWidget>();
+        manager = new ThemeManager(widget.get(), mode);
+        widget->resize(w, h);
+        widget->setAutoFillBackground(true);
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Window, KvTokens::of(widget.get()).background);
+        widget->setPalette(p);
+        column = new QVBoxLayout(widget.get());
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(12);
+        widget->show();
+        QCoreApplication::processEvents();
+    }
+    template <typename W>
+    W* add(W* w, Qt::Alignment a = Qt::AlignLeft) {
+        column->addWidget(w, 0, a);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void finish() {
+        column->addStretch(1);
+        QCoreApplication::processEvents();
+    }
+    QWidget* get() const { return widget.get(); }
+    QWidget* operator->() const { return widget.get(); }
+    std::unique_ptr<QWidget> widget;
+    ThemeManager* manager;
+    QVBoxLayout* column;
+};
+
+void hover(QWidget* w) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+struct FakeNavigator : KvNavigator {
+    void go(const QString& l) override { went << l; }
+    bool canPop() const override { return poppable; }
+    void pop() override { ++pops; }
+    QStringList went;
+    bool poppable = false;
+    int pops = 0;
+};
+
+} // namespace
+
+TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
+    Window w(600, 300);
+    int taps = 0;
+    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION"), [&] { ++taps; }, KvIcon::material(MaterialIcons::check)));
+    auto* busy = w.add(new KvPrimaryButton(QStringLiteral("SAVING"), [&] { ++taps; }, {}, true));
+    auto* none = w.add(new KvPrimaryButton(QStringLiteral("DISABLED")));
+    auto* secondary = w.add(new KvSecondaryButton(QStringLiteral("CANCEL"), [&] { taps += 10; }));
+    auto* compact = w.add(new KvSecondaryButton(QStringLiteral("PREV"), {}, {}, true));
+    auto* ghost = w.add(new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost));
+    auto* danger = w.add(new KvButton(QStringLiteral("Delete"), KvButtonVariant::danger, KvIcon::text(QStringLiteral("\u2715"))));
+    w.finish();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    QTest::mouseClick(busy, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(busy->fillColor(), KvTokens::dark().lineStrong);
+    EXPECT_EQ(none->fillColor(), KvTokens::dark().lineStrong);
+    EXPECT_EQ(none->contentColor(), KvTokens::dark().inkSubtle);
+    EXPECT_EQ(none->cursor().shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(save->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(secondary, Qt::LeftButton);
+    EXPECT_EQ(taps, 11);
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(taps, 12);
+    hover(compact);
+    EXPECT_EQ(compact->fillColor(), KvTokens::dark().background);
+    EXPECT_EQ(compact->borderColor(), KvTokens::dark().line);
+    hover(secondary);
+    EXPECT_EQ(secondary->borderColor(), KvTokens::dark().accent);
+    EXPECT_EQ(ghost->shownLabel(), QStringLiteral("LATER"));
+    EXPECT_EQ(save->label(), QStringLiteral("SAVE SESSION"));
+    EXPECT_EQ(danger->borderColor().rgb(), KvTokens::dark().red.rgb());
+    EXPECT_NEAR(danger->borderColor().alphaF(), 0.4, 0.003);
+    // Padding 14 × 9 around an 11-pixel line: 29 high; compact secondary 10 + 2 × 5.
+    EXPECT_EQ(busy->sizeHint(), QSize(14 + 28, 14 + 18));
+    EXPECT_EQ(compact->sizeHint().height(), 20);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("buttons_dark"));
+}
+
+TEST(KvDialog, OpensAwaitsAndCloses) {
+    Window w(1000, 700);
+    KvDialog* dialog = nullptr;
+    auto* content = new QLabel(QStringLiteral("Delete this session? This cannot be undone."));
+    dialog = new KvDialog(QStringLiteral("Delete session"), KvDialog::body(content),
+                          {.width = 420,
+                           .primary = KvDialogAction{QStringLiteral("DELETE"), [&] { closeRouteOf(dialog, QStringLiteral("deleted")); }, true},
+                           .secondary = KvDialogAction{QStringLiteral("CANCEL"), [&] { closeRouteOf(dialog); }}});
+    auto task = dialog->show<QString>(w.get());
+    QTest::qWait(200);
+    EXPECT_EQ(dialog->shownTitle(), QStringLiteral("DELETE SESSION"));
+    EXPECT_EQ(dialog->width(), 420);
+    EXPECT_EQ(dialog->primaryButton()->fillColor(), KvTokens::dark().red);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("kv_dialog_destructive"));
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(kv::test::runTask(std::move(task)), QStringLiteral("deleted"));
+}
+
+TEST(KvDialog, BusyKeepsTheCloseButtonWorking) {
+    Window w(1000, 700);
+    int saves = 0;
+    auto* dialog = new KvDialog(QStringLiteral("Sign out"), KvDialog::body(new QLabel(QStringLiteral("Sure?"))),
+                                {.primary = KvDialogAction{QStringLiteral("SIGN OUT"), [&] { ++saves; }},
+                                 .secondary = KvDialogAction{QStringLiteral("CANCEL"), [&] { ++saves; }}, .busy = true});
+    auto task = dialog->show<bool>(w.get());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->secondaryButton(), Qt::LeftButton);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(dialog->primaryButton()->fillColor(), KvTokens::dark().lineStrong);
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(KvDialog, FooterAndSheetForms) {
+    auto* one = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{QStringLiteral("OK"), [] {}}});
+    EXPECT_TRUE(one->hasFooter());
+    EXPECT_EQ(one->secondaryButton(), nullptr);
+    auto* none = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {});
+    EXPECT_FALSE(none->hasFooter());
+    auto* disabled = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{QStringLiteral("OK")}});
+    EXPECT_FALSE(disabled->primaryButton()->isActive());
+    delete one;
+    delete none;
+    delete disabled;
+    const auto withKeyboard = KvDialog::sheetBounds(1000, 300, true);
+    EXPECT_EQ(withKeyboard.min, 600);
+    EXPECT_EQ(withKeyboard.max, 900);
+    EXPECT_EQ(KvDialog::sheetBounds(1000, 0, true).min, 900);
+    EXPECT_EQ(KvDialog::sheetBounds(1000, 0, false).min, 0);
+
+    Window w(800, 1000, ThemeMode::light);
+    auto* sheet = new KvDialog(QStringLiteral("Invite member"), KvDialog::body(new QLabel(QStringLiteral("Body"))),
+                               {.width = 520, .primary = KvDialogAction{QStringLiteral("SEND"), [] {}}, .sheet = true, .fullHeight = true});
+    auto task = sheet->show<bool>(w.get());
+    QTest::qWait(300);
+    EXPECT_EQ(sheet->height(), 900);
+    EXPECT_EQ(sheet->width(), 800); // the sheet spans the window
+    kv::test::saveSnapshot(w.get(), QStringLiteral("kv_dialog_sheet_light"));
+    OverlayHost::of(w.get())->maybePop();
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(KvFormField, ValidatesWhileTypingAndShowsTheCallersError) {
+    Window w(500, 400);
+    QStringList changes;
+    auto* field = w.add(new KvFormField(QStringLiteral("Email"), {.onChanged = [&](const QString& t) { changes << t; },
+                                                                   .validator = FormValidators::emailValidator,
+                                                                   .hint = QStringLiteral("you@club.com")}));
+    field->setMinimumWidth(400);
+    w.finish();
+    w->activateWindow();
+    field->editor()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(field->editor(), QStringLiteral("a"));
+    EXPECT_EQ(field->shownError(), QStringLiteral("Please enter a valid email address"));
+    EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().red);
+    QTest::keyClicks(field->editor(), QStringLiteral("@club.com"));
+    EXPECT_FALSE(field->shownError().has_value());
+    EXPECT_EQ(changes.last(), QStringLiteral("a@club.com"));
+    EXPECT_EQ(changes.size(), 10);
+    EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().accent);
+    field->setErrorText(QStringLiteral("Email already registered"));
+    EXPECT_EQ(field->messageText(), QStringLiteral("Email already registered"));
+    kv::test::saveSnapshot(w.get(), QStringLiteral("form_field_error"));
+    QTest::keyClick(field->editor(), Qt::Key_Backspace);
+    field->setErrorText(std::nullopt);
+    EXPECT_FALSE(field->shownError().has_value());
+    field->editor()->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(KvForm::validate(w.get()), true);
+}
+
+TEST(KvFormField, DisabledMultiLineSupportingAndController) {
+    Window w(500, 500, ThemeMode::light);
+    TextController controller(QStringLiteral("Notes"));
+    {
+        auto* notes = new KvFormField(QStringLiteral("Notes"), {.controller = &controller, .supportingText = QStringLiteral("Optional"), .maxLines = 3});
+        w.add(notes);
+        EXPECT_EQ(notes->messageText(), QStringLiteral("Optional"));
+        EXPECT_EQ(notes->box()->layout()->contentsMargins().top(), 8);
+        controller.setText(QStringLiteral("Changed by the caller"));
+        EXPECT_EQ(notes->text(), QStringLiteral("Changed by the caller"));
+        auto* off = w.add(new KvFormField(QStringLiteral("Team"), {.initialValue = QStringLiteral("U12"), .enabled = false}));
+        EXPECT_EQ(off->box()->fillColor(), KvTokens::light().raised);
+        EXPECT_EQ(off->box()->layout()->contentsMargins().top(), 10);
+        EXPECT_EQ(off->editor()->palette().color(QPalette::Disabled, QPalette::Text), KvTokens::light().inkMuted);
+        auto* required = w.add(new KvFormField(QStringLiteral("Name"), {.validator = FormValidators::nameValidator}));
+        w.finish();
+        EXPECT_FALSE(KvForm::validate(w.get()));
+        EXPECT_EQ(required->shownError(), QStringLiteral("Name is required."));
+        kv::test::saveSnapshot(w.get(), QStringLiteral("form_fields_light"));
+    }
+    w.widget.reset();
+    EXPECT_EQ(controller.text(), QStringLiteral("Changed by the caller"));
+}
+
+TEST(KvSearchInput, FollowsValueAndReportsEveryEdit) {
+    Window w(500, 200);
+    QStringList seen;
+    auto* search = w.add(new KvSearchInput(QString(), [&](const QString& t) { seen << t; }, QStringLiteral("Search sessions"), 320.0,
+                                           KvSearchVariant::comfortable));
+    auto* compact = w.add(new KvSearchInput(QStringLiteral("u1"), {}, QStringLiteral("Filter"), {}, KvSearchVariant::compact));
+    w.finish();
+    QTest::keyClicks(search->editor(), QStringLiteral("abc"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}));
+    EXPECT_EQ(search->width(), 320);
+    search->editor()->setCursorPosition(1);
+    search->setValue(QStringLiteral("abc"));
+    EXPECT_EQ(search->editor()->cursorPosition(), 1);
+    search->setValue(QString());
+    EXPECT_EQ(search->text(), QString());
+    compact->setValue(QStringLiteral("u12 boys"));
+    EXPECT_EQ(compact->editor()->cursorPosition(), 8);
+    EXPECT_EQ(compact->box()->fillColor(), KvTokens::dark().background);
+    EXPECT_EQ(search->box()->fillColor(), KvTokens::dark().surface);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("search_inputs"));
+}
+
+TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
+    Window w(500, 300);
+    struct Sport { QString value; QString title; bool operator==(const Sport&) const = default; QString toString() const { return value; } };
+    const QList<Sport> sports{{QStringLiteral("rugby"), QStringLiteral("Rugby")}, {QStringLiteral("soccer"), QStringLiteral("Soccer")}};
+    std::optional<Sport> chosen;
+    auto* titled = w.add(makeDropdownField<Sport>(QStringLiteral("Sport"), std::nullopt, sports,
+                                                  [](const Sport& s) { return s.title; }, [&](const Sport& s) { chosen = s; },
+                                                  QStringLiteral("Pick a sport")));
+    auto* plain = w.add(makeDropdownField<Sport>(QStringLiteral("Sport"), sports[1], sports, {}, {}));
+    titled->setMinimumWidth(300);
+    w.finish();
+    EXPECT_TRUE(titled->showsHint());
+    EXPECT_EQ(titled->shownText(), QStringLiteral("Pick a sport"));
+    EXPECT_EQ(plain->shownText(), QStringLiteral("soccer"));
+    QTest::mouseClick(titled->box(), Qt::LeftButton);
+    EXPECT_TRUE(titled->isPopupOpen());
+    QTest::keyClick(titled->popup(), Qt::Key_Down);
+    QTest::keyClick(titled->popup(), Qt::Key_Return);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->value, QStringLiteral("soccer"));
+    EXPECT_TRUE(titled->showsHint()); // the caller owns the value
+    titled->setErrorText(QStringLiteral("Sport is required"));
+    EXPECT_EQ(titled->box()->borderColor(), KvTokens::dark().red);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("dropdown_fields"));
+}
+
+TEST(Chips, TonesSelectionAndRows) {
+    Window w(700, 300);
+    auto* filled = w.add(new KvChip(QStringLiteral("draft"), KvChipTone::defaultTone, true));
+    auto* green = w.add(new KvChip(QStringLiteral("synced"), KvChipTone::green));
+    bool selected = false;
+    KvFilterChip* chip = nullptr;
+    chip = new KvFilterChip(QStringLiteral("Training"), 12, false, [&] { selected = !selected; chip->setSelected(selected); });
+    QList<QWidget*> chips{chip, new KvFilterChip(QStringLiteral("Match"), 3), new KvFilterChip(QStringLiteral("All"))};
+    auto* row = w.add(new KvChipRow(chips, {.label = QStringLiteral("Type"), .padding = QMargins(12, 8, 12, 8), .bottomBorder = true}),
+                      Qt::Alignment());
+    w.finish();
+    EXPECT_EQ(filled->shownLabel(), QStringLiteral("DRAFT"));
+    EXPECT_EQ(filled->fillColor(), KvTokens::dark().inkMuted);
+    EXPECT_EQ(filled->textColor(), KvTokens::dark().onFill(KvTokens::dark().inkMuted));
+    EXPECT_EQ(green->textColor(), KvTokens::dark().green);
+    EXPECT_NEAR(green->borderColor().alphaF(), 0.35, 0.003);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_TRUE(chip->isSelected());
+    EXPECT_EQ(chip->fillColor(), KvTokens::dark().accent);
+    EXPECT_EQ(chip->labelColor(), KvTokens::dark().onAccent());
+    EXPECT_GT(row->height(), 20);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("chips"));
+}
+
+TEST(Panels, PanelInsetsTwoColumnAndRows) {
+    Window narrow(599, 800);
+    auto* panel = new KvPanel(QStringLiteral("Account"), QString(), {}, narrow.get());
+    EXPECT_EQ(panel->sideInset(), 16);
+    Window wide(600, 800);
+    auto* panel2 = new KvPanel(QStringLiteral("Account"), {}, {}, wide.get());
+    panel2->resize(300, 400);
+    EXPECT_EQ(panel2->sideInset(), 28);
+
+    KvTwoColumnLayout layout(nullptr, 800, 16);
+    EXPECT_TRUE(layout.sideBySide(800));
+    EXPECT_FALSE(layout.sideBySide(799.9));
+
+    KvInfoRow empty(QStringLiteral("Phone"), QString());
+    EXPECT_EQ(empty.shownValue(), QStringLiteral("\u2014"));
+    KvInfoRow blank(QStringLiteral("Phone"), QStringLiteral(" "));
+    EXPECT_EQ(blank.shownValue(), QStringLiteral(" "));
+
+    QList<QWidget*> tiles;
+    for (int i = 0; i < 5; ++i) tiles << new KvMetricTile(QStringLiteral("Distance"), QString::number(i));
+    KvMetricGrid grid(2, tiles, 10);
+    EXPECT_EQ(grid.rowCount(), 3);
+
+    KvMetricTile minus(QStringLiteral("Load"), QStringLiteral("412"), {.delta = QStringLiteral("-4%")});
+    KvMetricTile plus(QStringLiteral("Load"), QStringLiteral("412"), {.delta = QStringLiteral("+4%"), .note = QStringLiteral("vs last week")});
+    EXPECT_EQ(minus.deltaLabel()->resolvedColor(), KvTokens::dark().red);
+    EXPECT_EQ(plus.deltaLabel()->resolvedColor(), KvTokens::dark().green);
+
+    EXPECT_EQ(KvPaginationBar::labelText(0, 3, 1, QStringLiteral("ACCOUNT")), QStringLiteral("PAGE 1 OF 3 \u00B7 1 ACCOUNT"));
+    EXPECT_EQ(KvPaginationBar::labelText(2, 3, 0, QStringLiteral("ACCOUNT")), QStringLiteral("PAGE 3 OF 3 \u00B7 0 ACCOUNTS"));
+    KvPaginationBar bar(0, 2, 30, QStringLiteral("USER"), {}, [] {});
+    EXPECT_FALSE(bar.previousButton()->isActive());
+    EXPECT_TRUE(bar.nextButton()->isActive());
+
+    KvStatusView::Options both = KvStatusView::loadingOptions();
+    both.error = true;
+    both.onRetry = [] {};
+    KvStatusView loading(both);
+    EXPECT_TRUE(loading.showsSpinner());
+    EXPECT_EQ(loading.retryButton(), nullptr);
+    KvStatusView noLabel({.message = QStringLiteral("Pod not found"), .onAction = [] {}});
+    EXPECT_EQ(noLabel.actionButton(), nullptr);
+
+    int taps = 0;
+    KvOptionRow current(QStringLiteral("Dark"), QStringLiteral("Easy on the eyes"), true, [&] { ++taps; });
+    current.resize(300, 50);
+    current.show();
+    QTest::mouseClick(&current, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(current.hasCurrentChip());
+}
+
+TEST(Panels, ProfilePanelSnapshot) {
+    Window w(1100, 900);
+    w.column->setContentsMargins(0, 0, 0, 0);
+    FakeNavigator nav;
+    KvNavigator::setGlobal(&nav);
+    auto* info = new QWidget;
+    auto* il = new QVBoxLayout(info);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->addWidget(new KvInfoRow(QStringLiteral("Email"), QStringLiteral("coach@club.co.za")));
+    il->addWidget(new KvInfoRow(QStringLiteral("Phone"), QString()));
+    auto* grid = new KvMetricGrid(3, {new KvMetricTile(QStringLiteral("Distance"), QStringLiteral("8,412"), {.unit = QStringLiteral("m"), .delta = QStringLiteral("+6%"), .note = QStringLiteral("vs avg")}),
+                                      new KvMetricTile(QStringLiteral("Top speed"), QStringLiteral("31.4"), {.unit = QStringLiteral("km/h"), .accent = true}),
+                                      new KvMetricTile(QStringLiteral("Sprints"), QStringLiteral("14"), {.delta = QStringLiteral("-2")})}, 12);
+    auto* tiles = new QWidget;
+    auto* tl = new QHBoxLayout(tiles);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(new KvActionTile(QStringLiteral("Export"), KvIcon::material(0xe2c4), [] {}));
+    tl->addWidget(new KvActionTile(QStringLiteral("Share"), KvIcon::material(0xe80d), [] {}));
+    tl->addStretch(1);
+    auto* options = new QWidget;
+    auto* ol = new QVBoxLayout(options);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->setSpacing(0);
+    ol->addWidget(new KvOptionRow(QStringLiteral("Dark"), QStringLiteral("Dark surfaces everywhere"), true, [] {}));
+    ol->addWidget(new KvOptionRow(QStringLiteral("Light"), {}, false, [] {}));
+    auto* back = KvBackLink::dashboard();
+    auto* panel = w.add(new KvPanel(QStringLiteral("Profile"), QStringLiteral("Your account and preferences"),
+                                    {back, new KvTwoColumn(new KvSection(QStringLiteral("Account"), info, new KvChip(QStringLiteral("coach"), KvChipTone::accent)),
+                                                           new KvSection(QStringLiteral("Appearance"), options)),
+                                     new KvSection(QStringLiteral("This week"), grid), tiles,
+                                     new KvPaginationBar(0, 4, 31, QStringLiteral("SESSION"), {}, [] {})}),
+                        Qt::Alignment());
+    w.column->setStretch(0, 1);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(nav.went, QStringList{QStringLiteral("/home")});
+    EXPECT_EQ(back->accessibleName(), QStringLiteral("Back to dashboard"));
+    kv::test::saveSnapshot(w.get(), QStringLiteral("panel_profile_dark"));
+    w.manager->setMode(ThemeMode::light);
+    w.manager->animation()->setCurrentTime(200);
+    QCoreApplication::processEvents();
+    kv::test::saveSnapshot(w.get(), QStringLiteral("panel_profile_light"));
+    KvNavigator::setGlobal(nullptr);
+    (void)panel;
+}
+
+TEST(Navigation, SidebarBadgesSelectionAndTaps) {
+    EXPECT_EQ(KvNavSlot::badgeTextFor(9), QStringLiteral("9"));
+    EXPECT_EQ(KvNavSlot::badgeTextFor(10), QStringLiteral("9+"));
+    EXPECT_EQ(KvNavSlot::badgeTextFor(0), QString());
+    EXPECT_EQ(KvNavSlot::badgeTextFor(-3), QString());
+    Window w(900, 700);
+    w.column->setContentsMargins(0, 0, 0, 0);
+    QList<KvNavId> tapped;
+    const KvNavItem alerts{KvNavId::alerts, QStringLiteral("!"), {}, QStringLiteral("Alerts"), QStringLiteral("/alerts")};
+    auto items = kvAdminNavItems();
+    auto* rail = w.add(new KvSidebar(KvNavId::adminUsers, items + QList<KvNavItem>{alerts}, {alerts}, 12, QStringLiteral("kv"),
+                                     [&](const KvNavItem& i) { tapped << i.id; }));
+    rail->setFixedHeight(700);
+    w.finish();
+    const auto navSlots = rail->slotWidgets();
+    ASSERT_EQ(navSlots.size(), 10);
+    int selected = 0;
+    for (auto* s : navSlots) selected += s->isSelected();
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(navSlots[8]->badgeText(), QString()); // alerts in the primary group
+    EXPECT_EQ(navSlots[9]->badgeText(), QStringLiteral("9+"));
+    QTest::mouseClick(navSlots[1], Qt::LeftButton);
+    QTest::mouseClick(navSlots[1], Qt::LeftButton);
+    EXPECT_EQ(tapped, (QList<KvNavId>{KvNavId::adminUsers, KvNavId::adminUsers}));
+    EXPECT_EQ(rail->width(), 64);
+    EXPECT_EQ(navSlots[0]->size(), QSize(48, 48));
+    kv::test::saveSnapshot(rail, QStringLiteral("sidebar_dark"));
+
+    KvSidebar none(KvNavId::alerts, items, {}, 0, QStringLiteral("KV"), {});
+    int marked = 0;
+    for (auto* s : none.slotWidgets()) marked += s->isSelected();
+    EXPECT_EQ(marked, 0);
+}
+
+TEST(Navigation, MobileTabs) {
+    Window w(400, 700, ThemeMode::light);
+    QList<KvNavId> tapped;
+    auto* tabs = new KvMobileTab(KvNavId::adminSettings, kvAdminTabItems(), [&](const KvNavItem& i) { tapped << i.id; }, w.get());
+    tabs->setGeometry(0, 643, 400, 57);
+    tabs->show();
+    EXPECT_EQ(kvAdminTabItems().size(), 5);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->slotRect(1).center());
+    EXPECT_EQ(tapped, QList<KvNavId>{KvNavId::adminUsers});
+    EXPECT_EQ(tabs->slotRect(0).height(), 56);
+    kv::test::saveSnapshot(tabs, QStringLiteral("mobile_tabs_light"));
+}
+
+TEST(AdaptiveAppBar, LeadingSlotAndHeight) {
+    Window w(800, 400);
+    FakeNavigator nav;
+    KvNavigator::setGlobal(&nav);
+    auto* tabs = new QWidget;
+    tabs->setFixedHeight(48);
+    AdaptiveAppBar withTabs({.title = new KvLabel(QStringLiteral("Sessions"), KvTheme::sans(16, 700), KvColor::ink), .bottom = tabs});
+    EXPECT_EQ(withTabs.preferredHeight(), 104);
+    AdaptiveAppBar firstPage({.title = new QLabel(QStringLiteral("Home"))}, w.get());
+    EXPECT_EQ(firstPage.leadingControl(), nullptr);
+    EXPECT_EQ(firstPage.leadingSlotWidth(), AdaptiveAppBar::kDefaultLeadingWidth);
+    nav.poppable = true;
+    auto* bar = w.add(new AdaptiveAppBar({.title = new KvLabel(QStringLiteral("Session details"), KvTheme::sans(16, 700, {}, {}, 0.5), KvColor::ink)}),
+                      Qt::Alignment());
+    w.finish();
+    ASSERT_NE(bar->leadingControl(), nullptr);
+    EXPECT_EQ(bar->leadingSlotWidth(), 64);
+    QTest::mouseClick(bar->leadingControl(), Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(nav.pops, 1);
+    auto* custom = new QLabel(QStringLiteral("L"));
+    AdaptiveAppBar leading({.leading = custom, .showBackButton = false});
+    EXPECT_EQ(leading.leadingControl(), custom);
+    EXPECT_EQ(leading.leadingSlotWidth(), 64);
+    kv::test::saveSnapshot(bar, QStringLiteral("app_bar_back"));
+    KvNavigator::setGlobal(nullptr);
+}
+
+TEST(CountryPicker, Placement) {
+    using CountryDropdownNavigator::place;
+    const QSizeF overlay(1000, 800);
+    auto at = [&](double below, double above) {
+        // A 40-high button whose space below and above is as given.
+        const double top = above + 12;
+        return place(QRectF(100, top, 120, 40), QSizeF(1000, top + 40 + below + 12));
+    };
+    auto up = at(200, 500);
+    EXPECT_TRUE(up.upwards);
+    EXPECT_EQ(up.height, 360);
+    auto down = at(200, 150);
+    EXPECT_FALSE(down.upwards);
+    EXPECT_EQ(down.height, 200);
+    auto tight = at(100, 120);
+    EXPECT_TRUE(tight.upwards);
+    EXPECT_EQ(tight.height, 160);
+    EXPECT_LT(tight.top, 0);
+    EXPECT_EQ(place(QRectF(980, 100, 20, 40), overlay).left, 672);
+    EXPECT_EQ(place(QRectF(2, 100, 20, 40), overlay).left, 8);
+}
+
+TEST(CountryPicker, ChoosingACountryClosesWithIt) {
+    Window w(1000, 800);
+    auto* button = w.add(new QLabel(QStringLiteral("+27")));
+    w.finish();
+    auto task = CountryDropdownNavigator::show(button);
+    QTest::qWait(200);
+    OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->contentRect().width(), 320);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("country_picker"));
+    auto* list = route->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("South Africa")));
+    emit list->itemClicked(list->item(0));
+    auto chosen = kv::test::runTask(std::move(task));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->isoCode, QStringLiteral("ZA"));
+}
+
+TEST(LegalLinks, FailureShowsTheErrorSnackbar) {
+    Window w(800, 600);
+    RecordingUrlLauncher launcher;
+    UrlLauncher::setInstance(&launcher);
+    const QString address = QStringLiteral("https://korvane.com/terms");
+    kv::test::runTask(legal_links::openLegalPage(w.get(), address));
+    EXPECT_EQ(launcher.launched, QList<QUrl>{QUrl(address)});
+    EXPECT_EQ(SnackbarMessenger::of(w.get())->current(), nullptr);
+    launcher.result = false;
+    kv::test::runTask(legal_links::openLegalPage(w.get(), address));
+    ASSERT_NE(SnackbarMessenger::of(w.get())->current(), nullptr);
+    EXPECT_EQ(SnackbarMessenger::of(w.get())->current()->message(),
+              QStringLiteral("Couldn't open the page. Go to https://korvane.com/terms in your browser."));
+    EXPECT_EQ(SnackbarMessenger::of(w.get())->current()->type(), SnackbarType::error);
+    SnackbarMessenger::of(w.get())->hideCurrent();
+    launcher.result = true;
+    launcher.error = std::make_exception_ptr(std::runtime_error("no handler"));
+    kv::test::runTask(legal_links::openLegalPage(w.get(), address));
+    EXPECT_NE(SnackbarMessenger::of(w.get())->current(), nullptr);
+    auto* consent = w.add(new LegalConsentLabel(10), Qt::Alignment());
+    w.finish();
+    auto links = consent->findChildren<LegalLink*>();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0]->address().endsWith(QStringLiteral("/terms")));
+    EXPECT_GE(links[0]->height(), 48);
+    UrlLauncher::setInstance(nullptr);
+}

@@ -1,0 +1,117 @@
+#include "app/components/kv_label.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace kv {
+
+KvLabel::KvLabel(const QString& text, const TextStyle& style, KvColor color, QWidget* parent)
+    : KvWidget(parent), text_(text), style_(style), role_(color) {
+    setAccessibleName(text);
+    refresh();
+}
+
+void KvLabel::refresh() {
+    if (maxLines_ == 1) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    else {
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    updateGeometry();
+    update();
+}
+
+void KvLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    refresh();
+}
+void KvLabel::setStyle(const TextStyle& style) {
+    style_ = style;
+    refresh();
+}
+void KvLabel::setColorRole(KvColor color, double opacity) {
+    role_ = color;
+    opacity_ = opacity;
+    fixed_.reset();
+    update();
+}
+void KvLabel::setFixedColor(std::optional<QColor> color) {
+    fixed_ = color;
+    update();
+}
+void KvLabel::setMaxLines(int lines) {
+    maxLines_ = lines;
+    refresh();
+}
+void KvLabel::setEllipsis(bool on) {
+    ellipsis_ = on;
+    refresh();
+}
+void KvLabel::setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+}
+void KvLabel::setMaxTextWidth(double w) {
+    maxTextWidth_ = w;
+    refresh();
+}
+
+QColor KvLabel::resolvedColor() const {
+    if (fixed_) return *fixed_;
+    const QColor c = tokens().color(role_);
+    return opacity_ < 1 ? withOpacity(c, opacity_) : c;
+}
+
+QSize KvLabel::sizeHint() const {
+    const QSizeF s = KvText::measure(style_, text_, maxLines_ == 1 ? KvText::kUnbounded : std::min(maxTextWidth_, 600.0),
+                                     {.maxLines = maxLines_, .textScale = textScale()});
+    return QSize(int(std::ceil(std::min(s.width(), maxTextWidth_))), int(std::ceil(s.height())));
+}
+
+QSize KvLabel::minimumSizeHint() const {
+    if (maxLines_ == 1 && !ellipsis_) return sizeHint();
+    return QSize(0, int(std::ceil(KvText::lineHeight(style_, textScale()))));
+}
+
+int KvLabel::heightForWidth(int w) const {
+    const double width = std::min<double>(w, maxTextWidth_);
+    return int(std::ceil(KvText::measure(style_, text_, width, {.maxLines = maxLines_, .textScale = textScale()}).height()));
+}
+
+void KvLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QRectF r = rect();
+    if (r.width() > maxTextWidth_) {
+        const double extra = r.width() - maxTextWidth_;
+        if (align_ & Qt::AlignHCenter) r.adjust(extra / 2, 0, -extra / 2, 0);
+        else if (align_ & Qt::AlignRight) r.adjust(extra, 0, 0, 0);
+        else r.setWidth(maxTextWidth_);
+    }
+    KvText::draw(p, r, style_.copyWith({.color = resolvedColor()}), text_,
+                 {.alignment = align_, .maxLines = maxLines_, .ellipsis = ellipsis_, .textScale = textScale()});
+}
+
+KvIconView::KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent)
+    : KvWidget(parent), icon_(icon), size_(size), color_(color) {
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+void KvIconView::setColorRole(KvColor color) {
+    color_ = color;
+    update();
+}
+void KvIconView::setIcon(KvIcon icon) {
+    icon_ = icon;
+    update();
+}
+QSize KvIconView::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
+void KvIconView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintKvIcon(p, rect(), icon_, size_, tokens().color(color_));
+}
+
+} // namespace kv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/kv_widget.h"
+
+#include <optional>
+
+namespace kv {
+
+// A text in a design-system style whose colour is a token (so it follows the theme), or fixed.
+class KvLabel : public KvWidget {
+    Q_OBJECT
+public:
+    KvLabel(const QString& text, const TextStyle& style, KvColor color = KvColor::ink, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setStyle(const TextStyle& style);
+    const TextStyle& style() const { return style_; }
+    void setColorRole(KvColor color, double opacity = 1.0);
+    void setFixedColor(std::optional<QColor> color);
+    QColor resolvedColor() const;
+    // 0: wrap onto as many lines as needed.
+    void setMaxLines(int lines);
+    void setEllipsis(bool on);
+    void setAlignment(Qt::Alignment a);
+    void setMaxTextWidth(double w);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ != 1; }
+    int heightForWidth(int w) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+    QString text_;
+    TextStyle style_;
+    KvColor role_;
+    double opacity_ = 1;
+    std::optional<QColor> fixed_;
+    int maxLines_ = 1;
+    bool ellipsis_ = false;
+    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
+    double maxTextWidth_ = KvText::kUnbounded;
+};
+
+// An icon of a given size in a token colour.
+class KvIconView : public KvWidget {
+    Q_OBJECT
+public:
+    KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
+    void setColorRole(KvColor color);
+    void setIcon(KvIcon icon);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvIcon icon_;
+    double size_;
+    KvColor color_;
+};
+
+} // namespace kv

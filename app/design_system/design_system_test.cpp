@@ -1,0 +1,263 @@
+#include "app/design_system/adaptive.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_pickers.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/offline_indicator.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/theme/kv/theme_manager.h"
+#include "platform/system/announcer.h"
+#include "platform/testing/run_task.h"
+#include "platform/testing/test_output.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A top-level window with a theme, shown on the offscreen platform.
+struct Window {
+    explicit Window(int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) {
+        widget = std::make_unique<QWidget>();
+        manager = new ThemeManager(widget.get(), mode);
+        widget->resize(w, h);
+        widget->setAutoFillBackground(true);
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Window, KvTokens::of(widget.get()).background);
+        widget->setPalette(p);
+        widget->show();
+        QCoreApplication::processEvents();
+    }
+    QWidget* operator->() const { return widget.get(); }
+    QWidget* get() const { return widget.get(); }
+    std::unique_ptr<QWidget> widget;
+    ThemeManager* manager;
+};
+
+struct AnnouncerScope {
+    AnnouncerScope() { Announcer::setInstance(&recorder); }
+    ~AnnouncerScope() { Announcer::setInstance(nullptr); }
+    RecordingAnnouncer recorder;
+};
+
+} // namespace
+
+TEST(StandardSnackbar, VariantsFixTypeAndDuration) {
+    AnnouncerScope a;
+    Window w;
+    struct Case { std::function<void()> show; SnackbarType type; std::chrono::milliseconds duration; const char* spoken; Assertiveness level; };
+    const QString m = QStringLiteral("Session saved");
+    const Case cases[] = {
+        {[&] { StandardSnackbarVariants::success(w.get(), m); }, SnackbarType::success, 4s, "Success: Session saved", Assertiveness::assertive},
+        {[&] { StandardSnackbarVariants::error(w.get(), m); }, SnackbarType::error, 6s, "Error: Session saved", Assertiveness::assertive},
+        {[&] { StandardSnackbarVariants::warning(w.get(), m); }, SnackbarType::warning, 5s, "Warning: Session saved", Assertiveness::polite},
+        {[&] { StandardSnackbar::show(w.get(), m); }, SnackbarType::info, 4s, "Session saved", Assertiveness::polite},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        KvSnackBar* bar = SnackbarMessenger::of(w.get())->current();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->type(), c.type);
+        EXPECT_EQ(bar->duration(), c.duration);
+        EXPECT_EQ(a.recorder.entries.last().message, QLatin1String(c.spoken));
+        EXPECT_EQ(a.recorder.entries.last().assertiveness, c.level);
+        EXPECT_EQ(a.recorder.entries.last().direction, TextDirection::ltr);
+    }
+    EXPECT_EQ(KvSnackBar::iconLabel(SnackbarType::info), QStringLiteral("Information"));
+    EXPECT_EQ(KvSnackBar::colorRole(SnackbarType::warning), KvColor::amber);
+}
+
+TEST(StandardSnackbar, NewBarReplacesTheOneOnScreen) {
+    AnnouncerScope a;
+    Window w;
+    StandardSnackbarVariants::error(w.get(), QStringLiteral("First"));
+    QPointer<KvSnackBar> first = SnackbarMessenger::of(w.get())->current();
+    StandardSnackbarVariants::success(w.get(), QStringLiteral("Second"));
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(SnackbarMessenger::of(w.get())->current()->message(), QStringLiteral("Second"));
+    QTest::qWait(300);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("snackbar_success_dark"));
+}
+
+TEST(StandardSnackbar, WidthFollowsTheTabletTest) {
+    AnnouncerScope a;
+    {
+        Window w(1400, 900);
+        StandardSnackbar::show(w.get(), QStringLiteral("Saved"));
+        const QRect r = SnackbarMessenger::of(w.get())->current()->geometry();
+        EXPECT_EQ(r.width(), 480);
+        EXPECT_EQ(r.left(), 460);
+    }
+    {
+        Window w(1400, 500, ThemeMode::light);
+        StandardSnackbarVariants::warning(w.get(), QStringLiteral("Pod battery low"));
+        const QRect r = SnackbarMessenger::of(w.get())->current()->geometry();
+        EXPECT_EQ(r.left(), 16);
+        EXPECT_EQ(r.width(), 1400 - 32);
+        EXPECT_EQ(w->height() - r.bottom() - 1, 16);
+        QTest::qWait(300);
+        kv::test::saveSnapshot(w.get(), QStringLiteral("snackbar_warning_light_wide"));
+    }
+}
+
+TEST(OfflineIndicator, BannerOnlyAfterAChangeToOffline) {
+    Window w(800, 300);
+    auto* child = new QLabel(QStringLiteral("workspace"));
+    auto* indicator = new OfflineIndicator(child, w.get());
+    indicator->resize(800, 300);
+    indicator->show();
+    EXPECT_TRUE(indicator->isOnline());
+    EXPECT_FALSE(indicator->banner()->isVisible());
+    indicator->setOnline(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(indicator->banner()->isVisible());
+    EXPECT_EQ(indicator->banner()->accessibleName(), QStringLiteral("You are offline"));
+    EXPECT_GE(indicator->banner()->height(), 36);
+    kv::test::saveSnapshot(indicator, QStringLiteral("offline_indicator"));
+    indicator->setOnline(true);
+    EXPECT_FALSE(indicator->banner()->isVisible());
+}
+
+TEST(Adaptive, TabletTestIsTheShorterSide) {
+    EXPECT_FALSE(isTabletSize(1400, 599));
+    EXPECT_TRUE(isTabletSize(1400, 600));
+    EXPECT_FALSE(isTabletSize(599, 900));
+    Window w(700, 500);
+    auto* child = new QLabel(QStringLiteral("x"));
+    KvTabletPageWidth page(child, 720, w.get());
+    page.resize(700, 500);
+    page.show();
+    EXPECT_FALSE(page.isLimited());
+    HideOnTablet hide(new QLabel(QStringLiteral("handle")), w.get());
+    hide.show();
+    EXPECT_TRUE(hide.childShown());
+    w->resize(1400, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hide.childShown());
+}
+
+TEST(Adaptive, SheetIsADialogOnTabletWindowsAndReturnsItsResult) {
+    Window w(1000, 800);
+    QPointer<QLabel> content = new QLabel(QStringLiteral("Pick one"));
+    auto task = showAdaptiveSheet<QString>(w.get(), [&] { return content.data(); }, {.dialogMaxWidth = 420});
+    QCoreApplication::processEvents();
+    OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->style().kind, RouteStyle::Kind::dialog);
+    EXPECT_LE(route->contentRect().width(), 420);
+    EXPECT_LE(route->contentRect().height(), 0.9 * 800);
+    QTest::qWait(250);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("adaptive_sheet_dialog"));
+    closeRouteOf(content, QStringLiteral("B"));
+    EXPECT_EQ(kv::test::runTask(std::move(task)), QStringLiteral("B"));
+}
+
+TEST(Adaptive, SheetIsABottomSheetOnShortWindowsAndBarrierDismisses) {
+    Window w(1400, 599);
+    auto task = showAdaptiveSheet<int>(w.get(), [] { return new QLabel(QStringLiteral("Sheet")); });
+    QCoreApplication::processEvents();
+    OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->style().kind, RouteStyle::Kind::sheet);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(Adaptive, DesktopSheetOfAdaptiveSheetShow) {
+    Window w(1400, 900);
+    QPointer<QLabel> content = new QLabel(QStringLiteral("Search"));
+    content->setMinimumHeight(2000);
+    auto task = AdaptiveSheet::showFullScreen<bool>(w.get(), [&] { return content.data(); });
+    QCoreApplication::processEvents();
+    OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
+    EXPECT_EQ(route->style().radius, 16);
+    EXPECT_EQ(route->contentRect().width(), 800);
+    EXPECT_LE(route->contentRect().height(), 810);
+    OverlayHost::of(w.get())->maybePop();
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(Pickers, DatePickerReturnsTheChosenDate) {
+    Window w(1000, 800, ThemeMode::light);
+    const QDate today(2024, 5, 10);
+    auto task = showKvDatePicker(w.get(), today.addDays(30), today, today.addDays(365), QStringLiteral("Select date of birth"));
+    QCoreApplication::processEvents();
+    QTest::qWait(250);
+    kv::test::saveSnapshot(w.get(), QStringLiteral("date_picker_light"));
+    OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    route->close(today.addDays(31));
+    EXPECT_EQ(kv::test::runTask(std::move(task)), today.addDays(31));
+}
+
+TEST(DesktopIcons, EveryGetterHasBothLooksAndIsInTheManifest) {
+    const auto& entries = DesktopIcons::entries();
+    EXPECT_EQ(entries.size(), 69);
+    QFile manifest(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/desktop_icons.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QStringList files = QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const auto& e : entries) {
+        EXPECT_TRUE(files.contains(QLatin1String(e.windows))) << e.getter;
+        EXPECT_TRUE(files.contains(QLatin1String(e.macos))) << e.getter;
+        EXPECT_NE(e.fallback, 0u) << e.getter;
+    }
+    EXPECT_EQ(DesktopIcons::playFilled(false).name, DesktopIcons::play(false).name);
+    EXPECT_EQ(DesktopIcons::export_(true).name, DesktopIcons::share(true).name);
+    EXPECT_EQ(DesktopIcons::time(false).name, DesktopIcons::clock(false).name);
+    EXPECT_NE(DesktopIcons::time(true).name, DesktopIcons::clock(true).name);
+    EXPECT_EQ(DesktopIcons::warning().name, QStringLiteral("warning_24_regular"));
+    EXPECT_EQ(DesktopIcons::checkCircleFilled().name, QStringLiteral("checkmark_circle_24_filled"));
+}
+
+TEST(WindowsStyling, ColoursByBrightness) {
+    Window dark(300, 100, ThemeMode::dark);
+    Window light(300, 100, ThemeMode::light);
+    EXPECT_EQ(WindowsStyling::getCardStroke(dark.get()).rgba(), 0xFF3D3D3D);
+    EXPECT_EQ(WindowsStyling::getCardStroke(light.get()).rgba(), 0xFFE5E5E5);
+    EXPECT_EQ(WindowsStyling::getAccentColor(light.get()).rgba(), 0xFF0078D4);
+    EXPECT_EQ(WindowsStyling::getErrorColor(dark.get()).rgba(), 0xFFFF99A4);
+    EXPECT_NEAR(WindowsStyling::getMicaBackground(dark.get()).alphaF(), 0.8, 0.003);
+    EXPECT_EQ(WindowsStyling::getPressedBackground(light.get()), WindowsStyling::getHoverBackground(light.get()));
+    EXPECT_LT(WindowsStyling::getPressedBackground(dark.get()).alphaF(), WindowsStyling::getHoverBackground(dark.get()).alphaF());
+    EXPECT_EQ(MacOSStyling::getSelectionColor(light.get()), KvTokens::light().raised2);
+    const auto none = WindowsStyling::panelDecoration(dark.get(), false, false);
+    EXPECT_FALSE(none.left || none.right || none.top || none.bottom);
+    const auto both = WindowsStyling::panelDecoration(dark.get(), true, true);
+    EXPECT_TRUE(both.left && both.right);
+    EXPECT_FALSE(both.top || both.bottom);
+}
+
+TEST(WindowsHoverItem, SelectedHoveredAndPressedFills) {
+    Window w(300, 200);
+    auto* item = new WindowsHoverItem(new QLabel(QStringLiteral("Row")), true, {}, 4, {}, w.get());
+    item->setGeometry(0, 0, 300, 40);
+    item->show();
+    QTest::mouseMove(item, QPoint(20, 20));
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QCoreApplication::sendEvent(item, &enter);
+    EXPECT_NEAR(item->fillColor().alphaF(), 0.12, 0.003);
+    EXPECT_EQ(item->borderColor().rgba(), 0xFF3D3D3D);
+    item->setSelected(false);
+    QTest::mousePress(item, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(item->isPressed());
+    EXPECT_NEAR(item->fillColor().alphaF(), 0.04, 0.003);
+    QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(item->isPressed());
+    kv::test::saveSnapshot(w.get(), QStringLiteral("windows_hover_item"));
+}
+
+TEST(KvText, LineHeightIsSizeTimesHeight) {
+    EXPECT_NEAR(KvText::lineHeight(KvTheme::sans(13, {}, {}, 1.3)), 16.9, 1e-6);
+    EXPECT_NEAR(KvText::lineHeight(KvTheme::sans(10, 700, {}, 1.0)), 10, 1e-6);
+    const QSizeF two = KvText::measure(KvTheme::sans(13, {}, {}, 1.5), QStringLiteral("one two three four five six seven"), 60,
+                                       {.maxLines = 0});
+    EXPECT_GE(two.height(), 2 * 19.5 - 0.5);
+    EXPECT_LE(two.width(), 60);
+}

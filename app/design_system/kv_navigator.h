@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kv {
+
+// What the components need of the router: go to a location, and going back. The router
+// installs one (per window or for the whole program); without one nothing navigates.
+class KvNavigator {
+public:
+    virtual ~KvNavigator() = default;
+    virtual void go(const QString& location) = 0;
+    virtual bool canPop() const = 0;
+    virtual void pop() = 0;
+
+    // The navigator registered for the widget's nearest ancestor, else the global one (or none).
+    static KvNavigator* of(const QWidget* widget);
+    static void setGlobal(KvNavigator* navigator);
+    static void registerFor(const QWidget* anchor, KvNavigator* navigator);
+    static void unregister(const QWidget* anchor);
+};
+
+} // namespace kv

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/theme/kv/kv_tokens.h"
+#include "app/theme/kv/text_style.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace kv {
+
+// A value that runs from 0 to 1 (and back) over a duration, repainting a widget on every frame.
+class KvTween : public QObject {
+    Q_OBJECT
+public:
+    KvTween(QWidget* widget, int durationMs);
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    double value() const { return value_; }
+    void setDuration(int ms);
+    // Jumps to the end value without animating.
+    void finish();
+
+private:
+    QWidget* widget_;
+    QVariantAnimation* animation_;
+    bool on_ = false;
+    double value_ = 0;
+};
+
+// A colour that moves to each new target over a duration (a change while the widget is hidden
+// is taken at once).
+class KvColorAnim : public QObject {
+    Q_OBJECT
+public:
+    KvColorAnim(QWidget* widget, int durationMs);
+    // The colour to paint now for this target.
+    QColor value(const QColor& target);
+    QColor current() const { return current_; }
+
+private:
+    QWidget* widget_;
+    QVariantAnimation* animation_;
+    QColor current_, target_;
+};
+
+QColor mixColor(const QColor& a, const QColor& b, double t);
+
+// Base of the painted components: theme access, hover tracking with an animated hover value,
+// cursors by enabled state and a hook for theme changes.
+class KvWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit KvWidget(QWidget* parent = nullptr);
+
+    const KvTokens& tokens() const { return KvTokens::of(this); }
+    double textScale() const;
+    QFont fontFor(const TextStyle& style) const;
+
+    bool hovered() const { return hovered_; }
+    double hoverValue() const { return hover_ ? hover_->value() : (hovered_ ? 1.0 : 0.0); }
+
+protected:
+    // Animates the hover value over ms (0 keeps it a plain flag).
+    void trackHover(int ms);
+    // Hand cursor when enabled, "not allowed" when not; the default arrow when off.
+    void setClickable(bool clickable);
+    bool isClickable() const { return clickable_; }
+    // Called after the theme in effect changed (each animation frame included).
+    virtual void themeChanged() {}
+    virtual void hoverChanged() {}
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateCursor();
+    void connectTheme();
+
+    KvTween* hover_ = nullptr;
+    bool hovered_ = false;
+    bool clickable_ = false;
+    QPointer<QObject> themeSource_;
+};
+
+} // namespace kv

@@ -1,0 +1,187 @@
+#include "app/design_system/standard_snackbar.h"
+
+#include "app/design_system/accessibility_announcer.h"
+#include "app/design_system/adaptive_window.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_text.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace kv {
+
+namespace {
+constexpr double kPadH = 16, kPadV = 14, kIcon = 24, kGap = 16;
+}
+
+KvSnackBar::KvSnackBar(const QString& message, SnackbarType type, std::chrono::milliseconds duration, QWidget* window)
+    : KvWidget(window), message_(message), type_(type), duration_(duration), timer_(new QTimer(this)),
+      enter_(new KvTween(this, 250)) {
+    setAccessibleName(message);
+    setAccessibleDescription(iconLabel(type));
+    timer_->setSingleShot(true);
+    timer_->setInterval(int(duration.count()));
+    connect(timer_, &QTimer::timeout, this, &KvSnackBar::dismiss);
+    window->installEventFilter(this);
+}
+
+KvColor KvSnackBar::colorRole(SnackbarType type) {
+    switch (type) {
+    case SnackbarType::success: return KvColor::green;
+    case SnackbarType::error: return KvColor::red;
+    case SnackbarType::warning: return KvColor::amber;
+    case SnackbarType::info: break;
+    }
+    return KvColor::accent;
+}
+
+KvIcon KvSnackBar::icon(SnackbarType type) {
+    switch (type) {
+    case SnackbarType::success: return KvIcon::material(MaterialIcons::checkCircle);
+    case SnackbarType::error: return KvIcon::material(MaterialIcons::error);
+    case SnackbarType::warning: return KvIcon::material(MaterialIcons::warning);
+    case SnackbarType::info: break;
+    }
+    return KvIcon::material(MaterialIcons::info);
+}
+
+QString KvSnackBar::iconLabel(SnackbarType type) {
+    switch (type) {
+    case SnackbarType::success: return QStringLiteral("Success");
+    case SnackbarType::error: return QStringLiteral("Error");
+    case SnackbarType::warning: return QStringLiteral("Warning");
+    case SnackbarType::info: break;
+    }
+    return QStringLiteral("Information");
+}
+
+QRect KvSnackBar::placement() const {
+    const QWidget* window = parentWidget();
+    const double W = window->width(), H = window->height();
+    const bool tablet = isTabletWindow(window);
+    const double w = tablet ? std::min(480.0, W) : std::max(0.0, W - 32);
+    const TextStyle& body = AppTypography::body(window);
+    const double textW = std::max(10.0, w - 2 * kPadH - kIcon - kGap);
+    const QSizeF text = KvText::measure(body, message_, textW, {.maxLines = 0, .textScale = textScale()});
+    const double h = std::max(kIcon, text.height()) + 2 * kPadV;
+    const double x = tablet ? (W - w) / 2 : 16;
+    const double bottom = tablet ? 10 : 16;
+    return QRectF(x, H - bottom - h, w, h).toRect();
+}
+
+void KvSnackBar::relayout() {
+    QRect r = placement();
+    r.translate(int(dragX_), 0);
+    setGeometry(r);
+}
+
+void KvSnackBar::dismiss() {
+    if (!isVisible() && !timer_->isActive()) {
+        deleteLater();
+        return;
+    }
+    timer_->stop();
+    hide();
+    emit dismissed();
+    deleteLater();
+}
+
+void KvSnackBar::start() {
+    timer_->start();
+    enter_->setOn(true);
+}
+
+void KvSnackBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(enter_->value() * std::max(0.0, 1.0 - std::abs(dragX_) / std::max(1, width())));
+    const KvTokens& t = tokens();
+    const QColor bar = t.color(colorRole(type_));
+    const QColor content = t.onFill(bar);
+    KvPaint::box(p, rect(), 6, bar, t.lineStrong);
+    const QRectF iconBox(kPadH, (height() - kIcon) / 2, kIcon, kIcon);
+    paintKvIcon(p, iconBox, icon(type_), kIcon, content);
+    const TextStyle style = AppTypography::body(parentWidget()).copyWith({.color = content});
+    const double x = kPadH + kIcon + kGap;
+    KvText::draw(p, QRectF(x, kPadV, width() - x - kPadH, height() - 2 * kPadV), style, message_,
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .maxLines = 0, .textScale = textScale()});
+}
+
+void KvSnackBar::mousePressEvent(QMouseEvent* e) { dragStart_ = e->globalPosition().x(); }
+
+void KvSnackBar::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragStart_) return;
+    dragX_ = e->globalPosition().x() - *dragStart_;
+    relayout();
+    update();
+}
+
+void KvSnackBar::mouseReleaseEvent(QMouseEvent*) {
+    if (!dragStart_) return;
+    dragStart_.reset();
+    if (std::abs(dragX_) > width() * 0.3) {
+        dismiss();
+        return;
+    }
+    dragX_ = 0;
+    relayout();
+    update();
+}
+
+bool KvSnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) relayout();
+    return KvWidget::eventFilter(watched, event);
+}
+
+SnackbarMessenger::SnackbarMessenger(QWidget* window) : QObject(window), window_(window) {}
+
+SnackbarMessenger* SnackbarMessenger::of(const QWidget* context) {
+    static QHash<const QWidget*, SnackbarMessenger*> messengers;
+    QWidget* window = const_cast<QWidget*>(context)->window();
+    auto it = messengers.find(window);
+    if (it != messengers.end()) return *it;
+    auto* m = new SnackbarMessenger(window);
+    messengers.insert(window, m);
+    connect(m, &QObject::destroyed, [window] { messengers.remove(window); });
+    return m;
+}
+
+void SnackbarMessenger::hideCurrent() {
+    if (current_) current_->dismiss();
+    current_ = nullptr;
+}
+
+void SnackbarMessenger::show(KvSnackBar* bar) {
+    hideCurrent();
+    current_ = bar;
+    bar->setGeometry(bar->placement());
+    bar->show();
+    bar->raise();
+    bar->start();
+}
+
+namespace StandardSnackbar {
+void show(const QWidget* context, const QString& message, SnackbarType type, std::chrono::milliseconds duration) {
+    switch (type) {
+    case SnackbarType::success: AccessibilityAnnouncer::announceSuccess(message); break;
+    case SnackbarType::error: AccessibilityAnnouncer::announceError(message); break;
+    case SnackbarType::warning: AccessibilityAnnouncer::announceWarning(message); break;
+    case SnackbarType::info: AccessibilityAnnouncer::announce(message); break;
+    }
+    if (!context) return;
+    SnackbarMessenger* messenger = SnackbarMessenger::of(context);
+    messenger->show(new KvSnackBar(message, type, duration, context->window()));
+}
+} // namespace StandardSnackbar
+
+namespace StandardSnackbarVariants {
+void success(const QWidget* c, const QString& m) { StandardSnackbar::show(c, m, SnackbarType::success); }
+void error(const QWidget* c, const QString& m) { StandardSnackbar::show(c, m, SnackbarType::error, std::chrono::seconds(6)); }
+void warning(const QWidget* c, const QString& m) { StandardSnackbar::show(c, m, SnackbarType::warning, std::chrono::seconds(5)); }
+} // namespace StandardSnackbarVariants
+
+} // namespace kv

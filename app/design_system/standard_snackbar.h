@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+
+#include <QPointer>
+#include <chrono>
+
+class QTimer;
+
+namespace kv {
+
+enum class SnackbarType { success, error, warning, info };
+
+// The floating bar of one message.
+class KvSnackBar : public KvWidget {
+    Q_OBJECT
+public:
+    KvSnackBar(const QString& message, SnackbarType type, std::chrono::milliseconds duration, QWidget* window);
+
+    QString message() const { return message_; }
+    SnackbarType type() const { return type_; }
+    std::chrono::milliseconds duration() const { return duration_; }
+    // The bar's place in its window: 480 wide and centred on tablet-sized windows, else the
+    // width less 16 on each side.
+    QRect placement() const;
+    void dismiss();
+    // Starts the timer and the entrance.
+    void start();
+
+    static KvColor colorRole(SnackbarType type);
+    static KvIcon icon(SnackbarType type);
+    static QString iconLabel(SnackbarType type);
+
+signals:
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    QString message_;
+    SnackbarType type_;
+    std::chrono::milliseconds duration_;
+    QTimer* timer_;
+    KvTween* enter_;
+    std::optional<double> dragStart_;
+    double dragX_ = 0;
+};
+
+// The window's snack-bar messenger: one bar at a time, the newest shown at once.
+class SnackbarMessenger : public QObject {
+    Q_OBJECT
+public:
+    static SnackbarMessenger* of(const QWidget* context);
+    KvSnackBar* current() const { return current_; }
+    void show(KvSnackBar* bar);
+    void hideCurrent();
+
+private:
+    explicit SnackbarMessenger(QWidget* window);
+    QWidget* window_;
+    QPointer<KvSnackBar> current_;
+};
+
+namespace StandardSnackbar {
+void show(const QWidget* context, const QString& message, SnackbarType type = SnackbarType::info,
+          std::chrono::milliseconds duration = std::chrono::seconds(4));
+}
+
+namespace StandardSnackbarVariants {
+void success(const QWidget* context, const QString& message); // 4 s
+void error(const QWidget* context, const QString& message);   // 6 s
+void warning(const QWidget* context, const QString& message); // 5 s
+} // namespace StandardSnackbarVariants
+
+} // namespace kv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/theme/kv/kv_theme.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QVariantAnimation;
+class QWidget;
+
+namespace kv {
+
+enum class ThemeMode { system, light, dark };
+
+// Holds the theme in effect for a widget tree (a window and everything opened over it) and
+// blends the token sets over 200 ms when the theme changes. KvTokens::of and KvTheme::of find
+// the nearest manager by walking up the widget's parents.
+class ThemeManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAnimationMs = 200;
+
+    // Attaches to root (and becomes its child); the light and dark themes are KvTheme's.
+    explicit ThemeManager(QWidget* root, ThemeMode mode = ThemeMode::system,
+                          Brightness systemBrightness = Brightness::light);
+    ~ThemeManager() override;
+
+    static ThemeManager* of(const QWidget* widget);
+
+    ThemeMode mode() const { return mode_; }
+    void setMode(ThemeMode mode);
+    // The desktop's light/dark preference, used while the mode is system.
+    void setSystemBrightness(Brightness brightness);
+    Brightness effectiveBrightness() const;
+
+    // The theme in effect now (during a change, with the blended tokens).
+    const KvThemeData& theme() const { return current_; }
+    const KvTokens& tokens() const { return *current_.tokens; }
+    // The theme the manager is heading to.
+    const KvThemeData& targetTheme() const;
+
+    // Text scale the components apply on top of their sizes.
+    TextScaler textScaler() const { return scaler_; }
+    void setTextScaler(TextScaler scaler);
+
+    QVariantAnimation* animation() const { return animation_; }
+    bool isAnimating() const;
+
+signals:
+    // After every change of the theme in effect (every animation frame) and of the text scale.
+    void themeChanged();
+
+private:
+    void retarget();
+    void applyProgress(double t);
+    void repaintTree();
+
+    QPointer<QWidget> root_;
+    ThemeMode mode_;
+    Brightness system_;
+    KvThemeData light_, dark_;
+    KvThemeData current_;
+    KvTokens from_;
+    Brightness target_;
+    TextScaler scaler_;
+    QVariantAnimation* animation_;
+};
+
+} // namespace kv

@@ -1,0 +1,111 @@
+#include "app/utils/error_texts.h"
+
+#include "app/graphql/operation_exception.h"
+#include "app/utils/mutation_failure.h"
+
+#include <QDebug>
+#include <QStringList>
+
+namespace kv {
+
+namespace {
+
+bool linkTextLooksLikeNetwork(const QString& text) {
+    for (const char* word : {"SocketException", "Failed host lookup", "TimeoutException", "Connection"})
+        if (text.contains(QLatin1String(word), Qt::CaseSensitive)) return true;
+    return false;
+}
+
+template <typename F>
+auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const std::exception&>())) otherwise) {
+    if (!error) return otherwise;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return f(e);
+    } catch (...) {
+    }
+    return otherwise;
+}
+
+} // namespace
+
+QString errorText(const std::exception& error) {
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
+    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
+    return QString::fromUtf8(error.what());
+}
+
+bool isNetworkError(const std::exception& error) {
+    if (const auto* link = dynamic_cast<const LinkException*>(&error)) return link->isNetwork();
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) {
+        if (!op->linkException) return false;
+        switch (op->linkException->kind()) {
+        case LinkException::Kind::network:
+        case LinkException::Kind::timeout:
+        case LinkException::Kind::http:
+        case LinkException::Kind::parse: return true;
+        case LinkException::Kind::token:
+        case LinkException::Kind::other: break;
+        }
+        return linkTextLooksLikeNetwork(QString::fromUtf8(op->linkException->what()));
+    }
+    return false;
+}
+
+bool isNetworkError(std::exception_ptr error) {
+    return withException(error, [](const std::exception& e) { return isNetworkError(e); }, false);
+}
+
+QString friendlyMessage(const std::exception& error, const QString& fallback) {
+    qDebug().noquote() << QStringLiteral("Handled error: ") + errorText(error);
+    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
+    if (isNetworkError(error)) return kNetworkErrorSentence;
+    return fallback;
+}
+
+QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
+    if (!error) {
+        qDebug().noquote() << QStringLiteral("Handled error: null");
+        return fallback;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return friendlyMessage(e, fallback);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Handled error: unknown");
+    }
+    return fallback;
+}
+
+QString friendlyGraphQLError(const std::exception& error) {
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) {
+        QStringList messages;
+        for (const auto& e : op->graphqlErrors) {
+            const QString m = e.message.trimmed();
+            if (!m.isEmpty()) messages << m;
+        }
+        if (!messages.isEmpty()) return messages.join(QStringLiteral("; "));
+        if (op->linkException) return QString::fromUtf8(op->linkException->what());
+        return op->toString();
+    }
+    return errorText(error);
+}
+
+QString friendlyGraphQLError(std::exception_ptr error) {
+    return withException(error, [](const std::exception& e) { return friendlyGraphQLError(e); }, QString());
+}
+
+namespace ToastHelper {
+namespace {
+void logWithoutContext(const char* what, const QString& message) {
+    qDebug().noquote() << QStringLiteral("\u26A0\uFE0F ToastHelper.%1 called without context: ").arg(QLatin1String(what)) + message;
+    qDebug().noquote() << QStringLiteral("   Please provide context or use StandardSnackbar directly");
+}
+} // namespace
+void showErrorToast(const QString& message) { logWithoutContext("showErrorToast", message); }
+void showToast(const QString& message) { logWithoutContext("showToast", message); }
+} // namespace ToastHelper
+
+} // namespace kv

@@ -1,0 +1,155 @@
+#include "app/graphql/operation_exception.h"
+#include "app/utils/error_texts.h"
+#include "app/utils/form_validators.h"
+#include "app/utils/mutation_failure.h"
+#include "app/utils/phone_input.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+GraphQLError gqlError(const QString& message) { return GraphQLError{message, nullptr, nullptr}; }
+std::shared_ptr<const LinkException> link(LinkException::Kind kind, const QString& text) {
+    return std::make_shared<const LinkException>(kind, text);
+}
+} // namespace
+
+TEST(ErrorTexts, FriendlyMessage) {
+    const QString fallback = QStringLiteral("Import failed. Please try again.");
+    EXPECT_EQ(friendlyMessage(MutationFailure(QStringLiteral("Connection refused by the admin")), fallback),
+              QStringLiteral("Connection refused by the admin"));
+    EXPECT_EQ(friendlyMessage(LinkException(LinkException::Kind::timeout, QStringLiteral("timed out")), fallback),
+              QStringLiteral("Check your connection and try again."));
+    EXPECT_EQ(friendlyMessage(LinkException(LinkException::Kind::network, QStringLiteral("refused"))),
+              QStringLiteral("Check your connection and try again."));
+    EXPECT_EQ(friendlyMessage(std::runtime_error("boom"), fallback), fallback);
+    EXPECT_EQ(friendlyMessage(std::runtime_error("boom")), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(friendlyMessage(std::exception_ptr{}), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(friendlyMessage(std::make_exception_ptr(OperationException({}, link(LinkException::Kind::network, "x")))),
+              QStringLiteral("Check your connection and try again."));
+}
+
+TEST(ErrorTexts, IsNetworkError) {
+    using K = LinkException::Kind;
+    struct Case { const char* name; std::exception_ptr error; bool expected; };
+    const Case cases[] = {
+        {"socket", std::make_exception_ptr(LinkException(K::network, "Connection refused")), true},
+        {"timeout", std::make_exception_ptr(LinkException(K::timeout, "timed out")), true},
+        {"link network", std::make_exception_ptr(OperationException({}, link(K::network, "down"))), true},
+        {"link server http", std::make_exception_ptr(OperationException({}, link(K::http, "HTTP 502"))), true},
+        {"link server parse", std::make_exception_ptr(OperationException({}, link(K::parse, "not json"))), true},
+        {"link text Connection", std::make_exception_ptr(OperationException({}, link(K::other, "Connection closed"))), true},
+        {"link text lower", std::make_exception_ptr(OperationException({}, link(K::other, "connection closed"))), false},
+        {"link text host", std::make_exception_ptr(OperationException({}, link(K::token, "Failed host lookup: api"))), true},
+        {"link text socket", std::make_exception_ptr(OperationException({}, link(K::other, "SocketException: x"))), true},
+        {"link text timeout", std::make_exception_ptr(OperationException({}, link(K::other, "TimeoutException after 30s"))), true},
+        {"graphql only", std::make_exception_ptr(OperationException({gqlError("Connection lost")})), false},
+        {"other", std::make_exception_ptr(std::runtime_error("Connection")), false},
+        {"none", std::exception_ptr{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isNetworkError(c.error), c.expected) << c.name;
+}
+
+TEST(ErrorTexts, FriendlyGraphQLError) {
+    const OperationException three({gqlError("  A  "), gqlError(""), gqlError("B")});
+    EXPECT_EQ(friendlyGraphQLError(three), QStringLiteral("A; B"));
+    const OperationException blankWithLink({gqlError(" "), gqlError("")}, link(LinkException::Kind::http, "HTTP 500"));
+    EXPECT_EQ(friendlyGraphQLError(blankWithLink), QStringLiteral("HTTP 500"));
+    const OperationException bare({});
+    EXPECT_EQ(friendlyGraphQLError(bare), bare.toString());
+    EXPECT_EQ(friendlyGraphQLError(std::runtime_error("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(friendlyGraphQLError(std::make_exception_ptr(three)), QStringLiteral("A; B"));
+}
+
+TEST(FormValidators, EmailTable) {
+    struct Case { std::optional<QString> value; const char* expected; };
+    const char* invalid = "Please enter a valid email address";
+    const Case cases[] = {
+        {std::nullopt, "Email is required."},
+        {QString(), "Email is required."},
+        {QStringLiteral("   "), invalid},
+        {QStringLiteral("coach@club.co.za"), nullptr},
+        {QStringLiteral("  coach@club.com  "), nullptr},
+        {QStringLiteral("first.last@club.com"), nullptr},
+        {QStringLiteral("\"odd name\"@club.com"), nullptr},
+        {QStringLiteral("coach@[10.0.0.1]"), nullptr},
+        {QStringLiteral("coach@localhost"), invalid},
+        {QStringLiteral("coach@club.c"), invalid},
+        {QStringLiteral("coach.@club.com"), invalid},
+        {QStringLiteral("coach@@club.com"), invalid},
+        {QStringLiteral("co ach@club.com"), invalid},
+        {QStringLiteral("coach@club.com\n"), nullptr},
+        {QStringLiteral("coach@club.com\nx"), invalid},
+    };
+    for (const auto& c : cases) {
+        const auto r = FormValidators::emailValidator(c.value);
+        if (c.expected) EXPECT_EQ(r, QString::fromUtf8(c.expected)) << c.value.value_or("<none>").toStdString();
+        else EXPECT_FALSE(r.has_value()) << c.value->toStdString();
+    }
+}
+
+TEST(FormValidators, PasswordTable) {
+    const char* rule = "Password should be minimum 6 characters and contain 1 uppercase, 1 lowercase and 1 number";
+    struct Case { std::optional<QString> value; const char* expected; };
+    const Case cases[] = {
+        {std::nullopt, "Password is required."},
+        {QString(), "Password is required."},
+        {QStringLiteral("      "), rule},
+        {QStringLiteral("Abcde1"), nullptr},
+        {QStringLiteral("  Abcde1  "), nullptr},
+        {QStringLiteral("abcde1"), rule},
+        {QStringLiteral("ABCDE1"), rule},
+        {QStringLiteral("Abcdef"), rule},
+        {QStringLiteral("Abcd1"), rule},
+        {QStringLiteral("Abc\n123"), rule},
+    };
+    for (const auto& c : cases) {
+        const auto r = FormValidators::passwordValidator(c.value);
+        if (c.expected) EXPECT_EQ(r, QString::fromUtf8(c.expected)) << c.value.value_or("<none>").toStdString();
+        else EXPECT_FALSE(r.has_value()) << c.value->toStdString();
+    }
+}
+
+TEST(FormValidators, RequiredKinds) {
+    EXPECT_EQ(FormValidators::nameValidator(std::nullopt), QStringLiteral("Name is required."));
+    EXPECT_EQ(FormValidators::surnameValidator(QString()), QStringLiteral("Surname is required."));
+    EXPECT_EQ(FormValidators::requiredValidator(QString()), QStringLiteral("This field is required."));
+    EXPECT_FALSE(FormValidators::nameValidator(QStringLiteral("  ")).has_value());
+    EXPECT_FALSE(FormValidators::surnameValidator(QStringLiteral(" ")).has_value());
+    EXPECT_FALSE(FormValidators::requiredValidator(QStringLiteral("   ")).has_value());
+}
+
+TEST(PhoneInput, ParseStoredPhone) {
+    const PhoneNumber empty{QStringLiteral("ZA"), QString()};
+    struct Case { std::optional<QString> stored; PhoneNumber expected; };
+    const Case cases[] = {
+        {std::nullopt, empty},
+        {QStringLiteral("   "), empty},
+        {QStringLiteral("not a phone"), empty},
+        {QStringLiteral("+"), empty},
+        {QStringLiteral("+27821234567"), {QStringLiteral("ZA"), QStringLiteral("821234567")}},
+        {QStringLiteral("0821234567"), {QStringLiteral("ZA"), QStringLiteral("821234567")}},
+        {QStringLiteral(" 082 123 4567 "), {QStringLiteral("ZA"), QStringLiteral("821234567")}},
+        {QStringLiteral("+44 20 7946 0958"), {QStringLiteral("GB"), QStringLiteral("2079460958")}},
+        {QStringLiteral("+1 (415) 555-0100"), {QStringLiteral("US"), QStringLiteral("4155550100")}},
+        {QStringLiteral("00264811234567"), {QStringLiteral("NA"), QStringLiteral("811234567")}},
+        {QStringLiteral("+999123"), empty},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(phone_input::parseStoredPhone(c.stored), c.expected) << c.stored.value_or("<none>").toStdString();
+}
+
+TEST(PhoneInput, PhoneForStorage) {
+    EXPECT_FALSE(phone_input::phoneForStorage(std::nullopt).has_value());
+    EXPECT_FALSE(phone_input::phoneForStorage(PhoneNumber{QStringLiteral("ZA"), QString()}).has_value());
+    EXPECT_EQ(phone_input::phoneForStorage(phone_input::parseStoredPhone(QStringLiteral("082 123 4567"))),
+              QStringLiteral("+27821234567"));
+    EXPECT_EQ(phone_input::phoneForStorage(PhoneNumber{QStringLiteral("GB"), QStringLiteral("2079460958")}),
+              QStringLiteral("+442079460958"));
+    const auto& list = phone_input::countries();
+    ASSERT_GT(list.size(), 200);
+    EXPECT_EQ(list.first().isoCode, QStringLiteral("ZA"));
+    EXPECT_EQ(list.first().name, QStringLiteral("South Africa"));
+    EXPECT_EQ(phone_input::countryByIso(QStringLiteral("ca"))->callingCode, QStringLiteral("1"));
+}
