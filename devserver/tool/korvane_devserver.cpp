@@ -1,4 +1,5 @@
 // korvane_devserver --port N --data DIR: the local backend on 127.0.0.1.
+#include "devserver/demo_data.h"
 #include "devserver/devserver.h"
 
 #include <QCommandLineParser>
@@ -23,8 +24,10 @@ int main(int argc, char** argv) {
                                   QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the store and the signing key."),
                                   QStringLiteral("DIR"));
+    QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seed the demo data set into an empty store."));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(demoOption);
     parser.process(app);
 
     bool ok = false;
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
     try {
         kv::devserver::DevServer server(options);
         quint16 actual = server.start();
+        if (parser.isSet(demoOption)) {
+            const bool seeded = kv::devserver::seedDemoData(server);
+            std::printf("demo data %s\n", seeded ? "seeded" : "already present");
+        }
         std::printf("listening on 127.0.0.1:%u\n", unsigned(actual));
         std::fflush(stdout);
 
