@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/models/coach_insight.h"
+#include "app/models/player_model.h"
+#include "app/models/session_data_model.h"
+#include "platform/base/date_time.h"
+#include "platform/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// Where the engine reads a player's session rows (the session-data service in the app).
+class InsightRowSource {
+public:
+    virtual ~InsightRowSource() = default;
+    // The player's full-session rows dated at or after `since`, newest session first, at most
+    // `limit`. Throws on failure.
+    virtual QCoro::Task<std::vector<SessionDataModel>> getSessionDataByPlayer(QString playerId, int limit,
+                                                                              std::optional<DateTime> since) = 0;
+};
+
+// The coach's prioritised findings about each player and the squad.
+class InsightsEngine {
+public:
+    explicit InsightsEngine(std::shared_ptr<InsightRowSource> source, std::function<QString()> newId = nullptr);
+
+    // Most urgent first. Every player's rows are fetched at once, not one after another.
+    QCoro::Task<std::vector<CoachInsight>> generateInsights(std::vector<PlayerModel> players);
+
+    std::vector<CoachInsight> _detectInjuryRisks(const PlayerModel& player, const Json& readiness,
+                                                 const DateTime& time) const;
+    // Reorders the rows newest first by created_at.
+    std::vector<CoachInsight> _identifyPerformanceTrends(const PlayerModel& player, std::vector<SessionDataModel>& rows,
+                                                         const DateTime& time) const;
+    std::vector<CoachInsight> _generateTrainingRecommendations(const PlayerModel& player,
+                                                               const std::vector<SessionDataModel>& rows,
+                                                               const Json& readiness, const DateTime& time) const;
+    // Reorders the rows newest first by created_at.
+    std::vector<CoachInsight> _findNoteworthyPatterns(const PlayerModel& player, std::vector<SessionDataModel>& rows,
+                                                      const DateTime& time) const;
+    QCoro::Task<std::vector<CoachInsight>> _detectTeamWideFatigue(std::vector<PlayerModel> players, DateTime time);
+
+    static constexpr int kRowLimit = 500;
+
+private:
+    struct Fetched {
+        const PlayerModel* player = nullptr;
+        std::optional<std::vector<SessionDataModel>> rows; // absent when the fetch failed
+        QString error;
+    };
+    // Starts the fetch of every player with an id, then awaits them in order.
+    QCoro::Task<std::vector<Fetched>> fetchAll(const std::vector<PlayerModel>* players, DateTime time);
+    CoachInsight make(const PlayerModel* player, InsightType type, InsightPriority priority, QString title,
+                      QString description, Json metadata, std::vector<QString> recommendations,
+                      const DateTime& time) const;
+
+    std::shared_ptr<InsightRowSource> source_;
+    std::function<QString()> newId_;
+};
+
+} // namespace kv
