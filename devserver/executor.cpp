@@ -551,6 +551,49 @@ private:
         }
     }
 
+    // The rows of q numbered offset + 1 to offset + limit within each partition (within all rows
+    // when no partition is given).
+    static Sql pageRows(const Sql& q, const std::string& partitionBy, const std::string& orderBy,
+                        std::optional<int64_t> offset, std::optional<int64_t> limit) {
+        Sql w;
+        w << "SELECT * FROM (SELECT *, ROW_NUMBER() OVER (" << (partitionBy.empty() ? "" : "PARTITION BY " + partitionBy + " ")
+          << "ORDER BY " << orderBy << ") AS __rn FROM (";
+        w.append(q);
+        w << ")) WHERE __rn > ";
+        w.bind(SqlValue::integer(offset.value_or(0)));
+        if (limit) {
+            w << " AND __rn <= ";
+            w.bind(SqlValue::integer(offset.value_or(0) + *limit));
+        }
+        return w;
+    }
+
+    // " AND <key columns> IN (<the parents' keys>)" for a nested read.
+    void parentKeyFilter(Sql& sql, const ReadSpec& spec, const std::string& a, const std::vector<const Column*>& keyCols) {
+        sql << " AND ";
+        if (keyCols.size() == 1) {
+            sql << col(a, *keyCols[0]) << " IN (";
+            for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
+                if (i) sql << ", ";
+                sql.bind(spec.parentKeys[i][0]);
+            }
+            sql << ")";
+            return;
+        }
+        sql << "(";
+        for (size_t i = 0; i < keyCols.size(); ++i) sql << (i ? ", " : "") << col(a, *keyCols[i]);
+        sql << ") IN (VALUES ";
+        for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
+            sql << (i ? ", (" : "(");
+            for (size_t j = 0; j < keyCols.size(); ++j) {
+                if (j) sql << ", ";
+                sql.bind(spec.parentKeys[i][j]);
+            }
+            sql << ")";
+        }
+        sql << ")";
+    }
+
     // Reads rows: root reads by where/order/limit/offset/distinct_on; nested reads per parent key,
     // with limit and offset per parent, in one statement for every parent.
     Rows read(const ReadSpec& spec) {
@@ -603,30 +646,7 @@ private:
             inner.params.insert(inner.params.end(), order[i].params.begin(), order[i].params.end());
         }
         inner << " FROM " << quoteIdent(t.name) << " AS " << a << " WHERE 1";
-        if (spec.via) {
-            inner << " AND ";
-            if (keyCols.size() == 1) {
-                inner << col(a, *keyCols[0]) << " IN (";
-                for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
-                    if (i) inner << ", ";
-                    inner.bind(spec.parentKeys[i][0]);
-                }
-                inner << ")";
-            } else {
-                inner << "(";
-                for (size_t i = 0; i < keyCols.size(); ++i) inner << (i ? ", " : "") << col(a, *keyCols[i]);
-                inner << ") IN (VALUES ";
-                for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
-                    inner << (i ? ", (" : "(");
-                    for (size_t j = 0; j < keyCols.size(); ++j) {
-                        if (j) inner << ", ";
-                        inner.bind(spec.parentKeys[i][j]);
-                    }
-                    inner << ")";
-                }
-                inner << ")";
-            }
-        }
+        if (spec.via) parentKeyFilter(inner, spec, a, keyCols);
         if (spec.rowids) {
             inner << " AND " << a << ".rowid IN (";
             for (size_t i = 0; i < spec.rowids->size(); ++i) {
@@ -666,19 +686,7 @@ private:
             w << ")) WHERE __dn = 1";
             q = w;
         }
-        if (spec.via && (limit || offset)) {
-            Sql w;
-            w << "SELECT * FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " << keyList() << " ORDER BY " << orderList(false)
-              << ") AS __rn FROM (";
-            w.append(q);
-            w << ")) WHERE __rn > ";
-            w.bind(SqlValue::integer(offset.value_or(0)));
-            if (limit) {
-                w << " AND __rn <= ";
-                w.bind(SqlValue::integer(offset.value_or(0) + *limit));
-            }
-            q = w;
-        }
+        if (spec.via && (limit || offset)) q = pageRows(q, keyList(), orderList(false), offset, limit);
         Sql final;
         final << "SELECT __rid";
         for (size_t i = 0; i < spec.columns.size(); ++i) final << ", c" << std::to_string(i);
@@ -1018,30 +1026,7 @@ private:
             inner.params.insert(inner.params.end(), order[i].params.begin(), order[i].params.end());
         }
         inner << " FROM " << quoteIdent(t.name) << " AS " << a << " WHERE 1";
-        if (spec.via) {
-            inner << " AND ";
-            if (keyCols.size() == 1) {
-                inner << col(a, *keyCols[0]) << " IN (";
-                for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
-                    if (i) inner << ", ";
-                    inner.bind(spec.parentKeys[i][0]);
-                }
-                inner << ")";
-            } else {
-                inner << "(";
-                for (size_t i = 0; i < keyCols.size(); ++i) inner << (i ? ", " : "") << col(a, *keyCols[i]);
-                inner << ") IN (VALUES ";
-                for (size_t i = 0; i < spec.parentKeys.size(); ++i) {
-                    inner << (i ? ", (" : "(");
-                    for (size_t j = 0; j < keyCols.size(); ++j) {
-                        if (j) inner << ", ";
-                        inner.bind(spec.parentKeys[i][j]);
-                    }
-                    inner << ")";
-                }
-                inner << ")";
-            }
-        }
+        if (spec.via) parentKeyFilter(inner, spec, a, keyCols);
         if (args.contains("where") && !args["where"].is_null()) {
             inner << " AND (";
             boolExp(inner, t, a, args["where"], false, spec.path + ".args.where");
@@ -1055,19 +1040,7 @@ private:
         orderList += "__rid";
 
         Sql q = inner;
-        if (limit || offset) {
-            Sql w;
-            w << "SELECT * FROM (SELECT *, ROW_NUMBER() OVER (" << (keyList.empty() ? "" : "PARTITION BY " + keyList + " ")
-              << "ORDER BY " << orderList << ") AS __rn FROM (";
-            w.append(q);
-            w << ")) WHERE __rn > ";
-            w.bind(SqlValue::integer(offset.value_or(0)));
-            if (limit) {
-                w << " AND __rn <= ";
-                w.bind(SqlValue::integer(offset.value_or(0) + *limit));
-            }
-            q = w;
-        }
+        if (limit || offset) q = pageRows(q, keyList, orderList, offset, limit);
         Sql out;
         out << "SELECT ";
         if (!keyList.empty()) out << keyList << ", ";

@@ -156,6 +156,13 @@ MetricColumnPtr metricColumnForKey(const QString& key) {
     return c ? *c : nullptr;
 }
 
+QStringList metricColumnKeys(const MetricColumns& columns) {
+    QStringList keys;
+    keys.reserve(qsizetype(columns.size()));
+    for (const auto& c : columns) keys << c->key;
+    return keys;
+}
+
 std::optional<double> resolveColumnValue(const MetricColumnDef& column, const SessionDataModel& row,
                                          DistanceUnit distanceUnit, SpeedUnit speedUnit) {
     if (column.key == QLatin1String("total_distance_m")) {

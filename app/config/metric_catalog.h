@@ -4,6 +4,7 @@
 #include "app/models/display_units.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ const MetricColumns& playertekColumns();
 const KeyedList<MetricColumnPtr>& metricColumnsByKey();
 // The catalogue column of a key, or nullptr.
 MetricColumnPtr metricColumnForKey(const QString& key);
+// The keys of the columns, in their order.
+QStringList metricColumnKeys(const MetricColumns& columns);
 
 // The value of a column for one row in the display units.
 std::optional<double> resolveColumnValue(const MetricColumnDef& column, const SessionDataModel& row,

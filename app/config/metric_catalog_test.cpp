@@ -6,14 +6,6 @@
 
 using namespace kv;
 
-namespace {
-QStringList keysOf(const MetricColumns& columns) {
-    QStringList keys;
-    for (const auto& c : columns) keys << c->key;
-    return keys;
-}
-} // namespace
-
 TEST(MetricCatalog, HoldsTheColumnsInOrder) {
     const QStringList expected{
         "total_distance_m", "distance_per_min", "hmld_distance_m", "hmld_percentage", "hmld_per_min",
@@ -25,13 +17,13 @@ TEST(MetricCatalog, HoldsTheColumnsInOrder) {
         "jump_load", "rhie_bout_count", "movement_area_m2", "cod_count", "cod_severity_avg",
         "lateral_movement_distance_m", "collision_load", "peak_distance_1min_m", "peak_distance_3min_m",
         "peak_distance_5min_m", "time_on_pitch_seconds", "bowling_delivery_count", "metabolic_power_avg", "work_ratio"};
-    EXPECT_EQ(keysOf(allMetricColumns()), expected);
+    EXPECT_EQ(metricColumnKeys(allMetricColumns()), expected);
     EXPECT_EQ(metricColumnsByKey().keys(), expected);
     for (const auto& c : allMetricColumns()) {
         EXPECT_TRUE(c->readValue && c->formatValue) << c->key.toStdString();
         EXPECT_EQ(metricColumnForKey(c->key), c); // the same shared object
     }
-    EXPECT_EQ(keysOf(playertekColumns()),
+    EXPECT_EQ(metricColumnKeys(playertekColumns()),
               (QStringList{"total_distance_m", "sprint_distance_m", "power_play_count", "energy_kcal", "impact_count",
                            "max_speed_ms", "distance_per_min", "metabolic_power_avg", "work_ratio", "player_load",
                            "momentum_peak"}));

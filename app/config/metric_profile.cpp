@@ -219,9 +219,7 @@ MetricProfilePatch MetricProfilePatch::diff(const MetricProfile& base, const Int
     MetricProfilePatch p;
     if (!speedBands.equalsApprox(base.speedBands)) p.speedBands = speedBands;
     if (!intensity.equalsApprox(base.intensity)) p.intensity = intensity;
-    QStringList baseKeys;
-    for (const auto& c : base.visibleColumns) baseKeys << c->key;
-    if (visibleColumnKeys != baseKeys) p.visibleColumns = visibleColumnKeys;
+    if (visibleColumnKeys != metricColumnKeys(base.visibleColumns)) p.visibleColumns = visibleColumnKeys;
     return p;
 }
 

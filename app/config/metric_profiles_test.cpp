@@ -6,11 +6,6 @@
 using namespace kv;
 
 namespace {
-QStringList keysOf(const MetricColumns& columns) {
-    QStringList keys;
-    for (const auto& c : columns) keys << c->key;
-    return keys;
-}
 Json j(const char* text) { return parseJson(std::string_view(text)); }
 SpeedBandScheme scheme(std::vector<SpeedBand> bands) { return SpeedBandScheme{std::move(bands)}; }
 } // namespace
@@ -68,7 +63,7 @@ TEST(MetricProfiles, SportProfiles) {
         EXPECT_EQ(p->thresholds.label, QString(c.label));
         EXPECT_EQ(p->speedBands.toJson().dump(), j(c.bands).dump());
     }
-    EXPECT_EQ(keysOf(soccerColumns()),
+    EXPECT_EQ(metricColumnKeys(soccerColumns()),
               (QStringList{"total_distance_m", "distance_per_min", "hsr_distance_m", "sprint_distance_m", "sprint_efforts",
                            "accelerations_3ms", "decelerations_3ms", "cod_count", "metabolic_power_avg",
                            "movement_area_m2", "peak_distance_3min_m", "max_speed_ms", "player_load"}));
@@ -127,7 +122,7 @@ TEST(IntensityBands, ReadCopyAndApprox) {
 
 TEST(MetricProfilePatch, DiffAndApply) {
     const auto& soccer = *sportMetricProfiles().find("soccer");
-    const QStringList baseKeys = keysOf(soccer.visibleColumns);
+    const QStringList baseKeys = metricColumnKeys(soccer.visibleColumns);
 
     EXPECT_TRUE(MetricProfilePatch::diff(soccer, soccer.intensity, soccer.speedBands, baseKeys).isEmpty());
 
@@ -138,7 +133,7 @@ TEST(MetricProfilePatch, DiffAndApply) {
     const auto onlyOrder = MetricProfilePatch::diff(soccer, {10.05, 15}, nearlySame, reordered);
     EXPECT_FALSE(onlyOrder.speedBands || onlyOrder.intensity || onlyOrder.thresholds);
     EXPECT_EQ(onlyOrder.visibleColumns, reordered);
-    EXPECT_EQ(keysOf(onlyOrder.applyTo(soccer).visibleColumns), reordered);
+    EXPECT_EQ(metricColumnKeys(onlyOrder.applyTo(soccer).visibleColumns), reordered);
 
     const auto changed = MetricProfilePatch::diff(soccer, {12, 18}, soccer.speedBands.scaled(0.9), {});
     ASSERT_TRUE(changed.intensity && changed.speedBands && changed.visibleColumns);
@@ -152,7 +147,7 @@ TEST(MetricProfilePatch, DiffAndApply) {
     EXPECT_EQ(applied.highlightMetrics, soccer.highlightMetrics);
 
     MetricProfilePatch withUnknown{.visibleColumns = QStringList{"max_speed_ms", "no_such_metric", "total_distance_m"}};
-    EXPECT_EQ(keysOf(withUnknown.applyTo(soccer).visibleColumns), (QStringList{"max_speed_ms", "total_distance_m"}));
+    EXPECT_EQ(metricColumnKeys(withUnknown.applyTo(soccer).visibleColumns), (QStringList{"max_speed_ms", "total_distance_m"}));
     // The general profile offers the catalogue's columns, so the patch shows total distance in metres.
     EXPECT_EQ(withUnknown.applyTo(generalMetricProfile()).visibleColumns[1]->label, "Total Distance");
 
@@ -235,7 +230,7 @@ TEST(MetricProfiles, EffectiveColumns) {
     const QSet<QString> selected{"max_speed_ms", "total_distance_m", "not_a_metric"};
     EXPECT_EQ(effectiveMetricColumns(soccer, selected, false, false), soccer.visibleColumns);
     for (auto [session, user] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
-        EXPECT_EQ(keysOf(effectiveMetricColumns(soccer, selected, session, user)),
+        EXPECT_EQ(metricColumnKeys(effectiveMetricColumns(soccer, selected, session, user)),
                   (QStringList{"total_distance_m", "max_speed_ms"}));
     }
     EXPECT_TRUE(effectiveMetricColumns(soccer, {}, true, false).empty());

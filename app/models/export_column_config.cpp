@@ -1,6 +1,6 @@
 #include "app/models/export_column_config.h"
 
-#include "app/models/preference_text_store.h"
+#include "platform/storage/preferences_store.h"
 
 namespace kv {
 
@@ -31,7 +31,7 @@ Json ExportColumnConfig::toJson() const {
     return j;
 }
 
-QCoro::Task<ExportColumnConfig> ExportColumnConfig::load(std::shared_ptr<PreferenceTextStore> store) {
+QCoro::Task<ExportColumnConfig> ExportColumnConfig::load(std::shared_ptr<PreferencesStore> store) {
     const std::optional<QString> text = co_await store->getString(QLatin1String(kPreferenceKey));
     if (!text) co_return ExportColumnConfig{};
     try {
@@ -41,7 +41,7 @@ QCoro::Task<ExportColumnConfig> ExportColumnConfig::load(std::shared_ptr<Prefere
     }
 }
 
-QCoro::Task<void> ExportColumnConfig::save(std::shared_ptr<PreferenceTextStore> store) const {
+QCoro::Task<void> ExportColumnConfig::save(std::shared_ptr<PreferencesStore> store) const {
     const QString text = jsonText(toJson());
     co_await store->setString(QLatin1String(kPreferenceKey), text);
 }

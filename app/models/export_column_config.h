@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class PreferenceTextStore;
+class PreferencesStore;
 
 enum class ExportFileFormat { xlsx, csv, pdf };
 
@@ -37,8 +37,8 @@ public:
     Json toJson() const;
 
     // The stored configuration, or the default when none is stored or it cannot be read.
-    static QCoro::Task<ExportColumnConfig> load(std::shared_ptr<PreferenceTextStore> store);
-    QCoro::Task<void> save(std::shared_ptr<PreferenceTextStore> store) const;
+    static QCoro::Task<ExportColumnConfig> load(std::shared_ptr<PreferencesStore> store);
+    QCoro::Task<void> save(std::shared_ptr<PreferencesStore> store) const;
 
     ExportColumnConfig copyWith(const ExportColumnConfigPatch& p) const;
     bool operator==(const ExportColumnConfig& o) const = default;

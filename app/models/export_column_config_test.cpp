@@ -1,6 +1,6 @@
 #include "app/models/export_column_config.h"
 #include "app/models/kv_design_enums.h"
-#include "app/models/preference_text_store.h"
+#include "platform/storage/preferences_store.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@ using namespace kv;
 
 namespace {
 ExportColumnConfig loadWith(const std::optional<QString>& stored) {
-    auto store = std::make_shared<InMemoryPreferenceTextStore>();
-    if (stored) store->values().insert(QStringLiteral("export_column_config"), *stored);
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    if (stored) store->values[QStringLiteral("export_column_config")] = *stored;
     return test::runTask(ExportColumnConfig::load(store));
 }
 } // namespace
@@ -40,10 +40,10 @@ TEST(ExportColumnConfigTest, LoadReadsStoredTextOrFallsBackToDefault) {
 }
 
 TEST(ExportColumnConfigTest, SaveStoresJsonTextThatLoadsBack) {
-    auto store = std::make_shared<InMemoryPreferenceTextStore>();
+    auto store = std::make_shared<InMemoryPreferencesStore>();
     const auto cfg = ExportColumnConfig{}.copyWith({.format = ExportFileFormat::csv, .includeSegments = false});
     test::runTask(cfg.save(store));
-    EXPECT_EQ(store->values().value(QStringLiteral("export_column_config")),
+    EXPECT_EQ(store->values[QStringLiteral("export_column_config")],
               QStringLiteral(R"({"format":"csv","includeSegments":false})"));
     EXPECT_EQ(test::runTask(ExportColumnConfig::load(store)), cfg);
 }

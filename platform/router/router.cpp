@@ -189,6 +189,17 @@ GoRouter::Resolution GoRouter::resolve(const QString& location, std::any extra) 
         extra.reset();
         return 1;
     };
+    // Runs one redirect function on `rs` and follows its answer; one that throws is an error.
+    auto runRedirect = [&](const RedirectFn& redirect, const RouterState& rs) -> int {
+        std::optional<QString> target;
+        try {
+            target = redirect(rs);
+        } catch (const std::exception& e) {
+            r.error = QStringLiteral("redirect failed: ") + QString::fromUtf8(e.what());
+            return -1;
+        }
+        return redirectTo(target);
+    };
 
     for (;;) {
         Match m = match(loc);
@@ -196,15 +207,7 @@ GoRouter::Resolution GoRouter::resolve(const QString& location, std::any extra) 
         if (!topDone) {
             topDone = true;
             if (config_.redirect) {
-                std::optional<QString> target;
-                try {
-                    target = config_.redirect(state);
-                } catch (const std::exception& e) {
-                    r.error = QStringLiteral("redirect failed: ") + QString::fromUtf8(e.what());
-                    r.state = state;
-                    return r;
-                }
-                int outcome = redirectTo(target);
+                int outcome = runRedirect(config_.redirect, state);
                 if (outcome < 0) {
                     r.state = state;
                     return r;
@@ -221,16 +224,7 @@ GoRouter::Resolution GoRouter::resolve(const QString& location, std::any extra) 
         for (std::size_t i = 0; i < m.chain.size() && !moved; ++i) {
             const GoRoute* route = m.chain[i];
             if (!route->redirect) continue;
-            std::optional<QString> target;
-            RouterState rs = stateFor(loc, m, i, extra);
-            try {
-                target = route->redirect(rs);
-            } catch (const std::exception& e) {
-                r.error = QStringLiteral("redirect failed: ") + QString::fromUtf8(e.what());
-                r.state = state;
-                return r;
-            }
-            int outcome = redirectTo(target);
+            int outcome = runRedirect(route->redirect, stateFor(loc, m, i, extra));
             if (outcome < 0) {
                 r.state = state;
                 return r;

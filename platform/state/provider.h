@@ -540,6 +540,11 @@ public:
 
 // ---- notifiers ------------------------------------------------------------------------------
 
+namespace detail {
+template <typename N, typename S>
+class NotifierElement;
+}
+
 // A holder whose state is replaced (never mutated) through setState.
 template <typename S>
 class Notifier {
@@ -556,10 +561,8 @@ public:
     bool mounted() const { return guard().alive(); }
 
 private:
-    template <typename N>
-    friend class NotifierProvider;
-    template <typename N, typename A>
-    friend class NotifierProviderFamily;
+    template <typename N, typename T>
+    friend class detail::NotifierElement;
     StateElement<S>* element_ = nullptr;
 };
 
@@ -581,8 +584,8 @@ public:
     bool mounted() const { return guard().alive(); }
 
 private:
-    template <typename N>
-    friend class AsyncNotifierProvider;
+    template <typename N, typename S>
+    friend class detail::NotifierElement;
     StateElement<AsyncValue<T>>* element_ = nullptr;
 };
 
@@ -598,61 +601,122 @@ private:
     const A* arg_ = nullptr;
 };
 
+namespace detail {
+
+// How a notifier provider makes its notifier (default-constructed when no factory is given) and
+// how long its holder lives.
 template <typename N>
-class NotifierProvider {
+struct NotifierDef {
+    using Factory = std::function<std::unique_ptr<N>()>;
+    Factory make;
+    Lifetime lifetime;
+
+    static std::shared_ptr<const NotifierDef> create(Lifetime lifetime, Factory make) {
+        if (!make) make = [] { return std::make_unique<N>(); };
+        return std::make_shared<const NotifierDef>(NotifierDef{std::move(make), lifetime});
+    }
+};
+
+// A holder that owns the notifier made for it.
+template <typename N, typename S>
+class NotifierElement : public StateElement<S> {
+public:
+    NotifierElement(ProviderContainer& c, const ProviderKey& key, const NotifierDef<N>& def)
+        : StateElement<S>(c, key, def.lifetime), notifier_(def.make()) {
+        notifier_->element_ = this;
+    }
+    std::unique_ptr<N> notifier_;
+};
+
+// Builds the state synchronously from the notifier.
+template <typename N>
+class SyncNotifierElement : public NotifierElement<N, typename N::State> {
+public:
+    using NotifierElement<N, typename N::State>::NotifierElement;
+    void runBuild(const Ref&) override { this->pending_.emplace(this->notifier_->build()); }
+};
+
+// Shows loading (keeping the previous value) and settles with what the notifier's build gives.
+template <typename N>
+class AsyncNotifierElement final : public NotifierElement<N, AsyncValue<typename N::ValueType>> {
+public:
+    using ValueType = typename N::ValueType;
+    using State = AsyncValue<ValueType>;
+    using NotifierElement<N, State>::NotifierElement;
+    void runBuild(const Ref&) override {
+        auto loading = State::loading();
+        this->pending_.emplace(this->hasState() ? loading.copyWithPrevious(this->state()) : loading);
+    }
+    void afterBuild() override {
+        auto guard = this->guard(true);
+        QCoro::Task<ValueType> task = this->notifier_->build();
+        detail::settleAsync<ValueType>(std::move(task), guard, this);
+    }
+};
+
+// A provider of one notifier, held by an E.
+template <typename N, typename S, typename E>
+class SingleNotifierProvider {
 public:
     using NotifierType = N;
-    using State = typename N::State;
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using State = S;
+    using Factory = typename NotifierDef<N>::Factory;
 
-    explicit NotifierProvider(Lifetime lifetime = Lifetime::autoDispose, Factory make = nullptr)
-        : def_(std::make_shared<Def>(Def{make ? std::move(make) : Factory([] { return std::make_unique<N>(); }), lifetime})) {}
+    explicit SingleNotifierProvider(Lifetime lifetime = Lifetime::autoDispose, Factory make = nullptr)
+        : def_(NotifierDef<N>::create(lifetime, std::move(make))) {}
 
     ProviderKey key() const { return {def_.get(), nullptr}; }
     std::unique_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderKey& key) const {
-        return std::make_unique<Element>(c, key, def_);
+        return std::make_unique<E>(c, key, *def_);
     }
-    static N& notifierOf(StateElement<State>& e) { return *static_cast<Element&>(e).notifier_; }
+    static N& notifierOf(StateElement<State>& e) { return *static_cast<E&>(e).notifier_; }
 
 private:
-    struct Def {
-        Factory make;
-        Lifetime lifetime;
-    };
-    class Element final : public StateElement<State> {
-    public:
-        Element(ProviderContainer& c, const ProviderKey& key, std::shared_ptr<const Def> def)
-            : StateElement<State>(c, key, def->lifetime), notifier_(def->make()) {
-            notifier_->element_ = this;
-        }
-        void runBuild(const Ref&) override { this->pending_.emplace(notifier_->build()); }
-        std::unique_ptr<N> notifier_;
-    };
-    std::shared_ptr<const Def> def_;
+    std::shared_ptr<const NotifierDef<N>> def_;
+};
+
+} // namespace detail
+
+template <typename N>
+class NotifierProvider
+    : public detail::SingleNotifierProvider<N, typename N::State, detail::SyncNotifierElement<N>> {
+public:
+    using detail::SingleNotifierProvider<N, typename N::State, detail::SyncNotifierElement<N>>::SingleNotifierProvider;
+};
+
+template <typename N>
+class AsyncNotifierProvider : public detail::SingleNotifierProvider<N, AsyncValue<typename N::ValueType>,
+                                                                    detail::AsyncNotifierElement<N>> {
+public:
+    using ValueType = typename N::ValueType;
+    using detail::SingleNotifierProvider<N, AsyncValue<ValueType>, detail::AsyncNotifierElement<N>>::SingleNotifierProvider;
 };
 
 template <typename N, typename A>
 class NotifierProviderFamily {
+    using Def = detail::NotifierDef<N>;
+    class Element;
+
 public:
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using Factory = typename Def::Factory;
     class Member {
     public:
         using NotifierType = N;
         using State = typename N::State;
         ProviderKey key() const { return key_; }
         std::unique_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderKey& key) const {
-            return std::make_unique<Element>(c, key, def_);
+            return std::make_unique<Element>(c, key, *def_);
         }
         static N& notifierOf(StateElement<State>& e) { return *static_cast<Element&>(e).notifier_; }
 
     private:
         friend class NotifierProviderFamily;
-        std::shared_ptr<const typename NotifierProviderFamily::Def> def_;
+        std::shared_ptr<const Def> def_;
         ProviderKey key_;
     };
 
     explicit NotifierProviderFamily(Lifetime lifetime = Lifetime::autoDispose, Factory make = nullptr)
-        : def_(std::make_shared<Def>(Def{make ? std::move(make) : Factory([] { return std::make_unique<N>(); }), lifetime})) {}
+        : def_(Def::create(lifetime, std::move(make))) {}
 
     Member operator()(A arg) const {
         Member m;
@@ -663,61 +727,12 @@ public:
     const void* origin() const { return def_.get(); }
 
 private:
-    struct Def {
-        Factory make;
-        Lifetime lifetime;
-    };
-    class Element final : public StateElement<typename N::State> {
+    class Element final : public detail::SyncNotifierElement<N> {
     public:
-        Element(ProviderContainer& c, const ProviderKey& key, std::shared_ptr<const Def> def)
-            : StateElement<typename N::State>(c, key, def->lifetime), notifier_(def->make()) {
-            notifier_->element_ = this;
-            static_cast<FamilyMember<A>&>(*notifier_).arg_ = &detail::argOf<A>(this->key());
+        Element(ProviderContainer& c, const ProviderKey& key, const Def& def)
+            : detail::SyncNotifierElement<N>(c, key, def) {
+            static_cast<FamilyMember<A>&>(*this->notifier_).arg_ = &detail::argOf<A>(this->key());
         }
-        void runBuild(const Ref&) override { this->pending_.emplace(notifier_->build()); }
-        std::unique_ptr<N> notifier_;
-    };
-    std::shared_ptr<const Def> def_;
-};
-
-template <typename N>
-class AsyncNotifierProvider {
-public:
-    using NotifierType = N;
-    using ValueType = typename N::ValueType;
-    using State = AsyncValue<ValueType>;
-    using Factory = std::function<std::unique_ptr<N>()>;
-
-    explicit AsyncNotifierProvider(Lifetime lifetime = Lifetime::autoDispose, Factory make = nullptr)
-        : def_(std::make_shared<Def>(Def{make ? std::move(make) : Factory([] { return std::make_unique<N>(); }), lifetime})) {}
-
-    ProviderKey key() const { return {def_.get(), nullptr}; }
-    std::unique_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderKey& key) const {
-        return std::make_unique<Element>(c, key, def_);
-    }
-    static N& notifierOf(StateElement<State>& e) { return *static_cast<Element&>(e).notifier_; }
-
-private:
-    struct Def {
-        Factory make;
-        Lifetime lifetime;
-    };
-    class Element final : public StateElement<State> {
-    public:
-        Element(ProviderContainer& c, const ProviderKey& key, std::shared_ptr<const Def> def)
-            : StateElement<State>(c, key, def->lifetime), notifier_(def->make()) {
-            notifier_->element_ = this;
-        }
-        void runBuild(const Ref&) override {
-            auto loading = State::loading();
-            this->pending_.emplace(this->hasState() ? loading.copyWithPrevious(this->state()) : loading);
-        }
-        void afterBuild() override {
-            auto guard = this->guard(true);
-            QCoro::Task<ValueType> task = notifier_->build();
-            detail::settleAsync<ValueType>(std::move(task), guard, this);
-        }
-        std::unique_ptr<N> notifier_;
     };
     std::shared_ptr<const Def> def_;
 };

@@ -164,28 +164,29 @@ std::vector<double> KalmanFilter1D::rtsSmooth() const {
     return s;
 }
 
-double SpeedSmoother::push(double v) {
-    if (values_.size() < size_t(window_)) {
+void RollingWindow::push(double v) {
+    if (values_.size() < size_t(size_)) {
         values_.push_back(v);
     } else {
         values_[next_] = v;
-        next_ = (next_ + 1) % size_t(window_);
+        next_ = (next_ + 1) % size_t(size_);
     }
-    return std::accumulate(values_.begin(), values_.end(), 0.0) / double(values_.size());
+}
+
+double SpeedSmoother::push(double v) {
+    window_.push(v);
+    const auto& values = window_.values();
+    return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
 
 double VarianceCalculator::push(double v) {
-    if (values_.size() < size_t(window_)) {
-        values_.push_back(v);
-    } else {
-        values_[next_] = v;
-        next_ = (next_ + 1) % size_t(window_);
-    }
-    if (values_.size() < 2) return 0.0;
-    const double n = double(values_.size());
-    const double mean = std::accumulate(values_.begin(), values_.end(), 0.0) / n;
+    window_.push(v);
+    const auto& values = window_.values();
+    if (values.size() < 2) return 0.0;
+    const double n = double(values.size());
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
     double sum = 0.0;
-    for (double x : values_) sum += (x - mean) * (x - mean);
+    for (double x : values) sum += (x - mean) * (x - mean);
     return sum / n;
 }
 

@@ -66,6 +66,19 @@ struct KalmanFilter1D {
     std::vector<double> rtsSmooth() const;
 };
 
+// The last `size` values pushed (every one until there are that many), in ring order.
+class RollingWindow {
+public:
+    explicit RollingWindow(int size) : size_(size) {}
+    void push(double v);
+    const std::vector<double>& values() const { return values_; }
+
+private:
+    int size_;
+    std::vector<double> values_;
+    size_t next_ = 0;
+};
+
 // Moving average over the last `window` values.
 class SpeedSmoother {
 public:
@@ -73,9 +86,7 @@ public:
     double push(double v);
 
 private:
-    int window_;
-    std::vector<double> values_;
-    size_t next_ = 0;
+    RollingWindow window_;
 };
 
 // Population variance over the last `window` values (0 with fewer than two).
@@ -85,9 +96,7 @@ public:
     double push(double v);
 
 private:
-    int window_;
-    std::vector<double> values_;
-    size_t next_ = 0;
+    RollingWindow window_;
 };
 
 class HybridTrajectoryPipeline {
