@@ -1,11 +1,14 @@
 #include "app/app.h"
 
 #include "app/config/routes/app_router.h"
+#include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
 #include "app/providers/display_preferences.h"
+#include "app/router_navigator.h"
 #include "platform/base/task_guard.h"
 #include "platform/router/router_view.h"
 #include "platform/state/provider.h"
+#include "platform/system/connectivity_service.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -15,9 +18,13 @@ namespace kv {
 struct App::Watches {
     ProviderSubscription theme;
     std::shared_ptr<GoRouter> router;
+    std::unique_ptr<RouterNavigator> navigator;
 };
 
-App::App(ProviderContainer& container, QWidget* parent) : QWidget(parent), watches_(std::make_unique<Watches>()) {
+App::App(ProviderContainer& container, QWidget* parent) : App(container, ConnectivityService::instance(), parent) {}
+
+App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidget* parent)
+    : QWidget(parent), watches_(std::make_unique<Watches>()) {
     setObjectName(QStringLiteral("App"));
     setWindowTitle(F::title());
     container.attachTo(this);
@@ -25,11 +32,18 @@ App::App(ProviderContainer& container, QWidget* parent) : QWidget(parent), watch
     watches_->router = container.read(routerProvider);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    watches_->navigator = std::make_unique<RouterNavigator>(watches_->router);
+    KvNavigator::registerFor(this, watches_->navigator.get());
     view_ = new RouterView(*watches_->router, this);
-    layout->addWidget(view_);
+    overlays_ = new RouterOverlayHost(view_, *watches_->router);
+    offline_ = new OfflineIndicator(view_, this);
+    if (connectivity.isInitialized())
+        offline_->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
+    connect(&connectivity, &ConnectivityService::onConnectivityChanged, offline_, &OfflineIndicator::setOnline);
+    layout->addWidget(offline_);
 }
 
-App::~App() = default;
+App::~App() { KvNavigator::unregister(this); }
 
 ProviderContainer& rootContainer() {
     static ProviderContainer* container = new ProviderContainer();

@@ -8,22 +8,32 @@
 
 namespace kv {
 
+class ConnectivityService;
+class OfflineIndicator;
 class ProviderContainer;
+class RouterOverlayHost;
 class RouterView;
 
-// The root component: hosts the router's current page in the flavour's title and keeps the
-// whole-run holders (theme mode, router) watched.
+// The root component: hosts the router's current page in the flavour's title under the
+// offline banner, and keeps the whole-run holders (theme mode, router) watched. Its widgets
+// navigate through the router and open dialogs and sheets over the current page.
 class App : public QWidget {
     Q_OBJECT
 public:
+    // Follows the shared connectivity service.
     explicit App(ProviderContainer& container, QWidget* parent = nullptr);
+    App(ProviderContainer& container, ConnectivityService& connectivity, QWidget* parent = nullptr);
     ~App() override;
     RouterView* routerView() const { return view_; }
+    RouterOverlayHost* overlayHost() const { return overlays_; }
+    OfflineIndicator* offlineIndicator() const { return offline_; }
 
 private:
     struct Watches;
     std::unique_ptr<Watches> watches_;
     RouterView* view_ = nullptr;
+    RouterOverlayHost* overlays_ = nullptr;
+    OfflineIndicator* offline_ = nullptr;
 };
 
 // The root scope of the application (lives for the whole process).

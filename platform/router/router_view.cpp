@@ -36,23 +36,26 @@ void RouterView::rebuild() {
         page_->deleteLater();
         page_ = nullptr;
     }
+    content_ = nullptr;
     const auto& stack = router_.rootStack();
     if (stack.empty()) return;
     const auto& top = stack.back();
     QWidget* w = nullptr;
+    QWidget* content = nullptr;
     if (top.page.state.error) {
         w = buildOrError(router_, router_.config().errorBuilder, top.page.state);
     } else if (!top.shell) {
         w = buildOrError(router_, top.page.route ? top.page.route->builder : PageBuilder(), top.page.state);
     } else {
         const RoutePage& inner = router_.currentPage();
-        QWidget* content = buildOrError(router_, inner.route ? inner.route->builder : PageBuilder(), inner.state);
+        content = buildOrError(router_, inner.route ? inner.route->builder : PageBuilder(), inner.state);
         NavigationShell shell(router_, top.shell, router_.currentBranch(top.shell), content);
         if (top.shell->builder) {
             try {
                 w = top.shell->builder(inner.state, shell);
             } catch (const std::exception& e) {
                 delete content;
+                content = nullptr;
                 RouterState err = inner.state;
                 err.error = QString::fromUtf8(e.what());
                 w = buildOrError(router_, router_.config().errorBuilder, err);
@@ -62,6 +65,7 @@ void RouterView::rebuild() {
         }
     }
     page_ = w;
+    content_ = content && w && w->isAncestorOf(content) ? content : w;
     if (page_) layout_->addWidget(page_);
 }
 

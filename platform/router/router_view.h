@@ -15,12 +15,15 @@ class RouterView : public QWidget {
 public:
     explicit RouterView(GoRouter& router, QWidget* parent = nullptr);
     QWidget* currentPageWidget() const { return page_; }
+    // The current page itself: the branch's top page inside a shell, else the shown page.
+    QWidget* currentContentWidget() const { return content_; }
 
 private:
     void rebuild();
     GoRouter& router_;
     QVBoxLayout* layout_;
     QWidget* page_ = nullptr;
+    QWidget* content_ = nullptr;
 };
 
 } // namespace kv
