@@ -38,6 +38,8 @@ endfunction()
 function(kv_test_executable name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kv_testing GTest::gmock)
+  # Tests that read files of the source tree find them here (__FILE__ is relative under ccache).
+  target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
