@@ -79,6 +79,11 @@ E enumFromRowText(const QString& text, const char* const (&rowTexts)[N], E fallb
 // ---- writing ------------------------------------------------------------------------------
 
 inline Json isoOrNull(const std::optional<DateTime>& t) { return row::opt(t); }
+// Writes the key only when the value is present (times as ISO-8601 text).
+template <typename T>
+void putIfPresent(Json& j, const char* key, const std::optional<T>& v) {
+    if (v) j[key] = row::opt(v);
+}
 // Whole milliseconds since the epoch, rounded down.
 inline Json msOrNull(const std::optional<DateTime>& t) {
     return t ? Json(t->millisecondsSinceEpoch()) : Json(nullptr);

@@ -9,13 +9,6 @@ using row::optDateTime;
 using row::optInt;
 using row::optString;
 
-namespace {
-template <typename T>
-void putIfPresent(Json& j, const char* key, const std::optional<T>& v) {
-    if (v) j[key] = row::opt(v);
-}
-} // namespace
-
 // ---- SessionDrillModel ----
 
 SessionDrillModel SessionDrillModel::fromJson(const Json& r) {

@@ -4,20 +4,6 @@
 
 namespace kv {
 
-namespace {
-
-void putIfSet(Json& j, const char* key, const std::optional<QString>& v) {
-    if (v) j[key] = *v;
-}
-void putIfSet(Json& j, const char* key, const std::optional<DateTime>& v) {
-    if (v) j[key] = v->toIso8601String();
-}
-void putIfSet(Json& j, const char* key, const std::optional<int64_t>& v) {
-    if (v) j[key] = *v;
-}
-
-} // namespace
-
 TemplateDrillModel TemplateDrillModel::fromJson(const Json& row) {
     TemplateDrillModel d;
     d.id = row::optString(row, "id");
@@ -33,14 +19,14 @@ TemplateDrillModel TemplateDrillModel::fromJson(const Json& row) {
 
 Json TemplateDrillModel::toJson() const {
     Json j = Json::object();
-    putIfSet(j, "id", id);
+    rec::putIfPresent(j, "id", id);
     j["template_id"] = templateId;
     j["name"] = name;
     j["planned_duration_minutes"] = plannedDurationMinutes;
     j["order_index"] = orderIndex;
-    putIfSet(j, "created_at", createdAt);
-    putIfSet(j, "updated_at", updatedAt);
-    putIfSet(j, "deleted_at", deletedAt);
+    rec::putIfPresent(j, "created_at", createdAt);
+    rec::putIfPresent(j, "updated_at", updatedAt);
+    rec::putIfPresent(j, "deleted_at", deletedAt);
     return j;
 }
 
@@ -70,18 +56,18 @@ SessionTemplateModel SessionTemplateModel::fromJson(const Json& row) {
 
 Json SessionTemplateModel::toJson() const {
     Json j = Json::object();
-    putIfSet(j, "id", id);
+    rec::putIfPresent(j, "id", id);
     j["name"] = name;
-    putIfSet(j, "description", description);
+    rec::putIfPresent(j, "description", description);
     j["sport"] = sport;
     j["activity"] = activity;
     j["created_by_user_id"] = createdByUserId;
     j["is_public"] = isPublic;
     j["is_system_template"] = isSystemTemplate;
-    putIfSet(j, "expected_duration_minutes", expectedDurationMinutes);
-    putIfSet(j, "created_at", createdAt);
-    putIfSet(j, "updated_at", updatedAt);
-    putIfSet(j, "deleted_at", deletedAt);
+    rec::putIfPresent(j, "expected_duration_minutes", expectedDurationMinutes);
+    rec::putIfPresent(j, "created_at", createdAt);
+    rec::putIfPresent(j, "updated_at", updatedAt);
+    rec::putIfPresent(j, "deleted_at", deletedAt);
     if (templateDrills) {
         Json drills = Json::array();
         for (const auto& d : *templateDrills) drills.push_back(d.toJson());
