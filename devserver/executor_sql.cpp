@@ -28,12 +28,13 @@ void Run::boolExp(Sql& sql, const Table& t, const std::string& alias, const Json
                 sql << (k == "_and" ? "1" : "0");
                 continue;
             }
+            // Items need no parentheses of their own: their terms are joined by AND, which binds
+            // tighter than OR, and every nested list is parenthesised. Fewer levels keep deep
+            // row rules within SQLite's parser stack.
             sql << "(";
             for (size_t i = 0; i < list.size(); ++i) {
                 if (i) sql << (k == "_and" ? " AND " : " OR ");
-                sql << "(";
                 boolExp(sql, t, alias, list[i], inRule, p);
-                sql << ")";
             }
             sql << ")";
         } else if (k == "_not") {
