@@ -49,13 +49,13 @@ void Run::boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Js
                 sql << (k == "_and" ? "1" : "0");
                 continue;
             }
-            // As few parentheses as the grouping needs: the store's parser nests only so deep.
+            // Items need no parentheses of their own: each is a conjunction of parenthesised or
+            // atomic terms, and AND binds tighter than OR. One item needs no group either. Fewer
+            // levels keep deep row rules within SQLite's parser stack.
             if (n > 1) sql << "(";
             for (size_t i = 0; i < n; ++i) {
                 if (i) sql << (k == "_and" ? " AND " : " OR ");
-                sql << "(";
                 boolExpAt(sql, t, alias, v.is_object() ? v : v[i], inRule, p, depth + 1);
-                sql << ")";
             }
             if (n > 1) sql << ")";
         } else if (k == "_not") {
