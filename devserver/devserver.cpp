@@ -1,5 +1,6 @@
 #include "devserver/devserver.h"
 
+#include "devserver/auth_routes.h"
 #include "devserver/executor.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
@@ -22,6 +23,7 @@ struct DevServer::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<Executor> executor;
     std::unique_ptr<QHttpServer> http;
+    std::unique_ptr<AuthRoutes> auth;
     quint16 port = 0;
 
     // Runs f in the server thread and waits for it.
@@ -90,6 +92,7 @@ struct DevServer::Impl {
                     [this](const QHttpServerRequest& req) { return handle(req); });
         http->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                     [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("OK")); });
+        installAuth();
         port = http->listen(QHostAddress::LocalHost, options.port);
         if (port == 0) {
             http.reset();
@@ -97,8 +100,24 @@ struct DevServer::Impl {
         }
     }
 
+    void installAuth() {
+        UserPoolOptions o;
+        o.issuer = options.issuer;
+        o.clientId = options.audience;
+        o.clock = options.clock;
+        o.printCodes = options.printCodes;
+        QString objects;
+        if (!options.dataDir.isEmpty()) {
+            o.outboxFile = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
+            objects = QDir(options.dataDir).filePath(QStringLiteral("objects"));
+        }
+        auth = std::make_unique<AuthRoutes>(*store, *options.signingKey, o, objects);
+        auth->install(*http);
+    }
+
     void close() {
         http.reset();
+        auth.reset();
         executor.reset();
         store.reset();
         port = 0;
@@ -172,6 +191,18 @@ std::string DevServer::mintToken(TokenSpec spec) const {
     if (spec.audience.empty()) spec.audience = d->options.audience;
     return devserver::mintToken(*d->options.signingKey, spec);
 }
+
+std::vector<OutboxMessage> DevServer::outbox() {
+    std::vector<OutboxMessage> out;
+    d->inThread([&] { out = d->auth->pool().outbox(); });
+    return out;
+}
+
+void DevServer::putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password) {
+    d->inThread([&] { d->auth->pool().putConfirmedUser(userId, email, password); });
+}
+
+QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
 const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
 const DevServerOptions& DevServer::options() const { return d->options; }

@@ -2,10 +2,12 @@
 
 #include "devserver/access.h"
 #include "devserver/token.h"
+#include "devserver/user_pool.h"
 #include "platform/base/json.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,11 @@ struct DevServerOptions {
     // new one in memory without a dataDir.
     std::shared_ptr<SigningKey> signingKey;
     std::string issuer = "korvane-devserver";
-    std::string audience = "korvane-app";
+    std::string audience = "korvane-app"; // also the user pool's app client id
+    // Sign-in half: the clock of codes, tokens and signatures (null: the system clock) and
+    // whether codes are also printed on stdout.
+    std::function<int64_t()> clock;
+    bool printCodes = false;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own
@@ -48,6 +54,12 @@ public:
     // A token the server accepts (issuer and audience filled in when empty).
     std::string mintToken(TokenSpec spec) const;
     const SigningKey& signingKey() const;
+
+    // Sign-in half: the codes the user pool would have mailed, and a confirmed pool user
+    // (the user row must exist) with the given password.
+    std::vector<OutboxMessage> outbox();
+    void putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password);
+    QString baseUrl() const;
     const DevServerOptions& options() const;
 
 private:
