@@ -6,6 +6,7 @@
 #include "devserver/store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -108,6 +109,8 @@ struct DevServer::Impl {
         o.printCodes = options.printCodes;
         QString objects;
         if (!options.dataDir.isEmpty()) {
+            // The folder holds password verifiers, codes and the signing key: owner only.
+            QFile::setPermissions(options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             o.outboxFile = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
             objects = QDir(options.dataDir).filePath(QStringLiteral("objects"));
         }
