@@ -1,8 +1,11 @@
 #include "devserver/devserver.h"
 
+#include "devserver/auth_routes.h"
 #include "devserver/graphql_endpoint.h"
+#include "devserver/store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -18,7 +21,9 @@ struct DevServer::Impl {
     std::unique_ptr<QThread> thread;
     QObject* context = nullptr; // lives in the server thread
     std::unique_ptr<GraphqlEndpoint> graphql;
+    std::unique_ptr<Store> authStore; // the sign-in half's own connection, in the server thread
     std::unique_ptr<QHttpServer> http;
+    std::unique_ptr<AuthRoutes> auth;
     quint16 port = 0;
 
     // Runs f in the server thread and waits for it.
@@ -71,8 +76,28 @@ struct DevServer::Impl {
         }
     }
 
+    void installAuth() {
+        UserPoolOptions o;
+        o.issuer = options.issuer;
+        o.clientId = options.audience;
+        o.clock = options.clock;
+        o.printCodes = options.printCodes;
+        QString objects;
+        if (!options.dataDir.isEmpty()) {
+            // The folder holds password verifiers, codes and the signing key: owner only.
+            QFile::setPermissions(options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            o.outboxFile = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
+            objects = QDir(options.dataDir).filePath(QStringLiteral("objects"));
+        }
+        authStore = std::make_unique<Store>(graphql->storePath());
+        auth = std::make_unique<AuthRoutes>(*authStore, *options.signingKey, o, objects);
+        auth->install(*http);
+    }
+
     void close() {
         http.reset();
+        auth.reset();
+        authStore.reset();
         graphql.reset();
         port = 0;
     }
@@ -143,6 +168,21 @@ std::string DevServer::mintToken(TokenSpec spec) const {
     if (spec.audience.empty()) spec.audience = d->options.audience;
     return devserver::mintToken(*d->options.signingKey, spec);
 }
+
+const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
+const DevServerOptions& DevServer::options() const { return d->options; }
+
+std::vector<OutboxMessage> DevServer::outbox() {
+    std::vector<OutboxMessage> out;
+    d->inThread([&] { out = d->auth->pool().outbox(); });
+    return out;
+}
+
+void DevServer::putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password) {
+    d->inThread([&] { d->auth->pool().putConfirmedUser(userId, email, password); });
+}
+
+QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
 const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
 const DevServerOptions& DevServer::options() const { return d->options; }

@@ -2,10 +2,12 @@
 
 #include "devserver/access.h"
 #include "devserver/token.h"
+#include "devserver/user_pool.h"
 #include "platform/base/json.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,9 +23,13 @@ struct DevServerOptions {
     // new one in memory without a dataDir.
     std::shared_ptr<SigningKey> signingKey;
     std::string issuer = "korvane-devserver";
-    std::string audience = "korvane-app";
+    std::string audience = "korvane-app"; // also the user pool's app client id
     // Time a request may run before its statement is interrupted and an error returned.
     int requestTimeLimitMs = 10000;
+    // Sign-in half: the clock of codes, tokens and signatures (null: the system clock) and
+    // whether codes are also printed on stdout.
+    std::function<int64_t()> clock;
+    bool printCodes = false;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own
@@ -53,6 +59,12 @@ public:
     std::string mintToken(TokenSpec spec) const;
     const SigningKey& signingKey() const;
     const DevServerOptions& options() const;
+
+    // Sign-in half: the codes the user pool would have mailed, and a confirmed pool user
+    // (the user row must exist) with the given password.
+    std::vector<OutboxMessage> outbox();
+    void putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password);
+    QString baseUrl() const;
 
 private:
     struct Impl;

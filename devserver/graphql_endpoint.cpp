@@ -47,6 +47,7 @@ std::string endpointHeader(const QList<QPair<QByteArray, QByteArray>>& headers, 
 
 struct GraphqlEndpoint::Impl {
     Settings settings;
+    std::string path;
     std::unique_ptr<QTemporaryDir> scratch;
     std::vector<std::unique_ptr<EndpointConnection>> connections;
     std::vector<EndpointConnection*> idle;
@@ -115,6 +116,7 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
         if (!d->scratch->isValid()) throw std::runtime_error("cannot make a temporary folder for the store");
         path = QDir(d->scratch->path()).filePath(QStringLiteral("devserver.sqlite")).toStdString();
     }
+    d->path = path;
     const int workers = std::max(1, d->settings.workers);
     for (int i = 0; i < workers; ++i) {
         auto c = std::make_unique<EndpointConnection>();
@@ -133,6 +135,8 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
 }
 
 GraphqlEndpoint::~GraphqlEndpoint() { d->pool.waitForDone(); }
+
+std::string GraphqlEndpoint::storePath() const { return d->path; }
 
 void GraphqlEndpoint::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     auto out = std::make_shared<QHttpServerResponder>(std::move(responder));

@@ -41,6 +41,9 @@ public:
     // Runs a request on the calling thread with the given access. Never throws.
     Json execute(const Json& request, const Access& access);
 
+    // The store's file (a temporary one when the settings named none).
+    std::string storePath() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
