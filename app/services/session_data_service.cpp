@@ -1,5 +1,6 @@
 #include "app/services/session_data_service.h"
 
+#include "app/utils/error_texts.h"
 #include "platform/base/clock.h"
 
 #include <QDebug>
@@ -85,6 +86,18 @@ void sessionDataLogReadFailure(const QString& first, const OperationException& e
     qDebug().noquote() << first + e.toString() + QStringLiteral("\ngraphqlErrors=[") + errors.join(QStringLiteral(", ")) +
                               QStringLiteral("]\nlinkException=") +
                               (e.linkException ? QString::fromUtf8(e.linkException->what()) : QStringLiteral("null"));
+}
+
+QString sessionDataErrorText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const OperationException& x) {
+        return x.toString();
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 std::optional<QString> sessionDataText(const Json& v) {
@@ -319,6 +332,171 @@ QCoro::Task<int> SessionDataService::reassignPodForPlayer(QString podId, QString
                                          {"podId", podId.toStdString()}},
                                     QStringLiteral("Error reassigning pod for player: "));
     co_return co_await std::move(task);
+}
+
+// ---- Personal bests -----------------------------------------------------------------------------
+
+namespace {
+
+QString sessionDataSpeedText(std::optional<double> v) {
+    return v ? QString::number(*v, 'f', 2) : QStringLiteral("none");
+}
+
+QString sessionDataReasonText(const PersonalBestVerdict& v) {
+    return v.rejection == PersonalBestRejection::implausibleJump ? QStringLiteral("implausible_jump")
+                                                                 : QStringLiteral("implausible_speed");
+}
+
+} // namespace
+
+QCoro::Task<std::map<QString, double>> SessionDataService::getPlayerPersonalBests(std::vector<QString> playerIds) {
+    std::map<QString, double> bests;
+    if (playerIds.empty()) co_return bests;
+    static const QString doc = QStringLiteral(
+        "query GET_PLAYERS_BY_IDS($playerIds: [uuid!]!) {\n"
+        "  players(where: {id: {_in: $playerIds}}) { id first_name last_name personal_max_speed_ms "
+        "last_max_speed_date height_cm weight_kg user { id name surname } }\n}");
+    Json ids = Json::array();
+    for (const auto& id : playerIds) ids.push_back(id.toStdString());
+    Json vars = Json{{"playerIds", std::move(ids)}};
+    const QueryResult r = co_await send(doc, std::move(vars), false);
+    if (r.hasException()) {
+        qDebug().noquote() << QStringLiteral("Error fetching player personal bests: ") + r.exception->toString();
+        throw *r.exception;
+    }
+    if (r.data.is_object() && r.data.contains("players") && r.data["players"].is_array())
+        for (const Json& p : r.data["players"]) {
+            const auto id = sessionDataText(p.value("id", Json()));
+            const Json best = p.value("personal_max_speed_ms", Json());
+            if (id && best.is_number()) bests[*id] = best.get<double>();
+        }
+    qDebug().noquote() << QStringLiteral("Fetched personal bests for %1 players").arg(bests.size());
+    co_return bests;
+}
+
+QCoro::Task<PersonalBestVerdict> SessionDataService::assessAndUpdatePlayerPB(QString playerId, double speed,
+                                                                             DateTime date) {
+    std::vector<QString> one{playerId};
+    auto read = getPlayerPersonalBests(std::move(one));
+    const auto bests = co_await std::move(read);
+    std::optional<double> current;
+    if (const auto it = bests.find(playerId); it != bests.end()) current = it->second;
+    if (current && !(speed > *current)) co_return PersonalBestVerdict::kAccepted;
+    const PersonalBestVerdict verdict = PersonalBestGuard::assess(speed, current);
+    if (!verdict.accepted) {
+        qDebug().noquote() << QStringLiteral("Rejected implausible PB for player %1: %2 m/s against a current best of "
+                                             "%3 (%4). Session kept; personal best unchanged.")
+                                  .arg(playerId, QString::number(speed, 'f', 2), sessionDataSpeedText(current),
+                                       sessionDataReasonText(verdict));
+        co_return verdict;
+    }
+    co_await updatePlayerMaxSpeed(playerId, date, speed);
+    qDebug().noquote() << QStringLiteral("Updated player %1 PB: %2 -> %3 m/s")
+                              .arg(playerId, sessionDataSpeedText(current), QString::number(speed, 'f', 2));
+    co_return verdict;
+}
+
+QCoro::Task<void> SessionDataService::updatePlayerMaxSpeed(QString playerId, DateTime date, double speed) {
+    static const QString doc = QStringLiteral(
+        "mutation UPDATE_PLAYER_MAX_SPEED($playerId: uuid!, $maxSpeed: numeric!, $date: timestamptz!) {\n"
+        "  update_players_by_pk(pk_columns: {id: $playerId}, _set: {personal_max_speed_ms: $maxSpeed, "
+        "last_max_speed_date: $date}) { id personal_max_speed_ms last_max_speed_date }\n}");
+    Json vars = Json{{"playerId", playerId.toStdString()},
+                     {"maxSpeed", speed},
+                     {"date", date.toUtc().toIso8601String().toStdString()}};
+    const QueryResult r = co_await send(doc, std::move(vars), true);
+    if (r.hasException()) {
+        qDebug().noquote() << QStringLiteral("Error updating player max speed: ") + r.exception->toString();
+        throw *r.exception;
+    }
+}
+
+QCoro::Task<void> SessionDataService::updateSessionPBPercentage(QString id, double percentage) {
+    static const QString doc = QStringLiteral(
+        "mutation UPDATE_SESSION_DATA_PB_PERCENTAGE($id: uuid!, $personal_max_percentage: numeric!) {\n"
+        "  update_session_data_by_pk(pk_columns: {id: $id}, _set: {personal_max_percentage: "
+        "$personal_max_percentage, updated_at: \"now()\"}) { id player_id max_speed_ms personal_max_percentage "
+        "updated_at }\n}");
+    Json vars = Json{{"id", id.toStdString()}, {"personal_max_percentage", percentage}};
+    const QueryResult r = co_await send(doc, std::move(vars), true);
+    if (r.hasException()) {
+        qDebug().noquote() << QStringLiteral("Error updating session PB percentage: ") + r.exception->toString();
+        throw *r.exception;
+    }
+}
+
+QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QString playerId) {
+    PBRecalculationResult result;
+    std::exception_ptr failure;
+    try {
+        static const QString doc = QStringLiteral(
+            "query GET_ALL_SESSION_DATA_FOR_PLAYER_PB($playerId: uuid!) {\n"
+            "  session_data(where: {player_id: {_eq: $playerId}}, order_by: {created_at: asc}) "
+            "{ id session_id player_id max_speed_ms personal_max_percentage created_at }\n}");
+        Json vars = Json{{"playerId", playerId.toStdString()}};
+        const QueryResult r = co_await send(doc, std::move(vars), false);
+        if (r.hasException()) {
+            qDebug().noquote() << QStringLiteral("Error fetching session data for player %1: %2")
+                                      .arg(playerId, r.exception->toString());
+            throw *r.exception;
+        }
+        const Json rows = r.data.is_object() ? r.data.value("session_data", Json()) : Json();
+        if (!rows.is_array() || rows.empty()) {
+            result.message = QStringLiteral("No session data found for player");
+            co_return result;
+        }
+        // Oldest first, as if each top speed had been offered when its row was stored: a spike
+        // above the ceiling or an implausible jump never becomes the best.
+        double best = 0;
+        std::optional<double> plausibleBest;
+        std::optional<DateTime> bestDate;
+        bool dated = false;
+        for (const Json& row : rows) {
+            const Json top = row.value("max_speed_ms", Json());
+            if (!top.is_number()) continue;
+            const double v = top.get<double>();
+            if (!(v > best) || !PersonalBestGuard::assess(v, plausibleBest).accepted) continue;
+            best = v;
+            plausibleBest = v;
+            const auto created = sessionDataText(row.value("created_at", Json()));
+            bestDate = created ? DateTime::tryParse(*created) : std::nullopt;
+            dated = bestDate.has_value();
+        }
+        if (!(best > 0)) {
+            result.message = QStringLiteral("No valid max speed data found");
+            co_return result;
+        }
+        const DateTime when = dated ? *bestDate : Clock::instance().now();
+        co_await updatePlayerMaxSpeed(playerId, when, best);
+        result.playersUpdated = 1;
+        qDebug().noquote() << QStringLiteral("Updated player %1 PB to %2 m/s").arg(playerId, QString::number(best, 'f', 2));
+        for (const Json& row : rows) {
+            const Json top = row.value("max_speed_ms", Json());
+            const auto id = sessionDataText(row.value("id", Json()));
+            if (!top.is_number() || !id) continue;
+            std::exception_ptr rowFailure;
+            try {
+                co_await updateSessionPBPercentage(*id, top.get<double>() / best * 100);
+            } catch (...) {
+                rowFailure = std::current_exception();
+            }
+            if (rowFailure)
+                qDebug().noquote() << QStringLiteral("Error updating session PB percentage: ") +
+                                          sessionDataErrorText(rowFailure);
+            else
+                ++result.sessionsUpdated;
+        }
+        result.message = QStringLiteral("Recalculated PB to %1 m/s, updated %2 sessions")
+                             .arg(QString::number(best, 'f', 2))
+                             .arg(result.sessionsUpdated);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qDebug().noquote() << QStringLiteral("Error recalculating player PB: ") + sessionDataErrorText(failure);
+        result.message = friendlyMessage(failure);
+    }
+    co_return result;
 }
 
 // ---- Sync log -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/graphql/client.h"
 #include "app/models/session_data_model.h"
+#include "app/services/load_management/personal_best_guard.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace kv {
+
+struct PBRecalculationResult {
+    int sessionsUpdated = 0;
+    int playersUpdated = 0;
+    QString message;
+    bool operator==(const PBRecalculationResult&) const = default;
+};
 
 // The store of the session_data rows: reads, the upsert every producer of rows goes through,
 // updates and deletions. Keeps one cache: the players' positions per session.
@@ -40,6 +48,15 @@ public:
     QCoro::Task<int> deleteSessionDataBySessionAndPlayer(QString sessionId, QString playerId);
     QCoro::Task<int> updatePositionForPlayer(QString playerId, std::optional<QString> position, QString sessionId);
     QCoro::Task<int> reassignPodForPlayer(QString podId, QString playerId, QString sessionId);
+
+    // Personal bests: the players' top speeds on their player records.
+    QCoro::Task<std::map<QString, double>> getPlayerPersonalBests(std::vector<QString> playerIds);
+    QCoro::Task<PersonalBestVerdict> assessAndUpdatePlayerPB(QString playerId, double speed, DateTime date);
+    QCoro::Task<void> updatePlayerMaxSpeed(QString playerId, DateTime date, double speed);
+    // Rebuilds the best from the player's rows (only plausible top speeds can become it) and
+    // every row's percentage of it. Never throws.
+    QCoro::Task<PBRecalculationResult> recalculatePlayerPB(QString playerId);
+    QCoro::Task<void> updateSessionPBPercentage(QString id, double percentage);
 
     void invalidateSessionPlayerPositionCache(const QString& sessionId) { positionCache_.erase(sessionId); }
     QCoro::Task<void> applySessionPlayerPositionOverride(Json* row);

@@ -201,6 +201,75 @@ TEST_F(SessionDataServiceTest, FailedReadsThrowAndAFailedPositionLookupIsCachedE
     EXPECT_EQ(test::runTask(store.getSessionPlayerPositions(QString::fromStdString(session))).size(), 2u);
 }
 
+// ---- Personal bests -----------------------------------------------------------------------------
+
+TEST_F(SessionDataServiceTest, OfferedTopSpeedsAreJudgedBeforeTheyBecomeABest) {
+    SessionDataService store(client);
+    const QString a = QString::fromStdString(playerA);
+    const DateTime when = DateTime::utc(2024, 6, 1, 12);
+    EXPECT_TRUE(test::runTask(store.getPlayerPersonalBests({})).empty());
+    EXPECT_TRUE(test::runTask(store.getPlayerPersonalBests({a})).empty()); // no best yet
+    struct Case {
+        double offered;
+        PersonalBestVerdict verdict;
+        double bestAfter;
+    } cases[] = {
+        {13.0, PersonalBestVerdict::kImplausibleSpeed, 0}, // none stored: only the ceiling applies
+        {4.0, PersonalBestVerdict::kAccepted, 4.0},
+        {9.0, PersonalBestVerdict::kAccepted, 9.0},        // below 5 m/s there is no jump limit
+        {9.0, PersonalBestVerdict::kAccepted, 9.0},        // not above: nothing written
+        {11.3, PersonalBestVerdict::kImplausibleJump, 9.0}, // above 1.25 × 9
+        {11.2, PersonalBestVerdict::kAccepted, 11.2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::runTask(store.assessAndUpdatePlayerPB(a, c.offered, when)), c.verdict) << c.offered;
+        const auto bests = test::runTask(store.getPlayerPersonalBests({a}));
+        if (c.bestAfter > 0) {
+            ASSERT_EQ(bests.size(), 1u);
+            EXPECT_DOUBLE_EQ(bests.at(a), c.bestAfter);
+        } else {
+            EXPECT_TRUE(bests.empty());
+        }
+    }
+    const Json p = adminQuery("query { players(where: {first_name: {_eq: \"Ann\"}}) { last_max_speed_date } }");
+    EXPECT_TRUE(QString::fromStdString(p["players"][0]["last_max_speed_date"].get<std::string>()).startsWith("2024-06-01T12:00:00"));
+}
+
+TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
+    SessionDataService store(client);
+    const QString a = QString::fromStdString(playerA);
+    EXPECT_EQ(test::runTask(store.recalculatePlayerPB(a)).message, "No session data found for player");
+    // Three rows, oldest first: 7.5 m/s, a 40 m/s spike, 8.1 m/s.
+    std::vector<QString> ids;
+    for (const auto& [s, top] : {std::pair{older, 7.5}, std::pair{gone, 40.0}, std::pair{session, 8.1}}) {
+        Json row = computedRow(playerA, s, 3.0);
+        row["max_speed_ms"] = top;
+        ids.push_back(*test::runTask(store.upsertSessionData(row)));
+    }
+    const auto r = test::runTask(store.recalculatePlayerPB(a));
+    EXPECT_EQ(r, (PBRecalculationResult{3, 1, "Recalculated PB to 8.10 m/s, updated 3 sessions"}));
+    EXPECT_DOUBLE_EQ(test::runTask(store.getPlayerPersonalBests({a})).at(a), 8.1);
+    const Json rows = adminQuery("query { session_data(order_by: {max_speed_ms: asc}) { personal_max_percentage } }");
+    EXPECT_NEAR(rows["session_data"][0]["personal_max_percentage"].get<double>(), 7.5 / 8.1 * 100, 1e-9);
+    EXPECT_NEAR(rows["session_data"][2]["personal_max_percentage"].get<double>(), 40 / 8.1 * 100, 1e-9);
+
+    // No positive top speed: nothing written.
+    const QString b = QString::fromStdString(playerB);
+    Json zero = computedRow(playerB, session, 0.0);
+    test::runTask(store.upsertSessionData(zero));
+    EXPECT_EQ(test::runTask(store.recalculatePlayerPB(b)), (PBRecalculationResult{0, 0, "No valid max speed data found"}));
+
+    // Unreachable backend: a result with a message, no throw.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    SessionDataService down(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    const auto failed = test::runTask(down.recalculatePlayerPB(a));
+    EXPECT_EQ(failed.playersUpdated + failed.sessionsUpdated, 0);
+    EXPECT_FALSE(failed.message.isEmpty());
+}
+
 // Cache rows into the local backend's gps_data_points_cache, in chunks of 500.
 class SessionDataCacheSink : public GpsCacheRowSink {
 public:
