@@ -1,6 +1,6 @@
 #include "app/app.h"
 
-#include "app/config/routes/app_router.h"
+#include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
 #include "app/providers/display_preferences.h"
