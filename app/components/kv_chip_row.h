@@ -1,61 +1,11 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/models/kv_design_enums.h"
 
 #include <QLayout>
-#include <functional>
 #include <optional>
 
 namespace kv {
-
-// A small status label in a tone; upper-cased, in the mono face.
-class KvChip : public KvWidget {
-    Q_OBJECT
-public:
-    KvChip(const QString& label, KvChipTone tone = KvChipTone::defaultTone, bool filled = false, QWidget* parent = nullptr);
-    QString shownLabel() const { return label_.toUpper(); }
-    QColor textColor() const;
-    QColor fillColor() const;
-    QColor borderColor() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    KvChipTone tone_;
-    bool filled_;
-};
-
-// A toggle chip with an optional count; the caller owns the selection.
-class KvFilterChip : public KvWidget {
-    Q_OBJECT
-public:
-    KvFilterChip(const QString& label, std::optional<int> count = {}, bool selected = false, std::function<void()> onTap = {},
-                 QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    void setCount(std::optional<int> count);
-    QColor fillColor() const;
-    QColor borderColor() const;
-    QColor labelColor() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-
-private:
-    QString label_;
-    std::optional<int> count_;
-    bool selected_;
-    std::function<void()> onTap_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
-};
 
 // Lays out items left to right, wrapping onto new lines, each line centred.
 class KvFlowLayout : public QLayout {
@@ -84,9 +34,9 @@ class KvChipRow : public KvWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> label;
+        std::optional<QString> label{};
         QWidget* trailing = nullptr;
-        std::optional<QColor> background;
+        std::optional<QColor> background{};
         QMargins padding{0, 0, 0, 0};
         bool bottomBorder = false;
         bool scroll = false;
