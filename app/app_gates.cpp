@@ -1,8 +1,9 @@
 #include "app/app_gates.h"
 
-#include "app/components/kv_buttons.h"
+#include "app/components/kv_button.h"
+#include "app/components/kv_overline.h"
+#include "app/components/kv_primary_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_panels.h"
 #include "app/design_system/adaptive.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/maintenance_provider.h"

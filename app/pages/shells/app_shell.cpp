@@ -1,6 +1,7 @@
 #include "app/pages/shells/app_shell.h"
 
-#include "app/components/kv_navigation.h"
+#include "app/components/kv_mobile_tab.h"
+#include "app/components/kv_sidebar.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_text.h"
