@@ -1,6 +1,7 @@
 #include "devserver/executor.h"
 
 #include "devserver/executor_run.h"
+#include "devserver/request_guard.h"
 #include "platform/base/date_time.h"
 
 #include <QDateTime>
@@ -33,13 +34,18 @@ Json Run::run() {
     Json data = Json::object();
     const bool mutation = op_.kind == "mutation";
     std::string rootType = mutation ? "mutation_root" : "query_root";
-    for (const Field& f : flatten(op_.selections, rootType, 0)) {
-        std::string path = "$.selectionSet." + f.name();
+    const auto fields = flatten(op_.selections, rootType, 0);
+    const ResponseShape shape = shapeOf(fields);
+    data = shape.make();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        Json& slot = ResponseShape::at(data, shape.slot(i));
         if (f.name() == "__typename") {
-            data[f.alias()] = rootType;
+            slot = rootType;
             continue;
         }
-        data[f.alias()] = mutation ? mutationField(f, path) : queryField(f, path);
+        std::string path = "$.selectionSet." + f.name();
+        slot = mutation ? mutationField(f, path) : queryField(f, path);
     }
     return data;
 }
@@ -48,8 +54,10 @@ Json Run::run() {
 
 namespace {
 
+const Json kNoVariables = nullptr;
+
 Json executorErrorBody(const std::string& message, const std::string& code, const std::string& path) {
-    return Json{{"errors", Json::array({Json{{"message", message}, {"extensions", Json{{"path", path}, {"code", code}}}}})}};
+    return Json{{"errors", Json::array({Json{{"message", validUtf8(message)}, {"extensions", Json{{"path", path}, {"code", code}}}}})}};
 }
 
 } // namespace
@@ -59,9 +67,38 @@ Executor::Executor(Store& store, const Schema& schema) : store_(store), schema_(
 }
 
 Json Executor::execute(const Json& request, const Access& access) {
+    store_.setDeadline(std::chrono::steady_clock::now() + timeLimit_);
+    Json out;
+    try {
+        out = executeWithin(request, access);
+    } catch (const std::exception& e) {
+        out = executorErrorBody(std::string("internal error: ") + e.what(), "unexpected", "$");
+        rollbackQuietly();
+    } catch (...) {
+        out = executorErrorBody("internal error", "unexpected", "$");
+        rollbackQuietly();
+    }
+    store_.setDeadline(std::nullopt);
+    return out;
+}
+
+void Executor::rollbackQuietly() {
+    // The deadline would interrupt the rollback too.
+    store_.setDeadline(std::nullopt);
+    try {
+        store_.rollback();
+    } catch (const std::exception&) {
+        // The connection is in autocommit again either way.
+    }
+}
+
+Json Executor::executeWithin(const Json& request, const Access& access) {
+    if (!jsonDepthWithin(request, kMaxRequestDepth))
+        return executorErrorBody("the request nests deeper than " + std::to_string(kMaxRequestDepth) + " levels",
+                                 "invalid-json", "$");
     if (!request.is_object() || !request.contains("query") || !request["query"].is_string())
         return executorErrorBody("the request has no query text", "invalid-json", "$");
-    const Json variables = request.contains("variables") ? request["variables"] : Json(nullptr);
+    const Json& variables = request.contains("variables") ? request["variables"] : kNoVariables;
     if (!variables.is_null() && !variables.is_object())
         return executorErrorBody("variables must be an object", "invalid-json", "$.variables");
     std::string opName = request.contains("operationName") && request["operationName"].is_string()
@@ -86,26 +123,24 @@ Json Executor::execute(const Json& request, const Access& access) {
     }
     if (op->kind == "subscription") return executorErrorBody("subscriptions are not supported", "not-supported", "$");
     const bool mutation = op->kind == "mutation";
-    bool inTransaction = false;
+    auto failed = [&](const RequestError& e) {
+        rollbackQuietly();
+        Json body = executorErrorBody(e.what(), e.code(), e.path());
+        if (mutation) body["data"] = nullptr;
+        return body;
+    };
     try {
         Json vars = execution::coerceVariables(*op, variables, schema_);
         execution::Run run(store_, schema_, access, doc, *op, std::move(vars), timestampFromMicros(nowMicros_()));
         store_.begin(mutation);
-        inTransaction = true;
         Json data = run.run();
+        store_.setDeadline(std::nullopt);
         store_.commit();
-        return Json{{"data", data}};
+        return Json{{"data", std::move(data)}};
     } catch (const RequestError& e) {
-        if (inTransaction) store_.rollback();
-        Json body = executorErrorBody(e.what(), e.code(), e.path());
-        if (mutation) body["data"] = nullptr;
-        return body;
+        return failed(e);
     } catch (const SqlError& e) {
-        if (inTransaction) store_.rollback();
-        return executorErrorBody(std::string("database query error: ") + e.what(), "unexpected", "$");
-    } catch (const std::exception& e) {
-        if (inTransaction) store_.rollback();
-        return executorErrorBody(std::string("internal error: ") + e.what(), "unexpected", "$");
+        return failed(execution::storeFailure(e));
     }
 }
 

@@ -3,10 +3,14 @@
 namespace kv::devserver::execution {
 
 Json Run::objectOf(const Field& f, const std::string& type, const Json& values, const std::string& path) {
-    Json o = Json::object();
-    for (const auto& x : flatten(f.sel->selections, type, 0)) {
-        if (x.name() == "__typename") o[x.alias()] = type;
-        else if (values.contains(x.name())) o[x.alias()] = values[x.name()];
+    const auto fields = flatten(f.sel->selections, type, 0);
+    const ResponseShape shape = shapeOf(fields);
+    Json o = shape.make();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& x = fields[i];
+        Json& value = ResponseShape::at(o, shape.slot(i));
+        if (x.name() == "__typename") value = type;
+        else if (values.contains(x.name())) value = values[x.name()];
         else notFound(x.name(), type, path + "." + x.alias());
     }
     return o;

@@ -35,7 +35,7 @@ Rows Run::read(const ReadSpec& spec) {
         Json d = args["distinct_on"].is_array() ? args["distinct_on"] : Json::array({args["distinct_on"]});
         for (const auto& x : d) {
             const Column* c = x.is_string() ? t.column(x.get<std::string>()) : nullptr;
-            if (!c) fail("unexpected value " + x.dump() + " for enum: '" + t.name + "_select_column'", "validation-failed",
+            if (!c) fail("unexpected value " + responseText(x) + " for enum: '" + t.name + "_select_column'", "validation-failed",
                          spec.path + ".args.distinct_on");
             distinct.push_back(c);
         }
@@ -153,19 +153,24 @@ Run::ObjectRows Run::selectObjects(ReadSpec spec, const std::vector<GSelection>&
     ObjectRows out;
     out.rowids = rows.rowids;
     out.keys = rows.keys;
-    out.objects.assign(rows.values.size(), Json::object());
+    const ResponseShape shape = shapeOf(fields);
+    out.objects.assign(rows.values.size(), shape.make());
     auto colIndex = [&](const Column* c) { return size_t(std::find(cols.begin(), cols.end(), c) - cols.begin()); };
 
-    for (const auto& f : fields) {
+    for (size_t fi = 0; fi < fields.size(); ++fi) {
+        const Field& f = fields[fi];
+        const size_t slot = shape.slot(fi);
+        auto field = [&](size_t row) -> Json& { return ResponseShape::at(out.objects[row], slot); };
+        checkTime();
         const std::string& n = f.name();
         std::string p = spec.path + "." + f.alias();
         if (n == "__typename") {
-            for (auto& o : out.objects) o[f.alias()] = t.name;
+            for (size_t i = 0; i < out.objects.size(); ++i) field(i) = t.name;
             continue;
         }
         if (const Column* c = t.column(n)) {
             size_t ci = colIndex(c);
-            for (size_t i = 0; i < out.objects.size(); ++i) out.objects[i][f.alias()] = fromSql(*c, rows.values[i][ci]);
+            for (size_t i = 0; i < out.objects.size(); ++i) field(i) = fromSql(*c, rows.values[i][ci]);
             continue;
         }
         bool aggregate = !t.relationship(n);
@@ -197,7 +202,7 @@ Run::ObjectRows Run::selectObjects(ReadSpec spec, const std::vector<GSelection>&
             auto groups = aggregateGroups(sub, f.sel->selections);
             for (size_t i = 0; i < out.objects.size(); ++i) {
                 auto g = groups.find(rowKeys[i]);
-                out.objects[i][f.alias()] = g != groups.end() ? g->second : groups[Key{}];
+                field(i) = g != groups.end() ? g->second : groups[Key{}];
             }
         } else {
             if (r.isArray) checkArgs(sub.args, {"where", "order_by", "limit", "offset", "distinct_on"}, n, p);
@@ -212,9 +217,9 @@ Run::ObjectRows Run::selectObjects(ReadSpec spec, const std::vector<GSelection>&
                     Json list = Json::array();
                     if (it != byKey.end())
                         for (size_t ci : it->second) list.push_back(children.objects[ci]);
-                    out.objects[i][f.alias()] = std::move(list);
+                    field(i) = std::move(list);
                 } else {
-                    out.objects[i][f.alias()] = it != byKey.end() ? children.objects[it->second.front()] : Json(nullptr);
+                    field(i) = it != byKey.end() ? children.objects[it->second.front()] : Json(nullptr);
                 }
             }
         }
@@ -272,7 +277,7 @@ std::map<Key, Json> Run::aggregateGroups(ReadSpec spec, const std::vector<GSelec
                     Json list = a["columns"].is_array() ? a["columns"] : Json::array({a["columns"]});
                     for (const auto& x : list) {
                         const Column* c = x.is_string() ? t.column(x.get<std::string>()) : nullptr;
-                        if (!c) fail("unexpected value " + x.dump() + " for enum: '" + t.name + "_select_column'", "validation-failed", ap);
+                        if (!c) fail("unexpected value " + responseText(x) + " for enum: '" + t.name + "_select_column'", "validation-failed", ap);
                         cc.push_back(c);
                     }
                 }
@@ -327,37 +332,60 @@ std::map<Key, Json> Run::aggregateGroups(ReadSpec spec, const std::vector<GSelec
             results[k].emplace_back(row.begin() + long(nk), row.end());
         }
     }
+    // Each slot's children in response order, built in time linear in their keys.
+    auto childShape = [](const Slot& slot) {
+        std::vector<std::string> keys;
+        keys.reserve(slot.children.size());
+        for (const auto& c : slot.children) keys.push_back(c.alias);
+        return ResponseShape(keys);
+    };
+    std::vector<ResponseShape> topShapes;
+    std::vector<std::vector<std::optional<ResponseShape>>> innerShapes;
+    for (const auto& top : aggSlots) {
+        topShapes.push_back(childShape(top));
+        innerShapes.emplace_back();
+        for (const auto& s : top.children)
+            innerShapes.back().push_back(s.expr == -1 ? std::optional<ResponseShape>(childShape(s)) : std::nullopt);
+    }
+    // The value of each aggregate field, in the order of aggSlots.
     auto buildAggregate = [&](const std::vector<SqlValue>* vals) {
-        Json o = Json::object();
-        for (const auto& top : aggSlots) {
-            Json a = Json::object();
-            for (const auto& s : top.children) {
+        std::vector<Json> values;
+        values.reserve(aggSlots.size());
+        for (size_t ti = 0; ti < aggSlots.size(); ++ti) {
+            const Slot& top = aggSlots[ti];
+            Json a = topShapes[ti].make();
+            for (size_t si = 0; si < top.children.size(); ++si) {
+                const Slot& s = top.children[si];
+                Json& out = ResponseShape::at(a, topShapes[ti].slot(si));
                 if (s.expr == -2) {
-                    a[s.alias] = s.typeName;
+                    out = s.typeName;
                 } else if (s.expr >= 0) {
-                    a[s.alias] = vals ? Json((*vals)[size_t(s.expr)].i) : Json(0);
+                    out = vals ? Json((*vals)[size_t(s.expr)].i) : Json(0);
                 } else {
-                    Json inner = Json::object();
-                    for (const auto& c : s.children) {
+                    const ResponseShape& shape = *innerShapes[ti][si];
+                    Json inner = shape.make();
+                    for (size_t ci = 0; ci < s.children.size(); ++ci) {
+                        const Slot& c = s.children[ci];
+                        Json& value = ResponseShape::at(inner, shape.slot(ci));
                         if (c.expr == -2) {
-                            inner[c.alias] = c.typeName;
+                            value = c.typeName;
                             continue;
                         }
                         const AggExpr& e = exprs[size_t(c.expr)];
                         const SqlValue v = vals ? (*vals)[size_t(c.expr)] : SqlValue::null();
-                        if (v.isNull()) inner[c.alias] = nullptr;
-                        else if (e.isAvg) inner[c.alias] = v.kind == SqlValue::Kind::integer ? double(v.i) : v.d;
-                        else inner[c.alias] = fromSql(*e.column, v);
+                        if (v.isNull()) value = nullptr;
+                        else if (e.isAvg) value = v.kind == SqlValue::Kind::integer ? double(v.i) : v.d;
+                        else value = fromSql(*e.column, v);
                     }
-                    a[s.alias] = std::move(inner);
+                    out = std::move(inner);
                 }
             }
-            o[top.alias] = std::move(a);
+            values.push_back(std::move(a));
         }
-        return o;
+        return values;
     };
 
-    std::map<Key, Json> out;
+    std::map<Key, std::vector<Json>> out;
     for (auto& [k, rowsOfKey] : results) out[k] = buildAggregate(&rowsOfKey.front());
     if (!spec.via) out[Key{}] = results.count(Key{}) ? buildAggregate(&results[Key{}].front()) : buildAggregate(nullptr);
     else out[Key{}] = buildAggregate(nullptr);
@@ -383,13 +411,17 @@ std::map<Key, Json> Run::aggregateGroups(ReadSpec spec, const std::vector<GSelec
     std::set<Key> allKeys;
     for (auto& [k, v] : out) allKeys.insert(k);
     for (auto& [k, v] : nodes) allKeys.insert(k);
+    const ResponseShape shape = shapeOf(fields);
     for (const Key& k : allKeys) {
-        Json o = Json::object();
-        const Json& agg = out.count(k) ? out[k] : out[Key{}];
-        for (const auto& f : fields) {
-            if (f.name() == "__typename") o[f.alias()] = typeName;
-            else if (f.name() == "nodes") o[f.alias()] = nodes.count(k) ? nodes[k] : emptyList;
-            else o[f.alias()] = agg[f.alias()];
+        Json o = shape.make();
+        const std::vector<Json>& agg = out.count(k) ? out[k] : out[Key{}];
+        size_t nextAggregate = 0;
+        for (size_t fi = 0; fi < fields.size(); ++fi) {
+            const Field& f = fields[fi];
+            Json& value = ResponseShape::at(o, shape.slot(fi));
+            if (f.name() == "__typename") value = typeName;
+            else if (f.name() == "nodes") value = nodes.count(k) ? nodes[k] : emptyList;
+            else value = agg[nextAggregate++];
         }
         final[k] = std::move(o);
     }

@@ -10,6 +10,8 @@
 
 #include "devserver/executor.h"
 #include "devserver/graphql_document.h"
+#include "devserver/request_guard.h"
+#include "devserver/store.h"
 
 #include <map>
 #include <optional>
@@ -31,6 +33,52 @@ inline constexpr const char* kAccountIdsVar = "X-Hasura-Account-Ids";
 [[noreturn]] inline void notFound(const std::string& field, const std::string& type, const std::string& path) {
     fail("field '" + field + "' not found in type: '" + type + "'", "validation-failed", path);
 }
+
+// How a failure of the store reaches the client.
+inline RequestError storeFailure(const SqlError& e) {
+    if ((e.code() & 0xFF) == 9) // SQLITE_INTERRUPT: the request ran past its time limit
+        return RequestError("the request ran past its time limit and was stopped", "timeout");
+    if (std::string_view(e.what()) == kLikeTooMuchWork) return RequestError(e.what(), "validation-failed");
+    const std::string_view what = e.what();
+    if (what.find("parser stack overflow") != std::string_view::npos || what.find("too large (maximum depth") != std::string_view::npos)
+        return RequestError("the filter nests too deeply for the store", "validation-failed");
+    return RequestError(std::string("database query error: ") + e.what(), "unexpected");
+}
+
+// The most fields (with fragment spreads) a document may expand to, over the whole request.
+inline constexpr int64_t kMaxExpandedFields = 100000;
+// The deepest nesting of a filter (where, _not, _and, _or, relationships).
+inline constexpr int kMaxFilterDepth = 32;
+// The longest pattern of _like, _ilike, _nlike and _nilike, in characters.
+inline constexpr size_t kMaxPatternLength = 1000;
+
+// A key appended to an object known not to hold it yet, in constant time.
+inline void appendKey(Json& object, std::string key, Json value) {
+    object.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
+}
+
+// The keys of response objects in first-appearance order, known before any object is built: a
+// repeated response key keeps its first place. Objects are built in time linear in their keys.
+class ResponseShape {
+public:
+    explicit ResponseShape(const std::vector<std::string>& keys);
+    size_t slot(size_t keyIndex) const { return slots_[keyIndex]; }
+    // An object with every key, each null.
+    Json make() const;
+    // The value at a slot of an object made by make().
+    static Json& at(Json& object, size_t slot) { return (object.get_ref<Json::object_t&>().begin() + long(slot))->second; }
+
+private:
+    std::vector<std::string> keys_;
+    std::vector<size_t> slots_;
+};
+
+// The path of an input value, made into text only when an error needs it.
+struct InputPath {
+    const InputPath* parent = nullptr;
+    std::string_view key;  // ".key" below the parent; the whole root path at the root
+    std::string text() const;
+};
 
 inline bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -64,9 +112,12 @@ std::string jsonKind(const Json& v);
 // A flattened field of a selection set.
 struct Field {
     const GSelection* sel;
-    std::string alias() const { return sel->alias; }
+    const std::string& alias() const { return sel->alias; }
     const std::string& name() const { return sel->name; }
 };
+
+// The shape of the objects of a list of fields.
+ResponseShape shapeOf(const std::vector<Field>& fields);
 
 struct Rows {
     std::vector<int64_t> rowids;
@@ -92,6 +143,9 @@ private:
     Json arguments(const GSelection& s);
     bool included(const std::vector<GDirective>& dirs);
     std::vector<Field> flatten(const std::vector<GSelection>& sels, const std::string& typeName, int depth);
+    void flattenInto(const std::vector<GSelection>& sels, const std::string& typeName, int depth, std::vector<Field>& out);
+    // Fails once the request has run past its time limit.
+    void checkTime() const;
     static std::string argInt(const Json& args, const char* name, std::optional<int64_t>* out, const std::string& path);
     void checkArgs(const Json& args, std::initializer_list<const char*> allowed, const std::string& type, const std::string& path);
     SqlValue toSql(const Column& c, const Json& v, const std::string& path);
@@ -118,9 +172,11 @@ private:
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter_++); }
     void boolExp(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const std::string& path);
+    void boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const InputPath& path,
+                   int depth);
     void joinCondition(Sql& sql, const Table& t, const std::string& alias, const Relationship& r, const Table& target,
                        const std::string& targetAlias);
-    void comparison(Sql& sql, const Column& c, const std::string& alias, const Json& cmp, bool inRule, const std::string& path);
+    void comparison(Sql& sql, const Column& c, const std::string& alias, const Json& cmp, bool inRule, const InputPath& path);
     static std::string directionSql(const std::string& d, const std::string& path);
     void orderKeys(const Table& t, const std::string& alias, const Json& order, std::vector<OrderKey>& out,
                    const std::string& path);
@@ -136,6 +192,7 @@ private:
     struct Pending {
         const Table* table;
         int64_t rowid;
+        std::vector<const Column*> written; // the columns the request gave values
     };
 
     bool isAdmin() const { return access_.kind == Access::Kind::admin; }
@@ -153,6 +210,7 @@ private:
     void requireWrite(const Table& t, const std::string& field, const std::string& path);
     // Every row written by a field must satisfy its table's check rule.
     void checkPending(const std::vector<Pending>& pending, const char* kind, const std::string& path);
+    void checkOwners(const std::vector<Pending>& pending, const char* kind, const std::string& path);
 
     // ---------- reads (executor_reads.cpp) ----------
 
@@ -233,7 +291,12 @@ private:
     std::string now_;
     std::map<std::string, const GVariable*> declared_;
     int aliasCounter_ = 0;
+    int64_t expandedFields_ = 0;
 };
+
+// The owner columns of a table, derived from the row rules: every one a non-administrator
+// writes must hold null or name the writer (or an account or row the writer may write to).
+std::vector<std::string> ownerColumnNames(const Schema& schema, const Table& t);
 
 // Checks the request's variables against the operation's declarations and applies defaults.
 Json coerceVariables(const GOperation& op, const Json& given, const Schema& schema);

@@ -4,8 +4,27 @@
 
 namespace kv::devserver::execution {
 
+namespace {
+
+size_t sqlPatternLength(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
 void Run::boolExp(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const std::string& path) {
-    if (!exp.is_object()) fail("expected an object for type '" + t.name + "_bool_exp', but found " + jsonKind(exp), "validation-failed", path);
+    InputPath root{nullptr, path};
+    boolExpAt(sql, t, alias, exp, inRule, root, 0);
+}
+
+void Run::boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const InputPath& path,
+                    int depth) {
+    if (depth > kMaxFilterDepth)
+        fail("the filter nests deeper than " + std::to_string(kMaxFilterDepth) + " levels", "validation-failed", path.text());
+    if (!exp.is_object())
+        fail("expected an object for type '" + t.name + "_bool_exp', but found " + jsonKind(exp), "validation-failed", path.text());
     if (exp.empty()) {
         sql << "1";
         return;
@@ -18,37 +37,40 @@ void Run::boolExp(Sql& sql, const Table& t, const std::string& alias, const Json
     for (auto it = exp.begin(); it != exp.end(); ++it) {
         const std::string& k = it.key();
         const Json& v = it.value();
-        std::string p = path + "." + k;
+        const std::string segment = "." + k;
+        const InputPath p{&path, segment};
         if (k == "_and" || k == "_or") {
-            Json list = v.is_object() ? Json::array({v}) : v;
             if (v.is_null()) continue;
-            if (!list.is_array()) fail("expected a list for '" + k + "'", "validation-failed", p);
+            if (!v.is_array() && !v.is_object()) fail("expected a list for '" + k + "'", "validation-failed", p.text());
+            // One object stands for a list of itself.
+            const size_t n = v.is_object() ? 1 : v.size();
             sep();
-            if (list.empty()) {
+            if (n == 0) {
                 sql << (k == "_and" ? "1" : "0");
                 continue;
             }
-            // Items need no parentheses of their own: their terms are joined by AND, which binds
-            // tighter than OR, and every nested list is parenthesised. Fewer levels keep deep
-            // row rules within SQLite's parser stack.
-            sql << "(";
-            for (size_t i = 0; i < list.size(); ++i) {
+            // Items need no parentheses of their own: each is a conjunction of parenthesised or
+            // atomic terms, and AND binds tighter than OR. One item needs no group either. Fewer
+            // levels keep deep row rules within SQLite's parser stack.
+            if (n > 1) sql << "(";
+            for (size_t i = 0; i < n; ++i) {
                 if (i) sql << (k == "_and" ? " AND " : " OR ");
-                boolExp(sql, t, alias, list[i], inRule, p);
+                boolExpAt(sql, t, alias, v.is_object() ? v : v[i], inRule, p, depth + 1);
             }
-            sql << ")";
+            if (n > 1) sql << ")";
         } else if (k == "_not") {
             if (v.is_null()) continue;
             sep();
-            sql << "NOT COALESCE((";
-            boolExp(sql, t, alias, v, inRule, p);
-            sql << "), 0)";
+            // True when the expression is false or null.
+            sql << "(";
+            boolExpAt(sql, t, alias, v, inRule, p, depth + 1);
+            sql << ") IS NOT 1";
         } else if (const Column* c = t.column(k)) {
-            if (isAnonymous() && !inRule && !anonymousColumn(t, k)) notFound(k, t.name + "_bool_exp", p);
+            if (isAnonymous() && !inRule && !anonymousColumn(t, k)) notFound(k, t.name + "_bool_exp", p.text());
             sep();
             comparison(sql, *c, alias, v, inRule, p);
         } else if (const Relationship* r = t.relationship(k)) {
-            if (isAnonymous() && !inRule) notFound(k, t.name + "_bool_exp", p);
+            if (isAnonymous() && !inRule) notFound(k, t.name + "_bool_exp", p.text());
             if (v.is_null()) continue;
             sep();
             const Table& target = *schema_.table(r->target);
@@ -56,11 +78,12 @@ void Run::boolExp(Sql& sql, const Table& t, const std::string& alias, const Json
             sql << "EXISTS (SELECT 1 FROM " << quoteIdent(target.name) << " AS " << a << " WHERE ";
             joinCondition(sql, t, alias, *r, target, a);
             if (!inRule) andRule(sql, target, a, selectRule(target));
-            sql << " AND (";
-            boolExp(sql, target, a, v, inRule, p);
-            sql << "))";
+            // The expression is a conjunction of parenthesised or atomic terms.
+            sql << " AND ";
+            boolExpAt(sql, target, a, v, inRule, p, depth + 1);
+            sql << ")";
         } else {
-            notFound(k, t.name + "_bool_exp", p);
+            notFound(k, t.name + "_bool_exp", p.text());
         }
     }
     if (first) sql << "1";
@@ -74,9 +97,11 @@ void Run::joinCondition(Sql& sql, const Table& t, const std::string& alias, cons
     }
 }
 
-void Run::comparison(Sql& sql, const Column& c, const std::string& alias, const Json& cmp, bool inRule, const std::string& path) {
+void Run::comparison(Sql& sql, const Column& c, const std::string& alias, const Json& cmp, bool inRule,
+                     const InputPath& path) {
     std::string type = std::string(scalarName(c.type)) + "_comparison_exp";
-    if (!cmp.is_object()) fail("expected an object for type '" + type + "', but found " + jsonKind(cmp), "validation-failed", path);
+    if (!cmp.is_object())
+        fail("expected an object for type '" + type + "', but found " + jsonKind(cmp), "validation-failed", path.text());
     if (cmp.empty()) {
         sql << "1";
         return;
@@ -86,7 +111,7 @@ void Run::comparison(Sql& sql, const Column& c, const std::string& alias, const 
     for (auto it = cmp.begin(); it != cmp.end(); ++it) {
         const std::string& op = it.key();
         const Json& v = it.value();
-        std::string p = path + "." + op;
+        const std::string p = path.text() + "." + op;
         static const std::map<std::string, const char*> binary = {
             {"_eq", " = "}, {"_neq", " <> "}, {"_gt", " > "}, {"_gte", " >= "}, {"_lt", " < "}, {"_lte", " <= "}};
         auto b = binary.find(op);
@@ -121,6 +146,9 @@ void Run::comparison(Sql& sql, const Column& c, const std::string& alias, const 
             sql << "))";
         } else if (isLike) {
             if (!v.is_string()) fail("expected a String for '" + op + "', but found " + jsonKind(v), "validation-failed", p);
+            if (sqlPatternLength(v.get_ref<const std::string&>()) > kMaxPatternLength)
+                fail("the pattern of '" + op + "' is longer than " + std::to_string(kMaxPatternLength) + " characters",
+                     "validation-failed", p);
             bool negate = op == "_nlike" || op == "_nilike";
             bool ci = op == "_ilike" || op == "_nilike";
             sql << (negate ? "(NOT " : "(") << (ci ? "kv_ilike(" : "kv_like(") << lhs << ", ";

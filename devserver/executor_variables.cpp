@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 namespace kv::devserver::execution {
 
@@ -18,6 +19,42 @@ std::string jsonKind(const Json& v) {
     return "an object";
 }
 
+ResponseShape::ResponseShape(const std::vector<std::string>& keys) {
+    std::unordered_map<std::string_view, size_t> seen;
+    slots_.reserve(keys.size());
+    for (const auto& k : keys) {
+        auto [it, fresh] = seen.try_emplace(k, keys_.size());
+        if (fresh) keys_.push_back(k);
+        slots_.push_back(it->second);
+    }
+}
+
+Json ResponseShape::make() const {
+    Json o = Json::object();
+    auto& m = o.get_ref<Json::object_t&>();
+    m.reserve(keys_.size());
+    for (const auto& k : keys_) m.emplace_back(k, nullptr);
+    return o;
+}
+
+ResponseShape shapeOf(const std::vector<Field>& fields) {
+    std::vector<std::string> keys;
+    keys.reserve(fields.size());
+    for (const auto& f : fields) keys.push_back(f.alias());
+    return ResponseShape(keys);
+}
+
+std::string InputPath::text() const {
+    std::vector<std::string_view> parts;
+    for (const InputPath* p = this; p; p = p->parent) parts.push_back(p->key);
+    std::string out;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) out += *it;
+    return out;
+}
+
+void Run::checkTime() const {
+    if (store_.pastDeadline()) fail("the request ran past its time limit and was stopped", "timeout");
+}
 
 std::optional<Json> Run::resolve(const GValue& v) {
     switch (v.kind) {
@@ -50,7 +87,7 @@ std::optional<Json> Run::resolve(const GValue& v) {
         Json o = Json::object();
         for (const auto& [k, x] : v.fields) {
             auto r = resolve(x);
-            if (r) o[k] = *r;
+            if (r) appendKey(o, k, std::move(*r)); // the parser refuses repeated fields
         }
         return o;
     }
@@ -59,10 +96,11 @@ std::optional<Json> Run::resolve(const GValue& v) {
 }
 
 Json Run::arguments(const GSelection& s) {
+    checkTime();
     Json o = Json::object();
     for (const auto& [k, v] : s.arguments) {
         auto r = resolve(v);
-        if (r) o[k] = *r;
+        if (r) appendKey(o, k, std::move(*r)); // the parser refuses repeated arguments
     }
     return o;
 }
@@ -83,25 +121,31 @@ bool Run::included(const std::vector<GDirective>& dirs) {
 }
 
 std::vector<Field> Run::flatten(const std::vector<GSelection>& sels, const std::string& typeName, int depth) {
-    if (depth > 32) fail("fragments are nested too deeply or form a cycle");
     std::vector<Field> out;
+    flattenInto(sels, typeName, depth, out);
+    return out;
+}
+
+void Run::flattenInto(const std::vector<GSelection>& sels, const std::string& typeName, int depth, std::vector<Field>& out) {
+    if (depth > 32) fail("fragments are nested too deeply or form a cycle");
     for (const auto& s : sels) {
+        // Every field and spread counts, so that fragments spreading others cannot multiply the work.
+        if (++expandedFields_ > kMaxExpandedFields)
+            fail("the document expands to more than " + std::to_string(kMaxExpandedFields) + " fields");
+        if ((expandedFields_ & 0x3FF) == 0) checkTime();
         if (!included(s.directives)) continue;
         if (s.kind == GSelection::Kind::field) {
             out.push_back({&s});
         } else if (s.kind == GSelection::Kind::inlineFragment) {
             if (!s.typeCondition.empty() && s.typeCondition != typeName) continue;
-            auto inner = flatten(s.selections, typeName, depth + 1);
-            out.insert(out.end(), inner.begin(), inner.end());
+            flattenInto(s.selections, typeName, depth + 1, out);
         } else {
             auto it = doc_.fragments.find(s.name);
             if (it == doc_.fragments.end()) fail("fragment '" + s.name + "' is not defined");
             if (it->second.typeCondition != typeName) continue;
-            auto inner = flatten(it->second.selections, typeName, depth + 1);
-            out.insert(out.end(), inner.begin(), inner.end());
+            flattenInto(it->second.selections, typeName, depth + 1, out);
         }
     }
-    return out;
 }
 
 SqlValue Run::toSql(const Column& c, const Json& v, const std::string& path) {
@@ -125,7 +169,7 @@ SqlValue Run::toSql(const Column& c, const Json& v, const std::string& path) {
         if (v.is_number_float() && std::isfinite(v.get<double>()) && std::floor(v.get<double>()) == v.get<double>() &&
             std::fabs(v.get<double>()) < 9.2e18)
             return SqlValue::integer(int64_t(v.get<double>()));
-        if (v.is_number()) fail("invalid input syntax for type integer: \"" + v.dump() + "\"", "data-exception", path);
+        if (v.is_number()) fail("invalid input syntax for type integer: \"" + responseText(v) + "\"", "data-exception", path);
         return expected("an Int");
     case ColumnType::numeric:
         if (v.is_number_integer()) return SqlValue::integer(v.get<int64_t>());
@@ -164,7 +208,7 @@ SqlValue Run::toSql(const Column& c, const Json& v, const std::string& path) {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f.year, f.month, f.day);
         return SqlValue::text(buf);
     }
-    case ColumnType::jsonb: return SqlValue::text(v.dump());
+    case ColumnType::jsonb: return SqlValue::text(responseText(v));
     }
     return SqlValue::null();
 }

@@ -34,6 +34,7 @@ Json Run::mutationField(const Field& f, const std::string& path) {
 void Run::sqlFailure(const SqlError& e, const Table& t, const std::string& path) {
     std::string msg = e.what();
     int code = e.code();
+    if ((code & 0xFF) == 9 || msg == kLikeTooMuchWork) throw storeFailure(e);
     if (code == 2067 || code == 1555) { // unique or primary key
         std::string cols = msg.substr(msg.find(':') == std::string::npos ? 0 : msg.find(':') + 1);
         std::vector<std::string> names;
@@ -91,7 +92,7 @@ Run::OnConflict Run::onConflictOf(const Table& t, const Json& v, const std::stri
         fail("missing required field 'constraint' in type '" + t.name + "_on_conflict'", "validation-failed", path);
     oc.constraint = t.constraint(v["constraint"].get<std::string>());
     if (!oc.constraint)
-        fail("unexpected value " + v["constraint"].dump() + " for enum: '" + t.name + "_constraint'", "validation-failed",
+        fail("unexpected value " + responseText(v["constraint"]) + " for enum: '" + t.name + "_constraint'", "validation-failed",
              path + ".constraint");
     Json cols = v.contains("update_columns") ? v["update_columns"] : Json::array();
     if (cols.is_string()) cols = Json::array({cols});
@@ -99,7 +100,7 @@ Run::OnConflict Run::onConflictOf(const Table& t, const Json& v, const std::stri
     for (const auto& c : cols) {
         const Column* column = c.is_string() ? t.column(c.get<std::string>()) : nullptr;
         if (!column || column->generated())
-            fail("unexpected value " + c.dump() + " for enum: '" + t.name + "_update_column'", "validation-failed",
+            fail("unexpected value " + responseText(c) + " for enum: '" + t.name + "_update_column'", "validation-failed",
                  path + ".update_columns");
         oc.updateColumns.push_back(column);
     }
@@ -197,7 +198,10 @@ std::optional<int64_t> Run::insertObject(const Table& t, const Json& obj, const 
     if (r.rows.empty()) return std::nullopt;
     int64_t rowid = r.rows[0][0].i;
     ++affected;
-    pending.push_back({&t, rowid});
+    std::vector<const Column*> written;
+    written.reserve(values.size());
+    for (const auto& v : values) written.push_back(v.first);
+    pending.push_back({&t, rowid, std::move(written)});
     for (const auto& [rel, nested] : arrays) {
         const Table& target = *schema_.table(rel->target);
         std::string p = path + "." + rel->name;
@@ -252,13 +256,16 @@ Json Run::returningRows(const Table& t, const std::vector<int64_t>& rowids, cons
 Json Run::mutationResponse(const Table& t, const Field& f, int64_t affected, const std::vector<int64_t>& rowids,
                       const std::string& path) {
     std::string type = t.name + "_mutation_response";
-    Json o = Json::object();
     auto fields = flatten(f.sel->selections, type, 0);
     if (fields.empty()) fail("field '" + f.name() + "' must have a selection", "validation-failed", path);
-    for (const auto& x : fields) {
-        if (x.name() == "affected_rows") o[x.alias()] = affected;
-        else if (x.name() == "__typename") o[x.alias()] = type;
-        else if (x.name() == "returning") o[x.alias()] = returningRows(t, rowids, *x.sel, path + ".returning");
+    const ResponseShape shape = shapeOf(fields);
+    Json o = shape.make();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& x = fields[i];
+        Json& value = ResponseShape::at(o, shape.slot(i));
+        if (x.name() == "affected_rows") value = affected;
+        else if (x.name() == "__typename") value = type;
+        else if (x.name() == "returning") value = returningRows(t, rowids, *x.sel, path + ".returning");
         else notFound(x.name(), type, path + "." + x.alias());
     }
     return o;
@@ -361,8 +368,11 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
         sql << ")";
         query(sql, t, path);
     }
+    std::vector<const Column*> written;
+    for (const auto& [c, v] : sets) written.push_back(c);
+    for (const auto& [c, v] : incs) written.push_back(c);
     std::vector<Pending> pending;
-    for (int64_t id : ids) pending.push_back({&t, id});
+    for (int64_t id : ids) pending.push_back({&t, id, written});
     checkPending(pending, "update", path);
     return ids;
 }

@@ -61,7 +61,22 @@ TEST_F(SystemSettingsServiceTest, AStoppedServerGivesAnEmptyMapAndTheFixedLogLin
     EXPECT_TRUE(logged.contains("[SystemSettingsService] flag read failed, falling back to build defaults")) << logged.join("\n").toStdString();
 }
 
+TEST_F(SystemSettingsServiceTest, MaintenanceIsTheSettingsTextTrue) {
+    SystemSettingsService service(client);
+    EXPECT_FALSE(test::runTask(service.isUnderMaintenance())); // no row
+    Json r = server->execute("mutation { insert_system_settings_one(object: {key: \"maintenance_mode\", value: \"true\"}) { id } }",
+                             Json::object());
+    ASSERT_FALSE(r.contains("errors")) << r.dump();
+    EXPECT_TRUE(test::runTask(service.isUnderMaintenance()));
+    server->execute("mutation { update_system_settings(where: {key: {_eq: \"maintenance_mode\"}}, _set: {value: \"TRUE\"}) { affected_rows } }",
+                    Json::object());
+    EXPECT_FALSE(test::runTask(service.isUnderMaintenance()));
+    server->stop();
+    EXPECT_FALSE(test::runTask(service.isUnderMaintenance()));
+}
+
 TEST_F(SystemSettingsServiceTest, WithoutAClientItNeverFails) {
+    EXPECT_FALSE(test::runTask(SystemSettingsService(nullptr).isUnderMaintenance()));
     SystemSettingsService service(nullptr);
     EXPECT_TRUE(test::runTask(service.getFlagStates()).empty());
 }

@@ -1,9 +1,7 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "app/pages/shells/app_shell.h"
 
 namespace kv {
 
@@ -30,23 +28,7 @@ StatefulShellRoute adminShellRoute() {
                                       placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
         adminBranch(adminProfileKey, placeholderRoute("/admin/profile", "admin-profile", "AdminProfilePage")),
     };
-    shell.builder = [](const RouterState&, NavigationShell& nav) -> QWidget* {
-        auto* page = new QWidget();
-        auto* layout = new QVBoxLayout(page);
-        auto* bar = new QHBoxLayout();
-        const QStringList labels{"Dashboard", "Users", "Accounts", "Oversight", "Pods", "Email", "Settings", "Profile"};
-        for (int i = 0; i < labels.size(); ++i) {
-            auto* b = new QPushButton(labels[i], page);
-            const bool current = i == nav.currentIndex();
-            GoRouter* router = &nav.router();
-            const StatefulShellRoute* route = nav.shellRoute();
-            QObject::connect(b, &QPushButton::clicked, page, [router, route, i, current] { router->goBranch(route, i, current); });
-            bar->addWidget(b);
-        }
-        layout->addLayout(bar);
-        if (auto* content = nav.branchContent()) layout->addWidget(content, 1);
-        return page;
-    };
+    shell.builder = [](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(nav); };
     return shell;
 }
 

@@ -1,11 +1,9 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
 #include "app/models/team_model.h"
+#include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kv {
 
@@ -26,31 +24,6 @@ QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
     auto id = s.pathParam("id");
     if (!id) return routeErrorWithMessage(QStringLiteral("Team ID required"));
     return placeholderPage(pageType, s, {{"teamId", *id}});
-}
-
-// A row of branch buttons above the branch content.
-ShellBuilder appShellButtons(QStringList labels) {
-    return [labels](const RouterState&, NavigationShell& shell) -> QWidget* {
-        auto* page = new QWidget();
-        auto* layout = new QVBoxLayout(page);
-        auto* bar = new QHBoxLayout();
-        for (int i = 0; i < labels.size(); ++i) {
-            auto* b = new QPushButton(labels[i], page);
-            b->setCheckable(true);
-            b->setChecked(i == shell.currentIndex());
-            GoRouter* router = &shell.router();
-            const StatefulShellRoute* route = shell.shellRoute();
-            const bool current = i == shell.currentIndex();
-            QObject::connect(b, &QPushButton::clicked, page, [router, route, i, current] { router->goBranch(route, i, current); });
-            bar->addWidget(b);
-        }
-        layout->addLayout(bar);
-        if (auto* content = shell.branchContent()) {
-            content->setParent(page);
-            layout->addWidget(content, 1);
-        }
-        return page;
-    };
 }
 
 } // namespace
@@ -127,7 +100,8 @@ StatefulShellRoute appShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
     shell.branches = {homeShellBranch(), sessionShellBranch(), teamShellBranch(), playerShellBranch(container),
                       profileShellBranch()};
-    shell.builder = appShellButtons({"Home", "Sessions", "Teams", "Players", "Profile"});
+    ProviderContainer* c = &container;
+    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };
     return shell;
 }
 
