@@ -20,7 +20,7 @@ QString authText(const Json& j, const char* key) {
 std::string authStd(const QString& s) { return s.toStdString(); }
 
 cloud::CodeDeliveryDetails authDelivery(const Json& answer) {
-    const Json d = answer.is_object() && answer.contains("cloud::CodeDeliveryDetails") ? answer["cloud::CodeDeliveryDetails"] : Json::object();
+    const Json d = answer.is_object() && answer.contains("CodeDeliveryDetails") ? answer["CodeDeliveryDetails"] : Json::object();
     return {authText(d, "Destination"), authText(d, "DeliveryMedium"), authText(d, "AttributeName")};
 }
 
