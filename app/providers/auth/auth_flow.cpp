@@ -28,6 +28,22 @@ QString authFlowError(const std::exception& e) { return QString::fromUtf8(e.what
 
 } // namespace
 
+QString signInErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAuthException& e) {
+        static const QStringList hidden{QStringLiteral("NotAuthorizedException"), QStringLiteral("UserNotFoundException"),
+                                        QStringLiteral("UserNotConfirmedException"), QStringLiteral("InvalidPasswordException")};
+        authFlowLog(QStringLiteral("Sign in refused: ") + e.type());
+        if (hidden.contains(e.type())) return QString::fromLatin1(kSignInCredentialsText);
+        return e.message();
+    } catch (const AuthNetworkException&) {
+        return QStringLiteral("Check your connection and try again.");
+    } catch (...) {
+    }
+    return QStringLiteral("An error occurred. Please try again.");
+}
+
 AuthFlow::AuthFlow(CloudAuth& auth, CloudStorage& storage) : auth_(auth), storage_(storage) {}
 
 AuthFlow& AuthFlow::instance() {

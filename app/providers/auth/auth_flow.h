@@ -52,6 +52,13 @@ public:
 };
 extern const NotifierProvider<RoleNotifier> roleProvider;
 
+// The sentence a sign-in page shows for a failed sign-in: one text for a wrong password, an
+// unknown user and an unconfirmed account alike (the log keeps the pool's reason), the pool's
+// message for throttling and other pool errors, the connection sentence for network failures
+// and "An error occurred. Please try again." for anything else.
+QString signInErrorText(std::exception_ptr error);
+inline constexpr const char* kSignInCredentialsText = "Incorrect email or password.";
+
 class AuthFlow {
 public:
     AuthFlow(CloudAuth& auth, CloudStorage& storage);

@@ -133,5 +133,22 @@ TEST_F(AuthFlowTest, WrongOldPasswordLeavesTheStateAndClearsTheBusyFlag) {
     EXPECT_EQ(state(), AuthState::loggedIn);
 }
 
+TEST(SignInErrorText, FailuresThatWouldTellAccountsApartReadAlike) {
+    struct Case {
+        std::exception_ptr error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."))), kSignInCredentialsText},
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("UserNotFoundException"), QStringLiteral("User does not exist."))), kSignInCredentialsText},
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("UserNotConfirmedException"), QStringLiteral("User is not confirmed."))), kSignInCredentialsText},
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("LimitExceededException"), QStringLiteral("Attempt limit exceeded, please try after some time."))),
+         "Attempt limit exceeded, please try after some time."},
+        {std::make_exception_ptr(AuthNetworkException("Network error: Connection refused")), "Check your connection and try again."},
+        {std::make_exception_ptr(std::runtime_error("Sign in timed out.")), "An error occurred. Please try again."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signInErrorText(c.error), QString::fromUtf8(c.text)) << c.text;
+}
+
 } // namespace
 } // namespace kv
