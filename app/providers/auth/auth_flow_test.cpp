@@ -133,6 +133,26 @@ TEST_F(AuthFlowTest, WrongOldPasswordLeavesTheStateAndClearsTheBusyFlag) {
     EXPECT_EQ(state(), AuthState::loggedIn);
 }
 
+TEST_F(AuthFlowTest, AUserLoadOvertakenBySignOutIsDropped) {
+    registerUser(QStringLiteral("pia@example.com"), QStringLiteral("Password-1"));
+    runTask(flow->configureAmplify(container));
+    runTask(flow->signIn(container, QStringLiteral("pia@example.com"), QStringLiteral("Password-1")));
+    container.invalidate(userStateProvider);
+    bool done = false;
+    auto load = [](AuthFlow* f, ProviderContainer* c, bool* finished) -> QCoro::Task<void> {
+        try {
+            co_await f->getUser(*c);
+        } catch (const std::exception&) {
+            // Signed out under it: a failure is as good as a dropped load.
+        }
+        *finished = true;
+    }(flow.get(), &container, &done);
+    runTask(flow->signOut(container));
+    ASSERT_TRUE(kv::test::waitUntil([&] { return done; }, 20000));
+    EXPECT_FALSE(container.read(userStateProvider).has_value());
+    EXPECT_EQ(state(), AuthState::loggedOut);
+}
+
 TEST(SignInErrorText, FailuresThatWouldTellAccountsApartReadAlike) {
     struct Case {
         std::exception_ptr error;
