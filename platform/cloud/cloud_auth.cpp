@@ -246,7 +246,14 @@ QCoro::Task<void> CloudAuth::adoptTokens(Json result, QString keepRefreshToken) 
         identityId_.clear();
         credentials_.reset();
     }
-    if (!t.refreshToken.isEmpty()) co_await store_->write(storeKey(), t.refreshToken);
+    if (!t.refreshToken.isEmpty()) {
+        // Without a reachable secret store the session lives in memory only, for this run.
+        try {
+            co_await store_->write(storeKey(), t.refreshToken);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[CloudAuth] the session is not kept: the secret store refused it:" << e.what();
+        }
+    }
     scheduleRefresh();
 }
 

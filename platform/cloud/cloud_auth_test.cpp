@@ -258,6 +258,34 @@ TEST_F(CloudAuthTest, UnconfirmedSignInAsksForTheCodeAndSignedOutSessionSaysSo) 
     EXPECT_THROW(auth->configure(cloudTestDocument(server->baseUrl())), CloudStateException);
 }
 
+// A desktop without a reachable secret service.
+class RefusingSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return;
+    }
+    QCoro::Task<void> remove(QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return;
+    }
+};
+
+TEST_F(CloudAuthTest, WithoutASecretStoreTheSessionLivesInMemory) {
+    registerUser(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"));
+    CloudAuth bare(std::make_shared<RefusingSecureStore>());
+    bare.configure(cloudTestDocument(server->baseUrl()));
+    EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
+    EXPECT_TRUE(runTask(bare.signIn(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"))).isSignedIn);
+    EXPECT_TRUE(runTask(bare.fetchAuthSession(true)).isSignedIn);
+    runTask(bare.signOut());
+    EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
+}
+
 // ---- object storage ----
 
 class CloudStorageTest : public CloudAuthTest {
