@@ -227,9 +227,17 @@ TEST_F(PodPluginTest, CancelWritesTheCommandAndSendsTheSkipNotice) {
     EXPECT_EQ(pod->writes().back(), (std::vector<uint8_t>{0xAE, 0x09, 0x00}));
     ASSERT_TRUE(test::waitUntil([&] { return payloads.size() == 2; }, 3000));
     EXPECT_EQ(payloads[1], (std::vector<uint8_t>{0x05, 7, 0, 1, 0}));
-    call("disconnect");
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{}));
+    EXPECT_EQ(pod->writes().back(), std::vector<uint8_t>{0xAE});
+    pod->failWrites = true;
     call("writeCommand", EncodableValue(std::vector<uint8_t>{0x09, 0x00}));
     ASSERT_TRUE(test::waitUntil([&] { return statuses.back() == "Write Error"; }));
+    // Without a connection nothing is written and nothing reported.
+    call("disconnect");
+    const size_t reported = statuses.size();
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{0x09, 0x00}));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(statuses.size(), reported);
 }
 
 TEST_F(PodPluginTest, DestroyedPluginLeavesNoHandlers) {

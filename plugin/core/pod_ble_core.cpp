@@ -121,7 +121,7 @@ void PodBLECore::writeCommand(const std::vector<uint8_t>& command) {
     value.reserve(command.size() + 1);
     value.push_back(kCommandLead);
     value.insert(value.end(), command.begin(), command.end());
-    if (!radio_.write(value)) status("Write Error");
+    if (radio_.write(value) == PodRadio::WriteResult::failed) status("Write Error");
 }
 
 void PodBLECore::resetReassembly() {

@@ -42,7 +42,7 @@ public:
     void stopScan() override {}
     void connect(uint64_t) override {}
     void disconnect() override {}
-    bool write(const std::vector<uint8_t>&) override { return false; }
+    WriteResult write(const std::vector<uint8_t>&) override { return WriteResult::notConnected; }
     int notificationSize() const override { return 20; }
 };
 

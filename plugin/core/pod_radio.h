@@ -36,8 +36,10 @@ public:
     virtual void stopScan() = 0;
     virtual void connect(uint64_t address) = 0;
     virtual void disconnect() = 0;
-    // Writes one command value; false when the write fails at once.
-    virtual bool write(const std::vector<uint8_t>& value) = 0;
+    enum class WriteResult { started, notConnected, failed };
+    // Starts one write (with response) of a command value. Nothing is written without a
+    // connection; a write that fails to start is `failed`.
+    virtual WriteResult write(const std::vector<uint8_t>& value) = 0;
     // Largest notification value the link carries (the ATT MTU less its 3-byte header).
     virtual int notificationSize() const = 0;
 };

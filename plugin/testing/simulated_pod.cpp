@@ -60,10 +60,11 @@ void SimulatedPod::disconnect() {
     pump_.stop();
 }
 
-bool SimulatedPod::write(const std::vector<uint8_t>& value) {
+PodRadio::WriteResult SimulatedPod::write(const std::vector<uint8_t>& value) {
     writes_.push_back(value);
-    if (!connected_) return false;
-    if (value.size() < 2 || value[0] != 0xAE) return true;
+    if (!connected_) return WriteResult::notConnected;
+    if (failWrites) return WriteResult::failed;
+    if (value.size() < 2 || value[0] != 0xAE) return WriteResult::started;
     const uint8_t command = value[1];
     if (command == 0x06 && value.size() >= 3) {
         std::string name;
@@ -77,7 +78,7 @@ bool SimulatedPod::write(const std::vector<uint8_t>& value) {
         send(0x05, {uint8_t(options_.playerNumber), uint8_t(options_.playerNumber >> 8), uint8_t(options_.logInterval),
                     uint8_t(options_.logInterval >> 8)});
     }
-    return true;
+    return WriteResult::started;
 }
 
 void SimulatedPod::send(uint8_t type, const std::vector<uint8_t>& payload) {

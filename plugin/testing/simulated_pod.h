@@ -39,8 +39,10 @@ public:
     std::set<size_t> swapWithNext;
     // Drops the link once this many frames of a transfer went out (-1: never).
     long disconnectAfter = -1;
+    // Makes every write fail to start.
+    bool failWrites = false;
 
-    // Every value written to the pod, in order.
+    // Every value the core asked to write, in order (also those without a connection).
     const std::vector<std::vector<uint8_t>>& writes() const { return writes_; }
     bool connected() const { return connected_; }
     // The frames of one message as this pod cuts them.
@@ -52,7 +54,7 @@ public:
     void stopScan() override;
     void connect(uint64_t address) override;
     void disconnect() override;
-    bool write(const std::vector<uint8_t>& value) override;
+    WriteResult write(const std::vector<uint8_t>& value) override;
     int notificationSize() const override { return options_.mtu - 3; }
 
 private:
