@@ -28,6 +28,9 @@ std::optional<std::string> canonicalTimestamp(const std::string& text) {
         auto f = dt->fields();
         dt = DateTime::utc(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond);
     }
+    // The stored form has four year digits: a year it cannot print back is refused.
+    const int year = dt->toUtc().year();
+    if (year < 0 || year > 9999) return std::nullopt;
     return timestampFromMicros(dt->microsecondsSinceEpoch());
 }
 
@@ -261,6 +264,7 @@ private:
             auto dt = DateTime::tryParse(std::string_view(s));
             if (!dt || s.size() < 10) fail("invalid input syntax for type date: \"" + s + "\"", "data-exception", path);
             auto f = dt->fields();
+            if (f.year < 0 || f.year > 9999) fail("date out of range: \"" + s + "\"", "data-exception", path);
             char buf[16];
             std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f.year, f.month, f.day);
             return SqlValue::text(buf);
