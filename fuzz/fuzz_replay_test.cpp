@@ -22,6 +22,7 @@ const FuzzReplayTarget kFuzzReplayTargets[] = {
     {"graphql_document", fuzzGraphqlDocument},
     {"graphql_executor", fuzzGraphqlExecutor},
     {"row_readers", fuzzRowReaders},
+    {"raw_csv", fuzzRawCsv},
 };
 
 class FuzzReplayTest : public ::testing::TestWithParam<FuzzReplayTarget> {};

@@ -16,5 +16,6 @@ int fuzzChannelCodec(const uint8_t* data, size_t size);
 int fuzzGraphqlDocument(const uint8_t* data, size_t size);
 int fuzzGraphqlExecutor(const uint8_t* data, size_t size);
 int fuzzRowReaders(const uint8_t* data, size_t size);
+int fuzzRawCsv(const uint8_t* data, size_t size);
 
 } // namespace kv::fuzz
