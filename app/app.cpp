@@ -5,6 +5,7 @@
 #include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
+#include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/windows_update_provider.h"
 #include "app/router_navigator.h"
@@ -57,7 +58,14 @@ ProviderContainer& rootContainer() {
     return *container;
 }
 
+namespace {
+// Until the sign-in subsystem installs its own starter nobody can be signed in: the state
+// settles on signed out, so the loading screen hands over to the welcome page.
+void appSignedOutStarter(AuthStateNotifier& notifier) { notifier.set(AuthState::loggedOut); }
+} // namespace
+
 int runApp(Flavor flavor, const AppLaunch& launch) {
+    AuthStateNotifier::setStarter(&appSignedOutStarter);
     if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
     setInstalledVersion(launch.version);
     auto* app = new App(rootContainer());
