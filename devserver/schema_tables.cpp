@@ -263,6 +263,7 @@ table players
   obj team teams team_id=id
   arr team_players team_players id=player_id
   arr player_sports player_sports id=player_id
+  arr sports player_sports id=player_id
   arr session_players session_players id=player_id
   arr session_data session_data id=player_id
   arr return_to_play return_to_play id=player_id

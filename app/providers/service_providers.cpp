@@ -1,0 +1,26 @@
+#include "app/providers/service_providers.h"
+
+#include "app/services/auth_service.h"
+#include "app/services/avatar_service.h"
+#include "app/services/generic_roster_service.h"
+#include "app/services/team_service.h"
+#include "app/services/user_service.h"
+
+namespace kv {
+
+const Provider<std::shared_ptr<TeamService>> teamServiceProvider([](Ref&) { return std::make_shared<TeamService>(); });
+const Provider<std::shared_ptr<UserService>> userServiceProvider([](Ref&) { return std::make_shared<UserService>(); });
+const Provider<std::shared_ptr<AuthService>> authServiceProvider([](Ref&) { return std::make_shared<AuthService>(); });
+const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider(
+    [](Ref&) { return std::make_shared<AvatarService>(); }, Lifetime::keepAlive);
+
+namespace {
+QCoro::Task<std::vector<GenericRosterConfigModel>> serviceProvidersLoadRoster(Ref) {
+    GenericRosterService service;
+    co_return co_await service.getRosterConfigs();
+}
+} // namespace
+
+const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider(&serviceProvidersLoadRoster);
+
+} // namespace kv

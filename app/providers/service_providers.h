@@ -1,0 +1,26 @@
+#pragma once
+
+// The holders of the backend services: each gives a new service instance and drops it when
+// nobody reads it (the avatar service lives for the whole run).
+
+#include "app/models/generic_roster_config_model.h"
+#include "platform/state/provider.h"
+
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+class TeamService;
+class UserService;
+class AuthService;
+class AvatarService;
+
+extern const Provider<std::shared_ptr<TeamService>> teamServiceProvider;
+extern const Provider<std::shared_ptr<UserService>> userServiceProvider;
+extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
+extern const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider;
+// The generic roster rules, loaded with a new GenericRosterService at each build.
+extern const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider;
+
+} // namespace kv

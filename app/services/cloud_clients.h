@@ -1,0 +1,94 @@
+#pragma once
+
+// What the services need of the process-wide cloud client (user pool and object storage).
+// The sign-in subsystem installs the real clients; until then every call fails with
+// CloudNotConfiguredException.
+
+#include "platform/base/json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kv {
+
+class CloudNotConfiguredException : public std::runtime_error {
+public:
+    CloudNotConfiguredException() : std::runtime_error("The cloud client has not been configured") {}
+};
+
+// Options of a sign-in; none: the flow of the configuration document.
+struct SignInOptions {
+    QString authFlowType; // "USER_PASSWORD_AUTH"
+    Json clientMetadata = Json::object();
+};
+
+// Whether the user is signed in and, when not, the step the pool asks for
+// ("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD", "CONFIRM_SIGN_UP", ...).
+struct SignInResult {
+    bool isSignedIn = false;
+    QString nextStep;
+};
+
+struct SignUpResult {
+    bool isSignUpComplete = false;
+    QString nextStep;
+};
+
+struct CodeDeliveryResult {
+    QString destination;
+    QString deliveryMedium;
+};
+
+struct SignOutResult {
+    bool signedOutLocally = true;
+};
+
+// The current session: the subject id of the account, or the error getting it.
+struct UserPoolSession {
+    bool isSignedIn = false;
+    std::optional<QString> userSub;
+    std::exception_ptr userSubError;
+};
+
+struct UserAttribute {
+    QString key;
+    QString value;
+};
+
+class UserPoolClient {
+public:
+    virtual ~UserPoolClient() = default;
+    virtual QCoro::Task<SignInResult> signIn(QString username, QString password, std::optional<SignInOptions> options) = 0;
+    virtual QCoro::Task<SignInResult> confirmSignIn(QString challengeResponse) = 0;
+    virtual QCoro::Task<SignUpResult> confirmSignUp(QString username, QString code) = 0;
+    virtual QCoro::Task<CodeDeliveryResult> resendSignUpCode(QString username) = 0;
+    virtual QCoro::Task<void> updatePassword(QString oldPassword, QString newPassword) = 0;
+    virtual QCoro::Task<SignOutResult> signOut() = 0;
+    virtual QCoro::Task<UserPoolSession> fetchAuthSession() = 0;
+    virtual QCoro::Task<std::vector<UserAttribute>> fetchUserAttributes() = 0;
+
+    static UserPoolClient& instance();
+    static void setInstance(std::shared_ptr<UserPoolClient> client); // nullptr: not configured
+};
+
+// Object storage: "protected/<identity id>/<path>" keys for uploads of the signed-in person.
+class ObjectStorageClient {
+public:
+    virtual ~ObjectStorageClient() = default;
+    // Uploads the file's bytes under protected/<identity id>/<path> and gives the stored key.
+    virtual QCoro::Task<QString> uploadProtectedFile(QString localPath, QString path) = 0;
+    virtual QCoro::Task<QUrl> getUrl(QString key) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+
+    static ObjectStorageClient& instance();
+    static void setInstance(std::shared_ptr<ObjectStorageClient> client); // nullptr: not configured
+};
+
+} // namespace kv

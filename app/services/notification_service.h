@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/models/notification_model.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+
+// The user's in-app notifications.
+class NotificationService {
+public:
+    QCoro::Task<std::vector<NotificationModel>> getNotifications(QString userId);
+    // Throws NotFoundException when no notification of the user has the id.
+    QCoro::Task<void> updateNotifications(QString id);
+    // One request: every unread notification of the user becomes read, or none does.
+    QCoro::Task<int64_t> markAllNotificationsAsRead(QString userId);
+};
+
+} // namespace kv

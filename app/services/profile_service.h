@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/models/sport_option_model.h"
+
+#include <QCoroTask>
+#include <vector>
+
+namespace kv {
+
+// The sports and playing positions the profile and player forms offer.
+class ProfileService {
+public:
+    QCoro::Task<std::vector<SportOptionModel>> getSportOptions();
+    QCoro::Task<std::vector<SportPositionModel>> getSportPositions();
+};
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/models/return_to_play.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace kv {
+
+// A player's return-to-play plan through its seven stages.
+class ReturnToPlayService {
+public:
+    QCoro::Task<std::optional<ReturnToPlayProgression>> getProgression(QString playerId);
+    // Stores a new plan with the pre-injury distance baseline. When the player had a plan
+    // before, its stage history and notes are kept at the front of the new plan's lists.
+    QCoro::Task<ReturnToPlayProgression> startProgression(ReturnToPlayProgression plan);
+    QCoro::Task<ReturnToPlayProgression> progressToNextStage(ReturnToPlayProgression plan, QString notes);
+    QCoro::Task<ReturnToPlayProgression> regressToPreviousStage(ReturnToPlayProgression plan, QString reason);
+    QCoro::Task<ReturnToPlayProgression> grantMedicalClearance(ReturnToPlayProgression plan, QString medicalNotes);
+    QCoro::Task<ReturnToPlayProgression> addNote(ReturnToPlayProgression plan, QString authorId, QString authorName,
+                                                 QString text);
+    QCoro::Task<ReturnToPlayProgression> addLoadData(ReturnToPlayProgression plan, QString sessionType, double load);
+
+    // "name", "description", "targetLoadPercent", "duration", "criteria", "activities" per stage.
+    static const std::map<RTPStage, Json>& getStageGuidelines();
+    static std::optional<double> targetLoadFor(RTPStage stage, std::optional<double> baselineDistanceM);
+    static QString stageLabel(RTPStage stage);
+
+private:
+    QCoro::Task<ReturnToPlayProgression> store(ReturnToPlayProgression plan);
+};
+
+} // namespace kv

@@ -1,0 +1,75 @@
+#include "app/services/service_support.h"
+
+#include <QDebug>
+
+namespace kv::svc {
+
+QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy) {
+    QueryOptions o;
+    o.document = std::move(document);
+    o.variables = std::move(variables);
+    o.fetchPolicy = policy;
+    auto client = Graph::api().client();
+    co_return co_await client->query(std::move(o));
+}
+
+QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<FetchPolicy> policy) {
+    MutationOptions o;
+    o.document = std::move(document);
+    o.variables = std::move(variables);
+    o.fetchPolicy = policy;
+    auto client = Graph::api().client();
+    co_return co_await client->mutate(std::move(o));
+}
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+void throwOnError(const QueryResult& result, const QString& line) {
+    if (!result.exception) return;
+    if (!line.isEmpty()) log(line + result.exception->toString());
+    throw OperationException(*result.exception);
+}
+
+const Json* field(const Json& data, const char* name) {
+    if (!data.is_object()) return nullptr;
+    auto it = data.find(name);
+    if (it == data.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::vector<Json> rowsOf(const Json& data, const char* name) {
+    std::vector<Json> out;
+    const Json* v = field(data, name);
+    if (!v) return out;
+    if (!v->is_array()) throw ServiceException(QStringLiteral("%1 is not a list").arg(QLatin1String(name)));
+    out.reserve(v->size());
+    for (const Json& row : *v) out.push_back(row);
+    return out;
+}
+
+bool hasRow(const Json& data, const char* name) {
+    const Json* v = field(data, name);
+    return v && v->is_object();
+}
+
+void requireRow(const Json& data, const char* name, const QString& what) {
+    if (!hasRow(data, name)) throw NotFoundException(what);
+}
+
+QString sizeText(const Json& value) {
+    return QStringLiteral("%1 bytes").arg(jsonText(value).toUtf8().size());
+}
+
+std::string ilikeContains(const QString& word) {
+    QString escaped;
+    escaped.reserve(word.size() + 2);
+    for (QChar c : word) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return (QLatin1Char('%') + escaped + QLatin1Char('%')).toStdString();
+}
+
+} // namespace kv::svc

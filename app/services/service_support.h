@@ -1,0 +1,76 @@
+#pragma once
+
+// What every backend service shares: sending an operation through the one authenticated
+// client, the bracketed log lines, reading root fields and the errors of our own.
+
+#include "app/graphql/client.h"
+#include "platform/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kv {
+
+// An update or delete that matched no row the user may change.
+class NotFoundException : public std::runtime_error {
+public:
+    explicit NotFoundException(const QString& what) : std::runtime_error((what + QStringLiteral(" not found")).toStdString()) {}
+};
+
+// A failure with a message of the service's own.
+class ServiceException : public std::runtime_error {
+public:
+    explicit ServiceException(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+namespace svc {
+
+// A query through Graph.api.client (fetched at every call), network-only unless told.
+QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy = FetchPolicy::networkOnly);
+// A mutation; no policy: the client's default for mutations.
+QCoro::Task<QueryResult> mutate(QString document, Json variables,
+                                std::optional<FetchPolicy> policy = FetchPolicy::networkOnly);
+
+// One debug-log line.
+void log(const QString& line);
+// The text form of an error.
+QString errorText(const std::exception& e);
+
+// When the result carries the operation error: logs `line` followed by it (no line when
+// empty) and throws it.
+void throwOnError(const QueryResult& result, const QString& line = {});
+
+// The root field's value under data, or null when data or the field is missing.
+const Json* field(const Json& data, const char* name);
+// The root field as a list of rows (empty when missing or null).
+std::vector<Json> rowsOf(const Json& data, const char* name);
+// Converts every row, in order; one failing row fails the call.
+template <typename T, typename F>
+std::vector<T> convertRows(const Json& data, const char* name, F fromMap) {
+    std::vector<T> out;
+    for (const Json& row : rowsOf(data, name)) out.push_back(fromMap(row));
+    return out;
+}
+// The root field is an object (a row came back).
+bool hasRow(const Json& data, const char* name);
+// Throws NotFoundException(`what`) when the root field came back null (no row matched).
+void requireRow(const Json& data, const char* name, const QString& what);
+// "{...} (N bytes)": the size of a value for the log, never its content.
+QString sizeText(const Json& value);
+
+// "%word%" for _ilike, with "%", "_" and "\\" of the word escaped so they match themselves.
+std::string ilikeContains(const QString& word);
+
+// Optional text or number as a JSON value (null when absent).
+template <typename T>
+Json orNull(const std::optional<T>& v) {
+    if (!v) return nullptr;
+    if constexpr (std::is_same_v<T, QString>) return v->toStdString();
+    else return *v;
+}
+
+} // namespace svc
+} // namespace kv

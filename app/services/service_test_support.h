@@ -1,0 +1,82 @@
+#pragma once
+// Fixture of the service tests: the local backend in-process on a free port, the application's
+// GraphQL client pointed at it and signed in with a token the backend issued.
+
+#include "app/flavors.h"
+#include "app/graphql/client.h"
+#include "devserver/test_support.h"
+#include "platform/cloud/auth_session.h"
+#include "platform/testing/run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+
+class ServiceTokenSource final : public AuthSessionSource {
+public:
+    QCoro::Task<AuthSession> fetchAuthSession(bool) override {
+        if (!token) throw SignedOutException();
+        AuthSession s;
+        s.isSignedIn = true;
+        s.idToken = *token;
+        co_return s;
+    }
+    std::optional<QString> token;
+};
+
+class ServiceBackendTest : public devserver::test::DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        F::setCurrentFlavor(Flavor::dev);
+        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}}}});
+        auth = std::make_shared<ServiceTokenSource>();
+        AuthSessionSource::setInstance(auth);
+        Graph::clearClient();
+        insertUser(devserver::test::coachA, "Alice");
+        insertUser(devserver::test::coachB, "Bob");
+        signInAs(devserver::test::coachA);
+    }
+    void TearDown() override {
+        Graph::clearClient();
+        AuthSessionSource::setInstance(nullptr);
+        F::setConfiguration(std::nullopt);
+        DevServerTest::TearDown();
+    }
+    void signInAs(const std::string& userId) { auth->token = QString::fromStdString(tokenFor(userId)); }
+    void signOut() { auth->token.reset(); }
+
+    // Rows of a table as the administrator sees them.
+    Json adminRows(const std::string& table, const std::string& selection, const Json& where = Json::object()) {
+        Json d = seed("query($w: " + table + "_bool_exp!) { " + table + "(where: $w) { " + selection + " } }", {{"w", where}});
+        return d[table];
+    }
+    Json adminRow(const std::string& table, const std::string& id, const std::string& selection) {
+        Json rows = adminRows(table, selection, {{"id", {{"_eq", id}}}});
+        return rows.empty() ? Json() : rows[0];
+    }
+
+    template <typename T>
+    T run(QCoro::Task<T> task) {
+        return runTask(std::move(task));
+    }
+
+    std::shared_ptr<ServiceTokenSource> auth;
+};
+
+// Expects the task to throw E; gives its text.
+template <typename E, typename T>
+std::string expectThrows(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "unexpected exception: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "no exception";
+    return {};
+}
+
+} // namespace kv::test

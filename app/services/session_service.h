@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/models/session_model.h"
+#include "app/models/session_segment_model.h"
+#include "app/models/user_model.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+
+// One page of the signed-in coach's sessions and the number of all of them.
+struct SessionsPage {
+    std::vector<SessionModel> sessions;
+    int64_t totalCount = 0;
+};
+
+// Sessions and their segments.
+class SessionService {
+public:
+    QCoro::Task<SessionsPage> getSessions(UserModel user, int offset);
+    QCoro::Task<std::vector<SessionModel>> getSessionsByTeamId(QString teamId);
+    QCoro::Task<std::vector<SessionModel>> getCompareTeamSessions(QString teamId);
+    QCoro::Task<QString> addSession(Json columns);
+    // Throws NotFoundException when no session the user may change has the id.
+    QCoro::Task<void> updateSession(SessionModel session);
+    QCoro::Task<void> deleteSession(QString id);
+    QCoro::Task<std::vector<SegmentModel>> insertSessionSegments(std::vector<SegmentModel> segments);
+    QCoro::Task<void> deleteSegmentsBySession(QString sessionId);
+    QCoro::Task<void> deleteSegmentsBySessionAndPlayer(QString sessionId, QString playerId);
+    QCoro::Task<void> deleteSegment(QString id);
+
+    // The UpdateSession variables of a record: times as UTC ISO-8601 text.
+    static Json updateVariables(const SessionModel& session);
+};
+
+} // namespace kv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/models/session_model.h"
+#include "app/models/session_template_model.h"
+#include "platform/base/date_time.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// Session templates with their drills, and planned sessions made from them.
+class TemplateService {
+public:
+    QCoro::Task<std::vector<SessionTemplateModel>> getTemplates(QString activity, std::optional<QString> sport, QString userId);
+    QCoro::Task<SessionTemplateModel> getTemplateDetails(QString templateId);
+    QCoro::Task<QString> createTemplate(SessionTemplateModel templ);
+    QCoro::Task<void> updateTemplate(SessionTemplateModel templ);
+    QCoro::Task<void> deleteTemplate(QString id);
+    // The session and its drills are stored in one request (all or nothing); the date travels
+    // as its UTC instant.
+    QCoro::Task<SessionModel> createSessionFromTemplate(DateTime date, QString templateId, QString userId,
+                                                        std::optional<QString> teamId = std::nullopt);
+};
+
+} // namespace kv
