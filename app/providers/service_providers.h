@@ -15,11 +15,15 @@ class TeamService;
 class UserService;
 class AuthService;
 class AvatarService;
+class MetricThresholdService;
 
 extern const Provider<std::shared_ptr<TeamService>> teamServiceProvider;
 extern const Provider<std::shared_ptr<UserService>> userServiceProvider;
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
 extern const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider;
+// One threshold service (and cache) while a metric view uses it; it keeps team copies in the
+// local preferences store.
+extern const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider;
 // The generic roster rules, loaded with a new GenericRosterService at each build.
 extern const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider;
 
