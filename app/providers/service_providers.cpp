@@ -5,6 +5,8 @@
 #include "app/providers/preferences_provider.h"
 #include "app/services/generic_roster_service.h"
 #include "app/services/metric_threshold_service.h"
+#include "app/services/notification_service.h"
+#include "app/services/preferences_service.h"
 #include "app/services/team_service.h"
 #include "app/services/user_service.h"
 
@@ -18,6 +20,13 @@ const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider(
 
 const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider(
     [](Ref& ref) { return std::make_shared<MetricThresholdService>(ref.read(preferencesStoreProvider)); });
+
+const Provider<std::shared_ptr<NotificationService>> notificationServiceProvider(
+    [](Ref&) { return std::make_shared<NotificationService>(); });
+const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServiceProvider(
+    [](Ref&) { return std::make_shared<PreferredSportsService>(); });
+const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider(
+    [](Ref& ref) { return std::make_shared<PreferencesService>(ref.read(preferencesStoreProvider)); });
 
 namespace {
 QCoro::Task<std::vector<GenericRosterConfigModel>> serviceProvidersLoadRoster(Ref) {

@@ -143,3 +143,55 @@ TEST(SearchServiceTest, MatchesTable) {
 
 } // namespace
 } // namespace kv
+
+#include "app/services/preferences_service.h"
+#include "platform/storage/preferences_store.h"
+
+namespace kv {
+namespace {
+
+TEST(LocalPreferencesTest, CoachPreferencesAndNotificationSettings) {
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    PreferencesService prefs(store);
+    CoachPreferences d = test::runTask(prefs.getPreferences(QStringLiteral("u1")));
+    EXPECT_DOUBLE_EQ(d.acwrHighThreshold, 1.5);
+    store->values[PreferencesService::keyFor(QStringLiteral("u2"))] = QStringLiteral("{not json");
+    EXPECT_DOUBLE_EQ(test::runTask(prefs.getPreferences(QStringLiteral("u2"))).loadSpikeThreshold, 20);
+    store->values[PreferencesService::keyFor(QStringLiteral("u3"))] =
+        QStringLiteral("{\"coach_id\":\"u3\",\"acwr_high_threshold\":1.7,\"default_team_id\":\"t\"}");
+    CoachPreferences u3 = test::runTask(prefs.getPreferences(QStringLiteral("u3")));
+    EXPECT_DOUBLE_EQ(u3.acwrHighThreshold, 1.7);
+    store->values.erase(PreferencesService::keyFor(QStringLiteral("u3")));
+    EXPECT_DOUBLE_EQ(test::runTask(prefs.getPreferences(QStringLiteral("u3"))).acwrHighThreshold, 1.7); // cached
+
+    NotificationPreferencesService notif(store);
+    EXPECT_FALSE(test::runTask(notif.getQuietHoursEnabled()));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursStart()), (TimeOfDay{22, 0}));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursEnd()), (TimeOfDay{7, 0}));
+    EXPECT_TRUE(test::runTask(notif.getSessionUpdatesEnabled()));
+    store->values[QStringLiteral("notif_quiet_hours_start")] = QStringLiteral("75");
+    store->values[QStringLiteral("notif_channel_team_alerts")] = QStringLiteral("false");
+    store->values[QStringLiteral("notif_quiet_hours_end")] = QStringLiteral("{bad");
+    EXPECT_EQ(test::runTask(notif.getQuietHoursStart()), (TimeOfDay{1, 15}));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursEnd()), (TimeOfDay{7, 0}));
+    EXPECT_FALSE(test::runTask(notif.getTeamAlertsEnabled()));
+    EXPECT_TRUE(test::runTask(notif.getSystemMessagesEnabled()));
+}
+
+TEST_F(DashboardTest, PreferredSportsReplaceInOneRequest) {
+    for (const char* v : {"cricket", "netball"}) insertRow("sports_enum", {{"value", v}, {"title", v}});
+    PreferredSportsService sports;
+    EXPECT_TRUE(test::runTask(sports.getPreferredSports(a)).empty());
+    auto rows = test::runTask(sports.replacePreferredSports({QStringLiteral("cricket"), QStringLiteral("netball")}, a));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(test::runTask(sports.getPreferredSports(a)).size(), 2u);
+    // A failing insert (another user's id) leaves the stored sports as they were.
+    EXPECT_THROW(test::runTask(sports.replacePreferredSports({QStringLiteral("cricket")}, QString::fromStdString(coachB))),
+                 OperationException);
+    EXPECT_EQ(test::runTask(sports.getPreferredSports(a)).size(), 2u);
+    EXPECT_TRUE(test::runTask(sports.replacePreferredSports({}, a)).empty());
+    EXPECT_TRUE(test::runTask(sports.getPreferredSports(a)).empty());
+}
+
+} // namespace
+} // namespace kv
