@@ -6,7 +6,7 @@
 #include "runner/version.h"
 #include "runner/window_geometry.h"
 
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 #include "platform/channels/method_channel.h"
 #include "platform/channels/plugin_registrar.h"
 #include "platform/host/color_scheme.h"

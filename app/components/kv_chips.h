@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 #include <QLayout>
 #include <functional>
@@ -84,9 +84,9 @@ class KvChipRow : public KvWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> label;
+        std::optional<QString> label{};
         QWidget* trailing = nullptr;
-        std::optional<QColor> background;
+        std::optional<QColor> background{};
         QMargins padding{0, 0, 0, 0};
         bool bottomBorder = false;
         bool scroll = false;

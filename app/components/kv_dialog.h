@@ -11,8 +11,8 @@ class QVBoxLayout;
 namespace kv {
 
 struct KvDialogAction {
-    QString label;
-    std::function<void()> onPressed;
+    QString label{};
+    std::function<void()> onPressed{};
     bool destructive = false;
 };
 
@@ -60,8 +60,8 @@ class KvDialog : public KvWidget {
 public:
     struct Options {
         double width = 480;
-        std::optional<KvDialogAction> primary;
-        std::optional<KvDialogAction> secondary;
+        std::optional<KvDialogAction> primary{};
+        std::optional<KvDialogAction> secondary{};
         bool busy = false;
         bool sheet = false;
         bool fullHeight = false;

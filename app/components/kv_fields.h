@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 #include "app/utils/form_validators.h"
 
 #include <QList>
@@ -66,14 +66,14 @@ class KvFormField : public KvWidget {
 public:
     struct Options {
         TextController* controller = nullptr; // the caller's, left alive
-        std::optional<QString> initialValue;
-        std::function<void(const QString&)> onChanged;
-        Validator validator;
-        std::optional<QString> hint;
-        std::optional<QString> supportingText;
-        std::optional<QString> errorText;
+        std::optional<QString> initialValue{};
+        std::function<void(const QString&)> onChanged{};
+        Validator validator{};
+        std::optional<QString> hint{};
+        std::optional<QString> supportingText{};
+        std::optional<QString> errorText{};
         int maxLines = 1;
-        std::optional<int> maxLength;
+        std::optional<int> maxLength{};
         bool enabled = true;
         bool autofocus = false;
         bool obscureText = false;

@@ -21,9 +21,9 @@ namespace kv {
 
 namespace {
 
-class Rule : public KvWidget {
+class PanelRule : public KvWidget {
 public:
-    explicit Rule(QWidget* parent = nullptr) : KvWidget(parent) {
+    explicit PanelRule(QWidget* parent = nullptr) : KvWidget(parent) {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -54,7 +54,7 @@ KvPanel::KvPanel(const QString& title, std::optional<QString> subtitle, QList<QW
         column_->addWidget(wrapLabel(*subtitle, KvTheme::sans(13, {}, {}, 1.4), KvColor::inkMuted, content_));
     }
     column_->addSpacing(20);
-    column_->addWidget(new Rule(content_));
+    column_->addWidget(new PanelRule(content_));
     column_->addSpacing(20);
     for (int i = 0; i < sections.size(); ++i) {
         if (i > 0) column_->addSpacing(16);
@@ -97,7 +97,7 @@ KvSection::KvSection(const QString& title, QWidget* child, QWidget* trailing, QW
     strip->addWidget(t, 1, Qt::AlignVCenter);
     if (trailing) strip->addWidget(trailing, 0, Qt::AlignVCenter);
     column->addLayout(strip);
-    column->addWidget(new Rule(this));
+    column->addWidget(new PanelRule(this));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(19, 18, 19, 19);
     if (child) body->addWidget(child);
@@ -127,7 +127,7 @@ KvSectionCard::KvSectionCard(const QString& title, int count, QWidget* action, Q
     header->addStretch(1);
     if (action) header->addWidget(action, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new Rule(this));
+    column->addWidget(new PanelRule(this));
     if (body) column->addWidget(body, 1);
 }
 

@@ -152,9 +152,9 @@ class KvMetricTile : public KvWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::optional<QString> unit;
-        std::optional<QString> delta;
-        std::optional<QString> note;
+        std::optional<QString> unit{};
+        std::optional<QString> delta{};
+        std::optional<QString> note{};
         bool accent = false;
         bool compact = false;
     };
@@ -208,13 +208,13 @@ class KvStatusView : public KvWidget {
 public:
     struct Options {
         KvIcon icon = KvIcon::material(MaterialIcons::hourglassEmpty);
-        QString message;
-        std::optional<QString> detail;
+        QString message{};
+        std::optional<QString> detail{};
         bool error = false;
         bool loading = false;
-        std::function<void()> onRetry;
-        std::optional<QString> actionLabel;
-        std::function<void()> onAction;
+        std::function<void()> onRetry{};
+        std::optional<QString> actionLabel{};
+        std::function<void()> onAction{};
     };
     explicit KvStatusView(Options options, QWidget* parent = nullptr);
     static Options loadingOptions();

@@ -27,7 +27,7 @@ struct RouteState {
 struct RouteStyle {
     enum class Kind { dialog, sheet };
     Kind kind = Kind::dialog;
-    QMargins insets;                                           // dialog: space kept to the surface's edges
+    QMargins insets{};                                         // dialog: space kept to the surface's edges
     double maxWidth = std::numeric_limits<double>::infinity(); // content width limit
     double maxHeight = std::numeric_limits<double>::infinity();
     double maxHeightFactor = 1.0; // of the surface height
@@ -40,7 +40,7 @@ struct RouteStyle {
     bool dragDismissible = false; // sheets: drag down to close
     QColor barrierColor = QColor(0, 0, 0, 138);
     int enterMs = 150;
-    std::optional<QRect> fixedGeometry; // the frame's place on the surface, when fixed
+    std::optional<QRect> fixedGeometry{}; // the frame's place on the surface, when fixed
 };
 
 class OverlayHost;
