@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 #include "app/flavors.h"
 
 #include <QWidget>

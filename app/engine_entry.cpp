@@ -1,4 +1,4 @@
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 
 #include <QDebug>
 #include <exception>

@@ -1,6 +1,6 @@
 // The production entry point.
 #include "app/app.h"
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 
 namespace kv {
 

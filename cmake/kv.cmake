@@ -1,33 +1,162 @@
-# kv_library(<name> [SHARED] [DEPS <targets>...] [TEST_DEPS <targets>...] [SUBDIRS <dirs>...])
+# Build rules shared by every folder.
 #
-# One library per folder: every .cpp in the folder (and in SUBDIRS) except *_test.cpp.
-# Every *_test.cpp of the folder goes into one test executable <name>_tests, run by CTest.
+# Layers: each library sees only the headers of itself and of the libraries it links. Its headers
+# are linked into an include root of its own under build/include/<target>/ (at their source-tree
+# paths, "platform/base/json.h"), and that root is what it hands on to its users; the source tree
+# itself is never an include directory. An include from a layer a library does not link therefore
+# fails to compile, and kv_library refuses links that go up the layers.
+#
+# Unity builds (KV_UNITY, on by default) compile the sources of each library and test executable
+# in batches of KV_UNITY_BATCH: file-local names must be unique within their library, and a .cpp
+# leaves no macro defined and has no file-scope `using namespace` besides in tests.
+# AUTOMOC runs only for targets whose files hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
+
+option(KV_UNITY "Unity builds of the libraries and their tests" ON)
+set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+
+# Layer rank of a source folder: platform < app < pod_ble, plugin < runner; devserver stands apart
+# (it may use platform/ and be used by tests).
+function(kv_layer_of dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  if(top STREQUAL "platform")
+    set(rank 0)
+  elseif(top STREQUAL "app")
+    set(rank 1)
+  elseif(top STREQUAL "pod_ble" OR top STREQUAL "plugin")
+    set(rank 2)
+  elseif(top STREQUAL "runner")
+    set(rank 3)
+  elseif(top STREQUAL "devserver")
+    set(rank devserver)
+  elseif(top STREQUAL "bench")
+    set(rank bench)
+  else()
+    message(FATAL_ERROR "No layer for folder '${rel}'")
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# kv_check_layers(<target> <links>...): fails the configure when a link goes up the layers.
+function(kv_check_layers target)
+  get_target_property(own ${target} KV_LAYER)
+  foreach(dep IN LISTS ARGN)
+    if(NOT TARGET ${dep})
+      continue()
+    endif()
+    get_target_property(dep_layer ${dep} KV_LAYER)
+    if(NOT dep_layer OR own STREQUAL "bench")
+      continue()
+    endif()
+    set(ok TRUE)
+    if(dep_layer STREQUAL "devserver")
+      set(ok FALSE) # only tests use the devserver (TEST_DEPS)
+      if(own STREQUAL "devserver")
+        set(ok TRUE)
+      endif()
+    elseif(own STREQUAL "devserver")
+      if(NOT dep_layer EQUAL 0)
+        set(ok FALSE)
+      endif()
+    elseif(dep_layer GREATER own)
+      set(ok FALSE)
+    endif()
+    if(NOT ok)
+      message(FATAL_ERROR "${target} (layer ${own}) may not link ${dep} (layer ${dep_layer})")
+    endif()
+  endforeach()
+endfunction()
+
+# kv_expose(<target> <PUBLIC|INTERFACE> <headers>...): the target's include root, holding links to
+# the given headers at their source-tree paths.
+function(kv_expose target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  foreach(h IN LISTS ARGN)
+    get_filename_component(h ${h} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${h})
+    get_filename_component(dir ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${h} ${root}/${rel} SYMBOLIC)
+  endforeach()
+  file(MAKE_DIRECTORY ${root})
+  target_include_directories(${target} ${scope} ${root})
+  get_filename_component(src_dir ${CMAKE_CURRENT_SOURCE_DIR} ABSOLUTE)
+  kv_layer_of(${src_dir} layer)
+  set_target_properties(${target} PROPERTIES KV_LAYER ${layer})
+endfunction()
+
+# kv_automoc(<target> <files>...): AUTOMOC on the target only when one of the files needs moc.
+function(kv_automoc target)
+  foreach(f IN LISTS ARGN)
+    file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(hits)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# kv_unity(<target>): unity batches for the target when KV_UNITY is on.
+function(kv_unity target)
+  if(KV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+    # In a unity unit every .cpp but the first reads as a header to GCC, so anonymous-namespace
+    # types in coroutine frames would be reported as if a header used them.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# kv_library(<name> [SHARED] [DEPS <targets>...] [TEST_DEPS <targets>...] [SUBDIRS <dirs>...]
+#            [EXTRA_SOURCES <files>...])
+#
+# One library per folder: every .cpp in the folder (and in SUBDIRS) except *_test.cpp, plus
+# EXTRA_SOURCES (files of the folder's own that sit elsewhere). Every *_test.cpp of the folder goes
+# into one test executable <name>_tests, run by CTest.
 function(kv_library name)
-  cmake_parse_arguments(KV "SHARED" "" "DEPS;TEST_DEPS;SUBDIRS" ${ARGN})
-  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(KV "SHARED" "" "DEPS;TEST_DEPS;SUBDIRS;EXTRA_SOURCES" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(globs ${dir}/*.cpp)
+  set(header_globs ${dir}/*.h)
+  set(test_globs ${dir}/*_test.cpp)
   foreach(sub IN LISTS KV_SUBDIRS)
-    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
-    list(APPEND test_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*_test.cpp)
+    if(NOT IS_DIRECTORY ${dir}/${sub})
+      message(FATAL_ERROR "${name}: no folder ${dir}/${sub}")
+    endif()
+    list(APPEND globs ${dir}/${sub}/*.cpp)
+    list(APPEND header_globs ${dir}/${sub}/*.h)
+    list(APPEND test_globs ${dir}/${sub}/*_test.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
   file(GLOB tests CONFIGURE_DEPENDS ${test_globs})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  foreach(extra IN LISTS KV_EXTRA_SOURCES)
+    get_filename_component(extra ${extra} ABSOLUTE)
+    if(extra MATCHES "\\.h$")
+      list(APPEND headers ${extra})
+    else()
+      list(APPEND sources ${extra})
+    endif()
+  endforeach()
   if(KV_SHARED)
     add_library(${name} SHARED ${sources} ${headers})
   elseif(sources)
     add_library(${name} STATIC ${sources} ${headers})
   else()
-    add_library(${name} INTERFACE)
+    add_library(${name} INTERFACE ${headers})
   endif()
   if(sources OR KV_SHARED)
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    kv_expose(${name} PUBLIC ${headers})
     target_link_libraries(${name} PUBLIC ${KV_DEPS})
+    kv_automoc(${name} ${sources} ${headers})
+    kv_unity(${name})
   else()
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    kv_expose(${name} INTERFACE ${headers})
     target_link_libraries(${name} INTERFACE ${KV_DEPS})
   endif()
+  kv_check_layers(${name} ${KV_DEPS})
   if(tests)
     kv_test_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${KV_TEST_DEPS})
@@ -38,6 +167,8 @@ endfunction()
 function(kv_test_executable name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kv_testing GTest::gmock)
+  kv_automoc(${name} ${ARGN})
+  kv_unity(${name})
   # Tests that read files of the source tree find them here (__FILE__ is relative under ccache).
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}

@@ -317,15 +317,15 @@ Json sessionData(int s, int p, int64_t end, const std::string& podId, Figures& f
     return row;
 }
 
-struct Rows {
+struct DemoRows {
     Json user = Json::array(), coaches = Json::array(), teams = Json::array(), players = Json::array(),
          playerSports = Json::array(), pods = Json::array(), teamPlayers = Json::array(), sessions = Json::array(),
          sessionTeams = Json::array(), sessionPlayers = Json::array(), assignments = Json::array(),
          segments = Json::array(), events = Json::array(), sessionData = Json::array();
 };
 
-Rows buildRows(int64_t nowMicros) {
-    Rows r;
+DemoRows buildDemoRows(int64_t nowMicros) {
+    DemoRows r;
     const int64_t today = nowMicros - ((nowMicros % kDay) + kDay) % kDay;  // midnight UTC
     const int thisYear = DateTime::fromMicrosecondsSinceEpoch(nowMicros, true).year();
     const std::string coach = demoCoachId;
@@ -522,7 +522,7 @@ bool seedDemoData(DevServer& server, DateTime now) {
         throw std::runtime_error("demo data: cannot look up the demo coach: " + error);
     if (!found["data"]["by_id"].is_null() || !found["data"]["by_email"].empty()) return false;
 
-    const Rows rows = buildRows(now.microsecondsSinceEpoch());
+    const DemoRows rows = buildDemoRows(now.microsecondsSinceEpoch());
     // Parents before children; one request, so all of it or nothing.
     const std::vector<std::pair<std::string, const Json*>> tables = {
         {"user", &rows.user},

@@ -6,14 +6,14 @@
 #include "runner/version.h"
 #include "runner/window_geometry.h"
 
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 #include "platform/channels/method_channel.h"
 #include "platform/channels/plugin_registrar.h"
 #include "platform/host/color_scheme.h"
 #include "platform/host/engine.h"
 #include "platform/host/title_bar.h"
 #include "platform/testing/run_task.h"
-#include "plugin/pod_channels.h"
+#include "plugin/core/pod_channels.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 class QPainter;
 

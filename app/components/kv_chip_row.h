@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 #include <QLayout>
 #include <optional>

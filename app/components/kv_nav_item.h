@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_icon.h"
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 #include <QList>
 #include <QMetaType>

@@ -2,7 +2,7 @@
 
 #include "app/components/kv_input_box.h"
 #include "app/design_system/kv_widget.h"
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 #include <optional>
 

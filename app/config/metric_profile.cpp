@@ -21,13 +21,6 @@ QString elementText(const Json& v) {
     return v.is_string() ? toQString(v.get_ref<const std::string&>()) : jsonText(v);
 }
 
-// A non-empty ISO-8601 text that parses; anything else gives none.
-std::optional<DateTime> lenientTime(const Json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-    return DateTime::tryParse(std::string_view(it->get_ref<const std::string&>()));
-}
-
 } // namespace
 
 // ---- SpeedBand ----------------------------------------------------------------------------
@@ -247,8 +240,8 @@ MetricProfileOverride MetricProfileOverride::fromJson(const Json& row) {
         }
     }
     o.label = row::optString(row, "label");
-    o.createdAt = lenientTime(row, "created_at");
-    o.updatedAt = lenientTime(row, "updated_at");
+    o.createdAt = row::tryDateTime(row, "created_at");
+    o.updatedAt = row::tryDateTime(row, "updated_at");
     return o;
 }
 

@@ -27,7 +27,7 @@ struct RouteState {
 struct RouteStyle {
     enum class Kind { dialog, sheet };
     Kind kind = Kind::dialog;
-    QMargins insets{};                                           // dialog: space kept to the surface's edges
+    QMargins insets{};                                         // dialog: space kept to the surface's edges
     double maxWidth = std::numeric_limits<double>::infinity(); // content width limit
     double maxHeight = std::numeric_limits<double>::infinity();
     double maxHeightFactor = 1.0; // of the surface height

@@ -1,7 +1,7 @@
 #include "app/graphql/client.h"
 
 #include "app/flavors.h"
-#include "platform/base/clock.h"
+#include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 
 namespace kv {

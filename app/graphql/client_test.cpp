@@ -1,6 +1,6 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
-#include "platform/base/clock.h"
+#include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/testing/run_task.h"
 

@@ -7,12 +7,6 @@ namespace kv {
 
 namespace rec {
 
-std::optional<DateTime> lenientTime(const Json& row, const char* key) {
-    auto text = row::optString(row, key);
-    if (!text) return std::nullopt;
-    return DateTime::tryParse(*text);
-}
-
 std::optional<QString> joinedName(const Json& person) {
     QStringList parts;
     for (const char* key : {"name", "surname"}) {
@@ -73,8 +67,8 @@ AccountMember AccountMember::fromMap(const Json& row) {
         m.surname = row::optString(user, "surname");
         m.email = row::optString(user, "email");
     });
-    m.declinedAt = rec::lenientTime(row, "declined_at");
-    m.expiresAt = rec::lenientTime(row, "expires_at");
+    m.declinedAt = row::lenientDateTime(row, "declined_at");
+    m.expiresAt = row::lenientDateTime(row, "expires_at");
     (void)row::optString(row, "invited_at");
     (void)row::optString(row, "accepted_at");
     m.scopes = rec::optList<MemberScope>(row, "scopes", MemberScope::fromMap).value_or(std::vector<MemberScope>{});
@@ -115,9 +109,9 @@ AccountMemberSummary AccountMemberSummary::fromMap(const Json& row, const Clock&
     s.role = row::optString(row, "role").value_or(QStringLiteral("member"));
     s.userId = row::optString(row, "user_id");
     s.invitedEmail = row::optString(row, "invited_email");
-    const auto acceptedAt = rec::lenientTime(row, "accepted_at");
-    s.declinedAt = rec::lenientTime(row, "declined_at");
-    s.expiresAt = rec::lenientTime(row, "expires_at");
+    const auto acceptedAt = row::lenientDateTime(row, "accepted_at");
+    s.declinedAt = row::lenientDateTime(row, "declined_at");
+    s.expiresAt = row::lenientDateTime(row, "expires_at");
     (void)row::optString(row, "invited_at");
     if (acceptedAt) s.status = MemberStatus::active;
     else if (s.declinedAt) s.status = MemberStatus::declined;
@@ -139,7 +133,7 @@ AdminAccount AdminAccount::fromMap(const Json& row, const Clock& clock) {
         a.organisationId = row::optString(org, "id");
         a.organisationName = row::optString(org, "name");
     });
-    a.createdAt = rec::lenientTime(row, "created_at");
+    a.createdAt = row::lenientDateTime(row, "created_at");
     a.members = rec::optList<AccountMemberSummary>(row, "members", [&clock](const Json& m) {
                     return AccountMemberSummary::fromMap(m, clock);
                 }).value_or(std::vector<AccountMemberSummary>{});

@@ -10,8 +10,6 @@
 
 namespace kv::rec {
 
-// ISO-8601 text as written; absent, null or text that is no time gives none. Other kinds throw.
-std::optional<DateTime> lenientTime(const Json& row, const char* key);
 // "name" and "surname" of a nested person, the non-empty ones joined with one space; none when
 // neither is left.
 std::optional<QString> joinedName(const Json& person);

@@ -1,5 +1,4 @@
 #include "app/models/export_column_config.h"
-#include "app/models/kv_design_enums.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/testing/run_task.h"
 
@@ -57,12 +56,4 @@ TEST(ExportColumnConfigTest, CopyWithKeepsWhatIsNotGiven) {
 
 TEST(ExportColumnConfigTest, EnumerationTexts) {
     EXPECT_EQ(toString(ExportFileFormat::csv), QStringLiteral("ExportFileFormat.csv"));
-    EXPECT_EQ(toString(KvButtonVariant::ghost), QStringLiteral("KvButtonVariant.ghost"));
-    EXPECT_EQ(toString(KvChipTone::defaultTone), QStringLiteral("KvChipTone.defaultTone"));
-    EXPECT_EQ(toString(KvSearchVariant::comfortable), QStringLiteral("KvSearchVariant.comfortable"));
-    EXPECT_EQ(toString(KvNavId::adminProfile), QStringLiteral("KvNavId.adminProfile"));
-    EXPECT_EQ(toString(KvIntensity::amber), QStringLiteral("KvIntensity.amber"));
-    EXPECT_EQ(kvIntensityTone(KvIntensity::red).label, QStringLiteral("RED"));
-    EXPECT_EQ(kvIntensityTone(KvIntensity::amber).color, KvToneColor::amber);
-    EXPECT_EQ(kvIntensityTone(KvIntensity::green).label, QStringLiteral("GREEN"));
 }

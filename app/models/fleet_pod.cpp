@@ -11,7 +11,7 @@ FleetPod FleetPod::fromMap(const Json& row) {
     p.name = row::optString(row, "name").value_or(QStringLiteral("Unnamed pod"));
     p.deviceSerial = row::optString(row, "device_serial");
     p.batteryPercentage = rec::optWhole(row, "battery_percentage");
-    p.lastSynced = rec::lenientTime(row, "last_synced");
+    p.lastSynced = row::lenientDateTime(row, "last_synced");
     p.accountId = row::optString(row, "account_id");
     p.coachUserId = row::optString(row, "coach_user_id");
     (void)row::optString(row, "status");           // must be text when present; not kept

@@ -41,8 +41,6 @@ ThresholdMode readMode(const Json& map, const char* key) {
     return text && *text == QLatin1String("percent_of_max") ? ThresholdMode::percentOfMax : ThresholdMode::fixed;
 }
 
-std::optional<DateTime> lenientTime(const Json& map, const char* key) { return row::tryDateTime(map, key); }
-
 } // namespace
 
 QString thresholdModeRowText(ThresholdMode mode) {
@@ -68,8 +66,8 @@ MetricThresholds MetricThresholds::fromJson(const Json& map) {
     }
     t.ageGroupPreset = row::optString(map, "age_group_preset");
     t.label = row::optString(map, "label");
-    t.createdAt = lenientTime(map, "created_at");
-    t.updatedAt = lenientTime(map, "updated_at");
+    t.createdAt = row::tryDateTime(map, "created_at");
+    t.updatedAt = row::tryDateTime(map, "updated_at");
     return t;
 }
 

@@ -128,11 +128,10 @@ PodStatusColor PodModel::connectionStatusColor(const Clock& clock) const {
 
 namespace {
 // Lenient time of a nested object: text that is not a time gives none; another kind throws.
-std::optional<DateTime> lenientTime(const Json* obj, const char* prefix, const char* key) {
+std::optional<DateTime> podNestedTime(const Json* obj, const char* prefix, const char* key) {
     if (!obj) return std::nullopt;
     try {
-        auto text = optString(*obj, key);
-        return text ? DateTime::tryParse(*text) : std::nullopt;
+        return row::lenientDateTime(*obj, key);
     } catch (const RowFormatException& e) {
         rethrowNested(prefix, e);
     }
@@ -145,8 +144,8 @@ PodRecording PodRecording::fromMap(const Json& r) {
     const Json* player = row::optObject(r, "player");
     rec.id = row::reqString(r, "id");
     rec.sessionId = row::reqString(r, "session_id");
-    const auto start = lenientTime(session, "session", "start_time");
-    const auto end = lenientTime(session, "session", "end_time");
+    const auto start = podNestedTime(session, "session", "start_time");
+    const auto end = podNestedTime(session, "session", "end_time");
     const DateTime createdAt = row::reqDateTime(r, "created_at");
     rec.start = (start ? *start : createdAt).toLocal();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace kv::test {
 
@@ -34,5 +35,12 @@ private:
 };
 
 inline Json fixture(const char* text) { return Json::parse(text); }
+
+// The keys of an object in their order.
+inline std::vector<std::string> keysOf(const Json& obj) {
+    std::vector<std::string> keys;
+    for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
 
 } // namespace kv::test

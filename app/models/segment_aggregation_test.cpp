@@ -1,3 +1,4 @@
+#include "app/models/record_test_support.h"
 #include "app/models/session_data_model.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 using namespace kv;
 
 namespace {
+using kv::test::keysOf;
 
 Json details(std::optional<Json> duration, std::optional<Json> power = std::nullopt) {
     Json d = {{"provider", "korvane"}, {"segment_title", "Drill"}};
@@ -21,12 +23,6 @@ const SessionDataModel kBase{
     .metabolic_power_zone_distribution = Json{{"z1", 1}}, .ima_events = Json{{"left", 2}},
     .peak_distance_1min_m = 180.0, .peak_distance_3min_m = 450.0, .peak_distance_5min_m = 700.0,
     .position = "Wing", .created_at = DateTime::utc(2024, 3, 5)};
-
-std::vector<std::string> keysOf(const Json& obj) {
-    std::vector<std::string> keys;
-    for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
+#include "app/models/record_test_support.h"
 #include "app/models/session_data_model.h"
 
 #include <QtGlobal>
@@ -11,6 +12,7 @@
 using namespace kv;
 
 namespace {
+using kv::test::keysOf;
 
 QStringList* gLog = nullptr;
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg) {
@@ -32,12 +34,6 @@ struct LogCapture {
 };
 
 Json j(const char* text) { return parseJson(std::string_view(text)); }
-
-std::vector<std::string> keysOf(const Json& obj) {
-    std::vector<std::string> keys;
-    for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
 
 // A full-session row computed from a pod recording, as GET_SESSION_DATA_BY_SESSION returns it.
 const char* kPodRow = R"({

@@ -1,3 +1,4 @@
+#include "platform/base/timer_source.h"
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
 #include "app/services/service_support.h"

@@ -122,6 +122,36 @@ TEST(Uuid, VersionFourShape) {
     EXPECT_FALSE(isUuid(QStringLiteral("not-a-uuid")));
 }
 
+// The three time readers differ only in what they make of text that is no time and of other kinds.
+TEST(JsonRow, TimeReadersTable) {
+    const Json row = Json::parse(R"({"t":"2024-01-01T00:00:00Z","bad":"soon","n":5,"z":null})");
+    enum class Out { time, none, throws };
+    struct Case {
+        const char* key;
+        Out strict, lenient, tryRead;
+    };
+    const Case cases[] = {
+        {"t", Out::time, Out::time, Out::time},
+        {"missing", Out::none, Out::none, Out::none},
+        {"z", Out::none, Out::none, Out::none},
+        {"bad", Out::throws, Out::none, Out::none},
+        {"n", Out::throws, Out::throws, Out::none},
+    };
+    auto outcome = [](auto read) {
+        try {
+            return read() ? Out::time : Out::none;
+        } catch (const RowFormatException&) {
+            return Out::throws;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(outcome([&] { return row::optDateTime(row, c.key); }), c.strict);
+        EXPECT_EQ(outcome([&] { return row::lenientDateTime(row, c.key); }), c.lenient);
+        EXPECT_EQ(outcome([&] { return row::tryDateTime(row, c.key); }), c.tryRead);
+    }
+}
+
 TEST(JsonRow, ReadersCheckKinds) {
     const Json row = Json::parse(R"({"name":"Ann","n":3,"x":2,"r":2.5,"s":"4.5","b":true,"t":"2024-01-01T00:00:00Z","z":null})");
     EXPECT_EQ(row::optString(row, "name"), QStringLiteral("Ann"));

@@ -126,6 +126,11 @@ std::optional<DateTime> optDateTime(const Json& row, const char* key) {
     return dt;
 }
 
+std::optional<DateTime> lenientDateTime(const Json& row, const char* key) {
+    const auto text = optString(row, key);
+    return text ? DateTime::tryParse(*text) : std::nullopt;
+}
+
 std::optional<DateTime> tryDateTime(const Json& row, const char* key) {
     const Json* v = field(row, key);
     if (!v || !v->is_string()) return std::nullopt;

@@ -46,7 +46,9 @@ std::optional<double> optDoubleLoose(const Json& row, const char* key); // numbe
 std::optional<bool> optBool(const Json& row, const char* key);
 // ISO-8601 text; text that is not a time throws.
 std::optional<DateTime> optDateTime(const Json& row, const char* key);
-// ISO-8601 text; text that is not a time gives nullopt.
+// ISO-8601 text; text that is not a time gives nullopt, a value of another kind throws.
+std::optional<DateTime> lenientDateTime(const Json& row, const char* key);
+// ISO-8601 text; text that is not a time, or a value of another kind, gives nullopt.
 std::optional<DateTime> tryDateTime(const Json& row, const char* key);
 const Json* optObject(const Json& row, const char* key);
 const Json* optArray(const Json& row, const char* key);

@@ -1,6 +1,6 @@
 #include "platform/host/engine.h"
 
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 
 #include <QCoreApplication>
 #include <QDebug>

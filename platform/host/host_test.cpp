@@ -3,7 +3,7 @@
 #include "platform/host/engine_project.h"
 #include "platform/testing/run_task.h"
 
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 #include "platform/channels/method_channel.h"
 
 #include <QCoreApplication>

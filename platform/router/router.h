@@ -67,12 +67,12 @@ using PageBuilder = std::function<QWidget*(const RouterState&)>;
 using RedirectFn = std::function<std::optional<QString>(const RouterState&)>;
 
 struct GoRoute {
-    QString path; // absolute at the top level, relative for a child
-    QString name;
-    PageBuilder builder; // may be empty for redirect-only routes
-    RedirectFn redirect;
+    QString path{}; // absolute at the top level, relative for a child
+    QString name{};
+    PageBuilder builder{}; // may be empty for redirect-only routes
+    RedirectFn redirect{};
     const NavigatorKey* parentNavigatorKey = nullptr; // the root key opens a branch child full screen
-    std::vector<GoRoute> routes;
+    std::vector<GoRoute> routes{};
 };
 
 class NavigationShell;
@@ -80,8 +80,8 @@ using ShellBuilder = std::function<QWidget*(const RouterState&, NavigationShell&
 
 struct ShellBranch {
     const NavigatorKey* navigatorKey = nullptr;
-    std::vector<GoRoute> routes;
-    QString initialLocation; // empty: the path of the branch's first route
+    std::vector<GoRoute> routes{};
+    QString initialLocation{}; // empty: the path of the branch's first route
 };
 
 struct StatefulShellRoute {

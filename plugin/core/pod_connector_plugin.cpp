@@ -2,7 +2,7 @@
 
 #include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
-#include "plugin/pod_channels.h"
+#include "plugin/core/pod_channels.h"
 
 #include <cctype>
 #include <cstdio>

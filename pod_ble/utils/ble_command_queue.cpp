@@ -1,6 +1,6 @@
 #include "pod_ble/utils/ble_command_queue.h"
 
-#include "platform/base/clock.h"
+#include "platform/base/timer_source.h"
 
 #include <QDebug>
 #include <coroutine>

@@ -7,8 +7,8 @@
 namespace kv {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTrajectoryNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTrajectoryInf = std::numeric_limits<double>::infinity();
 
 const DateTime kStart = DateTime::utc(2024, 5, 18, 14, 0, 0);
 
@@ -52,11 +52,11 @@ TEST(TrajectoryFilterTest, ValidityTest) {
         {"plain", {}, true},
         {"near 0,0", {.latitude = 0.0005, .longitude = -0.0008}, false},
         {"near the equator only", {.latitude = 0.0005, .longitude = 12.5}, true},
-        {"NaN accelX", {.accelX = kNaN}, false},
-        {"infinite gyroX", {.gyroX = kInf}, false},
-        {"NaN speed", {.speed = kNaN}, false},
-        {"NaN latitude", {.latitude = kNaN}, false},
-        {"infinite longitude", {.longitude = -kInf}, false},
+        {"NaN accelX", {.accelX = kTrajectoryNaN}, false},
+        {"infinite gyroX", {.gyroX = kTrajectoryInf}, false},
+        {"NaN speed", {.speed = kTrajectoryNaN}, false},
+        {"NaN latitude", {.latitude = kTrajectoryNaN}, false},
+        {"infinite longitude", {.longitude = -kTrajectoryInf}, false},
         {"accelY 201", {.accelY = 201}, false},
         {"accelZ -200", {.accelZ = -200}, true},
         {"gyroZ 40.5", {.gyroZ = 40.5}, false},
@@ -72,7 +72,7 @@ TEST(TrajectoryFilterTest, EmptyOrInvalidInput) {
     const TrajectoryResult empty;
     EXPECT_EQ(TrajectoryFilter::sanitizeAndRepairOnly({}), empty);
     EXPECT_EQ(TrajectoryFilter::process({}), empty);
-    const std::vector<SensorLog> invalid{rec(0).copyWith({.speed = 99}), rec(100).copyWith({.latitude = kNaN})};
+    const std::vector<SensorLog> invalid{rec(0).copyWith({.speed = 99}), rec(100).copyWith({.latitude = kTrajectoryNaN})};
     EXPECT_EQ(TrajectoryFilter::sanitizeAndRepairOnly(invalid), empty);
     EXPECT_EQ(TrajectoryFilter::process(invalid), empty);
 }
@@ -239,8 +239,8 @@ TEST(TrajectoryFilterTest, SpeedClampCoversTheFirstBufferedRecords) {
 
 TEST(TrajectoryFilterTest, ABadPositionNeverPoisonsTheTrack) {
     auto in = movingRun(61, 10.0);
-    in[30].latitude = kNaN;
-    in[40].longitude = kInf;
+    in[30].latitude = kTrajectoryNaN;
+    in[40].longitude = kTrajectoryInf;
     const auto r = TrajectoryFilter::process(in);
     EXPECT_EQ(r.validCount, 59);
     ASSERT_EQ(r.logs.size(), 60u); // the two are interpolated back

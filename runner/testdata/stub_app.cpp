@@ -1,5 +1,5 @@
 // A stand-in application library for the window tests: records its launch and draws a label.
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -79,12 +79,12 @@ TextStyle label(double size, std::optional<QColor> color = {});
 TextStyle display(const QColor& color, double size);
 
 struct StyleArgs {
-    std::optional<double> fontSize;
-    std::optional<int> fontWeight;
-    std::optional<QColor> color;
-    std::optional<double> letterSpacing;
-    std::optional<double> height;
-    std::optional<QList<FontFeature>> fontFeatures;
+    std::optional<double> fontSize{};
+    std::optional<int> fontWeight{};
+    std::optional<QColor> color{};
+    std::optional<double> letterSpacing{};
+    std::optional<double> height{};
+    std::optional<QList<FontFeature>> fontFeatures{};
 };
 TextStyle sansStyle(const StyleArgs& args = {});
 TextStyle monoStyle(const StyleArgs& args = {});

@@ -1,3 +1,4 @@
+#include "app/theme/kv/kv_design_enums.h"
 #include "app/theme/kv/kv_fonts.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/theme/kv/kv_tokens.h"
@@ -301,9 +302,22 @@ TEST(KvFonts, FamiliesResolve) {
     KvFonts::ensureLoaded();
     const QString sans = KvFonts::resolveFamily(QStringLiteral("Barlow"));
     EXPECT_FALSE(sans.isEmpty());
-    if (KvFonts::barlowLoaded()) EXPECT_EQ(sans, QStringLiteral("Barlow"));
+    if (KvFonts::barlowLoaded()) {
+        EXPECT_EQ(sans, QStringLiteral("Barlow"));
+    }
     EXPECT_FALSE(KvFonts::resolveFamily(QStringLiteral("KvMono")).isEmpty());
     const QFont f = KvTheme::sans(13, 700).font();
     EXPECT_EQ(QFontInfo(f).family(), sans);
     EXPECT_EQ(f.weight(), QFont::Bold);
+}
+
+TEST(KvDesignEnums, EnumerationTexts) {
+    EXPECT_EQ(toString(KvButtonVariant::ghost), QStringLiteral("KvButtonVariant.ghost"));
+    EXPECT_EQ(toString(KvChipTone::defaultTone), QStringLiteral("KvChipTone.defaultTone"));
+    EXPECT_EQ(toString(KvSearchVariant::comfortable), QStringLiteral("KvSearchVariant.comfortable"));
+    EXPECT_EQ(toString(KvNavId::adminProfile), QStringLiteral("KvNavId.adminProfile"));
+    EXPECT_EQ(toString(KvIntensity::amber), QStringLiteral("KvIntensity.amber"));
+    EXPECT_EQ(kvIntensityTone(KvIntensity::red).label, QStringLiteral("RED"));
+    EXPECT_EQ(kvIntensityTone(KvIntensity::amber).color, KvToneColor::amber);
+    EXPECT_EQ(kvIntensityTone(KvIntensity::green).label, QStringLiteral("GREEN"));
 }

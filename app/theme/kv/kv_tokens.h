@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 #include <QColor>
 #include <QList>

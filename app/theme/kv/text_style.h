@@ -22,13 +22,13 @@ struct TextStylePatch;
 // Font family, size (logical pixels), weight (100..900), colour, letter spacing (logical pixels),
 // line height (a multiple of the size) and features; unset properties are inherited.
 struct TextStyle {
-    std::optional<QString> family;
-    std::optional<double> fontSize;
-    std::optional<int> fontWeight;
-    std::optional<QColor> color;
-    std::optional<double> letterSpacing;
-    std::optional<double> height;
-    std::optional<QList<FontFeature>> fontFeatures;
+    std::optional<QString> family{};
+    std::optional<double> fontSize{};
+    std::optional<int> fontWeight{};
+    std::optional<QColor> color{};
+    std::optional<double> letterSpacing{};
+    std::optional<double> height{};
+    std::optional<QList<FontFeature>> fontFeatures{};
 
     TextStyle copyWith(const TextStylePatch& patch) const;
     // This style with the unset properties taken from base.
@@ -44,13 +44,13 @@ struct TextStyle {
 };
 
 struct TextStylePatch {
-    std::optional<QString> family;
-    std::optional<double> fontSize;
-    std::optional<int> fontWeight;
-    std::optional<QColor> color;
-    std::optional<double> letterSpacing;
-    std::optional<double> height;
-    std::optional<QList<FontFeature>> fontFeatures;
+    std::optional<QString> family{};
+    std::optional<double> fontSize{};
+    std::optional<int> fontWeight{};
+    std::optional<QColor> color{};
+    std::optional<double> letterSpacing{};
+    std::optional<double> height{};
+    std::optional<QList<FontFeature>> fontFeatures{};
 };
 
 } // namespace kv

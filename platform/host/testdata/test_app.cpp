@@ -1,5 +1,5 @@
 // A stand-in application library for the engine tests.
-#include "app/app_entry.h"
+#include "platform/host/app_entry.h"
 #include "platform/channels/method_channel.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/models/kv_design_enums.h"
+#include "app/theme/kv/kv_design_enums.h"
 
 namespace kv {
 
