@@ -1,6 +1,8 @@
 #include "app/pages/shells/app_shell.h"
 
-#include "app/components/kv_navigation.h"
+#include "app/components/kv_mobile_tab.h"
+#include "app/components/kv_nav_item.h"
+#include "app/components/kv_sidebar.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_text.h"
@@ -238,7 +240,7 @@ AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
     const QList<KvNavItem> entries = kvAdminNavItems();
     const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
     QPointer<AdminShell> self(this);
-    KvNavHandler onTap = [self, entries](const KvNavItem& tapped) {
+    auto onTap = [self, entries](const KvNavItem& tapped) {
         if (!self) return;
         for (int i = 0; i < entries.size(); ++i)
             if (entries[i].id == tapped.id) {
@@ -247,8 +249,12 @@ AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
             }
     };
     // While the current branch has no tab (oversight, pods, e-mail) no tab is marked.
-    rail_ = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"), onTap);
-    tabs_ = new KvMobileTab(selected, kvAdminTabItems(), onTap);
+    auto* rail = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"));
+    auto* tabs = new KvMobileTab(selected, kvAdminTabItems());
+    connect(rail, &KvSidebar::selected, this, onTap);
+    connect(tabs, &KvMobileTab::selected, this, onTap);
+    rail_ = rail;
+    tabs_ = tabs;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
