@@ -5,6 +5,7 @@
 #include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
+#include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/windows_update_provider.h"
@@ -58,16 +59,11 @@ ProviderContainer& rootContainer() {
     return *container;
 }
 
-namespace {
-// Until the sign-in subsystem installs its own starter nobody can be signed in: the state
-// settles on signed out, so the loading screen hands over to the welcome page.
-void appSignedOutStarter(AuthStateNotifier& notifier) { notifier.set(AuthState::loggedOut); }
-} // namespace
-
 int runApp(Flavor flavor, const AppLaunch& launch) {
-    AuthStateNotifier::setStarter(&appSignedOutStarter);
     if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
     setInstalledVersion(launch.version);
+    // The sign-in state configures the cloud client and follows its session from its first read.
+    AuthFlow::instance().install();
     auto* app = new App(rootContainer());
     if (launch.view) {
         if (auto* layout = launch.view->layout()) {

@@ -1,10 +1,9 @@
 #include "app/app_gates.h"
 
 #include "app/components/kv_button.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
-#include "app/components/kv_label.h"
 #include "app/components/kv_overline.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/maintenance_provider.h"
@@ -89,8 +88,8 @@ public:
         row->addWidget(label_, 1);
         if (!installing) {
             auto* later = new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost);
-            later->setObjectName(QStringLiteral("later"));
             connect(later, &KvButtonBase::tapped, this, std::move(onLater));
+            later->setObjectName(QStringLiteral("later"));
             auto* update = new KvButton(QStringLiteral("Update"), KvButtonVariant::primary);
             connect(update, &KvButtonBase::tapped, this, std::move(onUpdate));
             update->setObjectName(QStringLiteral("update"));
@@ -236,7 +235,6 @@ void WindowsUpdateGate::rebuild() {
         }
         auto* button = new KvPrimaryButton(installing_ ? QStringLiteral("Downloading…") : QStringLiteral("Update now"));
         button->setObjectName(QStringLiteral("updateNow"));
-        button->setActive(!installing_);
         if (!installing_) connect(button, &KvButtonBase::tapped, this, [this, manifest] { install(manifest); });
         screen->addRow(button);
         screen->finish();

@@ -69,6 +69,7 @@ struct DevServer::Impl {
                     });
         http->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                     [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("OK")); });
+        installAuth();
         port = http->listen(QHostAddress::LocalHost, options.port);
         if (port == 0) {
             http.reset();
@@ -184,7 +185,5 @@ void DevServer::putConfirmedUser(const std::string& userId, const std::string& e
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
-const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
-const DevServerOptions& DevServer::options() const { return d->options; }
 
 } // namespace kv::devserver

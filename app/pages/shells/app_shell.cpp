@@ -1,7 +1,6 @@
 #include "app/pages/shells/app_shell.h"
 
 #include "app/components/kv_mobile_tab.h"
-#include "app/components/kv_nav_item.h"
 #include "app/components/kv_sidebar.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_styling.h"
