@@ -78,6 +78,17 @@ struct Window {
         QCoreApplication::processEvents();
     }
     QWidget* get() const { return widget.get(); }
+    // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
+    void snapshotBothThemes(QWidget* target, const QString& name) {
+        for (int i = 0; i < 2; ++i) {
+            const bool dark = KvTokens::of(widget.get()).isDark();
+            kv::test::saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+            QCoreApplication::processEvents();
+        }
+    }
+
     QWidget* operator->() const { return widget.get(); }
     std::unique_ptr<QWidget> widget;
     ThemeManager* manager;
@@ -143,7 +154,7 @@ TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
     // Padding 14 × 9 around an 11-pixel line: 29 high; compact secondary 10 + 2 × 5.
     EXPECT_EQ(busy->sizeHint(), QSize(14 + 28, 14 + 18));
     EXPECT_EQ(compact->sizeHint().height(), 20);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("buttons_dark"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("buttons"));
 }
 
 TEST(KvDialog, OpensAwaitsAndCloses) {
@@ -161,7 +172,7 @@ TEST(KvDialog, OpensAwaitsAndCloses) {
     EXPECT_EQ(dialog->shownTitle(), QStringLiteral("DELETE SESSION"));
     EXPECT_EQ(dialog->width(), 420);
     EXPECT_EQ(dialog->primaryButton()->fillColor(), KvTokens::dark().red);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("kv_dialog_destructive"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("kv_dialog_destructive"));
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(kv::test::runTask(std::move(task)), QStringLiteral("deleted"));
 }
@@ -206,7 +217,7 @@ TEST(KvDialog, FooterAndSheetForms) {
     QTest::qWait(300);
     EXPECT_EQ(sheet->height(), 900);
     EXPECT_EQ(sheet->width(), 800); // the sheet spans the window
-    kv::test::saveSnapshot(w.get(), QStringLiteral("kv_dialog_sheet_light"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("kv_dialog_sheet"));
     OverlayHost::of(w.get())->maybePop();
     EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
 }
@@ -245,7 +256,7 @@ TEST(KvFormField, ValidatesWhileTypingAndShowsTheCallersError) {
     EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().accent);
     field->setErrorText(QStringLiteral("Email already registered"));
     EXPECT_EQ(field->messageText(), QStringLiteral("Email already registered"));
-    kv::test::saveSnapshot(w.get(), QStringLiteral("form_field_error"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("form_field_error"));
     QTest::keyClick(field->editor(), Qt::Key_Backspace);
     field->setErrorText(std::nullopt);
     EXPECT_FALSE(field->shownError().has_value());
@@ -272,7 +283,7 @@ TEST(KvFormField, DisabledMultiLineSupportingAndController) {
         w.finish();
         EXPECT_FALSE(KvForm::validate(w.get()));
         EXPECT_EQ(required->shownError(), QStringLiteral("Name is required."));
-        kv::test::saveSnapshot(w.get(), QStringLiteral("form_fields_light"));
+        w.snapshotBothThemes(w.get(), QStringLiteral("form_fields"));
     }
     w.widget.reset();
     EXPECT_EQ(controller.text(), QStringLiteral("Changed by the caller"));
@@ -299,7 +310,7 @@ TEST(KvSearchInput, FollowsValueAndReportsEveryEdit) {
     EXPECT_EQ(compact->editor()->cursorPosition(), 8);
     EXPECT_EQ(compact->box()->fillColor(), KvTokens::dark().background);
     EXPECT_EQ(search->box()->fillColor(), KvTokens::dark().surface);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("search_inputs"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("search_inputs"));
 }
 
 TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
@@ -329,7 +340,7 @@ TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
     EXPECT_TRUE(titled->showsHint()); // the caller owns the value
     titled->setErrorText(QStringLiteral("Sport is required"));
     EXPECT_EQ(titled->box()->borderColor(), KvTokens::dark().red);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("dropdown_fields"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("dropdown_fields"));
 }
 
 TEST(Chips, TonesSelectionAndRows) {
@@ -354,7 +365,7 @@ TEST(Chips, TonesSelectionAndRows) {
     EXPECT_EQ(chip->fillColor(), KvTokens::dark().accent);
     EXPECT_EQ(chip->labelColor(), KvTokens::dark().onAccent());
     EXPECT_GT(row->height(), 20);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("chips"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("chips"));
 }
 
 TEST(Panels, PanelInsetsTwoColumnAndRows) {
@@ -457,11 +468,7 @@ TEST(Panels, ProfilePanelSnapshot) {
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(nav.went, QStringList{QStringLiteral("/home")});
     EXPECT_EQ(back->accessibleName(), QStringLiteral("Back to dashboard"));
-    kv::test::saveSnapshot(w.get(), QStringLiteral("panel_profile_dark"));
-    w.manager->setMode(ThemeMode::light);
-    w.manager->animation()->setCurrentTime(200);
-    QCoreApplication::processEvents();
-    kv::test::saveSnapshot(w.get(), QStringLiteral("panel_profile_light"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("panel_profile"));
     KvNavigator::setGlobal(nullptr);
     (void)panel;
 }
@@ -492,7 +499,7 @@ TEST(Navigation, SidebarBadgesSelectionAndTaps) {
     EXPECT_EQ(tapped, (QList<KvNavId>{KvNavId::adminUsers, KvNavId::adminUsers}));
     EXPECT_EQ(rail->width(), 64);
     EXPECT_EQ(navSlots[0]->size(), QSize(48, 48));
-    kv::test::saveSnapshot(rail, QStringLiteral("sidebar_dark"));
+    w.snapshotBothThemes(rail, QStringLiteral("sidebar"));
 
     KvSidebar none(KvNavId::alerts, items, {}, 0, QStringLiteral("KV"));
     int marked = 0;
@@ -511,7 +518,7 @@ TEST(Navigation, MobileTabs) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->slotRect(1).center());
     EXPECT_EQ(tapped, QList<KvNavId>{KvNavId::adminUsers});
     EXPECT_EQ(tabs->slotRect(0).height(), 56);
-    kv::test::saveSnapshot(tabs, QStringLiteral("mobile_tabs_light"));
+    w.snapshotBothThemes(tabs, QStringLiteral("mobile_tabs"));
 }
 
 TEST(AdaptiveAppBar, LeadingSlotAndHeight) {
@@ -537,7 +544,7 @@ TEST(AdaptiveAppBar, LeadingSlotAndHeight) {
     AdaptiveAppBar leading({.leading = custom, .showBackButton = false});
     EXPECT_EQ(leading.leadingControl(), custom);
     EXPECT_EQ(leading.leadingSlotWidth(), 64);
-    kv::test::saveSnapshot(bar, QStringLiteral("app_bar_back"));
+    w.snapshotBothThemes(bar, QStringLiteral("app_bar_back"));
     KvNavigator::setGlobal(nullptr);
 }
 
@@ -572,7 +579,7 @@ TEST(CountryPicker, ChoosingACountryClosesWithIt) {
     OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->contentRect().width(), 320);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("country_picker"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("country_picker"));
     auto* list = route->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("South Africa")));

@@ -32,7 +32,9 @@ QColor KvChip::textColor() const {
     case KvChipTone::amber: tone = t.amber; break;
     case KvChipTone::green: tone = t.green; break;
     }
-    return filled_ ? t.onFill(tone) : tone;
+    if (filled_) return t.onFill(tone);
+    // The tinted fill over the page: the tone darkened or lightened just enough to read on it.
+    return t.readable(tone, mixColor(t.background, tone, fillColor().alphaF()));
 }
 
 QColor KvChip::fillColor() const {

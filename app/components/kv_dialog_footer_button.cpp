@@ -50,7 +50,8 @@ QColor KvDialogFooterButton::borderColor() const {
 
 QColor KvDialogFooterButton::contentColor() const {
     const KvTokens& t = tokens();
-    if (primary_) return isActive() ? argb(0xFFFFFFFF) : t.inkSubtle;
+    // White where it reads on the fill, else the dark candidate (white on red is under 4.5:1).
+    if (primary_) return isActive() ? t.onFill(action_.destructive ? t.red : t.accent) : t.inkSubtle;
     return isActive() ? t.ink : t.inkSubtle;
 }
 

@@ -21,7 +21,8 @@ TextStyle filterChipCountStyle() {
 
 KvFilterChip::KvFilterChip(const QString& label, std::optional<int> count, bool selected, QWidget* parent)
     : KvWidget(parent), label_(label), count_(count), selected_(selected),
-      fill_(new KvColorAnim(this, 120)), border_(new KvColorAnim(this, 120)) {
+      fill_(new KvColorAnim(this, 120)), border_(new KvColorAnim(this, 120)),
+      labelAnim_(new KvColorAnim(this, 120)), countAnim_(new KvColorAnim(this, 120)) {
     setAccessibleName(label);
     trackHover(120);
     setClickable(true);
@@ -66,11 +67,11 @@ void KvFilterChip::paintEvent(QPaintEvent*) {
     const KvTokens& t = tokens();
     KvPaint::box(p, rect(), 6, fill_->value(fillColor()), border_->value(borderColor()));
     if (hasFocus()) KvPaint::focusRing(p, rect(), 6, t.accent);
-    const TextStyle ls = filterChipLabelStyle(selected_).copyWith({.color = labelColor()});
+    const TextStyle ls = filterChipLabelStyle(selected_).copyWith({.color = labelAnim_->value(labelColor())});
     const double lw = KvText::measure(ls, label_, KvText::kUnbounded, {.textScale = textScale()}).width();
     KvText::draw(p, QRectF(10, 0, lw + 1, height()), ls, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
     if (count_) {
-        const QColor c = selected_ ? t.onAccent() : t.inkSubtle;
+        const QColor c = countAnim_->value(selected_ ? t.onAccent() : t.inkSubtle);
         KvText::draw(p, QRectF(10 + lw + 6, 0, width(), height()), filterChipCountStyle().copyWith({.color = c}), QString::number(*count_),
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
     }

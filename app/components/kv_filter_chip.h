@@ -35,6 +35,9 @@ private:
     bool selected_;
     KvColorAnim* fill_;
     KvColorAnim* border_;
+    // The texts move with the fill, so a selected label never stands on the old fill.
+    KvColorAnim* labelAnim_;
+    KvColorAnim* countAnim_;
 };
 
 } // namespace kv

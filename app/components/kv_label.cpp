@@ -69,9 +69,16 @@ void KvLabel::setMaxTextWidth(double w) {
     refresh();
 }
 
+void KvLabel::setReadableOn(std::optional<KvColor> fill) {
+    readableOn_ = fill;
+    update();
+}
+
 QColor KvLabel::resolvedColor() const {
     if (fixed_) return *fixed_;
-    const QColor c = tokens().color(role_);
+    const KvTokens& t = tokens();
+    QColor c = t.color(role_);
+    if (readableOn_) c = t.readable(c, t.color(*readableOn_));
     return opacity_ < 1 ? withOpacity(c, opacity_) : c;
 }
 
@@ -83,7 +90,8 @@ QSize KvLabel::sizeHint() const {
 
 QSize KvLabel::minimumSizeHint() const {
     if (maxLines_ == 1 && !ellipsis_) return sizeHint();
-    return QSize(0, int(std::ceil(KvText::lineHeight(style_, textScale()))));
+    // Never above the size hint (an empty wrapping label takes no height).
+    return QSize(0, std::min(sizeHint().height(), int(std::ceil(KvText::lineHeight(style_, textScale())))));
 }
 
 int KvLabel::heightForWidth(int w) const {

@@ -21,6 +21,8 @@ public:
     const TextStyle& style() const { return style_; }
     void setColorRole(KvColor color, double opacity = 1.0);
     void setFixedColor(std::optional<QColor> color);
+    // The colour is adjusted (KvTokens::readable) to read on this token fill.
+    void setReadableOn(std::optional<KvColor> fill);
     QColor resolvedColor() const;
     // 0: wrap onto as many lines as needed.
     void setMaxLines(int lines);
@@ -43,6 +45,7 @@ private:
     KvColor role_;
     double opacity_ = 1;
     std::optional<QColor> fixed_;
+    std::optional<KvColor> readableOn_;
     int maxLines_ = 1;
     bool ellipsis_ = false;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;

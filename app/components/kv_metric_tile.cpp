@@ -57,6 +57,7 @@ KvMetricTile::KvMetricTile(const QString& label, const QString& value, Options o
         if (options.delta) {
             delta_ = new KvLabel(*options.delta, small.copyWith({.fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}}),
                                  options.delta->startsWith(QLatin1Char('-')) ? KvColor::red : KvColor::green, this);
+            delta_->setReadableOn(KvColor::surface);
             row->addWidget(delta_);
             if (options.note) row->addSpacing(8);
         }

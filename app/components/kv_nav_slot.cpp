@@ -48,7 +48,7 @@ void KvNavSlot::paintEvent(QPaintEvent*) {
     const QRectF r = rect();
     if (selected_) KvPaint::box(p, r, 8, t.background, t.lineStrong);
     if (down_ || hovered()) KvPaint::box(p, r, 8, withOpacity(t.ink, down_ ? 0.1 : 0.04));
-    KvNavGlyph::paint(p, r, item_, selected_ ? t.accent : t.inkMuted);
+    KvNavGlyph::paint(p, r, item_, selected_ ? t.readable(t.accent, t.background) : t.inkMuted);
     const QString badge = badgeText();
     if (!badge.isEmpty()) {
         const TextStyle bs = KvTheme::monoStyle({.fontSize = 9, .fontWeight = 800, .height = 1.0});

@@ -40,7 +40,8 @@ QColor KvPrimaryButton::fillColor() const {
     return hovered() ? withOpacity(t.accent, 0.9) : t.accent;
 }
 
-QColor KvPrimaryButton::contentColor() const { return isActive() ? argb(0xFFFFFFFF) : tokens().inkSubtle; }
+// White where it reads on the accent, else the dark candidate.
+QColor KvPrimaryButton::contentColor() const { return isActive() ? tokens().onAccent() : tokens().inkSubtle; }
 
 QSize KvPrimaryButton::sizeHint() const {
     const TextStyle style = KvButtonContent::labelStyle(11, 1.32);

@@ -74,7 +74,8 @@ KvSidebar::KvSidebar(KvNavId selected, QList<KvNavItem> primary, QList<KvNavItem
     : KvWidget(parent), content_(new RailColumn) {
     setFixedWidth(64);
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(8, 14, 8, 14);
+    // 8 + the 48 slot + 7 and the 1-pixel border: the rail's 64.
+    column->setContentsMargins(8, 14, 7, 14);
     column->setSpacing(0);
     column->addWidget(new Wordmark(content_), 0, Qt::AlignHCenter);
     column->addSpacing(18);

@@ -93,11 +93,11 @@ protected:
         p.setColor(QPalette::HighlightedText, t.ink);
         list_->setPalette(p);
         list_->setStyleSheet(QStringLiteral(
-            "QListWidget { background: %1; outline: none; } QListWidget::item { padding-left: 12px; }"
+            "QListWidget { background: %1; color: %3; outline: none; } QListWidget::item { padding-left: 12px; }"
             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
             "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
             "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }").arg(t.surface.name(), t.lineStrong.name()));
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }").arg(t.surface.name(), t.lineStrong.name(), t.ink.name()));
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

@@ -18,7 +18,7 @@ OverlayRoute* makeAdaptiveSheetRoute(const QWidget* context, QWidget* content, c
     RouteStyle s;
     if (isTabletWindow(context)) {
         s.kind = RouteStyle::Kind::dialog;
-        s.background = KvTokens::of(context).background;
+        s.backgroundRole = KvColor::background;
         s.insets = QMargins(24, 24, 24, 24);
         s.radius = 6;
         s.maxWidth = o.dialogMaxWidth;

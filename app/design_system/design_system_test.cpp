@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -37,6 +38,17 @@ struct Window {
     }
     QWidget* operator->() const { return widget.get(); }
     QWidget* get() const { return widget.get(); }
+    // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
+    void snapshotBothThemes(QWidget* target, const QString& name) {
+        for (int i = 0; i < 2; ++i) {
+            const bool dark = KvTokens::of(widget.get()).isDark();
+            kv::test::saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+            QCoreApplication::processEvents();
+        }
+    }
+
     std::unique_ptr<QWidget> widget;
     ThemeManager* manager;
 };
@@ -83,7 +95,7 @@ TEST(StandardSnackbar, NewBarReplacesTheOneOnScreen) {
     EXPECT_TRUE(first.isNull() || !first->isVisible());
     EXPECT_EQ(SnackbarMessenger::of(w.get())->current()->message(), QStringLiteral("Second"));
     QTest::qWait(300);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("snackbar_success_dark"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("snackbar_success"));
 }
 
 TEST(StandardSnackbar, WidthFollowsTheTabletTest) {
@@ -103,7 +115,7 @@ TEST(StandardSnackbar, WidthFollowsTheTabletTest) {
         EXPECT_EQ(r.width(), 1400 - 32);
         EXPECT_EQ(w->height() - r.bottom() - 1, 16);
         QTest::qWait(300);
-        kv::test::saveSnapshot(w.get(), QStringLiteral("snackbar_warning_light_wide"));
+        w.snapshotBothThemes(w.get(), QStringLiteral("snackbar_warning_wide"));
     }
 }
 
@@ -120,7 +132,7 @@ TEST(OfflineIndicator, BannerOnlyAfterAChangeToOffline) {
     EXPECT_TRUE(indicator->banner()->isVisible());
     EXPECT_EQ(indicator->banner()->accessibleName(), QStringLiteral("You are offline"));
     EXPECT_GE(indicator->banner()->height(), 36);
-    kv::test::saveSnapshot(indicator, QStringLiteral("offline_indicator"));
+    w.snapshotBothThemes(indicator, QStringLiteral("offline_indicator"));
     indicator->setOnline(true);
     EXPECT_FALSE(indicator->banner()->isVisible());
 }
@@ -154,7 +166,7 @@ TEST(Adaptive, SheetIsADialogOnTabletWindowsAndReturnsItsResult) {
     EXPECT_LE(route->contentRect().width(), 420);
     EXPECT_LE(route->contentRect().height(), 0.9 * 800);
     QTest::qWait(250);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("adaptive_sheet_dialog"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("adaptive_sheet_dialog"));
     closeRouteOf(content, QStringLiteral("B"));
     EXPECT_EQ(kv::test::runTask(std::move(task)), QStringLiteral("B"));
 }
@@ -190,7 +202,7 @@ TEST(Pickers, DatePickerReturnsTheChosenDate) {
     auto task = showKvDatePicker(w.get(), today.addDays(30), today, today.addDays(365), QStringLiteral("Select date of birth"));
     QCoreApplication::processEvents();
     QTest::qWait(250);
-    kv::test::saveSnapshot(w.get(), QStringLiteral("date_picker_light"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("date_picker"));
     OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
     ASSERT_NE(route, nullptr);
     route->close(today.addDays(31));
@@ -250,7 +262,7 @@ TEST(WindowsHoverItem, SelectedHoveredAndPressedFills) {
     EXPECT_NEAR(item->fillColor().alphaF(), 0.04, 0.003);
     QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(item->isPressed());
-    kv::test::saveSnapshot(w.get(), QStringLiteral("windows_hover_item"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("windows_hover_item"));
 }
 
 TEST(KvText, LineHeightIsSizeTimesHeight) {

@@ -22,24 +22,6 @@
 
 namespace kv {
 
-QPalette kvPickerPalette(const KvTokens& t) {
-    QPalette p;
-    p.setColor(QPalette::Window, t.background);
-    p.setColor(QPalette::Base, t.background);
-    p.setColor(QPalette::AlternateBase, t.surface);
-    p.setColor(QPalette::WindowText, t.ink);
-    p.setColor(QPalette::Text, t.ink);
-    p.setColor(QPalette::ButtonText, t.ink);
-    p.setColor(QPalette::Button, t.surface);
-    p.setColor(QPalette::Highlight, t.accent);
-    p.setColor(QPalette::HighlightedText, t.onFill(t.accent));
-    p.setColor(QPalette::PlaceholderText, t.inkMuted);
-    p.setColor(QPalette::Mid, t.lineStrong);
-    p.setColor(QPalette::Dark, t.line);
-    p.setColor(QPalette::Disabled, QPalette::Text, t.inkSubtle);
-    return p;
-}
-
 QString kvPickerStyleSheet(const KvTokens& t) {
     auto c = [](const QColor& x) { return x.name(QColor::HexArgb); };
     return QStringLiteral(
@@ -101,7 +83,7 @@ protected:
             p.setBrush(withOpacity(t.accent, isDown() ? 0.16 : 0.08));
             p.drawRoundedRect(rect(), 6, 6);
         }
-        KvText::draw(p, rect(), KvTheme::sans(14, 600, t.accent), text(), {.alignment = Qt::AlignCenter});
+        KvText::draw(p, rect(), KvTheme::sans(14, 600, t.readable(t.accent, t.background)), text(), {.alignment = Qt::AlignCenter});
     }
     QSize sizeHint() const override {
         const QSizeF s = KvText::measure(KvTheme::sans(14, 600), text());
@@ -140,7 +122,7 @@ public:
 protected:
     void themeChanged() override {
         const KvTokens& t = tokens();
-        setPalette(kvPickerPalette(t));
+        setPalette(kvPalette(t));
         control_->setStyleSheet(kvPickerStyleSheet(t));
         QPalette hp = title_->palette();
         hp.setColor(QPalette::WindowText, t.ink);
@@ -162,7 +144,7 @@ private:
 
 RouteStyle pickerStyle(const QWidget* context) {
     RouteStyle s;
-    s.background = KvTokens::of(context).background;
+    s.backgroundRole = KvColor::background;
     s.radius = 8;
     s.insets = QMargins(40, 24, 40, 24);
     return s;

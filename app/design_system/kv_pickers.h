@@ -13,8 +13,7 @@ namespace kv {
 
 struct KvTokens;
 
-// The picker colours: accent selection, background surfaces, accent OK/Cancel.
-QPalette kvPickerPalette(const KvTokens& tokens);
+// The picker colours (with kvPalette): accent selection, background surfaces, accent OK/Cancel.
 QString kvPickerStyleSheet(const KvTokens& tokens);
 
 // The date picker over context: dates from first to last, initial selected, helpText as heading.

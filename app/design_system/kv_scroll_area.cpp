@@ -13,7 +13,7 @@ KvScrollArea::KvScrollArea(QWidget* content, Qt::Orientation orientation, QWidge
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet on the area itself: it would cut its content off from the theme's palette.
     if (orientation == Qt::Vertical) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

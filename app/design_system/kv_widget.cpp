@@ -49,6 +49,11 @@ KvColorAnim::KvColorAnim(QWidget* widget, int durationMs)
     });
 }
 
+void KvColorAnim::snap() {
+    animation_->stop();
+    target_ = QColor();
+}
+
 QColor KvColorAnim::value(const QColor& target) {
     if (!target_.isValid() || !widget_->isVisible()) {
         target_ = current_ = target;
@@ -120,13 +125,18 @@ void KvWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ParentChange) connectTheme();
 }
 
+void KvWidget::onThemeChanged() {
+    for (KvColorAnim* a : findChildren<KvColorAnim*>(Qt::FindDirectChildrenOnly)) a->snap();
+    themeChanged();
+}
+
 void KvWidget::connectTheme() {
     ThemeManager* m = ThemeManager::of(this);
     if (m == themeSource_) return;
     if (themeSource_) disconnect(themeSource_, nullptr, this, nullptr);
     themeSource_ = m;
-    if (m) connect(m, &ThemeManager::themeChanged, this, [this] { themeChanged(); });
-    themeChanged();
+    if (m) connect(m, &ThemeManager::themeChanged, this, [this] { onThemeChanged(); });
+    onThemeChanged();
 }
 
 } // namespace kv

@@ -38,6 +38,8 @@ public:
     KvColorAnim(QWidget* widget, int durationMs);
     // The colour to paint now for this target.
     QColor value(const QColor& target);
+    // The next value() takes its target at once (a theme change is not a state change).
+    void snap();
     QColor current() const { return current_; }
 
 private:
@@ -78,6 +80,7 @@ protected:
 private:
     void updateCursor();
     void connectTheme();
+    void onThemeChanged();
 
     KvTween* hover_ = nullptr;
     bool hovered_ = false;

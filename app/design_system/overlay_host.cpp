@@ -29,19 +29,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (style_.background.alpha() == 0 && style_.border.alpha() == 0) return;
+        const QColor background = style_.backgroundRole ? KvTokens::of(this).color(*style_.backgroundRole) : style_.background;
+        if (background.alpha() == 0 && style_.border.alpha() == 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         if (style_.kind == RouteStyle::Kind::sheet) {
             const QPainterPath path = KvPaint::roundedPath(r, style_.radius, 0);
-            p.fillPath(path, style_.background);
+            p.fillPath(path, background);
             if (style_.border.alpha() > 0) {
                 p.setPen(QPen(style_.border, 1));
                 p.drawLine(QPointF(style_.radius, 0.5), QPointF(r.width() - style_.radius, 0.5));
             }
         } else {
-            KvPaint::box(p, r, style_.radius, style_.background, style_.border);
+            KvPaint::box(p, r, style_.radius, background, style_.border);
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/kv/kv_tokens.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QList>
@@ -34,6 +36,7 @@ struct RouteStyle {
     double minHeightFactor = 0;   // of the surface height (full-height sheets)
     double fixedWidth = 0;        // when > 0 the content is exactly this wide (within the insets)
     QColor background = Qt::transparent;
+    std::optional<KvColor> backgroundRole{}; // when set, the token of the theme in effect (follows theme changes)
     double radius = 0;            // dialog: all corners; sheet: top corners
     QColor border = Qt::transparent;
     bool barrierDismissible = true;

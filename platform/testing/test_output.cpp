@@ -1,8 +1,13 @@
 #include "platform/testing/test_output.h"
 
+#include "platform/testing/readability.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace kv::test {
 
@@ -15,7 +20,12 @@ QString outputDir() {
 
 QString saveSnapshot(QWidget* widget, const QString& name) {
     const QString path = QDir(outputDir()).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
+    // Lay out what is pending first, as the event loop would before the next frame.
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage image = widget->grab().toImage();
+    image.save(path);
+    for (const QString& problem : readabilityProblems(widget, image))
+        ADD_FAILURE() << "snapshot " << name.toStdString() << ": " << problem.toStdString();
     return path;
 }
 

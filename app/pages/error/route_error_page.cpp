@@ -1,9 +1,9 @@
 #include "app/pages/error/route_error_page.h"
 
 #include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
-#include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"

@@ -258,4 +258,32 @@ QColor getTextColor(const QWidget* c) { return KorvaneColors::isDarkMode(c) ? ar
 QColor getSurface(const QWidget* c) { return KorvaneColors::isDarkMode(c) ? argb(0xFF262626) : argb(0xFFFFFFFF); }
 } // namespace KorvaneTheme
 
+QPalette kvPalette(const KvTokens& t) {
+    QPalette p;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = g == QPalette::Disabled;
+        p.setColor(g, QPalette::Window, t.background);
+        p.setColor(g, QPalette::Base, t.background);
+        p.setColor(g, QPalette::AlternateBase, t.surface);
+        p.setColor(g, QPalette::ToolTipBase, t.raised);
+        p.setColor(g, QPalette::ToolTipText, t.ink);
+        p.setColor(g, QPalette::WindowText, off ? t.inkSubtle : t.ink);
+        p.setColor(g, QPalette::Text, off ? t.inkSubtle : t.ink);
+        p.setColor(g, QPalette::ButtonText, off ? t.inkSubtle : t.ink);
+        p.setColor(g, QPalette::BrightText, t.ink);
+        p.setColor(g, QPalette::Button, t.surface);
+        p.setColor(g, QPalette::Highlight, t.accent);
+        p.setColor(g, QPalette::HighlightedText, t.onFill(t.accent));
+        p.setColor(g, QPalette::PlaceholderText, t.inkMuted);
+        p.setColor(g, QPalette::Link, t.accent);
+        p.setColor(g, QPalette::LinkVisited, t.accent);
+        p.setColor(g, QPalette::Light, t.raised2);
+        p.setColor(g, QPalette::Midlight, t.raised);
+        p.setColor(g, QPalette::Mid, t.lineStrong);
+        p.setColor(g, QPalette::Dark, t.line);
+        p.setColor(g, QPalette::Shadow, QColor(0, 0, 0));
+    }
+    return p;
+}
+
 } // namespace kv

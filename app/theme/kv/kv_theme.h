@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPalette>
 #include <QSizeF>
 #include <optional>
 
@@ -152,5 +153,9 @@ QColor getBorderColor(const QWidget* context);
 QColor getTextColor(const QWidget* context);
 QColor getSurface(const QWidget* context);
 } // namespace KorvaneTheme
+
+// The Qt palette of a token set, so plain Qt widgets inside a themed tree (labels, editors,
+// lists) draw token colours instead of the platform's defaults.
+QPalette kvPalette(const KvTokens& tokens);
 
 } // namespace kv

@@ -72,6 +72,21 @@ QColor mixColor(const QColor& a, const QColor& b, double t) {
     return c;
 }
 
+QColor KvTokens::readable(const QColor& tone, const QColor& bg, double minRatio) const {
+    QColor solid = tone;
+    solid.setAlphaF(1.0f);
+    if (contrast(solid, bg) >= minRatio) return tone;
+    // A little over the bound, so 8-bit rendering of blended fills still reads as enough.
+    minRatio += 0.1;
+    const QColor towards = contrast(ink, bg) >= contrast(onFill(bg), bg) ? ink : onFill(bg);
+    // The smallest blend (in 1/64 steps) that reads.
+    for (int i = 1; i <= 64; ++i) {
+        const QColor c = mixColor(solid, towards, i / 64.0);
+        if (contrast(c, bg) >= minRatio) return c;
+    }
+    return towards;
+}
+
 const KvTokens& KvTokens::dark() {
     static const KvTokens t = makeDark();
     return t;

@@ -36,6 +36,9 @@ struct KvTokens {
     // White or the dark candidate, whichever contrasts more with the fill (ties go to white).
     QColor onFill(const QColor& fill) const;
     QColor onAccent() const { return onFill(accent); }
+    // A tone used as text on bg: itself when it reaches minRatio, else blended towards the ink
+    // (or the fill's own text colour) just far enough to reach it. bg is taken as opaque.
+    QColor readable(const QColor& tone, const QColor& bg, double minRatio = 4.5) const;
     // Channel-wise blend towards other; brightness flips at t >= 0.5.
     KvTokens lerp(const KvTokens& other, double t) const;
     // Blend with a theme extension that may not be a token set: none gives this set unchanged.

@@ -24,6 +24,7 @@ ThemeManager::ThemeManager(QWidget* root, ThemeMode mode, Brightness systemBrigh
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toDouble()); });
     registry().insert(root, this);
+    applyPalette();
 }
 
 ThemeManager::~ThemeManager() {
@@ -89,8 +90,13 @@ void ThemeManager::applyProgress(double t) {
     } else {
         current_ = KvTheme::build(from_.lerp(*target.tokens, t));
     }
+    applyPalette();
     repaintTree();
     emit themeChanged();
+}
+
+void ThemeManager::applyPalette() {
+    if (root_) root_->setPalette(kvPalette(*current_.tokens));
 }
 
 void ThemeManager::repaintTree() {

@@ -14,7 +14,7 @@ enum class ThemeMode { system, light, dark };
 
 // Holds the theme in effect for a widget tree (a window and everything opened over it) and
 // blends the token sets over 200 ms when the theme changes. KvTokens::of and KvTheme::of find
-// the nearest manager by walking up the widget's parents.
+// the nearest manager by walking up the widget's parents. The root's palette follows the tokens.
 class ThemeManager : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +54,8 @@ private:
     void retarget();
     void applyProgress(double t);
     void repaintTree();
+    // Plain Qt widgets of the tree take the tokens through the root's palette.
+    void applyPalette();
 
     QPointer<QWidget> root_;
     ThemeMode mode_;
