@@ -184,7 +184,4 @@ void DevServer::putConfirmedUser(const std::string& userId, const std::string& e
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
-const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
-const DevServerOptions& DevServer::options() const { return d->options; }
-
 } // namespace kv::devserver
