@@ -5,6 +5,8 @@
 #include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/windows_update_provider.h"
 #include "app/router_navigator.h"
@@ -60,6 +62,8 @@ ProviderContainer& rootContainer() {
 int runApp(Flavor flavor, const AppLaunch& launch) {
     if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
     setInstalledVersion(launch.version);
+    // The sign-in state configures the cloud client and follows its session from its first read.
+    AuthFlow::instance().install();
     auto* app = new App(rootContainer());
     if (launch.view) {
         if (auto* layout = launch.view->layout()) {

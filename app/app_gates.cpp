@@ -1,8 +1,9 @@
 #include "app/app_gates.h"
 
-#include "app/components/kv_buttons.h"
+#include "app/components/kv_button.h"
+#include "app/components/kv_overline.h"
+#include "app/components/kv_primary_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_panels.h"
 #include "app/design_system/adaptive.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/maintenance_provider.h"
@@ -86,9 +87,11 @@ public:
         label_->setEllipsis(true);
         row->addWidget(label_, 1);
         if (!installing) {
-            auto* later = new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost, {}, std::move(onLater));
+            auto* later = new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost);
+            connect(later, &KvButtonBase::tapped, this, std::move(onLater));
             later->setObjectName(QStringLiteral("later"));
-            auto* update = new KvButton(QStringLiteral("Update"), KvButtonVariant::primary, {}, std::move(onUpdate));
+            auto* update = new KvButton(QStringLiteral("Update"), KvButtonVariant::primary);
+            connect(update, &KvButtonBase::tapped, this, std::move(onUpdate));
             update->setObjectName(QStringLiteral("update"));
             row->addWidget(later);
             row->addWidget(update);
@@ -232,7 +235,7 @@ void WindowsUpdateGate::rebuild() {
         }
         auto* button = new KvPrimaryButton(installing_ ? QStringLiteral("Downloading…") : QStringLiteral("Update now"));
         button->setObjectName(QStringLiteral("updateNow"));
-        if (!installing_) button->setOnPressed([this, manifest] { install(manifest); });
+        if (!installing_) connect(button, &KvButtonBase::tapped, this, [this, manifest] { install(manifest); });
         screen->addRow(button);
         screen->finish();
         required_ = screen;

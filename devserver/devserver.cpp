@@ -69,6 +69,7 @@ struct DevServer::Impl {
                     });
         http->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                     [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("OK")); });
+        installAuth();
         port = http->listen(QHostAddress::LocalHost, options.port);
         if (port == 0) {
             http.reset();
@@ -183,5 +184,6 @@ void DevServer::putConfirmedUser(const std::string& userId, const std::string& e
 }
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+
 
 } // namespace kv::devserver

@@ -718,8 +718,14 @@ table metric_thresholds
   jog_run_boundary_ms numeric
   sprint_percent_of_max numeric
   hsr_percent_of_max numeric
+  high_accel_ms2 numeric
+  high_decel_ms2 numeric
+  accel_zone2_ms2 numeric
+  accel_zone3_ms2 numeric
   hmld_wkg numeric
   power_play_velocity_ms numeric
+  power_play_accel_ms2 numeric
+  impact_decel_ms2 numeric
   impact_threshold_g numeric
   impact_min_speed_drop_ms numeric
   age_group_preset text

@@ -15,11 +15,22 @@ class TeamService;
 class UserService;
 class AuthService;
 class AvatarService;
+class MetricThresholdService;
+class NotificationService;
+class PreferencesService;
+class PreferredSportsService;
 
 extern const Provider<std::shared_ptr<TeamService>> teamServiceProvider;
 extern const Provider<std::shared_ptr<UserService>> userServiceProvider;
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
 extern const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider;
+extern const Provider<std::shared_ptr<NotificationService>> notificationServiceProvider;
+extern const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServiceProvider;
+// Coach preferences over the local preferences store (its cache lives as long as the holder).
+extern const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider;
+// One threshold service (and cache) while a metric view uses it; it keeps team copies in the
+// local preferences store.
+extern const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider;
 // The generic roster rules, loaded with a new GenericRosterService at each build.
 extern const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider;
 

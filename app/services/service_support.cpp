@@ -1,5 +1,8 @@
 #include "app/services/service_support.h"
 
+#include "platform/base/clock.h"
+#include "platform/storage/preferences_store.h"
+
 #include <QDebug>
 
 namespace kv::svc {
@@ -21,6 +24,23 @@ QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<
     auto client = Graph::api().client();
     co_return co_await client->mutate(std::move(o));
 }
+
+namespace {
+std::shared_ptr<PreferencesStore>& supportPreferencesSlot() {
+    static std::shared_ptr<PreferencesStore> store;
+    return store;
+}
+} // namespace
+
+std::shared_ptr<PreferencesStore> preferences() {
+    auto& slot = supportPreferencesSlot();
+    if (!slot) slot = std::make_shared<QSettingsPreferencesStore>();
+    return slot;
+}
+
+void setPreferences(std::shared_ptr<PreferencesStore> store) { supportPreferencesSlot() = std::move(store); }
+
+QString nowUtcText() { return Clock::instance().now().toUtc().toIso8601String(); }
 
 void log(const QString& line) { qDebug().noquote() << line; }
 

@@ -8,11 +8,14 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace kv {
+
+class PreferencesStore;
 
 // An update or delete that matched no row the user may change.
 class NotFoundException : public std::runtime_error {
@@ -33,6 +36,12 @@ QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy pol
 // A mutation; no policy: the client's default for mutations.
 QCoro::Task<QueryResult> mutate(QString document, Json variables,
                                 std::optional<FetchPolicy> policy = FetchPolicy::networkOnly);
+
+// The local preferences store of services made without one (QSettings unless replaced).
+std::shared_ptr<PreferencesStore> preferences();
+void setPreferences(std::shared_ptr<PreferencesStore> store); // nullptr: back to QSettings
+// The current time as UTC ISO-8601 text (what the backend's timestamptz columns take).
+QString nowUtcText();
 
 // One debug-log line.
 void log(const QString& line);

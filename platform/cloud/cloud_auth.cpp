@@ -19,7 +19,7 @@ QString authText(const Json& j, const char* key) {
 
 std::string authStd(const QString& s) { return s.toStdString(); }
 
-CodeDeliveryDetails authDelivery(const Json& answer) {
+cloud::CodeDeliveryDetails authDelivery(const Json& answer) {
     const Json d = answer.is_object() && answer.contains("CodeDeliveryDetails") ? answer["CodeDeliveryDetails"] : Json::object();
     return {authText(d, "Destination"), authText(d, "DeliveryMedium"), authText(d, "AttributeName")};
 }
@@ -88,13 +88,13 @@ QCoro::Task<Json> CloudAuth::identity(QString operation, Json body) {
                                      QStringLiteral("AWSCognitoIdentityService.") + operation, std::move(body));
 }
 
-QCoro::Task<SignUpResult> CloudAuth::signUp(QString username, QString password, QList<UserAttribute> attributes) {
+QCoro::Task<cloud::SignUpResult> CloudAuth::signUp(QString username, QString password, QList<cloud::UserAttribute> attributes) {
     Json attrs = Json::array();
     for (const auto& a : attributes) attrs.push_back({{"Name", authStd(a.key)}, {"Value", authStd(a.value)}});
     Json body = {{"ClientId", authStd(config_.appClientId)}, {"Username", authStd(username)},
                  {"Password", authStd(password)}, {"UserAttributes", attrs}};
     const Json answer = co_await pool(QStringLiteral("SignUp"), std::move(body));
-    SignUpResult r;
+    cloud::SignUpResult r;
     r.isSignUpComplete = answer.contains("UserConfirmed") && answer["UserConfirmed"] == true;
     r.nextStep = r.isSignUpComplete ? QStringLiteral("DONE") : QStringLiteral("CONFIRM_SIGN_UP");
     r.userId = authText(answer, "UserSub");
@@ -102,29 +102,29 @@ QCoro::Task<SignUpResult> CloudAuth::signUp(QString username, QString password, 
     co_return r;
 }
 
-QCoro::Task<SignUpResult> CloudAuth::confirmSignUp(QString username, QString code) {
+QCoro::Task<cloud::SignUpResult> CloudAuth::confirmSignUp(QString username, QString code) {
     Json body = {{"ClientId", authStd(config_.appClientId)}, {"Username", authStd(username)},
                  {"ConfirmationCode", authStd(code)}};
     co_await pool(QStringLiteral("ConfirmSignUp"), std::move(body));
-    SignUpResult r;
+    cloud::SignUpResult r;
     r.isSignUpComplete = true;
     r.nextStep = QStringLiteral("DONE");
     co_return r;
 }
 
-QCoro::Task<CodeDeliveryDetails> CloudAuth::resendSignUpCode(QString username) {
+QCoro::Task<cloud::CodeDeliveryDetails> CloudAuth::resendSignUpCode(QString username) {
     Json body = {{"ClientId", authStd(config_.appClientId)}, {"Username", authStd(username)}};
     const Json answer = co_await pool(QStringLiteral("ResendConfirmationCode"), std::move(body));
     co_return authDelivery(answer);
 }
 
-QCoro::Task<SignInResult> CloudAuth::signIn(QString username, QString password, QString flow) {
+QCoro::Task<cloud::SignInResult> CloudAuth::signIn(QString username, QString password, QString flow) {
     requireConfigured();
     co_await loadStoredSession();
     if (tokens_) throw CloudStateException(QStringLiteral("There is already a user signed in."));
     if (flow.isEmpty()) flow = config_.authenticationFlowType;
     pending_.reset();
-    std::optional<SignInResult> early;
+    std::optional<cloud::SignInResult> early;
     Json answer;
     std::unique_ptr<cloud::SrpClient> srp;
     try {
@@ -167,9 +167,9 @@ QCoro::Task<SignInResult> CloudAuth::signIn(QString username, QString password, 
         }
     } catch (const CloudAuthException& e) {
         if (e.type() == QLatin1String("UserNotConfirmedException")) {
-            early = SignInResult{false, QStringLiteral("CONFIRM_SIGN_UP"), Json::object()};
+            early = cloud::SignInResult{false, QStringLiteral("CONFIRM_SIGN_UP"), Json::object()};
         } else if (e.type() == QLatin1String("PasswordResetRequiredException")) {
-            early = SignInResult{false, QStringLiteral("RESET_PASSWORD"), Json::object()};
+            early = cloud::SignInResult{false, QStringLiteral("RESET_PASSWORD"), Json::object()};
         } else {
             throw;
         }
@@ -178,13 +178,13 @@ QCoro::Task<SignInResult> CloudAuth::signIn(QString username, QString password, 
     co_return co_await finishAuth(std::move(answer), username, password);
 }
 
-QCoro::Task<SignInResult> CloudAuth::finishAuth(Json answer, QString username, QString password) {
+QCoro::Task<cloud::SignInResult> CloudAuth::finishAuth(Json answer, QString username, QString password) {
     Q_UNUSED(password);
     if (answer.contains("AuthenticationResult")) {
         pending_.reset();
         co_await adoptTokens(answer["AuthenticationResult"], QString());
         emit hubEvent(QString::fromLatin1(signedInEvent));
-        co_return SignInResult{true, QStringLiteral("DONE"), Json::object()};
+        co_return cloud::SignInResult{true, QStringLiteral("DONE"), Json::object()};
     }
     const QString challenge = authText(answer, "ChallengeName");
     const Json params = answer.value("ChallengeParameters", Json::object());
@@ -192,7 +192,7 @@ QCoro::Task<SignInResult> CloudAuth::finishAuth(Json answer, QString username, Q
     if (user.isEmpty()) user = authText(params, "USERNAME");
     if (user.isEmpty()) user = username;
     pending_ = Pending{challenge, authText(answer, "Session"), user};
-    SignInResult r;
+    cloud::SignInResult r;
     if (challenge == QLatin1String("NEW_PASSWORD_REQUIRED")) {
         r.nextStep = QStringLiteral("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD");
     } else if (challenge == QLatin1String("CUSTOM_CHALLENGE")) {
@@ -206,7 +206,7 @@ QCoro::Task<SignInResult> CloudAuth::finishAuth(Json answer, QString username, Q
     co_return r;
 }
 
-QCoro::Task<SignInResult> CloudAuth::confirmSignIn(QString challengeResponse) {
+QCoro::Task<cloud::SignInResult> CloudAuth::confirmSignIn(QString challengeResponse) {
     requireConfigured();
     if (!pending_) throw CloudStateException(QStringLiteral("There is no sign-in step to confirm."));
     const Pending p = *pending_;
@@ -246,7 +246,14 @@ QCoro::Task<void> CloudAuth::adoptTokens(Json result, QString keepRefreshToken) 
         identityId_.clear();
         credentials_.reset();
     }
-    if (!t.refreshToken.isEmpty()) co_await store_->write(storeKey(), t.refreshToken);
+    if (!t.refreshToken.isEmpty()) {
+        // Without a reachable secret store the session lives in memory only, for this run.
+        try {
+            co_await store_->write(storeKey(), t.refreshToken);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[CloudAuth] the session is not kept: the secret store refused it:" << e.what();
+        }
+    }
     scheduleRefresh();
 }
 
@@ -343,21 +350,21 @@ QCoro::Task<AuthSession> CloudAuth::fetchAuthSession(bool forceRefresh) {
     co_return s;
 }
 
-QCoro::Task<QList<UserAttribute>> CloudAuth::fetchUserAttributes() {
+QCoro::Task<QList<cloud::UserAttribute>> CloudAuth::fetchUserAttributes() {
     AuthSession s = co_await fetchAuthSession(false);
     if (s.userPoolTokensError) std::rethrow_exception(s.userPoolTokensError);
     Json body = {{"AccessToken", authStd(*s.accessToken)}};
     const Json answer = co_await pool(QStringLiteral("GetUser"), std::move(body));
-    QList<UserAttribute> out;
+    QList<cloud::UserAttribute> out;
     if (answer.contains("UserAttributes") && answer["UserAttributes"].is_array())
         for (const auto& a : answer["UserAttributes"]) out.append({authText(a, "Name"), authText(a, "Value")});
     co_return out;
 }
 
-QCoro::Task<ResetPasswordResult> CloudAuth::resetPassword(QString username) {
+QCoro::Task<cloud::ResetPasswordResult> CloudAuth::resetPassword(QString username) {
     Json body = {{"ClientId", authStd(config_.appClientId)}, {"Username", authStd(username)}};
     const Json answer = co_await pool(QStringLiteral("ForgotPassword"), std::move(body));
-    co_return ResetPasswordResult{false, QStringLiteral("CONFIRM_RESET_PASSWORD_WITH_CODE"), authDelivery(answer)};
+    co_return cloud::ResetPasswordResult{false, QStringLiteral("CONFIRM_RESET_PASSWORD_WITH_CODE"), authDelivery(answer)};
 }
 
 QCoro::Task<void> CloudAuth::confirmResetPassword(QString username, QString newPassword, QString code) {

@@ -24,6 +24,8 @@ namespace kv {
 
 class SecureStore;
 
+namespace cloud {
+
 struct UserAttribute {
     QString key;
     QString value;
@@ -57,6 +59,8 @@ struct ResetPasswordResult {
     CodeDeliveryDetails codeDeliveryDetails;
 };
 
+} // namespace cloud
+
 // The client refuses because of its own state (not configured, already configured, a user
 // already signed in, no pending step).
 class CloudStateException : public CloudAuthException {
@@ -86,18 +90,18 @@ public:
     // ("Amplify has already been configured.") the second time, CloudConfigException when malformed.
     void configure(const QString& document);
 
-    QCoro::Task<SignUpResult> signUp(QString username, QString password, QList<UserAttribute> attributes);
-    QCoro::Task<SignUpResult> confirmSignUp(QString username, QString code);
-    QCoro::Task<CodeDeliveryDetails> resendSignUpCode(QString username);
+    QCoro::Task<cloud::SignUpResult> signUp(QString username, QString password, QList<cloud::UserAttribute> attributes);
+    QCoro::Task<cloud::SignUpResult> confirmSignUp(QString username, QString code);
+    QCoro::Task<cloud::CodeDeliveryDetails> resendSignUpCode(QString username);
 
     // flow: "USER_SRP_AUTH" or "USER_PASSWORD_AUTH"; empty takes the document's flow.
-    QCoro::Task<SignInResult> signIn(QString username, QString password, QString flow = {});
-    QCoro::Task<SignInResult> confirmSignIn(QString challengeResponse);
+    QCoro::Task<cloud::SignInResult> signIn(QString username, QString password, QString flow = {});
+    QCoro::Task<cloud::SignInResult> confirmSignIn(QString challengeResponse);
 
     QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) override;
-    QCoro::Task<QList<UserAttribute>> fetchUserAttributes();
+    QCoro::Task<QList<cloud::UserAttribute>> fetchUserAttributes();
 
-    QCoro::Task<ResetPasswordResult> resetPassword(QString username);
+    QCoro::Task<cloud::ResetPasswordResult> resetPassword(QString username);
     QCoro::Task<void> confirmResetPassword(QString username, QString newPassword, QString code);
     QCoro::Task<void> updatePassword(QString oldPassword, QString newPassword);
     // Revokes the refresh token (globally: every session of the user) and forgets the session.
@@ -129,7 +133,7 @@ private:
     void requireConfigured() const;
     QCoro::Task<Json> pool(QString operation, Json body);
     QCoro::Task<Json> identity(QString operation, Json body);
-    QCoro::Task<SignInResult> finishAuth(Json answer, QString username, QString password);
+    QCoro::Task<cloud::SignInResult> finishAuth(Json answer, QString username, QString password);
     QCoro::Task<void> adoptTokens(Json result, QString keepRefreshToken);
     QCoro::Task<bool> loadStoredSession();
     QCoro::Task<void> refreshTokens();

@@ -67,7 +67,7 @@ protected:
 
     // Registers and confirms a user; returns the user id.
     QString registerUser(const QString& email, const QString& password, const QString& name = QStringLiteral("Ada Lovelace")) {
-        const SignUpResult r = runTask(auth->signUp(email, password, {{QStringLiteral("email"), email}, {QStringLiteral("name"), name}}));
+        const cloud::SignUpResult r = runTask(auth->signUp(email, password, {{QStringLiteral("email"), email}, {QStringLiteral("name"), name}}));
         EXPECT_EQ(r.nextStep, QStringLiteral("CONFIRM_SIGN_UP"));
         runTask(auth->confirmSignUp(email, lastCode(email.toStdString())));
         return r.userId;
@@ -101,7 +101,7 @@ TEST_F(CloudAuthTest, SignUpConfirmAndSignInByBothFlows) {
     const QString id = registerUser(QStringLiteral("ada@example.com"), QStringLiteral("Analytical1"));
     QSignalSpy events(auth.get(), &CloudAuth::hubEvent);
     for (const QString& flow : {QStringLiteral("USER_SRP_AUTH"), QStringLiteral("USER_PASSWORD_AUTH")}) {
-        const SignInResult r = runTask(auth->signIn(QStringLiteral("ada@example.com"), QStringLiteral("Analytical1"), flow));
+        const cloud::SignInResult r = runTask(auth->signIn(QStringLiteral("ada@example.com"), QStringLiteral("Analytical1"), flow));
         EXPECT_TRUE(r.isSignedIn) << flow.toStdString();
         EXPECT_EQ(r.nextStep, QStringLiteral("DONE"));
         const Json c = claims();
@@ -151,7 +151,7 @@ TEST_F(CloudAuthTest, WrongPasswordUnknownUserAndBadCodesGiveTheSameErrors) {
     EXPECT_EQ(noUser, badCode);
     EXPECT_EQ(expired, badCode);
     // Signing up an address that has an account answers like a new sign-up and sends no code.
-    const SignUpResult again = runTask(auth->signUp(QStringLiteral("bea@example.com"), QStringLiteral("Another-1"), {}));
+    const cloud::SignUpResult again = runTask(auth->signUp(QStringLiteral("bea@example.com"), QStringLiteral("Another-1"), {}));
     EXPECT_EQ(again.nextStep, QStringLiteral("CONFIRM_SIGN_UP"));
     EXPECT_EQ(server->outbox().back().purpose, "account_exists");
     EXPECT_TRUE(server->outbox().back().code.empty());
@@ -226,7 +226,7 @@ TEST_F(CloudAuthTest, RefreshCarriesNewClaimsAndSignOutRevokesTheRefreshToken) {
 
 TEST_F(CloudAuthTest, ForgotPasswordAndChangePassword) {
     registerUser(QStringLiteral("gus@example.com"), QStringLiteral("Password-1"));
-    const ResetPasswordResult reset = runTask(auth->resetPassword(QStringLiteral("gus@example.com")));
+    const cloud::ResetPasswordResult reset = runTask(auth->resetPassword(QStringLiteral("gus@example.com")));
     EXPECT_EQ(reset.nextStep, QStringLiteral("CONFIRM_RESET_PASSWORD_WITH_CODE"));
     EXPECT_EQ(reset.codeDeliveryDetails.destination, QStringLiteral("g***@e***"));
     // An unknown address gets the same answer and no code.
@@ -242,20 +242,48 @@ TEST_F(CloudAuthTest, ForgotPasswordAndChangePassword) {
     runTask(auth->updatePassword(QStringLiteral("Password-2"), QStringLiteral("Password-3")));
     runTask(auth->signOut());
     EXPECT_TRUE(runTask(auth->signIn(QStringLiteral("gus@example.com"), QStringLiteral("Password-3"))).isSignedIn);
-    const QList<UserAttribute> attrs = runTask(auth->fetchUserAttributes());
-    EXPECT_THAT(attrs, ::testing::Contains(UserAttribute{QStringLiteral("custom:role_name"), QStringLiteral("user")}));
-    EXPECT_THAT(attrs, ::testing::Contains(UserAttribute{QStringLiteral("email"), QStringLiteral("gus@example.com")}));
+    const QList<cloud::UserAttribute> attrs = runTask(auth->fetchUserAttributes());
+    EXPECT_THAT(attrs, ::testing::Contains(cloud::UserAttribute{QStringLiteral("custom:role_name"), QStringLiteral("user")}));
+    EXPECT_THAT(attrs, ::testing::Contains(cloud::UserAttribute{QStringLiteral("email"), QStringLiteral("gus@example.com")}));
 }
 
 TEST_F(CloudAuthTest, UnconfirmedSignInAsksForTheCodeAndSignedOutSessionSaysSo) {
     runTask(auth->signUp(QStringLiteral("hal@example.com"), QStringLiteral("Password-1"), {}));
-    const SignInResult r = runTask(auth->signIn(QStringLiteral("hal@example.com"), QStringLiteral("Password-1")));
+    const cloud::SignInResult r = runTask(auth->signIn(QStringLiteral("hal@example.com"), QStringLiteral("Password-1")));
     EXPECT_FALSE(r.isSignedIn);
     EXPECT_EQ(r.nextStep, QStringLiteral("CONFIRM_SIGN_UP"));
     const AuthSession s = runTask(auth->fetchAuthSession(false));
     EXPECT_FALSE(s.isSignedIn);
     EXPECT_THROW(std::rethrow_exception(s.userPoolTokensError), SignedOutException);
     EXPECT_THROW(auth->configure(cloudTestDocument(server->baseUrl())), CloudStateException);
+}
+
+// A desktop without a reachable secret service.
+class RefusingSecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return;
+    }
+    QCoro::Task<void> remove(QString) override {
+        throw SecureStoreException("secure store: no secret service");
+        co_return;
+    }
+};
+
+TEST_F(CloudAuthTest, WithoutASecretStoreTheSessionLivesInMemory) {
+    registerUser(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"));
+    CloudAuth bare(std::make_shared<RefusingSecureStore>());
+    bare.configure(cloudTestDocument(server->baseUrl()));
+    EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
+    EXPECT_TRUE(runTask(bare.signIn(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"))).isSignedIn);
+    EXPECT_TRUE(runTask(bare.fetchAuthSession(true)).isSignedIn);
+    runTask(bare.signOut());
+    EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
 }
 
 // ---- object storage ----

@@ -141,7 +141,7 @@ TEST(InteropSrp, PoolsJavaScriptClientSignsInToTheLocalBackend) {
     server.start();
     CloudAuth auth(std::make_shared<InMemorySecureStore>());
     auth.configure(interopDocument(server.baseUrl(), QStringLiteral("us-east-2_LOCALPOOL"), QStringLiteral("korvane-app")));
-    const SignUpResult up = runTask(auth.signUp(QStringLiteral("js@example.com"), QStringLiteral("Script-Pass1"), {}));
+    const cloud::SignUpResult up = runTask(auth.signUp(QStringLiteral("js@example.com"), QStringLiteral("Script-Pass1"), {}));
     runTask(auth.confirmSignUp(QStringLiteral("js@example.com"), QString::fromStdString(server.outbox().back().code)));
     const QString endpoint = server.baseUrl() + QLatin1Char('/');
     const Json ok = interopRunNode(peers, {QStringLiteral("signin"), endpoint, QStringLiteral("us-east-2_LOCALPOOL"),
@@ -176,13 +176,13 @@ TEST(InteropUserPoolEmulator, ClientFlowsAgainstCognitoLocal) {
     CloudAuth auth(std::make_shared<InMemorySecureStore>());
     auth.configure(interopDocument(endpoint, QString::fromStdString(poolId), QString::fromStdString(clientId)));
     const QString email = QStringLiteral("peer@example.com");
-    const SignUpResult up = runTask(auth.signUp(email, QStringLiteral("Peer-Pass1"), {{QStringLiteral("email"), email}}));
+    const cloud::SignUpResult up = runTask(auth.signUp(email, QStringLiteral("Peer-Pass1"), {{QStringLiteral("email"), email}}));
     EXPECT_FALSE(up.isSignUpComplete);
     admin("AdminConfirmSignUp", {{"UserPoolId", poolId}, {"Username", email.toStdString()}});
 
     EXPECT_TRUE(runTask(auth.signIn(email, QStringLiteral("Peer-Pass1"))).isSignedIn);
-    const QList<UserAttribute> attrs = runTask(auth.fetchUserAttributes());
-    EXPECT_TRUE(attrs.contains(UserAttribute{QStringLiteral("email"), email}));
+    const QList<cloud::UserAttribute> attrs = runTask(auth.fetchUserAttributes());
+    EXPECT_TRUE(attrs.contains(cloud::UserAttribute{QStringLiteral("email"), email}));
     const AuthSession refreshed = runTask(auth.fetchAuthSession(true));
     EXPECT_TRUE(refreshed.isSignedIn);
     EXPECT_FALSE(refreshed.userPoolTokensError);

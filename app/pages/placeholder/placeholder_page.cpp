@@ -1,7 +1,7 @@
 #include "app/pages/placeholder/placeholder_page.h"
 
 #include "app/components/kv_label.h"
-#include "app/components/kv_panels.h"
+#include "app/components/kv_overline.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/router/router.h"
 

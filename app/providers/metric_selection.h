@@ -1,0 +1,81 @@
+#pragma once
+
+// Which metric columns and analytics cards a coach sees: the user's default set, a session's
+// own selection and a session's card visibility.
+
+#include "app/config/metric_catalog.h"
+#include "app/config/metric_profile.h"
+#include "app/services/metric_preferences_repository.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kv {
+
+// The repository the holders save through; one for the whole run.
+extern const Provider<std::shared_ptr<MetricPreferencesRepository>> metricPreferencesRepositoryProvider;
+
+// The 11 keys shown before the user chose any.
+MetricKeySet defaultVisibleMetricKeys();
+// Every catalogue key, in display order.
+MetricKeySet allMetricKeys();
+
+class VisibleMetrics : public Notifier<MetricKeySet> {
+public:
+    MetricKeySet build() override;
+    bool hasUserPreference() const { return hasUserPreference_; }
+    void toggleMetric(const QString& key);
+    void selectAll();
+    void selectNone();
+    void resetToDefault();
+
+private:
+    QCoro::Task<void> loadStored(QString userId, int generation);
+    void save();
+    std::optional<QString> userId() const;
+    bool hasUserPreference_ = false;
+    int generation_ = 0;
+};
+extern const NotifierProvider<VisibleMetrics> visibleMetricsProvider;
+
+class SessionMetricSelection : public Notifier<MetricKeySet>, public FamilyMember<QString> {
+public:
+    MetricKeySet build() override;
+    bool hasExplicitSelection() const { return explicitSelection_.has_value(); }
+    const std::optional<MetricKeySet>& explicitSelection() const { return explicitSelection_; }
+    void toggleMetric(const QString& key);
+    void selectAll(const MetricKeySet& keys);
+    void selectNone();
+    void resetToDefault();
+
+private:
+    QCoro::Task<void> loadStored();
+    void choose(MetricKeySet keys);
+    std::optional<MetricKeySet> explicitSelection_;
+    bool loadStarted_ = false;
+};
+extern const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelectionProvider;
+
+// Card key -> visible. The argument is (session id, user id).
+using MetricCardVisibility = std::map<QString, bool>;
+class SessionMetricVisibility : public Notifier<MetricCardVisibility>, public FamilyMember<std::pair<QString, QString>> {
+public:
+    static const QStringList& cardKeys();
+    MetricCardVisibility build() override;
+    // Flips the card at once, writes it, and flips it back when the write fails.
+    QCoro::Task<void> toggleMetric(QString key);
+
+private:
+    QCoro::Task<void> fetch();
+};
+extern const NotifierProviderFamily<SessionMetricVisibility, std::pair<QString, QString>> sessionMetricVisibilityProvider;
+
+// The columns a session's tables and cards show (subscribes the calling holder).
+MetricColumns watchEffectiveMetricColumns(const Ref& ref, const QString& sessionId, const MetricProfile& profile);
+MetricKeySet watchEffectiveMetricKeys(const Ref& ref, const QString& sessionId, const MetricProfile& profile);
+
+} // namespace kv

@@ -1,0 +1,197 @@
+#include "app/models/user_model.h"
+#include "app/services/dashboard_service.h"
+#include "app/services/search_service.h"
+#include "app/services/service_test_support.h"
+#include "platform/base/clock.h"
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+class DashboardTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        insertRow("teams", {{"id", teamA}, {"name", "Lions"}, {"coach_user_id", coachA}});
+        insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
+        insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"coach_id", coachA}});
+        insertRow("team_players", {{"team_id", teamA}, {"player_id", playerA1}});
+    }
+    static std::string utc(const DateTime& t) { return t.toUtc().toIso8601String().toStdString(); }
+    std::string addSession(const std::string& name, const DateTime& date, const Json& extra = Json::object()) {
+        static int n = 0;
+        const std::string id = "3d000000-0000-4000-8000-" + QStringLiteral("%1").arg(++n, 12, 10, QLatin1Char('0')).toStdString();
+        Json s = {{"id", id}, {"name", name}, {"user_id", coachA}, {"date", utc(date)}};
+        s.update(extra);
+        insertRow("sessions", s);
+        return id;
+    }
+    DashboardService service;
+    const QString a = QString::fromStdString(coachA);
+};
+
+TEST_F(DashboardTest, ReadsTheCoachsCardsAndOneFailingCardLeavesTheOthers) {
+    const DateTime now = Clock::instance().now();
+    const DateTime local = now.toLocal();
+    const DateTime todayStart = DateTime::local(local.year(), local.month(), local.day());
+    const DateTime tomorrow = DateTime::fromMicrosecondsSinceEpoch(todayStart.microsecondsSinceEpoch() + 86400LL * 1000000LL);
+    const std::string past = addSession("Past", DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 3600LL * 1000000LL),
+                                        {{"session_status", "in_progress"}});
+    addSession("Midnight today", todayStart);
+    addSession("Midnight tomorrow", tomorrow);
+    addSession("Future", DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 30LL * 86400LL * 1000000LL));
+    insertRow("session_data", {{"session_id", past}, {"player_id", playerA1}, {"total_distance_m", 3000}, {"max_speed_ms", 7.9}, {"full_or_drill", "FULL"}, {"load_score", 10}});
+    const std::string past2 = addSession("Past 2", DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 7200LL * 1000000LL));
+    insertRow("session_data", {{"session_id", past2}, {"player_id", playerA1}, {"total_distance_m", 2500}, {"max_speed_ms", 8.4}, {"full_or_drill", "FULL"}, {"load_score", 5}});
+    insertRow("session_data", {{"session_id", past}, {"player_id", playerA2}, {"total_distance_m", 1000}, {"full_or_drill", "FULL"}});
+
+    const DateTime from = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 86400LL * 1000000LL);
+    const DateTime to = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 86400LL * 1000000LL);
+    DashboardLoad load = test::runTask(loadDashboard(service, a, from, from, to));
+    ASSERT_TRUE(load.summary);
+    EXPECT_EQ(load.summary->teamCount, 1);
+    EXPECT_EQ(load.summary->playerCount, 2);
+    EXPECT_EQ(load.summary->sessionCount, 5);
+    ASSERT_EQ(load.topPlayers.size(), 2u);
+    EXPECT_DOUBLE_EQ(load.topPlayers[0].value, 5500);
+    EXPECT_DOUBLE_EQ(load.topPlayers[0].maxSpeed, 8.4);
+    EXPECT_EQ(load.topPlayers[0].teamName, "Lions");
+    EXPECT_EQ(load.topPlayers[1].teamName, "");
+    std::vector<QString> today;
+    for (const auto& s : load.today) today.push_back(s.name);
+    EXPECT_TRUE(std::find(today.begin(), today.end(), QStringLiteral("Midnight today")) != today.end());
+    EXPECT_TRUE(std::find(today.begin(), today.end(), QStringLiteral("Midnight tomorrow")) == today.end());
+    for (const auto& s : load.recent) EXPECT_NE(s.name, "Future");
+    auto pastCard = std::find_if(load.recent.begin(), load.recent.end(), [](const CalendarSession& s) { return s.name == "Past"; });
+    ASSERT_NE(pastCard, load.recent.end());
+    EXPECT_TRUE(pastCard->isInProgress());
+    EXPECT_TRUE(pastCard->isCompleted());
+    EXPECT_EQ(load.teams.size(), 1u);
+    EXPECT_EQ(test::runTask(service.getRecentActivity(a)).size(), 5u);
+    auto weekly = test::runTask(service.getWeeklyLoadSummary(a));
+    ASSERT_FALSE(weekly.empty());
+    EXPECT_EQ(weekly[0].sessionCount, 3);
+    EXPECT_DOUBLE_EQ(weekly[0].totalLoad, 15);
+
+    // A card whose rows do not parse (a session without a date) is empty; the others stay filled.
+    insertRow("sessions", {{"name", "No date"}, {"user_id", coachA}, {"created_at", "2999-01-01T00:00:00Z"}});
+    EXPECT_TRUE(test::runTask(service.getRecentActivity(a)).empty());
+    DashboardLoad again = test::runTask(loadDashboard(service, a, from, from, to));
+    EXPECT_TRUE(again.summary);
+    EXPECT_EQ(again.topPlayers.size(), 2u);
+    server->stop();
+    DashboardLoad offline = test::runTask(loadDashboard(service, a, from, from, to));
+    EXPECT_FALSE(offline.summary);
+    EXPECT_TRUE(offline.topPlayers.empty());
+}
+
+// ---- search -----------------------------------------------------------------------------------
+
+PlayerModel searchPlayer(const char* name, const char* position = nullptr) {
+    PlayerModel p;
+    auto u = std::make_shared<UserModel>();
+    u->name = QString::fromUtf8(name);
+    p.user = u;
+    if (position) p.position = QString::fromUtf8(position);
+    return p;
+}
+SessionModel searchSession(const char* name, std::optional<DateTime> date = std::nullopt, const char* activity = nullptr) {
+    SessionModel s;
+    s.name = QString::fromUtf8(name);
+    s.date = date;
+    if (activity) s.activity = QString::fromUtf8(activity);
+    return s;
+}
+TeamModel searchTeam(const char* name) {
+    TeamModel t;
+    t.name = QString::fromUtf8(name);
+    return t;
+}
+
+TEST(SearchServiceTest, MatchesTable) {
+    SearchService search;
+    const std::vector<PlayerModel> players = {searchPlayer("Jonas"), searchPlayer("Kellan"), searchPlayer("Zoe", "Wing")};
+    const std::vector<SessionModel> sessions = {
+        searchSession("Hill sprints", DateTime::utc(2024, 3, 5, 9)), searchSession("Sprint drills", DateTime::utc(2024, 2, 1)),
+        searchSession("Sprint", DateTime::utc(2023, 1, 1)), searchSession("Cup final", DateTime::utc(2024, 4, 1), "match")};
+    const std::vector<TeamModel> teams = {searchTeam("Joburg Lions"), searchTeam("Joburg"), searchTeam("cab")};
+    struct Case {
+        const char* query;
+        size_t players, sessions, teams;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},     {"Jo", 1, 0, 2},   {"kelan", 1, 0, 0}, {"kxlxn", 0, 0, 0}, {"ab", 0, 0, 1},
+        {"cb", 0, 0, 0},   {"match", 0, 1, 0}, {"2024-03", 0, 1, 0}, {"jobrg", 0, 0, 1}, {"wing", 1, 0, 0},
+        {"%", 0, 0, 0},    {"_", 0, 0, 0},    {"*", 0, 0, 0},      {"' or 1=1", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SearchResults r = search.search(QString::fromUtf8(c.query), players, sessions, teams);
+        EXPECT_EQ(r.players.size(), c.players) << c.query;
+        EXPECT_EQ(r.sessions.size(), c.sessions) << c.query;
+        EXPECT_EQ(r.teams.size(), c.teams) << c.query;
+        EXPECT_EQ(r.query, QString::fromUtf8(c.query));
+    }
+    SearchResults r = search.search(QStringLiteral("sprint"), players, sessions, teams);
+    ASSERT_EQ(r.sessions.size(), 3u);
+    EXPECT_EQ(r.sessions[0].name, "Sprint");
+    EXPECT_EQ(r.sessions[1].name, "Sprint drills");
+    EXPECT_EQ(r.sessions[2].name, "Hill sprints");
+    EXPECT_EQ(SearchService::levenshteinDistance(QStringLiteral("joburg lions"), QStringLiteral("jobrg")), 7);
+    EXPECT_TRUE(search.search(QStringLiteral("x"), {}, {}, {}).isEmpty());
+}
+
+} // namespace
+} // namespace kv
+
+#include "app/services/preferences_service.h"
+#include "platform/storage/preferences_store.h"
+
+namespace kv {
+namespace {
+
+TEST(LocalPreferencesTest, CoachPreferencesAndNotificationSettings) {
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    PreferencesService prefs(store);
+    CoachPreferences d = test::runTask(prefs.getPreferences(QStringLiteral("u1")));
+    EXPECT_DOUBLE_EQ(d.acwrHighThreshold, 1.5);
+    store->values[PreferencesService::keyFor(QStringLiteral("u2"))] = QStringLiteral("{not json");
+    EXPECT_DOUBLE_EQ(test::runTask(prefs.getPreferences(QStringLiteral("u2"))).loadSpikeThreshold, 20);
+    store->values[PreferencesService::keyFor(QStringLiteral("u3"))] =
+        QStringLiteral("{\"coach_id\":\"u3\",\"acwr_high_threshold\":1.7,\"default_team_id\":\"t\"}");
+    CoachPreferences u3 = test::runTask(prefs.getPreferences(QStringLiteral("u3")));
+    EXPECT_DOUBLE_EQ(u3.acwrHighThreshold, 1.7);
+    store->values.erase(PreferencesService::keyFor(QStringLiteral("u3")));
+    EXPECT_DOUBLE_EQ(test::runTask(prefs.getPreferences(QStringLiteral("u3"))).acwrHighThreshold, 1.7); // cached
+
+    NotificationPreferencesService notif(store);
+    EXPECT_FALSE(test::runTask(notif.getQuietHoursEnabled()));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursStart()), (TimeOfDay{22, 0}));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursEnd()), (TimeOfDay{7, 0}));
+    EXPECT_TRUE(test::runTask(notif.getSessionUpdatesEnabled()));
+    store->values[QStringLiteral("notif_quiet_hours_start")] = QStringLiteral("75");
+    store->values[QStringLiteral("notif_channel_team_alerts")] = QStringLiteral("false");
+    store->values[QStringLiteral("notif_quiet_hours_end")] = QStringLiteral("{bad");
+    EXPECT_EQ(test::runTask(notif.getQuietHoursStart()), (TimeOfDay{1, 15}));
+    EXPECT_EQ(test::runTask(notif.getQuietHoursEnd()), (TimeOfDay{7, 0}));
+    EXPECT_FALSE(test::runTask(notif.getTeamAlertsEnabled()));
+    EXPECT_TRUE(test::runTask(notif.getSystemMessagesEnabled()));
+}
+
+TEST_F(DashboardTest, PreferredSportsReplaceInOneRequest) {
+    for (const char* v : {"cricket", "netball"}) insertRow("sports_enum", {{"value", v}, {"title", v}});
+    PreferredSportsService sports;
+    EXPECT_TRUE(test::runTask(sports.getPreferredSports(a)).empty());
+    auto rows = test::runTask(sports.replacePreferredSports({QStringLiteral("cricket"), QStringLiteral("netball")}, a));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(test::runTask(sports.getPreferredSports(a)).size(), 2u);
+    // A failing insert (another user's id) leaves the stored sports as they were.
+    EXPECT_THROW(test::runTask(sports.replacePreferredSports({QStringLiteral("cricket")}, QString::fromStdString(coachB))),
+                 OperationException);
+    EXPECT_EQ(test::runTask(sports.getPreferredSports(a)).size(), 2u);
+    EXPECT_TRUE(test::runTask(sports.replacePreferredSports({}, a)).empty());
+    EXPECT_TRUE(test::runTask(sports.getPreferredSports(a)).empty());
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,132 @@
+#include "app/services/metric_preferences_repository.h"
+
+#include "app/services/service_support.h"
+
+namespace kv {
+
+namespace {
+
+const char* const kPrefGetUser =
+    "query GetUserMetricPreferences($user_id: uuid!) { user_metric_preferences_by_pk(user_id: $user_id) { user_id"
+    " visible_keys updated_at } }";
+const char* const kPrefUpsertUser =
+    "mutation UpsertUserMetricPreferences($user_id: uuid!, $visible_keys: jsonb!) { insert_user_metric_preferences_one("
+    "object: {user_id: $user_id, visible_keys: $visible_keys, updated_at: \"now()\"}, on_conflict: {constraint:"
+    " user_metric_preferences_pkey, update_columns: [visible_keys, updated_at]}) { user_id visible_keys updated_at } }";
+const char* const kPrefDeleteUser =
+    "mutation DeleteUserMetricPreferences($user_id: uuid!) { delete_user_metric_preferences_by_pk(user_id: $user_id)"
+    " { user_id } }";
+const char* const kPrefGetSession =
+    "query GetSessionMetricSelection($session_id: uuid!) { session_metric_selection_by_pk(session_id: $session_id) {"
+    " session_id visible_keys updated_at } }";
+const char* const kPrefUpsertSession =
+    "mutation UpsertSessionMetricSelection($session_id: uuid!, $visible_keys: jsonb!, $updated_by: uuid) {"
+    " insert_session_metric_selection_one(object: {session_id: $session_id, visible_keys: $visible_keys, updated_by:"
+    " $updated_by, updated_at: \"now()\"}, on_conflict: {constraint: session_metric_selection_pkey, update_columns:"
+    " [visible_keys, updated_by, updated_at]}) { session_id visible_keys updated_at } }";
+const char* const kPrefDeleteSession =
+    "mutation DeleteSessionMetricSelection($session_id: uuid!) { delete_session_metric_selection_by_pk(session_id:"
+    " $session_id) { session_id } }";
+
+QString prefText(const char* s) { return QString::fromUtf8(s); }
+
+MetricKeySet prefSetOfList(const Json& list) {
+    MetricKeySet set;
+    for (const Json& v : list) set.add(v.is_string() ? toQString(v.get<std::string>()) : jsonText(v));
+    return set;
+}
+
+QCoro::Task<std::optional<MetricKeySet>> prefLoad(QString document, Json vars, const char* field, QString what) {
+    std::optional<QString> failure;
+    try {
+        QueryResult r = co_await svc::query(document, std::move(vars));
+        if (r.exception) {
+            svc::log(prefText("Error fetching ") + what + prefText(": ") + r.exception->toString());
+            co_return std::nullopt;
+        }
+        const Json* row = svc::field(r.data, field);
+        if (!row || !row->is_object()) co_return std::nullopt;
+        const Json value = row->value("visible_keys", Json());
+        if (value.is_null()) co_return MetricKeySet{};
+        std::optional<MetricKeySet> keys = parseVisibleKeys(value);
+        // A malformed stored value is treated like no stored value: the caller keeps its defaults.
+        if (!keys) svc::log(prefText("Stored ") + what + prefText(" is not a list of keys (") +
+                            QString::fromUtf8(value.type_name()) + prefText("); using the defaults"));
+        co_return keys;
+    } catch (const std::exception& e) {
+        failure = svc::errorText(e);
+    }
+    svc::log(prefText("Exception fetching ") + what + prefText(": ") + *failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> prefWrite(QString document, Json vars, QString verb, QString what) {
+    std::optional<QString> failure;
+    try {
+        QueryResult r = co_await svc::mutate(document, std::move(vars), std::nullopt);
+        if (r.exception) svc::log(prefText("Error ") + verb + prefText(" ") + what + prefText(": ") + r.exception->toString());
+    } catch (const std::exception& e) {
+        failure = svc::errorText(e);
+    }
+    if (failure) svc::log(prefText("Exception ") + verb + prefText(" ") + what + prefText(": ") + *failure);
+}
+
+Json prefList(const MetricKeySet& keys) {
+    Json list = Json::array();
+    for (const QString& k : keys.keys()) list.push_back(k.toStdString());
+    return list;
+}
+
+} // namespace
+
+MetricKeySet::MetricKeySet(const QStringList& keys) {
+    for (const QString& k : keys) add(k);
+}
+
+void MetricKeySet::add(const QString& key) {
+    if (!keys_.contains(key)) keys_.push_back(key);
+}
+
+std::optional<MetricKeySet> parseVisibleKeys(const Json& value) {
+    if (value.is_array()) return prefSetOfList(value);
+    if (value.is_string() && !value.get<std::string>().empty()) {
+        Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
+        if (parsed.is_array()) return prefSetOfList(parsed);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<MetricKeySet>> MetricPreferencesRepository::loadUserPreferences(QString userId) {
+    Json vars = {{"user_id", userId.toStdString()}};
+    co_return co_await prefLoad(QString::fromLatin1(kPrefGetUser), std::move(vars), "user_metric_preferences_by_pk",
+                                prefText("user metric preferences"));
+}
+
+QCoro::Task<void> MetricPreferencesRepository::saveUserPreferences(QString userId, MetricKeySet keys) {
+    Json vars = {{"user_id", userId.toStdString()}, {"visible_keys", prefList(keys)}};
+    co_await prefWrite(QString::fromLatin1(kPrefUpsertUser), std::move(vars), prefText("saving"), prefText("user metric preferences"));
+}
+
+QCoro::Task<void> MetricPreferencesRepository::deleteUserPreferences(QString userId) {
+    Json vars = {{"user_id", userId.toStdString()}};
+    co_await prefWrite(QString::fromLatin1(kPrefDeleteUser), std::move(vars), prefText("deleting"), prefText("user metric preferences"));
+}
+
+QCoro::Task<std::optional<MetricKeySet>> MetricPreferencesRepository::loadSessionSelection(QString sessionId) {
+    Json vars = {{"session_id", sessionId.toStdString()}};
+    co_return co_await prefLoad(QString::fromLatin1(kPrefGetSession), std::move(vars), "session_metric_selection_by_pk",
+                                prefText("session metric selection"));
+}
+
+QCoro::Task<void> MetricPreferencesRepository::saveSessionSelection(QString sessionId, MetricKeySet keys,
+                                                                    std::optional<QString> updatedBy) {
+    Json vars = {{"session_id", sessionId.toStdString()}, {"visible_keys", prefList(keys)}, {"updated_by", svc::orNull(updatedBy)}};
+    co_await prefWrite(QString::fromLatin1(kPrefUpsertSession), std::move(vars), prefText("saving"), prefText("session metric selection"));
+}
+
+QCoro::Task<void> MetricPreferencesRepository::deleteSessionSelection(QString sessionId) {
+    Json vars = {{"session_id", sessionId.toStdString()}};
+    co_await prefWrite(QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
+}
+
+} // namespace kv

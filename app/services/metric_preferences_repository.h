@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kv {
+
+// An ordered set of metric column keys: insertion order, no duplicates.
+class MetricKeySet {
+public:
+    MetricKeySet() = default;
+    explicit MetricKeySet(const QStringList& keys);
+    bool contains(const QString& key) const { return keys_.contains(key); }
+    void add(const QString& key);
+    void remove(const QString& key) { keys_.removeAll(key); }
+    const QStringList& keys() const { return keys_; }
+    bool empty() const { return keys_.isEmpty(); }
+    int size() const { return int(keys_.size()); }
+    bool operator==(const MetricKeySet&) const = default;
+
+private:
+    QStringList keys_;
+};
+
+// A stored visible_keys value (a list, or the JSON text of one) as a key set; nothing otherwise.
+std::optional<MetricKeySet> parseVisibleKeys(const Json& value);
+
+// The user's default metric columns and each session's chosen columns, in the backend.
+// Never throws: failures are logged; reads then give nothing.
+class MetricPreferencesRepository {
+public:
+    QCoro::Task<std::optional<MetricKeySet>> loadUserPreferences(QString userId);
+    QCoro::Task<void> saveUserPreferences(QString userId, MetricKeySet keys);
+    QCoro::Task<void> deleteUserPreferences(QString userId);
+    QCoro::Task<std::optional<MetricKeySet>> loadSessionSelection(QString sessionId);
+    QCoro::Task<void> saveSessionSelection(QString sessionId, MetricKeySet keys, std::optional<QString> updatedBy);
+    QCoro::Task<void> deleteSessionSelection(QString sessionId);
+};
+
+} // namespace kv

@@ -1,0 +1,284 @@
+#include "app/config/metric_profiles.h"
+#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/services/metric_preferences_repository.h"
+#include "app/services/metric_profile_service.h"
+#include "app/services/metric_threshold_service.h"
+#include "app/services/service_support.h"
+#include "app/services/service_test_support.h"
+#include "platform/storage/preferences_store.h"
+
+#include <stdexcept>
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+class MetricServicesTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        insertRow("teams", {{"id", teamA}, {"name", "A"}, {"coach_user_id", coachA}});
+        insertRow("sessions", {{"id", sessionA}, {"name", "S"}, {"user_id", coachA}});
+        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        store = std::make_shared<InMemoryPreferencesStore>();
+        store->values[QStringLiteral("unrelated")] = QStringLiteral("keep me");
+        svc::setPreferences(store);
+        MetricProfileService::resetCacheForTesting();
+    }
+    void TearDown() override {
+        svc::setPreferences(nullptr);
+        MetricProfileService::resetCacheForTesting();
+        ServiceBackendTest::TearDown();
+    }
+    void seedThresholds(const Json& row) { insertRow("metric_thresholds", row); }
+    static QString q(const std::string& s) { return QString::fromStdString(s); }
+    std::shared_ptr<InMemoryPreferencesStore> store;
+};
+
+// ---- thresholds -------------------------------------------------------------------------------
+
+TEST_F(MetricServicesTest, ThresholdResolutionOrder) {
+    struct Case {
+        const char* name;
+        bool sessionRow, teamRow, localCopy, passTeam;
+        double expectedSprint;
+    };
+    const Case cases[] = {
+        {"session override wins", true, true, true, true, 7.1},
+        {"team row without override", false, true, false, true, 6.2},
+        {"local copy over the backend row", false, true, true, true, 5.3},
+        {"no team given: defaults", false, true, true, false, 4.4},
+        {"nothing stored: defaults", false, false, false, true, 4.4},
+    };
+    for (const auto& c : cases) {
+        seed("mutation { delete_metric_thresholds(where: {}) { affected_rows } }");
+        store->values.erase(MetricThresholdService::localCopyKey(q(teamA)));
+        if (c.sessionRow) seedThresholds({{"session_id", sessionA}, {"team_id", teamA}, {"sprint_threshold_ms", 7.1}});
+        if (c.teamRow) seedThresholds({{"team_id", teamA}, {"sprint_threshold_ms", 6.2}});
+        if (c.localCopy) {
+            MetricThresholds copy;
+            copy.teamId = q(teamA);
+            copy.sprintThresholdMs = 5.3;
+            store->values[MetricThresholdService::localCopyKey(q(teamA))] = copy.toJsonString();
+        }
+        MetricThresholdService service(store);
+        MetricThresholds t = run(service.resolveThresholds(q(sessionA), c.passTeam ? std::optional<QString>(q(teamA)) : std::nullopt));
+        EXPECT_DOUBLE_EQ(t.sprintThresholdMs, c.expectedSprint) << c.name;
+    }
+}
+
+TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {
+    MetricThresholdService service(store);
+    MetricThresholds t = MetricThresholdPresets::scaleThresholdsForAge(MetricThresholds::defaults(), QStringLiteral("U12"));
+    t.teamId = q(teamA);
+    t.ecms = 0.75;
+    MetricThresholds stored = run(service.saveTeamThresholds(t));
+    EXPECT_EQ(stored.ageGroupPreset, "U12");
+    EXPECT_NEAR(stored.sprintThresholdMs, t.sprintThresholdMs, 1e-9);
+    Json rows = adminRows("metric_thresholds", "id sprint_threshold_ms age_group_preset session_id");
+    ASSERT_EQ(rows.size(), 1u);
+    // ecms is not a column but lives on in the local copy.
+    MetricThresholds copy = MetricThresholds::fromJsonString(store->values.at(MetricThresholdService::localCopyKey(q(teamA))));
+    EXPECT_DOUBLE_EQ(copy.ecms, 0.9); // the stored row's (default) value
+    EXPECT_EQ(copy.ageGroupPreset, "U12");
+
+    t.sprintThresholdMs = 6.0;
+    run(service.saveTeamThresholds(t));
+    EXPECT_EQ(adminRows("metric_thresholds", "id").size(), 1u);
+    EXPECT_DOUBLE_EQ(run(service.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.0);
+    // A fresh instance (a restart) reads the local copy.
+    MetricThresholdService later(store);
+    server->stop();
+    EXPECT_DOUBLE_EQ(run(later.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.0);
+    EXPECT_EQ(store->values.at(QStringLiteral("unrelated")), "keep me");
+
+    MetricThresholds noTeam;
+    try {
+        run(service.saveTeamThresholds(noTeam));
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "teamId is required for team-level saves");
+    }
+}
+
+TEST_F(MetricServicesTest, MalformedLocalCopyFallsBackToTheBackendAndIsReplaced) {
+    seedThresholds({{"team_id", teamA}, {"sprint_threshold_ms", 6.6}});
+    const QString key = MetricThresholdService::localCopyKey(q(teamA));
+    struct Case {
+        const char* text;
+    };
+    for (const char* bad : {"{not json", "[1,2]", "\"text\""}) {
+        store->values[key] = QString::fromUtf8(bad);
+        MetricThresholdService service(store);
+        EXPECT_DOUBLE_EQ(run(service.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.6) << bad;
+        EXPECT_NE(store->values.at(key), QString::fromUtf8(bad));
+        EXPECT_EQ(store->values.at(QStringLiteral("unrelated")), "keep me");
+    }
+    // Backend down and no copy: the defaults, not cached.
+    store->values.erase(key);
+    server->stop();
+    MetricThresholdService offline(store);
+    EXPECT_DOUBLE_EQ(run(offline.getTeamThresholds(q(teamA))).sprintThresholdMs, 4.4);
+    EXPECT_FALSE(store->values.count(key));
+}
+
+TEST_F(MetricServicesTest, SessionOverridesSaveDeleteAndClearCache) {
+    MetricThresholdService service(store);
+    MetricThresholds o;
+    o.sessionId = q(sessionA);
+    o.sprintThresholdMs = 8.0;
+    MetricThresholds stored = run(service.saveSessionOverride(o));
+    EXPECT_FALSE(stored.teamId);
+    EXPECT_TRUE(adminRows("metric_thresholds", "team_id")[0]["team_id"].is_null());
+    o.teamId = q(teamA);
+    o.sprintThresholdMs = 8.5;
+    run(service.saveSessionOverride(o));
+    Json rows = adminRows("metric_thresholds", "team_id sprint_threshold_ms");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0]["team_id"].is_null()); // unchanged on update
+    EXPECT_DOUBLE_EQ(run(service.resolveThresholds(q(sessionA), q(teamA))).sprintThresholdMs, 8.5);
+    seed("mutation { update_metric_thresholds(where: {}, _set: {sprint_threshold_ms: 9.9}) { affected_rows } }");
+    EXPECT_DOUBLE_EQ(run(service.resolveThresholds(q(sessionA), q(teamA))).sprintThresholdMs, 8.5); // cached
+    service.clearCache(QStringLiteral("session"));
+    EXPECT_DOUBLE_EQ(run(service.resolveThresholds(q(sessionA), q(teamA))).sprintThresholdMs, 9.9);
+    run(service.deleteSessionOverride(q(sessionA)));
+    EXPECT_TRUE(adminRows("metric_thresholds", "id").empty());
+    EXPECT_DOUBLE_EQ(run(service.resolveThresholds(q(sessionA), q(teamA))).sprintThresholdMs, 4.4);
+    MetricThresholds none;
+    EXPECT_THROW(run(service.saveSessionOverride(none)), std::invalid_argument);
+}
+
+// ---- profiles ---------------------------------------------------------------------------------
+
+TEST_F(MetricServicesTest, BuiltInProfilesBySportAndAgeGroup) {
+    struct Case {
+        std::optional<QString> sport;
+        const char* id;
+    };
+    const Case cases[] = {{std::nullopt, "general"}, {QString(), "general"}, {QStringLiteral("chess"), "general"},
+                          {QStringLiteral("Rugby"), "rugby"}, {QStringLiteral("SOCCER"), "soccer"}};
+    for (const auto& c : cases) EXPECT_EQ(MetricProfileService::codeProfileForSport(c.sport).id, c.id);
+
+    const MetricProfile rugby = MetricProfileService::codeProfileForSport(QStringLiteral("rugby"));
+    const MetricProfile u12 = MetricProfileService::ageScaledProfile(QStringLiteral("rugby"), QStringLiteral("U12"));
+    const double factor = MetricThresholdPresets::speedScaleFactor(QStringLiteral("U12"));
+    ASSERT_LT(factor, 1.0);
+    EXPECT_NEAR(u12.speedBands.bands[1].minMs, rugby.speedBands.bands[1].minMs * factor, 1e-9);
+    EXPECT_EQ(u12.thresholds.ageGroupPreset, "U12");
+    EXPECT_EQ(MetricProfileService::ageScaledProfile(QStringLiteral("rugby"), QString()).thresholds.sprintThresholdMs,
+              rugby.thresholds.sprintThresholdMs);
+    EXPECT_EQ(MetricProfileService::ageScaledProfile(std::nullopt, QStringLiteral("Nope")).thresholds.sprintThresholdMs,
+              generalMetricProfile().thresholds.sprintThresholdMs);
+}
+
+TEST_F(MetricServicesTest, SessionOverrideReplacesTeamOverrideAndCopiesSurviveARestart) {
+    auto overrideRow = [](const std::string& team, std::optional<std::string> session, const Json& patch) {
+        Json row = {{"team_id", team}, {"sport", "rugby"}, {"overrides", patch}};
+        if (session) row["session_id"] = *session;
+        return row;
+    };
+    insertRow("metric_profile_overrides", overrideRow(teamA, std::nullopt, {{"visibleColumns", {"total_distance_m"}}}));
+    insertRow("metric_profile_overrides", overrideRow(teamA, sessionA, {{"visibleColumns", {"max_speed_ms", "sprint_distance_m"}}}));
+    const MetricProfileService& service = MetricProfileService::instance();
+    MetricProfile p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), q(sessionA)));
+    ASSERT_EQ(p.visibleColumns.size(), 2u);
+    EXPECT_EQ(p.visibleColumns[0]->key, "max_speed_ms");
+    p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
+    ASSERT_EQ(p.visibleColumns.size(), 1u);
+
+    // Restart: only local copies remain, and the backend is not asked.
+    MetricProfileService::resetCacheForTesting();
+    server->stop();
+    p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
+    EXPECT_EQ(p.visibleColumns.size(), 1u);
+    // A malformed copy is skipped (logged) and the failed backend load gives the built-in profile.
+    MetricProfileService::resetCacheForTesting();
+    store->values[MetricProfileService::localCopyKey(QStringLiteral("team:") + q(teamA))] = QStringLiteral("{oops");
+    p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
+    EXPECT_EQ(p.visibleColumns.size(), MetricProfileService::codeProfileForSport(QStringLiteral("rugby")).visibleColumns.size());
+    EXPECT_EQ(store->values.at(QStringLiteral("unrelated")), "keep me");
+}
+
+TEST_F(MetricServicesTest, TeamOverrideSaveAndDelete) {
+    const MetricProfileService& service = MetricProfileService::instance();
+    MetricProfileOverride o;
+    o.teamId = q(teamA);
+    o.sport = QStringLiteral("rugby");
+    o.overrides.visibleColumns = QStringList{QStringLiteral("energy_kcal")};
+    MetricProfileOverride stored = run(service.saveTeamOverride(o));
+    ASSERT_TRUE(stored.id);
+    o.label = QStringLiteral("Edited");
+    run(service.saveTeamOverride(o));
+    Json rows = adminRows("metric_profile_overrides", "id label overrides");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["label"], "Edited");
+    MetricProfile p = service.resolveProfile(QStringLiteral("rugby"), std::nullopt, q(teamA));
+    ASSERT_EQ(p.visibleColumns.size(), 1u);
+    EXPECT_TRUE(store->values.count(MetricProfileService::localCopyKey(QStringLiteral("team:") + q(teamA))));
+
+    run(service.deleteTeamOverride(q(teamA)));
+    EXPECT_TRUE(adminRows("metric_profile_overrides", "id").empty());
+    EXPECT_FALSE(store->values.count(MetricProfileService::localCopyKey(QStringLiteral("team:") + q(teamA))));
+    server->stop(); // resolution after the delete needs no query
+    p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
+    EXPECT_GT(p.visibleColumns.size(), 1u);
+    MetricProfileOverride noTeam;
+    EXPECT_THROW(run(service.saveTeamOverride(noTeam)), std::invalid_argument);
+}
+
+// ---- preferences repository -------------------------------------------------------------------
+
+TEST(ParseVisibleKeysTest, StoredForms) {
+    struct Case {
+        Json value;
+        std::optional<QStringList> expected;
+    };
+    const Case cases[] = {
+        {Json(nullptr), std::nullopt},
+        {Json::array({"a", "b", "a"}), QStringList{"a", "b"}},
+        {Json("[\"x\",\"y\"]"), QStringList{"x", "y"}},
+        {Json::array({1, 2.5}), QStringList{"1", "2.5"}},
+        {Json(""), std::nullopt},
+        {Json("{bad"), std::nullopt},
+        {Json("{\"a\":1}"), std::nullopt},
+        {Json(5), std::nullopt},
+        {Json::object(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto got = parseVisibleKeys(c.value);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.value.dump();
+        if (got) {
+            EXPECT_EQ(got->keys(), *c.expected) << c.value.dump();
+        }
+    }
+}
+
+TEST_F(MetricServicesTest, PreferencesRoundTripsAndMalformedRows) {
+    MetricPreferencesRepository repo;
+    const QString user = q(coachA);
+    EXPECT_FALSE(run(repo.loadUserPreferences(user)));
+    run(repo.saveUserPreferences(user, MetricKeySet({QStringLiteral("b"), QStringLiteral("a")})));
+    EXPECT_EQ(run(repo.loadUserPreferences(user))->keys(), (QStringList{"b", "a"}));
+    run(repo.saveUserPreferences(user, MetricKeySet{}));
+    auto empty = run(repo.loadUserPreferences(user));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    seed("mutation { update_user_metric_preferences(where: {}, _set: {visible_keys: \"{broken\"}) { affected_rows } }");
+    EXPECT_FALSE(run(repo.loadUserPreferences(user))); // malformed: the caller keeps its defaults
+    run(repo.deleteUserPreferences(user));
+    EXPECT_TRUE(adminRows("user_metric_preferences", "user_id").empty());
+
+    const QString s = q(sessionA);
+    run(repo.saveSessionSelection(s, MetricKeySet({QStringLiteral("max_speed_ms")}), std::nullopt));
+    EXPECT_TRUE(adminRows("session_metric_selection", "updated_by")[0]["updated_by"].is_null());
+    EXPECT_EQ(run(repo.loadSessionSelection(s))->keys(), QStringList{"max_speed_ms"});
+    run(repo.deleteSessionSelection(s));
+    EXPECT_FALSE(run(repo.loadSessionSelection(s)));
+    server->stop();
+    EXPECT_FALSE(run(repo.loadSessionSelection(s))); // never throws
+    run(repo.saveSessionSelection(s, MetricKeySet{}, user));
+}
+
+} // namespace
+} // namespace kv

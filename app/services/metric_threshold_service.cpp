@@ -1,0 +1,232 @@
+#include "app/services/metric_threshold_service.h"
+
+#include "app/services/service_support.h"
+#include "platform/storage/preferences_store.h"
+
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+
+#define KV_THRESHOLD_FIELDS                                                                                     \
+    "id team_id session_id sprint_mode hsr_mode sprint_threshold_ms hsr_threshold_ms activity_threshold_ms"         \
+    " sprint_percent_of_max hsr_percent_of_max high_accel_ms2 high_decel_ms2 hmld_wkg power_play_velocity_ms"       \
+    " power_play_accel_ms2 impact_decel_ms2 impact_threshold_g impact_min_speed_drop_ms jog_run_boundary_ms"        \
+    " accel_zone2_ms2 accel_zone3_ms2 age_group_preset label created_at updated_at"
+
+const char* const kThrSession =
+    "query GET_SESSION_THRESHOLDS($sessionId: uuid!) { metric_thresholds(where: {session_id: {_eq: $sessionId}},"
+    " limit: 1) { " KV_THRESHOLD_FIELDS " } }";
+const char* const kThrTeam =
+    "query GET_TEAM_THRESHOLDS($teamId: uuid!) { metric_thresholds(where: {team_id: {_eq: $teamId}, session_id:"
+    " {_is_null: true}}, limit: 1) { " KV_THRESHOLD_FIELDS " } }";
+const char* const kThrInsert =
+    "mutation INSERT_METRIC_THRESHOLDS($object: metric_thresholds_insert_input!) { insert_metric_thresholds_one("
+    "object: $object) { " KV_THRESHOLD_FIELDS " } }";
+const char* const kThrUpdate =
+    "mutation UPDATE_METRIC_THRESHOLDS_BY_PK($id: uuid!, $set: metric_thresholds_set_input!) {"
+    " update_metric_thresholds_by_pk(pk_columns: {id: $id}, _set: $set) { " KV_THRESHOLD_FIELDS " } }";
+const char* const kThrDelete =
+    "mutation DELETE_SESSION_THRESHOLDS($sessionId: uuid!) { delete_metric_thresholds(where: {session_id: {_eq:"
+    " $sessionId}}) { affected_rows } }";
+
+#undef KV_THRESHOLD_FIELDS
+
+QString thrText(const char* s) { return QString::fromUtf8(s); }
+QString thrSessionKey(const QString& sessionId) { return thrText("session:") + sessionId; }
+
+std::optional<Json> thrFirstRow(const Json& data) {
+    std::vector<Json> rows = svc::rowsOf(data, "metric_thresholds");
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+}
+
+// The row map of a save: updated now (UTC), without the columns the backend owns.
+Json thrSaveMap(const MetricThresholds& t) {
+    Json m = t.toJson();
+    m["updated_at"] = svc::nowUtcText().toStdString();
+    for (const char* k : {"id", "created_at", "ecms"}) m.erase(k);
+    return m;
+}
+
+} // namespace
+
+MetricThresholdService::MetricThresholdService(std::shared_ptr<PreferencesStore> store)
+    : store_(store ? std::move(store) : svc::preferences()) {}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::resolveThresholds(std::optional<QString> sessionId,
+                                                                        std::optional<QString> teamId) {
+    if (sessionId) {
+        const QString key = thrSessionKey(*sessionId);
+        if (auto it = cache_.find(key); it != cache_.end()) co_return it->second;
+        try {
+            Json vars = {{"sessionId", sessionId->toStdString()}};
+            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
+            if (!r.exception) {
+                if (std::optional<Json> row = thrFirstRow(r.data)) {
+                    MetricThresholds t = MetricThresholds::fromJson(*row);
+                    cache_[key] = t;
+                    co_return t;
+                }
+            }
+        } catch (const std::exception& e) {
+            svc::log(thrText("Error fetching session thresholds: ") + svc::errorText(e));
+        }
+    }
+    if (!teamId) co_return MetricThresholds::defaults();
+    co_return co_await getTeamThresholds(*teamId);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString teamId) {
+    if (auto it = cache_.find(teamId); it != cache_.end()) co_return it->second;
+    std::optional<QString> copy = co_await store_->getString(localCopyKey(teamId));
+    if (copy) {
+        std::optional<MetricThresholds> parsed;
+        try {
+            parsed = MetricThresholds::fromJsonString(*copy);
+        } catch (const std::exception& e) {
+            // The bad copy stays until the next successful read or save replaces it.
+            svc::log(thrText("Failed to parse cached thresholds for team ") + teamId + thrText(": ") + svc::errorText(e));
+        }
+        if (parsed) {
+            cache_[teamId] = *parsed;
+            co_return *parsed;
+        }
+    }
+    std::optional<MetricThresholds> fetched;
+    try {
+        Json vars = {{"teamId", teamId.toStdString()}};
+        QueryResult r = co_await svc::query(QString::fromLatin1(kThrTeam), std::move(vars));
+        if (r.exception) {
+            svc::log(thrText("Error fetching team thresholds: ") + r.exception->toString());
+        } else if (std::optional<Json> row = thrFirstRow(r.data)) {
+            fetched = MetricThresholds::fromJson(*row);
+        }
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error in getTeamThresholds GraphQL: ") + svc::errorText(e));
+    }
+    if (!fetched) co_return MetricThresholds::defaults();
+    cache_[teamId] = *fetched;
+    co_await writeLocalCopy(teamId, *fetched);
+    co_return *fetched;
+}
+
+QCoro::Task<void> MetricThresholdService::writeLocalCopy(QString teamId, MetricThresholds thresholds) {
+    std::optional<QString> failure;
+    try {
+        co_await store_->setString(localCopyKey(teamId), thresholds.toJsonString());
+    } catch (const std::exception& e) {
+        failure = svc::errorText(e);
+    }
+    if (failure) svc::log(thrText("Warning: could not persist thresholds to the preferences store: ") + *failure);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::saveTeamThresholds(MetricThresholds t) {
+    try {
+        if (!t.teamId) throw std::invalid_argument("teamId is required for team-level saves");
+        const QString teamId = *t.teamId;
+        std::optional<QString> existingId;
+        try {
+            Json vars = {{"teamId", teamId.toStdString()}};
+            QueryResult r = co_await svc::query(QString::fromLatin1(kThrTeam), std::move(vars));
+            if (!r.exception)
+                if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
+                    existingId = toQString((*row)["id"].get<std::string>());
+        } catch (const std::exception& e) {
+            svc::log(thrText("Error fetching existing team row: ") + svc::errorText(e));
+        }
+        Json map = thrSaveMap(t);
+        map.erase("session_id");
+        QueryResult w;
+        const char* field;
+        if (!existingId) {
+            map["team_id"] = teamId.toStdString();
+            Json vars = {{"object", std::move(map)}};
+            w = co_await svc::mutate(QString::fromLatin1(kThrInsert), std::move(vars), std::nullopt);
+            svc::throwOnError(w, thrText("Error inserting team thresholds: "));
+            field = "insert_metric_thresholds_one";
+        } else {
+            map.erase("team_id");
+            Json vars = {{"id", existingId->toStdString()}, {"set", std::move(map)}};
+            w = co_await svc::mutate(QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
+            svc::throwOnError(w, thrText("Error updating team thresholds: "));
+            field = "update_metric_thresholds_by_pk";
+        }
+        if (!svc::hasRow(w.data, field)) throw NotFoundException(thrText("Team thresholds"));
+        MetricThresholds stored = MetricThresholds::fromJson(w.data[field]);
+        cache_[teamId] = stored;
+        co_await writeLocalCopy(teamId, stored);
+        svc::log((existingId ? thrText("Updated team thresholds for ") : thrText("Inserted team thresholds for ")) + teamId +
+                 thrText(" (preset: ") + stored.ageGroupPreset.value_or(thrText("null")) + thrText(")"));
+        co_return stored;
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error in saveTeamThresholds: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::saveSessionOverride(MetricThresholds t) {
+    try {
+        if (!t.sessionId) throw std::invalid_argument("sessionId is required for session overrides");
+        std::optional<QString> existingId;
+        try {
+            Json vars = {{"sessionId", t.sessionId->toStdString()}};
+            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
+            if (!r.exception)
+                if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
+                    existingId = toQString((*row)["id"].get<std::string>());
+        } catch (const std::exception& e) {
+            svc::log(thrText("Error fetching existing session row: ") + svc::errorText(e));
+        }
+        Json map = thrSaveMap(t);
+        if (!map.contains("team_id") || map["team_id"].is_null()) map.erase("team_id");
+        QueryResult w;
+        const char* field;
+        if (!existingId) {
+            Json vars = {{"object", std::move(map)}};
+            w = co_await svc::mutate(QString::fromLatin1(kThrInsert), std::move(vars), std::nullopt);
+            svc::throwOnError(w, thrText("Error inserting session thresholds: "));
+            field = "insert_metric_thresholds_one";
+        } else {
+            map.erase("team_id");
+            map.erase("session_id");
+            Json vars = {{"id", existingId->toStdString()}, {"set", std::move(map)}};
+            w = co_await svc::mutate(QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
+            svc::throwOnError(w, thrText("Error updating session thresholds: "));
+            field = "update_metric_thresholds_by_pk";
+        }
+        if (!svc::hasRow(w.data, field)) throw NotFoundException(thrText("Session thresholds"));
+        MetricThresholds stored = MetricThresholds::fromJson(w.data[field]);
+        const QString sid = stored.sessionId.value_or(*t.sessionId);
+        cache_[thrSessionKey(sid)] = stored;
+        svc::log((existingId ? thrText("Updated session thresholds for ") : thrText("Inserted session thresholds for ")) + sid);
+        co_return stored;
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error in saveSessionOverride: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<void> MetricThresholdService::deleteSessionOverride(QString sessionId) {
+    try {
+        Json vars = {{"sessionId", sessionId.toStdString()}};
+        QueryResult r = co_await svc::mutate(QString::fromLatin1(kThrDelete), std::move(vars), std::nullopt);
+        svc::throwOnError(r, thrText("Error deleting session thresholds: "));
+        cache_.erase(thrSessionKey(sessionId));
+        svc::log(thrText("Deleted session override for ") + sessionId);
+    } catch (const std::exception& e) {
+        svc::log(thrText("Error in deleteSessionOverride: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+void MetricThresholdService::clearCache(const QString& key) {
+    const QString prefix = key + QLatin1Char(':');
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->first == key || it->first.startsWith(prefix)) it = cache_.erase(it);
+        else ++it;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/models/metric_thresholds.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+class PreferencesStore;
+
+// The thresholds of a team or a session: backend rows, a per-instance cache and a local copy
+// of each team's thresholds.
+class MetricThresholdService {
+public:
+    // No store: the services' shared preferences store.
+    explicit MetricThresholdService(std::shared_ptr<PreferencesStore> store = nullptr);
+
+    // Session override, else the team's thresholds, else the defaults; never fails.
+    QCoro::Task<MetricThresholds> resolveThresholds(std::optional<QString> sessionId, std::optional<QString> teamId);
+    QCoro::Task<MetricThresholds> getTeamThresholds(QString teamId);
+    QCoro::Task<MetricThresholds> saveTeamThresholds(MetricThresholds thresholds);
+    QCoro::Task<MetricThresholds> saveSessionOverride(MetricThresholds thresholds);
+    QCoro::Task<void> deleteSessionOverride(QString sessionId);
+    void clearCache(const QString& key);
+
+    static QString localCopyKey(const QString& teamId) { return QStringLiteral("metric_thresholds_") + teamId; }
+
+private:
+    QCoro::Task<void> writeLocalCopy(QString teamId, MetricThresholds thresholds);
+    std::shared_ptr<PreferencesStore> store_;
+    std::map<QString, MetricThresholds> cache_;
+};
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/models/player_model.h"
+#include "app/models/session_model.h"
+#include "app/models/team_model.h"
+
+#include <QString>
+#include <vector>
+
+namespace kv {
+
+// What the global search found, best matches first.
+struct SearchResults {
+    std::vector<PlayerModel> players;
+    std::vector<SessionModel> sessions;
+    std::vector<TeamModel> teams;
+    QString query;
+
+    // The first 50 of each list.
+    SearchResults topResults() const;
+    bool isEmpty() const { return players.empty() && sessions.empty() && teams.empty(); }
+};
+
+// The in-memory search over the players, sessions and teams already loaded. Query text is
+// compared as plain text: characters such as "%", "_" or "*" carry no pattern meaning.
+class SearchService {
+public:
+    SearchResults search(const QString& query, const std::vector<PlayerModel>& players,
+                         const std::vector<SessionModel>& sessions, const std::vector<TeamModel>& teams) const;
+
+    static bool fuzzyMatch(const QString& text, const QString& q);
+    static int levenshteinDistance(const QString& a, const QString& b);
+};
+
+} // namespace kv
