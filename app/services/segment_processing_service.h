@@ -4,6 +4,7 @@
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
+#include "app/models/sync_progress.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -11,6 +12,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +27,19 @@ public:
     // Uploads the bytes under `path` (a key beginning "public/") and gives the stored path;
     // throws on failure.
     virtual QCoro::Task<QString> uploadData(QString path, QByteArray data) = 0;
+};
+
+class SessionDataService;
+class PodService;
+
+// A cache insert that stored fewer rows than it was given (the sink throws it after trying
+// every chunk; the rows stored stay).
+class CacheRowsShortfall : public std::runtime_error {
+public:
+    CacheRowsShortfall(int total, int inserted)
+        : std::runtime_error("chart cache incomplete"), total(total), inserted(inserted) {}
+    int total;
+    int inserted;
 };
 
 // Where chart-cache rows go: the chunked inserter of the GPS import (chunks of 500, retries,
@@ -58,7 +73,34 @@ public:
     // Every tenth sample goes to the chart cache.
     static constexpr size_t kCacheStride = 10;
 
-    SegmentProcessingService(std::shared_ptr<RawObjectStore> store, std::shared_ptr<GpsCacheRowSink> cacheSink);
+    // The speed bands of a session's metric profile (the general profile's when none is given).
+    using SpeedBandsForSession = std::function<QCoro::Task<SpeedBandScheme>(QString sessionId)>;
+    using ProgressCallback = std::function<void(const SyncProgress&)>;
+
+    // No data service: a new one with an empty position cache.
+    SegmentProcessingService(std::shared_ptr<RawObjectStore> store, std::shared_ptr<GpsCacheRowSink> cacheSink,
+                             std::shared_ptr<SessionDataService> sessionDataService = nullptr,
+                             SpeedBandsForSession speedBands = nullptr, std::shared_ptr<PodService> pods = nullptr);
+
+    // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
+    // with progress. The row id; none (after an error progress) when the recording has too
+    // few points; failures up to the save are thrown after the error progress.
+    QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
+        std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
+        std::optional<double> bodyMassKg, std::optional<QString> podId, std::optional<QString> podLabel,
+        QString sessionId, std::optional<QString> sessionType, std::optional<QString> sourceFilename,
+        std::optional<MetricThresholds> thresholds);
+    // Computes and saves (or, with an existing id, updates in place) the full-session row.
+    QCoro::Task<std::optional<QString>> processFullSession(std::vector<GPSDataPoint> points, QString playerId,
+                                                           std::optional<double> personalMaxSpeed, QString sessionId,
+                                                           std::optional<MetricThresholds> thresholds,
+                                                           std::optional<QString> existingRecordId = std::nullopt,
+                                                           std::optional<double> playerWeight = std::nullopt);
+    // After a trim or split: the row recomputed in place, the raw object and the cache anew.
+    QCoro::Task<std::optional<QString>> reprocessFullSession(std::vector<GPSDataPoint> points, QString existingRowId,
+                                                             QString playerId, std::optional<double> personalMaxSpeed,
+                                                             std::optional<double> bodyMassKg, QString sessionId,
+                                                             std::optional<MetricThresholds> thresholds);
 
     // One row from the points (at least one; sorted by time here). Reads the clock for
     // processed_at.
@@ -113,9 +155,23 @@ public:
                                     MetricThresholds thresholds);
     QCoro::Task<int> insertGpsCachePoints(std::vector<Json> rows);
 
+    // A computed row as it is stored: toMap without "id" and without null entries.
+    static Json rowMapOf(const SessionDataModel& row);
+
+    SessionDataService& sessionData() { return *data_; }
+
 private:
+    QCoro::Task<void> recordPersonalBest(QString playerId, double maxSpeed);
+    QCoro::Task<void> deleteGpsCacheForRow(QString rowId);
+    QCoro::Task<void> updateSessionIntensity(QString sessionId, QString intensity);
+    QCoro::Task<SpeedBandScheme> bandsFor(QString sessionId);
+    static void writeSyncLog(const QString& message);
+
     std::shared_ptr<RawObjectStore> store_;
     std::shared_ptr<GpsCacheRowSink> cacheSink_;
+    std::shared_ptr<SessionDataService> data_;
+    SpeedBandsForSession speedBands_;
+    std::shared_ptr<PodService> pods_;
 };
 
 } // namespace kv

@@ -506,13 +506,17 @@ QString SessionDataService::syncLogPath() {
     return custom.isEmpty() ? QStringLiteral("/tmp/korvane_sync.log") : QString::fromLocal8Bit(custom);
 }
 
-void SessionDataService::syncLog(const QString& message) {
-    qDebug().noquote() << QStringLiteral("[SyncDebug] ") + message;
+void SessionDataService::appendSyncLogLine(const QString& tag, const QString& message) {
     QFile f(syncLogPath());
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
-    const QString line = Clock::instance().now().toIso8601String() + QStringLiteral(" [SessionDataSvc] ") + message +
-                         QLatin1Char('\n');
+    const QString line = Clock::instance().now().toIso8601String() + QStringLiteral(" [") + tag + QStringLiteral("] ") +
+                         message + QLatin1Char('\n');
     f.write(line.toUtf8());
+}
+
+void SessionDataService::syncLog(const QString& message) {
+    qDebug().noquote() << QStringLiteral("[SyncDebug] ") + message;
+    appendSyncLogLine(QStringLiteral("SessionDataSvc"), message);
 }
 
 } // namespace kv

@@ -64,10 +64,14 @@ public:
 
     // "[SyncDebug] " and the message to the debug log, and a line to the sync log file.
     static void syncLog(const QString& message);
+    // One line "<local time> [<tag>] <message>" appended to the sync log file; errors ignored.
+    static void appendSyncLogLine(const QString& tag, const QString& message);
     static QString syncLogPath();
 
-private:
+    // The client this store sends through (for the pipelines' own operations).
     std::shared_ptr<GraphQLClient> client() const;
+
+private:
     QCoro::Task<QueryResult> send(QString document, Json variables, bool mutation);
     QCoro::Task<std::vector<SessionDataModel>> readRows(QString document, Json variables, QString logText,
                                                         QString failurePrefix);

@@ -314,5 +314,87 @@ TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
     EXPECT_EQ(lastRow["is_hie"], false);
 }
 
+// Object storage kept in memory (the local backend refuses writes under "public/").
+class SessionDataMemoryStore : public RawObjectStore {
+public:
+    bool fail = false;
+    std::map<QString, QByteArray> objects;
+    QCoro::Task<QString> uploadData(QString path, QByteArray data) override {
+        if (fail) throw std::runtime_error("storage unreachable");
+        objects[path] = data;
+        co_return path;
+    }
+};
+
+TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCache) {
+    auto data = std::make_shared<SessionDataService>(client);
+    auto store = std::make_shared<SessionDataMemoryStore>();
+    SPS service(store, std::make_shared<SessionDataCacheSink>(client), data);
+    std::vector<SyncStage> stages;
+    std::optional<QString> lastError, lastWarning;
+    auto progress = [&](const SyncProgress& p) {
+        if (stages.empty() || stages.back() != p.stage) stages.push_back(p.stage);
+        if (p.error) lastError = p.error;
+        lastWarning = p.warning;
+    };
+    // Too few points: an error progress, nothing saved.
+    for (size_t n : {size_t(0), size_t(1)}) {
+        stages.clear();
+        EXPECT_FALSE(test::runTask(service.processFullSessionWithProgress(
+            sessionDataPoints(n, 3.0), progress, QString::fromStdString(playerA), 75.0, std::nullopt, std::nullopt,
+            QString::fromStdString(session), std::nullopt, std::nullopt, std::nullopt)));
+        EXPECT_EQ(stages, std::vector<SyncStage>{SyncStage::error});
+    }
+    EXPECT_TRUE(lastError->contains("1 GPS point"));
+    EXPECT_TRUE(adminQuery("query { session_data { id } }")["session_data"].empty());
+
+    stages.clear();
+    const auto id = test::runTask(service.processFullSessionWithProgress(
+        sessionDataPoints(2500, 4.0), progress, QString::fromStdString(playerA), 75.0, std::nullopt,
+        QStringLiteral("Pod 9"), QString::fromStdString(session), QStringLiteral("MATCH"), QStringLiteral("log.bin"),
+        std::nullopt));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(stages, (std::vector<SyncStage>{SyncStage::loading, SyncStage::processing, SyncStage::uploading,
+                                              SyncStage::caching, SyncStage::complete}));
+    EXPECT_FALSE(lastWarning);
+    const Json row = adminQuery("query { session_data { raw_data_url data_source source_filename pod_label "
+                                "full_or_drill } gps_data_points_cache_aggregate { aggregate { count } } }");
+    ASSERT_EQ(store->objects.size(), 1u);
+    EXPECT_EQ("public/" + row["session_data"][0]["raw_data_url"].get<std::string>(),
+              store->objects.begin()->first.toStdString());
+    EXPECT_EQ(row["session_data"][0]["data_source"], "pod");
+    EXPECT_EQ(row["session_data"][0]["source_filename"], "log.bin");
+    EXPECT_EQ(row["session_data"][0]["pod_label"], "Pod 9");
+    EXPECT_EQ(row["gps_data_points_cache_aggregate"]["aggregate"]["count"], 250);
+
+    // A failed upload: the row is saved without a raw key, the cache rebuilt (not doubled).
+    store->fail = true;
+    const auto again = test::runTask(service.processFullSessionWithProgress(
+        sessionDataPoints(2500, 4.0), progress, QString::fromStdString(playerA), 75.0, std::nullopt, std::nullopt,
+        QString::fromStdString(session), std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(again, id);
+    EXPECT_EQ(adminQuery("query { gps_data_points_cache_aggregate { aggregate { count } } }")
+                  ["gps_data_points_cache_aggregate"]["aggregate"]["count"],
+              250);
+}
+
+TEST_F(SessionDataServiceTest, ProcessFullSessionUpdatesInPlaceAndOffersTheBest) {
+    auto data = std::make_shared<SessionDataService>(client);
+    SPS service(nullptr, nullptr, data);
+    const QString a = QString::fromStdString(playerA), s = QString::fromStdString(session);
+    const auto id = test::runTask(service.processFullSession(sessionDataPoints(600, 6.0), a, std::nullopt, s,
+                                                             std::nullopt));
+    ASSERT_TRUE(id);
+    EXPECT_DOUBLE_EQ(test::runTask(data->getPlayerPersonalBests({a})).at(a), 6.0);
+    EXPECT_EQ(test::runTask(service.processFullSession(sessionDataPoints(600, 7.0), a, std::nullopt, s, std::nullopt,
+                                                       *id, 80.0)),
+              *id);
+    const Json row = adminQuery("query { session_data { max_speed_ms session_id } }")["session_data"];
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_DOUBLE_EQ(row[0]["max_speed_ms"].get<double>(), 7.0);
+    EXPECT_DOUBLE_EQ(test::runTask(data->getPlayerPersonalBests({a})).at(a), 6.0); // not touched in place
+    EXPECT_FALSE(test::runTask(service.processFullSession({}, a, std::nullopt, s, std::nullopt)));
+}
+
 } // namespace
 } // namespace kv
