@@ -1,9 +1,13 @@
 #include "app/app.h"
 
-#include "app/config/routes/app_router.h"
+#include "app/app_gates.h"
+#include "app/app_theme.h"
+#include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
+#include "app/providers/auth/auth_flow.h"
 #include "app/providers/display_preferences.h"
+#include "app/providers/windows_update_provider.h"
 #include "app/router_navigator.h"
 #include "platform/base/task_guard.h"
 #include "platform/router/router_view.h"
@@ -28,7 +32,9 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidge
     setObjectName(QStringLiteral("App"));
     setWindowTitle(F::title());
     container.attachTo(this);
-    watches_->theme = container.listen(themeModeProvider, [](const ThemeMode&) {});
+    theme_ = new AppThemeBinding(this);
+    watches_->theme = container.listen(
+        themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(int(mode)); }, true);
     watches_->router = container.read(routerProvider);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,11 +42,13 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidge
     KvNavigator::registerFor(this, watches_->navigator.get());
     view_ = new RouterView(*watches_->router, this);
     overlays_ = new RouterOverlayHost(view_, *watches_->router);
-    offline_ = new OfflineIndicator(view_, this);
+    offline_ = new OfflineIndicator(view_);
     if (connectivity.isInitialized())
         offline_->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
     connect(&connectivity, &ConnectivityService::onConnectivityChanged, offline_, &OfflineIndicator::setOnline);
-    layout->addWidget(offline_);
+    maintenanceGate_ = new MaintenanceGate(container, offline_);
+    updateGate_ = new WindowsUpdateGate(container, maintenanceGate_, this);
+    layout->addWidget(updateGate_);
 }
 
 App::~App() { KvNavigator::unregister(this); }
@@ -52,6 +60,9 @@ ProviderContainer& rootContainer() {
 
 int runApp(Flavor flavor, const AppLaunch& launch) {
     if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
+    setInstalledVersion(launch.version);
+    // The sign-in state configures the cloud client and follows its session from its first read.
+    AuthFlow::instance().install();
     auto* app = new App(rootContainer());
     if (launch.view) {
         if (auto* layout = launch.view->layout()) {

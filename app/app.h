@@ -8,15 +8,19 @@
 
 namespace kv {
 
+class AppThemeBinding;
 class ConnectivityService;
+class MaintenanceGate;
+class WindowsUpdateGate;
 class OfflineIndicator;
 class ProviderContainer;
 class RouterOverlayHost;
 class RouterView;
 
 // The root component: hosts the router's current page in the flavour's title under the
-// offline banner, and keeps the whole-run holders (theme mode, router) watched. Its widgets
-// navigate through the router and open dialogs and sheets over the current page.
+// offline banner, inside the maintenance gate inside the update gate, in the light or dark
+// theme, and keeps the whole-run holders (theme mode, router) watched. Its widgets navigate
+// through the router and open dialogs and sheets over the current page.
 class App : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +31,9 @@ public:
     RouterView* routerView() const { return view_; }
     RouterOverlayHost* overlayHost() const { return overlays_; }
     OfflineIndicator* offlineIndicator() const { return offline_; }
+    MaintenanceGate* maintenanceGate() const { return maintenanceGate_; }
+    WindowsUpdateGate* updateGate() const { return updateGate_; }
+    AppThemeBinding* theme() const { return theme_; }
 
 private:
     struct Watches;
@@ -34,6 +41,9 @@ private:
     RouterView* view_ = nullptr;
     RouterOverlayHost* overlays_ = nullptr;
     OfflineIndicator* offline_ = nullptr;
+    MaintenanceGate* maintenanceGate_ = nullptr;
+    WindowsUpdateGate* updateGate_ = nullptr;
+    AppThemeBinding* theme_ = nullptr;
 };
 
 // The root scope of the application (lives for the whole process).

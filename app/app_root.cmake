@@ -54,7 +54,7 @@ else()
 endif()
 if(kv_root_tests)
   kv_test_executable(app_root_tests ${kv_root_tests})
-  target_link_libraries(app_root_tests PRIVATE app_root)
+  target_link_libraries(app_root_tests PRIVATE app_root kv_devserver Qt6::HttpServer)
 endif()
 
 # data/app.so beside the program: only korvane_app_main is exported.

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/config/routes/app_router.h"
+#include "app/config/routes/routes_config.h"
 #include "app/launch_services.h"
 #include "platform/router/router_view.h"
 #include "platform/state/provider.h"
@@ -45,9 +45,9 @@ TEST(App, RootShowsTheRoutedPageInTheFlavoursTitle) {
     App app(container);
     EXPECT_EQ(app.windowTitle(), "Korvane Dev");
     // Still waiting for the sign-in state: the loading screen at "/".
-    auto* page = qobject_cast<QLabel*>(app.routerView()->currentPageWidget());
+    QWidget* page = app.routerView()->currentPageWidget();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->text().startsWith("root"));
+    EXPECT_EQ(page->objectName(), "LoadingScreen");
     EXPECT_EQ(ProviderContainer::of(app.routerView()), &container);
 }
 

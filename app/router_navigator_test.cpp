@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/config/routes/app_router.h"
+#include "app/config/routes/routes_config.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/design_system/overlay_host.h"

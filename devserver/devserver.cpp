@@ -1,10 +1,11 @@
 #include "devserver/devserver.h"
 
-#include "devserver/executor.h"
-#include "devserver/schema.h"
+#include "devserver/auth_routes.h"
+#include "devserver/graphql_endpoint.h"
 #include "devserver/store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -19,9 +20,10 @@ struct DevServer::Impl {
     DevServerOptions options;
     std::unique_ptr<QThread> thread;
     QObject* context = nullptr; // lives in the server thread
-    std::unique_ptr<Store> store;
-    std::unique_ptr<Executor> executor;
+    std::unique_ptr<GraphqlEndpoint> graphql;
+    std::unique_ptr<Store> authStore; // the sign-in half's own connection, in the server thread
     std::unique_ptr<QHttpServer> http;
+    std::unique_ptr<AuthRoutes> auth;
     quint16 port = 0;
 
     // Runs f in the server thread and waits for it.
@@ -45,34 +47,7 @@ struct DevServer::Impl {
         if (error) std::rethrow_exception(error);
     }
 
-    Json run(const Json& request, const Access& access) { return executor->execute(request, access); }
-
-    static std::string header(const QHttpServerRequest& req, const char* name) {
-        const QByteArray wanted = QByteArray(name).toLower();
-        for (const auto& [k, v] : req.headers())
-            if (k.toLower() == wanted) return v.trimmed().toStdString();
-        return {};
-    }
-
-    QHttpServerResponse handle(const QHttpServerRequest& req) {
-        auto reply = [](const Json& body, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok) {
-            return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(body.dump()), status);
-        };
-        auto error = [](const std::string& message, const std::string& code) {
-            return Json{{"errors", Json::array({Json{{"message", message}, {"extensions", Json{{"path", "$"}, {"code", code}}}}})}};
-        };
-        Json request = Json::parse(req.body().toStdString(), nullptr, false);
-        if (request.is_discarded() || !request.is_object())
-            return reply(error("the request body is not a JSON object", "invalid-json"), QHttpServerResponse::StatusCode::BadRequest);
-        VerifyOptions vo;
-        vo.issuer = options.issuer;
-        vo.audience = options.audience;
-        Access access;
-        AccessError denied;
-        if (!resolveAccess(*options.signingKey, vo, header(req, "Authorization"), header(req, "x-hasura-role"), &access, &denied))
-            return reply(error(denied.message, denied.code));
-        return reply(run(request, access));
-    }
+    Json run(const Json& request, const Access& access) { return graphql->execute(request, access); }
 
     void open() {
         std::string path;
@@ -80,16 +55,21 @@ struct DevServer::Impl {
             QDir().mkpath(options.dataDir);
             path = QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")).toStdString();
         }
-        store = std::make_unique<Store>(path);
-        store->begin(true);
-        for (const auto& sql : Schema::instance().createStatements()) store->exec(sql);
-        store->commit();
-        executor = std::make_unique<Executor>(*store);
+        GraphqlEndpoint::Settings gs;
+        gs.storePath = path;
+        gs.timeLimit = std::chrono::milliseconds(options.requestTimeLimitMs);
+        gs.signingKey = options.signingKey;
+        gs.issuer = options.issuer;
+        gs.audience = options.audience;
+        graphql = std::make_unique<GraphqlEndpoint>(std::move(gs));
         http = std::make_unique<QHttpServer>();
         http->route(QStringLiteral("/v1/graphql"), QHttpServerRequest::Method::Post,
-                    [this](const QHttpServerRequest& req) { return handle(req); });
+                    [this](const QHttpServerRequest& req, QHttpServerResponder&& responder) {
+                        graphql->handle(req, std::move(responder));
+                    });
         http->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                     [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("OK")); });
+        installAuth();
         port = http->listen(QHostAddress::LocalHost, options.port);
         if (port == 0) {
             http.reset();
@@ -97,10 +77,29 @@ struct DevServer::Impl {
         }
     }
 
+    void installAuth() {
+        UserPoolOptions o;
+        o.issuer = options.issuer;
+        o.clientId = options.audience;
+        o.clock = options.clock;
+        o.printCodes = options.printCodes;
+        QString objects;
+        if (!options.dataDir.isEmpty()) {
+            // The folder holds password verifiers, codes and the signing key: owner only.
+            QFile::setPermissions(options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            o.outboxFile = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
+            objects = QDir(options.dataDir).filePath(QStringLiteral("objects"));
+        }
+        authStore = std::make_unique<Store>(graphql->storePath());
+        auth = std::make_unique<AuthRoutes>(*authStore, *options.signingKey, o, objects);
+        auth->install(*http);
+    }
+
     void close() {
         http.reset();
-        executor.reset();
-        store.reset();
+        auth.reset();
+        authStore.reset();
+        graphql.reset();
         port = 0;
     }
 };
@@ -158,9 +157,7 @@ QString DevServer::graphqlUrl() const {
 
 Json DevServer::execute(const Json& request, const Access& access) {
     if (!d->thread) throw std::runtime_error("the devserver is not running");
-    Json out;
-    d->inThread([&] { out = d->run(request, access); });
-    return out;
+    return d->run(request, access);
 }
 
 Json DevServer::execute(const std::string& query, const Json& variables, const Access& access) {
@@ -175,5 +172,18 @@ std::string DevServer::mintToken(TokenSpec spec) const {
 
 const SigningKey& DevServer::signingKey() const { return *d->options.signingKey; }
 const DevServerOptions& DevServer::options() const { return d->options; }
+
+std::vector<OutboxMessage> DevServer::outbox() {
+    std::vector<OutboxMessage> out;
+    d->inThread([&] { out = d->auth->pool().outbox(); });
+    return out;
+}
+
+void DevServer::putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password) {
+    d->inThread([&] { d->auth->pool().putConfirmedUser(userId, email, password); });
+}
+
+QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+
 
 } // namespace kv::devserver

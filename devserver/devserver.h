@@ -2,17 +2,20 @@
 
 #include "devserver/access.h"
 #include "devserver/token.h"
+#include "devserver/user_pool.h"
 #include "platform/base/json.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace kv::devserver {
 
 struct DevServerOptions {
-    // Folder of the store and the signing key; empty keeps the store in memory.
+    // Folder of the store and the signing key; empty keeps the store in a temporary folder
+    // removed at stop.
     QString dataDir;
     // 0 picks a free port.
     quint16 port = 0;
@@ -20,11 +23,18 @@ struct DevServerOptions {
     // new one in memory without a dataDir.
     std::shared_ptr<SigningKey> signingKey;
     std::string issuer = "korvane-devserver";
-    std::string audience = "korvane-app";
+    std::string audience = "korvane-app"; // also the user pool's app client id
+    // Time a request may run before its statement is interrupted and an error returned.
+    int requestTimeLimitMs = 10000;
+    // Sign-in half: the clock of codes, tokens and signatures (null: the system clock) and
+    // whether codes are also printed on stdout.
+    std::function<int64_t()> clock;
+    bool printCodes = false;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own
-// thread, so callers on any thread (tests with blocking or event-loop clients) can talk to it.
+// thread, so callers on any thread (tests with blocking or event-loop clients) can talk to it;
+// requests run on a few workers of their own, so a slow one does not hold up the others.
 class DevServer {
 public:
     explicit DevServer(DevServerOptions options = {});
@@ -40,7 +50,7 @@ public:
     quint16 port() const;
     QString graphqlUrl() const;
 
-    // Runs a request in the server's thread, as over HTTP but with the given access
+    // Runs a request on the calling thread, as over HTTP but with the given access
     // (tests seed rows with Access::admin()).
     Json execute(const Json& request, const Access& access);
     Json execute(const std::string& query, const Json& variables = Json::object(), const Access& access = Access::admin());
@@ -49,6 +59,12 @@ public:
     std::string mintToken(TokenSpec spec) const;
     const SigningKey& signingKey() const;
     const DevServerOptions& options() const;
+
+    // Sign-in half: the codes the user pool would have mailed, and a confirmed pool user
+    // (the user row must exist) with the given password.
+    std::vector<OutboxMessage> outbox();
+    void putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password);
+    QString baseUrl() const;
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include "devserver/store.h"
 #include "platform/base/json.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -32,7 +33,9 @@ public:
     explicit Executor(Store& store, const Schema& schema = Schema::instance());
 
     // The response body: {"data": ...} or {"errors": [...]} (with "data": null for mutations).
+    // Never throws; a request running past the time limit is stopped with an error.
     Json execute(const Json& request, const Access& access);
+    void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
     // The clock of "now()" and of server defaults (UTC microseconds); the wall clock by default.
     void setClock(std::function<int64_t()> nowMicros) { nowMicros_ = std::move(nowMicros); }
@@ -40,9 +43,13 @@ public:
     const Schema& schema() const { return schema_; }
 
 private:
+    Json executeWithin(const Json& request, const Access& access);
+    void rollbackQuietly();
+
     Store& store_;
     const Schema& schema_;
     std::function<int64_t()> nowMicros_;
+    std::chrono::milliseconds timeLimit_{10000};
 };
 
 // "2024-03-05T10:20:30.123456+00:00", the stored form of a time; nullopt for text that is

@@ -1,6 +1,8 @@
 #include "devserver/graphql_document.h"
 
 #include <cctype>
+#include <cstdio>
+#include <unordered_set>
 
 namespace kv::devserver {
 
@@ -54,7 +56,7 @@ public:
         }
         if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) return number(t);
         if (c == '"') return string(t);
-        fail(std::string("unexpected character '") + c + "'");
+        fail("unexpected character " + describeCharacter());
         return t;
     }
 
@@ -64,6 +66,19 @@ public:
     }
 
 private:
+    // The character at the position for an error text: the whole UTF-8 sequence when there is
+    // one, else the byte in hexadecimal (a text cut inside a character would not be UTF-8).
+    std::string describeCharacter() const {
+        const auto byte = static_cast<unsigned char>(s_[pos_]);
+        size_t n = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        bool whole = n > 0 && pos_ + n <= s_.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(s_[pos_ + k]) & 0xC0) == 0x80;
+        if (whole && byte >= 0x20 && byte != 0x7F) return "'" + std::string(s_.substr(pos_, n)) + "'";
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", unsigned(byte));
+        return std::string("byte ") + hex;
+    }
+
     void skipIgnored() {
         while (pos_ < s_.size()) {
             char c = s_[pos_];
@@ -160,11 +175,14 @@ private:
             case 't': out += '\t'; break;
             case 'u': {
                 uint32_t cp = hex4();
-                if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(pos_, 2) == "\\u") {
+                if (cp >= 0xDC00 && cp < 0xE000) fail("unpaired surrogate in a unicode escape");
+                if (cp >= 0xD800 && cp < 0xDC00) {
+                    // A high surrogate must be followed by a low one; alone it is no character.
+                    if (s_.substr(pos_, 2) != "\\u") fail("unpaired surrogate in a unicode escape");
                     pos_ += 2;
                     uint32_t lo = hex4();
-                    if (lo >= 0xDC00 && lo < 0xE000) cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    else fail("bad surrogate pair");
+                    if (lo < 0xDC00 || lo >= 0xE000) fail("unpaired surrogate in a unicode escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                 }
                 appendUtf8(out, cp);
                 break;
@@ -322,12 +340,12 @@ private:
     std::vector<std::pair<std::string, GValue>> arguments(int depth) {
         expectPunct("(");
         std::vector<std::pair<std::string, GValue>> out;
+        std::unordered_set<std::string> seen;
         if (isPunct(")")) fail("expected an argument" + found());
         while (!isPunct(")")) {
             std::string n = name();
             expectPunct(":");
-            for (const auto& a : out)
-                if (a.first == n) fail("argument '" + n + "' is given twice");
+            if (!seen.insert(n).second) fail("argument '" + n + "' is given twice");
             out.emplace_back(n, value(false, depth + 1));
         }
         advance();
@@ -433,11 +451,11 @@ private:
             if (isPunct("{")) {
                 advance();
                 v.kind = GValue::Kind::object;
+                std::unordered_set<std::string> seen;
                 while (!isPunct("}")) {
                     std::string n = name();
                     expectPunct(":");
-                    for (const auto& f : v.fields)
-                        if (f.first == n) fail("field '" + n + "' is given twice");
+                    if (!seen.insert(n).second) fail("field '" + n + "' is given twice");
                     v.fields.emplace_back(n, value(isConst, depth + 1));
                 }
                 advance();

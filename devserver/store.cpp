@@ -8,23 +8,38 @@ namespace kv::devserver {
 
 namespace {
 
-[[noreturn]] void raise(sqlite3* db, int rc) {
+[[noreturn]] void storeRaise(sqlite3* db, int rc) {
     throw SqlError(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool ci) {
+void storeLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool ci) {
     if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
     std::string value(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
     std::string pattern(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
-    sqlite3_result_int(ctx, likeMatch(value, pattern, ci) ? 1 : 0);
+    const auto* store = static_cast<const Store*>(sqlite3_user_data(ctx));
+    auto match = likeMatchBounded(value, pattern, ci, kLikeMaxSteps, [store] { return store->pastDeadline(); });
+    if (!match) {
+        if (store->pastDeadline()) sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+        else sqlite3_result_error(ctx, kLikeTooMuchWork, -1);
+        return;
+    }
+    sqlite3_result_int(ctx, *match ? 1 : 0);
 }
+
+// Called by SQLite every few thousand steps of a statement: non-zero interrupts it.
+int storeProgress(void* store) { return static_cast<const Store*>(store)->pastDeadline() ? 1 : 0; }
 
 } // namespace
 
 bool likeMatch(const std::string& valueText, const std::string& patternText, bool ci) {
+    return *likeMatchBounded(valueText, patternText, ci, -1);
+}
+
+std::optional<bool> likeMatchBounded(const std::string& valueText, const std::string& patternText, bool ci,
+                                     int64_t maxSteps, const std::function<bool()>& stop) {
     QString v = QString::fromUtf8(valueText.data(), qsizetype(valueText.size()));
     QString p = QString::fromUtf8(patternText.data(), qsizetype(patternText.size()));
     if (ci) {
@@ -44,7 +59,10 @@ bool likeMatch(const std::string& valueText, const std::string& patternText, boo
         else pat.push_back(int64_t(c));
     }
     size_t vi = 0, pi = 0, starP = std::string::npos, starV = 0;
+    int64_t steps = 0;
     while (vi < value.size()) {
+        if (maxSteps >= 0 && ++steps > maxSteps) return std::nullopt;
+        if (stop && (steps & 0xFFFFF) == 0 && stop()) return std::nullopt;
         if (pi < pat.size() && (pat[pi] == -1 || (pat[pi] >= 0 && char32_t(pat[pi]) == value[vi]))) {
             ++vi;
             ++pi;
@@ -75,12 +93,13 @@ Store::Store(const std::string& path) {
     if (!path.empty()) exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA synchronous=NORMAL");
-    sqlite3_create_function(db_, "kv_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            [](sqlite3_context* c, int n, sqlite3_value** v) { likeFunction(c, n, v, false); }, nullptr,
+    sqlite3_create_function(db_, "kv_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
+                            [](sqlite3_context* c, int n, sqlite3_value** v) { storeLikeFunction(c, n, v, false); }, nullptr,
                             nullptr);
-    sqlite3_create_function(db_, "kv_ilike", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            [](sqlite3_context* c, int n, sqlite3_value** v) { likeFunction(c, n, v, true); }, nullptr,
+    sqlite3_create_function(db_, "kv_ilike", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this,
+                            [](sqlite3_context* c, int n, sqlite3_value** v) { storeLikeFunction(c, n, v, true); }, nullptr,
                             nullptr);
+    sqlite3_progress_handler(db_, 1000, storeProgress, this);
 }
 
 Store::~Store() {
@@ -103,7 +122,7 @@ sqlite3_stmt* Store::prepare(const std::string& sql) {
     if (it != cache_.end()) return it->second;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc != SQLITE_OK) raise(db_, rc);
+    if (rc != SQLITE_OK) storeRaise(db_, rc);
     if (cache_.size() > 2000) {
         for (auto& [s, old] : cache_) sqlite3_finalize(old);
         cache_.clear();

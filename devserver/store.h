@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,15 +71,32 @@ public:
     void commit();
     void rollback();
 
+    // After the deadline every running statement is interrupted (SqlError with SQLITE_INTERRUPT)
+    // and the text matching functions stop; nullopt: no deadline.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
+    bool pastDeadline() const { return deadline_ && std::chrono::steady_clock::now() >= *deadline_; }
+
 private:
     sqlite3_stmt* prepare(const std::string& sql);
 
     sqlite3* db_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::map<std::string, sqlite3_stmt*> cache_;
     int64_t statementsRun_ = 0;
 };
 
 // Postgres-style LIKE over Unicode text: % any run, _ any one character, \ escapes.
 bool likeMatch(const std::string& value, const std::string& pattern, bool caseInsensitive);
+
+// The same with a bound on the work: nullopt when matching would take more than maxSteps
+// steps, or when stop() (asked now and then) says to give up.
+std::optional<bool> likeMatchBounded(const std::string& value, const std::string& pattern, bool caseInsensitive,
+                                     int64_t maxSteps, const std::function<bool()>& stop = {});
+
+// Steps one match of a text function may take (about a second of work).
+inline constexpr int64_t kLikeMaxSteps = 200'000'000;
+
+// The error text of a match that took too much work.
+inline constexpr const char* kLikeTooMuchWork = "the pattern needs too much work to match";
 
 } // namespace kv::devserver

@@ -1,6 +1,6 @@
 #include "app/components/adaptive_app_bar.h"
 
-#include "app/components/kv_panels.h"
+#include "app/components/brutalist_back_button.h"
 #include "app/design_system/kv_navigator.h"
 
 #include <QPainter>
@@ -12,9 +12,11 @@ AdaptiveAppBar::AdaptiveAppBar(Options options, QWidget* parent) : KvWidget(pare
     for (QWidget* w : {options_.title, options_.leading, options_.bottom})
         if (w) w->setParent(this);
     for (QWidget* a : options_.actions) a->setParent(this);
-    back_ = new BrutalistBackButton([this] {
+    auto* back = new BrutalistBackButton(this);
+    connect(back, &BrutalistBackButton::tapped, this, [this] {
         if (KvNavigator* n = KvNavigator::of(this)) n->pop();
-    }, this);
+    });
+    back_ = back;
     back_->hide();
     refresh();
 }

@@ -17,11 +17,11 @@ public:
     struct Options {
         QWidget* title = nullptr;
         QWidget* leading = nullptr;
-        QList<QWidget*> actions;
+        QList<QWidget*> actions{};
         bool showBackButton = true;
-        std::optional<bool> centerTitle;
+        std::optional<bool> centerTitle{};
         QWidget* bottom = nullptr; // a tab bar; its size hint height is its preferred height
-        std::optional<double> elevation;
+        std::optional<double> elevation{};
     };
     explicit AdaptiveAppBar(Options options, QWidget* parent = nullptr);
 

@@ -1,11 +1,34 @@
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_buttons.h"
-#include "app/components/kv_chips.h"
+#include "app/components/kv_button.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_chip.h"
+#include "app/components/kv_chip_row.h"
+#include "app/components/kv_filter_chip.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_fields.h"
-#include "app/components/kv_navigation.h"
-#include "app/components/kv_panels.h"
-#include "app/components/legal_links.h"
+#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_divider.h"
+#include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_search_input.h"
+#include "app/components/text_controller.h"
+#include "app/components/kv_mobile_tab.h"
+#include "app/components/kv_nav_item.h"
+#include "app/components/kv_nav_slot.h"
+#include "app/components/kv_sidebar.h"
+#include "app/components/kv_action_tile.h"
+#include "app/components/kv_back_link.h"
+#include "app/components/kv_info_row.h"
+#include "app/components/kv_metric_grid.h"
+#include "app/components/kv_metric_tile.h"
+#include "app/components/kv_option_row.h"
+#include "app/components/kv_pagination_bar.h"
+#include "app/components/kv_panel.h"
+#include "app/components/kv_section.h"
+#include "app/components/kv_status_view.h"
+#include "app/components/kv_two_column.h"
+#include "app/components/legal_consent_label.h"
+#include "app/components/legal_link.h"
 #include "app/components/phone_country_picker.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/standard_snackbar.h"
@@ -18,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QVariantAnimation>
 #include <QTest>
 #include <QVBoxLayout>
@@ -78,29 +102,35 @@ struct FakeNavigator : KvNavigator {
 
 TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
     Window w(600, 300);
-    int taps = 0;
-    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION"), [&] { ++taps; }, KvIcon::material(MaterialIcons::check)));
-    auto* busy = w.add(new KvPrimaryButton(QStringLiteral("SAVING"), [&] { ++taps; }, {}, true));
+    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION"), KvIcon::material(MaterialIcons::check)));
+    auto* busy = w.add(new KvPrimaryButton(QStringLiteral("SAVING"), {}, true));
     auto* none = w.add(new KvPrimaryButton(QStringLiteral("DISABLED")));
-    auto* secondary = w.add(new KvSecondaryButton(QStringLiteral("CANCEL"), [&] { taps += 10; }));
-    auto* compact = w.add(new KvSecondaryButton(QStringLiteral("PREV"), {}, {}, true));
+    none->setActive(false);
+    auto* secondary = w.add(new KvSecondaryButton(QStringLiteral("CANCEL")));
+    auto* compact = w.add(new KvSecondaryButton(QStringLiteral("PREV"), {}, true));
+    compact->setActive(false);
+    QSignalSpy saveTaps(save, &KvButtonBase::tapped), busyTaps(busy, &KvButtonBase::tapped), noneTaps(none, &KvButtonBase::tapped),
+        secondaryTaps(secondary, &KvButtonBase::tapped);
     auto* ghost = w.add(new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost));
     auto* danger = w.add(new KvButton(QStringLiteral("Delete"), KvButtonVariant::danger, KvIcon::text(QStringLiteral("\u2715"))));
     w.finish();
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(saveTaps.count(), 1);
     QTest::mouseClick(busy, Qt::LeftButton);
-    EXPECT_EQ(taps, 1);
+    QTest::mouseClick(none, Qt::LeftButton);
+    EXPECT_EQ(busyTaps.count(), 0);
+    EXPECT_EQ(noneTaps.count(), 0);
     EXPECT_EQ(busy->fillColor(), KvTokens::dark().lineStrong);
     EXPECT_EQ(none->fillColor(), KvTokens::dark().lineStrong);
     EXPECT_EQ(none->contentColor(), KvTokens::dark().inkSubtle);
     EXPECT_EQ(none->cursor().shape(), Qt::ForbiddenCursor);
     EXPECT_EQ(save->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(secondary, Qt::LeftButton);
-    EXPECT_EQ(taps, 11);
+    EXPECT_EQ(secondaryTaps.count(), 1);
     save->setFocus(Qt::TabFocusReason);
     QTest::keyClick(save, Qt::Key_Space);
-    EXPECT_EQ(taps, 12);
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(saveTaps.count(), 3);
     hover(compact);
     EXPECT_EQ(compact->fillColor(), KvTokens::dark().background);
     EXPECT_EQ(compact->borderColor(), KvTokens::dark().line);
@@ -122,8 +152,10 @@ TEST(KvDialog, OpensAwaitsAndCloses) {
     auto* content = new QLabel(QStringLiteral("Delete this session? This cannot be undone."));
     dialog = new KvDialog(QStringLiteral("Delete session"), KvDialog::body(content),
                           {.width = 420,
-                           .primary = KvDialogAction{QStringLiteral("DELETE"), [&] { closeRouteOf(dialog, QStringLiteral("deleted")); }, true},
-                           .secondary = KvDialogAction{QStringLiteral("CANCEL"), [&] { closeRouteOf(dialog); }}});
+                           .primary = KvDialogAction{.label = QStringLiteral("DELETE"), .destructive = true},
+                           .secondary = KvDialogAction{.label = QStringLiteral("CANCEL")}});
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [&] { closeRouteOf(dialog, QStringLiteral("deleted")); });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [&] { closeRouteOf(dialog); });
     auto task = dialog->show<QString>(w.get());
     QTest::qWait(200);
     EXPECT_EQ(dialog->shownTitle(), QStringLiteral("DELETE SESSION"));
@@ -136,27 +168,27 @@ TEST(KvDialog, OpensAwaitsAndCloses) {
 
 TEST(KvDialog, BusyKeepsTheCloseButtonWorking) {
     Window w(1000, 700);
-    int saves = 0;
     auto* dialog = new KvDialog(QStringLiteral("Sign out"), KvDialog::body(new QLabel(QStringLiteral("Sure?"))),
-                                {.primary = KvDialogAction{QStringLiteral("SIGN OUT"), [&] { ++saves; }},
-                                 .secondary = KvDialogAction{QStringLiteral("CANCEL"), [&] { ++saves; }}, .busy = true});
+                                {.primary = KvDialogAction{.label = QStringLiteral("SIGN OUT")},
+                                 .secondary = KvDialogAction{.label = QStringLiteral("CANCEL")}, .busy = true});
+    QSignalSpy primary(dialog, &KvDialog::primaryPressed), secondary(dialog, &KvDialog::secondaryPressed);
     auto task = dialog->show<bool>(w.get());
     QCoreApplication::processEvents();
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->secondaryButton(), Qt::LeftButton);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(primary.count() + secondary.count(), 0);
     EXPECT_EQ(dialog->primaryButton()->fillColor(), KvTokens::dark().lineStrong);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
 }
 
 TEST(KvDialog, FooterAndSheetForms) {
-    auto* one = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{QStringLiteral("OK"), [] {}}});
+    auto* one = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{.label = QStringLiteral("OK")}});
     EXPECT_TRUE(one->hasFooter());
     EXPECT_EQ(one->secondaryButton(), nullptr);
     auto* none = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {});
     EXPECT_FALSE(none->hasFooter());
-    auto* disabled = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{QStringLiteral("OK")}});
+    auto* disabled = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{.label = QStringLiteral("OK"), .enabled = false}});
     EXPECT_FALSE(disabled->primaryButton()->isActive());
     delete one;
     delete none;
@@ -169,7 +201,7 @@ TEST(KvDialog, FooterAndSheetForms) {
 
     Window w(800, 1000, ThemeMode::light);
     auto* sheet = new KvDialog(QStringLiteral("Invite member"), KvDialog::body(new QLabel(QStringLiteral("Body"))),
-                               {.width = 520, .primary = KvDialogAction{QStringLiteral("SEND"), [] {}}, .sheet = true, .fullHeight = true});
+                               {.width = 520, .primary = KvDialogAction{.label = QStringLiteral("SEND")}, .sheet = true, .fullHeight = true});
     auto task = sheet->show<bool>(w.get());
     QTest::qWait(300);
     EXPECT_EQ(sheet->height(), 900);
@@ -179,12 +211,25 @@ TEST(KvDialog, FooterAndSheetForms) {
     EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
 }
 
+TEST(KvDivider, OneRuleForDialogsAndPanels) {
+    Window w(600, 400, ThemeMode::light);
+    auto* dialog = new KvDialog(QStringLiteral("Info"), new QLabel(QStringLiteral("x")), {.primary = KvDialogAction{.label = QStringLiteral("OK")}}, w.get());
+    auto* section = new KvSection(QStringLiteral("Account"), new QLabel(QStringLiteral("y")), nullptr, w.get());
+    EXPECT_EQ(dialog->findChildren<KvDivider*>().size(), 2); // under the title strip and above the footer
+    EXPECT_EQ(section->findChildren<KvDivider*>().size(), 1);
+    KvDivider across(w.get()), down(Qt::Vertical, w.get());
+    EXPECT_EQ(across.maximumHeight(), 1);
+    EXPECT_EQ(down.maximumWidth(), 1);
+    EXPECT_EQ(across.color(), KvTokens::light().line);
+    delete dialog;
+    delete section;
+}
+
 TEST(KvFormField, ValidatesWhileTypingAndShowsTheCallersError) {
     Window w(500, 400);
-    QStringList changes;
-    auto* field = w.add(new KvFormField(QStringLiteral("Email"), {.onChanged = [&](const QString& t) { changes << t; },
-                                                                   .validator = FormValidators::emailValidator,
+    auto* field = w.add(new KvFormField(QStringLiteral("Email"), {.validator = FormValidators::emailValidator,
                                                                    .hint = QStringLiteral("you@club.com")}));
+    QSignalSpy changes(field, &KvFormField::changed);
     field->setMinimumWidth(400);
     w.finish();
     w->activateWindow();
@@ -195,7 +240,7 @@ TEST(KvFormField, ValidatesWhileTypingAndShowsTheCallersError) {
     EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().red);
     QTest::keyClicks(field->editor(), QStringLiteral("@club.com"));
     EXPECT_FALSE(field->shownError().has_value());
-    EXPECT_EQ(changes.last(), QStringLiteral("a@club.com"));
+    EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("a@club.com"));
     EXPECT_EQ(changes.size(), 10);
     EXPECT_EQ(field->box()->borderColor(), KvTokens::dark().accent);
     field->setErrorText(QStringLiteral("Email already registered"));
@@ -236,9 +281,10 @@ TEST(KvFormField, DisabledMultiLineSupportingAndController) {
 TEST(KvSearchInput, FollowsValueAndReportsEveryEdit) {
     Window w(500, 200);
     QStringList seen;
-    auto* search = w.add(new KvSearchInput(QString(), [&](const QString& t) { seen << t; }, QStringLiteral("Search sessions"), 320.0,
-                                           KvSearchVariant::comfortable));
-    auto* compact = w.add(new KvSearchInput(QStringLiteral("u1"), {}, QStringLiteral("Filter"), {}, KvSearchVariant::compact));
+    auto* search = w.add(new KvSearchInput(QString(), QStringLiteral("Search sessions"), 320.0, KvSearchVariant::comfortable));
+    QObject::connect(search, &KvSearchInput::changed, search, [&](const QString& t) { seen << t; });
+    auto* compact = w.add(new KvSearchInput(QStringLiteral("u1"), QStringLiteral("Filter"), {}, KvSearchVariant::compact));
+    QSignalSpy compactEdits(compact, &KvSearchInput::changed);
     w.finish();
     QTest::keyClicks(search->editor(), QStringLiteral("abc"));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}));
@@ -249,6 +295,7 @@ TEST(KvSearchInput, FollowsValueAndReportsEveryEdit) {
     search->setValue(QString());
     EXPECT_EQ(search->text(), QString());
     compact->setValue(QStringLiteral("u12 boys"));
+    EXPECT_EQ(compactEdits.count(), 0); // the caller's value is no edit
     EXPECT_EQ(compact->editor()->cursorPosition(), 8);
     EXPECT_EQ(compact->box()->fillColor(), KvTokens::dark().background);
     EXPECT_EQ(search->box()->fillColor(), KvTokens::dark().surface);
@@ -274,6 +321,10 @@ TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
     QTest::keyClick(titled->popup(), Qt::Key_Down);
     QTest::keyClick(titled->popup(), Qt::Key_Return);
     ASSERT_TRUE(chosen.has_value());
+    QSignalSpy plainChanges(plain, &KvDropdownField::changed);
+    plain->choose(0);
+    ASSERT_EQ(plainChanges.count(), 1);
+    EXPECT_EQ(plainChanges.at(0).at(0).toInt(), 0);
     EXPECT_EQ(chosen->value, QStringLiteral("soccer"));
     EXPECT_TRUE(titled->showsHint()); // the caller owns the value
     titled->setErrorText(QStringLiteral("Sport is required"));
@@ -287,7 +338,8 @@ TEST(Chips, TonesSelectionAndRows) {
     auto* green = w.add(new KvChip(QStringLiteral("synced"), KvChipTone::green));
     bool selected = false;
     KvFilterChip* chip = nullptr;
-    chip = new KvFilterChip(QStringLiteral("Training"), 12, false, [&] { selected = !selected; chip->setSelected(selected); });
+    chip = new KvFilterChip(QStringLiteral("Training"), 12, false);
+    QObject::connect(chip, &KvFilterChip::tapped, chip, [&] { selected = !selected; chip->setSelected(selected); });
     QList<QWidget*> chips{chip, new KvFilterChip(QStringLiteral("Match"), 3), new KvFilterChip(QStringLiteral("All"))};
     auto* row = w.add(new KvChipRow(chips, {.label = QStringLiteral("Type"), .padding = QMargins(12, 8, 12, 8), .bottomBorder = true}),
                       Qt::Alignment());
@@ -335,25 +387,36 @@ TEST(Panels, PanelInsetsTwoColumnAndRows) {
 
     EXPECT_EQ(KvPaginationBar::labelText(0, 3, 1, QStringLiteral("ACCOUNT")), QStringLiteral("PAGE 1 OF 3 \u00B7 1 ACCOUNT"));
     EXPECT_EQ(KvPaginationBar::labelText(2, 3, 0, QStringLiteral("ACCOUNT")), QStringLiteral("PAGE 3 OF 3 \u00B7 0 ACCOUNTS"));
-    KvPaginationBar bar(0, 2, 30, QStringLiteral("USER"), {}, [] {});
+    KvPaginationBar bar(0, 2, 30, QStringLiteral("USER"));
     EXPECT_FALSE(bar.previousButton()->isActive());
     EXPECT_TRUE(bar.nextButton()->isActive());
+    QSignalSpy next(&bar, &KvPaginationBar::nextPressed);
+    bar.nextButton()->activate();
+    bar.previousButton()->activate();
+    EXPECT_EQ(next.count(), 1);
+    KvPaginationBar last(1, 2, 30, QStringLiteral("USER"));
+    EXPECT_TRUE(last.previousButton()->isActive());
+    EXPECT_FALSE(last.nextButton()->isActive());
 
     KvStatusView::Options both = KvStatusView::loadingOptions();
     both.error = true;
-    both.onRetry = [] {};
+    both.retry = true;
     KvStatusView loading(both);
     EXPECT_TRUE(loading.showsSpinner());
     EXPECT_EQ(loading.retryButton(), nullptr);
-    KvStatusView noLabel({.message = QStringLiteral("Pod not found"), .onAction = [] {}});
+    KvStatusView noLabel({.message = QStringLiteral("Pod not found"), .retry = true});
     EXPECT_EQ(noLabel.actionButton(), nullptr);
+    QSignalSpy retries(&noLabel, &KvStatusView::retryPressed);
+    ASSERT_NE(noLabel.retryButton(), nullptr);
+    noLabel.retryButton()->activate();
+    EXPECT_EQ(retries.count(), 1);
 
-    int taps = 0;
-    KvOptionRow current(QStringLiteral("Dark"), QStringLiteral("Easy on the eyes"), true, [&] { ++taps; });
+    KvOptionRow current(QStringLiteral("Dark"), QStringLiteral("Easy on the eyes"), true);
+    QSignalSpy taps(&current, &KvOptionRow::tapped);
     current.resize(300, 50);
     current.show();
     QTest::mouseClick(&current, Qt::LeftButton);
-    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(taps.count(), 1);
     EXPECT_TRUE(current.hasCurrentChip());
 }
 
@@ -373,21 +436,21 @@ TEST(Panels, ProfilePanelSnapshot) {
     auto* tiles = new QWidget;
     auto* tl = new QHBoxLayout(tiles);
     tl->setContentsMargins(0, 0, 0, 0);
-    tl->addWidget(new KvActionTile(QStringLiteral("Export"), KvIcon::material(0xe2c4), [] {}));
-    tl->addWidget(new KvActionTile(QStringLiteral("Share"), KvIcon::material(0xe80d), [] {}));
+    tl->addWidget(new KvActionTile(QStringLiteral("Export"), KvIcon::material(0xe2c4)));
+    tl->addWidget(new KvActionTile(QStringLiteral("Share"), KvIcon::material(0xe80d)));
     tl->addStretch(1);
     auto* options = new QWidget;
     auto* ol = new QVBoxLayout(options);
     ol->setContentsMargins(0, 0, 0, 0);
     ol->setSpacing(0);
-    ol->addWidget(new KvOptionRow(QStringLiteral("Dark"), QStringLiteral("Dark surfaces everywhere"), true, [] {}));
-    ol->addWidget(new KvOptionRow(QStringLiteral("Light"), {}, false, [] {}));
+    ol->addWidget(new KvOptionRow(QStringLiteral("Dark"), QStringLiteral("Dark surfaces everywhere"), true));
+    ol->addWidget(new KvOptionRow(QStringLiteral("Light"), {}, false));
     auto* back = KvBackLink::dashboard();
     auto* panel = w.add(new KvPanel(QStringLiteral("Profile"), QStringLiteral("Your account and preferences"),
                                     {back, new KvTwoColumn(new KvSection(QStringLiteral("Account"), info, new KvChip(QStringLiteral("coach"), KvChipTone::accent)),
                                                            new KvSection(QStringLiteral("Appearance"), options)),
                                      new KvSection(QStringLiteral("This week"), grid), tiles,
-                                     new KvPaginationBar(0, 4, 31, QStringLiteral("SESSION"), {}, [] {})}),
+                                     new KvPaginationBar(0, 4, 31, QStringLiteral("SESSION"))}),
                         Qt::Alignment());
     w.column->setStretch(0, 1);
     QCoreApplication::processEvents();
@@ -413,8 +476,8 @@ TEST(Navigation, SidebarBadgesSelectionAndTaps) {
     QList<KvNavId> tapped;
     const KvNavItem alerts{KvNavId::alerts, QStringLiteral("!"), {}, QStringLiteral("Alerts"), QStringLiteral("/alerts")};
     auto items = kvAdminNavItems();
-    auto* rail = w.add(new KvSidebar(KvNavId::adminUsers, items + QList<KvNavItem>{alerts}, {alerts}, 12, QStringLiteral("kv"),
-                                     [&](const KvNavItem& i) { tapped << i.id; }));
+    auto* rail = w.add(new KvSidebar(KvNavId::adminUsers, items + QList<KvNavItem>{alerts}, {alerts}, 12, QStringLiteral("kv")));
+    QObject::connect(rail, &KvSidebar::selected, rail, [&](const KvNavItem& i) { tapped << i.id; });
     rail->setFixedHeight(700);
     w.finish();
     const auto navSlots = rail->slotWidgets();
@@ -431,7 +494,7 @@ TEST(Navigation, SidebarBadgesSelectionAndTaps) {
     EXPECT_EQ(navSlots[0]->size(), QSize(48, 48));
     kv::test::saveSnapshot(rail, QStringLiteral("sidebar_dark"));
 
-    KvSidebar none(KvNavId::alerts, items, {}, 0, QStringLiteral("KV"), {});
+    KvSidebar none(KvNavId::alerts, items, {}, 0, QStringLiteral("KV"));
     int marked = 0;
     for (auto* s : none.slotWidgets()) marked += s->isSelected();
     EXPECT_EQ(marked, 0);
@@ -440,7 +503,8 @@ TEST(Navigation, SidebarBadgesSelectionAndTaps) {
 TEST(Navigation, MobileTabs) {
     Window w(400, 700, ThemeMode::light);
     QList<KvNavId> tapped;
-    auto* tabs = new KvMobileTab(KvNavId::adminSettings, kvAdminTabItems(), [&](const KvNavItem& i) { tapped << i.id; }, w.get());
+    auto* tabs = new KvMobileTab(KvNavId::adminSettings, kvAdminTabItems(), w.get());
+    QObject::connect(tabs, &KvMobileTab::selected, tabs, [&](const KvNavItem& i) { tapped << i.id; });
     tabs->setGeometry(0, 643, 400, 57);
     tabs->show();
     EXPECT_EQ(kvAdminTabItems().size(), 5);

@@ -1,67 +1,23 @@
 #pragma once
 
-#include "app/components/kv_buttons.h"
+#include "app/components/kv_dialog_close_button.h"
+#include "app/components/kv_dialog_footer_button.h"
 #include "app/design_system/overlay_host.h"
 
-#include <functional>
 #include <optional>
-
-class QVBoxLayout;
 
 namespace kv {
 
-struct KvDialogAction {
-    QString label;
-    std::function<void()> onPressed;
-    bool destructive = false;
-};
-
-// A footer button of KvDialog: primary (accent, or red when destructive) or secondary (outlined).
-class KvDialogFooterButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    KvDialogFooterButton(const KvDialogAction& action, bool primary, QWidget* parent = nullptr);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    bool isActive() const override { return hasAction() && !busy_; }
-    QString label() const { return action_.label; }
-    QColor fillColor() const;
-    QColor borderColor() const;
-    QColor contentColor() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvDialogAction action_;
-    bool primary_;
-    bool busy_ = false;
-    class KvSpinner* spinner_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
-};
-
-// The close button of a dialog's title strip: pops the top route of the nearest host.
-class KvDialogCloseButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit KvDialogCloseButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(36, 36); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // The frame of the design system's dialogs: an upper-case title strip with a close button, the
-// content, and a footer of up to two actions; centred or as a bottom sheet.
+// content, and a footer of up to two actions (reported by primaryPressed() and secondaryPressed());
+// centred or as a bottom sheet.
 class KvDialog : public KvWidget {
     Q_OBJECT
 public:
     struct Options {
         double width = 480;
-        std::optional<KvDialogAction> primary;
-        std::optional<KvDialogAction> secondary;
+        std::optional<KvDialogAction> primary{};
+        std::optional<KvDialogAction> secondary{};
         bool busy = false;
         bool sheet = false;
         bool fullHeight = false;
@@ -91,6 +47,10 @@ public:
     // Height limits of the bottom-sheet form for a window height and keyboard height.
     struct SheetBounds { double min, max; };
     static SheetBounds sheetBounds(double windowHeight, double keyboardHeight, bool fullHeight);
+
+signals:
+    void primaryPressed();
+    void secondaryPressed();
 
 protected:
     void paintEvent(QPaintEvent*) override;

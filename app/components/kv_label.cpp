@@ -1,4 +1,8 @@
+
 #include "app/components/kv_label.h"
+
+#include "app/components/kv_label.h"
+#include "app/design_system/kv_text.h"
 
 #include <QPainter>
 #include <cmath>
@@ -9,6 +13,12 @@ KvLabel::KvLabel(const QString& text, const TextStyle& style, KvColor color, QWi
     : KvWidget(parent), text_(text), style_(style), role_(color) {
     setAccessibleName(text);
     refresh();
+}
+
+KvLabel* KvLabel::wrapping(const QString& text, const TextStyle& style, KvColor color, QWidget* parent) {
+    auto* l = new KvLabel(text, style, color, parent);
+    l->setMaxLines(0);
+    return l;
 }
 
 void KvLabel::refresh() {
@@ -93,25 +103,6 @@ void KvLabel::paintEvent(QPaintEvent*) {
     }
     KvText::draw(p, r, style_.copyWith({.color = resolvedColor()}), text_,
                  {.alignment = align_, .maxLines = maxLines_, .ellipsis = ellipsis_, .textScale = textScale()});
-}
-
-KvIconView::KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent)
-    : KvWidget(parent), icon_(icon), size_(size), color_(color) {
-    setFixedSize(sizeHint());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-void KvIconView::setColorRole(KvColor color) {
-    color_ = color;
-    update();
-}
-void KvIconView::setIcon(KvIcon icon) {
-    icon_ = icon;
-    update();
-}
-QSize KvIconView::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
-void KvIconView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintKvIcon(p, rect(), icon_, size_, tokens().color(color_));
 }
 
 } // namespace kv

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_text.h"
 #include "app/design_system/kv_widget.h"
 
@@ -13,6 +12,8 @@ class KvLabel : public KvWidget {
     Q_OBJECT
 public:
     KvLabel(const QString& text, const TextStyle& style, KvColor color = KvColor::ink, QWidget* parent = nullptr);
+    // A label that wraps onto as many lines as its text needs.
+    static KvLabel* wrapping(const QString& text, const TextStyle& style, KvColor color, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return text_; }
@@ -46,24 +47,6 @@ private:
     bool ellipsis_ = false;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;
     double maxTextWidth_ = KvText::kUnbounded;
-};
-
-// An icon of a given size in a token colour.
-class KvIconView : public KvWidget {
-    Q_OBJECT
-public:
-    KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
-    void setColorRole(KvColor color);
-    void setIcon(KvIcon icon);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvIcon icon_;
-    double size_;
-    KvColor color_;
 };
 
 } // namespace kv

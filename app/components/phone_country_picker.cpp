@@ -1,8 +1,7 @@
 #include "app/components/phone_country_picker.h"
 
-#include "app/components/kv_fields.h"
+#include "app/components/kv_search_input.h"
 #include "app/design_system/kv_paint.h"
-#include "app/design_system/kv_text.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -49,8 +48,8 @@ public:
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(1, 1, 1, 1);
         l->setSpacing(0);
-        search_ = new KvSearchInput(QString(), [this](const QString& q) { filter(q); }, QStringLiteral("Search country"), {},
-                                    KvSearchVariant::comfortable, this);
+        search_ = new KvSearchInput(QString(), QStringLiteral("Search country"), {}, KvSearchVariant::comfortable, this);
+        connect(search_, &KvSearchInput::changed, this, [this](const QString& q) { filter(q); });
         auto* top = new QVBoxLayout;
         top->setContentsMargins(8, 8, 8, 8);
         top->addWidget(search_);

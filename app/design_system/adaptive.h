@@ -17,12 +17,12 @@ namespace kv {
 using WidgetBuilder = std::function<QWidget*()>;
 
 struct AdaptiveSheetOptions {
-    std::optional<QColor> backgroundColor;
-    std::optional<double> maxWidth;  // constraints of the bottom sheet
-    std::optional<double> maxHeight;
+    std::optional<QColor> backgroundColor{};
+    std::optional<double> maxWidth{};  // constraints of the bottom sheet
+    std::optional<double> maxHeight{};
     double dialogMaxWidth = 560;
     bool isScrollControlled = false;
-    std::optional<double> shapeRadius; // top corners of the bottom sheet
+    std::optional<double> shapeRadius{}; // top corners of the bottom sheet
     bool useSafeArea = false;
 };
 

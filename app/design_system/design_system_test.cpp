@@ -236,7 +236,7 @@ TEST(WindowsStyling, ColoursByBrightness) {
 
 TEST(WindowsHoverItem, SelectedHoveredAndPressedFills) {
     Window w(300, 200);
-    auto* item = new WindowsHoverItem(new QLabel(QStringLiteral("Row")), true, {}, 4, {}, w.get());
+    auto* item = new WindowsHoverItem(new QLabel(QStringLiteral("Row")), true, 4, {}, w.get());
     item->setGeometry(0, 0, 300, 40);
     item->show();
     QTest::mouseMove(item, QPoint(20, 20));

@@ -12,10 +12,10 @@ namespace kv {
 namespace DesktopIcons {
 
 struct Entry {
-    const char* getter;
-    const char* windows; // SVG file of the Windows look
-    const char* macos;   // SVG file of the macOS look
-    char32_t fallback;   // Material glyph when the SVG files are absent
+    const char* getter{};
+    const char* windows{}; // SVG file of the Windows look
+    const char* macos{};   // SVG file of the macOS look
+    char32_t fallback{};   // Material glyph when the SVG files are absent
 };
 const QList<Entry>& entries();
 KvIcon byName(const QString& getter, bool macOS);

@@ -101,9 +101,9 @@ void paintDecoration(QPainter& p, const QRectF& r, const WindowsStyling::BoxDeco
     p.restore();
 }
 
-WindowsHoverItem::WindowsHoverItem(QWidget* child, bool selected, std::function<void()> onTap, double radius,
+WindowsHoverItem::WindowsHoverItem(QWidget* child, bool selected, double radius,
                                    std::optional<QMargins> insets, QWidget* parent)
-    : KvWidget(parent), selected_(selected), onTap_(std::move(onTap)), radius_(radius), fill_(new KvColorAnim(this, 83)),
+    : KvWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 83)),
       border_(new KvColorAnim(this, 83)) {
     trackHover(0);
     wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins()));
@@ -139,12 +139,12 @@ void WindowsHoverItem::mouseReleaseEvent(QMouseEvent* e) {
     if (!pressed_) return;
     pressed_ = false;
     update();
-    if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    if (rect().contains(e->position().toPoint())) emit tapped();
 }
 
-MacOSHoverItem::MacOSHoverItem(QWidget* child, bool selected, std::function<void()> onTap, std::optional<double> height,
+MacOSHoverItem::MacOSHoverItem(QWidget* child, bool selected, std::optional<double> height,
                                double radius, std::optional<QMargins> insets, QWidget* parent)
-    : KvWidget(parent), selected_(selected), onTap_(std::move(onTap)), radius_(radius), fill_(new KvColorAnim(this, 100)) {
+    : KvWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 100)) {
     trackHover(0);
     wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins(8, 0, 8, 0)));
     if (height) setFixedHeight(int(*height) + 2);
@@ -163,7 +163,7 @@ void MacOSHoverItem::paintEvent(QPaintEvent*) {
 }
 
 void MacOSHoverItem::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
 }
 
 WindowsMicaPanel::WindowsMicaPanel(QWidget* child, bool rightBorder, bool leftBorder, QWidget* parent)

@@ -4,7 +4,6 @@
 #include "app/theme/kv/kv_theme.h"
 
 #include <QMargins>
-#include <functional>
 #include <optional>
 
 namespace kv {
@@ -59,13 +58,16 @@ void paintDecoration(QPainter& painter, const QRectF& rect, const WindowsStyling
 class WindowsHoverItem : public KvWidget {
     Q_OBJECT
 public:
-    WindowsHoverItem(QWidget* child, bool selected = false, std::function<void()> onTap = {}, double radius = 4,
+    WindowsHoverItem(QWidget* child, bool selected = false, double radius = 4,
                      std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     bool isPressed() const { return pressed_; }
     QColor fillColor() const;   // the target fill for the current state
     QColor borderColor() const; // transparent when none
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -75,7 +77,6 @@ protected:
 private:
     bool selected_;
     bool pressed_ = false;
-    std::function<void()> onTap_;
     double radius_;
     KvColorAnim* fill_;
     KvColorAnim* border_;
@@ -84,9 +85,12 @@ private:
 class MacOSHoverItem : public KvWidget {
     Q_OBJECT
 public:
-    MacOSHoverItem(QWidget* child, bool selected = false, std::function<void()> onTap = {}, std::optional<double> height = {},
+    MacOSHoverItem(QWidget* child, bool selected = false, std::optional<double> height = {},
                    double radius = 6, std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
     void setSelected(bool selected);
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -94,7 +98,6 @@ protected:
 
 private:
     bool selected_;
-    std::function<void()> onTap_;
     double radius_;
     KvColorAnim* fill_;
 };

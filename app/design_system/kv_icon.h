@@ -24,7 +24,7 @@ struct KvIcon {
     enum class Kind { none, material, svg, text };
     Kind kind = Kind::none;
     char32_t codepoint = 0; // material glyph, or the fallback of an SVG
-    QString name;           // SVG file name without ".svg", or the text glyph
+    QString name{};           // SVG file name without ".svg", or the text glyph
 
     static KvIcon material(char32_t cp) { return {Kind::material, cp, {}}; }
     static KvIcon svg(const QString& file, char32_t fallback = 0) { return {Kind::svg, fallback, file}; }

@@ -64,15 +64,6 @@ QColor KvColorAnim::value(const QColor& target) {
     return current_;
 }
 
-QColor mixColor(const QColor& a, const QColor& b, double t) {
-    if (t <= 0) return a;
-    if (t >= 1) return b;
-    QColor c;
-    c.setRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-              float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-    return c;
-}
-
 KvWidget::KvWidget(QWidget* parent) : QWidget(parent) {}
 
 double KvWidget::textScale() const {

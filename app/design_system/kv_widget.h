@@ -46,8 +46,6 @@ private:
     QColor current_, target_;
 };
 
-QColor mixColor(const QColor& a, const QColor& b, double t);
-
 // Base of the painted components: theme access, hover tracking with an animated hover value,
 // cursors by enabled state and a hook for theme changes.
 class KvWidget : public QWidget {

@@ -18,16 +18,16 @@ namespace kv {
 
 // Where a route's result goes: the value it closed with (empty when dismissed).
 struct RouteState {
-    std::any result;
+    std::any result{};
     bool done = false;
-    std::coroutine_handle<> waiter;
+    std::coroutine_handle<> waiter{};
 };
 
 // How a route places and frames its content over the host's surface.
 struct RouteStyle {
     enum class Kind { dialog, sheet };
     Kind kind = Kind::dialog;
-    QMargins insets;                                           // dialog: space kept to the surface's edges
+    QMargins insets{};                                           // dialog: space kept to the surface's edges
     double maxWidth = std::numeric_limits<double>::infinity(); // content width limit
     double maxHeight = std::numeric_limits<double>::infinity();
     double maxHeightFactor = 1.0; // of the surface height
@@ -40,7 +40,7 @@ struct RouteStyle {
     bool dragDismissible = false; // sheets: drag down to close
     QColor barrierColor = QColor(0, 0, 0, 138);
     int enterMs = 150;
-    std::optional<QRect> fixedGeometry; // the frame's place on the surface, when fixed
+    std::optional<QRect> fixedGeometry{}; // the frame's place on the surface, when fixed
 };
 
 class OverlayHost;
@@ -133,7 +133,7 @@ private:
 
 namespace detail {
 struct RouteAwaiter {
-    std::shared_ptr<RouteState> state;
+    std::shared_ptr<RouteState> state{};
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
     std::any await_resume() const { return state->result; }

@@ -140,6 +140,7 @@ template class StoredPreferenceNotifier<ThemeMode>;
 template class StoredPreferenceNotifier<SpeedUnit>;
 template class StoredPreferenceNotifier<DistanceUnit>;
 template class StoredPreferenceNotifier<DesktopDesignSystem>;
+template class StoredPreferenceNotifier<bool>;
 
 const NotifierProvider<ThemeModeNotifier> themeModeProvider;
 const NotifierProvider<SpeedUnitNotifier> speedUnitProvider(Lifetime::keepAlive);

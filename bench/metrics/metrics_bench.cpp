@@ -1,8 +1,10 @@
 // Sample-level metrics over one player's recording, and reading cached points back.
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "bench/metrics/peer_sessions.h"
 #include "bench/metrics/synthetic_trace.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -179,6 +181,73 @@ const bool registered = [] {
     return true;
 }();
 
+// ---- Side by side with the numpy peer (bench/peer/nine_figures.py) ---------------------
+//
+// Each iteration covers the 30 peer sessions; time per session = time / 30. Sessions are
+// generated before timing, so they sit in memory as a loaded recording would.
+
+void peerCounters(benchmark::State& state) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * bench::kPeerSessionCount);
+    state.counters["sessions"] = bench::kPeerSessionCount;
+}
+
+// The nine figures, each from its own function over the points.
+void BM_Peer_NineFigures_singleFunctions(benchmark::State& state) {
+    const auto& sessions = bench::peerSessions();
+    const auto& t = thresholds();
+    for (auto _ : state)
+        for (const auto& s : sessions) {
+            keep(MC::calculateDistanceByZone(s, t));
+            keep(MC::findMaxSpeed(s));
+            keep(MC::countHighAccelerations(s, t));
+            keep(MC::countHighDecelerations(s, t));
+            keep(MC::calculateEnergy(s, 78.0));
+            keep(MC::calculatePowerScore(s));
+            keep(MC::calculatePlayerLoad(s));
+        }
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_NineFigures_singleFunctions)->Unit(benchmark::kMillisecond);
+
+// The nine figures in one sweep over the session's columns, built beforehand and kept (as a
+// loaded recording keeps them beside its points).
+void BM_Peer_NineFigures_columns(benchmark::State& state) {
+    std::vector<SessionColumns> columns;
+    for (const auto& s : bench::peerSessions()) columns.push_back(SessionColumns::from(s));
+    for (auto _ : state)
+        for (const auto& c : columns) keep(MC::calculateCoreFigures(c, thresholds(), 78.0));
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_NineFigures_columns)->Unit(benchmark::kMillisecond);
+
+// Building the columns from the points, once per session.
+void BM_Peer_BuildColumns(benchmark::State& state) {
+    for (auto _ : state)
+        for (const auto& s : bench::peerSessions()) keep(SessionColumns::from(s));
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_BuildColumns)->Unit(benchmark::kMillisecond);
+
+// The whole session-data row of each session.
+void BM_Peer_FullRow(benchmark::State& state) {
+    const auto& sessions = bench::peerSessions();
+    for (auto _ : state)
+        for (const auto& s : sessions) keep(MC::calculateSessionMetrics(s, thresholds(), 9.0, 78.0));
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_FullRow)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// --peer-sessions=DIR writes the peer's sessions and the calculator's figures, then exits.
+int main(int argc, char** argv) {
+    constexpr const char* kFlag = "--peer-sessions=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
+            return kv::bench::writePeerSessions(argv[i] + std::strlen(kFlag)) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

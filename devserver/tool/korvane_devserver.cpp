@@ -1,5 +1,6 @@
 // korvane_devserver --port N --data DIR: the local backend on 127.0.0.1.
 #include "devserver/demo_data.h"
+#include "devserver/demo_users.h"
 #include "devserver/devserver.h"
 
 #include <QCommandLineParser>
@@ -24,10 +25,14 @@ int main(int argc, char** argv) {
                                   QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the store and the signing key."),
                                   QStringLiteral("DIR"));
-    QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seed the demo data set into an empty store."));
+    QCommandLineOption demoOption(QStringLiteral("demo"),
+                                  QStringLiteral("Seed the demo data set into an empty store, with demo users that can sign in."));
+    QCommandLineOption codesOption(QStringLiteral("print-codes"),
+                                   QStringLiteral("Print the codes the user pool would mail (they are also in DIR/outbox.jsonl)."));
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(demoOption);
+    parser.addOption(codesOption);
     parser.process(app);
 
     bool ok = false;
@@ -44,12 +49,19 @@ int main(int argc, char** argv) {
     kv::devserver::DevServerOptions options;
     options.port = quint16(port);
     options.dataDir = parser.value(dataOption);
+    options.printCodes = parser.isSet(codesOption);
     try {
         kv::devserver::DevServer server(options);
         quint16 actual = server.start();
         if (parser.isSet(demoOption)) {
             const bool seeded = kv::devserver::seedDemoData(server);
             std::printf("demo data %s\n", seeded ? "seeded" : "already present");
+            const kv::devserver::DemoPasswords demo = kv::devserver::ensureDemoUsers(server, options.dataDir);
+            // Shown once, when made; kept in DIR/demo_passwords.json (owner only).
+            if (demo.generated) {
+                std::printf("demo password %s %s\n", kv::devserver::demoCoachEmail, demo.coach.c_str());
+                std::printf("demo password %s %s\n", kv::devserver::demoAdminEmail, demo.admin.c_str());
+            }
         }
         std::printf("listening on 127.0.0.1:%u\n", unsigned(actual));
         std::fflush(stdout);

@@ -57,6 +57,20 @@ TEST(DateTime, RejectsNonTimes) {
     EXPECT_THROW(DateTime::parse(QStringLiteral("nope")), FormatException);
 }
 
+TEST(DateTime, YearsBeyondSixtyFourBitMicrosecondsAreRefused) {
+    for (const char* s : {"+300000-01-01T00:00:00Z", "-300000-01-01T00:00:00Z", "+300000-01-01T00:00:00",
+                          "+999999-12-31T23:59:59.999999+23:59", "-999999-01-01", "+294247-01-10T04:00:54Z"}) {
+        EXPECT_FALSE(DateTime::tryParse(std::string_view(s))) << s;
+    }
+    // Years that fit print back as they were read.
+    for (const char* s : {"+200000-01-01T00:00:00.000Z", "-200000-06-30T12:00:00.000Z", "-000001-01-01T00:00:00.000Z",
+                          "0000-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999999Z"}) {
+        const auto dt = DateTime::tryParse(std::string_view(s));
+        ASSERT_TRUE(dt) << s;
+        EXPECT_EQ(dt->toIso8601String(), QString::fromLatin1(s));
+    }
+}
+
 TEST(DateTime, LocalTimesFollowTheZoneIncludingDaylightSaving) {
     TzScope tz("Europe/London");
     auto winter = DateTime::parse(QStringLiteral("2024-01-15T12:00:00"));

@@ -1,6 +1,7 @@
 #include "platform/base/date_time.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -37,6 +38,20 @@ int64_t naiveMicros(int year, int month, int day, int hour, int minute, int seco
     const int64_t days = daysFromCivil(y, m, 1) + (int64_t(day) - 1);
     return days * kUsPerDay + ((int64_t(hour) * 60 + minute) * 60 + second) * kUsPerSecond +
            int64_t(ms) * 1000 + us;
+}
+
+// The same reading, or nothing when its microsecond count does not fit in 64 bits with a margin
+// of a week left for zone offsets and carried-over fields.
+std::optional<int64_t> dateTimeCheckedNaiveMicros(int year, int month, int day, int hour, int minute, int second,
+                                                  int64_t fracUs) {
+    constexpr int64_t kMargin = 8 * kUsPerDay;
+    const int64_t days = daysFromCivil(year, month, day);
+    int64_t dayUs = 0, us = 0;
+    if (__builtin_mul_overflow(days, kUsPerDay, &dayUs)) return std::nullopt;
+    const int64_t timeUs = ((int64_t(hour) * 60 + minute) * 60 + second) * kUsPerSecond + fracUs;
+    if (__builtin_add_overflow(dayUs, timeUs, &us)) return std::nullopt;
+    if (us > INT64_MAX - kMargin || us < INT64_MIN + kMargin) return std::nullopt;
+    return us;
 }
 
 int64_t localOffsetSeconds(int64_t utcSeconds) {
@@ -229,10 +244,10 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 || second > 59)
         return std::nullopt;
-    if (offsetMinutes) {
-        const int64_t naive = naiveMicros(year, month, day, hour, minute, second, 0, 0) + fracUs;
-        return DateTime(naive - int64_t(*offsetMinutes) * 60 * kUsPerSecond, true);
-    }
+    // A year whose microsecond count does not fit is refused rather than wrapped.
+    const std::optional<int64_t> naive = dateTimeCheckedNaiveMicros(year, month, day, hour, minute, second, fracUs);
+    if (!naive) return std::nullopt;
+    if (offsetMinutes) return DateTime(*naive - int64_t(*offsetMinutes) * 60 * kUsPerSecond, true);
     return local(year, month, day, hour, minute, second).add(Duration::fromMicroseconds(fracUs));
 }
 

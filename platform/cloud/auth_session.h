@@ -31,6 +31,8 @@ public:
 struct AuthSession {
     bool isSignedIn = false;
     std::optional<QString> idToken; // the compact JWT text
+    std::optional<QString> accessToken;
+    std::optional<QString> userSub; // the user id
     std::exception_ptr userPoolTokensError;
 };
 

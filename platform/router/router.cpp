@@ -116,6 +116,12 @@ QString GoRouter::normalize(const QString& location) {
     return query.isEmpty() ? path : path + QLatin1Char('?') + query;
 }
 
+std::map<QString, QString> GoRouter::queryOf(const QString& location) {
+    const QString uri = normalize(location);
+    auto q = uri.indexOf(QLatin1Char('?'));
+    return parseQuery(q < 0 ? QString() : uri.mid(q + 1));
+}
+
 GoRouter::Match GoRouter::match(const QString& rawPath) const {
     QString path = normalize(rawPath);
     auto q = path.indexOf(QLatin1Char('?'));

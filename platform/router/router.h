@@ -172,6 +172,8 @@ public:
     Match match(const QString& path) const;
 
     static QString normalize(const QString& location);
+    // The decoded query parameters of a location ("+" is a space; the last value wins).
+    static std::map<QString, QString> queryOf(const QString& location);
 
 signals:
     void changed();

@@ -13,6 +13,11 @@ uint32_t u16(QByteArrayView b, qsizetype at) {
 uint32_t u32(QByteArrayView b, qsizetype at) {
     return u16(b, at) | u16(b, at + 2) << 16;
 }
+QByteArray podProtocolPaddedName(QByteArray name) {
+    name.truncate(kDownloadNameFieldSize);
+    name.append(QByteArray(kDownloadNameFieldSize - name.size(), '\0'));
+    return name;
+}
 void putU32(QByteArray& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF));
 }
@@ -28,16 +33,15 @@ QByteArray downloadNameField(const QString& fileName) {
     if (paren >= 0) name.truncate(paren);
     qsizetype end = name.size();
     while (end > 0 && name[end - 1] == ' ') --end;
-    name.truncate(std::min<qsizetype>(end, kDownloadNameFieldSize));
-    name.append(QByteArray(kDownloadNameFieldSize - name.size(), '\0'));
-    return name;
+    name.truncate(end);
+    return podProtocolPaddedName(std::move(name));
 }
 
-QByteArray downloadRequest(const QString& fileName) {
-    QByteArray cmd("\x06\x20", 2);
-    cmd.append(downloadNameField(fileName));
-    return cmd;
-}
+QByteArray downloadNameField(const FileListEntry& entry) { return podProtocolPaddedName(entry.rawName); }
+
+QByteArray downloadRequest(const FileListEntry& entry) { return QByteArray("\x06\x20", 2) + downloadNameField(entry); }
+
+QByteArray downloadRequest(const QString& fileName) { return QByteArray("\x06\x20", 2) + downloadNameField(fileName); }
 
 QByteArray commandOnAir(QByteArrayView commandBytes) {
     QByteArray out;
@@ -112,7 +116,10 @@ std::optional<FileListEntry> readFileListEntry(QByteArrayView e) {
     const QByteArrayView nameField = e.first(32);
     const qsizetype zero = nameField.indexOf('\0');
     const QByteArrayView name = zero >= 0 ? nameField.first(zero) : nameField;
-    return FileListEntry{QString::fromLatin1(name), u32(e, 32)};
+    QString text;
+    text.reserve(name.size());
+    for (const char c : name) text.append(uint8_t(c) < 0x80 ? QChar(QLatin1Char(c)) : QChar(QChar::ReplacementCharacter));
+    return FileListEntry{text, u32(e, 32), name.toByteArray()};
 }
 
 QString fileDisplayText(const FileListEntry& entry) {

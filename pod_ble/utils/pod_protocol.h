@@ -27,10 +27,14 @@ constexpr int kDownloadNameFieldSize = 32;
 
 QByteArray settingsRequest();                              // 09 00
 QByteArray downloadRequest(const QString& fileName);       // 06 20, then the 32-byte name field
+struct FileListEntry;
+QByteArray downloadRequest(const FileListEntry& entry);    // the same with the entry's own name bytes
 QByteArray cancelDownload();                               // 08
 // The name field of a download request: the text before the first "(", trailing spaces
 // removed, cut to 32 bytes and zero-padded.
 QByteArray downloadNameField(const QString& fileName);
+// The name field with exactly the bytes the pod listed for the entry.
+QByteArray downloadNameField(const FileListEntry& entry);
 // The value of the GATT write: the lead byte followed by the command bytes.
 QByteArray commandOnAir(QByteArrayView commandBytes);
 
@@ -97,8 +101,9 @@ std::optional<PodSettingsPayload> readSettings(QByteArrayView payload);
 constexpr int kFileListEntrySize = 36;
 
 struct FileListEntry {
-    QString name;
+    QString name;        // ASCII; a byte above 127 shows as U+FFFD
     uint32_t size = 0;
+    QByteArray rawName;  // the name bytes as the pod sent them, what a download request sends back
     bool operator==(const FileListEntry&) const = default;
 };
 

@@ -128,6 +128,17 @@ TEST(PodProtocolTest, FileListEntries) {
     EXPECT_EQ(entry->name.size(), 32);
     EXPECT_FALSE(readFileListEntry(full));
 
+    // A byte above 127 shows as the replacement character; a download sends the pod's own bytes.
+    const QByteArray raw = QByteArray("R\xE9SUM\xC3\xA9.BIN");
+    entry = readFileListEntry(raw + QByteArray(32 - raw.size(), '\0') + hex("00040000"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, QStringLiteral("R\uFFFDSUM\uFFFD\uFFFD.BIN"));
+    EXPECT_EQ(entry->rawName, raw);
+    EXPECT_EQ(fileDisplayText(*entry), QStringLiteral("R\uFFFDSUM\uFFFD\uFFFD.BIN (1.0 KB)"));
+    EXPECT_EQ(commandOnAir(downloadRequest(*entry)), hex("AE0620") + raw + QByteArray(32 - raw.size(), '\0'));
+    entry = readFileListEntry(full + hex("01000000"));
+    EXPECT_EQ(downloadNameField(*entry), full);
+
     EXPECT_EQ(fileListJoinedSize(3), 109);
     EXPECT_EQ(fileListJoinedSize(255), 9181);
 }

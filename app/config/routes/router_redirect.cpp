@@ -31,7 +31,7 @@ QString checkedReturnUrl(const QString& url, const UserModel* user) {
 }
 
 void remember(const RedirectInputs& in, const QString& uri) {
-    if (in.returnUrl) in.returnUrl->setReturnUrl(uri);
+    if (in.returnUrl && !in.startLocation) in.returnUrl->setReturnUrl(uri);
 }
 
 } // namespace
@@ -89,8 +89,9 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
     return isAdministrator(user) ? QStringLiteral("/admin") : QStringLiteral("/home");
 }
 
-std::optional<QString> routerRedirect(ProviderContainer& container, const RouterState& state) {
+std::optional<QString> routerRedirect(ProviderContainer& container, const RouterState& state, bool startLocation) {
     RedirectInputs in;
+    in.startLocation = startLocation;
     in.authState = container.read(authStateProvider);
     std::optional<UserModel> user = container.read(userStateProvider);
     in.user = user ? &*user : nullptr;

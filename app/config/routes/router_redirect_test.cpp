@@ -1,4 +1,4 @@
-#include "app/config/routes/app_router.h"
+#include "app/config/routes/routes_config.h"
 #include "app/config/routes/route_guards.h"
 #include "app/config/routes/router_redirect.h"
 #include "platform/testing/run_task.h"
@@ -128,13 +128,11 @@ TEST(AppRouter, StartsOnTheLoadingScreenAndFollowsTheSignInState) {
     auto router = c.read(routerProvider);
     auto refresh = c.listen(authRefreshProvider, [](const int&) {});
     EXPECT_EQ(router->location(), "/");
-    EXPECT_EQ(c.notifier(returnUrlProvider).peek(), QString("/home"));
+    EXPECT_FALSE(c.notifier(returnUrlProvider).peek()); // the start location is not a destination
     c.notifier(authStateProvider).set(AuthState::loggedOut);
     EXPECT_EQ(router->location(), "/welcome");
     c.notifier(authStateProvider).set(AuthState::loggedIn);
-    // On a sign-in place the remembered "/home" is taken even before the record has loaded.
     EXPECT_EQ(router->location(), "/home");
-    EXPECT_FALSE(c.notifier(returnUrlProvider).peek());
     c.notifier(userStateProvider).set(userWithRole(2));
     EXPECT_EQ(router->location(), "/home");
 

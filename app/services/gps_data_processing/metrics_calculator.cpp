@@ -1,9 +1,11 @@
 #include "app/services/gps_data_processing/metrics_calculator.h"
 
+#include "app/services/gps_data_processing/first_at_least.h"
+#include "app/services/gps_data_processing/metrics_geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace kv {
@@ -449,7 +451,7 @@ struct RunStep : Step {
     RunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr)
         : threshold(t), acceleration(accel), events(out) {}
 
-    void finish(GPSPoints p) {
+    [[gnu::noinline]] void finish(GPSPoints p) {
         if (open && intervalMs(p[first], p[last]) >= kMinEventMs) {
             if (peak > threshold) ++countAbove;
             if (events)
@@ -458,7 +460,7 @@ struct RunStep : Step {
         }
         open = false;
     }
-    void step(GPSPoints p, size_t i) {
+    [[gnu::always_inline]] void step(GPSPoints p, size_t i) {
         const GPSDataPoint& q = p[i];
         const double a = q.acceleration(), d = q.deceleration();
         double value;
@@ -613,7 +615,7 @@ struct ImpactStep : Step {
     int64_t lastImpact = -31;
     ImpactStep(bool on, const MetricThresholds& t)
         : enabled(on), G(t.impactThresholdG), A(t.activityThresholdMs), D(t.impactMinSpeedDropMs) {}
-    void step(GPSPoints p, size_t index) {
+    [[gnu::always_inline]] void step(GPSPoints p, size_t index) {
         if (!enabled) return;
         const GPSDataPoint& q = p[index];
         if (!hasFiniteAccelXYZ(q)) return;
@@ -624,6 +626,11 @@ struct ImpactStep : Step {
         }
         if (inPeak) return;
         inPeak = true;
+        contact(p, index, magnitude);
+    }
+    // A new peak: an impact when the player was moving and slowed down enough.
+    [[gnu::noinline]] void contact(GPSPoints p, size_t index, double magnitude) {
+        const GPSDataPoint& q = p[index];
         const int64_t i = int64_t(index), n = int64_t(p.size());
         if (i - lastImpact <= kSamplesBetweenImpacts) return;
         double before = 0;
@@ -676,36 +683,6 @@ struct DeliveryStep : Step {
             earliestSinceFastUs = std::min(earliestSinceFastUs, ts);
         }
     }
-};
-
-// Max-tree over timestamps: the first index at or after `from` whose time reaches a limit.
-class FirstAtLeast {
-public:
-    explicit FirstAtLeast(GPSPoints points) : n_(points.size()) {
-        size_ = 1;
-        while (size_ < n_) size_ <<= 1;
-        tree_.assign(2 * size_, std::numeric_limits<int64_t>::min());
-        for (size_t i = 0; i < n_; ++i) tree_[size_ + i] = points[i].timestampUs();
-        for (size_t i = size_ - 1; i >= 1; --i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
-    }
-    // n when none.
-    size_t find(size_t from, int64_t limit) const {
-        const size_t r = descend(1, 0, size_, from, limit);
-        return r == npos ? n_ : r;
-    }
-
-private:
-    static constexpr size_t npos = size_t(-1);
-    size_t descend(size_t node, size_t l, size_t r, size_t from, int64_t limit) const {
-        if (r <= from || tree_[node] < limit) return npos;
-        if (r - l == 1) return l < n_ ? l : npos;
-        const size_t mid = (l + r) / 2;
-        const size_t left = descend(2 * node, l, mid, from, limit);
-        return left != npos ? left : descend(2 * node + 1, mid, r, from, limit);
-    }
-    size_t n_;
-    size_t size_;
-    std::vector<int64_t> tree_;
 };
 
 // The four kinds of hard work of one sample, as bits.
@@ -872,122 +849,134 @@ double collisionWeight(double peakG) {
     return 25.0;
 }
 
-struct Point2D {
-    double x, y;
-    bool operator==(const Point2D&) const = default;
-};
-
-double cross(const Point2D& a, const Point2D& b, const Point2D& p) {
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
-// Drops the points that lie clearly inside the octagon of the eight extreme points: they
-// cannot be corners of the hull, so the hull (and its area) stays the same and the sort
-// below sees a small remainder.
-void dropInterior(std::vector<Point2D>& pts) {
-    if (pts.size() < 16) return;
-    // Extremes in counter-clockwise order of their outward directions.
-    constexpr double dir[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
-    std::array<Point2D, 8> ext;
-    std::array<double, 8> best;
-    ext.fill(pts[0]);
-    for (int k = 0; k < 8; ++k) best[size_t(k)] = dir[k][0] * pts[0].x + dir[k][1] * pts[0].y;
-    double minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
-    for (const auto& p : pts) {
-        for (int k = 0; k < 8; ++k)
-            if (const double v = dir[k][0] * p.x + dir[k][1] * p.y; v > best[size_t(k)]) {
-                best[size_t(k)] = v;
-                ext[size_t(k)] = p;
-            }
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    // Edge k as A·x + B·y + C, positive strictly to its left; the margin lies far above the
-    // rounding of the cross products over the cloud's extent.
-    const double extent = (maxX - minX) + (maxY - minY);
-    // Repeated extremes give edges of no length, which constrain nothing.
-    std::array<std::array<double, 4>, 8> edge;
-    size_t edges = 0;
-    for (size_t k = 0; k < 8; ++k) {
-        const Point2D& a = ext[k];
-        const Point2D& b = ext[(k + 1) % 8];
-        const double A = -(b.y - a.y), B = b.x - a.x;
-        const double len = std::abs(A) + std::abs(B);
-        if (len > 0) edge[edges++] = {A, B, -(A * a.x + B * a.y), 1e-9 * (len + extent) * extent};
-    }
-    if (edges < 3) return;
-    auto inside = [&](const Point2D& p) {
-        for (size_t k = 0; k < edges; ++k) {
-            const auto& e = edge[k];
-            if (!(e[0] * p.x + e[1] * p.y + e[2] > e[3])) return false;
-        }
-        return true;
-    };
-    pts.erase(std::remove_if(pts.begin(), pts.end(), inside), pts.end());
-}
-
-// Andrew's monotone chain; counter-clockwise, collinear points dropped.
-std::vector<Point2D> convexHull(std::vector<Point2D> pts) {
-    dropInterior(pts);
-    std::sort(pts.begin(), pts.end(), [](const Point2D& a, const Point2D& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (pts.size() < 3) return pts;
-    std::vector<Point2D> hull(2 * pts.size());
-    size_t k = 0;
-    for (const auto& p : pts) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
-        hull[k++] = p;
-    }
-    const size_t lowerEnd = k + 1;
-    for (size_t i = pts.size() - 1; i-- > 0;) {
-        while (k >= lowerEnd && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
-        hull[k++] = pts[i];
-    }
-    hull.resize(k - 1);
-    return hull;
-}
-
-double polygonArea(const std::vector<Point2D>& c) {
-    double sum = 0;
-    for (size_t k = 0; k < c.size(); ++k) {
-        const Point2D& a = c[k];
-        const Point2D& b = c[(k + 1) % c.size()];
-        sum += a.x * b.y - b.x * a.y;
-    }
-    return std::abs(sum) / 2;
-}
-
 bool usablePosition(const GPSDataPoint& p) {
     return p.hasPosition() && fin(p.latitudeOr0()) && fin(p.longitudeOr0());
 }
 
+// The usable positions as (longitude, latitude), kept while walking so that the projection
+// reads a compact list instead of the samples again.
 struct MeanPositionStep : Step {
     double sumLat = 0, sumLon = 0;
-    size_t kept = 0;
+    std::vector<geometry::Point2D> lonLat;
+    explicit MeanPositionStep(size_t n) { lonLat.reserve(n); }
     void step(GPSPoints p, size_t i) {
         if (!usablePosition(p[i])) return;
         sumLat += p[i].latitudeOr0();
         sumLon += p[i].longitudeOr0();
-        ++kept;
+        lonLat.push_back({p[i].longitudeOr0(), p[i].latitudeOr0()});
     }
 };
 
-std::optional<double> movementArea(GPSPoints points, const MeanPositionStep& mean) {
-    if (mean.kept < 3) return std::nullopt;
-    const double meanLat = mean.sumLat / double(mean.kept), meanLon = mean.sumLon / double(mean.kept);
+std::optional<double> movementArea(MeanPositionStep& mean) {
+    const size_t kept = mean.lonLat.size();
+    if (kept < 3) return std::nullopt;
+    const double meanLat = mean.sumLat / double(kept), meanLon = mean.sumLon / double(kept);
     const double c = std::cos(meanLat * kPi / 180);
-    std::vector<Point2D> projected;
-    projected.reserve(mean.kept);
-    for (const auto& p : points) {
-        if (!usablePosition(p)) continue;
-        projected.push_back(
-            {c * kMetresPerDegree * (p.longitudeOr0() - meanLon), (p.latitudeOr0() - meanLat) * kMetresPerDegree});
-    }
-    const auto hull = convexHull(std::move(projected));
+    std::vector<geometry::Point2D> projected = std::move(mean.lonLat);
+    for (auto& q : projected) q = {c * kMetresPerDegree * (q.x - meanLon), (q.y - meanLat) * kMetresPerDegree};
+    const auto hull = geometry::convexHull(std::move(projected));
     if (hull.size() < 3) return std::nullopt;
-    return polygonArea(hull);
+    return geometry::polygonArea(hull);
+}
+
+// ---- Core figures from columns ---------------------------------------------------------
+//
+// One sweep for the figures of calculateCoreFigures. Sums run in sample order like the
+// single functions' (a skipped sample adds +0, which leaves a sum that started at +0 as it
+// is), so the results are the same to the last bit. With Clean, the columns hold only finite
+// values and every optional value, and nothing is tested per value.
+
+// An acceleration or deceleration run as RunStep counts it: a peak above the threshold is
+// implied by the run's samples being above it.
+struct ColumnRunCount {
+    bool open = false;
+    size_t first = 0, last = 0;
+    int count = 0;
+    void extend(size_t i) {
+        if (!open) first = i;
+        open = true;
+        last = i;
+    }
+    void close(const int64_t* ts) {
+        if (open) count += (ts[last] - ts[first]) / 1000 >= kMinEventMs;
+        open = false;
+    }
+};
+
+template <bool Clean>
+CoreSessionFigures coreFigures(const SessionColumns& c, const MetricThresholds& t, std::optional<double> bodyMassKg) {
+    const size_t n = c.size();
+    const int64_t* ts = c.timeUs.data();
+    const double *v = c.velocity.data(), *acc = c.acceleration.data(), *dec = c.deceleration.data(),
+                 *dist = c.distance.data(), *mp = c.metabolicPower.data(), *ax = c.accelX.data(),
+                 *ay = c.accelY.data(), *az = c.accelZ.data();
+    const uint8_t* flags = c.flags.data();
+    const double sprintMs = t.sprintThresholdMs, hsrMs = t.hsrThresholdMs, activityMs = t.activityThresholdMs,
+                 accelMs2 = t.highAccelMs2, decelMs2 = t.highDecelMs2;
+    constexpr uint8_t kXYZ = SessionColumns::kHasAccelXYZ, kPower = SessionColumns::kHasMetabolicPower;
+    auto finiteXYZ = [&](size_t i) { return (flags[i] & kXYZ) && fin(ax[i]) && fin(ay[i]) && fin(az[i]); };
+
+    ZoneDistances z;
+    bool anySpeed = false;
+    double maxSpeed = 0, joulesPerKg = 0, powerSum = 0, loadSum = 0;
+    size_t powerCount = 0;
+    ColumnRunCount accelRuns, decelRuns;
+    bool prevXYZ = false;
+    for (size_t i = 0; i < n; ++i) {
+        const double vi = v[i], di = dist[i], ai = acc[i], de = dec[i];
+        const bool plausible = (Clean || (fin(vi) && fin(di))) && vi <= kSpeedCeilingMs;
+        z.totalDistance += plausible ? di : 0.0;
+        z.activityDistance += plausible && vi > activityMs ? di : 0.0;
+        z.hsrDistance += plausible && vi > hsrMs ? di : 0.0;
+        z.sprintDistance += plausible && vi > sprintMs ? di : 0.0;
+        if ((Clean || fin(vi)) && (!anySpeed || vi > maxSpeed)) {
+            maxSpeed = vi;
+            anySpeed = true;
+        }
+
+        if (Clean || (fin(ai) && fin(de))) {
+            if (ai > accelMs2 && de < accelMs2) accelRuns.extend(i);
+            else accelRuns.close(ts);
+        }
+        if (Clean || fin(de)) {
+            if (de > decelMs2) decelRuns.extend(i);
+            else decelRuns.close(ts);
+        }
+
+        const double power = Clean || (flags[i] & kPower) ? mp[i] : 0.0;
+        const bool moving = (Clean || fin(vi)) && vi > kPowerScoreMinSpeedMs && (Clean || fin(power));
+        powerSum += moving ? power : 0.0;
+        powerCount += moving;
+
+        const bool xyz = Clean || finiteXYZ(i);
+        if (i > 0) {
+            if (Clean || ((flags[i] & kPower) && fin(mp[i]))) {
+                const int64_t ms = (ts[i] - ts[i - 1]) / 1000;
+                const double len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                joulesPerKg += mp[i] * len;
+            }
+            if (xyz && prevXYZ) {
+                const double dx = ax[i] - ax[i - 1], dy = ay[i] - ay[i - 1], dz = az[i] - az[i - 1];
+                loadSum += std::sqrt(dx * dx + dy * dy + dz * dz);
+            }
+        }
+        prevXYZ = xyz;
+    }
+    accelRuns.close(ts);
+    decelRuns.close(ts);
+
+    CoreSessionFigures f;
+    f.distances = z;
+    f.maxSpeedMs = maxSpeed;
+    f.accelerations = accelRuns.count;
+    f.decelerations = decelRuns.count;
+    if (n >= 2) {
+        const double mass = (bodyMassKg && fin(*bodyMassKg) && *bodyMassKg > 0) ? *bodyMassKg : kDefaultBodyMassKg;
+        f.energyKcal = joulesPerKg / kJoulesPerKcal * mass;
+        if (loadSum != 0) f.playerLoad = loadSum / 100;
+    }
+    if (powerCount > 0) f.powerScore = powerSum / double(powerCount);
+    return f;
 }
 
 } // namespace
@@ -1289,9 +1278,15 @@ int MetricsCalculator::detectRhieBouts(GPSPoints points, const MetricThresholds&
 }
 
 std::optional<double> MetricsCalculator::calculateMovementArea(GPSPoints points) {
-    MeanPositionStep mean;
+    MeanPositionStep mean(points.size());
     walk(points, mean);
-    return movementArea(points, mean);
+    return movementArea(mean);
+}
+
+CoreSessionFigures MetricsCalculator::calculateCoreFigures(const SessionColumns& columns, const Thresholds& thresholds,
+                                                          std::optional<double> bodyMassKg) {
+    const MetricThresholds& t = resolved(thresholds);
+    return columns.clean ? coreFigures<true>(columns, t, bodyMassKg) : coreFigures<false>(columns, t, bodyMassKg);
 }
 
 // ---- The whole set -------------------------------------------------------------------
@@ -1304,8 +1299,9 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     SessionSampleMetrics m;
     if (n >= 2) m.duration = points.back().timestamp().difference(points.front().timestamp());
 
-    // First walk: everything that needs no look at the whole list first. Acceleration runs
-    // are detected once per threshold and kind.
+    // One walk for everything. Acceleration runs are detected once per threshold and kind;
+    // the sensor detectors run on every list and their results are kept only when enough
+    // samples carry the sensor, which is known after the walk.
     MaxSpeedStep maxSpeed;
     MaxAccelerationStep maxAccel;
     ZoneDistanceStep zones(t);
@@ -1324,7 +1320,7 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     PlayerLoadStep playerLoad;
     PlayerLoadFromAccelerationStep playerLoadFromAccel;
     PresenceStep presence;
-    MeanPositionStep mean;
+    MeanPositionStep mean(n);
     HieStep hie(t);
     std::vector<Interval> efforts;
     SpeedRunStep sprintRuns(t.sprintThresholdMs, &efforts), hsrRuns(t.hsrThresholdMs, &efforts);
@@ -1332,18 +1328,18 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     RunStep highAccel(t.highAccelMs2, true), highDecel(t.highDecelMs2, false),
         impactDecel(t.impactDecelMs2, false), powerPlay(t.powerPlayAccelMs2, true, &powerPlayEvents),
         accel2(kImaAccelThresholdMs2, true, &accelAt2), decel2(kImaAccelThresholdMs2, false, &decelAt2);
+    JumpStep jumps(true);
+    TurnStep turns(true);
+    ImpactStep impacts(true, t);
+    DeliveryStep deliveries(true);
     walk(points, maxSpeed, maxAccel, zones, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality,
          powerZones, hmld, energy, powerScore, playerLoad, playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns,
-         highAccel, highDecel, impactDecel, powerPlay, accel2, decel2);
-
-    // Second walk: the detectors that need enough sensor samples.
+         highAccel, highDecel, impactDecel, powerPlay, accel2, decel2, jumps, turns, impacts, deliveries);
     const bool accelXYZ = n > 0 && PresenceStep::half(presence.accelXYZ, n);
-    JumpStep jumps(n >= 3 && PresenceStep::half(presence.accelZ, n));
-    TurnStep turns(n >= 3 && PresenceStep::half(presence.gyroZ, n));
-    ImpactStep impacts(accelXYZ, t);
-    DeliveryStep deliveries(n >= 3 && accelXYZ);
-    if (jumps.enabled || turns.enabled || impacts.enabled || deliveries.enabled)
-        walk(points, jumps, turns, impacts, deliveries);
+    jumps.enabled = n >= 3 && PresenceStep::half(presence.accelZ, n);
+    turns.enabled = n >= 3 && PresenceStep::half(presence.gyroZ, n);
+    impacts.enabled = accelXYZ;
+    deliveries.enabled = n >= 3 && accelXYZ;
 
     m.distances = zones.z;
     m.maxSpeedMs = maxSpeed.best;
@@ -1388,7 +1384,7 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     }
     if (deliveries.enabled) m.bowlingDeliveryCount = deliveries.count;
     m.rhieBoutCount = n > 0 ? rhieFromEfforts(std::move(efforts), t, accelAt2, decelAt2) : 0;
-    m.movementAreaM2 = movementArea(points, mean);
+    m.movementAreaM2 = movementArea(mean);
     return m;
 }
 

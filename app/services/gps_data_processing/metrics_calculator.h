@@ -2,6 +2,7 @@
 
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
+#include "app/services/gps_data_processing/session_columns.h"
 #include "platform/base/date_time.h"
 #include "platform/base/duration.h"
 #include "platform/base/json.h"
@@ -111,6 +112,19 @@ struct SessionSampleMetrics {
     std::optional<double> movementAreaM2;
 };
 
+// The core figures of a session, from its columns in one sweep; each equals its function's
+// result over the points.
+struct CoreSessionFigures {
+    ZoneDistances distances;               // calculateDistanceByZone
+    double maxSpeedMs = 0;                 // findMaxSpeed
+    int accelerations = 0;                 // countHighAccelerations
+    int decelerations = 0;                 // countHighDecelerations
+    double energyKcal = 0;                 // calculateEnergy
+    std::optional<double> powerScore;      // calculatePowerScore
+    std::optional<double> playerLoad;      // calculatePlayerLoad
+    bool operator==(const CoreSessionFigures&) const = default;
+};
+
 // Pure functions from one player's time-ordered samples to session metrics. No function
 // sorts its input or throws; a NaN or infinite value is passed over wherever it would
 // enter a sum, a maximum, a comparison or an event.
@@ -170,6 +184,10 @@ public:
     static SessionSampleMetrics calculateSessionMetrics(GPSPoints points, const Thresholds& thresholds = std::nullopt,
                                                         std::optional<double> personalMaxSpeed = std::nullopt,
                                                         std::optional<double> bodyMassKg = std::nullopt);
+
+    static CoreSessionFigures calculateCoreFigures(const SessionColumns& columns,
+                                                   const Thresholds& thresholds = std::nullopt,
+                                                   std::optional<double> bodyMassKg = std::nullopt);
 
     // The same figures from events the caller already holds.
     static int countHighAccelerations(const std::vector<AccelerationEvent>& eventsAtHighAccel, double highAccelMs2);

@@ -31,7 +31,8 @@ std::vector<LoadTrendData> LoadTrends::calculateWeeklyTrends(const std::vector<S
 
     std::vector<Dated> dated;
     dated.reserve(rows.size());
-    for (const auto& r : rows) dated.push_back({&r, loadRowDate(r).value_or(now)});
+    // Weeks run from local midnight: backend rows carry UTC times, so every date is read in local time.
+    for (const auto& r : rows) dated.push_back({&r, loadRowDate(r).value_or(now).toLocal()});
     std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.date > b.date; });
     std::vector<const SessionDataModel*> sorted;
     sorted.reserve(dated.size());

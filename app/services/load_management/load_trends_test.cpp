@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kv {
 namespace {
 
@@ -129,6 +131,58 @@ TEST_F(LoadTrendsTest, OlderRowsStillCountInLaterWeeks) {
     expectMonday(points[0].weekStart, 2024, 4, 1);
     EXPECT_EQ(points[0].acwr, 2.0); // 100 against (100 + 100) / 4
     EXPECT_EQ(rows[0].session_date, DateTime::local(2024, 4, 10, 9)); // input untouched
+}
+
+// Rows read from the backend carry UTC times; their weeks are still those of local midnight.
+TEST(LoadTrendsZoneTest, UtcAndOffsetTimesGiveTheLocalWeeks) {
+    struct Case {
+        const char* zone;
+        int monday[3];                 // the Monday of the newest session, 00:30 or early morning local
+        int mondayHour;
+        const char* mondayWithOffset;  // the same moment written with the zone's offset
+    };
+    const Case cases[] = {
+        {"Europe/London", {2024, 7, 1}, 0, "2024-07-01T00:30:00+01:00"},     // summer time
+        {"Europe/London", {2024, 4, 1}, 0, "2024-04-01T00:30:00+01:00"},     // the day after the change
+        {"Australia/Sydney", {2024, 4, 8}, 8, "2024-04-08T08:30:00+10:00"},  // the day after the change
+        {"Australia/Sydney", {2024, 1, 15}, 0, "2024-01-15T00:30:00+11:00"}, // summer time
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.mondayWithOffset);
+        test::ScopedTimeZone tz(c.zone);
+        const auto [y, m, d] = c.monday;
+        test::ScopedClock clock(DateTime::local(y, m, d + 2, 12));
+        const std::vector<DateTime> local{DateTime::local(y, m, d, c.mondayHour, 30),
+                                          DateTime::local(y, m, d - 1, 23, 0),  // Sunday night
+                                          DateTime::local(y, m, d - 6, 9, 0)};  // Tuesday before
+        auto rowsOf = [](const std::vector<DateTime>& dates) {
+            std::vector<SessionDataModel> rows;
+            double load = 100.0;
+            for (const auto& t : dates) rows.push_back(loadRow(t, load += 10.0));
+            return rows;
+        };
+        std::vector<DateTime> utc, parsed;
+        for (const auto& t : local) utc.push_back(t.toUtc());
+        parsed = utc;
+        parsed[0] = DateTime::parse(QString::fromLatin1(c.mondayWithOffset));
+        ASSERT_TRUE(parsed[0].isAtSameMomentAs(local[0]));
+
+        const auto expected = trends(rowsOf(local));
+        ASSERT_EQ(expected.size(), 2u);
+        expectMonday(expected[1].weekStart, y, m, d);
+        EXPECT_EQ(expected[1].acuteLoad, 110.0); // the Monday-morning session alone
+        EXPECT_EQ(expected[0].acuteLoad, 120.0 + 130.0);
+        for (const auto& dates : {utc, parsed}) {
+            const auto points = trends(rowsOf(dates));
+            ASSERT_EQ(points.size(), expected.size());
+            for (size_t i = 0; i < points.size(); ++i) {
+                EXPECT_EQ(points[i].weekStart, expected[i].weekStart);
+                EXPECT_EQ(points[i].acuteLoad, expected[i].acuteLoad);
+                EXPECT_DOUBLE_EQ(points[i].fatigueIndex, expected[i].fatigueIndex);
+                EXPECT_DOUBLE_EQ(points[i].recoveryScore, expected[i].recoveryScore);
+            }
+        }
+    }
 }
 
 } // namespace

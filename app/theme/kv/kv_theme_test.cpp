@@ -3,6 +3,7 @@
 #include "app/theme/kv/kv_tokens.h"
 #include "app/theme/kv/theme_manager.h"
 
+#include <cmath>
 #include <QFontInfo>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -80,6 +81,22 @@ TEST(KvTokens, LerpBlendsChannelsAndSwitchesBrightnessAtHalf) {
     EXPECT_NEAR(mid.redF(), (d.background.redF() + l.background.redF()) / 2, 1e-3);
     EXPECT_NEAR(mid.blueF(), (d.background.blueF() + l.background.blueF()) / 2, 1e-3);
     EXPECT_EQ(d.lerp(nullptr, 0.7), d);
+}
+
+TEST(KvTokens, MixColorClampsTheBlendFactor) {
+    // The widgets' hover blends and the theme cross-fade share this one blend; an overshooting
+    // curve (t past 1 or below 0) stays at the end colour instead of running past it.
+    const QColor a = argb(0x80204060), b = argb(0xFFA0C0E0);
+    struct Case { double t; quint32 expected; };
+    const Case cases[] = {
+        {-0.5, 0x80204060}, {0.0, 0x80204060}, {1.0, 0xFFA0C0E0}, {1.5, 0xFFA0C0E0}, {std::nan(""), 0x80204060},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mixColor(a, b, c.t).rgba(), c.expected) << c.t;
+    const QColor mid = mixColor(a, b, 0.5);
+    EXPECT_EQ(mid.red(), 0x60);
+    EXPECT_NEAR(mid.alphaF(), (a.alphaF() + 1.0) / 2, 1e-3);
+    // The token cross-fade at an overshoot gives the target set exactly.
+    EXPECT_EQ(KvTokens::dark().lerp(KvTokens::light(), 1.2).accent.rgba(), KvTokens::light().accent.rgba());
 }
 
 TEST(KvTokens, CardShadowByBrightness) {

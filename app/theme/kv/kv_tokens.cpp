@@ -59,15 +59,18 @@ double channel(int v) {
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-    auto lerp1 = [t](double x, double y) { return std::clamp(x + (y - x) * t, 0.0, 1.0); };
+} // namespace
+
+QColor mixColor(const QColor& a, const QColor& b, double t) {
+    // Clamped: animation curves that overshoot (and NaN) never leave the a..b range.
+    if (!(t > 0)) return a;
+    if (t >= 1) return b;
+    auto blend = [t](double x, double y) { return float(x + (y - x) * t); };
     QColor c;
-    c.setRgbF(float(lerp1(a.redF(), b.redF())), float(lerp1(a.greenF(), b.greenF())),
-              float(lerp1(a.blueF(), b.blueF())), float(lerp1(a.alphaF(), b.alphaF())));
+    c.setRgbF(blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()),
+              blend(a.alphaF(), b.alphaF()));
     return c;
 }
-
-} // namespace
 
 const KvTokens& KvTokens::dark() {
     static const KvTokens t = makeDark();
@@ -119,23 +122,23 @@ QColor KvTokens::onFill(const QColor& fill) const {
 
 KvTokens KvTokens::lerp(const KvTokens& o, double t) const {
     KvTokens r;
-    r.background = mix(background, o.background, t);
-    r.surface = mix(surface, o.surface, t);
-    r.raised = mix(raised, o.raised, t);
-    r.raised2 = mix(raised2, o.raised2, t);
-    r.line = mix(line, o.line, t);
-    r.lineStrong = mix(lineStrong, o.lineStrong, t);
-    r.ink = mix(ink, o.ink, t);
-    r.inkMuted = mix(inkMuted, o.inkMuted, t);
-    r.inkSubtle = mix(inkSubtle, o.inkSubtle, t);
-    r.accent = mix(accent, o.accent, t);
-    r.accentDim = mix(accentDim, o.accentDim, t);
-    r.teal = mix(teal, o.teal, t);
-    r.red = mix(red, o.red, t);
-    r.amber = mix(amber, o.amber, t);
-    r.green = mix(green, o.green, t);
-    r.blue = mix(blue, o.blue, t);
-    r.violet = mix(violet, o.violet, t);
+    r.background = mixColor(background, o.background, t);
+    r.surface = mixColor(surface, o.surface, t);
+    r.raised = mixColor(raised, o.raised, t);
+    r.raised2 = mixColor(raised2, o.raised2, t);
+    r.line = mixColor(line, o.line, t);
+    r.lineStrong = mixColor(lineStrong, o.lineStrong, t);
+    r.ink = mixColor(ink, o.ink, t);
+    r.inkMuted = mixColor(inkMuted, o.inkMuted, t);
+    r.inkSubtle = mixColor(inkSubtle, o.inkSubtle, t);
+    r.accent = mixColor(accent, o.accent, t);
+    r.accentDim = mixColor(accentDim, o.accentDim, t);
+    r.teal = mixColor(teal, o.teal, t);
+    r.red = mixColor(red, o.red, t);
+    r.amber = mixColor(amber, o.amber, t);
+    r.green = mixColor(green, o.green, t);
+    r.blue = mixColor(blue, o.blue, t);
+    r.violet = mixColor(violet, o.violet, t);
     r.brightness = t >= 0.5 ? o.brightness : brightness;
     return r;
 }

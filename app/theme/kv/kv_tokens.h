@@ -49,6 +49,8 @@ struct KvTokens {
     QString toString() const;
 };
 
+// Channel-wise blend from a (t = 0) to b (t = 1); t is clamped to 0..1 (NaN gives a).
+QColor mixColor(const QColor& a, const QColor& b, double t);
 // A colour with its alpha replaced by opacity (0..1).
 QColor withOpacity(const QColor& c, double opacity);
 // 0xAARRGGBB

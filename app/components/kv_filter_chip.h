@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/kv_design_enums.h"
+
+#include <optional>
+
+namespace kv {
+
+// A toggle chip with an optional count; the caller owns the selection.
+class KvFilterChip : public KvWidget {
+    Q_OBJECT
+public:
+    KvFilterChip(const QString& label, std::optional<int> count = {}, bool selected = false, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    void setCount(std::optional<int> count);
+    QColor fillColor() const;
+    QColor borderColor() const;
+    QColor labelColor() const;
+    QSize sizeHint() const override;
+
+signals:
+    // A click or Space/Enter; the caller decides the new selection.
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QString label_;
+    std::optional<int> count_;
+    bool selected_;
+    KvColorAnim* fill_;
+    KvColorAnim* border_;
+};
+
+} // namespace kv

@@ -1,0 +1,192 @@
+#include "app/components/kv_form_field.h"
+
+#include "app/components/kv_label.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv {
+
+KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
+    : KvWidget(parent), label_(label), options_(std::move(options)),
+      controller_(options_.controller ? options_.controller : new TextController(options_.initialValue.value_or(QString()), this)),
+      caption_(new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkSubtle, this)), box_(new KvInputBox(this)),
+      message_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::inkMuted, this)) {
+    setAccessibleName(label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(caption_);
+    column->addSpacing(6);
+    column->addWidget(box_);
+    column->addSpacing(4);
+    column->addWidget(message_);
+    message_->setMaxLines(0);
+
+    auto* inner = new QVBoxLayout(box_);
+    const int vpad = options_.maxLines == 1 ? 10 : 8;
+    inner->setContentsMargins(10, vpad, 10, vpad);
+    const QFont font = KvFieldStyle::input().font();
+    const int lineH = KvFieldStyle::lineHeightPx(KvFieldStyle::input());
+    if (options_.maxLines == 1) {
+        line_ = new QLineEdit(box_);
+        line_->setFrame(false);
+        line_->setFont(font);
+        line_->setTextMargins(0, 0, 0, 0);
+        line_->setFixedHeight(lineH);
+        line_->setText(controller_->text());
+        if (options_.hint) line_->setPlaceholderText(*options_.hint);
+        if (options_.maxLength) line_->setMaxLength(*options_.maxLength);
+        if (options_.obscureText) line_->setEchoMode(QLineEdit::Password);
+        line_->setAccessibleName(label);
+        connect(line_, &QLineEdit::textEdited, this, &KvFormField::edited);
+        connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (syncing_) return;
+            syncing_ = true;
+            controller_->setText(t);
+            syncing_ = false;
+        });
+        line_->installEventFilter(this);
+        inner->addWidget(line_);
+    } else {
+        multi_ = new QPlainTextEdit(box_);
+        multi_->setFrameShape(QFrame::NoFrame);
+        multi_->setFont(font);
+        multi_->document()->setDocumentMargin(0);
+        multi_->setFixedHeight(lineH * std::max(1, options_.maxLines) + 2);
+        multi_->setPlainText(controller_->text());
+        if (options_.hint) multi_->setPlaceholderText(*options_.hint);
+        multi_->setTabChangesFocus(true);
+        multi_->setAccessibleName(label);
+        connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
+            if (syncing_) return;
+            QString t = multi_->toPlainText();
+            if (options_.maxLength && t.size() > *options_.maxLength) {
+                t = t.left(*options_.maxLength);
+                syncing_ = true;
+                multi_->setPlainText(t);
+                multi_->moveCursor(QTextCursor::End);
+                syncing_ = false;
+            }
+            syncing_ = true;
+            controller_->setText(t);
+            syncing_ = false;
+            edited(t);
+        });
+        multi_->installEventFilter(this);
+        inner->addWidget(multi_);
+    }
+    connect(controller_, &TextController::textChanged, this, [this](const QString& t) {
+        if (syncing_) return;
+        syncing_ = true;
+        if (line_ && line_->text() != t) line_->setText(t);
+        if (multi_ && multi_->toPlainText() != t) multi_->setPlainText(t);
+        syncing_ = false;
+    });
+    editor()->setEnabled(options_.enabled);
+    if (options_.autofocus) QMetaObject::invokeMethod(editor(), [e = QPointer<QWidget>(editor())] { if (e) e->setFocus(); }, Qt::QueuedConnection);
+    setFocusProxy(editor());
+    refresh();
+}
+
+QWidget* KvFormField::editor() const { return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(multi_); }
+
+QString KvFormField::text() const { return controller_->text(); }
+
+void KvFormField::edited(const QString& text) {
+    emit changed(text);
+    if (options_.validator) {
+        auto result = options_.validator(text);
+        if (result != validationError_) {
+            validationError_ = result;
+            refresh();
+        }
+    }
+}
+
+std::optional<QString> KvFormField::validate() {
+    if (!options_.validator) {
+        validationError_.reset();
+        refresh();
+        return std::nullopt;
+    }
+    validationError_ = options_.validator(text());
+    refresh();
+    return validationError_;
+}
+
+void KvFormField::setErrorText(std::optional<QString> errorText) {
+    options_.errorText = std::move(errorText);
+    refresh();
+}
+
+void KvFormField::setSupportingText(std::optional<QString> text) {
+    options_.supportingText = std::move(text);
+    refresh();
+}
+
+void KvFormField::setFieldEnabled(bool enabled) {
+    options_.enabled = enabled;
+    editor()->setEnabled(enabled);
+    refresh();
+}
+
+std::optional<QString> KvFormField::shownError() const { return options_.errorText ? options_.errorText : validationError_; }
+
+QString KvFormField::messageText() const { return message_->isHidden() ? QString() : message_->text(); }
+
+void KvFormField::refresh() {
+    const auto error = shownError();
+    caption_->setColorRole(error ? KvColor::red : KvColor::inkSubtle);
+    box_->setError(error.has_value());
+    box_->setFocused(focused_);
+    box_->setFill(options_.enabled ? KvColor::background : KvColor::raised);
+    const bool showMessage = error || options_.supportingText;
+    message_->setVisible(showMessage);
+    if (auto* l = static_cast<QVBoxLayout*>(layout())) {
+        // The 4-pixel gap belongs to the message line.
+        if (QSpacerItem* gap = l->itemAt(3)->spacerItem()) gap->changeSize(0, showMessage ? 4 : 0);
+        l->invalidate();
+    }
+    if (showMessage) {
+        message_->setText(error ? *error : *options_.supportingText);
+        message_->setColorRole(error ? KvColor::red : KvColor::inkMuted);
+    }
+    themeChanged();
+    updateGeometry();
+    update();
+}
+
+void KvFormField::themeChanged() {
+    const KvTokens& t = tokens();
+    KvFieldStyle::styleEditor(editor(), t, options_.enabled ? t.ink : t.inkMuted, t.inkMuted);
+}
+
+bool KvFormField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        focused_ = event->type() == QEvent::FocusIn;
+        box_->setFocused(focused_);
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+namespace KvForm {
+bool validate(QWidget* root) {
+    bool ok = true;
+    for (KvFormField* f : root->findChildren<KvFormField*>())
+        if (f->validate()) ok = false;
+    return ok;
+}
+} // namespace KvForm
+
+} // namespace kv

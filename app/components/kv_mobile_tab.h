@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/components/kv_nav_item.h"
+#include "app/design_system/kv_widget.h"
+
+#include <QList>
+
+namespace kv {
+
+// The bottom tab bar of mobile-type windows.
+class KvMobileTab : public KvWidget {
+    Q_OBJECT
+public:
+    KvMobileTab(KvNavId selected, QList<KvNavItem> items, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    int slotAt(QPoint pos) const;
+    QRect slotRect(int index) const;
+
+signals:
+    void selected(const kv::KvNavItem& item);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    KvNavId selected_;
+    QList<KvNavItem> items_;
+};
+
+} // namespace kv

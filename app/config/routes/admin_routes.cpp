@@ -1,0 +1,35 @@
+#include "app/config/routes/route_building.h"
+#include "app/config/routes/routes_config.h"
+
+#include "app/pages/shells/app_shell.h"
+
+namespace kv {
+
+namespace {
+
+ShellBranch adminBranch(const NavigatorKey& key, GoRoute root) { return {&key, {std::move(root)}, {}}; }
+
+} // namespace
+
+StatefulShellRoute adminShellRoute() {
+    StatefulShellRoute shell;
+    shell.branches = {
+        adminBranch(adminDashboardKey, placeholderRoute("/admin", "admin", "AdminHomeScreen")),
+        adminBranch(adminUsersKey, placeholderRoute("/admin/users", "admin-users", "UserScreen", {},
+                                                    {placeholderRoute("new", "create-user", "AddUser")})),
+        adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
+        adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
+        adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),
+        adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
+        adminBranch(adminSettingsKey,
+                    placeholderRoute("/admin/settings", "admin-settings", "SettingScreen", {},
+                                     {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
+                                      placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
+                                      placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
+        adminBranch(adminProfileKey, placeholderRoute("/admin/profile", "admin-profile", "AdminProfilePage")),
+    };
+    shell.builder = [](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(nav); };
+    return shell;
+}
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#include "app/config/routes/route_building.h"
+#include "app/config/routes/routes_config.h"
+
+namespace kv {
+
+std::vector<GoRoute> buildAuthRoutes() {
+    std::vector<GoRoute> routes;
+    routes.push_back(placeholderRoute("/", "root", "LoadingScreen"));
+    routes.push_back(placeholderRoute("/welcome", "welcome", "DesktopWelcomePage"));
+    routes.push_back(placeholderRoute("/login", "login", "DesktopLoginPage"));
+    routes.push_back(placeholderRoute("/confirm-new-password", "confirm-new-password", "DesktopConfirmPasswordPage"));
+    routes.push_back(placeholderRoute("/register", "register", "DesktopRegisterPage"));
+    routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));
+    routes.push_back(placeholderRoute("/otp", "otp", "DesktopOTPPage", [](const RouterState& s) {
+        return PlaceholderPage::Arguments{{"email", extraText(s)}};
+    }));
+    routes.push_back(placeholderRoute("/reset-password", "reset-password", "DesktopResetPasswordPage", [](const RouterState& s) {
+        return PlaceholderPage::Arguments{{"email", s.queryParam("email").value_or(QString())}};
+    }));
+    routes.push_back(placeholderRoute("/role-select", "role-select", "RoleSelectScreen"));
+    routes.push_back(placeholderRoute("/onboarding", "onboarding", "OnboardingPage"));
+    return routes;
+}
+
+std::vector<GoRoute> inviteRoutes() {
+    return {placeholderRoute("/invite/:token", "accept-invitation", "AcceptInvitationPage", [](const RouterState& s) {
+        return PlaceholderPage::Arguments{{"token", pathText(s, "token")}};
+    })};
+}
+
+} // namespace kv

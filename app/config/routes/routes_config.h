@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/router/router.h"
+#include "platform/state/provider.h"
+
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+extern const NavigatorKey rootNavigatorKey;
+extern const NavigatorKey homeNavigatorKey;
+extern const NavigatorKey sessionsNavigatorKey;
+extern const NavigatorKey teamsNavigatorKey;
+extern const NavigatorKey playersNavigatorKey;
+extern const NavigatorKey profileNavigatorKey;
+extern const NavigatorKey adminDashboardKey;
+extern const NavigatorKey adminUsersKey;
+extern const NavigatorKey adminAccountsKey;
+extern const NavigatorKey adminOversightKey;
+extern const NavigatorKey adminPodsKey;
+extern const NavigatorKey adminEmailKey;
+extern const NavigatorKey adminSettingsKey;
+extern const NavigatorKey adminProfileKey;
+inline const NavigatorKey& fullScreenNavigatorKey = rootNavigatorKey;
+
+// The route groups, in the order appRoutes lists them. The flag redirects read the feature
+// flags from `container` at the moment of navigation, without subscribing.
+std::vector<GoRoute> buildAuthRoutes();
+std::vector<GoRoute> inviteRoutes();
+ShellBranch homeShellBranch();
+ShellBranch sessionShellBranch();
+std::vector<GoRoute> podRoutes();
+ShellBranch teamShellBranch();
+ShellBranch playerShellBranch(ProviderContainer& container);
+ShellBranch profileShellBranch();
+StatefulShellRoute appShellRoute(ProviderContainer& container);
+std::vector<GoRoute> playerStandaloneRoutes();
+std::vector<GoRoute> sessionStandaloneRoutes();
+std::vector<GoRoute> miscRoutes(ProviderContainer& container);
+std::vector<GoRoute> teamStandaloneRoutes();
+StatefulShellRoute adminShellRoute();
+std::vector<GoRoute> legacyRedirectRoutes();
+
+// Every route of the application, in matching order.
+std::vector<RouteBase> appRoutes(ProviderContainer& container);
+
+// The error page for unknown locations and failed navigations (the router's error builder).
+QWidget* routeErrorPageFor(const RouterState& state);
+
+// The one router: built at its first read, kept for the whole run; starts at "/home", runs
+// routerRedirect on every navigation and again whenever authRefreshProvider fires.
+extern const Provider<std::shared_ptr<GoRouter>> routerProvider;
+
+} // namespace kv

@@ -1,0 +1,46 @@
+#include "app/pages/placeholder/placeholder_page.h"
+
+#include "app/components/kv_label.h"
+#include "app/components/kv_overline.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/router/router.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kv {
+
+PlaceholderPage::PlaceholderPage(const QString& pageType, const RouterState& state, Arguments arguments, QWidget* parent)
+    : KvWidget(parent), pageType_(pageType), routeName_(state.name), location_(state.uri),
+      arguments_(std::move(arguments)) {
+    setObjectName(pageType);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(8);
+    layout->addWidget(new KvOverline(QStringLiteral("Coming soon"), std::nullopt, this));
+    layout->addWidget(new KvLabel(pageType_, KorvaneTypography::headlineLarge(QColor()), KvColor::ink, this));
+    const TextStyle body = KorvaneTypography::bodyMedium(QColor());
+    auto line = [&](const QString& text, KvColor color) {
+        auto* label = new KvLabel(text, body, color, this);
+        label->setMaxLines(0);
+        layout->addWidget(label);
+    };
+    line(QStringLiteral("Route: ") + (routeName_.isEmpty() ? state.fullPath : routeName_), KvColor::inkMuted);
+    line(QStringLiteral("Location: ") + location_, KvColor::inkMuted);
+    for (const auto& [name, value] : std::as_const(arguments_))
+        line(name + QStringLiteral(": ") + (value.isEmpty() ? QStringLiteral("—") : value), KvColor::ink);
+    layout->addStretch(1);
+}
+
+QString PlaceholderPage::argument(const QString& name) const {
+    for (const auto& [n, v] : arguments_)
+        if (n == name) return v;
+    return {};
+}
+
+void PlaceholderPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+} // namespace kv

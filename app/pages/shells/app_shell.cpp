@@ -1,0 +1,302 @@
+#include "app/pages/shells/app_shell.h"
+
+#include "app/components/kv_mobile_tab.h"
+#include "app/components/kv_sidebar.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/offline_indicator.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/feature_flags.h"
+#include "app/providers/sidebar_state.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/task_guard.h"
+#include "platform/router/router.h"
+#include "platform/system/connectivity_service.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+std::vector<AppShell::Refresh>& shellRefreshes() {
+    static std::vector<AppShell::Refresh> list;
+    return list;
+}
+
+QCoro::Task<void> shellDefaultSignOut(ProviderContainer& container) {
+    container.notifier(userStateProvider).clear();
+    container.notifier(authStateProvider).set(AuthState::loggedOut);
+    co_return;
+}
+
+AppShell::SignOut& shellSignOutSlot() {
+    static AppShell::SignOut signOut = [](ProviderContainer& c) { return shellDefaultSignOut(c); };
+    return signOut;
+}
+
+const QStringList kShellTabGlyphs{QStringLiteral("◰"), QStringLiteral("▣"), QStringLiteral("⌬"), QStringLiteral("◉"),
+                                  QStringLiteral("◐")};
+const QStringList kShellTabLabels{QStringLiteral("Home"), QStringLiteral("Sessions"), QStringLiteral("Teams"),
+                                  QStringLiteral("Players"), QStringLiteral("Profile")};
+
+TextStyle shellBarlow(double size, int weight, double spacing = 0) {
+    TextStyle s = KvTheme::sansStyle();
+    s.family = QStringLiteral("Barlow");
+    s.fontSize = size;
+    s.fontWeight = weight;
+    s.letterSpacing = spacing;
+    return s;
+}
+
+SidebarItem shellItem(const char* label, char32_t icon) {
+    return {QString::fromLatin1(label), KvIcon::material(icon), KvIcon::material(icon)};
+}
+
+} // namespace
+
+// ---- PhoneTabBar ----------------------------------------------------------------------------
+
+PhoneTabBar::PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent)
+    : KvWidget(parent), current_(currentTab), glyphs_(std::move(glyphs)), labels_(std::move(labels)), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("PhoneTabBar"));
+    setFocusPolicy(Qt::TabFocus);
+    setClickable(true);
+    setFixedHeight(sizeHint().height());
+}
+
+double PhoneTabBar::cappedScale() const { return cappedTextScaler(TextScaler{textScale()}, 1.3).factor; }
+
+QSize PhoneTabBar::sizeHint() const { return QSize(360, int(56 * cappedScale())); }
+
+QRect PhoneTabBar::tabRect(int index) const {
+    const int n = std::max<int>(1, int(labels_.size()));
+    const int x0 = width() * index / n;
+    const int x1 = width() * (index + 1) / n;
+    return QRect(x0, 0, x1 - x0, height());
+}
+
+void PhoneTabBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    p.fillRect(rect(), t.surface);
+    p.fillRect(QRect(0, 0, width(), 1), t.line);
+    const double scale = cappedScale();
+    const TextStyle glyph = shellBarlow(18 * scale, 700);
+    const TextStyle label = shellBarlow(10 * scale, 700, 0.8);
+    for (int i = 0; i < labels_.size(); ++i) {
+        const QRect r = tabRect(i);
+        const bool selected = i == current_;
+        const QColor color = selected ? t.accent : t.inkSubtle;
+        if (selected) {
+            const double bar = r.width() * 0.4;
+            p.fillRect(QRectF(r.center().x() - bar / 2, 0, bar, 2), t.accent);
+        }
+        p.setPen(color);
+        KvText::draw(p, QRectF(r.left(), r.top() + 6, r.width(), r.height() * 0.5), glyph, glyphs_.value(i),
+                     {.alignment = Qt::AlignHCenter | Qt::AlignBottom});
+        KvText::draw(p, QRectF(r.left(), r.top() + r.height() * 0.55 + 2, r.width(), r.height() * 0.4), label,
+                     labels_.value(i).toUpper(), {.alignment = Qt::AlignHCenter | Qt::AlignTop, .ellipsis = true});
+    }
+}
+
+void PhoneTabBar::mouseReleaseEvent(QMouseEvent* e) {
+    for (int i = 0; i < labels_.size(); ++i)
+        if (tabRect(i).contains(e->position().toPoint()) && onTap_) onTap_(i);
+}
+
+void PhoneTabBar::keyPressEvent(QKeyEvent* e) {
+    const int n = int(labels_.size());
+    if (n && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        const int next = (current_ + (e->key() == Qt::Key_Right ? 1 : n - 1)) % n;
+        if (onTap_) onTap_(next);
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+// ---- AppShell -------------------------------------------------------------------------------
+
+QList<SidebarSection> AppShell::sidebarSections(bool loadManagementEnabled) {
+    QList<SidebarSection> sections;
+    sections << SidebarSection{QStringLiteral("Navigation"),
+                               {shellItem("Home", 0xe871), shellItem("Sessions", 0xe614), shellItem("Teams", 0xf233),
+                                shellItem("Players", 0xe7fb)}};
+    if (loadManagementEnabled) sections << SidebarSection{QStringLiteral("Performance"), {shellItem("Load", 0xeaa2)}};
+    sections << SidebarSection{QStringLiteral("Account"), {shellItem("Profile", 0xe853)}};
+    return sections;
+}
+
+int AppShell::desktopSidebarIndex(int branch, const QString& path, bool loadManagementEnabled) {
+    if (loadManagementEnabled && path.startsWith(QLatin1String("/load-management"))) return 4;
+    if (branch == 4) return loadManagementEnabled ? 5 : 4;
+    return branch;
+}
+
+int AppShell::branchToMobileIndex(int branch) { return branch >= 0 && branch <= 4 ? branch : 0; }
+
+AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent)
+    : AppShell(container, shell, ConnectivityService::instance(), parent) {}
+
+AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, ConnectivityService& connectivity, QWidget* parent)
+    : KvWidget(parent), container_(container), router_(&shell.router()), route_(shell.shellRoute()),
+      branch_(shell.currentIndex()), path_(GoRouter::normalize(router_->location()).section(QLatin1Char('?'), 0, 0)),
+      content_(shell.branchContent()) {
+    setObjectName(QStringLiteral("AppShell"));
+    const bool load = container_.read(loadManagementEnabledProvider);
+    const bool mac = container_.read(useMacOSStylingProvider);
+    const bool collapsed = container_.read(sidebarCollapsedProvider);
+    QPointer<AppShell> self(this);
+    ProviderContainer* c = &container_;
+    GoRouter* router = router_;
+    auto* footer = new DesktopSidebarFooter(collapsed, mac, [self, c, router] {
+        spawn(signOutThenWelcome(self, c, router), "AppShell.signOut");
+    });
+    sidebar_ = new DesktopSidebar(container_, sidebarSections(load), desktopSidebarIndex(branch_, path_, load),
+                                  [self](int index) {
+                                      if (self) self->onDesktopSidebarSelected(index);
+                                  },
+                                  new DesktopSidebarHeader(collapsed, mac), footer);
+    tabs_ = new PhoneTabBar(branchToMobileIndex(branch_), kShellTabGlyphs, kShellTabLabels, [self](int tab) {
+        if (self) self->goBranch(tab);
+    });
+    contentFrame_ = new OfflineIndicator(content_ ? content_ : new QWidget());
+    if (connectivity.isInitialized())
+        static_cast<OfflineIndicator*>(contentFrame_)->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
+    connect(&connectivity, &ConnectivityService::onConnectivityChanged, this, &AppShell::onConnectivity);
+    connect(&connectivity, &ConnectivityService::onConnectivityChanged, static_cast<OfflineIndicator*>(contentFrame_),
+            &OfflineIndicator::setOnline);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(sidebar_, 0, 0, 2, 1);
+    grid->addWidget(contentFrame_, 0, 1);
+    grid->addWidget(tabs_, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    followWidth();
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::addReconnectRefresh(Refresh refresh) { shellRefreshes().push_back(std::move(refresh)); }
+void AppShell::setSignOut(SignOut signOut) { shellSignOutSlot() = std::move(signOut); }
+
+bool AppShell::usesDesktopLayout() const { return ResponsiveHelper::getScreenType(this) == ScreenType::desktop; }
+
+void AppShell::followWidth() {
+    const bool desktop = usesDesktopLayout();
+    sidebar_->setVisible(desktop);
+    tabs_->setVisible(!desktop);
+}
+
+void AppShell::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    followWidth();
+}
+
+void AppShell::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    followWidth();
+}
+
+void AppShell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), KvTheme::of(this).colorScheme.surface);
+    if (sidebar_->isVisible()) {
+        const bool mac = container_.read(useMacOSStylingProvider);
+        const QColor line = mac ? withOpacity(KvTheme::of(this).colorScheme.outlineVariant, 0.5) : WindowsStyling::getCardStroke(this);
+        p.fillRect(QRect(contentFrame_->x(), 0, 1, height()), line);
+    }
+}
+
+void AppShell::goBranch(int index) { router_->goBranch(route_, index, index == branch_); }
+
+void AppShell::onDesktopSidebarSelected(int index) {
+    const bool load = container_.read(loadManagementEnabledProvider);
+    if (load && index == 4) {
+        router_->go(QStringLiteral("/load-management"));
+        return;
+    }
+    const int last = load ? 5 : 4;
+    goBranch(index == last ? 4 : index);
+}
+
+void AppShell::onConnectivity(bool online) {
+    if (online && wasOffline_) {
+        qDebug().noquote() << QStringLiteral("Reconnected — refreshing data providers");
+        for (const auto& refresh : shellRefreshes()) refresh(container_);
+    }
+    wasOffline_ = !online;
+}
+
+QCoro::Task<void> AppShell::signOutThenWelcome(QPointer<AppShell> self, ProviderContainer* container, GoRouter* router) {
+    co_await shellSignOutSlot()(*container);
+    if (self) router->go(QStringLiteral("/welcome"));
+}
+
+// ---- AdminShell -----------------------------------------------------------------------------
+
+AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
+    : KvWidget(parent), router_(&shell.router()), route_(shell.shellRoute()), branch_(shell.currentIndex()) {
+    setObjectName(QStringLiteral("AdminShell"));
+    const QList<KvNavItem> entries = kvAdminNavItems();
+    const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
+    QPointer<AdminShell> self(this);
+    KvNavHandler onTap = [self, entries](const KvNavItem& tapped) {
+        if (!self) return;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].id == tapped.id) {
+                self->goBranch(i);
+                return;
+            }
+    };
+    // While the current branch has no tab (oversight, pods, e-mail) no tab is marked.
+    rail_ = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"), onTap);
+    tabs_ = new KvMobileTab(selected, kvAdminTabItems(), onTap);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(rail_, 0, 0, 2, 1);
+    grid->addWidget(shell.branchContent() ? shell.branchContent() : new QWidget(), 0, 1);
+    grid->addWidget(tabs_, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    followWidth();
+}
+
+bool AdminShell::usesRail() const { return ResponsiveHelper::getScreenType(this) != ScreenType::mobile; }
+
+void AdminShell::goBranch(int index) { router_->goBranch(route_, index, index == branch_); }
+
+void AdminShell::followWidth() {
+    rail_->setVisible(usesRail());
+    tabs_->setVisible(!usesRail());
+}
+
+void AdminShell::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    followWidth();
+}
+
+void AdminShell::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    followWidth();
+}
+
+void AdminShell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+} // namespace kv

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+#include "app/pages/shells/desktop_sidebar.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+class ConnectivityService;
+class GoRouter;
+class NavigationShell;
+class ProviderContainer;
+struct StatefulShellRoute;
+
+// The bottom tab bar of narrow windows: one equal-width tab per glyph and label.
+class PhoneTabBar : public KvWidget {
+    Q_OBJECT
+public:
+    PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent = nullptr);
+    int currentTab() const { return current_; }
+    QRect tabRect(int index) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    double cappedScale() const;
+    int current_;
+    QStringList glyphs_, labels_;
+    std::function<void(int)> onTap_;
+};
+
+// The frame of the coach workspace: the collapsible sidebar at the left on desktop-wide windows
+// (1024 and more), the tab bar below on narrower ones; refreshes the data holders when the
+// connection comes back.
+class AppShell : public KvWidget {
+    Q_OBJECT
+public:
+    AppShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent = nullptr);
+    AppShell(ProviderContainer& container, NavigationShell& shell, ConnectivityService& connectivity, QWidget* parent = nullptr);
+    ~AppShell() override;
+
+    // The sidebar's sections; "Performance" only with load management on.
+    static QList<SidebarSection> sidebarSections(bool loadManagementEnabled);
+    // The flat index shown as selected for a branch and location.
+    static int desktopSidebarIndex(int branch, const QString& path, bool loadManagementEnabled);
+    static int branchToMobileIndex(int branch);
+
+    void onDesktopSidebarSelected(int index);
+    void goBranch(int index);
+    bool usesDesktopLayout() const;
+    DesktopSidebar* sidebar() const { return sidebar_; }
+    PhoneTabBar* tabBar() const { return tabs_; }
+    QWidget* content() const { return content_; }
+
+    // What a reconnect refreshes (the holders of other subsystems add theirs), in order.
+    using Refresh = std::function<void(ProviderContainer&)>;
+    static void addReconnectRefresh(Refresh refresh);
+    // The footer's sign-out (the sign-in subsystem installs its own); default: signed out.
+    using SignOut = std::function<QCoro::Task<void>(ProviderContainer&)>;
+    static void setSignOut(SignOut signOut);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void followWidth();
+    void onConnectivity(bool online);
+    static QCoro::Task<void> signOutThenWelcome(QPointer<AppShell> self, ProviderContainer* container, GoRouter* router);
+
+    ProviderContainer& container_;
+    GoRouter* router_;
+    const StatefulShellRoute* route_;
+    int branch_;
+    QString path_;
+    QWidget* content_;
+    DesktopSidebar* sidebar_ = nullptr;
+    PhoneTabBar* tabs_ = nullptr;
+    QWidget* contentFrame_ = nullptr;
+    bool wasOffline_ = false;
+};
+
+// The frame of the administration console: the rail on windows 600 and wider, the tab bar below
+// on narrower ones.
+class AdminShell : public KvWidget {
+    Q_OBJECT
+public:
+    explicit AdminShell(NavigationShell& shell, QWidget* parent = nullptr);
+    bool usesRail() const;
+    QWidget* rail() const { return rail_; }
+    QWidget* tabBar() const { return tabs_; }
+    void goBranch(int index);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void followWidth();
+    GoRouter* router_;
+    const StatefulShellRoute* route_;
+    int branch_;
+    QWidget* rail_;
+    QWidget* tabs_;
+};
+
+} // namespace kv

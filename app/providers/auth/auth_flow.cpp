@@ -1,0 +1,273 @@
+#include "app/providers/auth/auth_flow.h"
+
+#include "app/flavors.h"
+#include "app/graphql/client.h"
+#include "app/services/auth_service.h"
+#include "app/services/cloud_adapters.h"
+#include "app/services/user_service.h"
+#include "platform/base/task_guard.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_storage.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+
+#include <chrono>
+
+namespace kv {
+
+const NotifierProvider<LoginStateNotifier> loginStateProvider(Lifetime::keepAlive);
+const NotifierProvider<LoadingNotifier> loadingProvider(Lifetime::keepAlive);
+const NotifierProvider<RoleNotifier> roleProvider(Lifetime::keepAlive);
+
+namespace {
+
+void authFlowLog(const QString& line) { qDebug().noquote() << line; }
+
+QString authFlowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+QString signInErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAuthException& e) {
+        static const QStringList hidden{QStringLiteral("NotAuthorizedException"), QStringLiteral("UserNotFoundException"),
+                                        QStringLiteral("UserNotConfirmedException"), QStringLiteral("InvalidPasswordException")};
+        authFlowLog(QStringLiteral("Sign in refused: ") + e.type());
+        if (hidden.contains(e.type())) return QString::fromLatin1(kSignInCredentialsText);
+        return e.message();
+    } catch (const AuthNetworkException&) {
+        return QStringLiteral("Check your connection and try again.");
+    } catch (...) {
+    }
+    return QStringLiteral("An error occurred. Please try again.");
+}
+
+AuthFlow::AuthFlow(CloudAuth& auth, CloudStorage& storage) : auth_(auth), storage_(storage) {}
+
+AuthFlow& AuthFlow::instance() {
+    static AuthFlow* flow = new AuthFlow(CloudAuth::instance(), CloudStorage::instance());
+    return *flow;
+}
+
+void AuthFlow::install() {
+    AuthStateNotifier::setStarter([this](AuthStateNotifier& notifier) {
+        spawn(startUp(notifier.ref().container()), "AuthFlow.startUp");
+    });
+}
+
+void AuthFlow::setState(ProviderContainer& container, AuthState state) {
+    container.notifier(authStateProvider).set(state);
+}
+
+QCoro::Task<void> AuthFlow::startUp(ProviderContainer& container) {
+    const LivenessGuard alive = container.notifier(authStateProvider).guard();
+    try {
+        co_await configureAmplify(container);
+    } catch (const std::exception& e) {
+        authFlowLog(QStringLiteral("Auth initialization failed: ") + authFlowError(e));
+    }
+    if (alive && container.read(authStateProvider) == AuthState::waiting) setState(container, AuthState::loggedOut);
+}
+
+QCoro::Task<void> AuthFlow::configureAmplify(ProviderContainer& container) {
+    if (auth_.isConfigured()) {
+        authFlowLog(QStringLiteral("Amplify already configured, checking session..."));
+        installCloudClients(auth_, storage_);
+        co_await fetchSession(container);
+        initAuthListener(container);
+        co_return;
+    }
+    if (configuring_) {
+        authFlowLog(QStringLiteral("Amplify configuration in progress, waiting..."));
+        while (configuring_) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return;
+    }
+    configuring_ = true;
+    std::exception_ptr failure;
+    try {
+        co_await doConfigure(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    configuring_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AuthFlow::doConfigure(ProviderContainer& container) {
+    const LivenessGuard alive = container.notifier(authStateProvider).guard();
+    const QString document = F::amplifyConfig();
+    if (document.isEmpty()) {
+        authFlowLog(QStringLiteral("Amplify config is null"));
+        if (alive) setState(container, AuthState::loggedOut);
+        co_return;
+    }
+    bool already = false;
+    try {
+        authFlowLog(QStringLiteral("Adding Amplify plugins..."));
+        authFlowLog(QStringLiteral("Plugins added successfully"));
+        authFlowLog(QStringLiteral("Configuring Amplify..."));
+        auth_.configure(document);
+        installCloudClients(auth_, storage_);
+        authFlowLog(QStringLiteral("Amplify configured successfully"));
+    } catch (const CloudStateException&) {
+        already = true;
+    } catch (const std::exception& e) {
+        authFlowLog(QStringLiteral("Amplify configuration error: ") + authFlowError(e));
+        if (alive) setState(container, AuthState::loggedOut);
+        co_return;
+    }
+    if (already) authFlowLog(QStringLiteral("Amplify already configured"));
+    if (!alive) co_return;
+    co_await fetchSession(container);
+    initAuthListener(container);
+}
+
+QCoro::Task<void> AuthFlow::fetchSession(ProviderContainer& container) {
+    const LivenessGuard alive = container.notifier(authStateProvider).guard();
+    std::exception_ptr failure;
+    try {
+        const AuthSession session = co_await auth_.fetchAuthSession(false);
+        if (!alive) co_return;
+        if (session.isSignedIn && !session.userPoolTokensError) {
+            co_await getUser(container);
+            if (!alive) co_return;
+            setState(container, AuthState::loggedIn);
+        } else {
+            setState(container, AuthState::loggedOut);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            authFlowLog(QStringLiteral("Error fetching session: ") + authFlowError(e));
+        }
+        if (alive) setState(container, AuthState::loggedOut);
+    }
+}
+
+QCoro::Task<void> AuthFlow::getUser(ProviderContainer& container) {
+    // A load overtaken by a newer one or by a sign-out is dropped.
+    const std::uint64_t load = ++userLoads_;
+    AuthService auth;
+    const QString role = co_await auth.getAmplifyUserRole();
+    const QString id = co_await auth.getAmplifyUserId();
+    if (load != userLoads_) co_return;
+    container.notifier(roleProvider).set(role);
+    UserService users;
+    UserModel user = co_await users.getAppUser(id);
+    if (load != userLoads_) co_return;
+    container.notifier(userStateProvider).set(std::move(user));
+}
+
+void AuthFlow::initAuthListener(ProviderContainer& container) {
+    container_ = &container;
+    if (subscribed_ || !auth_.isConfigured()) return;
+    // One subscription for the flow's life; it acts on the current holder.
+    subscribed_ = true;
+    QObject::connect(&auth_, &CloudAuth::hubEvent, &auth_, [this](const QString& event) {
+        if (!container_) return;
+        if (event == QLatin1String(CloudAuth::signedInEvent)) setState(*container_, AuthState::loggedIn);
+        else if (event == QLatin1String(CloudAuth::signedOutEvent) || event == QLatin1String(CloudAuth::sessionExpiredEvent))
+            setState(*container_, AuthState::loggedOut);
+    });
+}
+
+QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString email, QString password) {
+    std::exception_ptr failure;
+    SignInResult result;
+    try {
+        if (!auth_.isConfigured()) {
+            authFlowLog(QStringLiteral("Amplify not configured, configuring now..."));
+            co_await configureAmplify(container);
+        }
+        co_await signOut(container);
+        AuthService service;
+        result = co_await service.signIn(email.trimmed(), password.trimmed());
+        if (result.isSignedIn) {
+            pendingPassword_.reset();
+            co_await getUser(container);
+            setState(container, AuthState::loggedIn);
+        } else {
+            // Kept in memory for the registration-code step only; never written anywhere.
+            pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP") ? std::optional<QString>(password) : std::nullopt;
+            setState(container, AuthState::loggedOut);
+        }
+        authFlowLog(QStringLiteral("Background sync service ready"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setState(container, AuthState::loggedOut);
+        std::rethrow_exception(failure);
+    }
+    co_return result;
+}
+
+QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, QString value) {
+    std::exception_ptr failure;
+    SignInResult result;
+    try {
+        AuthService service;
+        result = co_await service.verifyOTP(value);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setState(container, AuthState::loggedOut);
+        std::rethrow_exception(failure);
+    }
+    co_return result;
+}
+
+QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code) {
+    AuthService service;
+    co_await service.confirmSignUp(email, code);
+    const std::optional<QString> password = std::exchange(pendingPassword_, std::nullopt);
+    if (password) co_await signIn(container, email, *password);
+}
+
+QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString oldPassword, QString newPassword) {
+    container.notifier(loadingProvider).set(true);
+    std::exception_ptr failure;
+    try {
+        AuthService service;
+        co_await service.changePassword(oldPassword, newPassword);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    container.notifier(loadingProvider).set(false);
+    if (failure) std::rethrow_exception(failure);
+    setState(container, AuthState::loggedIn);
+}
+
+QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
+    Graph::clearClient();
+    UnAuthClient::clearClient();
+    AuthService service;
+    co_await service.signOut();
+    ++userLoads_;
+    container.invalidate(userStateProvider);
+    container.notifier(roleProvider).set(QString());
+    authFlowLog(QStringLiteral("Background sync cleared"));
+    setState(container, AuthState::loggedOut);
+}
+
+QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
+    AuthService service;
+    const QString id = co_await service.getAmplifyUserId();
+    if (id.isEmpty()) co_return;
+    co_await service.removeAccount(id);
+    Graph::clearClient();
+    UnAuthClient::clearClient();
+    co_await service.signOut();
+    ++userLoads_;
+    container.invalidate(userStateProvider);
+    setState(container, AuthState::loggedOut);
+}
+
+} // namespace kv

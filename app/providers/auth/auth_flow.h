@@ -1,0 +1,97 @@
+#pragma once
+// The sign-in operations of the authentication state over the cloud client: configuration
+// from the flavour's document, the session check, the user load, the client's events, sign-in
+// and its confirmation steps, password change, sign-out and account removal. The small
+// holders of the sign-in side live here too.
+
+#include "app/providers/auth_providers.h"
+#include "app/services/cloud_clients.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kv {
+
+class CloudAuth;
+class CloudStorage;
+
+// The e-mail and password typed on the sign-in forms (in memory only).
+struct LoginModel {
+    std::optional<QString> email;
+    std::optional<QString> password;
+    LoginModel copyWith(std::optional<QString> newEmail, std::optional<QString> newPassword) const {
+        return {newEmail ? newEmail : email, newPassword ? newPassword : password};
+    }
+    bool operator==(const LoginModel&) const = default;
+};
+
+class LoginStateNotifier : public Notifier<LoginModel> {
+public:
+    LoginModel build() override { return {}; }
+    void saveEmail(const QString& email) { setState(state().copyWith(email, std::nullopt)); }
+    void savePassword(const QString& password) { setState(state().copyWith(std::nullopt, password)); }
+};
+extern const NotifierProvider<LoginStateNotifier> loginStateProvider;
+
+class LoadingNotifier : public Notifier<bool> {
+public:
+    bool build() override { return false; }
+    void set(bool busy) { setState(busy); }
+};
+extern const NotifierProvider<LoadingNotifier> loadingProvider;
+
+// The user pool's "custom:role_name" of the signed-in user.
+class RoleNotifier : public Notifier<QString> {
+public:
+    QString build() override { return QString(); }
+    void set(const QString& role) { setState(role); }
+};
+extern const NotifierProvider<RoleNotifier> roleProvider;
+
+// The sentence a sign-in page shows for a failed sign-in: one text for a wrong password, an
+// unknown user and an unconfirmed account alike (the log keeps the pool's reason), the pool's
+// message for throttling and other pool errors, the connection sentence for network failures
+// and "An error occurred. Please try again." for anything else.
+QString signInErrorText(std::exception_ptr error);
+inline constexpr const char* kSignInCredentialsText = "Incorrect email or password.";
+
+class AuthFlow {
+public:
+    AuthFlow(CloudAuth& auth, CloudStorage& storage);
+    // Over CloudAuth::instance() and CloudStorage::instance().
+    static AuthFlow& instance();
+
+    // Every new authStateProvider holder then runs the start-up sequence through this flow.
+    void install();
+
+    QCoro::Task<void> configureAmplify(ProviderContainer& container);
+    QCoro::Task<void> fetchSession(ProviderContainer& container);
+    QCoro::Task<void> getUser(ProviderContainer& container);
+    QCoro::Task<SignInResult> signIn(ProviderContainer& container, QString email, QString password);
+    QCoro::Task<SignInResult> confirmSignIn(ProviderContainer& container, QString value);
+    QCoro::Task<void> confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code);
+    QCoro::Task<void> changePassword(ProviderContainer& container, QString oldPassword, QString newPassword);
+    QCoro::Task<void> signOut(ProviderContainer& container);
+    QCoro::Task<void> removeAccount(ProviderContainer& container);
+
+private:
+    QCoro::Task<void> startUp(ProviderContainer& container);
+    QCoro::Task<void> doConfigure(ProviderContainer& container);
+    void initAuthListener(ProviderContainer& container);
+    void setState(ProviderContainer& container, AuthState state);
+
+    CloudAuth& auth_;
+    CloudStorage& storage_;
+    bool configuring_ = false;
+    bool subscribed_ = false;
+    ProviderContainer* container_ = nullptr;
+    // The password of a sign-in that asked for the registration code, for that one step.
+    std::optional<QString> pendingPassword_;
+    std::uint64_t userLoads_ = 0;
+};
+
+} // namespace kv

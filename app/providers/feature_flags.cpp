@@ -1,0 +1,37 @@
+#include "app/providers/feature_flags.h"
+
+#include "app/graphql/client.h"
+#include "app/services/system_settings_service.h"
+
+namespace kv {
+
+namespace {
+
+QCoro::Task<FlagStates> readFlagStates(Ref ref) {
+    std::shared_ptr<SystemSettingsService> service = ref.read(systemSettingsServiceProvider);
+    if (!service) co_return FlagStates{};
+    co_return co_await service->getFlagStates();
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<SystemSettingsService>> systemSettingsServiceProvider(
+    [](Ref&) { return std::make_shared<SystemSettingsService>(Graph::api().client()); });
+
+const FutureProvider<FlagStates> flagStatesProvider(&readFlagStates, Lifetime::keepAlive);
+
+bool resolveFlag(const AsyncValue<FlagStates>& flagStates, const QString& key) {
+    if (flagStates.isLoading() || flagStates.hasError() || !flagStates.hasValue()) return true;
+    const FlagStates& flags = *flagStates.valueOrNull();
+    auto it = flags.find(key);
+    return it == flags.end() ? true : it->second;
+}
+
+const Provider<bool> templatesEnabledProvider(
+    [](Ref& ref) { return resolveFlag(ref.watch(flagStatesProvider), QStringLiteral("templates")); }, Lifetime::keepAlive);
+
+const Provider<bool> loadManagementEnabledProvider(
+    [](Ref& ref) { return resolveFlag(ref.watch(flagStatesProvider), QStringLiteral("load_management")); },
+    Lifetime::keepAlive);
+
+} // namespace kv

@@ -1,0 +1,105 @@
+// The services over the real cloud client, against the local backend's sign-in and storage.
+#include "app/services/cloud_adapters.h"
+
+#include "app/flavors.h"
+#include "app/graphql/client.h"
+#include "app/services/auth_service.h"
+#include "app/services/avatar_service.h"
+#include "app/services/user_service.h"
+#include "devserver/test_support.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_storage.h"
+#include "platform/storage/secure_store.h"
+#include "platform/testing/run_task.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kv {
+namespace {
+
+using kv::test::runTask;
+
+class CloudAdaptersTest : public devserver::test::DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        const std::string base = server->baseUrl().toStdString();
+        const Json amplify = {
+            {"auth",
+             {{"plugins",
+               {{"awsCognitoAuthPlugin",
+                 {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
+                  {"CognitoUserPool",
+                   {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
+            {"storage", {{"plugins", {{"awsS3StoragePlugin", {{"bucket", "korvane-local"}, {"region", "us-east-2"}, {"endpoint", base + "/storage"}}}}}}}};
+        F::setCurrentFlavor(Flavor::dev);
+        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
+        Graph::clearClient();
+        cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
+        cloudAuth->configure(F::amplifyConfig());
+        storage = std::make_unique<CloudStorage>(*cloudAuth);
+        installCloudClients(*cloudAuth, *storage);
+    }
+    void TearDown() override {
+        UserPoolClient::setInstance(nullptr);
+        ObjectStorageClient::setInstance(nullptr);
+        AuthSessionSource::setInstance(nullptr);
+        Graph::clearClient();
+        F::setConfiguration(std::nullopt);
+        DevServerTest::TearDown();
+    }
+    std::unique_ptr<CloudAuth> cloudAuth;
+    std::unique_ptr<CloudStorage> storage;
+};
+
+TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
+    const QString email = QStringLiteral("kim@example.com");
+    const cloud::SignUpResult up = runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"),
+                                                             {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Kim Park")}}));
+    AuthService auth;
+    runTask(auth.confirmSignUp(QStringLiteral(" kim@example.com "), QString::fromStdString(server->outbox().back().code)));
+    const SignInResult r = runTask(auth.signIn(email, QStringLiteral("Password-1")));
+    EXPECT_TRUE(r.isSignedIn);
+    EXPECT_EQ(runTask(auth.getAmplifyUserId()), up.userId);
+    EXPECT_EQ(runTask(auth.getAmplifyUserRole()), QStringLiteral("user"));
+
+    // The GraphQL client takes the pool's ID token.
+    UserService users;
+    const UserModel me = runTask(users.getAppUser(up.userId));
+    EXPECT_EQ(me.email, email);
+
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("Face.PNG"));
+    QFile f(picture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG face");
+    f.close();
+    AvatarService avatars;
+    const QString key = runTask(avatars.upload(picture));
+    EXPECT_TRUE(key.startsWith(QStringLiteral("protected/us-east-2:"))) << key.toStdString();
+    EXPECT_TRUE(key.endsWith(QStringLiteral(".png"))) << key.toStdString();
+    runTask(avatars.saveKey(up.userId, key));
+    EXPECT_EQ(runTask(users.getAppUser(up.userId)).avatar_key, key);
+    const QUrl url = runTask(avatars.urlFor(key));
+    EXPECT_TRUE(url.query().contains(QStringLiteral("X-Amz-Signature")));
+    EXPECT_EQ(runTask(storage->downloadData(StoragePath::of(key))), QByteArray("\x89PNG face"));
+    runTask(avatars.remove(key));
+    EXPECT_THROW(runTask(storage->downloadData(StoragePath::of(key))), StorageException);
+
+    runTask(auth.signOut());
+    EXPECT_THROW(runTask(auth.getAmplifyUserId()), SignedOutException);
+}
+
+TEST_F(CloudAdaptersTest, PoolErrorsReachTheCallerWithTheirMessage) {
+    AuthService auth;
+    try {
+        runTask(auth.signIn(QStringLiteral("nobody@example.com"), QStringLiteral("Password-1")));
+        ADD_FAILURE() << "signed in";
+    } catch (const CloudAuthException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Incorrect username or password."));
+    }
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+namespace kv::geometry {
+
+struct Point2D {
+    double x, y;
+    bool operator==(const Point2D&) const = default;
+};
+
+// Twice the signed area of the triangle a, b, p: positive when p lies left of a→b.
+double cross(const Point2D& a, const Point2D& b, const Point2D& p);
+
+// The convex hull, counter-clockwise, collinear points dropped (Andrew's monotone chain
+// on the points left after an octagon filter).
+std::vector<Point2D> convexHull(std::vector<Point2D> pts);
+
+// The area of a simple polygon (shoelace), in the squared unit of the points.
+double polygonArea(const std::vector<Point2D>& corners);
+
+} // namespace kv::geometry

@@ -1,0 +1,318 @@
+#include "app/services/session_data_service.h"
+
+#include "app/graphql/http/graph_http_client.h"
+#include "app/services/segment_processing_service.h"
+#include "devserver/devserver.h"
+#include "platform/base/clock.h"
+#include "platform/testing/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace kv {
+namespace {
+
+using SPS = SegmentProcessingService;
+
+QCoro::Task<QString> sessionDataBearer(QString token) { co_return QStringLiteral("Bearer ") + token; }
+
+std::shared_ptr<GraphQLClient> sessionDataClient(const QString& url, const std::string& token) {
+    const QString t = QString::fromStdString(token);
+    return std::make_shared<GraphQLClient>(QUrl(url), createGraphHttpClient(), [t] { return sessionDataBearer(t); });
+}
+
+// A row of the calculator as the pipelines store it: toMap without id and nulls.
+Json sessionDataRowMap(const SessionDataModel& m) {
+    Json map = m.toMap();
+    map.erase("id");
+    for (auto it = map.begin(); it != map.end();) it = it->is_null() ? map.erase(it) : std::next(it);
+    return map;
+}
+
+std::vector<GPSDataPoint> sessionDataPoints(size_t n, double speed) {
+    std::vector<GPSDataPoint> out;
+    const DateTime t0 = DateTime::utc(2024, 6, 1, 10, 0, 0);
+    for (size_t i = 0; i < n; ++i)
+        out.emplace_back(GPSDataPoint::Fields{.timestamp = t0.add(Duration::fromMilliseconds(int64_t(i) * 100)),
+                                              .latitude = 51.5 + 1e-6 * double(i),
+                                              .longitude = -0.1,
+                                              .velocity = speed,
+                                              .distance = speed * 0.1,
+                                              .metabolicPower = 12.0});
+    return out;
+}
+
+class SessionDataServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(logDir.isValid());
+        qputenv("KV_SYNC_LOG", logDir.filePath("sync.log").toLocal8Bit());
+        server = std::make_unique<devserver::DevServer>();
+        server->start();
+        devserver::TokenSpec spec;
+        spec.userId = coach;
+        spec.allowedRoles = {"coach"};
+        client = sessionDataClient(server->graphqlUrl(), server->mintToken(spec));
+        session = insert("sessions", {{"name", "Match"}, {"user_id", coach}, {"date", "2024-06-01T10:00:00Z"}});
+        older = insert("sessions", {{"name", "Training"}, {"user_id", coach}, {"date", "2024-05-20T10:00:00Z"}});
+        gone = insert("sessions", {{"name", "Deleted"}, {"user_id", coach}, {"date", "2024-05-25T10:00:00Z"},
+                                   {"deleted_at", "2024-05-26T10:00:00Z"}});
+        playerA = insert("players", {{"first_name", "Ann"}, {"coach_id", coach}});
+        playerB = insert("players", {{"first_name", "Ben"}, {"coach_id", coach}});
+        insert("session_players", {{"session_id", session}, {"player_id", playerA}, {"position", "CB"}});
+        insert("session_players", {{"session_id", session}, {"player_id", playerB}, {"position", ""}});
+        pod = insert("pod", {{"name", "Pod 7"}});
+    }
+    void TearDown() override {
+        server->stop();
+        qunsetenv("KV_SYNC_LOG");
+    }
+
+    std::string insert(const std::string& table, const Json& object) {
+        const Json r = server->execute("mutation($o: " + table + "_insert_input!) { insert_" + table +
+                                           "_one(object: $o) { id } }",
+                                       Json{{"o", object}});
+        EXPECT_FALSE(r.contains("errors")) << r.dump();
+        return r["data"]["insert_" + table + "_one"]["id"].get<std::string>();
+    }
+    Json adminQuery(const std::string& q) { return server->execute(q)["data"]; }
+
+    Json computedRow(const std::string& player, const std::string& inSession, double speed, size_t n = 600) {
+        const auto pts = sessionDataPoints(n, speed);
+        return sessionDataRowMap(SPS::calculateSegmentMetrics(pts, QString::fromStdString(player), std::nullopt, 75.0,
+                                                              "Full", QString::fromStdString(inSession), std::nullopt));
+    }
+
+    const std::string coach = "0b6b7a76-8c4e-4e0e-9a51-9a7f2f7f0c01";
+    QTemporaryDir logDir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::shared_ptr<GraphQLClient> client;
+    std::string session, older, gone, playerA, playerB, pod;
+};
+
+TEST_F(SessionDataServiceTest, UpsertStoresTheComputedRowAndKeepsWhatAConflictMustNotReplace) {
+    SessionDataService store(client);
+    Json row = computedRow(playerA, session, 3.0);
+    row["position"] = "GK"; // the session player's position wins
+    const auto id = test::runTask(store.saveSessionData(row));
+    ASSERT_TRUE(id);
+    auto rows = test::runTask(store.getSessionDataBySession(QString::fromStdString(session)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, *id);
+    EXPECT_EQ(rows[0].position, "CB");
+    EXPECT_NEAR(*rows[0].total_distance_m, row["total_distance_m"].get<double>(), 1e-9);
+    EXPECT_EQ(rows[0].full_or_drill, "FULL");
+    EXPECT_EQ((*rows[0].detailed_metrics)["provider"], "korvane");
+    const auto created = rows[0].created_at;
+
+    // The same player again: one row, new figures, stored position and creation time kept.
+    Json again = computedRow(playerA, session, 5.0);
+    store.invalidateSessionPlayerPositionCache(QString::fromStdString(session));
+    test::runTask(store.updatePositionForPlayer(QString::fromStdString(playerA), QStringLiteral("ST"),
+                                                QString::fromStdString(session)));
+    EXPECT_EQ(test::runTask(store.upsertSessionData(again)), *id);
+    rows = test::runTask(store.getSessionDataBySession(QString::fromStdString(session)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(*rows[0].total_distance_m, again["total_distance_m"].get<double>(), 1e-9);
+    EXPECT_EQ(rows[0].position, "ST");
+    EXPECT_EQ(rows[0].created_at, created);
+
+    // An empty session-player position does not override; a null id is not sent.
+    Json b = computedRow(playerB, session, 2.0);
+    b["position"] = "LW";
+    b["id"] = nullptr;
+    ASSERT_TRUE(test::runTask(store.upsertSessionData(b)));
+    rows = test::runTask(store.getSessionDataBySession(QString::fromStdString(session)));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].player_id, QString::fromStdString(playerB)); // newest first
+    EXPECT_EQ(rows[0].position, "LW");
+
+    QFile log(SessionDataService::syncLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(("[SessionDataSvc] upsert succeeded with id=" + id->toStdString()).c_str()));
+}
+
+TEST_F(SessionDataServiceTest, ReadsByPlayerAndForComparison) {
+    SessionDataService store(client);
+    for (const auto& s : {session, older, gone}) test::runTask(store.upsertSessionData(computedRow(playerA, s, 3.0)));
+    const std::string drill = insert("session_drills", {{"session_id", older}, {"name", "Rondo"}});
+    Json drillRow = computedRow(playerB, older, 4.0);
+    drillRow["drill_id"] = drill;
+    drillRow["full_or_drill"] = "DRILL";
+    test::runTask(store.upsertSessionData(drillRow));
+
+    const auto rows = test::runTask(store.getSessionDataByPlayer(QString::fromStdString(playerA), 10));
+    ASSERT_EQ(rows.size(), 2u); // the deleted session's row is left out
+    EXPECT_EQ(rows[0].session_id, QString::fromStdString(session)); // newest session first
+    EXPECT_EQ(rows[1].session_name, "Training");
+    EXPECT_EQ(test::runTask(store.getSessionDataByPlayer(QString::fromStdString(playerA), 1)).size(), 1u);
+    EXPECT_EQ(test::runTask(store.getSessionDataByPlayer(QString::fromStdString(playerA), 10,
+                                                         DateTime::utc(2024, 5, 30)))
+                  .size(),
+              1u);
+    EXPECT_TRUE(test::runTask(store.getSessionDataByPlayer(QString::fromStdString(playerB), 10)).empty()); // drill only
+
+    EXPECT_TRUE(test::runTask(store.getCompareSessionData({})).empty());
+    const auto compared = test::runTask(
+        store.getCompareSessionData({QString::fromStdString(session), QString::fromStdString(older)}));
+    EXPECT_EQ(compared.size(), 3u);
+}
+
+TEST_F(SessionDataServiceTest, UpdatesAndDeletions) {
+    SessionDataService store(client);
+    const auto id = *test::runTask(store.upsertSessionData(computedRow(playerA, session, 3.0)));
+    const Json updated = test::runTask(store.updateSessionData(id, Json{{"momentum_peak", 612.5}}));
+    EXPECT_EQ(updated["id"], id.toStdString());
+    const Json stored = adminQuery("query { session_data { momentum_peak } }");
+    EXPECT_DOUBLE_EQ(stored["session_data"][0]["momentum_peak"].get<double>(), 612.5);
+    try {
+        test::runTask(store.updateSessionData(QStringLiteral("5d1b0d3c-0000-4000-8000-000000000000"), Json::object()));
+        FAIL() << "no throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("update_session_data_by_pk returned null — row "));
+    }
+    EXPECT_EQ(test::runTask(store.reassignPodForPlayer(QString::fromStdString(pod), QString::fromStdString(playerA),
+                                                       QString::fromStdString(session))),
+              1);
+    EXPECT_EQ(adminQuery("query { session_data { pod_id } }")["session_data"][0]["pod_id"], pod);
+    EXPECT_EQ(test::runTask(store.deleteDrillSessionData(QString::fromStdString(session), QString::fromStdString(playerA))),
+              0);
+    EXPECT_EQ(test::runTask(store.deleteSessionDataBySessionAndPlayer(QString::fromStdString(session),
+                                                                      QString::fromStdString(playerA))),
+              1);
+    EXPECT_TRUE(test::runTask(store.getSessionDataBySession(QString::fromStdString(session))).empty());
+}
+
+TEST_F(SessionDataServiceTest, FailedReadsThrowAndAFailedPositionLookupIsCachedEmpty) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    SessionDataService down(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    // A failed read is an error, never an empty list (a player with no data is not one who ran 0 m).
+    EXPECT_THROW(test::runTask(down.getSessionDataBySession(QString::fromStdString(session))), OperationException);
+    EXPECT_THROW(test::runTask(down.getSessionDataByPlayer(QString::fromStdString(playerA), 5)), OperationException);
+    EXPECT_TRUE(test::runTask(down.getSessionPlayerPositions(QString::fromStdString(session))).empty());
+
+    SessionDataService store(client);
+    EXPECT_EQ(test::runTask(store.getSessionPlayerPositions(QString::fromStdString(session))).size(), 2u);
+}
+
+// ---- Personal bests -----------------------------------------------------------------------------
+
+TEST_F(SessionDataServiceTest, OfferedTopSpeedsAreJudgedBeforeTheyBecomeABest) {
+    SessionDataService store(client);
+    const QString a = QString::fromStdString(playerA);
+    const DateTime when = DateTime::utc(2024, 6, 1, 12);
+    EXPECT_TRUE(test::runTask(store.getPlayerPersonalBests({})).empty());
+    EXPECT_TRUE(test::runTask(store.getPlayerPersonalBests({a})).empty()); // no best yet
+    struct Case {
+        double offered;
+        PersonalBestVerdict verdict;
+        double bestAfter;
+    } cases[] = {
+        {13.0, PersonalBestVerdict::kImplausibleSpeed, 0}, // none stored: only the ceiling applies
+        {4.0, PersonalBestVerdict::kAccepted, 4.0},
+        {9.0, PersonalBestVerdict::kAccepted, 9.0},        // below 5 m/s there is no jump limit
+        {9.0, PersonalBestVerdict::kAccepted, 9.0},        // not above: nothing written
+        {11.3, PersonalBestVerdict::kImplausibleJump, 9.0}, // above 1.25 × 9
+        {11.2, PersonalBestVerdict::kAccepted, 11.2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::runTask(store.assessAndUpdatePlayerPB(a, c.offered, when)), c.verdict) << c.offered;
+        const auto bests = test::runTask(store.getPlayerPersonalBests({a}));
+        if (c.bestAfter > 0) {
+            ASSERT_EQ(bests.size(), 1u);
+            EXPECT_DOUBLE_EQ(bests.at(a), c.bestAfter);
+        } else {
+            EXPECT_TRUE(bests.empty());
+        }
+    }
+    const Json p = adminQuery("query { players(where: {first_name: {_eq: \"Ann\"}}) { last_max_speed_date } }");
+    EXPECT_TRUE(QString::fromStdString(p["players"][0]["last_max_speed_date"].get<std::string>()).startsWith("2024-06-01T12:00:00"));
+}
+
+TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
+    SessionDataService store(client);
+    const QString a = QString::fromStdString(playerA);
+    EXPECT_EQ(test::runTask(store.recalculatePlayerPB(a)).message, "No session data found for player");
+    // Three rows, oldest first: 7.5 m/s, a 40 m/s spike, 8.1 m/s.
+    std::vector<QString> ids;
+    for (const auto& [s, top] : {std::pair{older, 7.5}, std::pair{gone, 40.0}, std::pair{session, 8.1}}) {
+        Json row = computedRow(playerA, s, 3.0);
+        row["max_speed_ms"] = top;
+        ids.push_back(*test::runTask(store.upsertSessionData(row)));
+    }
+    const auto r = test::runTask(store.recalculatePlayerPB(a));
+    EXPECT_EQ(r, (PBRecalculationResult{3, 1, "Recalculated PB to 8.10 m/s, updated 3 sessions"}));
+    EXPECT_DOUBLE_EQ(test::runTask(store.getPlayerPersonalBests({a})).at(a), 8.1);
+    const Json rows = adminQuery("query { session_data(order_by: {max_speed_ms: asc}) { personal_max_percentage } }");
+    EXPECT_NEAR(rows["session_data"][0]["personal_max_percentage"].get<double>(), 7.5 / 8.1 * 100, 1e-9);
+    EXPECT_NEAR(rows["session_data"][2]["personal_max_percentage"].get<double>(), 40 / 8.1 * 100, 1e-9);
+
+    // No positive top speed: nothing written.
+    const QString b = QString::fromStdString(playerB);
+    Json zero = computedRow(playerB, session, 0.0);
+    test::runTask(store.upsertSessionData(zero));
+    EXPECT_EQ(test::runTask(store.recalculatePlayerPB(b)), (PBRecalculationResult{0, 0, "No valid max speed data found"}));
+
+    // Unreachable backend: a result with a message, no throw.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    SessionDataService down(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    const auto failed = test::runTask(down.recalculatePlayerPB(a));
+    EXPECT_EQ(failed.playersUpdated + failed.sessionsUpdated, 0);
+    EXPECT_FALSE(failed.message.isEmpty());
+}
+
+// Cache rows into the local backend's gps_data_points_cache, in chunks of 500.
+class SessionDataCacheSink : public GpsCacheRowSink {
+public:
+    explicit SessionDataCacheSink(std::shared_ptr<GraphQLClient> c) : client(std::move(c)) {}
+    std::shared_ptr<GraphQLClient> client;
+    QCoro::Task<int> insertChunked(std::vector<Json> rows, QString) override {
+        int inserted = 0;
+        for (size_t i = 0; i < rows.size(); i += 500) {
+            Json chunk(std::vector<Json>(rows.begin() + long(i), rows.begin() + long(std::min(rows.size(), i + 500))));
+            QueryOptions o;
+            o.document = QStringLiteral("mutation InsertGpsCachePoints($objects: [gps_data_points_cache_insert_input!]!) "
+                                        "{ insert_gps_data_points_cache(objects: $objects) { affected_rows } }");
+            o.variables = Json{{"objects", std::move(chunk)}};
+            const QueryResult r = co_await client->mutate(std::move(o));
+            if (r.hasException()) throw *r.exception;
+            inserted += r.data["insert_gps_data_points_cache"]["affected_rows"].get<int>();
+        }
+        co_return inserted;
+    }
+};
+
+TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
+    SessionDataService store(client);
+    const auto pts = sessionDataPoints(6001, 4.2);
+    const auto id = *test::runTask(store.upsertSessionData(computedRow(playerA, session, 4.2)));
+    SPS service(nullptr, std::make_shared<SessionDataCacheSink>(client));
+    int last = 0;
+    const int n = test::runTask(service.cacheGpsPoints(pts, [&](int built, int) { last = built; },
+                                                       QString::fromStdString(playerA), QString::fromStdString(pod), id,
+                                                       SpeedBandScheme{}, MetricThresholds::defaults()));
+    EXPECT_EQ(n, 601);
+    EXPECT_EQ(last, 601);
+    const Json stored = adminQuery(
+        "query { gps_data_points_cache(order_by: {sequence_index: desc}, limit: 1) { sequence_index elapsed_seconds "
+        "distance_cumulative pod_id is_hie } gps_data_points_cache_aggregate { aggregate { count } } }");
+    EXPECT_EQ(stored["gps_data_points_cache_aggregate"]["aggregate"]["count"], 601);
+    const Json& lastRow = stored["gps_data_points_cache"][0];
+    EXPECT_EQ(lastRow["sequence_index"], 6000);
+    EXPECT_DOUBLE_EQ(lastRow["elapsed_seconds"].get<double>(), 600.0);
+    EXPECT_NEAR(lastRow["distance_cumulative"].get<double>(), 6001 * 0.42, 1e-6);
+    EXPECT_EQ(lastRow["pod_id"], pod);
+    EXPECT_EQ(lastRow["is_hie"], false);
+}
+
+} // namespace
+} // namespace kv

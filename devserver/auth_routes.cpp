@@ -1,0 +1,65 @@
+#include "devserver/auth_routes.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QUrl>
+
+namespace kv::devserver {
+
+namespace {
+
+QByteArray authRouteHeader(const QHttpServerRequest& req, const char* name) {
+    const QByteArray wanted = QByteArray(name).toLower();
+    for (const auto& [k, v] : req.headers())
+        if (k.toLower() == wanted) return v.trimmed();
+    return {};
+}
+
+QByteArray authRouteMethod(QHttpServerRequest::Method m) {
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Post: return "POST";
+    default: return "OTHER";
+    }
+}
+
+} // namespace
+
+AuthRoutes::AuthRoutes(Store& store, const SigningKey& key, UserPoolOptions options, const QString& objectFolder)
+    : key_(key), pool_(store, key, std::move(options)), objects_(objectFolder, pool_) {
+    pool_.createTables();
+}
+
+void AuthRoutes::install(QHttpServer& http) {
+    http.route(QStringLiteral("/"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& req) {
+        const std::string target = authRouteHeader(req, "X-Amz-Target").toStdString();
+        Json body = Json::parse(req.body().toStdString(), nullptr, false);
+        if (body.is_discarded()) body = nullptr;
+        const PoolReply r = pool_.handle(target, body);
+        return QHttpServerResponse(QByteArrayLiteral("application/x-amz-json-1.1"), QByteArray::fromStdString(r.body.dump()),
+                                   QHttpServerResponse::StatusCode(r.status));
+    });
+    http.route(QStringLiteral("/.well-known/jwks.json"), QHttpServerRequest::Method::Get, [this] {
+        const Json jwks = {{"keys", Json::array({key_.publicJwk()})}};
+        return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(jwks.dump()));
+    });
+    http.route(QStringLiteral("/storage/<arg>"),
+               QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Put | QHttpServerRequest::Method::Delete |
+                   QHttpServerRequest::Method::Head,
+               [this](const QUrl&, const QHttpServerRequest& req) {
+                   StorageRequest s;
+                   s.method = authRouteMethod(req.method());
+                   s.path = req.url().path(QUrl::FullyDecoded);
+                   s.rawQuery = req.url().query(QUrl::FullyEncoded);
+                   for (const auto& [k, v] : req.headers()) s.headers.append({k, v});
+                   s.body = req.body();
+                   const StorageReply r = objects_.handle(s);
+                   return QHttpServerResponse(r.contentType, r.body, QHttpServerResponse::StatusCode(r.status));
+               });
+}
+
+} // namespace kv::devserver

@@ -1,0 +1,74 @@
+#include "devserver/executor_run.h"
+
+namespace kv::devserver::execution {
+
+Json Run::objectOf(const Field& f, const std::string& type, const Json& values, const std::string& path) {
+    const auto fields = flatten(f.sel->selections, type, 0);
+    const ResponseShape shape = shapeOf(fields);
+    Json o = shape.make();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& x = fields[i];
+        Json& value = ResponseShape::at(o, shape.slot(i));
+        if (x.name() == "__typename") value = type;
+        else if (values.contains(x.name())) value = values[x.name()];
+        else notFound(x.name(), type, path + "." + x.alias());
+    }
+    return o;
+}
+
+// The invitation behind a token, readable before sign-in.
+Json Run::invitationPreview(const Field& f, const Json& args, const std::string& path) {
+    checkArgs(args, {"args"}, f.name(), path);
+    const Json a = args.contains("args") ? args["args"] : Json::object();
+    if (!a.is_object() || !a.contains("p_token"))
+        fail("missing required field 'p_token'", "validation-failed", path + ".args.args");
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (it.key() != "p_token") notFound(it.key(), "get_invitation_preview_args", path + ".args.args");
+    Column tokenColumn;
+    tokenColumn.name = "p_token";
+    tokenColumn.type = ColumnType::uuid;
+    SqlValue token = toSql(tokenColumn, a["p_token"], path + ".args.args.p_token");
+    Sql sql;
+    sql << "SELECT m.accepted_at, m.declined_at, m.expires_at, acc.name, "
+           "TRIM(COALESCE(u.name, '') || ' ' || COALESCE(u.surname, '')), m.invited_email, m.role "
+           "FROM account_member AS m JOIN account AS acc ON acc.id = m.account_id "
+           "LEFT JOIN \"user\" AS u ON u.id = m.invited_by_user_id WHERE m.invite_token = ";
+    sql.bind(token);
+    auto r = store_.query(sql.text, sql.params);
+    Json list = Json::array();
+    for (auto& row : r.rows) {
+        std::string status = !row[0].isNull() ? "accepted"
+                             : !row[1].isNull() ? "declined"
+                             : (!row[2].isNull() && row[2].s < now_) ? "expired"
+                                                                     : "pending";
+        auto text = [](const SqlValue& v) { return v.isNull() ? Json(nullptr) : Json(v.s); };
+        Json values = {{"status", status},       {"account_name", text(row[3])},
+                       {"inviter_name", row[4].isNull() || row[4].s.empty() ? Json(nullptr) : Json(row[4].s)},
+                       {"invited_email", text(row[5])}, {"role", text(row[6])}, {"expires_at", text(row[2])}};
+        list.push_back(objectOf(f, "invitation_preview", values, path));
+    }
+    return list;
+}
+
+// Removes a person's own account (or any account, for an administrator): the user row and
+// the rows that are the person's alone; coaching data (teams, sessions, players) stays.
+Json Run::removeUserAccount(const Field& f, const Json& args, const std::string& path) {
+    checkArgs(args, {"userId"}, f.name(), path);
+    if (!args.contains("userId") || !args["userId"].is_string())
+        fail("expecting a value for non-nullable variable: \"userId\"", "validation-failed", path);
+    Column idColumn;
+    idColumn.name = "userId";
+    idColumn.type = ColumnType::uuid;
+    SqlValue id = toSql(idColumn, args["userId"], path + ".args.userId");
+    if (!isAdmin() && id.s != access_.userId)
+        fail("permission denied: a user may remove only their own account", "permission-error", path);
+    for (const char* stmt :
+         {"DELETE FROM notification WHERE user_id = ?", "DELETE FROM user_metric_preferences WHERE user_id = ?",
+          "DELETE FROM user_preferred_sports WHERE user_id = ?", "DELETE FROM coaches WHERE user_id = ?",
+          "DELETE FROM account_member WHERE user_id = ?", "UPDATE players SET user_id = NULL WHERE user_id = ?",
+          "DELETE FROM \"user\" WHERE id = ?"})
+        store_.query(stmt, {id});
+    return objectOf(f, "remove_user_account_output", Json{{"success", true}}, path);
+}
+
+} // namespace kv::devserver::execution

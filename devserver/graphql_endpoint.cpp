@@ -1,0 +1,163 @@
+#include "devserver/graphql_endpoint.h"
+
+#include "devserver/executor.h"
+#include "devserver/request_guard.h"
+#include "devserver/schema.h"
+#include "devserver/store.h"
+
+#include <QDir>
+#include <QHttpServerRequest>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace kv::devserver {
+
+namespace {
+
+struct EndpointConnection {
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Executor> executor;
+};
+
+Json endpointError(const std::string& message, const std::string& code) {
+    return Json{{"errors", Json::array({Json{{"message", validUtf8(message)}, {"extensions", Json{{"path", "$"}, {"code", code}}}}})}};
+}
+
+struct EndpointReply {
+    QByteArray body;
+    QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
+};
+
+EndpointReply endpointReply(const Json& body, QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok) {
+    return {QByteArray::fromStdString(responseText(body)), status};
+}
+
+std::string endpointHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const char* name) {
+    const QByteArray wanted = QByteArray(name).toLower();
+    for (const auto& [k, v] : headers)
+        if (k.toLower() == wanted) return v.trimmed().toStdString();
+    return {};
+}
+
+} // namespace
+
+struct GraphqlEndpoint::Impl {
+    Settings settings;
+    std::string path;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::vector<std::unique_ptr<EndpointConnection>> connections;
+    std::vector<EndpointConnection*> idle;
+    std::mutex mutex;
+    std::condition_variable released;
+    QThreadPool pool;
+    QObject context; // in the thread the endpoint was made in
+
+    EndpointConnection* acquire() {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return !idle.empty(); });
+        EndpointConnection* c = idle.back();
+        idle.pop_back();
+        return c;
+    }
+    void release(EndpointConnection* c) {
+        {
+            std::lock_guard lock(mutex);
+            idle.push_back(c);
+        }
+        released.notify_one();
+    }
+
+    Json run(const Json& request, const Access& access) {
+        EndpointConnection* c = acquire();
+        Json out;
+        try {
+            out = c->executor->execute(request, access);
+        } catch (const std::exception& e) {
+            out = endpointError(std::string("internal error: ") + e.what(), "unexpected");
+        } catch (...) {
+            out = endpointError("internal error", "unexpected");
+        }
+        release(c);
+        return out;
+    }
+
+    EndpointReply answer(const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers) {
+        if (size_t(body.size()) > kMaxRequestBody)
+            return endpointReply(endpointError("the request body is larger than " + std::to_string(kMaxRequestBody) + " bytes",
+                                               "invalid-json"),
+                                 QHttpServerResponder::StatusCode::PayloadTooLarge);
+        std::string why;
+        auto request = parseRequestJson(std::string_view(body.constData(), size_t(body.size())), kMaxRequestDepth, &why);
+        if (!request || !request->is_object())
+            return endpointReply(endpointError(request ? "the request body is not a JSON object" : why, "invalid-json"),
+                                 QHttpServerResponder::StatusCode::BadRequest);
+        VerifyOptions vo;
+        vo.issuer = settings.issuer;
+        vo.audience = settings.audience;
+        Access access;
+        AccessError denied;
+        if (!resolveAccess(*settings.signingKey, vo, endpointHeader(headers, "Authorization"),
+                           endpointHeader(headers, "x-hasura-role"), &access, &denied))
+            return endpointReply(endpointError(denied.message, denied.code));
+        return endpointReply(run(*request, access));
+    }
+};
+
+GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()) {
+    d->settings = std::move(settings);
+    std::string path = d->settings.storePath;
+    if (path.empty()) {
+        // Several connections share one store, so even a private store lives in a file.
+        d->scratch = std::make_unique<QTemporaryDir>();
+        if (!d->scratch->isValid()) throw std::runtime_error("cannot make a temporary folder for the store");
+        path = QDir(d->scratch->path()).filePath(QStringLiteral("devserver.sqlite")).toStdString();
+    }
+    d->path = path;
+    const int workers = std::max(1, d->settings.workers);
+    for (int i = 0; i < workers; ++i) {
+        auto c = std::make_unique<EndpointConnection>();
+        c->store = std::make_unique<Store>(path);
+        if (i == 0) {
+            c->store->begin(true);
+            for (const auto& sql : Schema::instance().createStatements()) c->store->exec(sql);
+            c->store->commit();
+        }
+        c->executor = std::make_unique<Executor>(*c->store);
+        c->executor->setTimeLimit(d->settings.timeLimit);
+        d->idle.push_back(c.get());
+        d->connections.push_back(std::move(c));
+    }
+    d->pool.setMaxThreadCount(workers);
+}
+
+GraphqlEndpoint::~GraphqlEndpoint() { d->pool.waitForDone(); }
+
+std::string GraphqlEndpoint::storePath() const { return d->path; }
+
+void GraphqlEndpoint::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    auto out = std::make_shared<QHttpServerResponder>(std::move(responder));
+    Impl* impl = d.get();
+    d->pool.start([impl, out, body = request.body(), headers = request.headers()] {
+        EndpointReply reply;
+        try {
+            reply = impl->answer(body, headers);
+        } catch (const std::exception& e) {
+            reply = endpointReply(endpointError(std::string("internal error: ") + e.what(), "unexpected"),
+                                  QHttpServerResponder::StatusCode::InternalServerError);
+        } catch (...) {
+            reply = endpointReply(endpointError("internal error", "unexpected"),
+                                  QHttpServerResponder::StatusCode::InternalServerError);
+        }
+        QMetaObject::invokeMethod(
+            &impl->context, [out, reply = std::move(reply)] { out->write(reply.body, QByteArrayLiteral("application/json"), reply.status); },
+            Qt::QueuedConnection);
+    });
+}
+
+Json GraphqlEndpoint::execute(const Json& request, const Access& access) { return d->run(request, access); }
+
+} // namespace kv::devserver

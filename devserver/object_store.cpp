@@ -1,0 +1,226 @@
+#include "devserver/object_store.h"
+
+#include "devserver/user_pool.h"
+#include "platform/cloud/cloud_crypto.h"
+#include "platform/cloud/cloud_storage.h"
+#include "platform/cloud/sigv4.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace kv::devserver {
+
+namespace {
+
+StorageReply storageError(int status, const char* code, const char* message) {
+    StorageReply r;
+    r.status = status;
+    r.body = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>") + code + "</Code><Message>" + message +
+             "</Message></Error>";
+    return r;
+}
+
+QByteArray storageHeader(const StorageRequest& req, const QByteArray& name) {
+    QList<QByteArray> values;
+    for (const auto& [k, v] : req.headers)
+        if (k.toLower() == name) values.append(v.trimmed());
+    return values.join(',');
+}
+
+bool storageHasHeader(const StorageRequest& req, const QByteArray& name) {
+    for (const auto& [k, v] : req.headers)
+        if (k.toLower() == name) return true;
+    return false;
+}
+
+// Fields of "AWS4-HMAC-SHA256 Credential=..., SignedHeaders=..., Signature=...".
+std::optional<QString> storageAuthField(const QString& header, const QString& name) {
+    const QRegularExpression re(QStringLiteral("(?:^|[ ,])%1=([^, ]+)").arg(name));
+    const auto m = re.match(header);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1);
+}
+
+bool storageValidBucket(const QString& b) {
+    static const QRegularExpression re(QStringLiteral("^[a-z0-9][a-z0-9.-]{1,61}[a-z0-9]$"));
+    return re.match(b).hasMatch() && !b.contains(QStringLiteral(".."));
+}
+
+struct StorageIdentity {
+    QString identityId;
+};
+
+} // namespace
+
+struct ObjectStore::Impl {
+    QString folder;
+    std::unique_ptr<QTemporaryDir> temp;
+    UserPool& pool;
+    QString prefix;
+
+    Impl(UserPool& p) : pool(p) {}
+
+    // Checks the signature; the identity on success, an error reply otherwise.
+    std::optional<StorageReply> authenticate(const StorageRequest& req, StorageIdentity* who) {
+        const QUrlQuery query(req.rawQuery);
+        const auto queryItems = query.queryItems(QUrl::FullyDecoded);
+        cloud::SigV4Input in;
+        in.method = req.method;
+        in.path = req.path;
+        QString credential, signedHeaders, signature, token;
+        const int64_t now = pool.now();
+        const QByteArray authorization = storageHeader(req, "authorization");
+        if (!authorization.isEmpty()) {
+            const QString h = QString::fromUtf8(authorization);
+            if (!h.startsWith(QStringLiteral("AWS4-HMAC-SHA256 ")))
+                return storageError(400, "InvalidArgument", "Unsupported Authorization Type");
+            credential = storageAuthField(h, QStringLiteral("Credential")).value_or(QString());
+            signedHeaders = storageAuthField(h, QStringLiteral("SignedHeaders")).value_or(QString());
+            signature = storageAuthField(h, QStringLiteral("Signature")).value_or(QString());
+            for (const auto& [k, v] : queryItems) in.query.append({k, v});
+            in.payloadHash = storageHeader(req, "x-amz-content-sha256");
+            in.amzDate = storageHeader(req, "x-amz-date");
+            token = QString::fromUtf8(storageHeader(req, "x-amz-security-token"));
+            if (in.payloadHash.isEmpty())
+                return storageError(400, "InvalidRequest", "Missing required header for this request: x-amz-content-sha256");
+            const QDateTime t = QDateTime::fromString(QString::fromLatin1(in.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            if (!t.isValid()) return storageError(403, "AccessDenied", "AWS authentication requires a valid Date or x-amz-date header");
+            QDateTime tu = t;
+            tu.setTimeSpec(Qt::UTC);
+            if (std::llabs(tu.toSecsSinceEpoch() - now) > 900)
+                return storageError(403, "RequestTimeTooSkewed",
+                                    "The difference between the request time and the current time is too large.");
+        } else if (query.hasQueryItem(QStringLiteral("X-Amz-Signature"))) {
+            if (query.queryItemValue(QStringLiteral("X-Amz-Algorithm")) != QLatin1String("AWS4-HMAC-SHA256"))
+                return storageError(400, "AuthorizationQueryParametersError", "X-Amz-Algorithm only supports \"AWS4-HMAC-SHA256\"");
+            for (const auto& [k, v] : queryItems) {
+                if (k == QLatin1String("X-Amz-Signature")) signature = v;
+                else in.query.append({k, v});
+                if (k == QLatin1String("X-Amz-Credential")) credential = v;
+                if (k == QLatin1String("X-Amz-SignedHeaders")) signedHeaders = v;
+                if (k == QLatin1String("X-Amz-Security-Token")) token = v;
+                if (k == QLatin1String("X-Amz-Date")) in.amzDate = v.toLatin1();
+            }
+            in.payloadHash = QByteArrayLiteral("UNSIGNED-PAYLOAD");
+            bool ok = false;
+            const int expires = query.queryItemValue(QStringLiteral("X-Amz-Expires")).toInt(&ok);
+            QDateTime t = QDateTime::fromString(QString::fromLatin1(in.amzDate), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            t.setTimeSpec(Qt::UTC);
+            if (!ok || expires < 1 || expires > 604800 || !t.isValid())
+                return storageError(400, "AuthorizationQueryParametersError", "Invalid X-Amz-Expires or X-Amz-Date");
+            if (t.toSecsSinceEpoch() + expires < now || t.toSecsSinceEpoch() - 900 > now)
+                return storageError(403, "AccessDenied", "Request has expired");
+        } else {
+            return storageError(403, "AccessDenied", "Access Denied");
+        }
+        const QStringList scope = credential.split(QLatin1Char('/'));
+        if (scope.size() != 5 || scope[3] != QLatin1String("s3") || scope[4] != QLatin1String("aws4_request") ||
+            scope[1] != QString::fromLatin1(in.amzDate.left(8)))
+            return storageError(400, "AuthorizationHeaderMalformed", "The authorization header is malformed.");
+        in.region = scope[2];
+        in.service = scope[3];
+        auto creds = pool.credentials(scope[0].toStdString());
+        if (!creds) return storageError(403, "InvalidAccessKeyId", "The AWS Access Key Id you provided does not exist in our records.");
+        if (creds->expiresAt < now) return storageError(400, "ExpiredToken", "The provided token has expired.");
+        const QByteArray tokenHash = cloud::sha256Hex(token.toUtf8());
+        if (token.isEmpty() || !cloud::constantTimeEquals(tokenHash, QByteArray::fromStdString(creds->sessionTokenHash)))
+            return storageError(403, "InvalidToken", "The provided token is malformed or otherwise invalid.");
+        const QStringList names = signedHeaders.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!names.contains(QStringLiteral("host")))
+            return storageError(400, "AuthorizationHeaderMalformed", "The host header must be signed.");
+        for (const QString& n : names) {
+            const QByteArray name = n.toLatin1().toLower();
+            if (!storageHasHeader(req, name))
+                return storageError(403, "SignatureDoesNotMatch", "A signed header is missing.");
+            in.headers.append({name, storageHeader(req, name)});
+        }
+        const QByteArray want = cloud::sigV4Signature(in, QString::fromStdString(creds->secretKey));
+        if (!cloud::constantTimeEquals(want, signature.toLatin1()))
+            return storageError(403, "SignatureDoesNotMatch",
+                                "The request signature we calculated does not match the signature you provided.");
+        if (in.payloadHash != "UNSIGNED-PAYLOAD" && in.payloadHash != cloud::sha256Hex(req.body))
+            return storageError(400, "XAmzContentSHA256Mismatch",
+                                "The provided 'x-amz-content-sha256' header does not match what was computed.");
+        who->identityId = QString::fromStdString(creds->identityId);
+        return std::nullopt;
+    }
+
+    static bool mayRead(const QString& key, const QString& identity) {
+        return key.startsWith(QStringLiteral("public/")) || key.startsWith(QStringLiteral("protected/")) ||
+               key.startsWith(QStringLiteral("private/") + identity + QLatin1Char('/'));
+    }
+    static bool mayWrite(const QString& key, const QString& identity) {
+        return key.startsWith(QStringLiteral("protected/") + identity + QLatin1Char('/')) ||
+               key.startsWith(QStringLiteral("private/") + identity + QLatin1Char('/'));
+    }
+
+    StorageReply handle(const StorageRequest& req) {
+        if (!req.path.startsWith(prefix + QLatin1Char('/'))) return storageError(404, "NoSuchBucket", "The specified bucket does not exist");
+        const QString rest = req.path.mid(prefix.size() + 1);
+        const int slash = rest.indexOf(QLatin1Char('/'));
+        const QString bucket = slash < 0 ? rest : rest.left(slash);
+        const QString key = slash < 0 ? QString() : rest.mid(slash + 1);
+        if (!storageValidBucket(bucket)) return storageError(400, "InvalidBucketName", "The specified bucket is not valid.");
+        if (!validKey(key)) return storageError(400, "InvalidArgument", "The object key is not valid.");
+        StorageIdentity who;
+        if (auto denied = authenticate(req, &who)) return *denied;
+        const QString file = QDir(folder).filePath(bucket + QLatin1Char('/') + key);
+        if (req.method == "GET" || req.method == "HEAD") {
+            if (!mayRead(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
+            QFile f(file);
+            if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+                return storageError(404, "NoSuchKey", "The specified key does not exist.");
+            StorageReply r;
+            r.contentType = "application/octet-stream";
+            if (req.method == "GET") r.body = f.readAll();
+            return r;
+        }
+        if (req.method == "PUT") {
+            if (!mayWrite(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
+            if (!QDir().mkpath(QFileInfo(file).path()))
+                return storageError(409, "InvalidArgument", "The object key conflicts with another object.");
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(req.body) != req.body.size() || !out.commit())
+                return storageError(500, "InternalError", "The object could not be written.");
+            StorageReply r;
+            r.body.clear();
+            return r;
+        }
+        if (req.method == "DELETE") {
+            if (!mayWrite(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
+            if (QFileInfo(file).isFile()) QFile::remove(file);
+            StorageReply r;
+            r.status = 204;
+            return r;
+        }
+        return storageError(405, "MethodNotAllowed", "The specified method is not allowed against this resource.");
+    }
+};
+
+ObjectStore::ObjectStore(const QString& folder, UserPool& pool, QString prefix) : d(std::make_unique<Impl>(pool)) {
+    d->prefix = std::move(prefix);
+    if (folder.isEmpty()) {
+        d->temp = std::make_unique<QTemporaryDir>();
+        d->folder = d->temp->path();
+    } else {
+        d->folder = folder;
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+ObjectStore::~ObjectStore() = default;
+
+StorageReply ObjectStore::handle(const StorageRequest& request) { return d->handle(request); }
+
+bool ObjectStore::validKey(const QString& key) { return isValidObjectKey(key); }
+
+} // namespace kv::devserver

@@ -1,0 +1,86 @@
+#pragma once
+// The sign-in half of the local backend: the user pool (sign-up, codes, SRP and user-password
+// sign-in, challenges, refresh, attributes, password reset and change, sign-out) and the
+// identity pool (identity ids, temporary credentials for object storage), over the store.
+
+#include "devserver/token.h"
+#include "platform/base/json.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::cloud {
+class SrpServer;
+}
+
+namespace kv::devserver {
+
+class Store;
+
+struct UserPoolOptions {
+    std::string issuer;
+    std::string clientId;              // also the ID token's audience
+    std::string userPoolId = "us-east-2_LOCALPOOL";
+    std::string identityRegion = "us-east-2";
+    std::function<int64_t()> clock;    // seconds; null: the system clock
+    // Where codes are also written, one JSON line each (empty: only the outbox table).
+    std::string outboxFile;
+    bool printCodes = false;           // also print them on stdout
+};
+
+// A code the pool would have mailed.
+struct OutboxMessage {
+    std::string email;
+    std::string purpose; // "sign_up", "forgot_password", "account_exists"
+    std::string code;    // empty for a notice
+    int64_t createdAt = 0;
+};
+
+struct PoolReply {
+    int status = 200;
+    Json body = Json::object();
+};
+
+// Temporary credentials the identity pool gave out.
+struct IssuedCredentials {
+    std::string secretKey;
+    std::string sessionTokenHash; // hex SHA-256 of the session token
+    std::string identityId;
+    int64_t expiresAt = 0;
+};
+
+class UserPool {
+public:
+    UserPool(Store& store, const SigningKey& key, UserPoolOptions options);
+    ~UserPool();
+
+    // Creates the pool's tables when they are missing.
+    void createTables();
+
+    // One operation: target is the X-Amz-Target header.
+    PoolReply handle(const std::string& target, const Json& body);
+
+    // A confirmed user with a password (demo users); the user row must exist. Replaces the
+    // password of an existing pool user of that id.
+    void putConfirmedUser(const std::string& sub, const std::string& email, const std::string& password);
+    std::vector<OutboxMessage> outbox() const;
+    std::optional<IssuedCredentials> credentials(const std::string& accessKeyId) const;
+    // Verified ID-token claims of the pool, or none.
+    std::optional<Json> verifyIdToken(const std::string& token) const;
+
+    int64_t now() const;
+    static constexpr int maxFailedSignIns = 5;
+    static constexpr int maxCodeAttempts = 5;
+    static constexpr int maxCodesPerHour = 5;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kv::devserver
