@@ -6,6 +6,7 @@
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
 #include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/windows_update_provider.h"
 #include "app/router_navigator.h"

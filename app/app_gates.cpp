@@ -87,9 +87,11 @@ public:
         label_->setEllipsis(true);
         row->addWidget(label_, 1);
         if (!installing) {
-            auto* later = new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost, {}, std::move(onLater));
+            auto* later = new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost);
+            connect(later, &KvButtonBase::tapped, this, std::move(onLater));
             later->setObjectName(QStringLiteral("later"));
-            auto* update = new KvButton(QStringLiteral("Update"), KvButtonVariant::primary, {}, std::move(onUpdate));
+            auto* update = new KvButton(QStringLiteral("Update"), KvButtonVariant::primary);
+            connect(update, &KvButtonBase::tapped, this, std::move(onUpdate));
             update->setObjectName(QStringLiteral("update"));
             row->addWidget(later);
             row->addWidget(update);
@@ -233,7 +235,7 @@ void WindowsUpdateGate::rebuild() {
         }
         auto* button = new KvPrimaryButton(installing_ ? QStringLiteral("Downloading…") : QStringLiteral("Update now"));
         button->setObjectName(QStringLiteral("updateNow"));
-        if (!installing_) button->setOnPressed([this, manifest] { install(manifest); });
+        if (!installing_) connect(button, &KvButtonBase::tapped, this, [this, manifest] { install(manifest); });
         screen->addRow(button);
         screen->finish();
         required_ = screen;

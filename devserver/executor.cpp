@@ -25,6 +25,9 @@ std::optional<std::string> canonicalTimestamp(const std::string& text) {
         auto f = dt->fields();
         dt = DateTime::utc(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond);
     }
+    // The stored form has four year digits: a year it cannot print back is refused.
+    const int year = dt->toUtc().year();
+    if (year < 0 || year > 9999) return std::nullopt;
     return timestampFromMicros(dt->microsecondsSinceEpoch());
 }
 

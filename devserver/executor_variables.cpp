@@ -204,6 +204,7 @@ SqlValue Run::toSql(const Column& c, const Json& v, const std::string& path) {
         auto dt = DateTime::tryParse(std::string_view(s));
         if (!dt || s.size() < 10) fail("invalid input syntax for type date: \"" + s + "\"", "data-exception", path);
         auto f = dt->fields();
+        if (f.year < 0 || f.year > 9999) fail("date out of range: \"" + s + "\"", "data-exception", path);
         char buf[16];
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f.year, f.month, f.day);
         return SqlValue::text(buf);

@@ -6,6 +6,13 @@
 
 namespace kv::devserver {
 
+GValue::GValue() = default;
+GValue::GValue(const GValue&) = default;
+GValue::GValue(GValue&&) noexcept = default;
+GValue& GValue::operator=(const GValue&) = default;
+GValue& GValue::operator=(GValue&&) noexcept = default;
+GValue::~GValue() = default;
+
 std::string GType::toString() const {
     std::string s = ofType ? "[" + ofType->toString() + "]" : name;
     return nonNull ? s + "!" : s;

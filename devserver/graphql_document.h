@@ -24,6 +24,14 @@ struct GValue {
     bool boolean = false;
     std::vector<GValue> list;
     std::vector<std::pair<std::string, GValue>> fields;
+
+    // Out of line, so that no compiler needs the complete type inside its own definition.
+    GValue();
+    GValue(const GValue&);
+    GValue(GValue&&) noexcept;
+    GValue& operator=(const GValue&);
+    GValue& operator=(GValue&&) noexcept;
+    ~GValue();
 };
 
 struct GType {

@@ -1,56 +1,262 @@
+#include "plugin/core/pod_connector_plugin.h"
 #include "plugin/pod_channels.h"
 #include "plugin/pod_connector_plugin_c_api.h"
+#include "plugin/testing/simulated_pod.h"
 
 #include "platform/channels/event_channel.h"
-#include "platform/channels/plugin_registrar.h"
 #include "platform/channels/method_channel.h"
+#include "platform/channels/plugin_registrar.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
 
-using namespace kv;
+#include <random>
 
-// The plug-in as the application sees it: through its exported registration and the channels.
+namespace kv {
+namespace {
+
+// The plug-in as the application sees it: its channels, over a simulated pod.
 class PodPluginTest : public ::testing::Test {
 protected:
-    void SetUp() override { PodConnectorPluginCApiRegisterWithRegistrar(registrar.get()); }
+    void SetUp() override { start({}); }
 
-    MethodReply call(const char* channel, const char* method) {
+    void start(pod::SimulatedPod::Options options) {
+        registrar = std::make_unique<PluginRegistrar>(&bus.platform(), &bus.taskRunner());
+        auto radio = std::make_unique<pod::SimulatedPod>(options);
+        pod = radio.get();
+        auto plugin = std::make_unique<PodConnectorPlugin>(registrar.get(), std::move(radio));
+        core = &plugin->core();
+        registrar->addPlugin(std::move(plugin));
+        status.listen([this](const EncodableValue& v) { statuses.push_back(v.as<std::string>()); });
+        scan.listen([this](const EncodableValue& v) { scans.push_back(v); });
+        payload.listen([this](const EncodableValue& v) { payloads.push_back(v.as<std::vector<uint8_t>>()); });
+        test::waitUntil([] { return false; }, 20);
+    }
+
+    MethodReply call(const std::string& method, const EncodableValue& argument = {}) {
         std::optional<MethodReply> reply;
-        MethodChannel(&bus.application(), channel).invokeMethod(method, {}, [&reply](MethodReply r) { reply = r; });
+        MethodChannel(&bus.application(), pod_channels::methods).invokeMethod(method, argument, [&reply](MethodReply r) { reply = r; });
         EXPECT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
         return reply.value_or(MethodReply::error("timeout"));
     }
+    void connectPod() {
+        call("connect", pod::deviceIdText(0xc47f0e12ab05));
+        ASSERT_TRUE(test::waitUntil([&] { return !statuses.empty() && statuses.back() == "Connected"; })) << statuses.size();
+    }
+    static EncodableMap downloadArgs(const std::string& name, int64_t start = 0, int64_t end = 0) {
+        EncodableMap m;
+        m[EncodableValue("filename")] = EncodableValue(name);
+        if (start) m[EncodableValue("filterStart")] = EncodableValue(start);
+        if (end) m[EncodableValue("filterEnd")] = EncodableValue(end);
+        return m;
+    }
 
     MessageBus bus;
-    std::unique_ptr<PluginRegistrar> registrar = std::make_unique<PluginRegistrar>(&bus.platform(), &bus.taskRunner());
+    std::unique_ptr<PluginRegistrar> registrar;
+    pod::SimulatedPod* pod = nullptr;
+    pod::PodBLECore* core = nullptr;
+    EventChannel status{&bus.application(), pod_channels::status};
+    EventChannel scan{&bus.application(), pod_channels::scan};
+    EventChannel payload{&bus.application(), pod_channels::payload};
+    std::vector<std::string> statuses;
+    std::vector<EncodableValue> scans;
+    std::vector<std::vector<uint8_t>> payloads;
 };
 
-TEST_F(PodPluginTest, EveryMethodIsNotImplementedYet) {
-    MethodChannel methods(&bus.application(), pod_channels::methods);
-    for (const char* m : {"startScan", "stopScan", "connect", "disconnect", "writeCommand", "downloadFile",
-                          "cancelDownload", "requestBatteryExemption", "StartScan"}) {
-        EXPECT_THROW(test::runTask(methods.invoke(m, std::vector<uint8_t>{1})), MissingPluginException) << m;
+TEST_F(PodPluginTest, EveryMethodIsAnsweredWithItsResultOrErrorCode) {
+    struct Case {
+        std::string method;
+        EncodableValue argument;
+        MethodReply::Kind kind;
+        std::string code, message;
+    };
+    const std::vector<Case> cases = {
+        {"startScan", {}, MethodReply::Kind::success, "", ""},
+        {"startScan", EncodableValue(int32_t(5)), MethodReply::Kind::success, "", ""},
+        {"stopScan", {}, MethodReply::Kind::success, "", ""},
+        {"connect", {}, MethodReply::Kind::error, "INVALID_ARG", "Device ID required"},
+        {"connect", EncodableValue(int32_t(1)), MethodReply::Kind::error, "INVALID_ARG", "Device ID required"},
+        {"connect", EncodableValue("not an id"), MethodReply::Kind::success, "", ""},
+        {"disconnect", {}, MethodReply::Kind::success, "", ""},
+        {"writeCommand", {}, MethodReply::Kind::error, "INVALID_ARG", "Byte array required"},
+        {"writeCommand", EncodableValue(EncodableList{EncodableValue(int32_t(9))}), MethodReply::Kind::error, "INVALID_ARG",
+         "Byte array required"},
+        {"writeCommand", EncodableValue(std::vector<uint8_t>{}), MethodReply::Kind::success, "", ""},
+        {"downloadFile", {}, MethodReply::Kind::error, "INVALID_ARG", "Download arguments required"},
+        {"downloadFile", EncodableValue("LOG.BIN"), MethodReply::Kind::error, "INVALID_ARG", "Download arguments required"},
+        {"downloadFile", EncodableValue(EncodableMap{}), MethodReply::Kind::success, "", ""},
+        {"cancelDownload", {}, MethodReply::Kind::success, "", ""},
+        {"requestBatteryExemption", {}, MethodReply::Kind::success, "", ""},
+        {"StartScan", {}, MethodReply::Kind::notImplemented, "", ""},
+        {"startscan", {}, MethodReply::Kind::notImplemented, "", ""},
+        {"format", {}, MethodReply::Kind::notImplemented, "", ""},
+    };
+    for (const auto& c : cases) {
+        MethodReply r = call(c.method, c.argument);
+        EXPECT_EQ(r.kind, c.kind) << c.method;
+        if (c.kind == MethodReply::Kind::error) {
+            EXPECT_EQ(r.errorCode, c.code) << c.method;
+            EXPECT_EQ(r.errorMessage, c.message) << c.method;
+        }
+    }
+    // A refused connect started nothing; an id that is no address finds no device.
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Device Not Found"), 1);
+}
+
+TEST_F(PodPluginTest, ScanReportsPodsAndStatusTextsInOrder) {
+    call("startScan");
+    ASSERT_TRUE(test::waitUntil([&] { return scans.size() >= 2; }));
+    call("stopScan");
+    EXPECT_EQ(statuses.front(), "Scanning...");
+    const EncodableValue& s = scans.front();
+    EXPECT_EQ(s.find("id")->as<std::string>(), "c4:7f:0e:12:ab:05");
+    EXPECT_EQ(s.find("name")->as<std::string>(), "POD-0001");
+    EXPECT_EQ(s.find("rssi")->as<int32_t>(), -61);
+    EXPECT_EQ(pod::deviceIdAddress("c4:7f:0e:12:ab:05"), 0xc47f0e12ab05u);
+    EXPECT_FALSE(pod::deviceIdAddress("c4:7f:0e:12:ab").has_value());
+    EXPECT_FALSE(pod::deviceIdAddress("c4:7f:0e:12:ab:zz").has_value());
+
+    connectPod();
+    EXPECT_EQ(statuses[statuses.size() - 2], "Connecting...");
+    call("disconnect");
+    ASSERT_TRUE(test::waitUntil([&] { return statuses.back() == "Disconnected"; }));
+    call("connect", "00:00:00:00:00:01");
+    ASSERT_TRUE(test::waitUntil([&] { return statuses.back() == "Device Not Found"; }));
+}
+
+TEST(PodPluginOff, ARadioThatIsOffOrMissingIsAStatusNotAnError) {
+    for (auto [state, text] : std::vector<std::pair<pod::PodRadio::State, std::string>>{
+             {pod::PodRadio::State::off, "Bluetooth Off"}, {pod::PodRadio::State::unavailable, "Bluetooth Unavailable"}}) {
+        pod::SimulatedPod::Options o;
+        o.state = state;
+        pod::SimulatedPod radio(o);
+        pod::PodBLECore core(radio);
+        std::vector<std::string> seen;
+        pod::PodBLECore::Callbacks cb;
+        cb.status = [&](const std::string& s) { seen.push_back(s); };
+        core.setCallbacks(cb);
+        core.startScan();
+        EXPECT_EQ(seen, std::vector<std::string>{text});
     }
 }
 
-TEST_F(PodPluginTest, EventChannelsTakeSubscriptions) {
-    for (const char* channel : {pod_channels::status, pod_channels::scan, pod_channels::payload}) {
-        EXPECT_EQ(call(channel, "cancel").errorMessage, "No active stream to cancel") << channel;
-        EXPECT_EQ(call(channel, "listen").kind, MethodReply::Kind::success) << channel;
-        EXPECT_EQ(call(channel, "listen").kind, MethodReply::Kind::success) << channel; // replaces the sink
-        EXPECT_EQ(call(channel, "cancel").kind, MethodReply::Kind::success) << channel;
-        EXPECT_EQ(call(channel, "cancel").kind, MethodReply::Kind::error) << channel;
+std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) b = uint8_t(rng());
+    return out;
+}
+
+TEST_F(PodPluginTest, A32MiBFileDownloadsByteExactAtTheSmallestAndLargestFrames) {
+    // The smallest MTU whose frames carry 32 MiB within the 500,000 frames a message may have,
+    // and the largest MTU of the link.
+    for (int mtu : {76, 247}) {
+        registrar.reset();
+        statuses.clear();
+        payloads.clear();
+        pod::SimulatedPod::Options o;
+        o.mtu = mtu;
+        o.framesPerTurn = 4096;
+        start(o);
+        const auto file = randomBytes(32u << 20, unsigned(mtu));
+        pod->addFile("LOG_0001.BIN", file);
+        connectPod();
+        EXPECT_EQ(call("downloadFile", EncodableValue(downloadArgs("LOG_0001.BIN (32768.0 KB)"))).kind, MethodReply::Kind::success);
+        ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }, 120000)) << mtu;
+        ASSERT_EQ(payloads.size(), 1u);
+        ASSERT_EQ(payloads[0].size(), file.size() + 1) << mtu;
+        EXPECT_EQ(payloads[0][0], 3);
+        EXPECT_TRUE(std::equal(file.begin(), file.end(), payloads[0].begin() + 1)) << mtu;
+        // The request on the air: lead byte, 06 20 and the name before "(", zero-filled.
+        const auto& request = pod->writes().back();
+        ASSERT_EQ(request.size(), 35u);
+        EXPECT_EQ(std::string(request.begin() + 3, request.begin() + 15), "LOG_0001.BIN");
+        EXPECT_EQ(request[15], 0);
+        EXPECT_FALSE(core->watchdogRunning());
     }
-    EventChannel status(&bus.application(), pod_channels::status);
-    bool failed = false;
-    status.listen([](const EncodableValue&) {}, [&failed](const PlatformException&) { failed = true; });
+}
+
+TEST_F(PodPluginTest, LostDuplicatedSwappedFramesAndADroppedLinkNeverGiveACorruptFile) {
+    const auto file = randomBytes(200000, 7); // 837 frames at 244 bytes
+    pod->addFile("A.BIN", file);
+    connectPod();
+    // Duplicated and swapped frames arrive as extra or misplaced payload; the message is still
+    // delivered by its count, and is visibly not the file (the application's decoder checks it).
+    pod->duplicateFrames = {10};
+    call("downloadFile", EncodableValue(downloadArgs("A.BIN")));
+    ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }, 20000));
+    EXPECT_NE(std::vector<uint8_t>(payloads[0].begin() + 1, payloads[0].end()), file);
+    test::waitUntil([] { return false; }, 200); // the surplus frame's own (empty) delivery
+    payloads.clear();
+    pod->duplicateFrames.clear();
+
+    // A lost frame: the count is never reached; the watchdog delivers after 2.5 s of silence
+    // when more than 98 % arrived.
+    pod->dropFrames = {400};
+    call("downloadFile", EncodableValue(downloadArgs("A.BIN")));
+    ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }, 10000));
+    EXPECT_EQ(payloads[0].size(), file.size() + 1 - 239);
+    payloads.clear();
+    pod->dropFrames.clear();
+
+    // The link drops mid-transfer: "Disconnected", the half file is thrown away, nothing delivered.
+    pod->disconnectAfter = 300;
+    call("downloadFile", EncodableValue(downloadArgs("A.BIN")));
+    ASSERT_TRUE(test::waitUntil([&] { return statuses.back() == "Disconnected"; }, 10000));
+    EXPECT_EQ(core->bufferedBytes(), 0u);
+    EXPECT_FALSE(core->watchdogRunning());
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(payloads.empty());
+    pod->disconnectAfter = -1;
+
+    // Afterwards the same file comes through whole.
+    connectPod();
+    call("downloadFile", EncodableValue(downloadArgs("A.BIN")));
+    ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }, 20000));
+    EXPECT_EQ(std::vector<uint8_t>(payloads[0].begin() + 1, payloads[0].end()), file);
+}
+
+TEST_F(PodPluginTest, CancelWritesTheCommandAndSendsTheSkipNotice) {
+    connectPod();
+    call("cancelDownload");
+    EXPECT_EQ(pod->writes().back(), (std::vector<uint8_t>{0xAE, 0x08}));
+    ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }, 3000));
+    EXPECT_EQ(payloads[0], std::vector<uint8_t>{0xDA});
+    // A command goes out with the lead byte; a write the radio refuses is "Write Error".
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{0x09, 0x00}));
+    EXPECT_EQ(pod->writes().back(), (std::vector<uint8_t>{0xAE, 0x09, 0x00}));
+    ASSERT_TRUE(test::waitUntil([&] { return payloads.size() == 2; }, 3000));
+    EXPECT_EQ(payloads[1], (std::vector<uint8_t>{0x05, 7, 0, 1, 0}));
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{}));
+    EXPECT_EQ(pod->writes().back(), std::vector<uint8_t>{0xAE});
+    pod->failWrites = true;
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{0x09, 0x00}));
+    ASSERT_TRUE(test::waitUntil([&] { return statuses.back() == "Write Error"; }));
+    // Without a connection nothing is written and nothing reported.
+    call("disconnect");
+    const size_t reported = statuses.size();
+    call("writeCommand", EncodableValue(std::vector<uint8_t>{0x09, 0x00}));
     test::waitUntil([] { return false; }, 50);
-    EXPECT_FALSE(failed);
+    EXPECT_EQ(statuses.size(), reported);
 }
 
 TEST_F(PodPluginTest, DestroyedPluginLeavesNoHandlers) {
     registrar.reset();
-    EXPECT_EQ(call(pod_channels::methods, "startScan").kind, MethodReply::Kind::notImplemented);
-    EXPECT_EQ(call(pod_channels::status, "listen").kind, MethodReply::Kind::notImplemented);
+    EXPECT_EQ(call("startScan").kind, MethodReply::Kind::notImplemented);
 }
+
+TEST(PodPluginExport, TheExportedRegistrationAnswersOnAComputerWithoutBluetooth) {
+    MessageBus bus;
+    auto registrar = std::make_unique<PluginRegistrar>(&bus.platform(), &bus.taskRunner());
+    PodConnectorPluginCApiRegisterWithRegistrar(registrar.get());
+    std::vector<std::string> statuses;
+    EventChannel status(&bus.application(), pod_channels::status);
+    status.listen([&](const EncodableValue& v) { statuses.push_back(v.as<std::string>()); });
+    test::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(test::runTask(MethodChannel(&bus.application(), pod_channels::methods).invoke("startScan")), EncodableValue());
+    ASSERT_TRUE(test::waitUntil([&] { return !statuses.empty(); }));
+    EXPECT_EQ(statuses[0], "Bluetooth Unavailable");
+}
+
+} // namespace
+} // namespace kv

@@ -37,44 +37,59 @@ bool segmentSortedByTime(std::span<const GPSDataPoint> points) {
 
 // ---- Raw object text ------------------------------------------------------------------
 
+// Writes JSON text straight into a gzip stream: the text of a long recording (about 300
+// bytes a point) never exists whole, only the compressed bytes do.
 class RawJsonWriter {
 public:
-    explicit RawJsonWriter(size_t reserve) { out_.reserve(reserve); }
-    void raw(std::string_view s) { out_.append(s); }
+    RawJsonWriter() {
+        if (deflateInit2(&z_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("gzip: cannot start the compressor");
+        buf_.reserve(kChunk + 4096);
+    }
+    ~RawJsonWriter() { deflateEnd(&z_); }
+    RawJsonWriter(const RawJsonWriter&) = delete;
+    RawJsonWriter& operator=(const RawJsonWriter&) = delete;
+
+    void raw(std::string_view s) {
+        buf_.append(s);
+        if (buf_.size() >= kChunk) pump(Z_NO_FLUSH);
+    }
     void number(double v) {
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, segmentFiniteOr0(v));
-        out_.append(buf, r.ptr);
+        char b[32];
+        const auto r = std::to_chars(b, b + sizeof b, segmentFiniteOr0(v));
+        raw(std::string_view(b, size_t(r.ptr - b)));
     }
     void integer(int64_t v) {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out_.append(buf, r.ptr);
+        char b[24];
+        const auto r = std::to_chars(b, b + sizeof b, v);
+        raw(std::string_view(b, size_t(r.ptr - b)));
     }
-    void text(const QString& s) { out_.append(Json(s.toStdString()).dump()); }
-    std::string& result() { return out_; }
+    void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
+    QByteArray finish() {
+        pump(Z_FINISH);
+        out_.resize(qsizetype(z_.total_out));
+        return std::move(out_);
+    }
 
 private:
-    std::string out_;
+    static constexpr size_t kChunk = 256 * 1024;
+    void pump(int flush) {
+        z_.next_in = reinterpret_cast<Bytef*>(buf_.data());
+        z_.avail_in = uInt(buf_.size());
+        int rc;
+        do {
+            if (qsizetype(z_.total_out) + qsizetype(kChunk) > out_.size()) out_.resize(out_.size() * 2 + qsizetype(kChunk));
+            z_.next_out = reinterpret_cast<Bytef*>(out_.data()) + z_.total_out;
+            z_.avail_out = uInt(out_.size() - qsizetype(z_.total_out));
+            rc = deflate(&z_, flush);
+            if (rc == Z_STREAM_ERROR) throw std::runtime_error("gzip: compression failed");
+        } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        buf_.clear();
+    }
+    z_stream z_{};
+    std::string buf_;
+    QByteArray out_;
 };
-
-QByteArray segmentGzip(const std::string& text) {
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("gzip: cannot start the compressor");
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&z, uLong(text.size()))));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const qsizetype written = qsizetype(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("gzip: compression failed");
-    out.resize(written);
-    return out;
-}
 
 QString segmentStackText(const std::exception_ptr&) {
     // No stack traces are kept for C++ exceptions; the log says so in its place.
@@ -292,7 +307,7 @@ SessionDataModel SegmentProcessingService::previewSegmentMetrics(
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                                   const QString& sessionId, const DateTime& createdAt) {
-    RawJsonWriter w(points.size() * 300 + 256);
+    RawJsonWriter w;
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
@@ -336,7 +351,7 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
         w.raw("}");
     }
     w.raw("]}");
-    return segmentGzip(w.result());
+    return w.finish();
 }
 
 QCoro::Task<std::optional<QString>> SegmentProcessingService::uploadRawGpsData(std::span<const GPSDataPoint> points,

@@ -215,6 +215,14 @@ TEST_F(SegmentProcessingTest, RawObjectRoundTrip) {
     EXPECT_EQ(p3["heart_rate"], 0);
 }
 
+TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
+    const Points pts = segmentTrace(12000); // several compressor chunks of text
+    const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)));
+    ASSERT_EQ(o["points"].size(), 12000u);
+    EXPECT_EQ(o["points"][11999]["distance"].get<double>(), pts[11999].distance());
+    EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
+}
+
 // Object storage kept in memory (the local backend has no storage half yet).
 class SegmentMemoryStore : public RawObjectStore {
 public:

@@ -36,7 +36,9 @@ QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString 
     --self->pendingReads;
     auto it = self->values.find(key);
     if (it == self->values.end()) co_return std::nullopt;
-    co_return it->second;
+    // A copy: QCoro moves from an lvalue given to co_return, which would empty the stored value.
+    std::optional<QString> value = it->second;
+    co_return value;
 }
 
 QCoro::Task<void> InMemoryPreferencesStore::setString(QString key, QString value) {

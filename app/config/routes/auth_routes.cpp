@@ -1,11 +1,14 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
+#include "app/pages/loading/loading_screen.h"
+#include "app/pages/onboarding/onboarding_page.h"
 
 namespace kv {
 
-std::vector<GoRoute> buildAuthRoutes() {
+std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     std::vector<GoRoute> routes;
-    routes.push_back(placeholderRoute("/", "root", "LoadingScreen"));
+    routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
     routes.push_back(placeholderRoute("/welcome", "welcome", "DesktopWelcomePage"));
     routes.push_back(placeholderRoute("/login", "login", "DesktopLoginPage"));
     routes.push_back(placeholderRoute("/confirm-new-password", "confirm-new-password", "DesktopConfirmPasswordPage"));
@@ -18,7 +21,11 @@ std::vector<GoRoute> buildAuthRoutes() {
         return PlaceholderPage::Arguments{{"email", s.queryParam("email").value_or(QString())}};
     }));
     routes.push_back(placeholderRoute("/role-select", "role-select", "RoleSelectScreen"));
-    routes.push_back(placeholderRoute("/onboarding", "onboarding", "OnboardingPage"));
+    routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {
+        return new OnboardingPageView(
+            *c, [c](const QString& location) { c->read(routerProvider)->go(location); },
+            [c](const QString& location) { c->read(routerProvider)->push(location); });
+    }));
     return routes;
 }
 

@@ -61,6 +61,8 @@ struct RouteScope {
     // "HomePage", or "error: <message>".
     QString shown() const {
         if (auto* p = placeholder()) return p->pageType();
+        if (auto* w = view->currentContentWidget(); w && (w->objectName() == "LoadingScreen" || w->objectName() == "OnboardingPage"))
+            return w->objectName();
         if (auto* e = errorPage()) return QStringLiteral("error: ") + e->message();
         return QStringLiteral("?");
     }

@@ -44,13 +44,15 @@ RouteErrorPage::RouteErrorPage(std::optional<QString> error, std::optional<QStri
     buttons->setSpacing(12);
     buttons->addStretch(1);
     QPointer<RouteErrorPage> self(this);
-    back_ = new KvSecondaryButton(QStringLiteral("GO BACK"), [self] {
+    back_ = new KvSecondaryButton(QStringLiteral("GO BACK"));
+    connect(back_, &KvButtonBase::tapped, this, [self] {
         if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->pop();
     });
     back_->setObjectName(QStringLiteral("goBack"));
     back_->setVisible(false);
     buttons->addWidget(back_);
-    auto* home = new KvPrimaryButton(QStringLiteral("GO HOME"), [self] {
+    auto* home = new KvPrimaryButton(QStringLiteral("GO HOME"));
+    connect(home, &KvButtonBase::tapped, this, [self] {
         if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->go(QStringLiteral("/home"));
     });
     home->setObjectName(QStringLiteral("goHome"));

@@ -5,11 +5,11 @@
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_text.h"
-#include "app/design_system/offline_indicator.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/sidebar_state.h"
+#include "app/providers/sign_out.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
 #include "platform/router/router.h"
@@ -31,17 +31,6 @@ namespace {
 std::vector<AppShell::Refresh>& shellRefreshes() {
     static std::vector<AppShell::Refresh> list;
     return list;
-}
-
-QCoro::Task<void> shellDefaultSignOut(ProviderContainer& container) {
-    container.notifier(userStateProvider).clear();
-    container.notifier(authStateProvider).set(AuthState::loggedOut);
-    co_return;
-}
-
-AppShell::SignOut& shellSignOutSlot() {
-    static AppShell::SignOut signOut = [](ProviderContainer& c) { return shellDefaultSignOut(c); };
-    return signOut;
 }
 
 const QStringList kShellTabGlyphs{QStringLiteral("◰"), QStringLiteral("▣"), QStringLiteral("⌬"), QStringLiteral("◉"),
@@ -170,12 +159,10 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
     tabs_ = new PhoneTabBar(branchToMobileIndex(branch_), kShellTabGlyphs, kShellTabLabels, [self](int tab) {
         if (self) self->goBranch(tab);
     });
-    contentFrame_ = new OfflineIndicator(content_ ? content_ : new QWidget());
-    if (connectivity.isInitialized())
-        static_cast<OfflineIndicator*>(contentFrame_)->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
+    // The offline banner stands once, above the whole window (the root component's), so the
+    // content goes in as it is.
+    contentFrame_ = content_ ? content_ : new QWidget();
     connect(&connectivity, &ConnectivityService::onConnectivityChanged, this, &AppShell::onConnectivity);
-    connect(&connectivity, &ConnectivityService::onConnectivityChanged, static_cast<OfflineIndicator*>(contentFrame_),
-            &OfflineIndicator::setOnline);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -190,7 +177,6 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
 AppShell::~AppShell() = default;
 
 void AppShell::addReconnectRefresh(Refresh refresh) { shellRefreshes().push_back(std::move(refresh)); }
-void AppShell::setSignOut(SignOut signOut) { shellSignOutSlot() = std::move(signOut); }
 
 bool AppShell::usesDesktopLayout() const { return ResponsiveHelper::getScreenType(this) == ScreenType::desktop; }
 
@@ -241,7 +227,7 @@ void AppShell::onConnectivity(bool online) {
 }
 
 QCoro::Task<void> AppShell::signOutThenWelcome(QPointer<AppShell> self, ProviderContainer* container, GoRouter* router) {
-    co_await shellSignOutSlot()(*container);
+    co_await signOut(*container);
     if (self) router->go(QStringLiteral("/welcome"));
 }
 
@@ -253,7 +239,7 @@ AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
     const QList<KvNavItem> entries = kvAdminNavItems();
     const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
     QPointer<AdminShell> self(this);
-    KvNavHandler onTap = [self, entries](const KvNavItem& tapped) {
+    auto onTap = [self, entries](const KvNavItem& tapped) {
         if (!self) return;
         for (int i = 0; i < entries.size(); ++i)
             if (entries[i].id == tapped.id) {
@@ -262,8 +248,12 @@ AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
             }
     };
     // While the current branch has no tab (oversight, pods, e-mail) no tab is marked.
-    rail_ = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"), onTap);
-    tabs_ = new KvMobileTab(selected, kvAdminTabItems(), onTap);
+    auto* rail = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"));
+    auto* tabs = new KvMobileTab(selected, kvAdminTabItems());
+    connect(rail, &KvSidebar::selected, this, onTap);
+    connect(tabs, &KvMobileTab::selected, this, onTap);
+    rail_ = rail;
+    tabs_ = tabs;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

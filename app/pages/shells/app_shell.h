@@ -64,9 +64,6 @@ public:
     // What a reconnect refreshes (the holders of other subsystems add theirs), in order.
     using Refresh = std::function<void(ProviderContainer&)>;
     static void addReconnectRefresh(Refresh refresh);
-    // The footer's sign-out (the sign-in subsystem installs its own); default: signed out.
-    using SignOut = std::function<QCoro::Task<void>(ProviderContainer&)>;
-    static void setSignOut(SignOut signOut);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

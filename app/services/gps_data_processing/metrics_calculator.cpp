@@ -855,10 +855,19 @@ bool usablePosition(const GPSDataPoint& p) {
 
 // The usable positions as (longitude, latitude), kept while walking so that the projection
 // reads a compact list instead of the samples again.
+// The list lives in a per-thread buffer that keeps its memory between sessions: a 2-hour
+// recording needs about 1 MB, and fresh pages for it cost more than the hull itself.
 struct MeanPositionStep : Step {
     double sumLat = 0, sumLon = 0;
-    std::vector<geometry::Point2D> lonLat;
-    explicit MeanPositionStep(size_t n) { lonLat.reserve(n); }
+    std::vector<geometry::Point2D>& lonLat;
+    explicit MeanPositionStep(size_t n) : lonLat(buffer()) {
+        lonLat.clear();
+        lonLat.reserve(n);
+    }
+    static std::vector<geometry::Point2D>& buffer() {
+        thread_local std::vector<geometry::Point2D> kept;
+        return kept;
+    }
     void step(GPSPoints p, size_t i) {
         if (!usablePosition(p[i])) return;
         sumLat += p[i].latitudeOr0();
@@ -872,9 +881,9 @@ std::optional<double> movementArea(MeanPositionStep& mean) {
     if (kept < 3) return std::nullopt;
     const double meanLat = mean.sumLat / double(kept), meanLon = mean.sumLon / double(kept);
     const double c = std::cos(meanLat * kPi / 180);
-    std::vector<geometry::Point2D> projected = std::move(mean.lonLat);
+    std::vector<geometry::Point2D>& projected = mean.lonLat;
     for (auto& q : projected) q = {c * kMetresPerDegree * (q.x - meanLon), (q.y - meanLat) * kMetresPerDegree};
-    const auto hull = geometry::convexHull(std::move(projected));
+    const auto hull = geometry::convexHullInPlace(projected);
     if (hull.size() < 3) return std::nullopt;
     return geometry::polygonArea(hull);
 }

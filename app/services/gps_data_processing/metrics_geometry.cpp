@@ -59,13 +59,15 @@ double cross(const Point2D& a, const Point2D& b, const Point2D& p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
-std::vector<Point2D> convexHull(std::vector<Point2D> pts) {
+std::vector<Point2D> convexHull(std::vector<Point2D> pts) { return convexHullInPlace(pts); }
+
+std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts) {
     geometryDropInterior(pts);
     std::sort(pts.begin(), pts.end(), [](const Point2D& a, const Point2D& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (pts.size() < 3) return pts;
+    if (pts.size() < 3) return std::vector<Point2D>(pts);
     std::vector<Point2D> hull(2 * pts.size());
     size_t k = 0;
     for (const auto& p : pts) {

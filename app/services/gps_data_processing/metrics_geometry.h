@@ -15,6 +15,8 @@ double cross(const Point2D& a, const Point2D& b, const Point2D& p);
 // The convex hull, counter-clockwise, collinear points dropped (Andrew's monotone chain
 // on the points left after an octagon filter).
 std::vector<Point2D> convexHull(std::vector<Point2D> pts);
+// The same, reusing `pts` as its working space (its content is left undefined).
+std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts);
 
 // The area of a simple polygon (shoelace), in the squared unit of the points.
 double polygonArea(const std::vector<Point2D>& corners);

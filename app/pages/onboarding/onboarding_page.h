@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+#include "app/models/user_model.h"
+#include "platform/state/provider.h"
+
+#include <QList>
+#include <functional>
+
+class QVariantAnimation;
+
+namespace kv {
+
+// The onboarding step remembered while the onboarding page is shown (0 when created).
+class CurrentStepNotifier : public Notifier<int> {
+public:
+    int build() override { return 0; }
+    void set(int step) { setState(step); }
+};
+extern const NotifierProvider<CurrentStepNotifier> currentStepProvider;
+
+// One introduction page: the picture under a veil, title and text at the bottom left.
+class OnboardingInfo : public KvWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingInfo(const OnboardingPage& page, QWidget* parent = nullptr);
+    const OnboardingPage& page() const { return page_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    OnboardingPage page_;
+};
+
+// The five introduction pages of a new coach with "Skip to end" / "Continue".
+class OnboardingPageView : public KvWidget {
+    Q_OBJECT
+public:
+    // go: replaces the location; push: puts a location on top.
+    using Navigate = std::function<void(const QString&)>;
+    OnboardingPageView(ProviderContainer& container, Navigate go, Navigate push, QWidget* parent = nullptr);
+    ~OnboardingPageView() override;
+
+    int currentPage() const { return page_; }
+    int pageCount() const { return int(pages_.size()); }
+    QString buttonLabel() const;
+    void pressButton();
+    // Moves the pager as a swipe would (the remembered step stays).
+    void swipeTo(int page);
+
+    // Whether the coach has just chosen the role (the sign-in subsystem installs the reader).
+    using FirstTimeReader = std::function<bool(ProviderContainer&)>;
+    static void setFirstTimeReader(FirstTimeReader reader);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    void animateTo(int page);
+    void layoutPages();
+    QRectF buttonRect() const;
+    QRectF pagerRect() const;
+
+    ProviderContainer& container_;
+    Navigate go_, push_;
+    std::vector<OnboardingPage> pages_;
+    QList<OnboardingInfo*> infos_;
+    int page_ = 0;
+    double offset_ = 0; // the pager's position in pages
+    QVariantAnimation* slide_;
+    ProviderSubscription step_;
+    std::optional<QPointF> pressAt_;
+};
+
+// A role tile of the role selection screen.
+class RoleCard : public KvWidget {
+    Q_OBJECT
+public:
+    RoleCard(const QString& title, const QString& description, std::function<void()> onTap, const QColor& color,
+             const KvIcon& icon, QWidget* parent = nullptr);
+    QRect infoButtonRect() const;
+    QRect arrowButtonRect() const;
+    // Opens the description (a dialog on large windows, a bottom sheet otherwise).
+    void showDescription();
+    QSize sizeHint() const override { return QSize(320, 220); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QString title_, description_;
+    std::function<void()> onTap_;
+    QColor color_;
+    KvIcon icon_;
+};
+
+} // namespace kv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/models/gps_data_point.h"
+#include "app/models/session_data_model.h"
+#include "platform/base/date_time.h"
+#include "platform/base/duration.h"
+#include "platform/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The working state of one raw file read: start date, previous sample, speed history.
+class KVRawParserState {
+public:
+    explicit KVRawParserState(DateTime startTime);
+
+    // One sample line ("$HH:MM:SS.mmm,ax,ay,az,lat,lon,vel[,gx,gy,gz]*"). A line with fewer
+    // than seven fields or with a field that does not read gives nothing and leaves the state
+    // unchanged; `error` (when given) then says why.
+    std::optional<GPSDataPoint> parseLine(std::string_view line, std::string* error = nullptr);
+    // The time field on the start date, as UTC microseconds; throws FormatException.
+    int64_t _parseTimestamp(std::string_view field) const;
+
+private:
+    int64_t dayStartUs_ = 0;      // the start date's midnight, read as UTC
+    int64_t dayCarryUs_ = 0;      // whole days added after a recording crossed midnight
+    bool hasPrevious_ = false;
+    int64_t previousUs_ = 0;
+    double previousVelocity_ = 0;
+    double history_[5] = {};
+    int historyCount_ = 0;
+    int historyNext_ = 0;
+};
+
+// Reads the pod's raw text log into samples and reduces it to a session-data row.
+class KVRawDataParser {
+public:
+    // Samples in file order with the speeds repaired. Throws FormatException ("File not
+    // found: …") when there is no readable file.
+    static QCoro::Task<std::vector<GPSDataPoint>> parseFile(QString path, std::optional<DateTime> startTime = std::nullopt);
+    static QCoro::Task<SessionDataModel> processFile(QString path, QString sessionId, QString playerId);
+
+    // The same over text already in memory (one pass, no per-line allocation).
+    struct TextResult {
+        std::vector<GPSDataPoint> points;
+        int invalidLines = 0;
+    };
+    static TextResult parseText(std::string_view text, DateTime startTime);
+    // The row of processFile from samples.
+    static SessionDataModel sessionRowFromPoints(std::span<const GPSDataPoint> points, const QString& sessionId,
+                                                 const QString& playerId);
+
+    static Json getSummaryStats(std::span<const GPSDataPoint> points);
+    static Duration getSessionDuration(std::span<const GPSDataPoint> points);
+    static bool _isHeaderLine(std::string_view line);
+    static std::vector<GPSDataPoint> _postProcessVelocity(std::vector<GPSDataPoint> points);
+};
+
+} // namespace kv

@@ -1,0 +1,198 @@
+#include "app/services/kv_raw_data_parser.h"
+
+#include "platform/base/clock.h"
+#include "platform/testing/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <string>
+
+namespace kv {
+namespace {
+
+const DateTime kStart = DateTime::utc(2024, 5, 18, 9, 0);
+
+std::vector<GPSDataPoint> parse(const std::string& text, DateTime start = kStart) {
+    return KVRawDataParser::parseText(text, start).points;
+}
+
+TEST(KVRawDataParserTest, LineFormat) {
+    struct Case {
+        const char* line;
+        bool sample;
+        int64_t ms;    // time of day in ms
+        bool gyro;
+    } cases[] = {
+        {"$06:53:10.100,0.436,0.925,0.003,-26.092,27.776,0.09*", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 100, false},
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 100, false},
+        {"06:53:10,0.4,0.9,0.0,-26.0,27.7,1.5", true, ((6 * 60 + 53) * 60 + 10) * 1000, false},
+        {"06:53:10.12,0.4,0.9,0.0,-26.0,27.7,1.5", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 120, false},
+        {"06:53:10.123456,0.4,0.9,0.0,-26.0,27.7,1.5", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 123, false},
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 100, false},  // 8 fields
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1,0.2,0.3*", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 100, true},
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1,0.2,0.3,9,9", true, ((6 * 60 + 53) * 60 + 10) * 1000 + 100, true},
+        {"06:59:70,0.4,0.9,0.0,-26.0,27.7,1.5", true, (7 * 3600 + 10) * 1000, false}, // carries over
+        {"06:53,0.4,0.9,0.0,-26.0,27.7,1.5", false, 0, false},          // two time parts
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7", false, 0, false},         // six fields
+        {"06:53:10.1,0.4,x,0.0,-26.0,27.7,1.5", false, 0, false},       // bad number
+        {"06:53:10.1,0.4,,0.0,-26.0,27.7,1.5", false, 0, false},        // empty field
+        {"06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1,0.2,zz", false, 0, false}, // bad gyroscope
+        {"06:5a:10.1,0.4,0.9,0.0,-26.0,27.7,1.5", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        KVRawParserState state(kStart);
+        std::string error;
+        const auto p = state.parseLine(c.line, &error);
+        ASSERT_EQ(bool(p), c.sample) << error;
+        if (!p) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_TRUE(p->timestamp().isUtc());
+        EXPECT_EQ(p->timestampUs(), DateTime::utc(2024, 5, 18).microsecondsSinceEpoch() + c.ms * 1000);
+        EXPECT_EQ(bool(p->gyroX()), c.gyro);
+        EXPECT_NEAR(*p->accelX(), std::string(c.line).starts_with("$") ? 0.436 : 0.4, 1e-12);
+    }
+    KVRawParserState state(kStart);
+    std::string error;
+    EXPECT_FALSE(state.parseLine("06:53,0.4,0.9,0.0,-26.0,27.7,1.5", &error));
+    EXPECT_EQ(error, "Invalid timestamp format: 06:53");
+}
+
+TEST(KVRawDataParserTest, HeadersCommentsBlankLinesAndLineEndings) {
+    const std::string body = "06:00:00.0,0,0,1,51.5,-0.1,1\n06:00:00.1,0,0,1,51.5,-0.1,1\n";
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text = std::string("\xEF\xBB\xBF") + "TIMESTAMP,ax,ay,az,lat,lon,vel" + eol + "# comment" + eol +
+                           "// another" + eol + "   " + eol + eol + "06:00:00.0,0,0,1,51.5,-0.1,1" + eol +
+                           "06:00:00.1,0,0,1,51.5,-0.1,1" + eol + "  # not a comment" + eol + "06:00:00.2,0,0,1,51.5,-0.1,1";
+        const auto r = KVRawDataParser::parseText(text, kStart);
+        EXPECT_EQ(r.points.size(), 3u) << int(eol[0]) << int(eol[1]);
+        EXPECT_EQ(r.invalidLines, 1);
+    }
+    EXPECT_TRUE(KVRawDataParser::_isHeaderLine("Time,Latitude,Longitude"));
+    EXPECT_TRUE(KVRawDataParser::_isHeaderLine("time,AX,AY,AZ"));
+    EXPECT_FALSE(KVRawDataParser::_isHeaderLine(" #x"));
+    EXPECT_FALSE(KVRawDataParser::_isHeaderLine("06:00:00.0,1e-3,0,1,51.5,-0.1,1"));
+}
+
+TEST(KVRawDataParserTest, MalformedLinesNeverShiftColumns) {
+    // A line cut short and a line with a stray field count as invalid; the next lines read normally.
+    const auto r = KVRawDataParser::parseText("06:00:00.0,0.1,0.2,0.3,51.5,-0.1,2\n"
+                                              "06:00:00.1,0.1,0.2\n"
+                                              "06:00:00.2,0.1,,0.2,0.3,51.5,-0.1\n"
+                                              "06:00:00.3,0.1,0.2,0.3,51.5,-0.1,4\n",
+                                              kStart);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_EQ(r.invalidLines, 2);
+    EXPECT_DOUBLE_EQ(*r.points[1].latitude(), 51.5);
+    EXPECT_DOUBLE_EQ(r.points[1].velocity(), 3.0); // mean of 2 and 4: the failed lines left no trace
+}
+
+TEST(KVRawDataParserTest, SmoothingAndAcceleration) {
+    std::string text;
+    for (int i = 1; i <= 6; ++i) text += "06:00:00." + std::to_string(i) + ",0,0,1,51.5,-0.1," + std::to_string(i) + "\n";
+    const auto points = parse(text);
+    const double expected[] = {1, 1.5, 2, 2.5, 3, 4};
+    ASSERT_EQ(points.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(points[i].velocity(), expected[i]);
+        EXPECT_DOUBLE_EQ(points[i].distance(), 0.1 * expected[i]);
+    }
+    EXPECT_EQ(points[0].acceleration(), 0.0);
+    EXPECT_NEAR(points[5].acceleration(), 10.0, 1e-9); // (4 - 3) / 0.1
+    EXPECT_TRUE(points[5].metabolicPower());
+}
+
+TEST(KVRawDataParserTest, SpeedRepair) {
+    auto withSpeeds = [](std::initializer_list<double> speeds) {
+        std::vector<GPSDataPoint> points;
+        int64_t t = 0;
+        for (const double v : speeds)
+            points.push_back(GPSDataPoint({.timestamp = DateTime::fromMicrosecondsSinceEpoch(t += 100000, true), .velocity = v}));
+        return KVRawDataParser::_postProcessVelocity(points);
+    };
+    const auto spikes = withSpeeds({3.0, 3.1, 9.5, 9.6, 3.2});
+    const double held[] = {3.0, 3.1, 3.1, 3.1, 3.2};
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(spikes[i].velocity(), held[i]);
+    EXPECT_NEAR(spikes[4].acceleration(), 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(withSpeeds({15.0, 14.0})[0].velocity(), 15.0); // m/s stays
+    EXPECT_DOUBLE_EQ(withSpeeds({15.01, 14.0})[0].velocity(), 15.01 / 3.6);
+    EXPECT_TRUE(withSpeeds({}).empty());
+}
+
+TEST(KVRawDataParserTest, RecordingsCrossingMidnightGoOnToTheNextDay) {
+    const auto points = parse("23:59:59.8,0,0,1,51.5,-0.1,1\n23:59:59.9,0,0,1,51.5,-0.1,1\n"
+                              "00:00:00.0,0,0,1,51.5,-0.1,1\n00:00:00.1,0,0,1,51.5,-0.1,1\n");
+    ASSERT_EQ(points.size(), 4u);
+    for (size_t i = 1; i < points.size(); ++i) EXPECT_EQ(points[i].timestampUs() - points[i - 1].timestampUs(), 100000);
+    EXPECT_EQ(points[2].timestamp(), DateTime::utc(2024, 5, 19));
+    // A small step back (a repeated or late sample) stays on its date.
+    const auto back = parse("10:00:01.0,0,0,1,51.5,-0.1,1\n10:00:00.5,0,0,1,51.5,-0.1,1\n");
+    EXPECT_EQ(back[1].timestamp(), DateTime::utc(2024, 5, 18, 10, 0, 0, 500));
+}
+
+TEST(KVRawDataParserTest, DateComesFromTheStartTimeInItsOwnZone) {
+    // A start time in UTC gives its UTC date, whatever the local zone.
+    const auto local = parse("06:00:00.0,0,0,1,51.5,-0.1,1\n", DateTime::utc(2024, 5, 17, 23, 30));
+    EXPECT_EQ(local[0].timestamp(), DateTime::utc(2024, 5, 17, 6));
+}
+
+TEST(KVRawDataParserTest, FilesSummariesAndTheSessionRow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pod.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 600; ++i) {
+            const double v = i < 300 ? 3.0 : 6.0;
+            f.write(QStringLiteral("$10:%1:%2.%3,0.1,0.2,1.0,51.5,-0.1,%4*\n")
+                        .arg(i / 600, 2, 10, QLatin1Char('0'))
+                        .arg(i / 10 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 10)
+                        .arg(v)
+                        .toUtf8());
+        }
+    }
+    const auto points = test::runTask(KVRawDataParser::parseFile(path, DateTime::utc(2024, 5, 18)));
+    ASSERT_EQ(points.size(), 600u);
+    EXPECT_EQ(KVRawDataParser::getSessionDuration(points), Duration::fromMilliseconds(59900));
+    const Json stats = KVRawDataParser::getSummaryStats(points);
+    EXPECT_EQ(stats["count"], 600);
+    EXPECT_EQ(stats["duration_seconds"], 59);
+    EXPECT_NEAR(stats["total_distance_m"].get<double>(), 269.4, 1e-6);
+    EXPECT_EQ(KVRawDataParser::getSummaryStats({})["total_distance_m"], 0.0);
+    const auto one = KVRawDataParser::getSummaryStats(std::span(points).first(1));
+    EXPECT_EQ(one["avg_speed_ms"].get<double>(), points[0].distance());
+
+    const SessionDataModel row = test::runTask(KVRawDataParser::processFile(path, QStringLiteral("s1"), QStringLiteral("p1")));
+    EXPECT_EQ(row.session_id, QStringLiteral("s1"));
+    EXPECT_EQ(row.player_id, QStringLiteral("p1"));
+    EXPECT_FALSE(row.data_source);
+    EXPECT_NEAR(*row.total_distance_m, stats["total_distance_m"].get<double>(), 1e-6);
+    const Json& d = *row.detailed_metrics;
+    EXPECT_EQ(d["provider"], "korvane");
+    EXPECT_EQ(d["data_format"], "kv_raw");
+    EXPECT_EQ(d["total_data_points"], 600);
+    EXPECT_EQ(d["duration_seconds"], 59);
+    EXPECT_TRUE(QString::fromStdString(d["start_time"].get<std::string>()).endsWith(QLatin1Char('Z')));
+
+    EXPECT_THROW(test::runTask(KVRawDataParser::parseFile(dir.filePath(QStringLiteral("none.csv")))), FormatException);
+    const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+    QFile e(empty);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.write("timestamp,ax\n");
+    e.close();
+    try {
+        test::runTask(KVRawDataParser::processFile(empty, QStringLiteral("s"), QStringLiteral("p")));
+        ADD_FAILURE() << "no error";
+    } catch (const FormatException& ex) {
+        EXPECT_STREQ(ex.what(), "No valid data points found in file");
+    }
+}
+
+} // namespace
+} // namespace kv

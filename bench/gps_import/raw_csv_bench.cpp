@@ -1,0 +1,82 @@
+// The pod raw CSV reader: parse-to-points of a 2-hour 10 Hz file, and a squad of 30 such
+// files read and reduced to one session-data row each.
+#include "app/services/kv_raw_data_parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// 72,000 lines of a plausible recording (about 80 bytes a line).
+std::string rawCsvBenchFile(int lines, int seed) {
+    std::string out;
+    out.reserve(size_t(lines) * 84);
+    char buf[160];
+    double lat = -26.092, lon = 27.776;
+    for (int i = 0; i < lines; ++i) {
+        const int ms = i * 100;
+        const double v = 2.5 + 2.0 * std::sin((i + seed) * 0.01) + 0.3 * std::sin(i * 0.37);
+        lat += v * 0.1 / 111000.0;
+        lon += 0.2 * 0.1 / 111000.0;
+        const int n = std::snprintf(buf, sizeof buf, "$%02d:%02d:%02d.%03d,%.3f,%.3f,%.3f,%.7f,%.7f,%.2f,%.3f,%.3f,%.3f*\n",
+                                    6 + ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000,
+                                    0.4 + 0.1 * std::sin(i * 0.5), 0.9 + 0.05 * std::cos(i * 0.3), 0.003 * (i % 7),
+                                    lat, lon, v, 0.01 * (i % 11), -0.02 * (i % 5), 0.03 * (i % 3));
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+double rawCsvBenchPeakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+const kv::DateTime kRawCsvBenchStart = kv::DateTime::utc(2024, 5, 18, 6);
+
+void BM_RawCsvParseToPoints(benchmark::State& state) {
+    const std::string text = rawCsvBenchFile(72000, 1);
+    size_t points = 0;
+    for (auto _ : state) {
+        auto r = kv::KVRawDataParser::parseText(text, kRawCsvBenchStart);
+        auto repaired = kv::KVRawDataParser::_postProcessVelocity(std::move(r.points));
+        points = repaired.size();
+        benchmark::DoNotOptimize(repaired.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points));
+    state.counters["file_MB"] = double(text.size()) / 1e6;
+    state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
+}
+BENCHMARK(BM_RawCsvParseToPoints)->Unit(benchmark::kMillisecond);
+
+void BM_RawCsvSquad(benchmark::State& state) {
+    std::vector<std::string> files;
+    size_t bytes = 0;
+    for (int p = 0; p < 30; ++p) {
+        files.push_back(rawCsvBenchFile(72000, p * 97));
+        bytes += files.back().size();
+    }
+    for (auto _ : state) {
+        for (const auto& text : files) {
+            auto r = kv::KVRawDataParser::parseText(text, kRawCsvBenchStart);
+            const auto points = kv::KVRawDataParser::_postProcessVelocity(std::move(r.points));
+            auto row = kv::KVRawDataParser::sessionRowFromPoints(points, QStringLiteral("s"), QStringLiteral("p"));
+            benchmark::DoNotOptimize(row.total_distance_m);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.counters["squad_MB"] = double(bytes) / 1e6;
+    state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
+}
+BENCHMARK(BM_RawCsvSquad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
