@@ -1,5 +1,7 @@
 #include "app/services/gps_data_processing/metrics_calculator.h"
 
+#include "app/models/speed_limits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,7 +13,7 @@ namespace kv {
 namespace {
 
 // Speed, distance and timing.
-constexpr double kSpeedCeilingMs = 12.5;
+constexpr double kSpeedCeilingMs = kMaxPlausibleSpeedMs;
 constexpr double kShareOfPersonalMax = 0.9;
 constexpr int64_t kLongestAbove90IntervalUs = 2'000'000;
 constexpr double kLowestRunUpTopSpeedMs = 3.0;
