@@ -12,10 +12,7 @@ namespace kv {
 HostWindow::HostWindow(EngineProject project, ColorSchemeSource* colorScheme, TitleBarStyler* titleBar)
     : RunnerWindow(colorScheme, titleBar), project_(std::move(project)) {}
 
-HostWindow::~HostWindow() {
-    QObject::disconnect(fontConnection_);
-    controller_.reset();
-}
+HostWindow::~HostWindow() { destroy(); }
 
 Engine* HostWindow::engine() const { return controller_ ? controller_->engine() : nullptr; }
 

@@ -166,6 +166,34 @@ TEST(RunnerWindow, CreatedHiddenWithTitleSizeAndMinimum) {
     EXPECT_TRUE(first.isNull());
 }
 
+// A subclass's clean-up runs when it is destroyed, with its window still there.
+TEST(RunnerWindow, SubclassCleanUpRunsOnDestruction) {
+    struct CountingWindow : RunnerWindow {
+        using RunnerWindow::RunnerWindow;
+        ~CountingWindow() override { destroy(); }
+        void onDestroy() override {
+            ++*calls;
+            if (window()) ++*withWindow;
+        }
+        int* calls = nullptr;
+        int* withWindow = nullptr;
+    };
+    MemoryColorSchemeSource scheme;
+    RecordingTitleBar titleBar;
+    int calls = 0, withWindow = 0;
+    QPointer<QWidget> frame;
+    {
+        CountingWindow window(&scheme, &titleBar);
+        window.calls = &calls;
+        window.withWindow = &withWindow;
+        ASSERT_TRUE(window.create("Korvane", {0, 0}, mainWindowSize));
+        frame = window.window();
+    }
+    EXPECT_EQ(calls, 2); // create() first destroys what was not there, then the destructor
+    EXPECT_EQ(withWindow, 1);
+    EXPECT_TRUE(frame.isNull());
+}
+
 TEST(HostWindow, ShowsOnTheFirstFrameWithTheApplicationInside) {
     MemoryColorSchemeSource scheme;
     RecordingTitleBar titleBar;

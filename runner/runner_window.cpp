@@ -50,7 +50,9 @@ RunnerWindow::RunnerWindow(ColorSchemeSource* colorScheme, TitleBarStyler* title
     }
 }
 
-RunnerWindow::~RunnerWindow() { destroy(); }
+// A base destructor cannot reach the overrides of onDestroy: subclasses with clean-up call destroy()
+// in their own destructor; here only the window itself goes.
+RunnerWindow::~RunnerWindow() { releaseWindow(); }
 
 bool RunnerWindow::create(const QString& title, QPoint origin, QSize size) {
     destroy();
@@ -83,6 +85,10 @@ bool RunnerWindow::show() {
 
 void RunnerWindow::destroy() {
     onDestroy();
+    releaseWindow();
+}
+
+void RunnerWindow::releaseWindow() {
     if (window_) {
         QObject::disconnect(schemeConnection_);
         auto* frame = static_cast<Frame*>(window_.data());

@@ -46,10 +46,13 @@ protected:
     // Offered every event of the window first; true when handled.
     virtual bool handleEvent(QEvent* event);
     virtual bool onCreate() { return true; }
+    // Runs on destroy() and when the window system closes the window. The base destructor does not
+    // call it (an override would no longer run there): a subclass calls destroy() in its own.
     virtual void onDestroy() {}
 
 private:
     friend class Frame;
+    void releaseWindow();
     void applyDarkModePreference();
     void updateMinimumSize();
     void windowClosed();

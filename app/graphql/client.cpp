@@ -1,6 +1,7 @@
 #include "app/graphql/client.h"
 
 #include "app/flavors.h"
+#include "app/graphql/network_failure.h"
 #include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 
@@ -10,13 +11,21 @@ const RequestContext platformAdminContext{{{QStringLiteral("x-hasura-role"), QSt
 
 namespace {
 
-std::shared_ptr<GraphQLClient>& graphSlot() {
-    static std::shared_ptr<GraphQLClient> c;
-    return c;
+// The stored clients: [0] authenticated (Graph), [1] without credentials (UnAuthClient).
+std::shared_ptr<GraphQLClient>& clientSlot(bool authenticated) {
+    static std::shared_ptr<GraphQLClient> stored[2];
+    return stored[authenticated ? 0 : 1];
 }
-std::shared_ptr<GraphQLClient>& unauthSlot() {
-    static std::shared_ptr<GraphQLClient> c;
-    return c;
+
+// A client on the configured endpoint over the HTTP client that carries the time-outs.
+std::shared_ptr<GraphQLClient> newGraphQLClient(AuthLink authLink) {
+    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), createGraphHttpClient(), std::move(authLink));
+}
+
+std::shared_ptr<GraphQLClient> storedClient(bool authenticated) {
+    auto& slot = clientSlot(authenticated);
+    if (!slot) slot = authenticated ? Graph::init() : UnAuthClient::init();
+    return slot;
 }
 
 QString cacheKey(const QueryOptions& o) {
@@ -164,43 +173,10 @@ Graph& Graph::api() {
     return g;
 }
 
-std::shared_ptr<GraphQLClient> Graph::client() {
-    auto& slot = graphSlot();
-    if (!slot) slot = init();
-    return slot;
-}
-
-std::shared_ptr<GraphQLClient> Graph::init() {
-    auto http = std::make_shared<TimeoutClient>(createGraphHttpClient());
-    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), http, &Graph::getToken);
-}
-
-void Graph::clearClient() { graphSlot().reset(); }
-bool Graph::hasClient() { return graphSlot() != nullptr; }
-
-bool Graph::isTransientNetworkError(const std::exception_ptr& error) {
-    if (!error) return false;
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthNetworkException&) {
-        return true;
-    } catch (const LinkException& e) {
-        if (e.isNetwork()) return true;
-        text = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        return false;
-    }
-    text = text.toLower();
-    static const char* const needles[] = {"failed host lookup", "no address associated", "socketexception",
-                                          "network error",      "network is unreachable", "connection closed",
-                                          "connection reset",   "timed out"};
-    for (const char* n : needles)
-        if (text.contains(QLatin1String(n))) return true;
-    return false;
-}
+std::shared_ptr<GraphQLClient> Graph::client() { return storedClient(true); }
+std::shared_ptr<GraphQLClient> Graph::init() { return newGraphQLClient(&Graph::getToken); }
+void Graph::clearClient() { clientSlot(true).reset(); }
+bool Graph::hasClient() { return clientSlot(true) != nullptr; }
 
 QCoro::Task<QString> Graph::getToken() {
     for (int attempt = 1;; ++attempt) {
@@ -215,7 +191,7 @@ QCoro::Task<QString> Graph::getToken() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (attempt < 3 && isTransientNetworkError(failure)) {
+        if (attempt < 3 && isNetworkFailure(failure)) {
             co_await TimerSource::instance().sleep(Duration::fromMilliseconds(400 * attempt));
             continue;
         }
@@ -230,18 +206,9 @@ UnAuthClient& UnAuthClient::api() {
     return c;
 }
 
-std::shared_ptr<GraphQLClient> UnAuthClient::client() {
-    auto& slot = unauthSlot();
-    if (!slot) slot = init();
-    return slot;
-}
-
-std::shared_ptr<GraphQLClient> UnAuthClient::init() {
-    auto http = std::make_shared<TimeoutClient>(createGraphHttpClient());
-    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), http, nullptr);
-}
-
-void UnAuthClient::clearClient() { unauthSlot().reset(); }
-bool UnAuthClient::hasClient() { return unauthSlot() != nullptr; }
+std::shared_ptr<GraphQLClient> UnAuthClient::client() { return storedClient(false); }
+std::shared_ptr<GraphQLClient> UnAuthClient::init() { return newGraphQLClient(nullptr); }
+void UnAuthClient::clearClient() { clientSlot(false).reset(); }
+bool UnAuthClient::hasClient() { return clientSlot(false) != nullptr; }
 
 } // namespace kv

@@ -75,10 +75,9 @@ public:
     std::shared_ptr<GraphQLClient> client();
     // A new authenticated client (not stored).
     static std::shared_ptr<GraphQLClient> init();
-    // "Bearer " and the signed-in user's ID token; a signed-out error at once, transient network
-    // errors retried after 400 ms and 800 ms (three attempts).
+    // "Bearer " and the signed-in user's ID token; a signed-out error at once, network failures
+    // (isNetworkFailure) retried after 400 ms and 800 ms (three attempts).
     static QCoro::Task<QString> getToken();
-    static bool isTransientNetworkError(const std::exception_ptr& error);
     // Graph.client = none.
     static void clearClient();
     static bool hasClient();

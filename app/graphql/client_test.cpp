@@ -1,5 +1,6 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/graphql/network_failure.h"
 #include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/testing/run_task.h"
@@ -169,21 +170,20 @@ TEST_F(GraphClientTest, SignedOutAndExpiredSessionsFailAtOnce) {
     EXPECT_TRUE(endpoint.requests.empty());
 }
 
-TEST_F(GraphClientTest, TransientNetworkErrors) {
+TEST_F(GraphClientTest, TokenRetriesOnlyNetworkFailures) {
     struct Row {
         std::exception_ptr error;
-        bool transient;
+        bool network;
     } rows[] = {
-        {std::make_exception_ptr(std::runtime_error("Connection Reset by peer")), true},
-        {std::make_exception_ptr(std::runtime_error("Failed host lookup: 'x'")), true},
-        {std::make_exception_ptr(std::runtime_error("operation TIMED OUT")), true},
         {std::make_exception_ptr(AuthNetworkException("socket")), true},
         {std::make_exception_ptr(LinkException(LinkException::Kind::network, "x")), true},
+        {std::make_exception_ptr(LinkException(LinkException::Kind::timeout, "x")), true},
+        {std::make_exception_ptr(std::runtime_error("Connection Reset by peer")), false}, // words do not count
         {std::make_exception_ptr(SessionExpiredException()), false},
         {std::make_exception_ptr(std::runtime_error("Invalid password")), false},
         {nullptr, false},
     };
-    for (const auto& row : rows) EXPECT_EQ(Graph::isTransientNetworkError(row.error), row.transient);
+    for (const auto& row : rows) EXPECT_EQ(isNetworkFailure(row.error), row.network);
 }
 
 TEST_F(GraphClientTest, CacheLivesExactlyAsLongAsItsClient) {

@@ -63,7 +63,9 @@ private:
     std::string text_;
 };
 
-enum class FetchPolicy { cacheFirst, cacheAndNetwork, networkOnly, cacheOnly, noCache };
+// How a query uses the client's response cache. (No cache-then-network policy: a query gives one
+// answer.)
+enum class FetchPolicy { cacheFirst, networkOnly, cacheOnly, noCache };
 
 // What query and mutate give back: data (null when none) and the exception, if any.
 struct QueryResult {

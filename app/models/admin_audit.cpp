@@ -21,11 +21,6 @@ E byName(const std::optional<QString>& text, const char* const (&names)[N], E fa
     return fallback;
 }
 
-std::optional<Json> optMap(const Json& row, const char* key) {
-    const Json* obj = row::optObject(row, key);
-    return obj ? std::optional<Json>(*obj) : std::nullopt;
-}
-
 Json mapOrNull(const std::optional<Json>& m) { return m ? *m : Json(nullptr); }
 
 } // namespace
@@ -53,10 +48,10 @@ AuditLog AuditLog::fromMap(const Json& row) {
     a.entityName = row::optString(row, "entity_name");
     a.severity = auditSeverityFromName(row::optString(row, "severity"));
     a.description = row::optString(row, "description");
-    a.metadata = optMap(row, "metadata");
+    a.metadata = row::optMap(row, "metadata");
     a.ipAddress = row::optString(row, "ip_address");
     a.userAgent = row::optString(row, "user_agent");
-    a.changes = optMap(row, "changes");
+    a.changes = row::optMap(row, "changes");
     return a;
 }
 
@@ -97,7 +92,7 @@ SecurityEvent SecurityEvent::fromMap(const Json& row) {
     e.ipAddress = row::optString(row, "ip_address");
     e.severity = auditSeverityFromName(row::optString(row, "severity"));
     e.description = rec::idText(row, "description");
-    e.metadata = optMap(row, "metadata");
+    e.metadata = row::optMap(row, "metadata");
     e.resolved = row::optBool(row, "resolved").value_or(false);
     e.resolvedAt = row::optDateTime(row, "resolved_at");
     e.resolvedBy = row::optString(row, "resolved_by");

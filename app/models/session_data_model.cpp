@@ -49,13 +49,6 @@ Json count(const char* key, const std::optional<int64_t>& v) {
     return *v < 0 ? int64_t(0) : *v;
 }
 
-// A JSON object copied into the record; another kind is a format error.
-std::optional<Json> optMap(const Json& row, const char* key) {
-    const Json* v = row::optObject(row, key);
-    if (!v) return std::nullopt;
-    return *v;
-}
-
 // true → 1, false → 0, a number → its whole part, text → the integer it spells; else nothing.
 std::optional<int64_t> lenientSeconds(const Json& row, const char* key) {
     auto it = row.find(key);
@@ -144,7 +137,7 @@ SessionDataModel SessionDataModel::fromMap(const Json& row) {
     r.recovery_score = optDouble(row, "recovery_score");
     r.gps_quality_percentage = optDouble(row, "gps_quality_percentage");
     r.data_gaps_count = optInt(row, "data_gaps_count");
-    r.detailed_metrics = optMap(row, "detailed_metrics");
+    r.detailed_metrics = row::optMap(row, "detailed_metrics");
     r.power_play_count = optInt(row, "power_play_count");
     r.impact_count = optInt(row, "impact_count");
     r.distance_to_max_speed_m = optDouble(row, "distance_to_max_speed_m");
@@ -156,17 +149,17 @@ SessionDataModel SessionDataModel::fromMap(const Json& row) {
     r.jump_load = optDouble(row, "jump_load");
     r.rhie_bout_count = rec::optWhole(row, "rhie_bout_count");
     r.movement_area_m2 = optDouble(row, "movement_area_m2");
-    r.metabolic_power_zone_distribution = optMap(row, "metabolic_power_zone_distribution");
-    r.speed_zone_distribution = optMap(row, "speed_zone_distribution");
-    r.impact_zone_distribution = optMap(row, "impact_zone_distribution");
+    r.metabolic_power_zone_distribution = row::optMap(row, "metabolic_power_zone_distribution");
+    r.speed_zone_distribution = row::optMap(row, "speed_zone_distribution");
+    r.impact_zone_distribution = row::optMap(row, "impact_zone_distribution");
     r.hr_load = optDouble(row, "hr_load");
     r.hr_max_bpm = rec::optWhole(row, "hr_max_bpm");
     r.time_in_red_zone_min = optDouble(row, "time_in_red_zone_min");
-    r.hr_zone_times = optMap(row, "hr_zone_times");
+    r.hr_zone_times = row::optMap(row, "hr_zone_times");
     r.work_ratio = optDouble(row, "work_ratio");
     r.cod_count = rec::optWhole(row, "cod_count");
     r.cod_severity_avg = optDouble(row, "cod_severity_avg");
-    r.ima_events = optMap(row, "ima_events");
+    r.ima_events = row::optMap(row, "ima_events");
     r.lateral_movement_distance_m = optDouble(row, "lateral_movement_distance_m");
     r.collision_load = optDouble(row, "collision_load");
     r.peak_distance_1min_m = optDouble(row, "peak_distance_1min_m");

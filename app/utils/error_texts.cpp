@@ -1,5 +1,6 @@
 #include "app/utils/error_texts.h"
 
+#include "app/graphql/network_failure.h"
 #include "app/graphql/operation_exception.h"
 #include "app/utils/mutation_failure.h"
 
@@ -9,12 +10,6 @@
 namespace kv {
 
 namespace {
-
-bool linkTextLooksLikeNetwork(const QString& text) {
-    for (const char* word : {"SocketException", "Failed host lookup", "TimeoutException", "Connection"})
-        if (text.contains(QLatin1String(word), Qt::CaseSensitive)) return true;
-    return false;
-}
 
 template <typename F>
 auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const std::exception&>())) otherwise) {
@@ -30,37 +25,10 @@ auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const 
 
 } // namespace
 
-QString errorText(const std::exception& error) {
-    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
-    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
-    return QString::fromUtf8(error.what());
-}
-
-bool isNetworkError(const std::exception& error) {
-    if (const auto* link = dynamic_cast<const LinkException*>(&error)) return link->isNetwork();
-    if (const auto* op = dynamic_cast<const OperationException*>(&error)) {
-        if (!op->linkException) return false;
-        switch (op->linkException->kind()) {
-        case LinkException::Kind::network:
-        case LinkException::Kind::timeout:
-        case LinkException::Kind::http:
-        case LinkException::Kind::parse: return true;
-        case LinkException::Kind::token:
-        case LinkException::Kind::other: break;
-        }
-        return linkTextLooksLikeNetwork(QString::fromUtf8(op->linkException->what()));
-    }
-    return false;
-}
-
-bool isNetworkError(std::exception_ptr error) {
-    return withException(error, [](const std::exception& e) { return isNetworkError(e); }, false);
-}
-
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
-    qDebug().noquote() << QStringLiteral("Handled error: ") + errorText(error);
+    qDebug().noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
     if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
-    if (isNetworkError(error)) return kNetworkErrorSentence;
+    if (isNetworkFailure(error)) return kNetworkErrorSentence;
     return fallback;
 }
 
@@ -90,7 +58,7 @@ QString friendlyGraphQLError(const std::exception& error) {
         if (op->linkException) return QString::fromUtf8(op->linkException->what());
         return op->toString();
     }
-    return errorText(error);
+    return exceptionText(error);
 }
 
 QString friendlyGraphQLError(std::exception_ptr error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/exception_text.h"
+
 #include <QString>
 #include <exception>
 
@@ -8,14 +10,7 @@ namespace kv {
 inline const QString kDefaultErrorSentence = QStringLiteral("Something went wrong. Please try again.");
 inline const QString kNetworkErrorSentence = QStringLiteral("Check your connection and try again.");
 
-// The text of any caught failure (what() for exceptions, the GraphQL failure's own text form).
-QString errorText(const std::exception& error);
-
-// True when the failure is a connection problem.
-bool isNetworkError(const std::exception& error);
-bool isNetworkError(std::exception_ptr error);
-
-// A MutationFailure's own message, the network sentence, or the fallback. Logs the error.
+// A MutationFailure's own message, the network sentence (isNetworkFailure), or the fallback. Logs the error.
 QString friendlyMessage(const std::exception& error, const QString& fallback = kDefaultErrorSentence);
 QString friendlyMessage(std::exception_ptr error, const QString& fallback = kDefaultErrorSentence);
 

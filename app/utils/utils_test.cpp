@@ -1,8 +1,10 @@
+#include "app/graphql/network_failure.h"
 #include "app/graphql/operation_exception.h"
 #include "app/utils/error_texts.h"
 #include "app/utils/form_validators.h"
 #include "app/utils/mutation_failure.h"
 #include "app/utils/phone_input.h"
+#include "platform/cloud/auth_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +32,31 @@ TEST(ErrorTexts, FriendlyMessage) {
               QStringLiteral("Check your connection and try again."));
 }
 
-TEST(ErrorTexts, IsNetworkError) {
+// The text shown and the retry decision come from one classifier on the exception's kind; the
+// words of a message never make a failure a network one.
+TEST(ErrorTexts, NetworkSentenceFollowsTheKindOfTheFailure) {
     using K = LinkException::Kind;
-    struct Case { const char* name; std::exception_ptr error; bool expected; };
+    struct Case { const char* name; std::exception_ptr error; bool network; };
     const Case cases[] = {
-        {"socket", std::make_exception_ptr(LinkException(K::network, "Connection refused")), true},
+        {"socket", std::make_exception_ptr(LinkException(K::network, "refused")), true},
         {"timeout", std::make_exception_ptr(LinkException(K::timeout, "timed out")), true},
+        {"sign-in service", std::make_exception_ptr(AuthNetworkException("reset")), true},
         {"link network", std::make_exception_ptr(OperationException({}, link(K::network, "down"))), true},
-        {"link server http", std::make_exception_ptr(OperationException({}, link(K::http, "HTTP 502"))), true},
-        {"link server parse", std::make_exception_ptr(OperationException({}, link(K::parse, "not json"))), true},
-        {"link text Connection", std::make_exception_ptr(OperationException({}, link(K::other, "Connection closed"))), true},
-        {"link text lower", std::make_exception_ptr(OperationException({}, link(K::other, "connection closed"))), false},
-        {"link text host", std::make_exception_ptr(OperationException({}, link(K::token, "Failed host lookup: api"))), true},
-        {"link text socket", std::make_exception_ptr(OperationException({}, link(K::other, "SocketException: x"))), true},
-        {"link text timeout", std::make_exception_ptr(OperationException({}, link(K::other, "TimeoutException after 30s"))), true},
+        {"link timeout", std::make_exception_ptr(OperationException({}, link(K::timeout, "slow"))), true},
+        {"server http", std::make_exception_ptr(OperationException({}, link(K::http, "HTTP 502"))), false},
+        {"server parse", std::make_exception_ptr(OperationException({}, link(K::parse, "not json"))), false},
+        {"token words", std::make_exception_ptr(OperationException({}, link(K::token, "Failed host lookup: api"))), false},
+        {"other words", std::make_exception_ptr(OperationException({}, link(K::other, "Connection closed"))), false},
         {"graphql only", std::make_exception_ptr(OperationException({gqlError("Connection lost")})), false},
-        {"other", std::make_exception_ptr(std::runtime_error("Connection")), false},
+        {"plain words", std::make_exception_ptr(std::runtime_error("Connection reset by peer")), false},
         {"none", std::exception_ptr{}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isNetworkError(c.error), c.expected) << c.name;
+    const QString fallback = QStringLiteral("fallback");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isNetworkFailure(c.error), c.network);
+        EXPECT_EQ(friendlyMessage(c.error, fallback), c.network ? kNetworkErrorSentence : fallback);
+    }
 }
 
 TEST(ErrorTexts, FriendlyGraphQLError) {

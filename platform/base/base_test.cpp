@@ -166,6 +166,9 @@ TEST(JsonRow, ReadersCheckKinds) {
     EXPECT_THROW(row::optString(row, "n"), RowFormatException);
     EXPECT_THROW(row::optInt(row, "r"), RowFormatException);
     EXPECT_THROW(row::optDateTime(row, "name"), RowFormatException);
+    EXPECT_THROW(row::optMap(row, "name"), RowFormatException);
+    EXPECT_FALSE(row::optMap(row, "z"));
+    EXPECT_EQ(row::optMap(Json::parse(R"({"m":{"a":1}})"), "m"), Json::parse(R"({"a":1})"));
     EXPECT_THROW(row::reqString(row, "missing"), RowFormatException);
     try {
         row::optBool(row, "name");

@@ -143,6 +143,11 @@ const Json* optObject(const Json& row, const char* key) {
     return v;
 }
 
+std::optional<Json> optMap(const Json& row, const char* key) {
+    const Json* v = optObject(row, key);
+    return v ? std::optional<Json>(*v) : std::nullopt;
+}
+
 const Json* optArray(const Json& row, const char* key) {
     const Json* v = field(row, key);
     if (v && !v->is_array()) wrongKind(key, "List", *v);

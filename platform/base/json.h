@@ -51,6 +51,8 @@ std::optional<DateTime> lenientDateTime(const Json& row, const char* key);
 // ISO-8601 text; text that is not a time, or a value of another kind, gives nullopt.
 std::optional<DateTime> tryDateTime(const Json& row, const char* key);
 const Json* optObject(const Json& row, const char* key);
+// A copy of an object field (a record keeps it); another kind throws.
+std::optional<Json> optMap(const Json& row, const char* key);
 const Json* optArray(const Json& row, const char* key);
 
 QString reqString(const Json& row, const char* key);

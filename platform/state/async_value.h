@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/exception_text.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <exception>
@@ -8,9 +10,6 @@
 #include <utility>
 
 namespace kv {
-
-// The text of an exception held in an exception_ptr ("unknown error" for non-std exceptions).
-QString exceptionText(const std::exception_ptr& error);
 
 // The state of an asynchronous holder: loading, data or error. A loading or error state may
 // still carry the last value (a refresh keeps showing it).

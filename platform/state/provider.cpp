@@ -7,17 +7,6 @@
 
 namespace kv {
 
-QString exceptionText(const std::exception_ptr& error) {
-    if (!error) return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 // ---- subscriptions --------------------------------------------------------------------------
 
 ProviderSubscription& ProviderSubscription::operator=(ProviderSubscription&& o) noexcept {

@@ -44,18 +44,6 @@ private:
     GraphHttpSettings settings_;
 };
 
-// Passes every request to the inner client unchanged.
-class TimeoutClient final : public GraphHttpClient {
-public:
-    explicit TimeoutClient(std::shared_ptr<GraphHttpClient> inner) : inner_(std::move(inner)) {}
-    QCoro::Task<HttpResponse> post(QUrl url, std::map<QString, QString> headers, QByteArray body) override {
-        return inner_->post(std::move(url), std::move(headers), std::move(body));
-    }
-
-private:
-    std::shared_ptr<GraphHttpClient> inner_;
-};
-
 // The HTTP client under both GraphQL clients: 30 s connection time-out and the configured
 // overall request time-out.
 std::shared_ptr<GraphHttpClient> createGraphHttpClient();

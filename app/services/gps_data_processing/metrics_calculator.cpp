@@ -2,6 +2,7 @@
 
 #include "app/services/gps_data_processing/first_at_least.h"
 #include "app/services/gps_data_processing/metrics_geometry.h"
+#include "app/models/speed_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ namespace kv {
 namespace {
 
 // Speed, distance and timing.
-constexpr double kSpeedCeilingMs = 12.5;
+constexpr double kSpeedCeilingMs = kMaxPlausibleSpeedMs;
 constexpr double kShareOfPersonalMax = 0.9;
 constexpr int64_t kLongestAbove90IntervalUs = 2'000'000;
 constexpr double kLowestRunUpTopSpeedMs = 3.0;

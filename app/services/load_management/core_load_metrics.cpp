@@ -1,5 +1,7 @@
 #include "app/services/load_management/core_load_metrics.h"
 
+#include "app/models/acwr_risk.h"
+#include "app/models/speed_limits.h"
 #include "platform/base/clock.h"
 
 #include <algorithm>
@@ -51,13 +53,7 @@ Json CoreLoadMetrics::emptyACWR() {
     return m;
 }
 
-QString CoreLoadMetrics::riskLevelOf(double combined) {
-    if (combined == 0.0) return QStringLiteral("INSUFFICIENT_DATA");
-    if (combined < 0.8) return QStringLiteral("LOW_LOAD");
-    if (combined > 1.5) return QStringLiteral("HIGH_RISK");
-    if (combined > 1.3) return QStringLiteral("ELEVATED_RISK");
-    return QStringLiteral("OPTIMAL");
-}
+QString CoreLoadMetrics::riskLevelOf(double combined) { return AcwrRisk::levelOf(combined); }
 
 Json CoreLoadMetrics::calculateEnhancedACWR(const std::vector<SessionDataModel>& rows, std::optional<DateTime> asOf) {
     const auto refs = loadRowRefs(rows);
@@ -125,7 +121,7 @@ Json CoreLoadMetrics::calculateEnhancedACWR(LoadRowRefs rows, std::optional<Date
 }
 
 bool CoreLoadMetrics::_isPlausibleForLoad(const SessionDataModel& row) {
-    if (row.max_speed_ms && *row.max_speed_ms > 12.5) return false;
+    if (row.max_speed_ms && *row.max_speed_ms > kMaxPlausibleSpeedMs) return false;
     if (row.time_on_pitch_seconds && *row.time_on_pitch_seconds > 86400) return false;
     return true;
 }
@@ -144,9 +140,9 @@ double CoreLoadMetrics::calculateRecoveryScoreAt(LoadRowRefs rows, std::optional
     const double trendPart = trend > 0 ? std::max(0.0, 30.0 - 10.0 * trend) : 30.0;
     const double acwr = combinedAt(rows, at);
     double acwrPart;
-    if (acwr >= 0.8 && acwr <= 1.3) acwrPart = 30.0;
-    else if (acwr > 1.3) acwrPart = std::max(0.0, 30.0 - 20.0 * (acwr - 1.3));
-    else acwrPart = acwr / 0.8 * 30.0;
+    if (acwr >= AcwrRisk::kLowLoadBelow && acwr <= AcwrRisk::kElevatedAbove) acwrPart = 30.0;
+    else if (acwr > AcwrRisk::kElevatedAbove) acwrPart = std::max(0.0, 30.0 - 20.0 * (acwr - AcwrRisk::kElevatedAbove));
+    else acwrPart = acwr / AcwrRisk::kLowLoadBelow * 30.0;
     return clamp100(timePart + trendPart + acwrPart);
 }
 
@@ -159,7 +155,7 @@ double CoreLoadMetrics::calculateFatigueIndex(const std::vector<SessionDataModel
 double CoreLoadMetrics::calculateFatigueIndexAt(LoadRowRefs rows, std::optional<DateTime> last, DateTime at) {
     if (rows.empty()) return 0.0;
     const double acwr = combinedAt(rows, at);
-    const double acwrPart = acwr > 1.3 ? (acwr - 1.3) / 0.7 * 50.0 : 0.0;
+    const double acwrPart = acwr > AcwrRisk::kElevatedAbove ? (acwr - AcwrRisk::kElevatedAbove) / 0.7 * 50.0 : 0.0;
 
     const DateTime recentStart = at.subtract(Duration::fromHours(72));
     int red = 0;

@@ -1,6 +1,8 @@
 #include "app/services/load_management/insights_engine.h"
 
+#include "app/models/acwr_risk.h"
 #include "app/services/load_management/readiness_assessment.h"
+#include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/uuid.h"
 
@@ -37,16 +39,6 @@ std::optional<double> number(const Json& map, const char* key) {
     const auto it = map.find(key);
     if (it == map.end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
-}
-
-QString errorText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -86,7 +78,7 @@ QCoro::Task<std::vector<InsightsEngine::Fetched>> InsightsEngine::fetchAll(const
             tasks.emplace_back(source_->getSessionDataByPlayer(*p.id, kRowLimit, since));
         } catch (...) {
             tasks.emplace_back(std::nullopt);
-            out.back().error = errorText(std::current_exception());
+            out.back().error = exceptionText(std::current_exception());
         }
     }
     for (size_t i = 0; i < tasks.size(); ++i) {
@@ -97,7 +89,7 @@ QCoro::Task<std::vector<InsightsEngine::Fetched>> InsightsEngine::fetchAll(const
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) out[i].error = errorText(failure);
+        if (failure) out[i].error = exceptionText(failure);
     }
     co_return out;
 }
@@ -122,8 +114,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
             add(_generateTrainingRecommendations(player, rows, readiness, time));
             add(_findNoteworthyPatterns(player, rows, time));
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Error generating insights for player " + player.displayName() + ": " +
-                                      QString::fromUtf8(e.what());
+            qDebug().noquote() << "Error generating insights for player " + player.displayName() + ": " + exceptionText(e);
         }
     }
 
@@ -144,7 +135,7 @@ std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& 
     const auto chronic = number(readiness, "chronic_load");
     const QString name = player.displayName();
 
-    if (*acwr > 1.5) {
+    if (*acwr > AcwrRisk::kHighRiskAbove) {
         const bool veryHigh = *acwr > 1.8;
         Json meta = Json::object();
         meta["acwr"] = *acwr;
@@ -153,7 +144,7 @@ std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& 
         out.push_back(make(&player, InsightType::injuryRisk, veryHigh ? InsightPriority::critical : InsightPriority::high,
                            name + " at " + (veryHigh ? "very high" : "elevated") + " injury risk",
                            "ACWR of " + toStringAsFixed(*acwr, 2) +
-                               " exceeds safe threshold of 1.5. Elevated injury risk detected.",
+                               " exceeds safe threshold of " + toStringAsFixed(AcwrRisk::kHighRiskAbove, 1) + ". Elevated injury risk detected.",
                            std::move(meta),
                            {"Reduce training load by 20-30%", "Consider rest day before next match",
                             "Monitor closely for injury symptoms", "Schedule load review with medical staff"},

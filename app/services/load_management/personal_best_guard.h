@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/session_data_model.h"
+#include "app/models/speed_limits.h"
 
 #include <QString>
 #include <optional>
@@ -32,7 +33,7 @@ inline constexpr PersonalBestVerdict PersonalBestVerdict::kImplausibleJump{false
 // Judges new top speeds against a player's stored best and marks rejected rows.
 class PersonalBestGuard {
 public:
-    static constexpr double kMaxPlausibleSpeedMs = 12.5;
+    static constexpr double kMaxPlausibleSpeedMs = kv::kMaxPlausibleSpeedMs;
 
     static PersonalBestVerdict assess(double newTopSpeedMs, std::optional<double> storedBestMs);
     // The row's detailed_metrics hold "max_speed_flagged": true.

@@ -1,3 +1,4 @@
+#include "app/models/acwr_risk.h"
 #include "app/theme/kv/kv_design_enums.h"
 #include "app/theme/kv/kv_fonts.h"
 #include "app/theme/kv/kv_theme.h"
@@ -320,4 +321,13 @@ TEST(KvDesignEnums, EnumerationTexts) {
     EXPECT_EQ(kvIntensityTone(KvIntensity::red).label, QStringLiteral("RED"));
     EXPECT_EQ(kvIntensityTone(KvIntensity::amber).color, KvToneColor::amber);
     EXPECT_EQ(kvIntensityTone(KvIntensity::green).label, QStringLiteral("GREEN"));
+}
+
+TEST(KvRisk, BandsAreTheLoadMetricsBands) {
+    for (double acwr : {0.0, 0.5, 0.7999, 0.8, 1.0, 1.3, 1.3001, 1.5, 1.5001, 2.4}) {
+        SCOPED_TRACE(acwr);
+        EXPECT_EQ(KvRisk::levelFor(acwr), AcwrRisk::levelOf(acwr));
+    }
+    EXPECT_EQ(KvRisk::levelFor(std::nullopt), QStringLiteral("INSUFFICIENT_DATA"));
+    EXPECT_EQ(KvRisk::labelFor(1.5001), QStringLiteral("High risk"));
 }

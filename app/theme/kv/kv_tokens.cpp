@@ -1,5 +1,7 @@
 #include "app/theme/kv/kv_tokens.h"
 
+#include "app/models/acwr_risk.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -183,13 +185,7 @@ QList<KvShadow> cardShadow(const KvTokens& tokens) {
 
 namespace KvRisk {
 
-QString levelFor(std::optional<double> acwr) {
-    if (!acwr || *acwr == 0) return QStringLiteral("INSUFFICIENT_DATA");
-    if (*acwr < 0.8) return QStringLiteral("LOW_LOAD");
-    if (*acwr > 1.5) return QStringLiteral("HIGH_RISK");
-    if (*acwr > 1.3) return QStringLiteral("ELEVATED_RISK");
-    return QStringLiteral("OPTIMAL");
-}
+QString levelFor(std::optional<double> acwr) { return AcwrRisk::levelOf(acwr); }
 
 QColor colorFor(const QWidget* context, std::optional<double> acwr) {
     return colorForLevel(context, levelFor(acwr));
