@@ -26,7 +26,7 @@ inline const NavigatorKey& fullScreenNavigatorKey = rootNavigatorKey;
 
 // The route groups, in the order appRoutes lists them. The flag redirects read the feature
 // flags from `container` at the moment of navigation, without subscribing.
-std::vector<GoRoute> buildAuthRoutes();
+std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container);
 std::vector<GoRoute> inviteRoutes();
 ShellBranch homeShellBranch();
 ShellBranch sessionShellBranch();

@@ -62,6 +62,8 @@ struct RouteScope {
     QString shown() const {
         if (auto* p = placeholder()) return p->pageType();
         if (auto* e = errorPage()) return QStringLiteral("error: ") + e->message();
+        // Built pages name themselves after their type.
+        if (QWidget* w = view->currentContentWidget(); w && !w->objectName().isEmpty()) return w->objectName();
         return QStringLiteral("?");
     }
     // "app 2", "admin 6" or "full".
