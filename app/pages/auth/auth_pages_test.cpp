@@ -245,6 +245,21 @@ TEST_F(LoginPageTest, RightPasswordSignsInAndAUserWithoutRoleGoesToRoleSelection
     EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
 }
 
+TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {
+    cloudAuth->configure(F::amplifyConfig());
+    runTask(cloudAuth->signUp(QStringLiteral("new@club.com"), QStringLiteral("Password-1"),
+                              {{QStringLiteral("email"), QStringLiteral("new@club.com")}, {QStringLiteral("name"), QStringLiteral("Noa Lin")}}));
+    runTask(flow->configureAmplify(container));
+    open();
+    type(page->emailField(), QStringLiteral("new@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(page->errorMessage(), QString());
+    EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("new@club.com"));
+}
+
 TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
     registerUser(QStringLiteral("kai@club.com"), QStringLiteral("Password-1"));
     open();
