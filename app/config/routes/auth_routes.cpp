@@ -1,16 +1,33 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
+#include "app/pages/auth/auth_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
+#include "app/providers/auth/auth_flow.h"
 
 namespace kv {
+
+namespace {
+
+// The signed-out pages' navigation over the one router.
+AuthNavigation authRoutesNavigation(ProviderContainer* container) {
+    return {[container](const QString& location) { container->read(routerProvider)->push(location); },
+            [container](const QString& location) { container->read(routerProvider)->go(location); },
+            [container] { container->read(routerProvider)->pop(); }};
+}
+
+} // namespace
 
 std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     std::vector<GoRoute> routes;
     routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
-    routes.push_back(placeholderRoute("/welcome", "welcome", "DesktopWelcomePage"));
-    routes.push_back(placeholderRoute("/login", "login", "DesktopLoginPage"));
+    routes.push_back(pageRoute("/welcome", "welcome", [c](const RouterState&) -> QWidget* {
+        return new DesktopWelcomePage(authRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute("/login", "login", [c](const RouterState&) -> QWidget* {
+        return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
     routes.push_back(placeholderRoute("/confirm-new-password", "confirm-new-password", "DesktopConfirmPasswordPage"));
     routes.push_back(placeholderRoute("/register", "register", "DesktopRegisterPage"));
     routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));

@@ -64,6 +64,8 @@ struct RouteScope {
         if (auto* w = view->currentContentWidget(); w && (w->objectName() == "LoadingScreen" || w->objectName() == "OnboardingPage"))
             return w->objectName();
         if (auto* e = errorPage()) return QStringLiteral("error: ") + e->message();
+        // Built pages name themselves after their type.
+        if (QWidget* w = view->currentContentWidget(); w && !w->objectName().isEmpty()) return w->objectName();
         return QStringLiteral("?");
     }
     // "app 2", "admin 6" or "full".

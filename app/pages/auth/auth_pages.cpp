@@ -1,0 +1,257 @@
+#include "app/pages/auth/auth_pages.h"
+
+#include "app/components/kv_label.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
+#include "app/pages/auth/auth_text.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+void authPagesCall(const std::function<void(const QString&)>& f, const QString& location) {
+    if (f) f(location);
+}
+
+// A clickable line of texts (the "New here?" switch).
+class AuthSwitchLine : public KvWidget {
+public:
+    AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("authSwitchLine"));
+        setFocusPolicy(Qt::StrongFocus);
+        setClickable(true);
+        const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(new KvLabel(lead.toUpper() + QStringLiteral("  "), plain, KvColor::inkMuted, this));
+        h->addWidget(new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this));
+        h->addStretch(1);
+    }
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onTap) onTap();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
+        else KvWidget::keyPressEvent(e);
+    }
+};
+
+// One row of the welcome page's feature grid.
+QWidget* welcomeFeatureRow(const QString& label, const QString& value, const QString& unit, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 14, 16, 14);
+    h->setSpacing(0);
+    auto* bar = new QWidget(row);
+    bar->setFixedSize(4, 24);
+    bar->setObjectName(QStringLiteral("featureBar"));
+    bar->setAutoFillBackground(true);
+    h->addWidget(bar);
+    h->addSpacing(14);
+    h->addWidget(new KvLabel(label, authTextStyle(true, 11, 700, 1.4, std::nullopt, false), KvColor::ink, row), 1);
+    auto* v = new KvLabel(value, authTextStyle(false, 18, 900, -0.36, std::nullopt, true),
+                          KvColor::ink, row);
+    v->setObjectName(QStringLiteral("featureValue"));
+    h->addWidget(v);
+    h->addSpacing(6);
+    h->addWidget(new KvLabel(unit.toUpper(), authTextStyle(true, 10, 600, 1.2, std::nullopt, false), KvColor::inkSubtle, row));
+    return row;
+}
+
+// The bordered grid of the three feature rows.
+class WelcomeFeatureGrid : public KvWidget {
+public:
+    explicit WelcomeFeatureGrid(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("featureGrid"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(1, 1, 1, 1);
+        v->setSpacing(1);
+        v->addWidget(welcomeFeatureRow(QStringLiteral("GPS ANALYTICS"), QStringLiteral("41"), QStringLiteral("metrics"), this));
+        v->addWidget(welcomeFeatureRow(QStringLiteral("TEAM MANAGEMENT"), QStringLiteral("∞"), QStringLiteral("squads"), this));
+        v->addWidget(welcomeFeatureRow(QStringLiteral("LOAD MANAGEMENT"), QStringLiteral("ACWR"), QStringLiteral("live"), this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tokens().line, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const auto rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 1; i < rows.size(); ++i) p.drawLine(QPointF(1, rows[i]->y() - 0.5), QPointF(width() - 1, rows[i]->y() - 0.5));
+        for (QWidget* bar : findChildren<QWidget*>(QStringLiteral("featureBar"))) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, tokens().accent);
+            bar->setPalette(pal);
+        }
+    }
+};
+
+} // namespace
+
+DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("DesktopWelcomePage"));
+    auto* column = new QWidget();
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    addAuthHeading(v, QStringLiteral("STEP 00 · WELCOME"), QStringLiteral("Pick a door."),
+                   QStringLiteral("Sign in to pick up a session, or set up a new locker for your squad in under a minute."),
+                   {.afterStep = 12, .afterTitle = 8, .after = 32, .leadHeight = 1.55});
+    auto* signIn = new DesktopAuthButton(QStringLiteral("Sign in"), KvIcon::material(0xea77), column);
+    signIn->setObjectName(QStringLiteral("welcomeSignIn"));
+    connect(signIn, &KvButtonBase::tapped, this, [navigation] { authPagesCall(navigation.open, QStringLiteral("/login")); });
+    v->addWidget(signIn);
+    v->addSpacing(12);
+    auto* create = new DesktopAuthOutlineButton(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
+    create->setObjectName(QStringLiteral("welcomeCreate"));
+    connect(create, &KvButtonBase::tapped, this, [navigation] { authPagesCall(navigation.open, QStringLiteral("/register")); });
+    v->addWidget(create);
+    v->addSpacing(32);
+    v->addWidget(new WelcomeFeatureGrid(column));
+    v->addSpacing(32);
+    v->addWidget(new AuthFooter(QStringLiteral("v0.0.1"), column));
+    frame_ = new DesktopAuthLayout(column, false, {}, false, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame_);
+}
+
+DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), flow_(flow), nav_(std::move(navigation)) {
+    setObjectName(QStringLiteral("DesktopLoginPage"));
+    auto* column = new QWidget();
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    addAuthHeading(v, QStringLiteral("STEP 01 · WELCOME BACK"), QStringLiteral("Sign in to your locker."), QString());
+    v->addSpacing(6 + 2);
+    auto* line = new AuthSwitchLine(QStringLiteral("New here?"), QStringLiteral("CREATE AN ACCOUNT →"), column);
+    line->onTap = [this] { authPagesCall(nav_.open, QStringLiteral("/register")); };
+    v->addWidget(line);
+    v->addSpacing(24);
+    banner_ = new DesktopAuthErrorBanner(QString(), column);
+    banner_->hide();
+    v->addWidget(banner_);
+    bannerGap_ = new QWidget(column);
+    bannerGap_->setFixedHeight(16);
+    bannerGap_->hide();
+    v->addWidget(bannerGap_);
+    email_ = new DesktopAuthTextField(QStringLiteral("EMAIL ADDRESS"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
+                                      KeyboardAction::next, column);
+    email_->setObjectName(QStringLiteral("loginEmail"));
+    v->addWidget(email_);
+    v->addSpacing(16);
+    password_ = new DesktopAuthTextField(QStringLiteral("PASSWORD"), QString(), true, KeyboardType::text, KeyboardAction::done, column);
+    password_->setObjectName(QStringLiteral("loginPassword"));
+    connect(password_, &DesktopAuthTextField::submitted, this, &DesktopLoginPage::submit);
+    v->addWidget(password_);
+    v->addSpacing(6);
+    auto* forgot = new DesktopAuthLinkButton(QStringLiteral("FORGOT?"), column);
+    forgot->setObjectName(QStringLiteral("loginForgot"));
+    connect(forgot, &KvButtonBase::tapped, this, [this] {
+        authPagesCall(nav_.open, QStringLiteral("/reset-password?email=") +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
+    });
+    v->addWidget(forgot, 0, Qt::AlignRight);
+    v->addSpacing(18);
+    button_ = new DesktopAuthButton(QStringLiteral("Sign in"), {}, column);
+    button_->setObjectName(QStringLiteral("loginSubmit"));
+    connect(button_, &KvButtonBase::tapped, this, &DesktopLoginPage::submit);
+    v->addWidget(button_);
+    frame_ = new DesktopAuthLayout(column, true, [this] {
+        if (nav_.pop) nav_.pop();
+    }, true, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame_);
+}
+
+void DesktopLoginPage::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        if (nav_.pop) nav_.pop();
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+void DesktopLoginPage::setError(const QString& message) {
+    error_ = message;
+    banner_->setMessage(message);
+    banner_->setVisible(!message.isEmpty());
+    bannerGap_->setVisible(!message.isEmpty());
+}
+
+void DesktopLoginPage::setBusy(bool busy) {
+    busy_ = busy;
+    button_->setBusy(busy);
+}
+
+void DesktopLoginPage::submit() {
+    if (busy_) return;
+    const QString email = email_->text().trimmed();
+    const QString password = password_->text();
+    if (email.isEmpty() || password.isEmpty()) {
+        setError(QStringLiteral("Please enter email and password"));
+        return;
+    }
+    setBusy(true);
+    setError(QString());
+    container_.notifier(loginStateProvider).saveEmail(email);
+    container_.notifier(loginStateProvider).savePassword(password);
+    spawn(signIn(email, password), "DesktopLoginPage.signIn");
+}
+
+QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
+    QPointer<DesktopLoginPage> self(this);
+    AuthFlow& flow = flow_;
+    ProviderContainer& container = container_;
+    std::optional<SignInResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await flow.signIn(container, email, password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->setBusy(false);
+    if (failure) {
+        self->setError(signInErrorText(failure));
+        co_return;
+    }
+    const QString step = result->nextStep;
+    if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD")) {
+        authPagesCall(self->nav_.open, QStringLiteral("/confirm-new-password"));
+    } else if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
+        authPagesCall(self->nav_.go, QStringLiteral("/otp"));
+    } else if (step == QLatin1String("CONFIRM_SIGN_UP")) {
+        StandardSnackbarVariants::warning(self, QStringLiteral("Please verify your email first"));
+        authPagesCall(self->nav_.open, QStringLiteral("/otp"));
+    } else if (step == QLatin1String("DONE") || result->isSignedIn) {
+        const std::optional<UserModel> user = container.read(userStateProvider);
+        if (user && user->role_id == 4) {
+            authPagesCall(self->nav_.go, QStringLiteral("/admin"));
+        } else if (!user || !user->role_id) {
+            authPagesCall(self->nav_.go, QStringLiteral("/role-select"));
+        } else {
+            StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));
+            authPagesCall(self->nav_.go, QStringLiteral("/home"));
+        }
+    }
+}
+
+} // namespace kv

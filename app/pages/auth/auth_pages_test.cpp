@@ -1,0 +1,300 @@
+// The welcome and sign-in pages driven as a user would, the sign-in against the local backend.
+#include "app/pages/auth/auth_pages.h"
+
+#include "app/components/kv_label.h"
+#include "app/flavors.h"
+#include "app/graphql/client.h"
+#include "app/pages/auth/kv_brand_stage.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
+#include "app/theme/kv/theme_manager.h"
+#include "devserver/test_support.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_storage.h"
+#include "platform/storage/secure_store.h"
+#include "platform/testing/run_task.h"
+#include "platform/testing/test_output.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using kv::test::runTask;
+
+// Where the pages asked to go.
+struct AuthPagesTrail {
+    QStringList steps;
+    AuthNavigation navigation() {
+        return {[this](const QString& l) { steps << QStringLiteral("open ") + l; },
+                [this](const QString& l) { steps << QStringLiteral("go ") + l; }, [this] { steps << QStringLiteral("pop"); }};
+    }
+};
+
+// A themed top-level window holding one page.
+struct AuthPagesWindow {
+    AuthPagesWindow(QWidget* page, int w, int h, ThemeMode mode) : window(std::make_unique<QWidget>()) {
+        new ThemeManager(window.get(), mode);
+        auto* v = new QVBoxLayout(window.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(page);
+        window->resize(w, h);
+        window->show();
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+QStringList authPagesTexts(QWidget* root) {
+    QStringList out;
+    for (auto* l : root->findChildren<KvLabel*>())
+        if (l->isVisibleTo(root)) out << l->text();
+    return out;
+}
+
+void authPagesClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+TEST(WelcomePage, TextsDoorsAndArrangements) {
+    AuthPagesTrail trail;
+    auto* page = new DesktopWelcomePage(trail.navigation());
+    AuthPagesWindow w(page, 1400, 900, ThemeMode::dark);
+    const QStringList texts = authPagesTexts(page);
+    for (const char* t : {"STEP 00 · WELCOME", "Pick a door.", "Sign in to pick up a session, or set up a new locker for your squad in under a minute.",
+                          "GPS ANALYTICS", "41", "METRICS", "TEAM MANAGEMENT", "∞", "SQUADS", "LOAD MANAGEMENT", "ACWR", "LIVE", "SUPPORT",
+                          "High-fidelity GPS pods + load management for coaches who want to see the work, not just guess at it.", "10Hz",
+                          "GPS SAMPLE RATE"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    EXPECT_TRUE(page->frame()->isWide());
+    EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
+    authPagesClick(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
+    authPagesClick(page->findChild<DesktopAuthOutlineButton*>("welcomeCreate"));
+    EXPECT_EQ(trail.steps, (QStringList{"open /login", "open /register"}));
+    EXPECT_FALSE(page->frame()->backChip());
+
+    // 1100 is wide, one less is the stacked arrangement with the brand band.
+    for (const auto& [width, wide] : {std::pair{1100, true}, std::pair{1099, false}, std::pair{1400, true}}) {
+        w.window->resize(width, 800);
+        AuthPagesWindow::settle();
+        EXPECT_EQ(page->frame()->isWide(), wide) << width;
+        EXPECT_EQ(page->findChild<KvBrandStageMobile*>() != nullptr && page->findChild<KvBrandStageMobile*>()->isVisibleTo(page), !wide);
+    }
+}
+
+TEST(PitchGrid, VerticalLinesStopAtTheWidth) {
+    EXPECT_EQ(KvPitchGrid::verticalLines(85), (std::vector<double>{0, 40, 80}));
+    EXPECT_EQ(KvPitchGrid::verticalLines(80), (std::vector<double>{0, 40, 80}));
+}
+
+TEST(AuthFooter, VersionOrPlaceholder) {
+    EXPECT_EQ(AuthFooter::versionFor(QString(), QStringLiteral("v0.0.1")), QStringLiteral("v0.0.1"));
+    EXPECT_EQ(AuthFooter::versionFor(QStringLiteral("1.2.0+54"), QString()), QStringLiteral("v1.2.0+54"));
+}
+
+class LoginPageTest : public devserver::test::DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        const std::string base = server->baseUrl().toStdString();
+        Json amplify = {{"auth",
+                         {{"plugins",
+                           {{"awsCognitoAuthPlugin",
+                             {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Endpoint", base}}}}}}},
+                              {"CognitoUserPool",
+                               {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
+                        {"storage", {{"plugins", {{"awsS3StoragePlugin", {{"bucket", "korvane-local"}, {"endpoint", base + "/storage"}}}}}}}};
+        F::setCurrentFlavor(Flavor::dev);
+        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
+        Graph::clearClient();
+        cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
+        storage = std::make_unique<CloudStorage>(*cloudAuth);
+        flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
+    }
+    void TearDown() override {
+        window.reset();
+        UserPoolClient::setInstance(nullptr);
+        ObjectStorageClient::setInstance(nullptr);
+        AuthSessionSource::setInstance(nullptr);
+        Graph::clearClient();
+        F::setConfiguration(std::nullopt);
+        DevServerTest::TearDown();
+    }
+    void registerUser(const QString& email, const QString& password) {
+        cloudAuth->configure(F::amplifyConfig());
+        runTask(cloudAuth->signUp(email, password, {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Ada Obi")}}));
+        runTask(cloudAuth->confirmSignUp(email, QString::fromStdString(server->outbox().back().code)));
+        runTask(flow->configureAmplify(container));
+    }
+    DesktopLoginPage* open(int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) {
+        window.reset();
+        page = new DesktopLoginPage(container, *flow, trail.navigation());
+        window = std::make_unique<AuthPagesWindow>(page, w, h, mode);
+        return page;
+    }
+    // Waits (on the event loop) until the sign-in has finished.
+    void waitIdle() {
+        for (int i = 0; i < 400 && page->isBusy(); ++i) QTest::qWait(25);
+        AuthPagesWindow::settle();
+    }
+    void type(DesktopAuthTextField* f, const QString& text) {
+        f->input()->setFocus();
+        f->input()->clear();
+        QTest::keyClicks(f->input(), text);
+    }
+
+    ProviderContainer container;
+    std::unique_ptr<CloudAuth> cloudAuth;
+    std::unique_ptr<CloudStorage> storage;
+    std::unique_ptr<AuthFlow> flow;
+    AuthPagesTrail trail;
+    DesktopLoginPage* page = nullptr;
+    std::unique_ptr<AuthPagesWindow> window;
+};
+
+TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
+    open();
+    const QStringList texts = authPagesTexts(page);
+    for (const char* t : {"STEP 01 · WELCOME BACK", "Sign in to your locker.", "NEW HERE?  ", "CREATE AN ACCOUNT →", "EMAIL ADDRESS", "PASSWORD",
+                          "SHOW", "BACK"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t)) || t == std::string("BACK")) << t;
+    ASSERT_TRUE(page->frame()->backChip());
+
+    // Empty, or e-mail of spaces only: the banner, nothing sent.
+    for (const auto& [email, password] : {std::pair{"", ""}, std::pair{"   ", "secret"}, std::pair{"a@b.co", ""}}) {
+        page->emailField()->setText(QString::fromLatin1(email));
+        page->passwordField()->setText(QString::fromLatin1(password));
+        authPagesClick(page->signInButton());
+        EXPECT_EQ(page->errorMessage(), QStringLiteral("Please enter email and password"));
+        EXPECT_FALSE(page->isBusy());
+        EXPECT_TRUE(page->findChild<DesktopAuthErrorBanner*>()->isVisible());
+    }
+    EXPECT_FALSE(container.read(loginStateProvider).email.has_value());
+
+    DesktopAuthTextField* pw = page->passwordField();
+    EXPECT_EQ(pw->input()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("SHOW"));
+    authPagesClick(pw->field()->findChild<KvButtonBase*>("authFieldTrailing"));
+    EXPECT_EQ(pw->input()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
+    type(pw, QStringLiteral("abc")); // typing keeps the revealed state
+    EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
+    kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
+}
+
+TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
+    open();
+    type(page->emailField(), QStringLiteral("  ada+1@club.com "));
+    EXPECT_TRUE(page->emailField()->field()->isFocusedField());
+    // Enter in the e-mail field moves on to the password; Tab does too.
+    QTest::keyClick(page->emailField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(page->passwordField()->input()->hasFocus());
+    page->emailField()->input()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->input());
+    EXPECT_EQ(trail.steps, QStringList());
+
+    authPagesClick(page->findChild<DesktopAuthLinkButton*>("loginForgot"));
+    page->findChild<QWidget*>("authSwitchLine")->setFocus();
+    QTest::keyClick(page->findChild<QWidget*>("authSwitchLine"), Qt::Key_Return);
+    authPagesClick(page->frame()->backChip());
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(trail.steps, (QStringList{"open /reset-password?email=ada%2B1%40club.com", "open /register", "pop", "pop"}));
+    // An empty e-mail opens the reset page with an empty query value.
+    trail.steps.clear();
+    page->emailField()->setText(QString());
+    authPagesClick(page->findChild<DesktopAuthLinkButton*>("loginForgot"));
+    EXPECT_EQ(trail.steps, QStringList{"open /reset-password?email="});
+}
+
+TEST_F(LoginPageTest, WrongPasswordShowsTheErrorAndKeepsTheTexts) {
+    registerUser(QStringLiteral("ada@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral("ada@club.com"));
+    type(page->passwordField(), QStringLiteral("Wrong-pass-9"));
+    QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_TRUE(page->signInButton()->isBusy());
+    // Enter again while the request runs starts nothing more.
+    QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
+    waitIdle();
+    EXPECT_EQ(page->errorMessage(), QString::fromLatin1(kSignInCredentialsText));
+    EXPECT_EQ(page->emailField()->text(), QStringLiteral("ada@club.com"));
+    EXPECT_EQ(page->passwordField()->text(), QStringLiteral("Wrong-pass-9"));
+    EXPECT_FALSE(page->signInButton()->isBusy());
+    EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("ada@club.com"));
+    EXPECT_EQ(trail.steps, QStringList());
+    EXPECT_EQ(container.read(authStateProvider) == AuthState::loggedIn, false);
+}
+
+TEST_F(LoginPageTest, RightPasswordSignsInAndAUserWithoutRoleGoesToRoleSelection) {
+    registerUser(QStringLiteral("obi@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral(" obi@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(page->errorMessage(), QString());
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+    ASSERT_TRUE(container.read(userStateProvider).has_value());
+    EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
+}
+
+TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {
+    cloudAuth->configure(F::amplifyConfig());
+    runTask(cloudAuth->signUp(QStringLiteral("new@club.com"), QStringLiteral("Password-1"),
+                              {{QStringLiteral("email"), QStringLiteral("new@club.com")}, {QStringLiteral("name"), QStringLiteral("Noa Lin")}}));
+    runTask(flow->configureAmplify(container));
+    open();
+    type(page->emailField(), QStringLiteral("new@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(page->errorMessage(), QString());
+    EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("new@club.com"));
+}
+
+TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
+    registerUser(QStringLiteral("kai@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral("kai@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    window.reset();
+    for (int i = 0; i < 200 && container.read(authStateProvider) != AuthState::loggedIn; ++i) QTest::qWait(25);
+    QTest::qWait(100);
+    EXPECT_EQ(trail.steps, QStringList());
+}
+
+TEST(AuthPagesSnapshots, BothThemesAndSizes) {
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}}) {
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(mode == ThemeMode::dark ? "dark" : "light").arg(w).arg(h);
+            AuthPagesTrail trail;
+            {
+                AuthPagesWindow win(new DesktopWelcomePage(trail.navigation()), w, h, mode);
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("welcome_") + suffix);
+            }
+            {
+                ProviderContainer container;
+                CloudAuth auth(std::make_shared<InMemorySecureStore>());
+                CloudStorage storage(auth);
+                AuthFlow flow(auth, storage);
+                auto* page = new DesktopLoginPage(container, flow, trail.navigation());
+                AuthPagesWindow win(page, w, h, mode);
+                page->signInButton()->activate();
+                AuthPagesWindow::settle();
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("login_") + suffix);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kv

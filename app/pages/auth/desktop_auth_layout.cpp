@@ -1,0 +1,465 @@
+#include "app/pages/auth/desktop_auth_layout.h"
+
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
+#include "app/components/legal_link.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/pages/auth/kv_auth_phone.h"
+#include "app/pages/auth/kv_brand_stage.h"
+#include "app/pages/auth/auth_text.h"
+#include "app/utils/legal_pages.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+TextStyle authFieldSmallMono(const QWidget* w, int weight, double spacing) {
+    return authTextStyle(true, isPhoneWindow(w) ? 12.0 : 10.0, weight, spacing, 1.0, false);
+}
+
+// A text-only control whose text is drawn by a label child.
+class AuthTrailingButton : public KvButtonBase {
+public:
+    explicit AuthTrailingButton(QWidget* parent) : KvButtonBase(parent) {
+        setObjectName(QStringLiteral("authFieldTrailing"));
+        setMinimumSize(56, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+// ---- KvAuthField
+
+KvAuthField::KvAuthField(const QString& label, const QString& hint, KeyboardType keyboard, KeyboardAction action, bool obscure,
+                         QWidget* parent)
+    : KvWidget(parent), label_(label), action_(action) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    labelView_ = new KvLabel(label.toUpper(), authFieldSmallMono(this, 700, 1.5), KvColor::inkSubtle, this);
+    labelView_->setObjectName(QStringLiteral("authFieldLabel"));
+    v->addWidget(labelView_);
+    auto* box = new QHBoxLayout();
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(0);
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("authFieldInput"));
+    input_->setFrame(false);
+    input_->setPlaceholderText(hint);
+    input_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+    input_->setTextMargins(16, 14, 16, 14);
+    if (keyboard == KeyboardType::emailAddress) input_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    input_->installEventFilter(this);
+    box->addWidget(input_, 1);
+    v->addLayout(box);
+    connect(input_, &QLineEdit::returnPressed, this, [this] {
+        if (action_ == KeyboardAction::next) focusNextChild();
+        emit submitted();
+    });
+    styleInput();
+}
+
+void KvAuthField::setObscure(bool obscure) { input_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal); }
+
+void KvAuthField::setTrailing(const QString& label) {
+    if (!trailing_) {
+        trailing_ = new AuthTrailingButton(this);
+        auto* h = new QHBoxLayout(trailing_);
+        h->setContentsMargins(14, 0, 14, 0);
+        trailingText_ = new KvLabel(QString(), authFieldSmallMono(this, 700, 1.2), KvColor::inkMuted, trailing_);
+        trailingText_->setAlignment(Qt::AlignCenter);
+        h->addWidget(trailingText_);
+        static_cast<QHBoxLayout*>(layout()->itemAt(1)->layout())->addWidget(trailing_);
+        connect(trailing_, &KvButtonBase::tapped, this, &KvAuthField::trailingTapped);
+    }
+    trailingText_->setText(label.toUpper());
+}
+
+QString KvAuthField::trailingLabel() const { return trailingText_ ? trailingText_->text() : QString(); }
+
+QColor KvAuthField::borderColor() const { return focused_ ? tokens().accent : tokens().lineStrong; }
+
+bool KvAuthField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = input_->hasFocus();
+        if (focused != focused_) {
+            focused_ = focused;
+            update();
+        }
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+void KvAuthField::styleInput() {
+    const KvTokens& t = tokens();
+    input_->setFont(fontFor(authTextStyle(false, 14, 500, std::nullopt, std::nullopt, true)));
+    QPalette pal = input_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, t.ink);
+    pal.setColor(QPalette::PlaceholderText, t.inkSubtle);
+    pal.setColor(QPalette::Highlight, withOpacity(t.accent, 0.35));
+    input_->setPalette(pal);
+    input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; selection-background-color: %2; }")
+                              .arg(t.ink.name(QColor::HexArgb), withOpacity(t.accent, 0.35).name(QColor::HexArgb)));
+}
+
+void KvAuthField::themeChanged() { styleInput(); }
+
+void KvAuthField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = input_->geometry().united(trailing_ ? trailing_->geometry() : input_->geometry()).adjusted(-1, -1, 1, 1);
+    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(borderColor(), 1));
+    p.setBrush(tokens().surface);
+    p.drawRoundedRect(box, 8, 8);
+    if (focused_) p.fillRect(QRectF(box.left() - 1, box.top() + 8, 2, box.height() - 16), tokens().accent);
+}
+
+// ---- DesktopAuthTextField
+
+DesktopAuthTextField::DesktopAuthTextField(const QString& label, const QString& hint, bool password, KeyboardType keyboard,
+                                           KeyboardAction action, QWidget* parent)
+    : KvWidget(parent), password_(password), obscured_(password) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    field_ = new KvAuthField(label, hint, keyboard, action, password, this);
+    v->addWidget(field_);
+    if (password) {
+        field_->setTrailing(QStringLiteral("SHOW"));
+        connect(field_, &KvAuthField::trailingTapped, this, [this] {
+            obscured_ = !obscured_;
+            field_->setObscure(obscured_);
+            field_->setTrailing(obscured_ ? QStringLiteral("SHOW") : QStringLiteral("HIDE"));
+        });
+    }
+    connect(field_, &KvAuthField::submitted, this, &DesktopAuthTextField::submitted);
+}
+
+QString DesktopAuthTextField::text() const { return field_->input()->text(); }
+void DesktopAuthTextField::setText(const QString& text) { field_->input()->setText(text); }
+QLineEdit* DesktopAuthTextField::input() const { return field_->input(); }
+
+// ---- Buttons
+
+DesktopAuthButton::DesktopAuthButton(const QString& label, KvIcon icon, QWidget* parent)
+    : KvButtonBase(parent), label_(label), icon_(icon) {
+    setMinimumHeight(52);
+    setMaximumHeight(52);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spinner_ = new KvSpinner(20, 2, this);
+    spinner_->setObjectName(QStringLiteral("authButtonSpinner"));
+    spinner_->hide();
+}
+
+void DesktopAuthButton::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    spinner_->setColor(tokens().onAccent());
+    spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+    spinner_->setVisible(busy);
+    syncEnabled();
+    update();
+}
+
+namespace {
+// Icon, label and optional arrow centred in the rect.
+void authButtonContent(QPainter& p, const KvWidget* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
+                       const QColor& color, bool arrow) {
+    const QFont font = w->fontFor(authTextStyle(false, 13, weight, 1.6, std::nullopt, false));
+    const QFont arrowFont = w->fontFor(authTextStyle(false, 14, 800, std::nullopt, std::nullopt, false));
+    const QString text = label.toUpper();
+    const double tw = QFontMetricsF(font).horizontalAdvance(text);
+    const double aw = arrow ? 10 + QFontMetricsF(arrowFont).horizontalAdvance(QStringLiteral("→")) : 0;
+    const bool hasIcon = icon.kind != KvIcon::Kind::none;
+    const double iw = hasIcon ? 26 : 0;
+    double x = r.center().x() - (iw + tw + aw) / 2;
+    if (hasIcon) {
+        paintKvIcon(p, QRectF(x, r.center().y() - 8, 16, 16), icon, 16, color);
+        x += iw;
+    }
+    p.setPen(color);
+    p.setFont(font);
+    p.drawText(QRectF(x, r.top(), tw + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    if (arrow) {
+        p.setFont(arrowFont);
+        p.drawText(QRectF(x + tw + 10, r.top(), aw, r.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("→"));
+    }
+}
+} // namespace
+
+void DesktopAuthButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(clip, busy_ ? withOpacity(tokens().accent, 0.35) : tokens().accent);
+    if (busy_) {
+        spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+        return;
+    }
+    if (hovered() || isDown()) p.fillPath(clip, withOpacity(tokens().onAccent(), isDown() ? 0.12 : 0.06));
+    authButtonContent(p, this, rect(), icon_, label_, 800, tokens().onAccent(), true);
+    if (keyboardFocused()) {
+        p.setPen(QPen(tokens().ink, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+}
+
+DesktopAuthOutlineButton::DesktopAuthOutlineButton(const QString& label, KvIcon icon, QWidget* parent)
+    : KvButtonBase(parent), label_(label), icon_(icon) {
+    setMinimumHeight(52);
+    setMaximumHeight(52);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DesktopAuthOutlineButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(keyboardFocused() ? tokens().accent : tokens().lineStrong, 1));
+    p.setBrush(hovered() || isDown() ? withOpacity(tokens().ink, 0.05) : QColor(Qt::transparent));
+    p.drawRoundedRect(box, 8, 8);
+    authButtonContent(p, this, rect(), icon_, label_, 700, tokens().ink, false);
+}
+
+namespace {
+TextStyle authLinkStyle() { return authTextStyle(true, 11, 800, 1.2, std::nullopt, false); }
+} // namespace
+
+DesktopAuthLinkButton::DesktopAuthLinkButton(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize DesktopAuthLinkButton::sizeHint() const {
+    const QFontMetricsF fm(fontFor(authLinkStyle()));
+    return QSize(std::max(48, int(fm.horizontalAdvance(label_.toUpper())) + 17), std::max(32, int(fm.height()) + 12));
+}
+
+void DesktopAuthLinkButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hovered() || isDown() || keyboardFocused()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(tokens().accent, keyboardFocused() ? 0.16 : 0.08));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    p.setFont(fontFor(authLinkStyle()));
+    p.setPen(tokens().accent);
+    p.drawText(rect(), Qt::AlignCenter, label_.toUpper());
+}
+
+// ---- Error banner
+
+DesktopAuthErrorBanner::DesktopAuthErrorBanner(const QString& message, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("authErrorBanner"));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(14, 14, 14, 14);
+    h->setSpacing(10);
+    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
+    text_ = KvLabel::wrapping(message, authTextStyle(true, 12, 600, 0.4, 1.4, false),
+                              KvColor::red, this);
+    text_->setObjectName(QStringLiteral("authErrorText"));
+    h->addWidget(text_, 1);
+}
+
+void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText(message); }
+QString DesktopAuthErrorBanner::message() const { return text_->text(); }
+
+void DesktopAuthErrorBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(tokens().red, 0.45), 1));
+    p.setBrush(withOpacity(tokens().red, 0.1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// ---- Back chip
+
+namespace {
+TextStyle authBackStyle() { return authTextStyle(true, 10, 700, 1.2, std::nullopt, false); }
+} // namespace
+
+AuthBackChip::AuthBackChip(QWidget* parent) : KvButtonBase(parent) {
+    setObjectName(QStringLiteral("authBackChip"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize AuthBackChip::sizeHint() const {
+    const QFontMetricsF fm(fontFor(authBackStyle()));
+    return QSize(24 + 14 + 8 + int(fm.horizontalAdvance(QStringLiteral("BACK"))) + 2, 16 + std::max(14, int(fm.height())));
+}
+
+void AuthBackChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(keyboardFocused() ? tokens().accent : tokens().lineStrong, 1));
+    p.setBrush(tokens().surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintKvIcon(p, QRectF(12, (height() - 14) / 2.0, 14, 14), KvIcon::material(MaterialIcons::arrowBack), 14, tokens().ink);
+    p.setFont(fontFor(authBackStyle()));
+    p.setPen(tokens().ink);
+    p.drawText(QRectF(34, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("BACK"));
+}
+
+// ---- Footer
+
+AuthFooter::AuthFooter(const QString& pendingVersion, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("authFooter"));
+    const TextStyle style = authTextStyle(true, 10, 600, 1.0, std::nullopt, false);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(new LegalLink(QStringLiteral("PRIVACY"), legal_pages::privacyAddress(), style, 0, this));
+    h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
+    h->addWidget(new LegalLink(QStringLiteral("TERMS"), legal_pages::termsAddress(), style, 0, this));
+    h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
+    h->addWidget(new KvLabel(QStringLiteral("SUPPORT"), style, KvColor::inkSubtle, this));
+    h->addStretch(1);
+    version_ = new KvLabel(versionFor(QCoreApplication::applicationVersion(), pendingVersion), style, KvColor::inkSubtle, this);
+    version_->setObjectName(QStringLiteral("authFooterVersion"));
+    h->addWidget(version_);
+}
+
+QString AuthFooter::versionText() const { return version_->text(); }
+
+QString AuthFooter::versionFor(const QString& applicationVersion, const QString& pending) {
+    return applicationVersion.isEmpty() ? pending : QStringLiteral("v") + applicationVersion;
+}
+
+// ---- Frame
+
+DesktopAuthLayout::DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter, QWidget* parent)
+    : KvWidget(parent), child_(child), showBack_(showBack), back_(std::move(back)), frameFooter_(frameFooter) {
+    setObjectName(QStringLiteral("DesktopAuthLayout"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    arrange();
+}
+
+AuthBackChip* DesktopAuthLayout::backChip() const { return current_ ? current_->findChild<AuthBackChip*>() : nullptr; }
+
+void DesktopAuthLayout::resizeEvent(QResizeEvent* event) {
+    KvWidget::resizeEvent(event);
+    if ((width() >= kWideFrom) != wide_) arrange();
+}
+
+void DesktopAuthLayout::arrange() {
+    wide_ = width() >= kWideFrom;
+    child_->setParent(nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && child_->isAncestorOf(focus);
+    if (current_) {
+        layout()->removeWidget(current_);
+        current_->deleteLater();
+        current_->hide();
+    }
+    current_ = new QWidget(this);
+    auto makeChip = [this](QWidget* parent) {
+        auto* chip = new AuthBackChip(parent);
+        connect(chip, &KvButtonBase::tapped, this, [this] {
+            if (back_) back_();
+        });
+        return chip;
+    };
+    if (wide_) {
+        auto* row = new QHBoxLayout(current_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(makeDesktopBrandStage(), 11);
+        auto* columnHost = new QWidget(current_);
+        auto* stack = new QGridLayout(columnHost);
+        stack->setContentsMargins(0, 0, 0, 0);
+        auto* column = new QWidget();
+        auto* v = new QVBoxLayout(column);
+        v->setContentsMargins(64, 48, 64, 48);
+        v->setSpacing(0);
+        v->addStretch(1);
+        v->addWidget(child_);
+        if (frameFooter_) {
+            v->addSpacing(32);
+            v->addWidget(new AuthFooter(QString(), column));
+        }
+        v->addStretch(1);
+        auto* scroll = new KvScrollArea(new KvPageWidth(column, 520, Qt::AlignCenter, false));
+        scroll->setWidgetResizable(true);
+        stack->addWidget(scroll, 0, 0);
+        if (showBack_) {
+            // 28 from the column's left and top edges, over the scroll area.
+            auto* holder = new QVBoxLayout();
+            holder->setContentsMargins(28, 28, 0, 0);
+            auto* chip = makeChip(columnHost);
+            holder->addWidget(chip, 0, Qt::AlignLeft | Qt::AlignTop);
+            stack->addLayout(holder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+            chip->raise();
+        }
+        row->addWidget(columnHost, 10);
+    } else {
+        auto* v = new QVBoxLayout(current_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        if (showBack_) {
+            auto* bar = new QHBoxLayout();
+            bar->setContentsMargins(16, 12, 16, 0);
+            bar->addWidget(makeChip(current_), 0, Qt::AlignLeft);
+            v->addLayout(bar);
+        }
+        auto* column = new QWidget();
+        auto* cv = new QVBoxLayout(column);
+        cv->setContentsMargins(0, 0, 0, 32);
+        cv->setSpacing(0);
+        cv->addWidget(makeMobileBrandStage());
+        auto* form = new QWidget();
+        auto* fv = new QVBoxLayout(form);
+        fv->setContentsMargins(22, 24, 22, 24);
+        fv->addWidget(child_);
+        cv->addWidget(new KvPageWidth(form, 520, Qt::AlignHCenter, false));
+        cv->addStretch(1);
+        auto* scroll = new KvScrollArea(column);
+        scroll->setWidgetResizable(true);
+        v->addWidget(scroll, 1);
+    }
+    layout()->addWidget(current_);
+    child_->show();
+    if (hadFocus && focus) focus->setFocus();
+}
+
+void DesktopAuthLayout::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+void addAuthHeading(QVBoxLayout* column, const QString& step, const QString& title, const QString& lead, AuthHeadingGaps gaps) {
+    QWidget* parent = column->parentWidget();
+    auto* stepLabel = new KvLabel(step, authTextStyle(true, 10, 700, 1.8, std::nullopt, false), KvColor::inkSubtle, parent);
+    stepLabel->setObjectName(QStringLiteral("authStep"));
+    column->addWidget(stepLabel);
+    column->addSpacing(gaps.afterStep);
+    auto* titleLabel = KvLabel::wrapping(title, authTextStyle(false, 34, 900, -0.68, 1.0, false),
+                                         KvColor::ink, parent);
+    titleLabel->setObjectName(QStringLiteral("authTitle"));
+    column->addWidget(titleLabel);
+    if (lead.isEmpty()) return;
+    column->addSpacing(gaps.afterTitle);
+    auto* leadLabel = KvLabel::wrapping(lead, authTextStyle(true, 12, std::nullopt, 0.4, gaps.leadHeight, false),
+                                        KvColor::inkMuted, parent);
+    leadLabel->setObjectName(QStringLiteral("authLead"));
+    column->addWidget(leadLabel);
+    column->addSpacing(gaps.after);
+}
+
+} // namespace kv

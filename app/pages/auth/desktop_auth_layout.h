@@ -1,0 +1,211 @@
+#pragma once
+// The frame and the controls of the signed-out pages.
+
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_input_box.h"
+#include "app/design_system/kv_widget.h"
+
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace kv {
+
+class KvLabel;
+class KvSpinner;
+
+// What the signed-out pages ask of the router: open (push) a location, go to (replace) one,
+// close the current one.
+struct AuthNavigation {
+    std::function<void(const QString&)> open;
+    std::function<void(const QString&)> go;
+    std::function<void()> pop;
+};
+
+enum class KeyboardAction { none, next, done };
+
+// A labelled field in a surface box with an accent border while focused and an optional
+// trailing text control.
+class KvAuthField : public KvWidget {
+    Q_OBJECT
+public:
+    KvAuthField(const QString& label, const QString& hint, KeyboardType keyboard, KeyboardAction action, bool obscure,
+                QWidget* parent = nullptr);
+    QLineEdit* input() const { return input_; }
+    QString label() const { return label_; }
+    bool isFocusedField() const { return focused_; }
+    void setObscure(bool obscure);
+    // A trailing control with the label (upper-cased); tapping it emits trailingTapped().
+    void setTrailing(const QString& label);
+    QString trailingLabel() const;
+    QColor borderColor() const;
+
+signals:
+    void trailingTapped();
+    void submitted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
+
+private:
+    void styleInput();
+    QString label_;
+    KvLabel* labelView_;
+    QLineEdit* input_;
+    KvButtonBase* trailing_ = nullptr;
+    KvLabel* trailingText_ = nullptr;
+    KeyboardAction action_;
+    bool focused_ = false;
+};
+
+// The sign-in forms' text field; a password field starts obscured with "SHOW"/"HIDE".
+class DesktopAuthTextField : public KvWidget {
+    Q_OBJECT
+public:
+    DesktopAuthTextField(const QString& label, const QString& hint, bool password, KeyboardType keyboard = KeyboardType::text,
+                         KeyboardAction action = KeyboardAction::none, QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);
+    bool isObscured() const { return obscured_; }
+    KvAuthField* field() const { return field_; }
+    QLineEdit* input() const;
+
+signals:
+    void submitted();
+
+private:
+    KvAuthField* field_;
+    bool password_;
+    bool obscured_;
+};
+
+// The full-width primary button: label, arrow and optional icon; a spinner while busy.
+class DesktopAuthButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    DesktopAuthButton(const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    bool isActive() const override { return activeFlag() && !busy_; }
+    QString label() const { return label_; }
+    QSize sizeHint() const override { return QSize(200, 52); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    KvIcon icon_;
+    bool busy_ = false;
+    KvSpinner* spinner_;
+};
+
+// The full-width outlined button.
+class DesktopAuthOutlineButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    DesktopAuthOutlineButton(const QString& label, KvIcon icon, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override { return QSize(200, 52); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    KvIcon icon_;
+};
+
+// A small text button in the accent colour.
+class DesktopAuthLinkButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    DesktopAuthLinkButton(const QString& label, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+};
+
+// The inline error box above a form's fields.
+class DesktopAuthErrorBanner : public KvWidget {
+    Q_OBJECT
+public:
+    explicit DesktopAuthErrorBanner(const QString& message, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvLabel* text_;
+};
+
+// The "BACK" chip.
+class AuthBackChip : public KvButtonBase {
+    Q_OBJECT
+public:
+    explicit AuthBackChip(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// "PRIVACY · TERMS · SUPPORT" and the version.
+class AuthFooter : public KvWidget {
+    Q_OBJECT
+public:
+    explicit AuthFooter(const QString& pendingVersion, QWidget* parent = nullptr);
+    QString versionText() const;
+    // "v<version>" from the application's version ("<version>+<build>"), or the placeholder.
+    static QString versionFor(const QString& applicationVersion, const QString& pending);
+
+private:
+    KvLabel* version_;
+};
+
+// The frame of the signed-out pages: brand stage and form column side by side from 1100 wide,
+// else the brand band above the form (no footer). The back chip runs `back`.
+class DesktopAuthLayout : public KvWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 1100;
+    // Without `frameFooter` the wide column has no footer (the child brings its own).
+    DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter = true,
+                      QWidget* parent = nullptr);
+    bool isWide() const { return wide_; }
+    AuthBackChip* backChip() const;
+    QWidget* child() const { return child_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void arrange();
+    QWidget* child_;
+    bool showBack_;
+    std::function<void()> back_;
+    bool frameFooter_;
+    QWidget* current_ = nullptr;
+    bool wide_ = false;
+};
+
+// Step label, title and lead text (or, when `lead` is null, nothing after the title).
+struct AuthHeadingGaps {
+    int afterStep = 10, afterTitle = 8, after = 24;
+    double leadHeight = 1.5;
+};
+void addAuthHeading(QVBoxLayout* column, const QString& step, const QString& title, const QString& lead, AuthHeadingGaps gaps = {});
+
+} // namespace kv
