@@ -184,7 +184,7 @@ TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
     type(pw, QStringLiteral("abc")); // typing keeps the revealed state
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
-    kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
+    kv::test::saveSnapshotReportingProblems(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
 }
 
 TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
@@ -279,7 +279,7 @@ TEST(AuthPagesSnapshots, BothThemesAndSizes) {
             AuthPagesTrail trail;
             {
                 AuthPagesWindow win(new DesktopWelcomePage(trail.navigation()), w, h, mode);
-                kv::test::saveSnapshot(win.window.get(), QStringLiteral("welcome_") + suffix);
+                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("welcome_") + suffix);
             }
             {
                 ProviderContainer container;
@@ -290,7 +290,7 @@ TEST(AuthPagesSnapshots, BothThemesAndSizes) {
                 AuthPagesWindow win(page, w, h, mode);
                 page->signInButton()->activate();
                 AuthPagesWindow::settle();
-                kv::test::saveSnapshot(win.window.get(), QStringLiteral("login_") + suffix);
+                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("login_") + suffix);
             }
         }
     }

@@ -216,7 +216,7 @@ void LoadingScreen::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(logoRect.translated(0, 8).adjusted(4, 4, -4, -4), 12, 12);
     p.setBrush(kLoadingBrand);
     p.drawRoundedRect(logoRect, 12, 12);
-    p.setPen(Qt::white);
+    p.setPen(t.onFill(kLoadingBrand));
     TextStyle mark = KorvaneTypography::displayMedium();
     mark.fontSize = 44 * logoScale * pulseScale;
     KvText::draw(p, logoRect, mark, QStringLiteral("KV"), {.alignment = Qt::AlignCenter});

@@ -289,7 +289,7 @@ void DesktopSidebarHeader::paintEvent(QPaintEvent*) {
         p.setClipping(false);
     } else {
         p.fillPath(clip, kSidebarBrand);
-        p.setPen(Qt::white);
+        p.setPen(tokens().onFill(kSidebarBrand));
         KvText::draw(p, logo, sidebarStyle(side * 0.42, 800), QStringLiteral("KV"),
                      {.alignment = Qt::AlignCenter});
     }
