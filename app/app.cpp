@@ -35,7 +35,7 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidge
     container.attachTo(this);
     theme_ = new AppThemeBinding(this);
     watches_->theme = container.listen(
-        themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(int(mode)); }, true);
+        themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(mode); }, true);
     watches_->router = container.read(routerProvider);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

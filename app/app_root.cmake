@@ -47,6 +47,3 @@ set_target_properties(app PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/runner/data)
 target_compile_definitions(app PRIVATE KV_FLAVOR_NAME="${KV_FLAVOR}")
-
-# The theme manager and the display preferences each declare a ThemeMode: keep their users apart.
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/app_theme.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

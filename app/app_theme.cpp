@@ -14,8 +14,8 @@ AppThemeBinding::AppThemeBinding(QWidget* root) : QObject(root), root_(root), ma
     applyTextScale();
 }
 
-void AppThemeBinding::setMode(int mode) {
-    manager_->setMode(mode == 1 ? ThemeMode::light : mode == 2 ? ThemeMode::dark : ThemeMode::system);
+void AppThemeBinding::setMode(ThemeMode mode) {
+    manager_->setMode(mode);
 }
 
 void AppThemeBinding::setSystemTextScale(double factor) {

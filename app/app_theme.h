@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/models/theme_mode.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,14 +11,13 @@ namespace kv {
 
 class ThemeManager;
 
-// The root's theme: light and dark themes with the mode of the display preferences (given as
-// 0 system, 1 light, 2 dark, so this header stays free of both mode enumerations), and on
+// The root's theme: light and dark themes with the mode of the display preferences, and on
 // windows whose shortest side is below 600 the text scale capped to 1.0 … 1.4.
 class AppThemeBinding : public QObject {
     Q_OBJECT
 public:
     explicit AppThemeBinding(QWidget* root);
-    void setMode(int mode);
+    void setMode(ThemeMode mode);
     // The desktop's own text scale (1.0 unless the desktop says otherwise).
     void setSystemTextScale(double factor);
     double appliedTextScale() const;

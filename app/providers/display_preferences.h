@@ -6,6 +6,7 @@
 // before the store answered is never overwritten by that late answer.
 
 #include "app/models/display_units.h"
+#include "app/models/theme_mode.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 
 namespace kv {
 
-enum class ThemeMode { system, light, dark };
 enum class DesktopDesignSystem { auto_, macos, windows };
 
 QString toString(DesktopDesignSystem value); // "DesktopDesignSystem.auto" …

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/theme_mode.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@ class QWidget;
 
 namespace kv {
 
-enum class ThemeMode { system, light, dark };
 
 // Holds the theme in effect for a widget tree (a window and everything opened over it) and
 // blends the token sets over 200 ms when the theme changes. KvTokens::of and KvTheme::of find
