@@ -36,9 +36,12 @@ std::optional<GPSProvider> GPSDataProcessor::detectProviderFromHeaders(const std
         {"Entries Zone 5 (Absolute)", GPSProvider::statSports},
         {"Collisions", GPSProvider::statSports},
     };
+    // Our own summary export also has an "HML Distance" column: its pair of columns is tested
+    // first, or it would be read as a STATSports export (which has "Total Distance" instead).
+    if (has("Player Display Name") && has("Distance Total")) return std::nullopt;
     for (const Test& t : tests)
         if (has(t.header)) return t.provider;
-    return std::nullopt; // the summary export ("Player Display Name", "Distance Total") and unknown files
+    return std::nullopt;
 }
 
 QCoro::Task<std::vector<SessionDataModel>> GPSDataProcessor::_parseKorvaneRaw(QString path, QString sessionId,
