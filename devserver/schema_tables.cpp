@@ -701,6 +701,9 @@ table gps_data_points_cache
   metabolic_load numeric
   heart_rate numeric
   gps_quality numeric
+  gyro_x numeric
+  gyro_y numeric
+  gyro_z numeric
   sample_rate int
   created_at timestamptz =now
   pk id
