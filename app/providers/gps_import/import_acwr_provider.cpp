@@ -1,5 +1,6 @@
 #include "app/providers/gps_import/import_acwr_provider.h"
 
+#include "app/providers/service_providers.h"
 #include "app/services/load_management/load_management_service.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
@@ -17,7 +18,7 @@ Json importAcwrNoData() {
 }
 
 QCoro::Task<Json> importAcwrBuild(Ref ref, QString playerId) {
-    const std::shared_ptr<SessionDataService> service = ref.read(importSessionDataServiceProvider);
+    const std::shared_ptr<SessionDataService> service = ref.read(sessionDataServiceProvider);
     std::exception_ptr failure;
     std::vector<SessionDataModel> rows;
     try {
@@ -55,9 +56,6 @@ QCoro::Task<std::vector<QString>> importAtRiskBuild(Ref ref, ImportedPlayerIds i
 }
 
 } // namespace
-
-const Provider<std::shared_ptr<SessionDataService>> importSessionDataServiceProvider(
-    [](Ref&) { return std::make_shared<SessionDataService>(); });
 
 const FutureProviderFamily<Json, QString> importPlayerAcwrProvider(&importAcwrBuild);
 

@@ -9,14 +9,9 @@
 
 namespace kv {
 
-class SessionDataService;
-
-// The service the ACWR reads below go through (by default the signed-in client's).
-extern const Provider<std::shared_ptr<SessionDataService>> importSessionDataServiceProvider;
-
-// One player's ACWR map from the rows of the player's load window; the no-data map (risk level
-// "INSUFFICIENT_DATA") when there are none. Stands in for the squad load holder of the same
-// figures until that holder exists.
+// One player's ACWR map from the rows of the player's load window (read through
+// sessionDataServiceProvider); the no-data map (risk level "INSUFFICIENT_DATA") when there are
+// none. Stands in for the squad load holder of the same figures until that holder exists.
 extern const FutureProviderFamily<Json, QString> importPlayerAcwrProvider;
 
 // A list of player ids, keyed by identity: the same list object reaches the same holder.

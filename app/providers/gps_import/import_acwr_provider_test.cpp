@@ -1,6 +1,7 @@
 #include "app/providers/gps_import/import_acwr_provider.h"
 
 #include "app/graphql/http/graph_http_client.h"
+#include "app/providers/service_providers.h"
 #include "app/services/session_data_service.h"
 #include "devserver/devserver.h"
 #include "platform/base/clock.h"
@@ -27,7 +28,7 @@ protected:
         const QString token = QString::fromStdString(server->mintToken(spec));
         auto client = std::make_shared<GraphQLClient>(QUrl(server->graphqlUrl()), createGraphHttpClient(),
                                                       [token] { return atRiskBearer(token); });
-        container.overrideWith(importSessionDataServiceProvider,
+        container.overrideWith(sessionDataServiceProvider,
                                Provider<std::shared_ptr<SessionDataService>>(
                                    [client](Ref&) { return std::make_shared<SessionDataService>(client); }));
         const DateTime now = Clock::instance().now().toUtc();
