@@ -77,6 +77,20 @@ double rawNumber(std::string_view field) {
 
 // Whole numbers of a time field; values beyond a million would overflow the time and are refused.
 int64_t rawInteger(std::string_view field, std::string_view whole) {
+    // The usual field: one to six plain digits.
+    if (!field.empty() && field.size() <= 6) {
+        int64_t v = 0;
+        bool digits = true;
+        for (const char c : field) {
+            const unsigned d = unsigned(c) - unsigned('0');
+            if (d >= 10) {
+                digits = false;
+                break;
+            }
+            v = v * 10 + d;
+        }
+        if (digits && v <= 1000000) return v;
+    }
     std::string_view s = rawTrim(field);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     int64_t v = 0;
