@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kv {
 
@@ -30,7 +31,41 @@ std::string_view rawTrim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+constexpr double kRawPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common form of a sample value ("-26.0921", "0.09", "+5"): digits with an optional sign and
+// point. The digits make an exact integer below 2^53 and the power of ten is exact up to 10^22,
+// so one division gives the correctly rounded value, the same as std::from_chars. Anything else
+// (blanks, exponents, long digit runs) is left to the full reader.
+bool rawFastNumber(std::string_view s, double& out) {
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < e; ++p) {
+        const unsigned d = unsigned(*p) - unsigned('0');
+        if (d < 10) {
+            if (++digits > 18) return false;
+            mantissa = mantissa * 10 + d;
+            fraction += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || mantissa > (uint64_t(1) << 53) || fraction > 22) return false;
+    const double v = double(mantissa) / kRawPow10[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 double rawNumber(std::string_view field) {
+    if (double fast = 0; rawFastNumber(field, fast)) return fast;
     std::string_view s = rawTrim(field);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
@@ -42,6 +77,20 @@ double rawNumber(std::string_view field) {
 
 // Whole numbers of a time field; values beyond a million would overflow the time and are refused.
 int64_t rawInteger(std::string_view field, std::string_view whole) {
+    // The usual field: one to six plain digits.
+    if (!field.empty() && field.size() <= 6) {
+        int64_t v = 0;
+        bool digits = true;
+        for (const char c : field) {
+            const unsigned d = unsigned(c) - unsigned('0');
+            if (d >= 10) {
+                digits = false;
+                break;
+            }
+            v = v * 10 + d;
+        }
+        if (digits && v <= 1000000) return v;
+    }
     std::string_view s = rawTrim(field);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     int64_t v = 0;
@@ -187,30 +236,33 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
     KVRawParserState state(startTime);
     std::string error;
     int lineNumber = 0;
+    const char* const base = text.data();
+    const size_t size = text.size();
     size_t at = 0;
-    while (at < text.size()) {
-        size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        const std::string_view line = text.substr(at, end - at);
-        // LF, CRLF or CR ends a line.
-        at = end;
-        if (at < text.size() && text[at] == '\r') ++at;
-        if (at < text.size() && text[at] == '\n' && (at == end || text[end] == '\r')) ++at;
+    while (at < size) {
+        // LF, CR LF or CR ends a line.
+        const char* p = base + at;
+        const size_t rest = size - at;
+        const void* lf = std::memchr(p, '\n', rest);
+        const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
+        const void* cr = std::memchr(p, '\r', lfAt);
+        size_t length = lfAt, next = lf ? lfAt + 1 : rest;
+        if (cr) {
+            length = size_t(static_cast<const char*>(cr) - p);
+            next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
+        }
+        const std::string_view line(p, length);
+        at += next;
         ++lineNumber;
-        // Letters only appear in headers, comments and damaged lines.
-        bool letters = false;
-        for (const char c : line) {
-            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z' && (c | 0x20) != 'e') { letters = true; break; }
+        // Samples first; only a line that is not one is looked at again.
+        if (auto sample = state.parseLine(line, &error)) {
+            out.points.push_back(*sample);
+            continue;
         }
-        if (rawTrim(line).empty()) continue;
-        if ((letters || line.starts_with("#") || line.starts_with("/")) && _isHeaderLine(line)) continue;
-        if (auto p = state.parseLine(line, &error)) {
-            out.points.push_back(*p);
-        } else {
-            if (++out.invalidLines <= kRawMaxInvalidLogged)
-                rawLog(QStringLiteral("Error parsing line %1: ").arg(lineNumber) + rawText(rawTrim(line)) +
-                       QStringLiteral(" - ") + QString::fromStdString(error));
-        }
+        if (rawTrim(line).empty() || _isHeaderLine(line)) continue;
+        if (++out.invalidLines <= kRawMaxInvalidLogged)
+            rawLog(QStringLiteral("Error parsing line %1: ").arg(lineNumber) + rawText(rawTrim(line)) +
+                   QStringLiteral(" - ") + QString::fromStdString(error));
     }
     return out;
 }

@@ -196,3 +196,34 @@ TEST(KVRawDataParserTest, FilesSummariesAndTheSessionRow) {
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+// Every sample value reads as the full decimal reader reads it, whatever its form.
+TEST(KVRawDataParserTest, NumbersReadExactly) {
+    std::vector<std::string> texts = {"0.436", "-26.0921234", "27.7760001", "+5", "5.", ".5", "-0", "0.1", "1e-3",
+                                      "123456789012345678901.5", "9007199254740993", "0.30000000000000004",
+                                      "-0.0000000000000000000000001", " 2.5 ", "+-5", "1.7976931348623157e308"};
+    char buf[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double v = (i % 2 ? -1 : 1) * (i * 7919 % 100003) / std::pow(10.0, i % 12);
+        std::snprintf(buf, sizeof buf, "%.*f", i % 16, v);
+        texts.emplace_back(buf);
+    }
+    for (const std::string& t : texts) {
+        KVRawParserState state(kStart);
+        std::string error;
+        const auto p = state.parseLine("06:00:00.0," + t + ",0,1,51.5,-0.1,1", &error);
+        ASSERT_TRUE(p) << t << ": " << error;
+        std::string_view s(t);
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+        const double want = std::strtod(std::string(s).c_str(), nullptr);
+        ASSERT_EQ(*p->accelX(), want) << t;
+        ASSERT_EQ(std::signbit(*p->accelX()), std::signbit(want)) << t;
+    }
+}
+
+} // namespace
+} // namespace kv

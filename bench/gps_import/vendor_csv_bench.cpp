@@ -136,3 +136,16 @@ void BM_VendorCsvReaderOnly(benchmark::State& state) {
 BENCHMARK(BM_VendorCsvReaderOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+// Reading into cells only (numbers recognised), no rows built.
+void BM_VendorCsvReadCells(benchmark::State& state) {
+    const std::string text = vendorBenchStatSports();
+    for (auto _ : state) {
+        const auto table = kv::GPSCoreProcessor::readCsvText(text, true);
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+    vendorBenchReport(state, text);
+}
+BENCHMARK(BM_VendorCsvReadCells)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -128,12 +128,13 @@ SessionDataModel catRow(const ImportTable& t, const CatColumns& c, const ImportR
     r.session_intensity = GPSCoreProcessor::intensityOf(r.hmld_per_min);
     if (duration && *duration >= 1) r.time_on_pitch_seconds = duration;
 
-    Json d = Json::object();
+    static const Json zoneMapping = {{"hsr_distance_m", "speed zones 4-5"},
+                                     {"sprint_distance_m", "speed zone 5"},
+                                     {"activity_distance_2ms", "speed zones 2-5"},
+                                     {"hmld_distance_m", "power zones >= 25 W/kg"}};
+    Json d = GPSCoreProcessor::objectWithRoom(10);
     d["provider"] = source.toStdString();
-    d["zone_mapping"] = Json{{"hsr_distance_m", "speed zones 4-5"},
-                             {"sprint_distance_m", "speed zone 5"},
-                             {"activity_distance_2ms", "speed zones 2-5"},
-                             {"hmld_distance_m", "power zones >= 25 W/kg"}};
+    d["zone_mapping"] = zoneMapping;
     const ImportCell* split = catCell(row, c.split);
     d["split_name"] = split ? Json(importCellText(*split)) : Json(nullptr);
     d["duration_seconds"] = catOrNull(duration);
@@ -149,7 +150,7 @@ SessionDataModel catRow(const ImportTable& t, const CatColumns& c, const ImportR
 } // namespace
 
 Json CatapultFamilyParser::_rawRowMap(const std::vector<std::string>& columns, const ImportRow& row) {
-    Json raw = Json::object();
+    Json raw = GPSCoreProcessor::objectWithRoom(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].empty()) continue;
         raw[columns[i]] = i < row.size() ? row[i] : Json(nullptr);

@@ -115,7 +115,7 @@ std::string coreExportKeyOf(const std::string& column) {
 }
 
 Json coreRowMap(const std::vector<std::string>& keys, const ImportRow& row) {
-    Json map = Json::object();
+    Json map = GPSCoreProcessor::objectWithRoom(keys.size());
     for (size_t i = 0; i < keys.size() && i < row.size(); ++i) map[keys[i]] = row[i];
     return map;
 }
@@ -275,7 +275,7 @@ std::optional<double> GPSCoreProcessor::distanceInMetres(const std::vector<std::
 
 std::optional<Json> GPSCoreProcessor::speedZoneDistribution(const std::vector<std::string>& columns,
                                                             const ImportRow& row) {
-    Json zones = Json::object();
+    Json zones = objectWithRoom(5);
     for (int n = 1; n <= 5; ++n) {
         const std::string z = std::to_string(n);
         const auto d = distanceInMetres(columns, row, "Distance in Speed Zone " + z + "  (metres)",
@@ -292,7 +292,7 @@ std::optional<Json> GPSCoreProcessor::speedZoneDistribution(const std::vector<st
 
 std::optional<Json> GPSCoreProcessor::powerZoneDistribution(const std::vector<std::string>& columns,
                                                             const ImportRow& row) {
-    Json zones = Json::object();
+    Json zones = objectWithRoom(std::size(kCorePowerBands));
     for (const char* band : kCorePowerBands) {
         const std::string b = band;
         const auto d = distanceInMetres(columns, row, "Distance in Power Zone: " + b + " w/kg  (metres)",
@@ -321,7 +321,7 @@ std::optional<double> GPSCoreProcessor::hmldFromPowerZones(const std::vector<std
 
 std::optional<Json> GPSCoreProcessor::impactZoneDistribution(const std::vector<std::string>& columns,
                                                              const ImportRow& row) {
-    Json zones = Json::object();
+    Json zones = objectWithRoom(std::size(kCoreImpactBands));
     for (const char* band : kCoreImpactBands) {
         const ImportCell* c = _cellFor(columns, row, "Impact Zones: " + std::string(band) + " (Impacts)");
         const auto n = c ? parseIntValue(*c) : std::nullopt;
@@ -366,7 +366,7 @@ bool GPSCoreProcessor::hasHeartRateData(const std::vector<std::string>& columns,
 std::optional<Json> GPSCoreProcessor::heartRateZoneTimes(const std::vector<std::string>& columns,
                                                          const ImportRow& row) {
     if (!hasHeartRateData(columns, row)) return std::nullopt;
-    Json zones = Json::object();
+    Json zones = objectWithRoom(std::size(kCoreHeartRateZones));
     for (const char* zone : kCoreHeartRateZones) {
         const ImportCell* c = _heartRateZoneCell(columns, row, zone);
         if (const auto v = c ? parseDouble(*c) : std::nullopt) zones[zone] = Json{{"seconds", *v}};
@@ -379,6 +379,12 @@ std::optional<QString> GPSCoreProcessor::intensityOf(const std::optional<double>
     if (*hmldPerMin < 10) return QStringLiteral("GREEN");
     if (*hmldPerMin < 15) return QStringLiteral("AMBER");
     return QStringLiteral("RED");
+}
+
+Json GPSCoreProcessor::objectWithRoom(size_t entries) {
+    Json j = Json::object();
+    j.get_ref<Json::object_t&>().reserve(entries);
+    return j;
 }
 
 bool GPSCoreProcessor::isBlankRow(const ImportRow& row) {

@@ -106,6 +106,9 @@ public:
     static std::optional<QString> intensityOf(const std::optional<double>& hmldPerMin);
     // Whether a data row is blank: no cells, or one cell of white space only.
     static bool isBlankRow(const ImportRow& row);
+    // An empty JSON object with room for that many entries: growing one copies every entry
+    // (its keys are const), so maps built per row reserve first.
+    static Json objectWithRoom(size_t entries);
 };
 
 } // namespace kv

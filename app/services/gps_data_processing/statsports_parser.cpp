@@ -101,19 +101,20 @@ SessionDataModel statsRow(const ImportTable& table, const StatsColumns& c, const
     r.session_type = sessionType;
     r.session_intensity = GPSCoreProcessor::intensityOf(r.hmld_per_min);
     if (z5 || z6) {
-        Json zones = Json::object();
+        Json zones = GPSCoreProcessor::objectWithRoom(2);
         if (z5) zones["zone_5"] = Json{{"distance_m", *z5}};
         if (z6) zones["zone_6"] = Json{{"distance_m", *z6}};
         r.speed_zone_distribution = std::move(zones);
     }
     r.time_on_pitch_seconds = duration;
 
-    Json d = Json::object();
+    static const Json zoneMapping = {{"hsr_distance_m", "distance zones 5-6"},
+                                     {"sprint_distance_m", "distance zone 6"},
+                                     {"activity_distance_2ms", "distance zones 2-6"},
+                                     {"hmld_distance_m", "HML Distance (25.5 W/kg)"}};
+    Json d = GPSCoreProcessor::objectWithRoom(12);
     d["provider"] = "statsports";
-    d["zone_mapping"] = Json{{"hsr_distance_m", "distance zones 5-6"},
-                             {"sprint_distance_m", "distance zone 6"},
-                             {"activity_distance_2ms", "distance zones 2-6"},
-                             {"hmld_distance_m", "HML Distance (25.5 W/kg)"}};
+    d["zone_mapping"] = zoneMapping;
     d["session_type"] = sessionType ? Json(sessionType->toStdString()) : Json(nullptr);
     d["duration_seconds"] = statsOrNull(duration);
     if (const auto v = statsWhole(row, c.entries5Rel)) d["hsr_efforts_relative"] = *v;
