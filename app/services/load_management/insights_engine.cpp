@@ -98,7 +98,9 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
     const DateTime time = Clock::instance().now().toLocal();
     std::vector<CoachInsight> insights;
 
+    // One fetch per player; the squad check reads the readiness computed here.
     std::vector<Fetched> fetched = co_await fetchAll(&players, time);
+    std::vector<std::pair<const PlayerModel*, std::optional<double>>> acwrs;
     for (Fetched& f : fetched) {
         const PlayerModel& player = *f.player;
         try {
@@ -106,6 +108,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
             std::vector<SessionDataModel>& rows = *f.rows;
             if (rows.empty()) continue;
             const Json readiness = ReadinessAssessment::assessReadiness(rows, loadRowDate(rows.front()));
+            acwrs.emplace_back(&player, number(readiness, "acwr"));
             auto add = [&insights](std::vector<CoachInsight> found) {
                 for (auto& i : found) insights.push_back(std::move(i));
             };
@@ -118,7 +121,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
         }
     }
 
-    std::vector<CoachInsight> squad = co_await _detectTeamWideFatigue(players, time);
+    std::vector<CoachInsight> squad = _detectTeamWideFatigue(acwrs, int64_t(players.size()), time);
     for (auto& i : squad) insights.push_back(std::move(i));
 
     std::stable_sort(insights.begin(), insights.end(),
@@ -302,26 +305,19 @@ std::vector<CoachInsight> InsightsEngine::_findNoteworthyPatterns(const PlayerMo
     return out;
 }
 
-QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(std::vector<PlayerModel> players,
-                                                                              DateTime time) {
+std::vector<CoachInsight> InsightsEngine::_detectTeamWideFatigue(
+    const std::vector<std::pair<const PlayerModel*, std::optional<double>>>& acwrs, int64_t totalPlayers,
+    const DateTime& time) const {
     std::vector<CoachInsight> out;
-    std::vector<Fetched> fetched = co_await fetchAll(&players, time);
     int64_t count = 0;
     Json names = Json::array();
-    for (const Fetched& f : fetched) {
-        try {
-            if (!f.rows || f.rows->empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(*f.rows, loadRowDate(f.rows->front()));
-            const auto acwr = number(readiness, "acwr");
-            if (acwr && *acwr > 1.5) {
-                ++count;
-                names.push_back(f.player->displayName());
-            }
-        } catch (const std::exception&) {
-            // A player that cannot be judged is left out of the squad count.
+    for (const auto& [player, acwr] : acwrs) {
+        if (acwr && *acwr > AcwrRisk::kHighRiskAbove) {
+            ++count;
+            names.push_back(player->displayName());
         }
     }
-    const int64_t total = int64_t(players.size());
+    const int64_t total = totalPlayers;
     if (total > 0 && double(count) / double(total) >= 0.5) {
         Json meta = Json::object();
         meta["at_risk_count"] = count;
@@ -336,7 +332,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(st
                             "Review recent training load progression", "Consider splitting squad for reduced load"},
                            time));
     }
-    co_return out;
+    return out;
 }
 
 } // namespace kv
