@@ -107,14 +107,15 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
             if (!f.rows) throw std::runtime_error(f.error.toStdString());
             std::vector<SessionDataModel>& rows = *f.rows;
             if (rows.empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(rows, loadRowDate(rows.front()));
-            acwrs.emplace_back(&player, number(readiness, "acwr"));
+            const ReadinessResult assessed = ReadinessAssessment::assess(rows, loadRowDate(rows.front()));
+            const InsightReadiness readiness{assessed.acwr, assessed.acuteLoad, assessed.chronicLoad};
+            acwrs.emplace_back(&player, assessed.acwr);
             auto add = [&insights](std::vector<CoachInsight> found) {
                 for (auto& i : found) insights.push_back(std::move(i));
             };
-            add(_detectInjuryRisks(player, readiness, time));
+            add(injuryRisksOf(player, readiness, time));
             add(_identifyPerformanceTrends(player, rows, time));
-            add(_generateTrainingRecommendations(player, rows, readiness, time));
+            add(trainingRecommendationsOf(player, rows, readiness, time));
             add(_findNoteworthyPatterns(player, rows, time));
         } catch (const std::exception& e) {
             qDebug().noquote() << "Error generating insights for player " + player.displayName() + ": " + exceptionText(e);
@@ -131,11 +132,17 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
 
 std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& player, const Json& readiness,
                                                              const DateTime& time) const {
+    return injuryRisksOf(player, {number(readiness, "acwr"), number(readiness, "acute_load"), number(readiness, "chronic_load")},
+                         time);
+}
+
+std::vector<CoachInsight> InsightsEngine::injuryRisksOf(const PlayerModel& player, const InsightReadiness& readiness,
+                                                        const DateTime& time) const {
     std::vector<CoachInsight> out;
-    const auto acwr = number(readiness, "acwr");
+    const auto acwr = readiness.acwr;
     if (!acwr) return out;
-    const auto acute = number(readiness, "acute_load");
-    const auto chronic = number(readiness, "chronic_load");
+    const auto acute = readiness.acuteLoad;
+    const auto chronic = readiness.chronicLoad;
     const QString name = player.displayName();
 
     if (*acwr > AcwrRisk::kHighRiskAbove) {
@@ -220,9 +227,17 @@ std::vector<CoachInsight> InsightsEngine::_generateTrainingRecommendations(const
                                                                            const std::vector<SessionDataModel>& rows,
                                                                            const Json& readiness,
                                                                            const DateTime& time) const {
+    return trainingRecommendationsOf(
+        player, rows, {number(readiness, "acwr"), number(readiness, "acute_load"), number(readiness, "chronic_load")}, time);
+}
+
+std::vector<CoachInsight> InsightsEngine::trainingRecommendationsOf(const PlayerModel& player,
+                                                                    const std::vector<SessionDataModel>& rows,
+                                                                    const InsightReadiness& readiness,
+                                                                    const DateTime& time) const {
     std::vector<CoachInsight> out;
     const QString name = player.displayName();
-    if (const auto acute = number(readiness, "acute_load"); acute && *acute < 500) {
+    if (const auto acute = readiness.acuteLoad; acute && *acute < 500) {
         Json meta = Json::object();
         meta["current_load"] = *acute;
         out.push_back(make(&player, InsightType::trainingRecommendation, InsightPriority::medium,

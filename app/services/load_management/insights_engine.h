@@ -51,6 +51,15 @@ public:
 
     static constexpr int kRowLimit = 500;
 
+    // The readiness figures the checks read (from the typed assessment, or from a map).
+    struct InsightReadiness {
+        std::optional<double> acwr, acuteLoad, chronicLoad;
+    };
+    std::vector<CoachInsight> injuryRisksOf(const PlayerModel& player, const InsightReadiness& readiness,
+                                            const DateTime& time) const;
+    std::vector<CoachInsight> trainingRecommendationsOf(const PlayerModel& player, const std::vector<SessionDataModel>& rows,
+                                                        const InsightReadiness& readiness, const DateTime& time) const;
+
 private:
     struct Fetched {
         const PlayerModel* player = nullptr;
