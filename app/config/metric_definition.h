@@ -49,7 +49,7 @@ struct MetricDefinition {
     QString howToInterpret = {};
     std::optional<MetricRange> typicalRange = std::nullopt;
     QStringList relatedMetrics = {};
-    std::optional<KeyedList<QString>> sportNotes = std::nullopt; // sport display name to note
+    std::optional<KeyedList<QString>> sportNorms = std::nullopt; // sport name to typical values by position
     QStringList keywords = {};
     std::optional<QString> calculation = std::nullopt;
 

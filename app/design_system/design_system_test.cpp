@@ -205,8 +205,18 @@ TEST(Pickers, DatePickerReturnsTheChosenDate) {
     w.snapshotBothThemes(w.get(), QStringLiteral("date_picker"));
     OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
     ASSERT_NE(route, nullptr);
-    route->close(today.addDays(31));
+    route->closeWith(today.addDays(31));
     EXPECT_EQ(kv::test::runTask(std::move(task)), today.addDays(31));
+}
+
+TEST(Pickers, AClosedRouteThroughItsWidgetPointerIsDismissed) {
+    Window w(1000, 800, ThemeMode::light);
+    auto task = showKvDatePicker(w.get(), QDate(2024, 5, 10), QDate(2024, 1, 1), QDate(2025, 1, 1), QStringLiteral("Select date"));
+    QCoreApplication::processEvents();
+    QWidget* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    route->close(); // QWidget::close, as any code holding a plain widget would call it
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
 }
 
 TEST(DesktopIcons, EveryGetterHasBothLooksAndIsInTheManifest) {

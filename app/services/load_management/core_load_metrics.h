@@ -17,6 +17,15 @@ std::vector<const SessionDataModel*> loadRowRefs(const std::vector<SessionDataMo
 // The date a row counts on: its session's date, else its created_at.
 std::optional<DateTime> loadRowDate(const SessionDataModel& row);
 
+// The ACWR figures as the module uses them; toMap gives the map callers outside it read.
+struct EnhancedAcwr {
+    double hmldAcwr = 0, explosiveAcwr = 0, combinedAcwr = 0;
+    QString riskLevel = QStringLiteral("INSUFFICIENT_DATA");
+    double acuteHmld = 0, chronicHmld = 0, acuteExplosive = 0, chronicExplosive = 0, acuteHie = 0, chronicHie = 0;
+    int64_t sessions7d = 0, sessions28d = 0;
+    Json toMap() const;
+};
+
 // Training-load figures of one player's session rows. "Now" is Clock::instance().
 class CoreLoadMetrics {
 public:
@@ -30,6 +39,8 @@ public:
                                       std::optional<DateTime> asOf = std::nullopt);
     static Json calculateEnhancedACWR(LoadRowRefs rows, std::optional<DateTime> asOf = std::nullopt);
     static Json emptyACWR();
+    // The same figures typed.
+    static EnhancedAcwr enhancedACWR(LoadRowRefs rows, std::optional<DateTime> asOf = std::nullopt);
     // Risk level of a combined ratio.
     static QString riskLevelOf(double combinedAcwr);
 

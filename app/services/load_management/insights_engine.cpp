@@ -98,27 +98,31 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
     const DateTime time = Clock::instance().now().toLocal();
     std::vector<CoachInsight> insights;
 
+    // One fetch per player; the squad check reads the readiness computed here.
     std::vector<Fetched> fetched = co_await fetchAll(&players, time);
+    std::vector<std::pair<const PlayerModel*, std::optional<double>>> acwrs;
     for (Fetched& f : fetched) {
         const PlayerModel& player = *f.player;
         try {
             if (!f.rows) throw std::runtime_error(f.error.toStdString());
             std::vector<SessionDataModel>& rows = *f.rows;
             if (rows.empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(rows, loadRowDate(rows.front()));
+            const ReadinessResult assessed = ReadinessAssessment::assess(rows, loadRowDate(rows.front()));
+            const InsightReadiness readiness{assessed.acwr, assessed.acuteLoad, assessed.chronicLoad};
+            acwrs.emplace_back(&player, assessed.acwr);
             auto add = [&insights](std::vector<CoachInsight> found) {
                 for (auto& i : found) insights.push_back(std::move(i));
             };
-            add(_detectInjuryRisks(player, readiness, time));
+            add(injuryRisksOf(player, readiness, time));
             add(_identifyPerformanceTrends(player, rows, time));
-            add(_generateTrainingRecommendations(player, rows, readiness, time));
+            add(trainingRecommendationsOf(player, rows, readiness, time));
             add(_findNoteworthyPatterns(player, rows, time));
         } catch (const std::exception& e) {
             qDebug().noquote() << "Error generating insights for player " + player.displayName() + ": " + exceptionText(e);
         }
     }
 
-    std::vector<CoachInsight> squad = co_await _detectTeamWideFatigue(players, time);
+    std::vector<CoachInsight> squad = _detectTeamWideFatigue(acwrs, int64_t(players.size()), time);
     for (auto& i : squad) insights.push_back(std::move(i));
 
     std::stable_sort(insights.begin(), insights.end(),
@@ -128,11 +132,17 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
 
 std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& player, const Json& readiness,
                                                              const DateTime& time) const {
+    return injuryRisksOf(player, {number(readiness, "acwr"), number(readiness, "acute_load"), number(readiness, "chronic_load")},
+                         time);
+}
+
+std::vector<CoachInsight> InsightsEngine::injuryRisksOf(const PlayerModel& player, const InsightReadiness& readiness,
+                                                        const DateTime& time) const {
     std::vector<CoachInsight> out;
-    const auto acwr = number(readiness, "acwr");
+    const auto acwr = readiness.acwr;
     if (!acwr) return out;
-    const auto acute = number(readiness, "acute_load");
-    const auto chronic = number(readiness, "chronic_load");
+    const auto acute = readiness.acuteLoad;
+    const auto chronic = readiness.chronicLoad;
     const QString name = player.displayName();
 
     if (*acwr > AcwrRisk::kHighRiskAbove) {
@@ -217,9 +227,17 @@ std::vector<CoachInsight> InsightsEngine::_generateTrainingRecommendations(const
                                                                            const std::vector<SessionDataModel>& rows,
                                                                            const Json& readiness,
                                                                            const DateTime& time) const {
+    return trainingRecommendationsOf(
+        player, rows, {number(readiness, "acwr"), number(readiness, "acute_load"), number(readiness, "chronic_load")}, time);
+}
+
+std::vector<CoachInsight> InsightsEngine::trainingRecommendationsOf(const PlayerModel& player,
+                                                                    const std::vector<SessionDataModel>& rows,
+                                                                    const InsightReadiness& readiness,
+                                                                    const DateTime& time) const {
     std::vector<CoachInsight> out;
     const QString name = player.displayName();
-    if (const auto acute = number(readiness, "acute_load"); acute && *acute < 500) {
+    if (const auto acute = readiness.acuteLoad; acute && *acute < 500) {
         Json meta = Json::object();
         meta["current_load"] = *acute;
         out.push_back(make(&player, InsightType::trainingRecommendation, InsightPriority::medium,
@@ -302,26 +320,19 @@ std::vector<CoachInsight> InsightsEngine::_findNoteworthyPatterns(const PlayerMo
     return out;
 }
 
-QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(std::vector<PlayerModel> players,
-                                                                              DateTime time) {
+std::vector<CoachInsight> InsightsEngine::_detectTeamWideFatigue(
+    const std::vector<std::pair<const PlayerModel*, std::optional<double>>>& acwrs, int64_t totalPlayers,
+    const DateTime& time) const {
     std::vector<CoachInsight> out;
-    std::vector<Fetched> fetched = co_await fetchAll(&players, time);
     int64_t count = 0;
     Json names = Json::array();
-    for (const Fetched& f : fetched) {
-        try {
-            if (!f.rows || f.rows->empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(*f.rows, loadRowDate(f.rows->front()));
-            const auto acwr = number(readiness, "acwr");
-            if (acwr && *acwr > 1.5) {
-                ++count;
-                names.push_back(f.player->displayName());
-            }
-        } catch (const std::exception&) {
-            // A player that cannot be judged is left out of the squad count.
+    for (const auto& [player, acwr] : acwrs) {
+        if (acwr && *acwr > AcwrRisk::kHighRiskAbove) {
+            ++count;
+            names.push_back(player->displayName());
         }
     }
-    const int64_t total = int64_t(players.size());
+    const int64_t total = totalPlayers;
     if (total > 0 && double(count) / double(total) >= 0.5) {
         Json meta = Json::object();
         meta["at_risk_count"] = count;
@@ -336,7 +347,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(st
                             "Review recent training load progression", "Consider splitting squad for reduced load"},
                            time));
     }
-    co_return out;
+    return out;
 }
 
 } // namespace kv

@@ -44,9 +44,21 @@ public:
     // Reorders the rows newest first by created_at.
     std::vector<CoachInsight> _findNoteworthyPatterns(const PlayerModel& player, std::vector<SessionDataModel>& rows,
                                                       const DateTime& time) const;
-    QCoro::Task<std::vector<CoachInsight>> _detectTeamWideFatigue(std::vector<PlayerModel> players, DateTime time);
+    // The squad insight from each judged player's ACWR (none when it could not be judged), out of
+    // all players given.
+    std::vector<CoachInsight> _detectTeamWideFatigue(const std::vector<std::pair<const PlayerModel*, std::optional<double>>>& acwrs,
+                                                     int64_t totalPlayers, const DateTime& time) const;
 
     static constexpr int kRowLimit = 500;
+
+    // The readiness figures the checks read (from the typed assessment, or from a map).
+    struct InsightReadiness {
+        std::optional<double> acwr, acuteLoad, chronicLoad;
+    };
+    std::vector<CoachInsight> injuryRisksOf(const PlayerModel& player, const InsightReadiness& readiness,
+                                            const DateTime& time) const;
+    std::vector<CoachInsight> trainingRecommendationsOf(const PlayerModel& player, const std::vector<SessionDataModel>& rows,
+                                                        const InsightReadiness& readiness, const DateTime& time) const;
 
 private:
     struct Fetched {

@@ -190,7 +190,7 @@ TEST_F(InsightsEngineTest, RunFetchesAllPlayersAtOnceAndSortsByPriority) {
                                            player("d", "Dan"), player(nullptr, "Nobody")};
     const auto insights = test::runTask(engine.generateInsights(players));
 
-    EXPECT_EQ(source->calls, 8); // each player with an id, once per pass
+    EXPECT_EQ(source->calls, 4); // each player with an id, once
     EXPECT_EQ(source->maxInFlight, 4);
     EXPECT_EQ(source->lastLimit, 500);
     EXPECT_EQ(source->lastSince, now.subtract(Duration::fromDays(28)));

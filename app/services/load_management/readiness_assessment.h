@@ -16,8 +16,20 @@ using PlayerRowsList = std::vector<std::pair<QString, std::vector<SessionDataMod
 // Player ids with their last session date; a missing id counts as none.
 using PlayerLastSessionDates = QHash<QString, std::optional<DateTime>>;
 
+// One player's readiness as the module uses it; toMap gives the map of assessReadiness.
+struct ReadinessResult {
+    QString readiness, recommendation, color;
+    double fatigueIndex = 0, recoveryScore = 0, acwr = 0;
+    QString riskLevel;
+    double acuteLoad = 0, chronicLoad = 0;
+    Json toMap() const;
+};
+
 class ReadinessAssessment {
 public:
+    // The same assessment typed.
+    static ReadinessResult assess(LoadRowRefs rows, std::optional<DateTime> lastSessionDate);
+    static ReadinessResult assess(const std::vector<SessionDataModel>& rows, std::optional<DateTime> lastSessionDate);
     // readiness, recommendation, color, fatigue_index, recovery_score, acwr, risk_level,
     // acute_load, chronic_load. A player without rows is "UNKNOWN" ("GRAY",
     // "No session data available"), never one of the four classes.

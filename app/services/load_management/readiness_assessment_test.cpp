@@ -74,6 +74,11 @@ TEST_F(ReadinessTest, MapFromRows) {
     EXPECT_EQ(m["risk_level"], "OPTIMAL");
     EXPECT_EQ(m["acute_load"], 100.0);
     EXPECT_EQ(m["chronic_load"], 100.0);
+    // The typed assessment the module reads is the same figures.
+    const ReadinessResult typed = ReadinessAssessment::assess(ready(), last(ready()));
+    EXPECT_EQ(typed.toMap(), m);
+    EXPECT_EQ(typed.acwr, 1.0);
+    EXPECT_EQ(typed.riskLevel, QStringLiteral("OPTIMAL"));
 
     EXPECT_EQ(ReadinessAssessment::assessReadiness(moderate(), last(moderate()))["readiness"], "MODERATE");
     const Json f = ReadinessAssessment::assessReadiness(fatigued(), last(fatigued()));
