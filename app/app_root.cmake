@@ -36,9 +36,10 @@ if(kv_root_tests)
   target_link_libraries(app_root_tests PRIVATE app_root kv_devserver Qt6::HttpServer)
 endif()
 
-# data/app.so beside the program: only korvane_app_main is exported.
+# data/app.so beside the program: only korvane_app_main is exported. Its entry hands the pod link
+# client (pod_ble/, configured after this folder) the engine's channels, so the library needs it.
 add_library(app SHARED ${CMAKE_CURRENT_SOURCE_DIR}/engine_entry.cpp ${kv_app_main})
-target_link_libraries(app PRIVATE app_root)
+target_link_libraries(app PRIVATE app_root korvane_pod_ble)
 target_link_options(app PRIVATE -Wl,--exclude-libs,ALL)
 set_target_properties(app PROPERTIES
   PREFIX ""

@@ -1,4 +1,5 @@
 #include "platform/host/app_entry.h"
+#include "pod_ble/pod_connector_platform_interface.h"
 
 #include <QDebug>
 #include <exception>
@@ -7,6 +8,9 @@
 extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv::AppLaunch* launch) {
     if (!launch || !launch->view) return 1;
     try {
+        // The pod link talks over the engine's channels: it has them before anything can read
+        // the pod holder.
+        kv::PodConnectorPlatform::useMessenger(launch->messenger);
         return kv::appMain(*launch);
     } catch (const std::exception& e) {
         qCritical().noquote() << "[App] start failed:" << e.what();
