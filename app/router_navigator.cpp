@@ -66,7 +66,7 @@ void RouterOverlayHost::follow() {
         } else {
             route->setParent(view_);
             route->hide();
-            if (!stillStacked(e.place)) route->close();
+            if (!stillStacked(e.place)) route->closeWith();
         }
     }
     entries_.removeIf([](const Entry& e) { return e.route.isNull() || e.route->isClosed(); });
@@ -87,7 +87,7 @@ void RouterOverlayHost::push(OverlayRoute* route) {
 bool RouterOverlayHost::maybePop() {
     const QList<OverlayRoute*> open = routes();
     if (open.isEmpty()) return false;
-    open.back()->close();
+    open.back()->closeWith();
     return true;
 }
 

@@ -182,6 +182,17 @@ TEST(Adaptive, SheetIsABottomSheetOnShortWindowsAndBarrierDismisses) {
     EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
 }
 
+TEST(Adaptive, ACloseThroughTheWidgetDismissesTheRoute) {
+    Window w(1400, 599);
+    auto task = showAdaptiveSheet<int>(w.get(), [] { return new QLabel(QStringLiteral("Sheet")); });
+    QCoreApplication::processEvents();
+    QWidget* route = OverlayHost::of(w.get())->routes().value(0);
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(route->close());
+    EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+    EXPECT_TRUE(OverlayHost::of(w.get())->routes().isEmpty());
+}
+
 TEST(Adaptive, DesktopSheetOfAdaptiveSheetShow) {
     Window w(1400, 900);
     QPointer<QLabel> content = new QLabel(QStringLiteral("Search"));
@@ -205,7 +216,7 @@ TEST(Pickers, DatePickerReturnsTheChosenDate) {
     w.snapshotBothThemes(w.get(), QStringLiteral("date_picker"));
     OverlayRoute* route = OverlayHost::of(w.get())->routes().value(0);
     ASSERT_NE(route, nullptr);
-    route->close(today.addDays(31));
+    route->closeWith(today.addDays(31));
     EXPECT_EQ(kv::test::runTask(std::move(task)), today.addDays(31));
 }
 

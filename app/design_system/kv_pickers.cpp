@@ -165,9 +165,9 @@ OverlayRoute* makeKvDatePickerRoute(const QWidget* context, QDate initial, QDate
     auto* panel = new PickerPanel(helpText.value_or(QStringLiteral("Select date")).toUpper(), calendar);
     QWidget* shown = builder ? builder(panel) : panel;
     auto* route = new OverlayRoute(shown, pickerStyle(context));
-    QObject::connect(panel->cancel, &QPushButton::clicked, route, [route] { route->close(); });
-    QObject::connect(panel->ok, &QPushButton::clicked, route, [route, calendar] { route->close(calendar->selectedDate()); });
-    QObject::connect(calendar, &QCalendarWidget::activated, route, [route](QDate d) { route->close(d); });
+    QObject::connect(panel->cancel, &QPushButton::clicked, route, [route] { route->closeWith(); });
+    QObject::connect(panel->ok, &QPushButton::clicked, route, [route, calendar] { route->closeWith(calendar->selectedDate()); });
+    QObject::connect(calendar, &QCalendarWidget::activated, route, [route](QDate d) { route->closeWith(d); });
     return route;
 }
 
@@ -188,8 +188,8 @@ OverlayRoute* makeKvTimePickerRoute(const QWidget* context, QTime initial) {
     hl->addWidget(edit);
     auto* panel = new PickerPanel(QStringLiteral("SELECT TIME"), holder);
     auto* route = new OverlayRoute(panel, pickerStyle(context));
-    QObject::connect(panel->cancel, &QPushButton::clicked, route, [route] { route->close(); });
-    QObject::connect(panel->ok, &QPushButton::clicked, route, [route, edit] { route->close(edit->time()); });
+    QObject::connect(panel->cancel, &QPushButton::clicked, route, [route] { route->closeWith(); });
+    QObject::connect(panel->ok, &QPushButton::clicked, route, [route, edit] { route->closeWith(edit->time()); });
     return route;
 }
 

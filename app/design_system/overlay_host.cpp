@@ -3,6 +3,7 @@
 #include "app/design_system/kv_paint.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -85,7 +86,7 @@ OverlayRoute::~OverlayRoute() {
     }
 }
 
-void OverlayRoute::close(std::any result) {
+void OverlayRoute::closeWith(std::any result) {
     if (state_->done) return;
     state_->done = true;
     state_->result = std::move(result);
@@ -146,13 +147,13 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* e) {
-    if (!frame_->geometry().contains(e->position().toPoint()) && style_.barrierDismissible) close();
+    if (!frame_->geometry().contains(e->position().toPoint()) && style_.barrierDismissible) closeWith();
     e->accept();
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && style_.barrierDismissible) {
-        close();
+        closeWith();
         return;
     }
     e->accept();
@@ -172,6 +173,11 @@ void OverlayRoute::showEvent(QShowEvent* e) {
     }
 }
 
+void OverlayRoute::closeEvent(QCloseEvent* e) {
+    closeWith();
+    e->accept();
+}
+
 bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == frame_ && style_.dragDismissible) {
         switch (event->type()) {
@@ -189,7 +195,7 @@ bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
             if (dragStart_) {
                 dragStart_.reset();
                 if (dragOffset_ > frame_->height() / 3.0) {
-                    close();
+                    closeWith();
                 } else {
                     dragOffset_ = 0;
                     relayout();
@@ -244,7 +250,7 @@ void WindowOverlayHost::push(OverlayRoute* route) {
 bool WindowOverlayHost::maybePop() {
     for (int i = routes_.size() - 1; i >= 0; --i) {
         if (routes_[i] && !routes_[i]->isClosed()) {
-            routes_[i]->close();
+            routes_[i]->closeWith();
             return true;
         }
     }
@@ -270,7 +276,7 @@ bool WindowOverlayHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void closeRouteOf(const QWidget* widget, std::any result) {
-    if (OverlayRoute* r = OverlayRoute::of(widget)) r->close(std::move(result));
+    if (OverlayRoute* r = OverlayRoute::of(widget)) r->closeWith(std::move(result));
 }
 
 } // namespace kv

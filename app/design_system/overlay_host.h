@@ -56,8 +56,9 @@ public:
     OverlayRoute(QWidget* content, RouteStyle style);
     ~OverlayRoute() override;
 
-    // Closes with a result (std::any{} is "dismissed"); later calls do nothing.
-    void close(std::any result = {});
+    // Closes with a result (std::any{} is "dismissed"); later calls do nothing. A close through
+    // QWidget::close() dismisses.
+    void closeWith(std::any result = {});
     bool isClosed() const { return state_->done; }
     std::shared_ptr<RouteState> state() const { return state_; }
     QWidget* content() const { return content_; }
@@ -77,6 +78,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void showEvent(QShowEvent*) override;
+    void closeEvent(QCloseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

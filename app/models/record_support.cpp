@@ -1,5 +1,6 @@
 #include "app/models/record_support.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/number_format.h"
 
 #include <QHash>

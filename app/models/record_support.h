@@ -2,7 +2,6 @@
 
 // Reading, writing, hashing and text helpers shared by the row records.
 
-#include "platform/base/clock.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -15,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kv {
+class Clock;
+}
 
 namespace kv::rec {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/date_time.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace kv {
-
-// Keeps key insertion order and integer vs real.
-using Json = nlohmann::ordered_json;
 
 // A row whose field has the wrong kind or a value that cannot be read.
 class RowFormatException : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include "app/models/acwr_risk.h"
 #include "app/models/speed_limits.h"
 #include "platform/base/clock.h"
+#include "platform/base/json.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ int64_t wholeHoursSince(const DateTime& from, const DateTime& to) {
 }
 
 double combinedAt(LoadRowRefs rows, const DateTime& at) {
-    return CoreLoadMetrics::calculateEnhancedACWR(rows, at)["combined_acwr"].get<double>();
+    return CoreLoadMetrics::acwrFigures(rows, at).combinedAcwr;
 }
 
 } // namespace
@@ -36,22 +37,24 @@ std::optional<DateTime> loadRowDate(const SessionDataModel& row) {
     return row.session_date ? row.session_date : row.created_at;
 }
 
-Json CoreLoadMetrics::emptyACWR() {
+Json AcwrFigures::toMap() const {
     Json m = Json::object();
-    m["hmld_acwr"] = 0.0;
-    m["explosive_acwr"] = 0.0;
-    m["combined_acwr"] = 0.0;
-    m["risk_level"] = "INSUFFICIENT_DATA";
-    m["acute_hmld"] = 0.0;
-    m["chronic_hmld"] = 0.0;
-    m["acute_explosive"] = 0.0;
-    m["chronic_explosive"] = 0.0;
-    m["acute_hie"] = 0.0;
-    m["chronic_hie"] = 0.0;
-    m["sessions_7d"] = 0;
-    m["sessions_28d"] = 0;
+    m["hmld_acwr"] = hmldAcwr;
+    m["explosive_acwr"] = explosiveAcwr;
+    m["combined_acwr"] = combinedAcwr;
+    m["risk_level"] = riskLevel;
+    m["acute_hmld"] = acuteHmld;
+    m["chronic_hmld"] = chronicHmld;
+    m["acute_explosive"] = acuteExplosive;
+    m["chronic_explosive"] = chronicExplosive;
+    m["acute_hie"] = acuteHie;
+    m["chronic_hie"] = chronicHie;
+    m["sessions_7d"] = sessions7d;
+    m["sessions_28d"] = sessions28d;
     return m;
 }
+
+Json CoreLoadMetrics::emptyACWR() { return AcwrFigures{}.toMap(); }
 
 QString CoreLoadMetrics::riskLevelOf(double combined) { return AcwrRisk::levelOf(combined); }
 
@@ -61,7 +64,12 @@ Json CoreLoadMetrics::calculateEnhancedACWR(const std::vector<SessionDataModel>&
 }
 
 Json CoreLoadMetrics::calculateEnhancedACWR(LoadRowRefs rows, std::optional<DateTime> asOf) {
-    if (rows.empty()) return emptyACWR();
+    return acwrFigures(rows, asOf).toMap();
+}
+
+AcwrFigures CoreLoadMetrics::acwrFigures(LoadRowRefs rows, std::optional<DateTime> asOf) {
+    AcwrFigures f;
+    if (rows.empty()) return f;
     const DateTime end = asOf ? *asOf : localNow();
     const DateTime acuteStart = end.subtract(Duration::fromSeconds(kAcuteSeconds));
     const DateTime chronicStart = end.subtract(Duration::fromSeconds(kChronicSeconds));
@@ -89,35 +97,24 @@ Json CoreLoadMetrics::calculateEnhancedACWR(LoadRowRefs rows, std::optional<Date
         aE += e;
         aI += i;
     }
-    if (n28 == 0) return emptyACWR();
+    if (n28 == 0) return f;
 
-    Json m = emptyACWR();
-    if (!reachesBack) {
-        m["acute_hmld"] = aH;
-        m["chronic_hmld"] = cH / 4;
-        m["acute_hie"] = aI;
-        m["chronic_hie"] = cI / 4;
-        m["sessions_7d"] = n7;
-        m["sessions_28d"] = n28;
-        return m;
-    }
-    const double chronicH = cH / 4, chronicE = cE / 4, chronicI = cI / 4;
-    const double hmldAcwr = chronicH > 0 ? aH / chronicH : 0.0;
-    const double explosiveAcwr = chronicE > 0 ? aE / chronicE : 0.0;
-    const double combined = chronicE > 0 ? 0.7 * hmldAcwr + 0.3 * explosiveAcwr : hmldAcwr;
-    m["hmld_acwr"] = hmldAcwr;
-    m["explosive_acwr"] = explosiveAcwr;
-    m["combined_acwr"] = combined;
-    m["risk_level"] = riskLevelOf(combined);
-    m["acute_hmld"] = aH;
-    m["chronic_hmld"] = chronicH;
-    m["acute_explosive"] = aE;
-    m["chronic_explosive"] = chronicE;
-    m["acute_hie"] = aI;
-    m["chronic_hie"] = chronicI;
-    m["sessions_7d"] = n7;
-    m["sessions_28d"] = n28;
-    return m;
+    f.acuteHmld = aH;
+    f.chronicHmld = cH / 4;
+    f.acuteHie = aI;
+    f.chronicHie = cI / 4;
+    f.sessions7d = n7;
+    f.sessions28d = n28;
+    // Without a row older than the acute week the ratios stay 0 and the risk unknown.
+    if (!reachesBack) return f;
+    const double chronicE = cE / 4;
+    f.hmldAcwr = f.chronicHmld > 0 ? aH / f.chronicHmld : 0.0;
+    f.explosiveAcwr = chronicE > 0 ? aE / chronicE : 0.0;
+    f.combinedAcwr = chronicE > 0 ? 0.7 * f.hmldAcwr + 0.3 * f.explosiveAcwr : f.hmldAcwr;
+    f.riskLevel = riskLevelOf(f.combinedAcwr);
+    f.acuteExplosive = aE;
+    f.chronicExplosive = chronicE;
+    return f;
 }
 
 bool CoreLoadMetrics::_isPlausibleForLoad(const SessionDataModel& row) {

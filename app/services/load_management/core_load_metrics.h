@@ -2,7 +2,9 @@
 
 #include "app/models/session_data_model.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
+
+#include <QString>
 
 #include <optional>
 #include <span>
@@ -17,6 +19,24 @@ std::vector<const SessionDataModel*> loadRowRefs(const std::vector<SessionDataMo
 // The date a row counts on: its session's date, else its created_at.
 std::optional<DateTime> loadRowDate(const SessionDataModel& row);
 
+// The ACWR figures of one moment; toMap() gives them as the map callers receive.
+struct AcwrFigures {
+    double hmldAcwr = 0;
+    double explosiveAcwr = 0;
+    double combinedAcwr = 0;
+    QString riskLevel = QStringLiteral("INSUFFICIENT_DATA");
+    double acuteHmld = 0;
+    double chronicHmld = 0;
+    double acuteExplosive = 0;
+    double chronicExplosive = 0;
+    double acuteHie = 0;
+    double chronicHie = 0;
+    int64_t sessions7d = 0;
+    int64_t sessions28d = 0;
+
+    Json toMap() const;
+};
+
 // Training-load figures of one player's session rows. "Now" is Clock::instance().
 class CoreLoadMetrics {
 public:
@@ -30,6 +50,8 @@ public:
                                       std::optional<DateTime> asOf = std::nullopt);
     static Json calculateEnhancedACWR(LoadRowRefs rows, std::optional<DateTime> asOf = std::nullopt);
     static Json emptyACWR();
+    // The same figures, typed.
+    static AcwrFigures acwrFigures(LoadRowRefs rows, std::optional<DateTime> asOf = std::nullopt);
     // Risk level of a combined ratio.
     static QString riskLevelOf(double combinedAcwr);
 

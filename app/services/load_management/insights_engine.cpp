@@ -2,6 +2,7 @@
 
 #include "app/models/acwr_risk.h"
 #include "app/services/load_management/readiness_assessment.h"
+#include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/uuid.h"
@@ -33,12 +34,6 @@ void sortNewestCreatedFirst(std::vector<SessionDataModel>& rows, const DateTime&
 
 bool isHighIntensity(const SessionDataModel& row) {
     return row.session_intensity && row.session_intensity->compare(QLatin1String("RED"), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<double> number(const Json& map, const char* key) {
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
 }
 
 } // namespace
@@ -99,13 +94,15 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
     std::vector<CoachInsight> insights;
 
     std::vector<Fetched> fetched = co_await fetchAll(&players, time);
+    std::vector<SquadEntry> assessed;
     for (Fetched& f : fetched) {
         const PlayerModel& player = *f.player;
         try {
             if (!f.rows) throw std::runtime_error(f.error.toStdString());
             std::vector<SessionDataModel>& rows = *f.rows;
             if (rows.empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(rows, loadRowDate(rows.front()));
+            const ReadinessFigures readiness = ReadinessAssessment::readinessFigures(rows, loadRowDate(rows.front()));
+            assessed.push_back(SquadEntry{&player, readiness.acwr});
             auto add = [&insights](std::vector<CoachInsight> found) {
                 for (auto& i : found) insights.push_back(std::move(i));
             };
@@ -118,43 +115,41 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
         }
     }
 
-    std::vector<CoachInsight> squad = co_await _detectTeamWideFatigue(players, time);
-    for (auto& i : squad) insights.push_back(std::move(i));
+    for (auto& i : teamWideFatigueOf(assessed, int64_t(players.size()), time)) insights.push_back(std::move(i));
 
     std::stable_sort(insights.begin(), insights.end(),
                      [](const CoachInsight& a, const CoachInsight& b) { return a.priority < b.priority; });
     co_return insights;
 }
 
-std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& player, const Json& readiness,
+std::vector<CoachInsight> InsightsEngine::_detectInjuryRisks(const PlayerModel& player, const ReadinessFigures& readiness,
                                                              const DateTime& time) const {
     std::vector<CoachInsight> out;
-    const auto acwr = number(readiness, "acwr");
-    if (!acwr) return out;
-    const auto acute = number(readiness, "acute_load");
-    const auto chronic = number(readiness, "chronic_load");
+    const double acwr = readiness.acwr;
+    const double acute = readiness.acuteLoad;
+    const double chronic = readiness.chronicLoad;
     const QString name = player.displayName();
 
-    if (*acwr > AcwrRisk::kHighRiskAbove) {
-        const bool veryHigh = *acwr > 1.8;
+    if (acwr > AcwrRisk::kHighRiskAbove) {
+        const bool veryHigh = acwr > 1.8;
         Json meta = Json::object();
-        meta["acwr"] = *acwr;
-        meta["acute_load"] = acute ? Json(*acute) : Json();
-        meta["chronic_load"] = chronic ? Json(*chronic) : Json();
+        meta["acwr"] = acwr;
+        meta["acute_load"] = acute;
+        meta["chronic_load"] = chronic;
         out.push_back(make(&player, InsightType::injuryRisk, veryHigh ? InsightPriority::critical : InsightPriority::high,
                            name + " at " + (veryHigh ? "very high" : "elevated") + " injury risk",
-                           "ACWR of " + toStringAsFixed(*acwr, 2) +
+                           "ACWR of " + toStringAsFixed(acwr, 2) +
                                " exceeds safe threshold of " + toStringAsFixed(AcwrRisk::kHighRiskAbove, 1) + ". Elevated injury risk detected.",
                            std::move(meta),
                            {"Reduce training load by 20-30%", "Consider rest day before next match",
                             "Monitor closely for injury symptoms", "Schedule load review with medical staff"},
                            time));
     }
-    if (acute && chronic && *chronic > 0 && *acute / *chronic > 1.3) {
-        const auto spike = static_cast<int64_t>((*acute / *chronic - 1) * 100);
+    if (chronic > 0 && acute / chronic > 1.3) {
+        const auto spike = static_cast<int64_t>((acute / chronic - 1) * 100);
         Json meta = Json::object();
-        meta["acute_load"] = *acute;
-        meta["chronic_load"] = *chronic;
+        meta["acute_load"] = acute;
+        meta["chronic_load"] = chronic;
         meta["spike_percentage"] = spike;
         out.push_back(make(&player, InsightType::injuryRisk, InsightPriority::high, name + " experiencing load spike",
                            "Recent load is " + QString::number(spike) +
@@ -215,13 +210,13 @@ std::vector<CoachInsight> InsightsEngine::_identifyPerformanceTrends(const Playe
 
 std::vector<CoachInsight> InsightsEngine::_generateTrainingRecommendations(const PlayerModel& player,
                                                                            const std::vector<SessionDataModel>& rows,
-                                                                           const Json& readiness,
+                                                                           const ReadinessFigures& readiness,
                                                                            const DateTime& time) const {
     std::vector<CoachInsight> out;
     const QString name = player.displayName();
-    if (const auto acute = number(readiness, "acute_load"); acute && *acute < 500) {
+    if (const double acute = readiness.acuteLoad; acute < 500) {
         Json meta = Json::object();
-        meta["current_load"] = *acute;
+        meta["current_load"] = acute;
         out.push_back(make(&player, InsightType::trainingRecommendation, InsightPriority::medium,
                            name + " may be undertraining",
                            "Recent training load is below recommended threshold. Consider gradually increasing "
@@ -304,24 +299,32 @@ std::vector<CoachInsight> InsightsEngine::_findNoteworthyPatterns(const PlayerMo
 
 QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(std::vector<PlayerModel> players,
                                                                               DateTime time) {
-    std::vector<CoachInsight> out;
     std::vector<Fetched> fetched = co_await fetchAll(&players, time);
-    int64_t count = 0;
-    Json names = Json::array();
+    std::vector<SquadEntry> assessed;
     for (const Fetched& f : fetched) {
         try {
             if (!f.rows || f.rows->empty()) continue;
-            const Json readiness = ReadinessAssessment::assessReadiness(*f.rows, loadRowDate(f.rows->front()));
-            const auto acwr = number(readiness, "acwr");
-            if (acwr && *acwr > 1.5) {
-                ++count;
-                names.push_back(f.player->displayName());
-            }
+            const ReadinessFigures r = ReadinessAssessment::readinessFigures(*f.rows, loadRowDate(f.rows->front()));
+            assessed.push_back(SquadEntry{f.player, r.acwr});
         } catch (const std::exception&) {
             // A player that cannot be judged is left out of the squad count.
         }
     }
-    const int64_t total = int64_t(players.size());
+    co_return teamWideFatigueOf(assessed, int64_t(players.size()), time);
+}
+
+std::vector<CoachInsight> InsightsEngine::teamWideFatigueOf(const std::vector<SquadEntry>& assessed,
+                                                            int64_t totalPlayers, const DateTime& time) const {
+    std::vector<CoachInsight> out;
+    int64_t count = 0;
+    Json names = Json::array();
+    for (const SquadEntry& e : assessed) {
+        if (e.acwr > AcwrRisk::kHighRiskAbove) {
+            ++count;
+            names.push_back(e.player->displayName());
+        }
+    }
+    const int64_t total = totalPlayers;
     if (total > 0 && double(count) / double(total) >= 0.5) {
         Json meta = Json::object();
         meta["at_risk_count"] = count;
@@ -336,7 +339,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::_detectTeamWideFatigue(st
                             "Review recent training load progression", "Consider splitting squad for reduced load"},
                            time));
     }
-    co_return out;
+    return out;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "app/models/coach_insight.h"
 #include "app/models/player_model.h"
 #include "app/models/session_data_model.h"
+#include "app/services/load_management/readiness_assessment.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -30,17 +31,18 @@ class InsightsEngine {
 public:
     explicit InsightsEngine(std::shared_ptr<InsightRowSource> source, std::function<QString()> newId = nullptr);
 
-    // Most urgent first. Every player's rows are fetched at once, not one after another.
+    // Most urgent first. Every player's rows are fetched once, all at once rather than one after
+    // another; the squad check uses the same rows.
     QCoro::Task<std::vector<CoachInsight>> generateInsights(std::vector<PlayerModel> players);
 
-    std::vector<CoachInsight> _detectInjuryRisks(const PlayerModel& player, const Json& readiness,
+    std::vector<CoachInsight> _detectInjuryRisks(const PlayerModel& player, const ReadinessFigures& readiness,
                                                  const DateTime& time) const;
     // Reorders the rows newest first by created_at.
     std::vector<CoachInsight> _identifyPerformanceTrends(const PlayerModel& player, std::vector<SessionDataModel>& rows,
                                                          const DateTime& time) const;
     std::vector<CoachInsight> _generateTrainingRecommendations(const PlayerModel& player,
                                                                const std::vector<SessionDataModel>& rows,
-                                                               const Json& readiness, const DateTime& time) const;
+                                                               const ReadinessFigures& readiness, const DateTime& time) const;
     // Reorders the rows newest first by created_at.
     std::vector<CoachInsight> _findNoteworthyPatterns(const PlayerModel& player, std::vector<SessionDataModel>& rows,
                                                       const DateTime& time) const;
@@ -54,6 +56,13 @@ private:
         std::optional<std::vector<SessionDataModel>> rows; // absent when the fetch failed
         QString error;
     };
+    // A player's ACWR as the squad check reads it.
+    struct SquadEntry {
+        const PlayerModel* player = nullptr;
+        double acwr = 0;
+    };
+    std::vector<CoachInsight> teamWideFatigueOf(const std::vector<SquadEntry>& assessed, int64_t totalPlayers,
+                                                const DateTime& time) const;
     // Starts the fetch of every player with an id, then awaits them in order.
     QCoro::Task<std::vector<Fetched>> fetchAll(const std::vector<PlayerModel>* players, DateTime time);
     CoachInsight make(const PlayerModel* player, InsightType type, InsightPriority priority, QString title,

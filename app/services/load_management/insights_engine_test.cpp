@@ -46,8 +46,12 @@ PlayerModel player(const char* id, const char* first) {
     return p;
 }
 
-Json readiness(double acwr, double acute, double chronic) {
-    return Json{{"acwr", acwr}, {"acute_load", acute}, {"chronic_load", chronic}};
+ReadinessFigures readiness(double acwr, double acute, double chronic) {
+    ReadinessFigures r;
+    r.acwr = acwr;
+    r.acuteLoad = acute;
+    r.chronicLoad = chronic;
+    return r;
 }
 
 const CoachInsight* squadInsight(const std::vector<CoachInsight>& insights) {
@@ -87,7 +91,6 @@ protected:
 
 TEST_F(InsightsEngineTest, InjuryRiskBands) {
     EXPECT_TRUE(engine._detectInjuryRisks(ann, readiness(1.5, 600, 500), now).empty());
-    EXPECT_TRUE(engine._detectInjuryRisks(ann, Json::object(), now).empty());
 
     const auto high = engine._detectInjuryRisks(ann, readiness(1.8, 600, 500), now);
     ASSERT_EQ(high.size(), 1u);
@@ -190,7 +193,7 @@ TEST_F(InsightsEngineTest, RunFetchesAllPlayersAtOnceAndSortsByPriority) {
                                            player("d", "Dan"), player(nullptr, "Nobody")};
     const auto insights = test::runTask(engine.generateInsights(players));
 
-    EXPECT_EQ(source->calls, 8); // each player with an id, once per pass
+    EXPECT_EQ(source->calls, 4); // each player with an id, once: the squad check reuses the rows
     EXPECT_EQ(source->maxInFlight, 4);
     EXPECT_EQ(source->lastLimit, 500);
     EXPECT_EQ(source->lastSince, now.subtract(Duration::fromDays(28)));

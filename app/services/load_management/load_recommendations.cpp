@@ -97,8 +97,8 @@ Json LoadRecommendations::generateRecommendations(const std::vector<SessionDataM
         return m;
     }
     const auto refs = loadRowRefs(rows);
-    const Json acwrMap = CoreLoadMetrics::calculateEnhancedACWR(LoadRowRefs(refs), now);
-    const double acwr = acwrMap["combined_acwr"].get<double>();
+    const AcwrFigures acwrFigures = CoreLoadMetrics::acwrFigures(LoadRowRefs(refs), now);
+    const double acwr = acwrFigures.combinedAcwr;
     const double fatigue = CoreLoadMetrics::calculateFatigueIndexAt(refs, lastSessionDate, now);
     const double recovery = CoreLoadMetrics::calculateRecoveryScoreAt(refs, lastSessionDate, now);
     std::optional<std::vector<LoadTrendData>> trends;
@@ -119,7 +119,7 @@ Json LoadRecommendations::generateRecommendations(const std::vector<SessionDataM
     m["acwr"] = acwr;
     m["fatigue_index"] = fatigue;
     m["recovery_score"] = recovery;
-    m["risk_level"] = acwrMap["risk_level"];
+    m["risk_level"] = acwrFigures.riskLevel;
     return m;
 }
 

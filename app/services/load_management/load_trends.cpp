@@ -69,15 +69,15 @@ std::vector<LoadTrendData> LoadTrends::calculateWeeklyTrends(const std::vector<S
                                                   [&](const Dated& d) { return !d.date.isBefore(nextMonday); });
         const LoadRowRefs upTo(sorted.data() + (firstIn - dated.begin()), sorted.size() - (firstIn - dated.begin()));
 
-        const Json acwr = CoreLoadMetrics::calculateEnhancedACWR(upTo, weekEnd);
+        const AcwrFigures acwr = CoreLoadMetrics::acwrFigures(upTo, weekEnd);
         const std::optional<DateTime> last = loadRowDate(*bucket.newest);
         // A past week is measured at its end, the running week now.
         const DateTime at = std::min(weekEnd, now);
 
         LoadTrendData p;
         p.weekStart = bucket.start;
-        p.acwr = acwr["combined_acwr"].get<double>();
-        p.acuteLoad = acwr["acute_hmld"].get<double>();
+        p.acwr = acwr.combinedAcwr;
+        p.acuteLoad = acwr.acuteHmld;
         p.fatigueIndex = CoreLoadMetrics::calculateFatigueIndexAt(upTo, last, at);
         p.recoveryScore = CoreLoadMetrics::calculateRecoveryScoreAt(upTo, last, at);
         if (!points.empty()) {

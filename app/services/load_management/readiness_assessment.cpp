@@ -1,6 +1,7 @@
 #include "app/services/load_management/readiness_assessment.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/json.h"
 
 namespace kv {
 
@@ -20,38 +21,57 @@ constexpr ReadinessClass kUnknown{"UNKNOWN", "GRAY", "No session data available"
 
 } // namespace
 
+Json ReadinessFigures::toMap() const {
+    Json m = Json::object();
+    m["readiness"] = readiness;
+    m["recommendation"] = recommendation;
+    m["color"] = color;
+    m["fatigue_index"] = fatigueIndex;
+    m["recovery_score"] = recoveryScore;
+    m["acwr"] = acwr;
+    m["risk_level"] = riskLevel;
+    m["acute_load"] = acuteLoad;
+    m["chronic_load"] = chronicLoad;
+    return m;
+}
+
 Json ReadinessAssessment::assessReadiness(const std::vector<SessionDataModel>& rows,
                                           std::optional<DateTime> lastSessionDate) {
-    const auto refs = loadRowRefs(rows);
-    return assessReadiness(LoadRowRefs(refs), lastSessionDate);
+    return readinessFigures(rows, lastSessionDate).toMap();
 }
 
 Json ReadinessAssessment::assessReadiness(LoadRowRefs rows, std::optional<DateTime> lastSessionDate) {
+    return readinessFigures(rows, lastSessionDate).toMap();
+}
+
+ReadinessFigures ReadinessAssessment::readinessFigures(const std::vector<SessionDataModel>& rows,
+                                                       std::optional<DateTime> lastSessionDate) {
+    const auto refs = loadRowRefs(rows);
+    return readinessFigures(LoadRowRefs(refs), lastSessionDate);
+}
+
+ReadinessFigures ReadinessAssessment::readinessFigures(LoadRowRefs rows, std::optional<DateTime> lastSessionDate) {
     const DateTime now = Clock::instance().now().toLocal();
-    const double fatigue = CoreLoadMetrics::calculateFatigueIndexAt(rows, lastSessionDate, now);
-    const double recovery = CoreLoadMetrics::calculateRecoveryScoreAt(rows, lastSessionDate, now);
-    const Json acwr = CoreLoadMetrics::calculateEnhancedACWR(rows, now);
-    const std::string risk = acwr["risk_level"].get<std::string>();
+    ReadinessFigures f;
+    f.fatigueIndex = CoreLoadMetrics::calculateFatigueIndexAt(rows, lastSessionDate, now);
+    f.recoveryScore = CoreLoadMetrics::calculateRecoveryScoreAt(rows, lastSessionDate, now);
+    const AcwrFigures acwr = CoreLoadMetrics::acwrFigures(rows, now);
 
     const ReadinessClass* cls = &kUnknown;
     if (!rows.empty()) {
-        const QString name = _classify(recovery, fatigue, QString::fromStdString(risk));
+        const QString name = _classify(f.recoveryScore, f.fatigueIndex, acwr.riskLevel);
         for (const ReadinessClass* c : {&kReady, &kModerate, &kFatigued, &kAtRisk}) {
             if (name == QLatin1String(c->readiness)) cls = c;
         }
     }
-
-    Json m = Json::object();
-    m["readiness"] = cls->readiness;
-    m["recommendation"] = cls->recommendation;
-    m["color"] = cls->color;
-    m["fatigue_index"] = fatigue;
-    m["recovery_score"] = recovery;
-    m["acwr"] = acwr["combined_acwr"];
-    m["risk_level"] = risk;
-    m["acute_load"] = acwr["acute_hmld"];
-    m["chronic_load"] = acwr["chronic_hmld"];
-    return m;
+    f.readiness = QString::fromLatin1(cls->readiness);
+    f.recommendation = QString::fromLatin1(cls->recommendation);
+    f.color = QString::fromLatin1(cls->color);
+    f.acwr = acwr.combinedAcwr;
+    f.riskLevel = acwr.riskLevel;
+    f.acuteLoad = acwr.acuteHmld;
+    f.chronicLoad = acwr.chronicHmld;
+    return f;
 }
 
 QString ReadinessAssessment::_classify(double recovery, double fatigue, const QString& risk) {
@@ -66,17 +86,17 @@ Json ReadinessAssessment::getTeamReadiness(const PlayerRowsList& rowsByPlayer,
     int64_t ready = 0, moderate = 0, fatigued = 0, atRisk = 0;
     Json atRiskPlayers = Json::array();
     for (const auto& [playerId, rows] : rowsByPlayer) {
-        const Json r = assessReadiness(rows, lastSessionDates.value(playerId, std::nullopt));
-        const std::string cls = r["readiness"].get<std::string>();
-        if (cls == "READY") ++ready;
-        else if (cls == "MODERATE") ++moderate;
-        else if (cls == "FATIGUED") ++fatigued;
-        else if (cls == "AT_RISK") {
+        const ReadinessFigures r = readinessFigures(rows, lastSessionDates.value(playerId, std::nullopt));
+        const QString& cls = r.readiness;
+        if (cls == QLatin1String(kReady.readiness)) ++ready;
+        else if (cls == QLatin1String(kModerate.readiness)) ++moderate;
+        else if (cls == QLatin1String(kFatigued.readiness)) ++fatigued;
+        else if (cls == QLatin1String(kAtRisk.readiness)) {
             ++atRisk;
             Json p = Json::object();
             p["player_id"] = playerId;
-            p["acwr"] = r["acwr"];
-            p["risk_level"] = r["risk_level"];
+            p["acwr"] = r.acwr;
+            p["risk_level"] = r.riskLevel;
             atRiskPlayers.push_back(std::move(p));
         }
     }

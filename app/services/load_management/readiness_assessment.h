@@ -16,6 +16,21 @@ using PlayerRowsList = std::vector<std::pair<QString, std::vector<SessionDataMod
 // Player ids with their last session date; a missing id counts as none.
 using PlayerLastSessionDates = QHash<QString, std::optional<DateTime>>;
 
+// One player's readiness, typed; toMap() gives the map callers receive.
+struct ReadinessFigures {
+    QString readiness;
+    QString recommendation;
+    QString color;
+    double fatigueIndex = 0;
+    double recoveryScore = 0;
+    double acwr = 0;
+    QString riskLevel;
+    double acuteLoad = 0;
+    double chronicLoad = 0;
+
+    Json toMap() const;
+};
+
 class ReadinessAssessment {
 public:
     // readiness, recommendation, color, fatigue_index, recovery_score, acwr, risk_level,
@@ -23,6 +38,10 @@ public:
     // "No session data available"), never one of the four classes.
     static Json assessReadiness(const std::vector<SessionDataModel>& rows, std::optional<DateTime> lastSessionDate);
     static Json assessReadiness(LoadRowRefs rows, std::optional<DateTime> lastSessionDate);
+    // The same, typed.
+    static ReadinessFigures readinessFigures(LoadRowRefs rows, std::optional<DateTime> lastSessionDate);
+    static ReadinessFigures readinessFigures(const std::vector<SessionDataModel>& rows,
+                                             std::optional<DateTime> lastSessionDate);
 
     // team_readiness_score, ready_count, moderate_count, fatigued_count, at_risk_count,
     // insufficient_data_count, total_players, ready_percentage, at_risk_players.
