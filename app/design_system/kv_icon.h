@@ -23,7 +23,9 @@ inline constexpr char32_t checkCircle = 0xe86c, error = 0xe000, errorOutline = 0
                           deleteOutline = 0xe92e, history = 0xe889, pictureAsPdf = 0xe415, tableChart = 0xe265,
                           description = 0xe873, event = 0xe878, directionsRun = 0xe566, clear = 0xe14c,
                           filterList = 0xe152, visibility = 0xe8f4, visibilityOff = 0xe8f5, checkBox = 0xe834,
-                          checkBoxOutlineBlank = 0xe835;
+                          checkBoxOutlineBlank = 0xe835, chevronRight = 0xe5cc, fileDownload = 0xe2c4,
+                          gridOn = 0xe3ec, save = 0xe161, searchOff = 0xea76, sportsFootball = 0xea2f,
+                          fitnessCenter = 0xeb43, selectAll = 0xe162;
 }
 
 // An icon: a Material font glyph, an SVG of the asset folder's icons (with a glyph to draw
