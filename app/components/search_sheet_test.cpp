@@ -1,7 +1,9 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/recent_searches.h"
+#include "app/components/search_icon_button.h"
 #include "app/components/search_results_sheet.h"
+#include "app/design_system/overlay_host.h"
 #include "app/models/user_model.h"
 #include "platform/testing/run_task.h"
 
@@ -164,4 +166,24 @@ TEST(SearchSheet, OverLoadedListsUsesTheSearchService) {
     t.playerCount = 12;
     t.sport = QStringLiteral("Rugby");
     EXPECT_EQ(SearchResultsSheet::teamSubtitle(t), QStringLiteral("Rugby \u2022 12 players"));
+}
+
+TEST(SearchSheet, TheButtonOpensTheSheetAndEscapeClosesIt) {
+    Window w(1024, 768);
+    WindowOverlayHost host(w.get());
+    SheetFakeSearch fake;
+    RecentSearches recent;
+    auto* button = w.add(new SearchIconButton(sheetSearchOf(&fake), &recent));
+    w.finish();
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Search"));
+    button->activate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.routes().size(), 1);
+    auto* sheet = w.get()->findChild<SearchResultsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::qWait(20);
+    EXPECT_TRUE(sheet->field()->editor()->hasFocus());
+    QSignalSpy closed(sheet, &SearchResultsSheet::closeRequested);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
 }
