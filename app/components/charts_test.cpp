@@ -367,6 +367,9 @@ TEST(Charts, SmallChartsInBothThemesAndSizes) {
         std::vector<double> trend;
         for (int i = 0; i < 600; ++i) trend.push_back(20 + 8 * std::sin(i / 40.0) + i / 60.0);
         w.add(new Sparkline(trend, KvTokens::dark().accent, withOpacity(KvTokens::dark().accent, 0.12)), {});
+        std::vector<double> dense;
+        for (int i = 0; i < 72000; ++i) dense.push_back(5 + 3 * std::sin(i / 3000.0) + ((i * 7919) % 100) / 60.0);
+        w.add(new Sparkline(dense, KvTokens::dark().teal, withOpacity(KvTokens::dark().teal, 0.12)), {});
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->addWidget(new RadialGauge(82));

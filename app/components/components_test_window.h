@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <QVariantAnimation>
 #include <memory>
 

@@ -71,7 +71,6 @@ EmptyState::EmptyState(const QString& message, Options options, QWidget* parent)
         column->setSpacing(0);
         if (options_.title) {
             title_ = new KvLabel(*options_.title, text.labelMedium.copyWith({.fontWeight = 700}), accent, this);
-            title_->setReadableOn(KvColor::background);
             title_->setEllipsis(true);
             column->addWidget(title_);
         }
@@ -130,6 +129,14 @@ EmptyState* EmptyState::indoorGpsQuality(double quality, QWidget* parent) {
                            .tone = EmptyStateTone::warning, .compact = true,
                            .semanticLabel = QStringLiteral("GPS quality is low for this session \u2014 likely an indoor venue.")},
                           parent);
+}
+
+void EmptyState::themeChanged() {
+    if (!options_.compact || !title_) return;
+    // The accent title reads on its tint over the page or over a card.
+    const KvTokens& t = tokens();
+    const QColor a = t.color(accentOf(options_.tone));
+    title_->setFixedColor(t.readable(t.readable(a, mixColor(t.background, a, 0.06)), mixColor(t.surface, a, 0.06)));
 }
 
 void EmptyState::paintEvent(QPaintEvent*) {

@@ -45,6 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
 
 private:
     QString message_;

@@ -139,7 +139,7 @@ void GPSTrackView::paintChart(QPainter& p, const QSizeF& size) {
     const GpsTrackMapping m{scale, (size.width() - lonSpan * scale) / 2, (size.height() - latSpan * scale) / 2,
                             minLon_ - lonRange * 0.1, minLat_ - latRange * 0.1, size.height()};
     // One pass: consecutive segments of one colour and fade become one polyline, and points
-    // that land within half a pixel of the last kept one are dropped.
+    // that land within 2 px (less than the line's width) of the last kept one are dropped.
     QPen pen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     run_.clear();
     run_.reserve(1024);
@@ -149,7 +149,11 @@ void GPSTrackView::paintChart(QPainter& p, const QSizeF& size) {
         const SpeedClass c = SpeedClass(runKey >> 1);
         pen.setColor((runKey & 1) ? withOpacity(colorOf(c), 0.3) : colorOf(c));
         p.setPen(pen);
-        p.drawPolyline(run_);
+        // Qt strokes a polyline as one outline, which grows faster than its length: short pieces.
+        constexpr qsizetype kPiece = 64;
+        for (qsizetype start = 0; start + 1 < run_.size(); start += kPiece) {
+            p.drawPolyline(run_.constData() + start, std::min(kPiece + 1, run_.size() - start));
+        }
     };
     QPointF prev = m.at(valid_[0].lat, valid_[0].lon);
     for (size_t i = 1; i < valid_.size(); ++i) {
@@ -162,7 +166,7 @@ void GPSTrackView::paintChart(QPainter& p, const QSizeF& size) {
             runKey = key;
         }
         const QPointF& last = run_.back();
-        if (std::abs(at.x() - last.x()) >= 0.5 || std::abs(at.y() - last.y()) >= 0.5 || i + 1 == valid_.size()) run_.append(at);
+        if (std::abs(at.x() - last.x()) >= 2 || std::abs(at.y() - last.y()) >= 2 || i + 1 == valid_.size()) run_.append(at);
         prev = at;
     }
     flush();

@@ -54,7 +54,7 @@ int KvFlowLayout::doLayout(const QRect& r, bool testOnly) const {
             h = std::max(h, i->sizeHint().height());
         }
         w += h_ * (int(line.size()) - 1);
-        int x = r.x() + std::max(0, (r.width() - w) / 2);
+        int x = r.x() + (centred_ ? std::max(0, (r.width() - w) / 2) : 0);
         if (!testOnly) {
             for (QLayoutItem* i : line) {
                 const QSize s = i->sizeHint();

@@ -28,6 +28,11 @@ private:
     int doLayout(const QRect& r, bool testOnly) const;
     QList<QLayoutItem*> items_;
     int h_, v_;
+    bool centred_ = true;
+
+public:
+    // Lines start at the left edge instead of being centred.
+    void setStartAligned(bool on) { centred_ = !on; }
 };
 
 // A labelled strip of chips, wrapping or scrolling sideways, with an optional trailing control.

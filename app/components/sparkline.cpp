@@ -67,7 +67,12 @@ void Sparkline::paintChart(QPainter& painter, const QSizeF& size) {
         painter.drawLine(QPointF(0, size.height() / 2), QPointF(size.width(), size.height() / 2));
         return;
     }
-    ChartDecimation::minMaxColumns(values_.data(), values_.size(), int(std::ceil(size.width())), picks_);
+    const int columns = int(std::ceil(size.width()));
+    ChartDecimation::minMaxColumns(values_.data(), values_.size(), columns, picks_);
+    if (picks_.size() > size_t(columns) * 2) {
+        paintColumns(painter, size, columns);
+        return;
+    }
     polygon_.clear();
     polygon_.reserve(qsizetype(picks_.size()) + 2);
     polygon_.append(QPointF(pointFor(picks_.front(), size).x(), size.height()));
@@ -78,7 +83,42 @@ void Sparkline::paintChart(QPainter& painter, const QSizeF& size) {
     painter.drawPolygon(polygon_);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(polygon_.constData() + 1, polygon_.size() - 2);
+    // Qt strokes a polyline as one outline, which grows faster than its length: short pieces.
+    constexpr qsizetype kPiece = 64;
+    const QPointF* line = polygon_.constData() + 1;
+    const qsizetype n = polygon_.size() - 2;
+    for (qsizetype start = 0; start + 1 < n; start += kPiece) painter.drawPolyline(line + start, std::min(kPiece + 1, n - start));
+}
+
+void Sparkline::paintColumns(QPainter& painter, const QSizeF& size, int columns) {
+    // More samples than pixels: per column the area up to its highest sample and the line as
+    // the span from its lowest to its highest (joined to the previous column's last sample).
+    const size_t n = values_.size();
+    const double perSample = double(columns) / double(n - 1);
+    const double h = size.height(), range = max_ - min_;
+    auto yOf = [&](double v) { return h - (v - min_) / range * h; };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double half = 0.75;
+    double prevLast = std::nan("");
+    size_t k = 0;
+    while (k < picks_.size()) {
+        const int column = std::min(columns - 1, int(double(picks_[k]) * perSample));
+        double top = INFINITY, bottom = -INFINITY, last = 0;
+        for (; k < picks_.size() && std::min(columns - 1, int(double(picks_[k]) * perSample)) == column; ++k) {
+            const double y = yOf(values_[picks_[k]]);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            last = y;
+        }
+        const double x = double(column) * size.width() / double(columns);
+        painter.fillRect(QRectF(x, top, size.width() / double(columns), h - top), fill_);
+        if (!std::isnan(prevLast)) {
+            top = std::min(top, prevLast);
+            bottom = std::max(bottom, prevLast);
+        }
+        painter.fillRect(QRectF(x - half + 0.5, top - half, 2 * half, bottom - top + 2 * half), line_);
+        prevLast = last;
+    }
 }
 
 void Sparkline::paintEvent(QPaintEvent*) {

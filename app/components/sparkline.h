@@ -32,6 +32,7 @@ protected:
 
 private:
     void refresh();
+    void paintColumns(QPainter& painter, const QSizeF& size, int columns);
 
     std::vector<double> values_;
     QColor line_, fill_;

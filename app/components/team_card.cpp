@@ -139,11 +139,12 @@ TeamCard::TeamCard(const TeamModel& team, bool tappable, QWidget* parent)
     auto* nameLabel = new KvLabel(name, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 600, .letterSpacing = -0.2}), KvColor::ink, content_);
     nameLabel->setEllipsis(true);
     nameLabel->setObjectName(QStringLiteral("teamName"));
-    nameRow->addWidget(nameLabel, 1);
+    nameRow->addWidget(nameLabel, 0);
     if (generic) {
         nameRow->addSpacing(8);
         nameRow->addWidget(new TeamCardGenericBadge(content_), 0, Qt::AlignVCenter);
     }
+    nameRow->addStretch(1);
     column->addLayout(nameRow);
     column->addSpacing(4);
     const QString first = firstDetailLine(team), second = secondDetailLine(team);
@@ -156,9 +157,9 @@ TeamCard::TeamCard(const TeamModel& team, bool tappable, QWidget* parent)
     if (!second.isEmpty()) {
         column->addSpacing(2);
         auto* l = new KvLabel(second, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, content_);
-        l->setColorRole(KvColor::inkMuted, 0.7);
         l->setEllipsis(true);
         l->setObjectName(QStringLiteral("secondDetail"));
+        secondDetail_ = l;
         column->addWidget(l);
     }
     if (team.location && !team.location->isEmpty()) {
@@ -168,9 +169,9 @@ TeamCard::TeamCard(const TeamModel& team, bool tappable, QWidget* parent)
         auto* pin = new KvIconView(KvIcon::material(MaterialIcons::locationOn), 14, KvColor::inkMuted, content_);
         locationRow->addWidget(pin);
         auto* l = new KvLabel(*team.location, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, content_);
-        l->setColorRole(KvColor::inkMuted, 0.6);
         l->setEllipsis(true);
         l->setObjectName(QStringLiteral("location"));
+        location_ = l;
         locationRow->addWidget(l, 1);
         column->addLayout(locationRow);
     }
@@ -193,6 +194,14 @@ TeamCard::TeamCard(const TeamModel& team, bool tappable, QWidget* parent)
     }
     for (auto* child : content_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(content_->sizeHint().height());
+}
+
+void TeamCard::themeChanged() {
+    // The fainter lines fade inkMuted towards the card, no further than still reads on it.
+    const KvTokens& t = tokens();
+    const QColor card = KvTheme::of(this).card.color;
+    if (secondDetail_) secondDetail_->setFixedColor(t.readable(mixColor(card, t.inkMuted, 0.7), card));
+    if (location_) location_->setFixedColor(t.readable(mixColor(card, t.inkMuted, 0.6), card));
 }
 
 void TeamCard::resizeEvent(QResizeEvent* e) {

@@ -48,6 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void themeChanged() override;
 
 private:
     void setOffset(double x);
@@ -55,6 +56,8 @@ private:
     TeamModel team_;
     bool tappable_;
     QWidget* content_ = nullptr;
+    KvLabel* secondDetail_ = nullptr;
+    KvLabel* location_ = nullptr;
     double offset_ = 0;
     bool pressed_ = false;
     bool dragging_ = false;

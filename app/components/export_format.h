@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kv {
+
+enum class ExportFormat { xlsx, csv, pdf };
+
+} // namespace kv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/components/kv_button_base.h"
+
+namespace kv {
+
+// A round icon-only button; its tooltip is also its accessible name.
+class KvIconButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    KvIconButton(KvIcon icon, const QString& tooltip, double iconSize = 20, KvColor color = KvColor::inkMuted, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvIcon icon_;
+    double size_;
+    KvColor color_;
+};
+
+} // namespace kv

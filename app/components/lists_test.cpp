@@ -1,0 +1,253 @@
+#include "app/components/active_filter_chip.h"
+#include "app/components/active_session_filters_bar.h"
+#include "app/components/components_test_window.h"
+#include "app/components/export_dialog.h"
+#include "app/components/kv_button.h"
+#include "app/components/kv_label.h"
+#include "app/components/selectable_list.h"
+#include "app/design_system/overlay_host.h"
+#include "platform/testing/run_task.h"
+
+#include <QCoroTimer>
+
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kv::test::Window;
+
+namespace {
+
+std::vector<SelectableList::Item> listsItems(const QStringList& names) {
+    std::vector<SelectableList::Item> out;
+    for (const QString& n : names) out.push_back({n, n});
+    return out;
+}
+
+// A row that taps through the list's tap action on click.
+QWidget* listsRow(const QVariant& item, bool selected, std::function<void()> tap) {
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    auto* label = new KvLabel(item.toString() + (selected ? QStringLiteral(" (selected)") : QString()), KvTheme::sansStyle({.fontSize = 14}),
+                              KvColor::ink, row);
+    l->addWidget(label);
+    row->setMinimumHeight(40);
+    row->setObjectName(item.toString());
+    // Tests call the tap through the list (toggle) or via this property.
+    auto* holder = new std::function<void()>(std::move(tap));
+    QObject::connect(row, &QObject::destroyed, [holder] { delete holder; });
+    row->setProperty("tapPtr", QVariant::fromValue<void*>(holder));
+    return row;
+}
+
+void listsTap(SelectableList* list, int index) {
+    auto* fn = static_cast<std::function<void()>*>(list->itemWidget(index)->property("tapPtr").value<void*>());
+    (*fn)();
+}
+
+QStringList listsStrings(const QVariantList& v) {
+    QStringList out;
+    for (const auto& x : v) out << x.toString();
+    return out;
+}
+
+} // namespace
+
+TEST(SelectableList, LongPressTapsSelectAllAndExit) {
+    Window w(600, 600);
+    QVariantList received;
+    auto* list = w.add(new SelectableList(listsItems({"a", "b", "c", "d", "e"}), listsRow,
+                                          {.batchActions = {{KvIcon::material(MaterialIcons::deleteOutline), QStringLiteral("Delete"),
+                                                             [&](const QVariantList& s) { received = s; }}}}),
+                       {});
+    w.finish();
+    EXPECT_FALSE(list->isSelecting());
+    listsTap(list, 1); // outside selection mode a tap does nothing to the selection
+    EXPECT_TRUE(list->selectedKeys().isEmpty());
+    // A long press starts selecting with that item.
+    QTest::mousePress(list->itemWidget(3), Qt::LeftButton);
+    QTest::qWait(650);
+    QTest::mouseRelease(list->itemWidget(3), Qt::LeftButton);
+    ASSERT_TRUE(list->isSelecting());
+    EXPECT_EQ(list->selectedKeys(), QStringList{"d"});
+    EXPECT_TRUE(list->toolbar()->isVisible());
+    EXPECT_EQ(list->toolbar()->findChild<KvLabel*>(QStringLiteral("selectionCount"))->text(), QStringLiteral("1 selected"));
+    list->selectAll();
+    EXPECT_EQ(list->selectedKeys(), (QStringList{"d", "a", "b", "c", "e"}));
+    for (auto* b : list->toolbar()->findChildren<KvButtonBase*>()) {
+        if (b->accessibleName() == QLatin1String("Delete")) b->activate();
+    }
+    EXPECT_EQ(listsStrings(received), (QStringList{"d", "a", "b", "c", "e"}));
+    EXPECT_TRUE(list->isSelecting()); // stays selecting after an action
+    list->exitSelection();
+    EXPECT_FALSE(list->isSelecting());
+    EXPECT_FALSE(list->toolbar()->isVisible());
+
+    // Toggling the only selected item off leaves selection mode.
+    list->startSelection(0);
+    listsTap(list, 0);
+    EXPECT_FALSE(list->isSelecting());
+    EXPECT_FALSE(list->toolbar()->isVisible());
+}
+
+TEST(SelectableList, SelectionFollowsItemsNotPositions) {
+    Window w(600, 600);
+    QVariantList received;
+    auto* list = w.add(new SelectableList(listsItems({"a", "b", "c", "d", "e"}), listsRow,
+                                          {.batchActions = {{KvIcon::material(MaterialIcons::deleteOutline), QStringLiteral("Delete"),
+                                                             [&](const QVariantList& s) { received = s; }}}}),
+                       {});
+    w.finish();
+    list->startSelection(1);
+    listsTap(list, 3); // b, d
+    // Another removal shifts the rows: "a" goes first.
+    list->setItems(listsItems({"b", "c", "d", "e"}));
+    EXPECT_EQ(list->selectedKeys(), (QStringList{"b", "d"}));
+    for (auto* b : list->toolbar()->findChildren<KvButtonBase*>()) {
+        if (b->accessibleName() == QLatin1String("Delete")) b->activate();
+    }
+    EXPECT_EQ(listsStrings(received), (QStringList{"b", "d"}));
+    // The batch delete removes b and d by identity; the selection empties and the mode ends.
+    std::vector<SelectableList::Item> rest;
+    for (const auto& item : list->items()) {
+        if (!listsStrings(received).contains(item.key)) rest.push_back(item);
+    }
+    list->setItems(rest);
+    EXPECT_EQ(listsStrings(QVariantList{list->items()[0].value, list->items()[1].value}), (QStringList{"c", "e"}));
+    EXPECT_FALSE(list->isSelecting());
+
+    // No items: nothing is drawn, even when selecting.
+    list->setItems({});
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST(SelectableList, KeyboardSelectsAllAndEscapes) {
+    Window w(600, 600);
+    auto* list = new SelectableList(listsItems({"a", "b", "c"}), listsRow, {.padding = QMargins(16, 16, 16, 16), .columns = 2});
+    w.column->addWidget(list, 1);
+    QCoreApplication::processEvents();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedKeys(), (QStringList{"a", "b", "c"}));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isSelecting());
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->selectedKeys(), QStringList{"b"});
+    QTest::keyClick(list, Qt::Key_Down); // two columns: b -> (clamped) c
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->selectedKeys(), (QStringList{"b", "c"}));
+    w.snapshotBothThemes(w.get(), QStringLiteral("selectable_list_grid"));
+}
+
+TEST(ActiveSessionFiltersBar, ChipsAddAndClear) {
+    Window w(600, 300);
+    auto* bar = w.add(new ActiveSessionFiltersBar(), {});
+    w.finish();
+    EXPECT_FALSE(bar->isVisible());
+    QSignalSpy sport(bar, &ActiveSessionFiltersBar::sportRemoved), date(bar, &ActiveSessionFiltersBar::dateRemoved);
+    bar->setFilters(QStringLiteral("Rugby"), QDate(2025, 3, 5));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->sportChip()->label(), QStringLiteral("Sport: Rugby"));
+    EXPECT_EQ(bar->dateChip()->label(), QStringLiteral("Date: Mar 05, 2025"));
+    EXPECT_EQ(bar->dateChip()->objectName(), QStringLiteral("active-filter-date"));
+    EXPECT_EQ(bar->sportChip()->removeButton()->accessibleName(), QStringLiteral("Remove Sport: Rugby filter"));
+    w.snapshotBothThemes(w.get(), QStringLiteral("active_filters_bar"));
+    QTest::mouseClick(bar->sportChip()->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(sport.count(), 1);
+    bar->setFilters(std::nullopt, QDate(2025, 3, 5));
+    EXPECT_EQ(bar->sportChip(), nullptr);
+    ASSERT_NE(bar->dateChip(), nullptr);
+    QTest::mouseClick(bar->dateChip()->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(date.count(), 1);
+    bar->setFilters(std::nullopt, std::nullopt);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+namespace {
+
+// An export whose answer the test gives.
+struct ListsFakeExport {
+    std::vector<ExportFormat> asked;
+    std::optional<QString> answer;
+    bool fail = false;
+};
+
+QCoro::Task<QString> listsRunExport(ListsFakeExport* fake, ExportFormat f) {
+    fake->asked.push_back(f);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    if (fake->fail) throw std::runtime_error("disk full");
+    co_return fake->answer.value_or(QString());
+}
+
+QCoro::Task<void> listsSaveCancelled(int* calls, QString) {
+    ++*calls;
+    co_return;
+}
+
+QStringList listsLabels(const QList<KvButton*>& buttons) {
+    QStringList out;
+    for (auto* b : buttons) out << b->shownLabel();
+    return out;
+}
+
+void listsSettle(ExportDialog* d) {
+    for (int i = 0; i < 100 && d->state() == ExportDialog::State::exporting; ++i) QTest::qWait(5);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
+    Window w(1024, 768);
+    WindowOverlayHost host(w.get());
+    ListsFakeExport fake;
+    fake.fail = true;
+    int saves = 0;
+    auto* dialog = new ExportDialog(
+        QStringLiteral("Export Session Comparison"), [&fake](ExportFormat f) { return listsRunExport(&fake, f); },
+        [&saves](QString p) { return listsSaveCancelled(&saves, p); });
+    const auto task = dialog->show(w.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
+    EXPECT_EQ(dialog->tiles().size(), 3);
+    EXPECT_EQ(listsLabels(dialog->actions()), QStringList{"CANCEL"});
+    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_choosing"));
+
+    QTest::mouseClick(dialog->tiles()[1], Qt::LeftButton); // CSV
+    EXPECT_EQ(dialog->state(), ExportDialog::State::exporting);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->actions().isEmpty() || !dialog->actions()[0]->isVisible());
+    listsSettle(dialog);
+    ASSERT_EQ(dialog->state(), ExportDialog::State::failed);
+    EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Couldn't export. Please try again."));
+    EXPECT_EQ(listsLabels(dialog->actions()), (QStringList{"CLOSE", "TRY AGAIN"}));
+    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_failed"));
+
+    dialog->tryAgain();
+    EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
+    EXPECT_EQ(dialog->errorMessage(), std::nullopt);
+    fake.fail = false;
+    fake.answer = QStringLiteral("/tmp/comparison.pdf");
+    dialog->tiles()[2]->setFocus();
+    QTest::keyClick(dialog->tiles()[2], Qt::Key_Return); // PDF by keyboard
+    listsSettle(dialog);
+    ASSERT_EQ(dialog->state(), ExportDialog::State::done);
+    EXPECT_EQ(fake.asked, (std::vector<ExportFormat>{ExportFormat::csv, ExportFormat::pdf}));
+    EXPECT_EQ(dialog->path(), QStringLiteral("/tmp/comparison.pdf"));
+    EXPECT_EQ(listsLabels(dialog->actions()), (QStringList{"CLOSE", "SAVE"}));
+    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_done"));
+    dialog->save(); // the save dialog is cancelled: still done, no message
+    QTest::qWait(5);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(dialog->state(), ExportDialog::State::done);
+    QSignalSpy closed(dialog, &ExportDialog::closeRequested);
+    dialog->setFocus();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+    QCoreApplication::processEvents();
+}
