@@ -52,4 +52,25 @@ std::vector<SessionMetricsAggregate> sortAggregatesChronologically(std::vector<S
     return aggregates;
 }
 
+std::optional<SessionModel> compareSessionMetaById(const std::vector<SessionModel>& sessions, const QString& id) {
+    for (const auto& s : sessions)
+        if (s.id == id) return s;
+    return std::nullopt;
+}
+
+std::optional<QString> teamIdFromSession(const SessionModel& session) {
+    if (!session.session_teams || session.session_teams->empty()) return std::nullopt;
+    return session.session_teams->front().team_id;
+}
+
+std::optional<SessionModel> findLastSimilarSession(const SessionModel& session, const std::vector<SessionModel>& teamSessions) {
+    if (!session.date) return std::nullopt;
+    std::optional<SessionModel> best;
+    for (const auto& s : teamSessions) {
+        if (s.id == session.id || s.activity != session.activity || !s.date || !(*s.date < *session.date)) continue;
+        if (!best || *s.date > *best->date) best = s;
+    }
+    return best;
+}
+
 } // namespace kv

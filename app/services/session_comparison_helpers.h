@@ -5,6 +5,7 @@
 #include "app/models/session_model.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -22,5 +23,12 @@ std::vector<SessionMetricsAggregate> compareAggregatesFromBatchedRows(const std:
                                                                       const std::vector<QString>& sessionIds);
 // Oldest first; aggregates without a date last.
 std::vector<SessionMetricsAggregate> sortAggregatesChronologically(std::vector<SessionMetricsAggregate> aggregates);
+// The first session of the list with the id, or none.
+std::optional<SessionModel> compareSessionMetaById(const std::vector<SessionModel>& sessions, const QString& id);
+// The team of the session's first session team, or none.
+std::optional<QString> teamIdFromSession(const SessionModel& session);
+// The latest of the other sessions with the same activity dated strictly before the session;
+// none when the session has no date or none qualifies.
+std::optional<SessionModel> findLastSimilarSession(const SessionModel& session, const std::vector<SessionModel>& teamSessions);
 
 } // namespace kv

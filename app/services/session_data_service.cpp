@@ -1,5 +1,7 @@
 #include "app/services/session_data_service.h"
 
+#include "app/services/sync_log_file.h"
+
 #include "app/utils/error_texts.h"
 #include "platform/base/clock.h"
 
@@ -501,17 +503,11 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
 
 // ---- Sync log -----------------------------------------------------------------------------------
 
-QString SessionDataService::syncLogPath() {
-    const QByteArray custom = qgetenv("KV_SYNC_LOG");
-    return custom.isEmpty() ? QStringLiteral("/tmp/korvane_sync.log") : QString::fromLocal8Bit(custom);
-}
+QString SessionDataService::syncLogPath() { return SyncLogFile::defaultPath(); }
 
 void SessionDataService::appendSyncLogLine(const QString& tag, const QString& message) {
-    QFile f(syncLogPath());
-    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
-    const QString line = Clock::instance().now().toIso8601String() + QStringLiteral(" [") + tag + QStringLiteral("] ") +
-                         message + QLatin1Char('\n');
-    f.write(line.toUtf8());
+    SyncLogFile::append(syncLogPath(), Clock::instance().now().toIso8601String() + QStringLiteral(" [") + tag +
+                                           QStringLiteral("] ") + message);
 }
 
 void SessionDataService::syncLog(const QString& message) {

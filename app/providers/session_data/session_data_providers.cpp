@@ -5,13 +5,13 @@
 #include "app/providers/preferences_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/services/gps_cache_service.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/session_comparison_helpers.h"
 #include "app/services/session_data_service.h"
 #include "platform/state/watch_value.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <memory>
 
@@ -30,9 +30,8 @@ QCoro::Task<std::vector<SessionDataModel>> sessionDataLoadBest(Ref ref, QString 
     co_return fullSessionRowsPerPlayer(rows);
 }
 
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> sessionDataNoCachedPoints(QString sessionDataId) {
-    qDebug().noquote() << QStringLiteral("No chart cache reader for row ") + sessionDataId;
-    co_return std::nullopt;
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> sessionDataCachedPoints(QString sessionDataId) {
+    co_return co_await GpsCacheService::instance().loadGpsPointsFromCache(std::move(sessionDataId));
 }
 
 // The segment of the player, else the session-wide one, among the segments of the title.
@@ -121,6 +120,6 @@ const FutureProviderFamily<std::vector<SessionDataModel>, QString> segmentFilter
     &sessionDataLoadSegmentFiltered);
 const FutureProviderFamily<std::vector<QString>, QString> uniqueSessionSegmentTitlesProvider(&sessionDataLoadTitles);
 const Provider<CachedChartPointsLoader> cachedChartPointsLoaderProvider(
-    [](Ref&) -> CachedChartPointsLoader { return &sessionDataNoCachedPoints; }, Lifetime::keepAlive);
+    [](Ref&) -> CachedChartPointsLoader { return &sessionDataCachedPoints; }, Lifetime::keepAlive);
 
 } // namespace kv

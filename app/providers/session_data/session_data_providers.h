@@ -34,7 +34,7 @@ extern const FutureProviderFamily<std::vector<SessionDataModel>, QString> segmen
 extern const FutureProviderFamily<std::vector<QString>, QString> uniqueSessionSegmentTitlesProvider;
 
 // Where the cached chart points of a session-data row come from: none when there are none or
-// the read failed (never throws). Replaceable for tests through overrideWith.
+// the read failed (never throws). The GPS cache service's reader; replaceable through overrideWith.
 using CachedChartPointsLoader = std::function<QCoro::Task<std::optional<std::vector<GPSDataPoint>>>(QString sessionDataId)>;
 extern const Provider<CachedChartPointsLoader> cachedChartPointsLoaderProvider;
 

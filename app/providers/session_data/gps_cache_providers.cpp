@@ -1,0 +1,161 @@
+#include "app/providers/session_data/gps_cache_providers.h"
+
+#include "app/models/team_model.h"
+#include "app/services/gps_cache_service.h"
+#include "app/services/metric_profile_service.h"
+#include "app/services/service_support.h"
+#include "app/services/session_context_service.h"
+#include "platform/base/clock.h"
+#include "platform/state/watch_value.h"
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+const char* const kGpsHeatmapQuery =
+    "query GetHeatmapPoints($session_data_id: uuid!) { gps_data_points_cache(where: {session_data_id: {_eq:"
+    " $session_data_id}, latitude: {_is_null: false}}, order_by: {elapsed_seconds: asc}) { latitude longitude"
+    " velocity acceleration deceleration elapsed_seconds } }";
+
+double gpsRequiredNumber(const Json& row, const char* key) {
+    const Json v = row.value(key, Json());
+    if (!v.is_number()) throw ServiceException(QStringLiteral("cache row without a number for ") + QString::fromLatin1(key));
+    return v.get<double>();
+}
+
+double gpsNumberOrZero(const Json& row, const char* key) {
+    const Json v = row.value(key, Json());
+    return v.is_number() ? v.get<double>() : 0.0;
+}
+
+QCoro::Task<std::vector<GpsHeatmapPoint>> gpsLoadHeatmap(Ref, QString id) {
+    try {
+        Json vars = {{"session_data_id", id.toStdString()}};
+        QueryResult r = co_await svc::query(QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
+        svc::throwOnError(r, QStringLiteral("gpsHeatmapPoints: GraphQL exception: "));
+        const QString prefix = QStringLiteral("gpsHeatmapPoints(") + id + QStringLiteral("): ");
+        if (!r.data.is_object()) {
+            svc::log(prefix + QStringLiteral("result.data is null — possible network error"));
+            co_return std::vector<GpsHeatmapPoint>{};
+        }
+        if (!svc::field(r.data, "gps_data_points_cache")) {
+            svc::log(prefix + QStringLiteral("gps_data_points_cache key is null — possible permissions issue"));
+            co_return std::vector<GpsHeatmapPoint>{};
+        }
+        std::vector<GpsHeatmapPoint> points =
+            svc::convertRows<GpsHeatmapPoint>(r.data, "gps_data_points_cache", &GpsHeatmapPoint::fromMap);
+        if (points.empty()) svc::log(prefix + QStringLiteral("query returned 0 rows — cache empty or all coords null"));
+        co_return points;
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("gpsHeatmapPoints: Exception: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<std::vector<GPSDataPoint>> gpsLoadTrack(Ref ref, QString id) {
+    std::vector<GpsHeatmapPoint> cached = co_await watchValue(ref, gpsHeatmapPointsProvider(std::move(id)));
+    std::vector<GPSDataPoint> track;
+    if (cached.empty()) co_return track;
+    const DateTime base = Clock::instance().now().toLocal();
+    track.reserve(cached.size());
+    for (const auto& p : cached) {
+        GPSDataPoint::Fields f;
+        const auto ms = int64_t(std::trunc(p.elapsedSeconds * 1000.0));
+        f.timestamp = base.add(Duration::fromMicroseconds(ms * 1000));
+        f.latitude = p.latitude;
+        f.longitude = p.longitude;
+        f.velocity = p.velocity;
+        f.acceleration = p.acceleration;
+        f.deceleration = p.deceleration;
+        f.distance = 0;
+        track.emplace_back(f);
+    }
+    co_return track;
+}
+
+// The session's metric profile: its sport scaled to its first team's age group, with the
+// session's or the team's override.
+QCoro::Task<MetricProfile> gpsProfileForSession(QString sessionId) {
+    SessionContextService context;
+    SessionModel session = co_await context.getSessionWithContext(sessionId);
+    std::optional<QString> ageGroup, teamId;
+    if (session.session_teams && !session.session_teams->empty()) {
+        const auto& first = session.session_teams->front();
+        teamId = first.team_id;
+        if (first.team) ageGroup = first.team->age_group;
+    }
+    co_return co_await MetricProfileService::instance().resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
+}
+
+} // namespace
+
+GpsHeatmapPoint GpsHeatmapPoint::fromMap(const Json& row) {
+    if (!row.is_object()) throw ServiceException(QStringLiteral("cache row is not an object"));
+    GpsHeatmapPoint p;
+    p.latitude = gpsRequiredNumber(row, "latitude");
+    p.longitude = gpsRequiredNumber(row, "longitude");
+    p.velocity = gpsRequiredNumber(row, "velocity");
+    p.acceleration = gpsNumberOrZero(row, "acceleration");
+    p.deceleration = gpsNumberOrZero(row, "deceleration");
+    p.elapsedSeconds = gpsRequiredNumber(row, "elapsed_seconds");
+    return p;
+}
+
+QCoro::Task<bool> GpsCacheRefresh::refresh(QString playerId, std::optional<QString> podId, QString rawDataUrl,
+                                           std::optional<QString> sessionId) {
+    if (state().isRefreshing) {
+        svc::log(QStringLiteral("GpsCacheRefresh: Already refreshing, ignoring request"));
+        co_return false;
+    }
+    // The rebuild finishes even when the view that asked for it goes.
+    KeepAliveLink keep = ref().keepAlive();
+    const QString rowId = arg();
+    ProviderContainer* container = &ref().container();
+    GpsCacheRefreshState starting = state();
+    starting.isRefreshing = true;
+    starting.progress = 0.0;
+    starting.errorMessage.reset();
+    setState(std::move(starting));
+    GpsCacheService* service = ref().read(gpsCacheServiceProvider);
+    std::optional<int> cached;
+    std::optional<QString> failure;
+    try {
+        std::optional<MetricProfile> profile;
+        if (sessionId) profile = co_await gpsProfileForSession(*sessionId);
+        GpsCacheRefresh* self = this;
+        auto onProgress = [self](double p) {
+            GpsCacheRefreshState s = self->state();
+            s.progress = p;
+            s.errorMessage.reset();
+            self->setState(std::move(s));
+        };
+        cached = co_await service->refreshCacheForSession(onProgress, playerId, podId, profile, rawDataUrl, rowId);
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("GpsCacheRefresh: Error: ") + svc::errorText(e));
+        failure = QStringLiteral("Error refreshing GPS cache: ") + svc::errorText(e);
+    }
+    GpsCacheRefreshState s = state();
+    s.isRefreshing = false;
+    keep.close();
+    if (failure || !cached) {
+        s.errorMessage = failure.value_or(QStringLiteral("Failed to refresh GPS cache - no data available"));
+        setState(std::move(s));
+        co_return false;
+    }
+    s.progress = 1.0;
+    s.errorMessage.reset();
+    s.lastRefreshResult = *cached;
+    setState(std::move(s));
+    container->invalidate(gpsHeatmapPointsProvider(rowId));
+    svc::log(QStringLiteral("GpsCacheRefresh: Successfully cached ") + QString::number(*cached) + QStringLiteral(" points"));
+    co_return true;
+}
+
+const Provider<GpsCacheService*> gpsCacheServiceProvider([](Ref&) { return &GpsCacheService::instance(); });
+const FutureProviderFamily<std::vector<GpsHeatmapPoint>, QString> gpsHeatmapPointsProvider(&gpsLoadHeatmap);
+const FutureProviderFamily<std::vector<GPSDataPoint>, QString> gpsTrackPointsProvider(&gpsLoadTrack);
+const NotifierProviderFamily<GpsCacheRefresh, QString> gpsCacheRefreshProvider;
+
+} // namespace kv

@@ -1,0 +1,185 @@
+#include "app/providers/auth_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/services/service_test_support.h"
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+class SessionListTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        c = std::make_unique<ProviderContainer>();
+    }
+    void TearDown() override {
+        c.reset();
+        ServiceBackendTest::TearDown();
+    }
+    // `count` sessions of the user, one a day back from 2026-06-01, in one request.
+    void seedSessions(const std::string& user, int count, const char* prefix) {
+        Json objects = Json::array();
+        const DateTime first = DateTime::utc(2026, 6, 1, 9, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            const QString t = first.subtract(Duration::fromSeconds(int64_t(i) * 86400)).toIso8601String();
+            objects.push_back({{"name", std::string(prefix) + std::to_string(i)}, {"user_id", user},
+                               {"date", t.toStdString()}, {"start_time", t.toStdString()},
+                               {"activity", i % 3 == 0 ? "Match" : "Training"}});
+        }
+        seed("mutation($o: [sessions_insert_input!]!) { insert_sessions(objects: $o) { affected_rows } }", {{"o", objects}});
+    }
+    void signInHolder(const std::string& user) {
+        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", user}, {"role_id", 2}}));
+    }
+    AsyncValue<PaginatedSessions> watchList() {
+        if (!sub.isOpen()) sub = c->listen(sessionProvider, [](const AsyncValue<PaginatedSessions>&) {});
+        EXPECT_TRUE(test::waitUntil([&] { return !c->read(sessionProvider).isLoading(); }, 15000));
+        return c->read(sessionProvider);
+    }
+    PaginatedSessions list() { return c->read(sessionProvider).requireValue(); }
+    std::unique_ptr<ProviderContainer> c;
+    ProviderSubscription sub;
+};
+
+TEST_F(SessionListTest, PagesThroughALargeHistoryWithoutLoadingItAll) {
+    seedSessions(coachA, 2000, "S");
+    signInHolder(coachA);
+    const auto& first = watchList();
+    ASSERT_TRUE(first.hasValue()) << first.errorText().toStdString();
+    EXPECT_EQ(list().sessions.size(), 20u);
+    EXPECT_EQ(list().totalCount, 2000);
+    EXPECT_EQ(list().offset, 0);
+    EXPECT_EQ(list().sessions.front().name, "S0"); // newest start first
+
+    auto& notifier = c->notifier(sessionProvider);
+    // Two overlapping requests load one page.
+    auto a = notifier.loadMore();
+    auto b = notifier.loadMore();
+    test::runTask(std::move(a));
+    test::runTask(std::move(b));
+    EXPECT_EQ(list().sessions.size(), 40u);
+    EXPECT_EQ(list().offset, 20);
+    test::runTask(notifier.loadMore());
+    EXPECT_EQ(list().sessions.size(), 60u);
+    EXPECT_EQ(list().sessions[59].name, "S59");
+    EXPECT_TRUE(list().hasMore());
+
+    // A delete brings the list back to its first page.
+    test::runTask(notifier.deleteSession(*list().sessions[1].id));
+    EXPECT_EQ(list().sessions.size(), 20u);
+    EXPECT_EQ(list().totalCount, 1999);
+    EXPECT_EQ(list().sessions[1].name, "S2");
+
+    // The loaded page through the filters and sort keys.
+    auto matches = filterAndSortSessions(list().sessions, std::nullopt, std::nullopt, QStringLiteral("match"),
+                                         QStringLiteral("date_asc"));
+    ASSERT_EQ(matches.size(), 7u); // S0, S3 … S18
+    EXPECT_EQ(matches.front().name, "S18");
+}
+
+TEST_F(SessionListTest, EndOfListErrorsAndSegments) {
+    seedSessions(coachA, 20, "T");
+    // Without a user the first load is an error and more pages are not asked for.
+    const auto& none = watchList();
+    ASSERT_TRUE(none.hasError());
+    EXPECT_EQ(none.errorText(), "User not authenticated");
+    auto& notifier = c->notifier(sessionProvider);
+    test::runTask(notifier.loadMore());
+    EXPECT_TRUE(c->read(sessionProvider).hasError());
+
+    signInHolder(coachA);
+    test::runTask(notifier.reloadData());
+    ASSERT_TRUE(c->read(sessionProvider).hasValue());
+    EXPECT_FALSE(list().hasMore()); // exactly 20
+    test::runTask(notifier.loadMore());
+    EXPECT_EQ(list().sessions.size(), 20u);
+
+    // Segments: a player's set replaces that player's and the session-wide ones.
+    const std::string sid = list().sessions.front().id->toStdString();
+    insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
+    insertRow("session_segments", {{"session_id", sid}, {"title", "old wide"}, {"start", 0}, {"end", 100}});
+    SegmentModel seg;
+    seg.session_id = QString::fromStdString(sid);
+    seg.player_id = QString::fromStdString(playerA1);
+    seg.title = QStringLiteral("Drill 1");
+    seg.start = 10;
+    seg.end = 20;
+    auto saved = test::runTask(notifier.insertSegments({seg}, QString::fromStdString(playerA1)));
+    ASSERT_EQ(saved.size(), 1u);
+    Json rows = adminRows("session_segments", "title deleted_at", {{"session_id", {{"_eq", sid}}}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["title"], "Drill 1");
+    test::runTask(notifier.deleteSegment(*saved.front().id));
+    EXPECT_FALSE(adminRows("session_segments", "deleted_at", {{"session_id", {{"_eq", sid}}}})[0]["deleted_at"].is_null());
+    // An empty set deletes nothing and still refreshes; a set without a session id fails.
+    EXPECT_TRUE(test::runTask(notifier.insertSegments({}, std::nullopt)).empty());
+    SegmentModel orphan;
+    orphan.title = QStringLiteral("x");
+    EXPECT_THROW(test::runTask(notifier.insertSegments({orphan}, std::nullopt)), std::exception);
+    EXPECT_TRUE(c->read(sessionProvider).hasValue());
+
+    // A failed update is the list's error and reaches the caller.
+    SessionModel missing = list().sessions.front();
+    missing.id = QString::fromStdString(sessionB);
+    EXPECT_THROW(test::runTask(notifier.updateSession(missing)), std::exception);
+    EXPECT_TRUE(c->read(sessionProvider).hasError());
+}
+
+TEST_F(SessionListTest, TeamSessionsHolder) {
+    insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+    insertRow("sessions", {{"id", sessionA}, {"name", "One"}, {"user_id", coachA}, {"date", "2026-03-03T09:00:00Z"}});
+    insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+    auto holder = teamSessionsProvider(QString::fromStdString(teamA));
+    auto s = c->listen(holder, [](const AsyncValue<std::vector<SessionModel>>&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return !c->read(holder).isLoading(); }, 15000));
+    ASSERT_EQ(c->read(holder).requireValue().size(), 1u);
+    insertRow("sessions", {{"id", sessionB}, {"name", "Two"}, {"user_id", coachA}, {"date", "2026-03-04T09:00:00Z"}});
+    insertRow("session_teams", {{"session_id", sessionB}, {"team_id", teamA}});
+    test::runTask(c->notifier(holder).refresh());
+    ASSERT_EQ(c->read(holder).requireValue().size(), 2u);
+    EXPECT_EQ(c->read(holder).requireValue().front().name, "Two");
+}
+
+TEST(SessionListFilters, FiltersAndSortKeys) {
+    auto s = [](const char* name, const char* sport, const char* activity, std::optional<DateTime> date) {
+        SessionModel m;
+        m.name = QString::fromLatin1(name);
+        if (sport) m.sport = QString::fromLatin1(sport);
+        if (activity) m.activity = QString::fromLatin1(activity);
+        m.date = date;
+        return m;
+    };
+    const DateTime d1 = DateTime::local(2026, 3, 3, 9), d2 = DateTime::local(2026, 3, 4, 18);
+    const std::vector<SessionModel> all = {s("b", "Rugby", "match", d1), s("a", "rugby", "training", d2),
+                                           s("c", "Football", "Match", std::nullopt), s("d", nullptr, nullptr, d2)};
+    struct Case {
+        const char* what;
+        std::optional<QString> sport;
+        std::optional<DateTime> day;
+        const char* type;
+        const char* sort;
+        std::vector<const char*> names;
+    } cases[] = {
+        {"everything, newest first", std::nullopt, std::nullopt, "all", "date_desc", {"a", "d", "b", "c"}},
+        {"oldest first", std::nullopt, std::nullopt, "all", "date_asc", {"b", "a", "d", "c"}},
+        {"by name", std::nullopt, std::nullopt, "all", "name", {"a", "b", "c", "d"}},
+        {"by sport, none last", std::nullopt, std::nullopt, "all", "sport", {"c", "b", "a", "d"}},
+        {"unknown sort keeps the order", std::nullopt, std::nullopt, "all", "size", {"b", "a", "c", "d"}},
+        {"sport without regard to case", QStringLiteral("RUGBY"), std::nullopt, "all", "none", {"b", "a"}},
+        {"the same day; undated passes", std::nullopt, DateTime::local(2026, 3, 4, 1), "all", "none", {"a", "c", "d"}},
+        {"matches", std::nullopt, std::nullopt, "match", "none", {"b", "c"}},
+        {"training", std::nullopt, std::nullopt, "training", "none", {"a"}},
+    };
+    for (const auto& c : cases) {
+        auto out = filterAndSortSessions(all, c.sport, c.day, QString::fromLatin1(c.type), QString::fromLatin1(c.sort));
+        std::vector<QString> names;
+        for (const auto& m : out) names.push_back(*m.name);
+        std::vector<QString> want;
+        for (const char* n : c.names) want.push_back(QString::fromLatin1(n));
+        EXPECT_EQ(names, want) << c.what;
+    }
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/models/session_model.h"
+#include "app/models/session_segment_model.h"
+#include "platform/base/date_time.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class SessionService;
+
+// The pages of the signed-in user's sessions loaded so far.
+class PaginatedSessions {
+public:
+    static constexpr int kPageSize = 20;
+    std::vector<SessionModel> sessions;
+    int64_t totalCount = 0;
+    int64_t offset = 0; // of the last page loaded
+    int pageSize = kPageSize;
+
+    // The sessions followed by the page; the total count is kept.
+    PaginatedSessions appendPage(const std::vector<SessionModel>& page, int64_t newOffset) const;
+    // Whether another page lies beyond the last one loaded.
+    bool hasMore() const { return offset + kPageSize < totalCount; }
+};
+
+// The session list: the first page at build, more pages on request, and the changes of
+// sessions and segments, each followed by a reload of the first page.
+class SessionNotifier : public Notifier<AsyncValue<PaginatedSessions>> {
+public:
+    AsyncValue<PaginatedSessions> build() override;
+    // The first page again; the loaded pages stay visible meanwhile.
+    QCoro::Task<void> refresh();
+    // The first page again, through the loading state.
+    QCoro::Task<void> reloadData();
+    // The next page appended; ignored while the state has no data, at the end of the list and
+    // while another page is being loaded.
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> deleteSession(QString id);
+    QCoro::Task<void> updateSession(SessionModel session);
+    // Replaces the session's segments (of one player and the session-wide ones when a player is
+    // given) with these; the saved segments.
+    QCoro::Task<std::vector<SegmentModel>> insertSegments(std::vector<SegmentModel> segments,
+                                                          std::optional<QString> playerId);
+    QCoro::Task<void> deleteSegment(QString id);
+
+private:
+    enum class LoadKind { build, refresh, reload };
+    QCoro::Task<void> getData(LoadKind kind);
+    std::shared_ptr<SessionService> service() const;
+    uint64_t loadGeneration_ = 0;
+    bool loadingMore_ = false;
+};
+extern const NotifierProvider<SessionNotifier> sessionProvider;
+
+// One new SessionService while something uses it.
+extern const Provider<std::shared_ptr<SessionService>> sessionServiceProvider;
+
+// The list's filters; each starts at its default whenever created.
+class SelectedSportType : public Notifier<std::optional<QString>> {
+public:
+    std::optional<QString> build() override { return std::nullopt; }
+    void set(std::optional<QString> sport) { setState(std::move(sport)); }
+    void update(const std::function<std::optional<QString>(const std::optional<QString>&)>& fn) { setState(fn(state())); }
+};
+class SelectedDate : public Notifier<std::optional<DateTime>> {
+public:
+    std::optional<DateTime> build() override { return std::nullopt; }
+    void set(std::optional<DateTime> day) { setState(std::move(day)); }
+    void update(const std::function<std::optional<DateTime>(const std::optional<DateTime>&)>& fn) { setState(fn(state())); }
+};
+class SessionTypeFilter : public Notifier<QString> {
+public:
+    QString build() override { return QStringLiteral("all"); }
+    void set(QString type) { setState(std::move(type)); }
+};
+class SessionSortOrder : public Notifier<QString> {
+public:
+    QString build() override { return QStringLiteral("date_desc"); }
+    void set(QString order) { setState(std::move(order)); }
+};
+extern const NotifierProvider<SelectedSportType> selectedSportTypeProvider;
+extern const NotifierProvider<SelectedDate> selectedDateProvider;
+extern const NotifierProvider<SessionTypeFilter> sessionTypeFilterProvider;
+extern const NotifierProvider<SessionSortOrder> sessionSortOrderProvider;
+
+// The loaded sessions through the filters and the sort key: sport without regard to case, the
+// same calendar day (sessions without a date pass), activity "match" / "training" ("all" keeps
+// every one), sorted "date_desc", "date_asc", "name" or "sport" (sessions without the key last);
+// another sort value keeps the loaded order.
+std::vector<SessionModel> filterAndSortSessions(const std::vector<SessionModel>& sessions,
+                                                const std::optional<QString>& sport,
+                                                const std::optional<DateTime>& day, const QString& type,
+                                                const QString& sortOrder);
+
+// One team's newest sessions.
+class TeamSessionsNotifier : public Notifier<AsyncValue<std::vector<SessionModel>>>, public FamilyMember<QString> {
+public:
+    AsyncValue<std::vector<SessionModel>> build() override;
+    QCoro::Task<void> refresh();
+
+private:
+    QCoro::Task<void> fetch();
+    uint64_t generation_ = 0;
+};
+extern const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider;
+
+} // namespace kv
