@@ -46,8 +46,8 @@ bool segmentSortedByTime(std::span<const GPSDataPoint> points) {
 // bytes a point) never exists whole, only the compressed bytes do.
 class RawJsonWriter {
 public:
-    RawJsonWriter() {
-        if (deflateInit2(&z_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    explicit RawJsonWriter(int level) {
+        if (deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("gzip: cannot start the compressor");
         buf_.reserve(kChunk + 4096);
     }
@@ -321,8 +321,8 @@ SessionDataModel SegmentProcessingService::previewSegmentMetrics(
 // ---- Raw GPS object -------------------------------------------------------------------------
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
-                                                  const QString& sessionId, const DateTime& createdAt) {
-    RawJsonWriter w;
+                                                  const QString& sessionId, const DateTime& createdAt, int level) {
+    RawJsonWriter w(level);
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
@@ -485,8 +485,6 @@ QString segmentMapText(const Json& map) {
     return parts.join(QStringLiteral(", "));
 }
 
-QCoro::Task<SpeedBandScheme> segmentGeneralBands(QString) { co_return generalMetricProfile().speedBands; }
-
 } // namespace
 
 void SegmentProcessingService::writeSyncLog(const QString& message) {
@@ -494,8 +492,13 @@ void SegmentProcessingService::writeSyncLog(const QString& message) {
 }
 
 QCoro::Task<SpeedBandScheme> SegmentProcessingService::bandsFor(QString sessionId) {
-    auto task = speedBands_ ? speedBands_(sessionId) : segmentGeneralBands(sessionId);
-    co_return co_await std::move(task);
+    if (speedBands_) {
+        auto task = speedBands_(sessionId);
+        co_return co_await std::move(task);
+    }
+    auto profile = data_->resolveProfileForSession(sessionId);
+    const MetricProfile p = co_await std::move(profile);
+    co_return p.speedBands;
 }
 
 QCoro::Task<void> SegmentProcessingService::deleteGpsCacheForRow(QString rowId) {
