@@ -70,6 +70,35 @@ public:
         raw(std::string_view(b, size_t(r.ptr - b)));
     }
     void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
+    // The point's time as DateTime::toIso8601String writes it; the text up to the second is
+    // made once per second of the recording.
+    void timestamp(const GPSDataPoint& p) {
+        const int64_t us = p.timestampUs();
+        const int64_t second = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
+        const bool utc = p.timestamp().isUtc();
+        if (second != second_ || utc != utc_ || prefix_.empty()) {
+            const QString whole = DateTime::fromMicrosecondsSinceEpoch(second * 1000000, utc).toIso8601String();
+            prefix_ = whole.left(whole.indexOf(QLatin1Char('.')) + 1).toStdString();
+            second_ = second;
+            utc_ = utc;
+        }
+        const int64_t fraction = us - second * 1000000;
+        char digits[8];
+        const auto put3 = [&digits](int64_t v, int at) {
+            digits[at] = char('0' + v / 100);
+            digits[at + 1] = char('0' + v / 10 % 10);
+            digits[at + 2] = char('0' + v % 10);
+        };
+        put3(fraction / 1000, 0);
+        int n = 3;
+        if (fraction % 1000 != 0) {
+            put3(fraction % 1000, 3);
+            n = 6;
+        }
+        if (utc) digits[n++] = 'Z';
+        raw(prefix_);
+        raw(std::string_view(digits, size_t(n)));
+    }
     QByteArray finish() {
         pump(Z_FINISH);
         out_.resize(qsizetype(z_.total_out));
@@ -93,6 +122,9 @@ private:
     }
     z_stream z_{};
     std::string buf_;
+    std::string prefix_;
+    int64_t second_ = 0;
+    bool utc_ = false;
     QByteArray out_;
 };
 
@@ -338,7 +370,7 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
         w.raw(first ? "{" : ",{");
         first = false;
         w.raw(R"("timestamp":")");
-        w.raw(p.timestamp().toIso8601String().toStdString());
+        w.timestamp(p);
         w.raw(R"(","latitude":)");
         w.number(p.latitude().value_or(0));
         w.raw(R"(,"longitude":)");

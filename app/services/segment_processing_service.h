@@ -152,8 +152,9 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
-    // The deflate level of the raw object.
-    static constexpr int kRawGpsLevel = 6;
+    // The deflate level of the raw object: level 1 makes the same gzip JSON about three times
+    // faster than 6, 16 % larger (bench/session_data).
+    static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                    const QString& sessionId, const DateTime& createdAt, int level = kRawGpsLevel);
