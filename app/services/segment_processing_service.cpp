@@ -509,6 +509,21 @@ SyncProgress segmentProgress(SyncStage stage, double fraction, std::optional<int
     return p;
 }
 
+// A run stopped by its caller before anything was stored.
+struct SegmentRunCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+bool segmentWasCancel(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const SegmentRunCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString segmentMapText(const Json& map) {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it)
@@ -581,7 +596,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId, std::optional<double> bodyMassKg,
     std::optional<QString> podId, std::optional<QString> podLabel, QString sessionId,
     std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-    std::optional<MetricThresholds> thresholds) {
+    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel) {
     const auto report = [&progress](const SyncProgress& p) {
         if (progress) progress(p);
     };
@@ -617,10 +632,12 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         const SessionDataModel& record = *computed.row;
         intensity = record.session_intensity;
         report(segmentProgress(SyncStage::processing, 1.0));
+        if (cancel && cancel->load()) throw SegmentRunCancelled();
         report(segmentProgress(SyncStage::uploading, 0.0));
         auto upload = uploadRawGpsData(*shared, playerId, sessionId);
         const std::optional<QString> key = co_await std::move(upload);
         report(segmentProgress(SyncStage::uploading, 1.0));
+        if (cancel && cancel->load()) throw SegmentRunCancelled();
 
         Json map = rowMapOf(record);
         if (key) {
@@ -658,6 +675,13 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         writeSyncLog(QStringLiteral("Saved session data with ID: ") + rowId);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure && segmentWasCancel(failure)) {
+        qDebug().noquote() << QStringLiteral("processFullSessionWithProgress cancelled before saving for player ") + playerId;
+        SyncProgress p = segmentProgress(SyncStage::error, 0.0);
+        p.error = kCancelledText;
+        report(p);
+        co_return std::nullopt;
     }
     if (failure) {
         const QString text = segmentErrorText(failure);

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -78,12 +79,16 @@ public:
 
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
     // with progress. The row id; none (after an error progress) when the recording has too
-    // few points; failures up to the save are thrown after the error progress.
+    // few points or `cancel` was set before the save; failures up to the save are thrown after
+    // the error progress.
     QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
         std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
         std::optional<double> bodyMassKg, std::optional<QString> podId, std::optional<QString> podLabel,
         QString sessionId, std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-        std::optional<MetricThresholds> thresholds);
+        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+    // The error text of a run cancelled before its row was saved (nothing is stored then; a
+    // cancel after the save is not taken: the row and its cache are completed).
+    static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");
     // Computes and saves (or, with an existing id, updates in place) the full-session row.
     QCoro::Task<std::optional<QString>> processFullSession(std::vector<GPSDataPoint> points, QString playerId,
                                                            std::optional<double> personalMaxSpeed, QString sessionId,

@@ -75,6 +75,21 @@ protected:
     std::unique_ptr<SPS> service;
 };
 
+TEST_F(SessionDataRepairsTest, ACancelBeforeTheSaveStoresNoRow) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::optional<QString> error;
+    const auto progress = [&](const SyncProgress& p) {
+        if (p.stage == SyncStage::uploading) cancel->store(true); // cancelled while the upload runs
+        if (p.error) error = p.error;
+    };
+    EXPECT_FALSE(runTask(service->processFullSessionWithProgress(repairsTrace(600), progress, qs(playerA), 75.0,
+                                                                 std::nullopt, std::nullopt, qs(session), std::nullopt,
+                                                                 std::nullopt, std::nullopt, cancel)));
+    EXPECT_EQ(error, SPS::kCancelledText);
+    EXPECT_EQ(count("session_data"), 0);
+    EXPECT_EQ(count("gps_data_points_cache"), 0);
+}
+
 // ---- Segments --------------------------------------------------------------------------------
 
 TEST(SegmentWindows, IndexesOfOverlappingSwappedAndOpenSegments) {
