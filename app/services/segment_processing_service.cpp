@@ -46,8 +46,8 @@ bool segmentSortedByTime(std::span<const GPSDataPoint> points) {
 // bytes a point) never exists whole, only the compressed bytes do.
 class RawJsonWriter {
 public:
-    RawJsonWriter() {
-        if (deflateInit2(&z_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    explicit RawJsonWriter(int level) {
+        if (deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("gzip: cannot start the compressor");
         buf_.reserve(kChunk + 4096);
     }
@@ -70,6 +70,35 @@ public:
         raw(std::string_view(b, size_t(r.ptr - b)));
     }
     void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
+    // The point's time as DateTime::toIso8601String writes it; the text up to the second is
+    // made once per second of the recording.
+    void timestamp(const GPSDataPoint& p) {
+        const int64_t us = p.timestampUs();
+        const int64_t second = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
+        const bool utc = p.timestamp().isUtc();
+        if (second != second_ || utc != utc_ || prefix_.empty()) {
+            const QString whole = DateTime::fromMicrosecondsSinceEpoch(second * 1000000, utc).toIso8601String();
+            prefix_ = whole.left(whole.indexOf(QLatin1Char('.')) + 1).toStdString();
+            second_ = second;
+            utc_ = utc;
+        }
+        const int64_t fraction = us - second * 1000000;
+        char digits[8];
+        const auto put3 = [&digits](int64_t v, int at) {
+            digits[at] = char('0' + v / 100);
+            digits[at + 1] = char('0' + v / 10 % 10);
+            digits[at + 2] = char('0' + v % 10);
+        };
+        put3(fraction / 1000, 0);
+        int n = 3;
+        if (fraction % 1000 != 0) {
+            put3(fraction % 1000, 3);
+            n = 6;
+        }
+        if (utc) digits[n++] = 'Z';
+        raw(prefix_);
+        raw(std::string_view(digits, size_t(n)));
+    }
     QByteArray finish() {
         pump(Z_FINISH);
         out_.resize(qsizetype(z_.total_out));
@@ -93,6 +122,9 @@ private:
     }
     z_stream z_{};
     std::string buf_;
+    std::string prefix_;
+    int64_t second_ = 0;
+    bool utc_ = false;
     QByteArray out_;
 };
 
@@ -321,8 +353,8 @@ SessionDataModel SegmentProcessingService::previewSegmentMetrics(
 // ---- Raw GPS object -------------------------------------------------------------------------
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
-                                                  const QString& sessionId, const DateTime& createdAt) {
-    RawJsonWriter w;
+                                                  const QString& sessionId, const DateTime& createdAt, int level) {
+    RawJsonWriter w(level);
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
@@ -338,7 +370,7 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
         w.raw(first ? "{" : ",{");
         first = false;
         w.raw(R"("timestamp":")");
-        w.raw(p.timestamp().toIso8601String().toStdString());
+        w.timestamp(p);
         w.raw(R"(","latitude":)");
         w.number(p.latitude().value_or(0));
         w.raw(R"(,"longitude":)");
@@ -477,6 +509,21 @@ SyncProgress segmentProgress(SyncStage stage, double fraction, std::optional<int
     return p;
 }
 
+// A run stopped by its caller before anything was stored.
+struct SegmentRunCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+bool segmentWasCancel(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const SegmentRunCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString segmentMapText(const Json& map) {
     QStringList parts;
     for (auto it = map.begin(); it != map.end(); ++it)
@@ -485,8 +532,6 @@ QString segmentMapText(const Json& map) {
     return parts.join(QStringLiteral(", "));
 }
 
-QCoro::Task<SpeedBandScheme> segmentGeneralBands(QString) { co_return generalMetricProfile().speedBands; }
-
 } // namespace
 
 void SegmentProcessingService::writeSyncLog(const QString& message) {
@@ -494,8 +539,13 @@ void SegmentProcessingService::writeSyncLog(const QString& message) {
 }
 
 QCoro::Task<SpeedBandScheme> SegmentProcessingService::bandsFor(QString sessionId) {
-    auto task = speedBands_ ? speedBands_(sessionId) : segmentGeneralBands(sessionId);
-    co_return co_await std::move(task);
+    if (speedBands_) {
+        auto task = speedBands_(sessionId);
+        co_return co_await std::move(task);
+    }
+    auto profile = data_->resolveProfileForSession(sessionId);
+    const MetricProfile p = co_await std::move(profile);
+    co_return p.speedBands;
 }
 
 QCoro::Task<void> SegmentProcessingService::deleteGpsCacheForRow(QString rowId) {
@@ -546,7 +596,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId, std::optional<double> bodyMassKg,
     std::optional<QString> podId, std::optional<QString> podLabel, QString sessionId,
     std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-    std::optional<MetricThresholds> thresholds) {
+    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel) {
     const auto report = [&progress](const SyncProgress& p) {
         if (progress) progress(p);
     };
@@ -582,10 +632,12 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         const SessionDataModel& record = *computed.row;
         intensity = record.session_intensity;
         report(segmentProgress(SyncStage::processing, 1.0));
+        if (cancel && cancel->load()) throw SegmentRunCancelled();
         report(segmentProgress(SyncStage::uploading, 0.0));
         auto upload = uploadRawGpsData(*shared, playerId, sessionId);
         const std::optional<QString> key = co_await std::move(upload);
         report(segmentProgress(SyncStage::uploading, 1.0));
+        if (cancel && cancel->load()) throw SegmentRunCancelled();
 
         Json map = rowMapOf(record);
         if (key) {
@@ -623,6 +675,13 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         writeSyncLog(QStringLiteral("Saved session data with ID: ") + rowId);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure && segmentWasCancel(failure)) {
+        qDebug().noquote() << QStringLiteral("processFullSessionWithProgress cancelled before saving for player ") + playerId;
+        SyncProgress p = segmentProgress(SyncStage::error, 0.0);
+        p.error = kCancelledText;
+        report(p);
+        co_return std::nullopt;
     }
     if (failure) {
         const QString text = segmentErrorText(failure);

@@ -3,6 +3,7 @@
 #include "app/config/metric_profile.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
+#include "app/models/session_segment_model.h"
 #include "app/models/session_data_model.h"
 #include "app/models/sync_progress.h"
 #include "app/services/raw_object_store.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -23,6 +25,25 @@ namespace kv {
 
 class SessionDataService;
 class PodService;
+
+// Segments moved onto a trimmed or split recording, and the ids of those that no longer overlap it.
+struct SegmentReanchorResult {
+    std::vector<SegmentModel> keptSegments;
+    std::vector<QString> deletedSegmentIds;
+    bool operator==(const SegmentReanchorResult&) const = default;
+};
+
+struct ProcessSegmentsOptions {
+    std::optional<QString> existingSessionDataId = std::nullopt;
+    std::optional<double> playerWeight = std::nullopt;
+    bool skipFullRecalc = false;
+};
+
+// A write of segments or of the rows they give that did not happen; what was stored before stays.
+class SegmentWriteException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct SegmentMetricsOptions {
     QString fullOrDrill = QStringLiteral("FULL");
@@ -47,7 +68,7 @@ public:
     // Every tenth sample goes to the chart cache.
     static constexpr size_t kCacheStride = 10;
 
-    // The speed bands of a session's metric profile (the general profile's when none is given).
+    // The speed bands of a session (none given: those of the session's resolved metric profile).
     using SpeedBandsForSession = std::function<QCoro::Task<SpeedBandScheme>(QString sessionId)>;
     using ProgressCallback = std::function<void(const SyncProgress&)>;
 
@@ -58,12 +79,16 @@ public:
 
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
     // with progress. The row id; none (after an error progress) when the recording has too
-    // few points; failures up to the save are thrown after the error progress.
+    // few points or `cancel` was set before the save; failures up to the save are thrown after
+    // the error progress.
     QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
         std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
         std::optional<double> bodyMassKg, std::optional<QString> podId, std::optional<QString> podLabel,
         QString sessionId, std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-        std::optional<MetricThresholds> thresholds);
+        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+    // The error text of a run cancelled before its row was saved (nothing is stored then; a
+    // cancel after the save is not taken: the row and its cache are completed).
+    static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");
     // Computes and saves (or, with an existing id, updates in place) the full-session row.
     QCoro::Task<std::optional<QString>> processFullSession(std::vector<GPSDataPoint> points, QString playerId,
                                                            std::optional<double> personalMaxSpeed, QString sessionId,
@@ -75,6 +100,29 @@ public:
                                                              QString playerId, std::optional<double> personalMaxSpeed,
                                                              std::optional<double> bodyMassKg, QString sessionId,
                                                              std::optional<MetricThresholds> thresholds);
+
+    // After segments were saved or applied: the player's full-session row recomputed from the
+    // points inside at least one segment, replacing the player's drill rows of the session in
+    // the same request. The ids written; throws SegmentWriteException when that request failed
+    // (nothing was changed then).
+    QCoro::Task<std::vector<QString>> processSegments(std::vector<GPSDataPoint> points, QString playerId,
+                                                      std::optional<double> personalMaxSpeed,
+                                                      std::vector<SegmentModel> segments, QString sessionId,
+                                                      std::optional<MetricThresholds> thresholds,
+                                                      ProcessSegmentsOptions options = {});
+    // The indexes (ascending, each once) of the points inside at least one segment.
+    static std::vector<size_t> segmentPointIndexes(size_t pointCount, const std::vector<SegmentModel>& segments);
+    // Moves segments given in percent of the previous points onto the new points by time.
+    static SegmentReanchorResult reanchorSegments(std::span<const GPSDataPoint> newPoints,
+                                                  std::span<const GPSDataPoint> previousPoints,
+                                                  const std::vector<SegmentModel>& segments);
+    // Re-anchors and stores the result; the kept segments. Throws SegmentWriteException when
+    // the store refused (no segment was changed then).
+    QCoro::Task<std::vector<SegmentModel>> persistReanchoredSegments(std::vector<SegmentModel> segments,
+                                                                     std::vector<GPSDataPoint> newPoints,
+                                                                     std::vector<GPSDataPoint> previousPoints);
+    // Soft-deletes the dropped segments and upserts the kept ones, in one request.
+    QCoro::Task<void> writeSegmentReanchor(SegmentReanchorResult result);
 
     // One row from the points (at least one; sorted by time here). Reads the clock for
     // processed_at.
@@ -109,9 +157,12 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
+    // The deflate level of the raw object: level 1 makes the same gzip JSON about three times
+    // faster than 6, 16 % larger (bench/session_data).
+    static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
-                                   const QString& sessionId, const DateTime& createdAt);
+                                   const QString& sessionId, const DateTime& createdAt, int level = kRawGpsLevel);
     // Uploads the raw object; the key for raw_data_url ("gps_data/…", without "public/"), or
     // none when anything failed (logged; never throws).
     QCoro::Task<std::optional<QString>> uploadRawGpsData(std::span<const GPSDataPoint> points, QString playerId,

@@ -224,6 +224,21 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
 }
 
+TEST_F(SegmentProcessingTest, RawObjectTimesAreWrittenAsTheirIsoText) {
+    const DateTime times[] = {
+        DateTime::utc(2024, 5, 4, 15, 0, 0, 0),      DateTime::utc(2024, 5, 4, 15, 0, 0, 100),
+        DateTime::utc(2024, 5, 4, 15, 0, 0, 100, 7), DateTime::utc(2024, 5, 4, 15, 0, 1, 999, 999),
+        DateTime::local(2024, 5, 4, 15, 0, 1, 5),    DateTime::utc(1969, 12, 31, 23, 59, 59, 900),
+        DateTime::utc(2024, 5, 4, 15, 0, 1, 5),
+    };
+    Points pts;
+    for (const DateTime& t : times) pts.emplace_back(GPSDataPoint::Fields{.timestamp = t});
+    const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4)));
+    ASSERT_EQ(o["points"].size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        EXPECT_EQ(o["points"][i]["timestamp"], times[i].toIso8601String().toStdString()) << i;
+}
+
 TEST_F(SegmentProcessingTest, UploadKeysAndFailureThroughTheBackendsStorage) {
     devserver::DevServer server;
     server.start();

@@ -72,13 +72,10 @@ QString sessionDataDoc(const char* head, const char* selection, const char* tail
 }
 
 QString sessionDataUpsertDoc() {
-    QStringList columns;
-    for (const char* c : SessionDataService::upsertUpdateColumns()) columns << QString::fromUtf8(c);
     return QStringLiteral("mutation UPSERT_SESSION_DATA($data: session_data_insert_input!) {\n"
-                          "  insert_session_data_one(object: $data, on_conflict: {constraint: unique_session_player, "
-                          "update_columns: [") +
-           columns.join(QStringLiteral(", ")) +
-           QStringLiteral("]}) { id session_id player_id created_at updated_at }\n}");
+                          "  insert_session_data_one(object: $data, ") +
+           SessionDataService::upsertConflictClause() +
+           QStringLiteral(") { id session_id player_id created_at updated_at }\n}");
 }
 
 // The three diagnostic lines of a failed read.
@@ -127,7 +124,15 @@ const std::vector<const char*>& SessionDataService::upsertUpdateColumns() {
     return columns;
 }
 
-SessionDataService::SessionDataService(std::shared_ptr<GraphQLClient> client) : client_(std::move(client)) {}
+QString SessionDataService::upsertConflictClause() {
+    QStringList columns;
+    for (const char* c : upsertUpdateColumns()) columns << QString::fromUtf8(c);
+    return QStringLiteral("on_conflict: {constraint: unique_session_player, update_columns: [") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral("]}");
+}
+
+SessionDataService::SessionDataService(std::shared_ptr<GraphQLClient> client, std::shared_ptr<RawObjectStore> rawStore)
+    : client_(std::move(client)), rawStore_(std::move(rawStore)) {}
 
 std::shared_ptr<GraphQLClient> SessionDataService::client() const { return client_ ? client_ : Graph::api().client(); }
 

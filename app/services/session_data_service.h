@@ -1,7 +1,11 @@
 #pragma once
 
 #include "app/graphql/client.h"
+#include "app/models/existing_session_data_info.h"
+#include "app/models/gps_data_point.h"
+#include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
+#include "app/config/metric_profile.h"
 #include "app/services/load_management/personal_best_guard.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
@@ -22,15 +26,72 @@ struct PBRecalculationResult {
     bool operator==(const PBRecalculationResult&) const = default;
 };
 
+// The outcome of a repair of stored rows, with the message the screens show.
+struct AllMetricsRecalculationResult {
+    bool success = false;
+    QString message;
+    static AllMetricsRecalculationResult succeeded(QString m) { return {true, std::move(m)}; }
+    static AllMetricsRecalculationResult error(QString m) { return {false, std::move(m)}; }
+    bool operator==(const AllMetricsRecalculationResult&) const = default;
+};
+
+struct GpsRecacheResult {
+    bool success = false;
+    QString message;
+    static GpsRecacheResult succeeded(QString m) { return {true, std::move(m)}; }
+    static GpsRecacheResult error(QString m) { return {false, std::move(m)}; }
+    bool operator==(const GpsRecacheResult&) const = default;
+};
+
+// Rows written, rows whose recalculation failed, rows without a recording to work from.
+struct RecalculationResult {
+    int updated = 0;
+    int failed = 0;
+    int skipped = 0;
+    QString message;
+    bool operator==(const RecalculationResult&) const = default;
+};
+
+// What a pod sync finds of an earlier sync of the same file.
+struct ExistingPodSessionDataInfo {
+    int count = 0;
+    std::optional<QString> playerId;
+    static ExistingPodSessionDataInfo empty() { return {}; }
+    bool operator==(const ExistingPodSessionDataInfo&) const = default;
+};
+
+struct ResyncResult {
+    int sessionDataDeleted = 0;
+    int gpsCachePointsDeleted = 0;
+    bool operator==(const ResyncResult&) const = default;
+};
+
+// The rows a re-import replaces: the whole session, one vendor file (rows without a pod), one
+// player's direct import of a file (rows without a pod), or a pod's rows (of one player, or all).
+struct ResyncScope {
+    enum class Kind { session, file, directImport, pod };
+    Kind kind = Kind::session;
+    QString sessionId;
+    std::optional<QString> sourceFilename = std::nullopt;
+    std::optional<QString> playerId = std::nullopt;
+    std::optional<QString> podId = std::nullopt;
+};
+
+class RawObjectStore;
+
 // The store of the session_data rows: reads, the upsert every producer of rows goes through,
 // updates and deletions. Keeps one cache: the players' positions per session.
 class SessionDataService {
 public:
     // The 63 columns an upsert replaces on a (session, player) conflict.
     static const std::vector<const char*>& upsertUpdateColumns();
+    // "on_conflict: {constraint: unique_session_player, update_columns: [...]}" of the upsert.
+    static QString upsertConflictClause();
 
-    // No client: the authenticated client of Graph at each call.
-    explicit SessionDataService(std::shared_ptr<GraphQLClient> client = nullptr);
+    // No client: the authenticated client of Graph at each call; no store: the cloud client's
+    // object storage (the raw recordings the repairs read).
+    explicit SessionDataService(std::shared_ptr<GraphQLClient> client = nullptr,
+                                std::shared_ptr<RawObjectStore> rawStore = nullptr);
 
     QCoro::Task<std::vector<SessionDataModel>> getSessionDataBySession(QString sessionId);
     QCoro::Task<std::vector<SessionDataModel>> getSessionDataByPlayer(QString playerId, int limit,
@@ -43,6 +104,13 @@ public:
     QCoro::Task<std::optional<QString>> upsertSessionData(Json row);
     // The updated row's id, session_id, player_id and updated_at; throws when no row has the id.
     QCoro::Task<Json> updateSessionData(QString id, Json data);
+
+    // The full-session row saved (upsert, or an update of `existingId` in place) and the
+    // player's drill rows of the session deleted, in one request: both happen or neither.
+    // The row id; throws on failure. `drillsDeleted` receives the drill rows removed.
+    QCoro::Task<std::optional<QString>> saveFullRowReplacingDrills(QString sessionId, QString playerId, Json row,
+                                                                   std::optional<QString> existingId,
+                                                                   int* drillsDeleted = nullptr);
 
     QCoro::Task<int> deleteDrillSessionData(QString sessionId, QString playerId);
     QCoro::Task<int> deleteSessionDataBySessionAndPlayer(QString sessionId, QString playerId);
@@ -57,6 +125,45 @@ public:
     // every row's percentage of it. Never throws.
     QCoro::Task<PBRecalculationResult> recalculatePlayerPB(QString playerId);
     QCoro::Task<void> updateSessionPBPercentage(QString id, double percentage);
+
+    // The session's metric profile (sport, first team's age group, overrides); the general
+    // profile when anything fails. Never throws.
+    QCoro::Task<MetricProfile> resolveProfileForSession(QString sessionId);
+    // The session's thresholds (its own, else its first team's, else the defaults).
+    QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId);
+
+    // Repairs, from the raw recording in object storage (the chart cache is thinned and only
+    // for charts). A row whose recording is missing is left unchanged. Never throw.
+    QCoro::Task<AllMetricsRecalculationResult> recalculateAllMetrics(QString playerId, QString sessionId);
+    QCoro::Task<RecalculationResult> recalculatePowerPlaysAndImpacts(QString sessionId);
+    QCoro::Task<GpsRecacheResult> recacheGpsData(QString sessionDataId, QString playerId, QString rawDataUrl,
+                                                 QString sessionId);
+    // Acceleration and deceleration from the velocity changes (0 across gaps over 5 s).
+    static std::vector<GPSDataPoint> calculateAccelDecelFromVelocity(const std::vector<GPSDataPoint>& points);
+    static QString buildRecalculationMessage(int updated, int failed, int skipped);
+    QCoro::Task<void> updatePowerPlaysAndImpacts(QString id, int powerPlays, int impacts);
+
+    // Re-import detection.
+    QCoro::Task<ExistingSessionDataInfo> checkExistingSessionData(QString sessionId);
+    QCoro::Task<ExistingSessionDataInfo> checkExistingImportByFile(QString sessionId, QString sourceFilename);
+    QCoro::Task<ExistingPodSessionDataInfo> checkExistingDirectImport(QString sessionId, QString playerId,
+                                                                      std::optional<QString> sourceFilename);
+    QCoro::Task<ExistingPodSessionDataInfo> checkExistingPodSessionData(QString sessionId, QString playerId,
+                                                                        std::optional<QString> sourceFilename);
+    // Resyncs: deletions at the scope of the check.
+    QCoro::Task<ResyncResult> performResync(QString sessionId);
+    QCoro::Task<ResyncResult> performImportResyncByFile(QString sessionId, QString sourceFilename);
+    QCoro::Task<void> performDirectImportResync(QString sessionId, QString playerId, std::optional<QString> sourceFilename);
+    QCoro::Task<ResyncResult> performPodResync(QString sessionId, QString podId, std::optional<QString> playerId);
+    QCoro::Task<int> deleteSessionDataBySession(QString sessionId);
+    QCoro::Task<int> deleteGpsCacheBySession(QString sessionId);
+    QCoro::Task<int> deleteSessionDataBySessionAndPod(QString sessionId, QString podId);
+    QCoro::Task<int> deleteGpsCacheBySessionAndPod(QString sessionId, QString podId);
+    // A resync that cannot lose data: the scope's rows (and with them their chart cache) are
+    // deleted and the new rows upserted in one request, once the new rows are computed. No
+    // scope: the rows are only upserted, still all or none. The stored ids, in order; throws
+    // when the request failed (nothing changed then).
+    QCoro::Task<std::vector<QString>> replaceSessionData(std::optional<ResyncScope> scope, std::vector<Json> rows);
 
     void invalidateSessionPlayerPositionCache(const QString& sessionId) { positionCache_.erase(sessionId); }
     QCoro::Task<void> applySessionPlayerPositionOverride(Json* row);
@@ -78,6 +185,7 @@ private:
     QCoro::Task<int> affectedRows(QString document, Json variables, QString logText);
 
     std::shared_ptr<GraphQLClient> client_;
+    std::shared_ptr<RawObjectStore> rawStore_;
     std::map<QString, std::map<QString, std::optional<QString>>> positionCache_;
 };
 

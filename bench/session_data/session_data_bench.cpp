@@ -63,6 +63,17 @@ void BM_RawObject(benchmark::State& state) {
 }
 BENCHMARK(BM_RawObject)->Unit(benchmark::kMillisecond);
 
+// The raw object at other deflate levels (0: stored, no compression).
+void BM_RawObjectAtLevel(benchmark::State& state) {
+    const auto& p = squad()[0];
+    const int level = int(state.range(0));
+    QByteArray raw;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw = SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14), level));
+    state.counters["gzip_bytes"] = double(raw.size());
+}
+BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+
 void BM_CacheRows(benchmark::State& state) {
     const auto& p = squad()[0];
     const auto t = MetricThresholds::defaults();
