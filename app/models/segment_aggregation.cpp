@@ -94,7 +94,8 @@ SessionDataModel SessionDataModel::aggregateFromSegments(const Rows& segments, c
     for (const auto& s : segments) {
         if (auto d = detailNumber(s, "duration_seconds")) duration = duration.value_or(0.0) + *d;
     }
-    const std::optional<double> minutes = duration && *duration > 0 ? std::optional<double>(*duration / 60.0) : std::nullopt;
+    std::optional<double> minutes;
+    if (duration && *duration > 0) minutes = *duration / 60.0;
 
     const auto& total = r.total_distance_m;
     if (total && *total > 0) {

@@ -63,8 +63,13 @@ QString toStringAsFixed(double value, int digits) {
         if (i < 0) kept.insert(kept.begin(), '1');
     }
     const size_t intLen = kept.size() - size_t(digits);
-    std::string out = kept.substr(0, intLen);
-    if (digits > 0) out += "." + kept.substr(intLen);
+    std::string out;
+    out.reserve(kept.size() + 2);
+    out.append(kept, 0, intLen);
+    if (digits > 0) {
+        out.push_back('.');
+        out.append(kept, intLen, std::string::npos);
+    }
     bool allZero = true;
     for (char c : kept) allZero = allZero && c == '0';
     if (negative && !allZero) out.insert(out.begin(), '-');
