@@ -119,3 +119,57 @@ TEST(Readability, DisabledControlsAreExemptAndCollapsedWidgetsReported) {
     EXPECT_TRUE(problems[0].contains(QStringLiteral("'sheet' is laid out at 200x14, smaller than its minimum size hint 200x40")))
         << problems[0].toStdString();
 }
+
+namespace {
+
+// A short text centred on a filled tile of the given height (in cap heights), on a page of
+// another colour.
+class ReadabilityProbeTile : public QWidget {
+public:
+    ReadabilityProbeTile(double capHeights, QColor page, QColor fill, QColor ink)
+        : capHeights_(capHeights), page_(page), fill_(fill), ink_(ink) {
+        setFixedSize(120, 80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), page_);
+        QFont f;
+        f.setPixelSize(16);
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        const QFontMetricsF m(f);
+        const QRectF box(14, 0, 40, height());
+        const double baseline = box.center().y() + m.capHeight() / 2;
+        const double side = m.capHeight() * capHeights_;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(box.left(), baseline - m.capHeight() / 2 - side / 2, box.width(), side), 3, 3);
+        p.setPen(ink_);
+        p.drawText(QPointF(box.left() + (box.width() - m.horizontalAdvance(QStringLiteral("KV"))) / 2, baseline), QStringLiteral("KV"));
+    }
+
+private:
+    double capHeights_;
+    QColor page_, fill_, ink_;
+};
+
+} // namespace
+
+TEST(Readability, SmallFilledTilesAreJudgedByTheirFill) {
+    const QColor page(0x0d, 0x0f, 0x12), brand(0xff, 0x4a, 0x3d), white(Qt::white);
+    struct Case { double capHeights; QColor page, fill, ink; bool ok; };
+    const Case cases[] = {
+        {1.1, page, brand, Qt::black, true},   // a badge barely taller than the capitals: the line box reaches onto the page
+        {3.0, page, brand, Qt::black, true},   // a roomy tile
+        {1.6, white, page, Qt::black, false},  // dark ink on a dark tile stays a problem on a light page
+        {0.4, page, brand, Qt::black, false},  // a thin band: most of the glyphs sit on the page
+    };
+    for (const Case& c : cases) {
+        ReadabilityProbeTile w(c.capHeights, c.page, c.fill, c.ink);
+        const QStringList problems = readabilityProblemsOf(&w);
+        EXPECT_EQ(problems.isEmpty(), c.ok) << c.capHeights << " " << c.fill.name().toStdString() << " " << problems.join('\n').toStdString();
+    }
+}

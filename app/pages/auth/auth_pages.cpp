@@ -34,7 +34,9 @@ public:
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(0);
         h->addWidget(new KvLabel(lead.toUpper() + QStringLiteral("  "), plain, KvColor::inkMuted, this));
-        h->addWidget(new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this));
+        auto* link = new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this);
+        link->setReadableOn(KvColor::background);
+        h->addWidget(link);
         h->addStretch(1);
     }
     std::function<void()> onTap;

@@ -184,7 +184,7 @@ TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
     type(pw, QStringLiteral("abc")); // typing keeps the revealed state
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
-    kv::test::saveSnapshotReportingProblems(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
+    kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
 }
 
 TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
@@ -274,12 +274,13 @@ TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
 
 TEST(AuthPagesSnapshots, BothThemesAndSizes) {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}}) {
+        // The two desktop sizes and a phone-size window (narrow layout, larger labels).
+        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}, std::pair{420, 780}}) {
             const QString suffix = QStringLiteral("%1_%2x%3").arg(mode == ThemeMode::dark ? "dark" : "light").arg(w).arg(h);
             AuthPagesTrail trail;
             {
                 AuthPagesWindow win(new DesktopWelcomePage(trail.navigation()), w, h, mode);
-                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("welcome_") + suffix);
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("welcome_") + suffix);
             }
             {
                 ProviderContainer container;
@@ -290,7 +291,7 @@ TEST(AuthPagesSnapshots, BothThemesAndSizes) {
                 AuthPagesWindow win(page, w, h, mode);
                 page->signInButton()->activate();
                 AuthPagesWindow::settle();
-                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("login_") + suffix);
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("login_") + suffix);
             }
         }
     }

@@ -145,8 +145,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
 
 private:
+    static constexpr double kFillOpacity = 0.1;
     KvLabel* text_;
 };
 
