@@ -8,24 +8,7 @@
 namespace kv::devserver::test {
 namespace {
 
-class DemoUsersTest : public DevServerTest {
-protected:
-    HttpReply signIn(const std::string& email, const std::string& password) {
-        QNetworkRequest req{QUrl(server->baseUrl() + "/")};
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
-        req.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth");
-        const Json body = {{"AuthFlow", "USER_PASSWORD_AUTH"}, {"ClientId", server->options().audience},
-                           {"AuthParameters", {{"USERNAME", email}, {"PASSWORD", password}}}};
-        QNetworkReply* reply = nam.post(req, QByteArray::fromStdString(body.dump()));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      Json::parse(reply->readAll().toStdString(), nullptr, false)};
-        reply->deleteLater();
-        return out;
-    }
-};
+using DemoUsersTest = DevServerTest;
 
 TEST_F(DemoUsersTest, PasswordsAreMadeOnceKeptOwnerOnlyAndSignIn) {
     QTemporaryDir dir;
@@ -53,12 +36,29 @@ TEST_F(DemoUsersTest, PasswordsAreMadeOnceKeptOwnerOnlyAndSignIn) {
     EXPECT_EQ((*claims)["sub"], demoCoachId);
     EXPECT_EQ((*claims)["custom:role_name"], "coach");
     EXPECT_EQ((*claims)["https://hasura.io/jwt/claims"]["x-hasura-user-id"], demoCoachId);
+    // The demo coach owns the demo account, to which the assistant can be invited.
+    EXPECT_NE((*claims)["https://hasura.io/jwt/claims"].dump().find(demoAccountId), std::string::npos) << claims->dump();
+    EXPECT_EQ(signIn(demoAssistantEmail, first.assistant).status, 200);
 
     const HttpReply admin = signIn(demoAdminEmail, first.admin);
     ASSERT_EQ(admin.status, 200) << admin.body.dump();
     const auto adminClaims = verifyToken(server->signingKey(), admin.body["AuthenticationResult"]["IdToken"].get<std::string>(), vo, nullptr);
     EXPECT_EQ((*adminClaims)["https://hasura.io/jwt/claims"]["x-hasura-default-role"], "platform_admin");
     EXPECT_EQ(signIn(demoAdminEmail, first.coach).body["__type"], "NotAuthorizedException");
+}
+
+TEST_F(DemoUsersTest, AnOlderPasswordFileGainsOnlyTheMissingUsers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(seedDemoData(*server));
+    QFile old(dir.filePath(QStringLiteral("demo_passwords.json")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray::fromStdString(Json{{demoCoachEmail, "Kv-old-coach-pw1"}, {demoAdminEmail, "Kv-old-admin-pw1"}}.dump()));
+    old.close();
+    const DemoPasswords p = ensureDemoUsers(*server, dir.path());
+    EXPECT_EQ(p.made, std::vector<std::string>{demoAssistantEmail});
+    EXPECT_EQ(p.coach, "Kv-old-coach-pw1");
+    EXPECT_EQ(signIn(demoAssistantEmail, p.assistant).status, 200);
+    EXPECT_TRUE(ensureDemoUsers(*server, dir.path()).made.empty());
 }
 
 TEST_F(DemoUsersTest, JwksServesThePublicKey) {

@@ -61,6 +61,9 @@ struct DevServer::Impl {
         gs.signingKey = options.signingKey;
         gs.issuer = options.issuer;
         gs.audience = options.audience;
+        gs.outbox.print = options.printCodes;
+        if (!options.dataDir.isEmpty())
+            gs.outbox.file = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
         graphql = std::make_unique<GraphqlEndpoint>(std::move(gs));
         http = std::make_unique<QHttpServer>();
         http->route(QStringLiteral("/v1/graphql"), QHttpServerRequest::Method::Post,

@@ -47,7 +47,7 @@ TEST_F(AccessTest, RequestsWithoutTokenReachOnlyThePreSignInOperations) {
         get_invitation_preview(args: {p_token: $token}) { status account_name inviter_name invited_email role expires_at } })G",
                        {{"token", token}});
     ASSERT_FALSE(preview.contains("errors")) << preview.dump();
-    EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["status"], "pending");
+    EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["status"], "open");
     EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["account_name"], "Lions RFC");
     EXPECT_EQ(preview["data"]["get_invitation_preview"][0]["inviter_name"], "Alice Aliceson");
 }

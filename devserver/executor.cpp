@@ -134,11 +134,15 @@ Json Executor::executeWithin(const Json& request, const Access& access) {
     };
     try {
         Json vars = execution::coerceVariables(*op, variables, schema_);
-        execution::Run run(store_, schema_, access, doc, *op, std::move(vars), timestampFromMicros(nowMicros_()));
+        const int64_t nowMicros = nowMicros_();
+        std::vector<OutboxMessage> mails;
+        execution::Run run(store_, schema_, access, doc, *op, std::move(vars), timestampFromMicros(nowMicros), nowMicros,
+                           mails);
         store_.begin(mutation);
         Json data = run.run();
         store_.setDeadline(std::nullopt);
         store_.commit();
+        for (const auto& m : mails) announceOutboxMessage(outbox_, m);
         return Json{{"data", std::move(data)}};
     } catch (const RequestError& e) {
         return failed(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/access.h"
+#include "devserver/mail_outbox.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
 #include "platform/base/json.h"
@@ -39,6 +40,8 @@ public:
 
     // The clock of "now()" and of server defaults (UTC microseconds); the wall clock by default.
     void setClock(std::function<int64_t()> nowMicros) { nowMicros_ = std::move(nowMicros); }
+    // Where the messages of the actions (invitations, password resets) go besides the store.
+    void setOutbox(OutboxDelivery delivery) { outbox_ = std::move(delivery); }
     Store& store() { return store_; }
     const Schema& schema() const { return schema_; }
 
@@ -50,6 +53,7 @@ private:
     const Schema& schema_;
     std::function<int64_t()> nowMicros_;
     std::chrono::milliseconds timeLimit_{10000};
+    OutboxDelivery outbox_;
 };
 
 // "2024-03-05T10:20:30.123456+00:00", the stored form of a time; nullopt for text that is

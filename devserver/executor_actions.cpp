@@ -1,4 +1,5 @@
 #include "devserver/executor_run.h"
+#include "devserver/user_pool.h"
 
 namespace kv::devserver::execution {
 
@@ -37,10 +38,10 @@ Json Run::invitationPreview(const Field& f, const Json& args, const std::string&
     auto r = store_.query(sql.text, sql.params);
     Json list = Json::array();
     for (auto& row : r.rows) {
-        std::string status = !row[0].isNull() ? "accepted"
+        std::string status = !row[0].isNull() ? "used"
                              : !row[1].isNull() ? "declined"
                              : (!row[2].isNull() && row[2].s < now_) ? "expired"
-                                                                     : "pending";
+                                                                     : "open";
         auto text = [](const SqlValue& v) { return v.isNull() ? Json(nullptr) : Json(v.s); };
         Json values = {{"status", status},       {"account_name", text(row[3])},
                        {"inviter_name", row[4].isNull() || row[4].s.empty() ? Json(nullptr) : Json(row[4].s)},
@@ -56,10 +57,7 @@ Json Run::removeUserAccount(const Field& f, const Json& args, const std::string&
     checkArgs(args, {"userId"}, f.name(), path);
     if (!args.contains("userId") || !args["userId"].is_string())
         fail("expecting a value for non-nullable variable: \"userId\"", "validation-failed", path);
-    Column idColumn;
-    idColumn.name = "userId";
-    idColumn.type = ColumnType::uuid;
-    SqlValue id = toSql(idColumn, args["userId"], path + ".args.userId");
+    SqlValue id = uuidArgument(args, "userId", path);
     if (!isAdmin() && id.s != access_.userId)
         fail("permission denied: a user may remove only their own account", "permission-error", path);
     for (const char* stmt :
@@ -69,6 +67,28 @@ Json Run::removeUserAccount(const Field& f, const Json& args, const std::string&
           "DELETE FROM \"user\" WHERE id = ?"})
         store_.query(stmt, {id});
     return objectOf(f, "remove_user_account_output", Json{{"success", true}}, path);
+}
+
+SqlValue Run::uuidArgument(const Json& args, const char* name, const std::string& path) {
+    if (!args.contains(name) || args[name].is_null())
+        fail(std::string("expecting a value for non-nullable variable: \"") + name + "\"", "validation-failed", path);
+    Column c;
+    c.name = name;
+    c.type = ColumnType::uuid;
+    return toSql(c, args[name], path + ".args." + name);
+}
+
+Json Run::adminResetUserPassword(const Field& f, const Json& args, const std::string& path) {
+    if (!isAdmin()) notFound(f.name(), "mutation_root", path);
+    checkArgs(args, {"userId"}, f.name(), path);
+    SqlValue id = uuidArgument(args, "userId", path);
+    auto user = store_.query("SELECT email FROM \"user\" WHERE id = ?", {id});
+    if (user.rows.empty()) fail("user not found", "not-found", path);
+    auto mail = UserPool::requirePasswordReset(store_, id.s, nowMicros_ / 1000000);
+    if (!mail) fail("the user has no sign-in whose password could be reset", "validation-failed", path);
+    mails_.push_back(*mail);
+    const std::string email = user.rows[0][0].isNull() ? mail->email : user.rows[0][0].s;
+    return objectOf(f, "admin_reset_user_password_output", Json{{"success", true}, {"email", email}}, path);
 }
 
 } // namespace kv::devserver::execution

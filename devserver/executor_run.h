@@ -5,7 +5,8 @@
 //   executor_rules.cpp      row rules, sign-in and write checks
 //   executor_reads.cpp      query fields, selections, aggregates
 //   executor_writes.cpp     inserts, updates, deletes
-//   executor_actions.cpp    the actions (invitation preview, account removal)
+//   executor_actions.cpp    the actions (invitation preview, account removal, password reset)
+//   executor_invitations.cpp the invitation actions (send, accept)
 // Included by the executor's own sources only.
 
 #include "devserver/executor.h"
@@ -128,9 +129,9 @@ struct Rows {
 class Run {
 public:
     Run(Store& store, const Schema& schema, const Access& access, const GDocument& doc, const GOperation& op,
-        Json variables, std::string now)
+        Json variables, std::string now, int64_t nowMicros, std::vector<OutboxMessage>& mails)
         : store_(store), schema_(schema), access_(access), doc_(doc), op_(op), vars_(std::move(variables)),
-          now_(std::move(now)) {
+          now_(std::move(now)), nowMicros_(nowMicros), mails_(mails) {
         for (const auto& v : op_.variables) declared_[v.name] = &v;
     }
 
@@ -281,6 +282,20 @@ private:
     // Removes a person's own account (or any account, for an administrator): the user row and
     // the rows that are the person's alone; coaching data (teams, sessions, players) stays.
     Json removeUserAccount(const Field& f, const Json& args, const std::string& path);
+    // An administrator makes a user choose a new password; a reset code goes to the user.
+    Json adminResetUserPassword(const Field& f, const Json& args, const std::string& path);
+    // A uuid argument of an action, required.
+    SqlValue uuidArgument(const Json& args, const char* name, const std::string& path);
+
+    // ---------- invitations (executor_invitations.cpp) ----------
+
+    // Whether the signed-in user may manage the people of an account: its owner, an active
+    // member with role "owner" or "admin", or an administrator.
+    bool managesPeople(const std::string& accountId);
+    // Mails an open invitation again (an expired one gets a new expiry and token first).
+    Json sendAccountInvitation(const Field& f, const Json& args, const std::string& path);
+    // Joins the signed-in user to the account of an open invitation sent to their e-mail.
+    Json acceptAccountInvitation(const Field& f, const Json& args, const std::string& path);
 
     Store& store_;
     const Schema& schema_;
@@ -289,6 +304,8 @@ private:
     const GOperation& op_;
     Json vars_;
     std::string now_;
+    int64_t nowMicros_ = 0;
+    std::vector<OutboxMessage>& mails_; // announced once the request's transaction is committed
     std::map<std::string, const GVariable*> declared_;
     int aliasCounter_ = 0;
     int64_t expandedFields_ = 0;

@@ -10,8 +10,11 @@ namespace kv::devserver::execution {
 Json Run::mutationField(const Field& f, const std::string& path) {
     const std::string& n = f.name();
     Json args = arguments(*f.sel);
+    if (n == "accept_account_invitation") return acceptAccountInvitation(f, args, path);
     requireSignedIn(n, path);
     if (n == "remove_user_account") return removeUserAccount(f, args, path);
+    if (n == "send_account_invitation") return sendAccountInvitation(f, args, path);
+    if (n == "admin_reset_user_password") return adminResetUserPassword(f, args, path);
     auto tableOf = [&](const std::string& prefix, const std::string& suffix) -> const Table* {
         if (n.rfind(prefix, 0) != 0) return nullptr;
         std::string rest = n.substr(prefix.size());

@@ -124,10 +124,12 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
         if (i == 0) {
             c->store->begin(true);
             for (const auto& sql : Schema::instance().createStatements()) c->store->exec(sql);
+            createOutboxTable(*c->store);
             c->store->commit();
         }
         c->executor = std::make_unique<Executor>(*c->store);
         c->executor->setTimeLimit(d->settings.timeLimit);
+        c->executor->setOutbox(d->settings.outbox);
         d->idle.push_back(c.get());
         d->connections.push_back(std::move(c));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/access.h"
+#include "devserver/mail_outbox.h"
 #include "devserver/token.h"
 #include "platform/base/json.h"
 
@@ -25,6 +26,7 @@ public:
         std::shared_ptr<SigningKey> signingKey;
         std::string issuer;
         std::string audience;
+        OutboxDelivery outbox; // where the actions' messages go besides the store
     };
 
     // Opens the store (creating its tables) and the workers' connections; throws on failure.

@@ -157,6 +157,7 @@ struct ObjectStore::Impl {
         return key.startsWith(QStringLiteral("public/")) || key.startsWith(QStringLiteral("protected/")) ||
                key.startsWith(QStringLiteral("private/") + identity + QLatin1Char('/'));
     }
+    static bool isPublic(const QString& key) { return key.startsWith(QStringLiteral("public/")); }
     static bool mayWrite(const QString& key, const QString& identity) {
         return key.startsWith(QStringLiteral("protected/") + identity + QLatin1Char('/')) ||
                key.startsWith(QStringLiteral("private/") + identity + QLatin1Char('/'));
@@ -184,7 +185,10 @@ struct ObjectStore::Impl {
             return r;
         }
         if (req.method == "PUT") {
-            if (!mayWrite(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
+            // "public/" takes new objects from any signed-in identity but never replaces one, so
+            // no one overwrites what another stored there.
+            const bool newPublic = isPublic(key) && !QFileInfo::exists(file);
+            if (!mayWrite(key, who.identityId) && !newPublic) return storageError(403, "AccessDenied", "Access Denied");
             if (!QDir().mkpath(QFileInfo(file).path()))
                 return storageError(409, "InvalidArgument", "The object key conflicts with another object.");
             QSaveFile out(file);

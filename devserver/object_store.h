@@ -1,8 +1,8 @@
 #pragma once
 // Object storage of the local backend, path-style: /storage/<bucket>/<key>. Requests are signed
 // with Signature Version 4 by identity-pool credentials (header or presigned query). A user
-// writes only under "protected/<identity id>/" and "private/<identity id>/"; any signed-in
-// identity reads "public/" and "protected/". Objects are files under the store's folder,
+// writes only under "protected/<identity id>/" and "private/<identity id>/", and new objects
+// under "public/" (never replacing one); any signed-in identity reads "public/" and "protected/". Objects are files under the store's folder,
 // written atomically.
 
 #include <QByteArray>

@@ -32,6 +32,7 @@ macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"i
 macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
 macro POD {"_or":[{"coach_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}
 macro ACCOUNT {"_or":[{"id":{"_in":@ACC}},{"owner_user_id":{"_eq":@UID}}]}
+macro PEOPLE {"_or":[{"owner_user_id":{"_eq":@UID}},{"members":{"_and":[{"user_id":{"_eq":@UID}},{"role":{"_in":["owner","admin"]}},{"declined_at":{"_is_null":true}}]}}]}
 macro SELF {"user_id":{"_eq":@UID}}
 macro TEMPLATE_SEEN {"_or":[{"created_by_user_id":{"_eq":@UID}},{"is_public":{"_eq":true}},{"is_system_template":{"_eq":true}}]}
 macro TEMPLATE_OWN {"created_by_user_id":{"_eq":@UID}}
@@ -184,7 +185,8 @@ table account_member
   obj inviter user invited_by_user_id=id
   arr scopes member_scope id=account_member_id
   select {"_or":[{"account":@ACCOUNT},{"user_id":{"_eq":@UID}}]}
-  write {"account":{"owner_user_id":{"_eq":@UID}}}
+  write {"account":@PEOPLE}
+  check {"_and":[{"account":@PEOPLE},{"_or":[{"role":{"_is_null":true}},{"role":{"_neq":"owner"}}]}]}
 
 table member_scope
   id uuid ! =uuid
@@ -200,7 +202,7 @@ table member_scope
   obj member account_member account_member_id=id
   obj team teams team_id=id
   select {"member":{"_or":[{"account":@ACCOUNT},{"user_id":{"_eq":@UID}}]}}
-  write {"member":{"account":{"owner_user_id":{"_eq":@UID}}}}
+  write {"member":{"account":@PEOPLE}}
 
 table teams
   id uuid ! =uuid
@@ -699,6 +701,9 @@ table gps_data_points_cache
   metabolic_load numeric
   heart_rate numeric
   gps_quality numeric
+  gyro_x numeric
+  gyro_y numeric
+  gyro_z numeric
   sample_rate int
   created_at timestamptz =now
   pk id

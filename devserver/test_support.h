@@ -99,6 +99,26 @@ protected:
         return object.contains("id") ? object["id"].get<std::string>() : std::string();
     }
 
+    // A user-pool operation ("InitiateAuth", ...) over HTTP.
+    HttpReply poolCall(const std::string& operation, const Json& body) {
+        QNetworkRequest req{QUrl(server->baseUrl() + "/")};
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
+        req.setRawHeader("X-Amz-Target", QByteArray::fromStdString("AWSCognitoIdentityProviderService." + operation));
+        QNetworkReply* reply = nam.post(req, QByteArray::fromStdString(body.dump()));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                      Json::parse(reply->readAll().toStdString(), nullptr, false)};
+        reply->deleteLater();
+        return out;
+    }
+    HttpReply signIn(const std::string& email, const std::string& password) {
+        return poolCall("InitiateAuth", {{"AuthFlow", "USER_PASSWORD_AUTH"}, {"ClientId", server->options().audience},
+                                         {"AuthParameters", {{"USERNAME", email}, {"PASSWORD", password}}}});
+    }
+
     std::unique_ptr<DevServer> server;
     QNetworkAccessManager nam;
 };

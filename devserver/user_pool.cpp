@@ -6,8 +6,6 @@
 #include "platform/cloud/srp.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileDevice>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +98,18 @@ struct PoolSrpSession {
     int64_t expiresAt = 0;
 };
 
+// A new six-digit code for a user and purpose (replacing an earlier one); stored hashed.
+std::string poolNewCode(Store& store, const std::string& sub, const std::string& purpose, int64_t expiresAt) {
+    const QByteArray r = cloud::randomBytes(4);
+    const uint32_t n = (uint32_t(uchar(r[0])) << 24 | uint32_t(uchar(r[1])) << 16 | uint32_t(uchar(r[2])) << 8 | uchar(r[3])) % 1000000u;
+    char code[8];
+    std::snprintf(code, sizeof code, "%06u", n);
+    store.query("INSERT OR REPLACE INTO auth_codes (sub, purpose, code_hash, expires_at, attempts) VALUES (?, ?, ?, ?, 0)",
+                {SqlValue::text(sub), SqlValue::text(purpose), SqlValue::text(poolHash(sub + ":" + code)),
+                 SqlValue::integer(expiresAt)});
+    return code;
+}
+
 struct PoolChallenge {
     std::string sub;
     std::string name;
@@ -146,35 +156,15 @@ struct UserPool::Impl {
     // ---- codes and the outbox ----
 
     void deliver(const std::string& email, const std::string& purpose, const std::string& code) {
-        q("INSERT INTO auth_outbox (email, purpose, code, created_at) VALUES (?, ?, ?, ?)",
-          {SqlValue::text(email), SqlValue::text(purpose), SqlValue::text(code), SqlValue::integer(now())});
-        if (!o.outboxFile.empty()) {
-            QFile f(QString::fromStdString(o.outboxFile));
-            if (f.open(QIODevice::Append)) {
-                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                Json line = {{"email", email}, {"purpose", purpose}, {"code", code}, {"created_at", now()}};
-                f.write(QByteArray::fromStdString(line.dump() + "\n"));
-            }
-        }
-        if (o.printCodes) {
-            std::printf("[outbox] %s for %s: %s\n", purpose.c_str(), email.c_str(), code.empty() ? "(notice)" : code.c_str());
-            std::fflush(stdout);
-        }
+        const OutboxMessage m{email, purpose, code, now()};
+        recordOutboxMessage(store, m);
+        announceOutboxMessage({o.outboxFile, o.printCodes}, m);
     }
 
     void sendCode(const PoolUser& u, const std::string& purpose, int64_t lifetime) {
-        auto sent = q("SELECT COUNT(*) FROM auth_outbox WHERE email = ? AND created_at > ?",
-                      {SqlValue::text(u.email), SqlValue::integer(now() - 3600)});
-        if (!sent.rows.empty() && sent.rows[0][0].i >= maxCodesPerHour)
+        if (outboxCountSince(store, u.email, now() - 3600) >= maxCodesPerHour)
             poolFail("LimitExceededException", "Attempt limit exceeded, please try after some time.");
-        const QByteArray r = cloud::randomBytes(4);
-        const uint32_t n = (uint32_t(uchar(r[0])) << 24 | uint32_t(uchar(r[1])) << 16 | uint32_t(uchar(r[2])) << 8 | uchar(r[3])) % 1000000u;
-        char code[8];
-        std::snprintf(code, sizeof code, "%06u", n);
-        q("INSERT OR REPLACE INTO auth_codes (sub, purpose, code_hash, expires_at, attempts) VALUES (?, ?, ?, ?, 0)",
-          {SqlValue::text(u.sub), SqlValue::text(purpose), SqlValue::text(poolHash(u.sub + ":" + code)),
-           SqlValue::integer(now() + lifetime)});
-        deliver(u.email, purpose, code);
+        deliver(u.email, purpose, poolNewCode(store, u.sub, purpose, now() + lifetime));
     }
 
     // The code is used up when it matches; wrong, expired, used-up and unknown all fail alike.
@@ -441,6 +431,7 @@ struct UserPool::Impl {
 
     Json afterPassword(const PoolUser& u) {
         if (u.status == "UNCONFIRMED") poolFail("UserNotConfirmedException", "User is not confirmed.");
+        if (u.status == "RESET_REQUIRED") poolFail("PasswordResetRequiredException", "Password reset required for the user");
         if (u.status == "FORCE_CHANGE_PASSWORD") {
             failures.erase(u.username);
             const std::string session = poolRandomToken(48);
@@ -610,14 +601,13 @@ void UserPool::createTables() {
              " created_at INTEGER)",
              "CREATE TABLE IF NOT EXISTS auth_codes (sub TEXT NOT NULL, purpose TEXT NOT NULL, code_hash TEXT NOT NULL,"
              " expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (sub, purpose))",
-             "CREATE TABLE IF NOT EXISTS auth_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL,"
-             " purpose TEXT NOT NULL, code TEXT NOT NULL, created_at INTEGER NOT NULL)",
              "CREATE TABLE IF NOT EXISTS auth_refresh_tokens (jti TEXT PRIMARY KEY, sub TEXT NOT NULL,"
              " expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)",
              "CREATE TABLE IF NOT EXISTS auth_identities (identity_id TEXT PRIMARY KEY, sub TEXT NOT NULL UNIQUE)",
              "CREATE TABLE IF NOT EXISTS auth_credentials (access_key TEXT PRIMARY KEY, secret TEXT NOT NULL,"
              " session_token_hash TEXT NOT NULL, identity_id TEXT NOT NULL, expires_at INTEGER NOT NULL)"})
         d->store.exec(sql);
+    createOutboxTable(d->store);
 }
 
 PoolReply UserPool::handle(const std::string& target, const Json& body) {
@@ -676,11 +666,15 @@ void UserPool::putConfirmedUser(const std::string& sub, const std::string& email
     }
 }
 
-std::vector<OutboxMessage> UserPool::outbox() const {
-    std::vector<OutboxMessage> out;
-    for (const auto& r : d->q("SELECT email, purpose, code, created_at FROM auth_outbox ORDER BY id").rows)
-        out.push_back({r[0].s, r[1].s, r[2].s, r[3].i});
-    return out;
+std::vector<OutboxMessage> UserPool::outbox() const { return readOutbox(d->store); }
+
+std::optional<OutboxMessage> UserPool::requirePasswordReset(Store& store, const std::string& sub, int64_t now) {
+    auto r = store.query("SELECT email FROM auth_users WHERE sub = ?", {SqlValue::text(sub)});
+    if (r.rows.empty()) return std::nullopt;
+    store.query("UPDATE auth_users SET status = 'RESET_REQUIRED' WHERE sub = ? AND status <> 'UNCONFIRMED'", {SqlValue::text(sub)});
+    OutboxMessage m{r.rows[0][0].s, "forgot_password", poolNewCode(store, sub, "forgot_password", now + 3600), now};
+    recordOutboxMessage(store, m);
+    return m;
 }
 
 std::optional<IssuedCredentials> UserPool::credentials(const std::string& accessKeyId) const {

@@ -3,6 +3,7 @@
 // sign-in, challenges, refresh, attributes, password reset and change, sign-out) and the
 // identity pool (identity ids, temporary credentials for object storage), over the store.
 
+#include "devserver/mail_outbox.h"
 #include "devserver/token.h"
 #include "platform/base/json.h"
 
@@ -31,14 +32,6 @@ struct UserPoolOptions {
     // Where codes are also written, one JSON line each (empty: only the outbox table).
     std::string outboxFile;
     bool printCodes = false;           // also print them on stdout
-};
-
-// A code the pool would have mailed.
-struct OutboxMessage {
-    std::string email;
-    std::string purpose; // "sign_up", "forgot_password", "account_exists"
-    std::string code;    // empty for a notice
-    int64_t createdAt = 0;
 };
 
 struct PoolReply {
@@ -72,6 +65,11 @@ public:
     std::optional<IssuedCredentials> credentials(const std::string& accessKeyId) const;
     // Verified ID-token claims of the pool, or none.
     std::optional<Json> verifyIdToken(const std::string& token) const;
+
+    // An administrator's reset: the user must choose a new password (sign-in answers
+    // PasswordResetRequiredException) and a reset code is recorded for them, inside the caller's
+    // transaction on store. The message to announce, or none when the user has no sign-in.
+    static std::optional<OutboxMessage> requirePasswordReset(Store& store, const std::string& sub, int64_t now);
 
     int64_t now() const;
     static constexpr int maxFailedSignIns = 5;

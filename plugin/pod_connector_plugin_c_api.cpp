@@ -2,8 +2,21 @@
 
 #include "plugin/core/pod_connector_plugin.h"
 #include "plugin/core/qt_bluetooth_radio.h"
+#ifdef KV_POD_SIMULATION
+#include "plugin/testing/demo_pod.h"
+#endif
+
+#include <cstdio>
 
 void PodConnectorPluginCApiRegisterWithRegistrar(kv::PluginRegistrar* registrar) {
     if (!registrar) return;
-    registrar->addPlugin(std::make_unique<kv::PodConnectorPlugin>(registrar, std::make_unique<kv::pod::QtBluetoothRadio>()));
+    std::unique_ptr<kv::pod::PodRadio> radio;
+#ifdef KV_POD_SIMULATION
+    if (kv::pod::simulatedPodsRequested()) {
+        std::fprintf(stderr, "[PodConnectorPlugin] KV_SIMULATED_PODS is set: scans find the simulated POD-DEMO\n");
+        radio = kv::pod::makeDemoPod();
+    }
+#endif
+    if (!radio) radio = std::make_unique<kv::pod::QtBluetoothRadio>();
+    registrar->addPlugin(std::make_unique<kv::PodConnectorPlugin>(registrar, std::move(radio), kv::pod::makeSystemKeepAwake()));
 }

@@ -15,7 +15,15 @@ inline constexpr char32_t checkCircle = 0xe86c, error = 0xe000, errorOutline = 0
                           expandMore = 0xe5cf, keyboardArrowDown = 0xe313, chevronLeft = 0xe5cb,
                           arrowBack = 0xe5c4, hourglassEmpty = 0xe88b, inbox = 0xe156, mailOutline = 0xe0e1,
                           settings = 0xe8b8, check = 0xe5ca, calendarToday = 0xe935, schedule = 0xe8b5,
-                          arrowDropDown = 0xe5c5, refresh = 0xe5d5, person = 0xe7fd, people = 0xe7fb;
+                          arrowDropDown = 0xe5c5, refresh = 0xe5d5, person = 0xe7fd, people = 0xe7fb,
+                          infoOutline = 0xe88f, sensorsOff = 0xe51f, wifiWeak = 0xe4ca, barChart = 0xe26b,
+                          sportsSoccer = 0xea2f, sportsRugby = 0xea2e, sportsHockey = 0xea2b,
+                          sportsBasketball = 0xea26, sportsCricket = 0xea27, sportsTennis = 0xea32,
+                          sportsVolleyball = 0xea31, groups = 0xf233, locationOn = 0xe0c8, publicGlobe = 0xe80b,
+                          deleteOutline = 0xe92e, history = 0xe889, pictureAsPdf = 0xe415, tableChart = 0xe265,
+                          description = 0xe873, event = 0xe878, directionsRun = 0xe566, clear = 0xe14c,
+                          filterList = 0xe152, visibility = 0xe8f4, visibilityOff = 0xe8f5, checkBox = 0xe834,
+                          checkBoxOutlineBlank = 0xe835;
 }
 
 // An icon: a Material font glyph, an SVG of the asset folder's icons (with a glyph to draw

@@ -3,6 +3,7 @@
 #include "app/models/record_test_support.h"
 #include "app/models/session_data_model.h"
 
+#include <QStringList>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 #include <cmath>

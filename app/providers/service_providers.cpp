@@ -7,6 +7,7 @@
 #include "app/services/metric_threshold_service.h"
 #include "app/services/notification_service.h"
 #include "app/services/preferences_service.h"
+#include "app/services/session_data_service.h"
 #include "app/services/team_service.h"
 #include "app/services/user_service.h"
 
@@ -27,6 +28,9 @@ const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServicePr
     [](Ref&) { return std::make_shared<PreferredSportsService>(); });
 const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider(
     [](Ref& ref) { return std::make_shared<PreferencesService>(ref.read(preferencesStoreProvider)); });
+
+const Provider<std::shared_ptr<SessionDataService>> sessionDataServiceProvider(
+    [](Ref&) { return std::make_shared<SessionDataService>(); });
 
 namespace {
 QCoro::Task<std::vector<GenericRosterConfigModel>> serviceProvidersLoadRoster(Ref) {

@@ -19,6 +19,7 @@ class MetricThresholdService;
 class NotificationService;
 class PreferencesService;
 class PreferredSportsService;
+class SessionDataService;
 
 extern const Provider<std::shared_ptr<TeamService>> teamServiceProvider;
 extern const Provider<std::shared_ptr<UserService>> userServiceProvider;
@@ -31,6 +32,8 @@ extern const Provider<std::shared_ptr<PreferencesService>> preferencesServicePro
 // One threshold service (and cache) while a metric view uses it; it keeps team copies in the
 // local preferences store.
 extern const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider;
+// The store of the session-data rows (its position cache lives as long as the holder).
+extern const Provider<std::shared_ptr<SessionDataService>> sessionDataServiceProvider;
 // The generic roster rules, loaded with a new GenericRosterService at each build.
 extern const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider;
 

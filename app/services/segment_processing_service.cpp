@@ -1,6 +1,8 @@
 #include "app/services/segment_processing_service.h"
 
 #include "app/config/metric_profiles.h"
+#include "app/services/gps_cache_inserter.h"
+#include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/pod_service.h"
 #include "app/services/session_data_service.h"
@@ -112,10 +114,9 @@ QString segmentErrorText(const std::exception_ptr& e) {
 } // namespace
 
 SegmentProcessingService::SegmentProcessingService(std::shared_ptr<RawObjectStore> store,
-                                                   std::shared_ptr<GpsCacheRowSink> cacheSink,
                                                    std::shared_ptr<SessionDataService> sessionDataService,
                                                    SpeedBandsForSession speedBands, std::shared_ptr<PodService> pods)
-    : store_(std::move(store)), cacheSink_(std::move(cacheSink)),
+    : store_(store ? std::move(store) : RawObjectStore::cloud()),
       data_(sessionDataService ? std::move(sessionDataService) : std::make_shared<SessionDataService>()),
       speedBands_(std::move(speedBands)), pods_(pods ? std::move(pods) : std::make_shared<PodService>()) {}
 
@@ -380,7 +381,6 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::uploadRawGpsData(s
                                  .arg(now.microsecondsSinceEpoch() / 1000);
         const QString path = QStringLiteral("public/") + tail;
         qDebug().noquote() << QStringLiteral("Uploading GPS data to S3: %1 (%2 bytes)").arg(path).arg(bytes.size());
-        if (!store_) throw std::runtime_error("no object storage");
         const QString resolved = co_await store_->uploadData(path, bytes);
         qDebug().noquote() << QStringLiteral("S3 upload complete: ") + resolved;
         key = tail;
@@ -415,12 +415,7 @@ std::vector<Json> SegmentProcessingService::buildGpsCacheRows(std::span<const GP
         for (; next <= i; ++next) cumulative += points[next].distance();
         const GPSDataPoint& p = points[i];
         const double v = p.velocity();
-        int zone = 1;
-        for (size_t b = scheme.bands.size(); b-- > 0;)
-            if (scheme.bands[b].minMs <= v) {
-                zone = int(b) + 1;
-                break;
-            }
+        const int zone = GpsCacheService::speedZone(scheme, v);
         const bool highAccel = p.acceleration() >= t.highAccelMs2;
         const bool highDecel = p.deceleration() >= t.highDecelMs2;
         const bool hie = highAccel || highDecel || v >= t.sprintThresholdMs ||
@@ -465,8 +460,7 @@ QCoro::Task<int> SegmentProcessingService::cacheGpsPoints(std::span<const GPSDat
 }
 
 QCoro::Task<int> SegmentProcessingService::insertGpsCachePoints(std::vector<Json> rows) {
-    if (!cacheSink_) throw std::runtime_error("no chart-cache inserter");
-    co_return co_await cacheSink_->insertChunked(std::move(rows), QStringLiteral("SegmentProcessing"));
+    co_return co_await insertGpsCachePointsChunked(std::move(rows), QStringLiteral("SegmentProcessing"), data_->client());
 }
 
 // ---- Full-session pipelines ------------------------------------------------------------------
@@ -676,11 +670,11 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
                                 .arg(rowId, playerId, podId.value_or(QStringLiteral("null")));
         try {
             std::rethrow_exception(cacheFailure);
-        } catch (const CacheRowsShortfall& e) {
+        } catch (const GpsCacheIncompleteException& e) {
             warning = QStringLiteral("GPS chart data is incomplete (%1/%2 points saved). Session metrics saved "
                                      "correctly — charts may be partial until the cache is rebuilt.")
                           .arg(e.inserted)
-                          .arg(e.total);
+                          .arg(e.expected);
             qDebug().noquote() << QStringLiteral("Warning: ") + *warning + ids;
         } catch (...) {
             warning = QStringLiteral("GPS chart data could not be cached. Session metrics saved correctly — charts "

@@ -5,6 +5,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "app/models/sync_progress.h"
+#include "app/services/raw_object_store.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -20,35 +21,8 @@
 
 namespace kv {
 
-// Object storage as the raw GPS upload needs it; the cloud storage client stands behind it.
-class RawObjectStore {
-public:
-    virtual ~RawObjectStore() = default;
-    // Uploads the bytes under `path` (a key beginning "public/") and gives the stored path;
-    // throws on failure.
-    virtual QCoro::Task<QString> uploadData(QString path, QByteArray data) = 0;
-};
-
 class SessionDataService;
 class PodService;
-
-// A cache insert that stored fewer rows than it was given (the sink throws it after trying
-// every chunk; the rows stored stay).
-class CacheRowsShortfall : public std::runtime_error {
-public:
-    CacheRowsShortfall(int total, int inserted)
-        : std::runtime_error("chart cache incomplete"), total(total), inserted(inserted) {}
-    int total;
-    int inserted;
-};
-
-// Where chart-cache rows go: the chunked inserter of the GPS import (chunks of 500, retries,
-// GpsCacheIncompleteException when rows are missing). Gives the number of rows stored.
-class GpsCacheRowSink {
-public:
-    virtual ~GpsCacheRowSink() = default;
-    virtual QCoro::Task<int> insertChunked(std::vector<Json> rows, QString sourceTag) = 0;
-};
 
 struct SegmentMetricsOptions {
     QString fullOrDrill = QStringLiteral("FULL");
@@ -63,8 +37,8 @@ struct SegmentRowResult {
 };
 
 // Turns one player's GPS samples into a session-data row, the raw GPS object and the chart
-// cache rows. The computations are pure; the upload and the cache insert go through the
-// store and the sink given.
+// cache rows. The computations are pure; the upload goes through the store given (the cloud
+// client's object storage when none), the cache rows through the chunked inserter.
 class SegmentProcessingService {
 public:
     // The fewest samples a stored row is computed from: one sample has no duration, no
@@ -78,7 +52,7 @@ public:
     using ProgressCallback = std::function<void(const SyncProgress&)>;
 
     // No data service: a new one with an empty position cache.
-    SegmentProcessingService(std::shared_ptr<RawObjectStore> store, std::shared_ptr<GpsCacheRowSink> cacheSink,
+    explicit SegmentProcessingService(std::shared_ptr<RawObjectStore> store = nullptr,
                              std::shared_ptr<SessionDataService> sessionDataService = nullptr,
                              SpeedBandsForSession speedBands = nullptr, std::shared_ptr<PodService> pods = nullptr);
 
@@ -149,7 +123,7 @@ public:
                                                const QString& playerId, const std::optional<QString>& podId,
                                                const QString& sessionDataId, const SpeedBandScheme& scheme,
                                                const MetricThresholds& thresholds);
-    // Builds and stores the rows; throws what the sink throws.
+    // Builds and stores the rows; throws GpsCacheIncompleteException when they did not all go in.
     QCoro::Task<int> cacheGpsPoints(std::span<const GPSDataPoint> points, CacheProgress progress, QString playerId,
                                     std::optional<QString> podId, QString sessionDataId, SpeedBandScheme scheme,
                                     MetricThresholds thresholds);
@@ -168,7 +142,6 @@ private:
     static void writeSyncLog(const QString& message);
 
     std::shared_ptr<RawObjectStore> store_;
-    std::shared_ptr<GpsCacheRowSink> cacheSink_;
     std::shared_ptr<SessionDataService> data_;
     SpeedBandsForSession speedBands_;
     std::shared_ptr<PodService> pods_;

@@ -1,6 +1,7 @@
 #include "app/services/segment_processing_service.h"
 
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/raw_store_test_support.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 
@@ -223,36 +224,29 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
 }
 
-// Object storage kept in memory (the local backend has no storage half yet).
-class SegmentMemoryStore : public RawObjectStore {
-public:
-    bool fail = false;
-    std::map<QString, QByteArray> objects;
-    QCoro::Task<QString> uploadData(QString path, QByteArray data) override {
-        if (fail) throw std::runtime_error("storage unreachable");
-        objects[path] = data;
-        co_return path;
-    }
-};
-
-TEST_F(SegmentProcessingTest, UploadKeysAndFailure) {
-    auto store = std::make_shared<SegmentMemoryStore>();
-    SPS service(store, nullptr);
+TEST_F(SegmentProcessingTest, UploadKeysAndFailureThroughTheBackendsStorage) {
+    devserver::DevServer server;
+    server.start();
+    test::RawStoreSession cloud(server);
+    SPS service(cloud.store);
     const Points pts = segmentTrace(20);
     const auto key = test::runTask(service.uploadRawGpsData(pts, "p1", "s1"));
     const int64_t ms = DateTime::local(2024, 5, 4, 18, 30).microsecondsSinceEpoch() / 1000;
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, QStringLiteral("gps_data/s1/p1_%1.json.gz").arg(ms));
-    ASSERT_TRUE(store->objects.count(QStringLiteral("public/") + *key));
-    EXPECT_EQ(segmentGunzipJson(store->objects.begin()->second)["point_count"], 20);
-    // A millisecond later, another object.
+    EXPECT_EQ(segmentGunzipJson(cloud.download(QStringLiteral("public/") + *key))["point_count"], 20);
+    // A millisecond later, another object; the first stays.
     Clock::setInstance(std::make_shared<FixedClock>(DateTime::local(2024, 5, 4, 18, 30).add(Duration::fromMilliseconds(1))));
-    EXPECT_NE(*test::runTask(service.uploadRawGpsData(pts, "p1", "s1")), *key);
-    EXPECT_EQ(store->objects.size(), 2u);
-
-    store->fail = true;
+    const auto second = test::runTask(service.uploadRawGpsData(pts, "p1", "s1"));
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *key);
+    EXPECT_FALSE(cloud.download(QStringLiteral("public/") + *key).isEmpty());
+    // The same key again is refused (public objects are never replaced): no key, no throw.
     EXPECT_FALSE(test::runTask(service.uploadRawGpsData(pts, "p1", "s1")));
-    EXPECT_FALSE(test::runTask(SPS(nullptr, nullptr).uploadRawGpsData(pts, "p1", "s1")));
+
+    server.stop();
+    Clock::setInstance(std::make_shared<FixedClock>(DateTime::local(2024, 5, 4, 18, 31)));
+    EXPECT_FALSE(test::runTask(service.uploadRawGpsData(pts, "p1", "s1")));
 }
 
 // ---- Cache rows -----------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "app/services/session_data_service.h"
 
 #include "app/graphql/http/graph_http_client.h"
+#include "app/services/gps_cache_service.h"
+#include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
 #include "devserver/devserver.h"
 #include "platform/base/clock.h"
@@ -270,32 +272,12 @@ TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
     EXPECT_FALSE(failed.message.isEmpty());
 }
 
-// Cache rows into the local backend's gps_data_points_cache, in chunks of 500.
-class SessionDataCacheSink : public GpsCacheRowSink {
-public:
-    explicit SessionDataCacheSink(std::shared_ptr<GraphQLClient> c) : client(std::move(c)) {}
-    std::shared_ptr<GraphQLClient> client;
-    QCoro::Task<int> insertChunked(std::vector<Json> rows, QString) override {
-        int inserted = 0;
-        for (size_t i = 0; i < rows.size(); i += 500) {
-            Json chunk(std::vector<Json>(rows.begin() + long(i), rows.begin() + long(std::min(rows.size(), i + 500))));
-            QueryOptions o;
-            o.document = QStringLiteral("mutation InsertGpsCachePoints($objects: [gps_data_points_cache_insert_input!]!) "
-                                        "{ insert_gps_data_points_cache(objects: $objects) { affected_rows } }");
-            o.variables = Json{{"objects", std::move(chunk)}};
-            const QueryResult r = co_await client->mutate(std::move(o));
-            if (r.hasException()) throw *r.exception;
-            inserted += r.data["insert_gps_data_points_cache"]["affected_rows"].get<int>();
-        }
-        co_return inserted;
-    }
-};
-
 TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
     SessionDataService store(client);
     const auto pts = sessionDataPoints(6001, 4.2);
     const auto id = *test::runTask(store.upsertSessionData(computedRow(playerA, session, 4.2)));
-    SPS service(nullptr, std::make_shared<SessionDataCacheSink>(client));
+    test::RawStoreSession cloud(*server);
+    SPS service(cloud.store, std::make_shared<SessionDataService>(client));
     int last = 0;
     const int n = test::runTask(service.cacheGpsPoints(pts, [&](int built, int) { last = built; },
                                                        QString::fromStdString(playerA), QString::fromStdString(pod), id,
@@ -314,22 +296,10 @@ TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
     EXPECT_EQ(lastRow["is_hie"], false);
 }
 
-// Object storage kept in memory (the local backend refuses writes under "public/").
-class SessionDataMemoryStore : public RawObjectStore {
-public:
-    bool fail = false;
-    std::map<QString, QByteArray> objects;
-    QCoro::Task<QString> uploadData(QString path, QByteArray data) override {
-        if (fail) throw std::runtime_error("storage unreachable");
-        objects[path] = data;
-        co_return path;
-    }
-};
-
 TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCache) {
     auto data = std::make_shared<SessionDataService>(client);
-    auto store = std::make_shared<SessionDataMemoryStore>();
-    SPS service(store, std::make_shared<SessionDataCacheSink>(client), data);
+    test::RawStoreSession cloud(*server);
+    SPS service(cloud.store, data);
     std::vector<SyncStage> stages;
     std::optional<QString> lastError, lastWarning;
     auto progress = [&](const SyncProgress& p) {
@@ -359,16 +329,18 @@ TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCach
     EXPECT_FALSE(lastWarning);
     const Json row = adminQuery("query { session_data { raw_data_url data_source source_filename pod_label "
                                 "full_or_drill } gps_data_points_cache_aggregate { aggregate { count } } }");
-    ASSERT_EQ(store->objects.size(), 1u);
-    EXPECT_EQ("public/" + row["session_data"][0]["raw_data_url"].get<std::string>(),
-              store->objects.begin()->first.toStdString());
+    const QString rawKey = QString::fromStdString(row["session_data"][0]["raw_data_url"].get<std::string>());
+    EXPECT_TRUE(rawKey.startsWith("gps_data/"));
+    const auto raw = test::runTask(GpsCacheService(cloud.store, client).downloadAndParseGpsData(rawKey));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->size(), 2500u);
     EXPECT_EQ(row["session_data"][0]["data_source"], "pod");
     EXPECT_EQ(row["session_data"][0]["source_filename"], "log.bin");
     EXPECT_EQ(row["session_data"][0]["pod_label"], "Pod 9");
     EXPECT_EQ(row["gps_data_points_cache_aggregate"]["aggregate"]["count"], 250);
 
     // A failed upload: the row is saved without a raw key, the cache rebuilt (not doubled).
-    store->fail = true;
+    test::runTask(cloud.auth->signOut());
     const auto again = test::runTask(service.processFullSessionWithProgress(
         sessionDataPoints(2500, 4.0), progress, QString::fromStdString(playerA), 75.0, std::nullopt, std::nullopt,
         QString::fromStdString(session), std::nullopt, std::nullopt, std::nullopt));
@@ -380,7 +352,8 @@ TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCach
 
 TEST_F(SessionDataServiceTest, ProcessFullSessionUpdatesInPlaceAndOffersTheBest) {
     auto data = std::make_shared<SessionDataService>(client);
-    SPS service(nullptr, nullptr, data);
+    test::RawStoreSession cloud(*server);
+    SPS service(cloud.store, data);
     const QString a = QString::fromStdString(playerA), s = QString::fromStdString(session);
     const auto id = test::runTask(service.processFullSession(sessionDataPoints(600, 6.0), a, std::nullopt, s,
                                                              std::nullopt));

@@ -28,7 +28,8 @@ void BM_FullPodDownload(benchmark::State& state) {
     cb.payload = [&](const std::vector<uint8_t>& p) { done = p.size() == kFullPod + 1; };
     core.setCallbacks(cb);
     core.connect(o.address);
-    QCoreApplication::processEvents();
+    // The core tells the pod to cancel a second after connecting; download after that.
+    while (pod.writes().empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (auto _ : state) {
         done = false;
         core.downloadFile("LOG_0001.BIN", 0, 0, 1, 1);

@@ -58,9 +58,11 @@ int main(int argc, char** argv) {
             std::printf("demo data %s\n", seeded ? "seeded" : "already present");
             const kv::devserver::DemoPasswords demo = kv::devserver::ensureDemoUsers(server, options.dataDir);
             // Shown once, when made; kept in DIR/demo_passwords.json (owner only).
-            if (demo.generated) {
-                std::printf("demo password %s %s\n", kv::devserver::demoCoachEmail, demo.coach.c_str());
-                std::printf("demo password %s %s\n", kv::devserver::demoAdminEmail, demo.admin.c_str());
+            for (const std::string& email : demo.made) {
+                const std::string& password = email == kv::devserver::demoCoachEmail   ? demo.coach
+                                              : email == kv::devserver::demoAdminEmail ? demo.admin
+                                                                                       : demo.assistant;
+                std::printf("demo password %s %s\n", email.c_str(), password.c_str());
             }
         }
         std::printf("listening on 127.0.0.1:%u\n", unsigned(actual));

@@ -337,10 +337,16 @@ TEST_F(CloudStorageTest, PutGetDeleteAndSignedUrl) {
 
 TEST_F(CloudStorageTest, AnotherIdentitysPrefixAndKeysLeavingTheFolderAreRefused) {
     const QString mine = runTask(storage->uploadData(avatar(QStringLiteral("a.png")), "mine"));
+    const QString shared = runTask(storage->uploadData(StoragePath::of(QStringLiteral("public/x.txt")), "shared"));
     runTask(auth->signOut());
     runTask(auth->signIn(QStringLiteral("jon@example.com"), QStringLiteral("Password-1")));
-    // Jon may read Ida's protected object but not write or delete it.
+    // Jon may read Ida's protected and public objects but not replace or delete them; he may
+    // add new public objects.
     EXPECT_EQ(runTask(storage->downloadData(StoragePath::of(mine))), "mine");
+    EXPECT_EQ(runTask(storage->downloadData(StoragePath::of(shared))), "shared");
+    EXPECT_EQ(runTask(storage->uploadData(StoragePath::of(QStringLiteral("public/y.txt")), "his")), "public/y.txt");
+    EXPECT_THROW(runTask(storage->remove(StoragePath::of(QStringLiteral("public/y.txt")))), StorageException);
+    EXPECT_EQ(runTask(storage->downloadData(StoragePath::of(QStringLiteral("public/y.txt")))), "his");
     for (const QString& key : {mine, QStringLiteral("public/x.txt"), QStringLiteral("private/someone/x.txt")}) {
         try {
             runTask(storage->uploadData(StoragePath::of(key), "theirs"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <utility>
 
 namespace kv::pod {
 
@@ -28,9 +29,47 @@ void coreArm(QTimer& timer, const std::vector<PodBLECore::Clock::time_point>& du
     timer.start(std::max<int64_t>(0, wait.count()));
 }
 
+// A keep-awake that only remembers what was asked.
+class CoreRememberedKeepAwake : public KeepAwake {
+public:
+    void setAwake(bool awake) override { awake_ = awake; }
+    bool awake() const override { return awake_; }
+
+private:
+    bool awake_ = false;
+};
+
+constexpr uint64_t kCoreLargestAddress = 0xFFFFFFFFFFFFull;
+
 } // namespace
 
-PodBLECore::PodBLECore(PodRadio& radio) : radio_(radio), now_([] { return Clock::now(); }) {
+std::optional<uint64_t> deviceIdAddress(const std::string& id) {
+    uint64_t address = 0;
+    int groups = 0;
+    size_t i = 0;
+    while (i <= id.size()) {
+        size_t end = id.find(':', i);
+        if (end == std::string::npos) end = id.size();
+        const size_t length = end - i;
+        if (length == 0 || length > 2) return std::nullopt;
+        unsigned value = 0;
+        for (size_t k = i; k < end; ++k) {
+            const char c = id[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + unsigned(digit);
+        }
+        address = address << 8 | value;
+        ++groups;
+        i = end + 1;
+    }
+    if (groups != 6) return std::nullopt;
+    return address;
+}
+
+PodBLECore::PodBLECore(PodRadio& radio, std::unique_ptr<KeepAwake> keepAwake)
+    : radio_(radio), keepAwake_(keepAwake ? std::move(keepAwake) : std::make_unique<CoreRememberedKeepAwake>()),
+      now_([] { return Clock::now(); }) {
     delivery_.setSingleShot(true);
     QObject::connect(&delivery_, &QTimer::timeout, [this] { serveDeliveries(); });
     watchdog_.setInterval(int(kWatchdogTick.count()));
@@ -47,27 +86,31 @@ PodBLECore::PodBLECore(PodRadio& radio) : radio_(radio), now_([] { return Clock:
     QObject::connect(&skipNotice_, &QTimer::timeout, [this] { serveSkipNotices(); });
     scanTimeout_.setSingleShot(true);
     QObject::connect(&scanTimeout_, &QTimer::timeout, [this] { radio_.stopScan(); });
+    settle_.setSingleShot(true);
+    QObject::connect(&settle_, &QTimer::timeout, [this] { writeCommand({0x08}); });
     PodRadio::Callbacks rc;
     rc.advertisement = [this](const PodRadio::Advertisement& a) {
+        if (a.address == 0 || a.address > kCoreLargestAddress) {
+            log("PodBLECore: skipped an advertisement of \"" + a.name + "\" without a 48-bit device address");
+            return;
+        }
         std::string upper = a.name;
         std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
         if (upper.rfind("POD", 0) == 0 && callbacks_.scan) callbacks_.scan(a);
     };
-    rc.connectFinished = [this](PodRadio::ConnectResult r) {
-        switch (r) {
-        case PodRadio::ConnectResult::connected: status("Connected"); break;
-        case PodRadio::ConnectResult::deviceNotFound: status("Device Not Found"); break;
-        case PodRadio::ConnectResult::serviceNotFound: status("Service Not Found"); break;
-        case PodRadio::ConnectResult::discoveryError: status("Service Discovery Error"); break;
-        case PodRadio::ConnectResult::failed: status("Connection Error"); break;
-        }
-    };
+    rc.connectFinished = [this](PodRadio::ConnectResult r) { connectFinished(r); };
     rc.linkLost = [this] { disconnect(); };
     rc.notification = [this](const std::vector<uint8_t>& v) { processDownloadData(v); };
     radio_.setCallbacks(std::move(rc));
 }
 
-PodBLECore::~PodBLECore() { radio_.setCallbacks({}); }
+PodBLECore::~PodBLECore() {
+    callbacks_ = {}; // nothing is reported from here on, the last "Disconnected" included
+    watchdog_.stop();
+    disconnect();
+    keepAwake_->setAwake(false);
+    radio_.setCallbacks({});
+}
 
 void PodBLECore::status(const char* text) {
     if (callbacks_.status) callbacks_.status(text);
@@ -82,6 +125,7 @@ void PodBLECore::sendPayload(const std::vector<uint8_t>& bytes) {
 }
 
 void PodBLECore::startScan() {
+    stopScan();
     switch (radio_.state()) {
     case PodRadio::State::unavailable: status("Bluetooth Unavailable"); return;
     case PodRadio::State::off: status("Bluetooth Off"); return;
@@ -91,7 +135,7 @@ void PodBLECore::startScan() {
         status("Scan Failed");
         return;
     }
-    scanTimeout_.start(int(kScanTimeout.count())); // a new scan's time-out replaces the old one
+    scanTimeout_.start(int(scanTimeoutLength_.count())); // a new scan's time-out replaces the old one
     status("Scanning...");
 }
 
@@ -100,20 +144,51 @@ void PodBLECore::stopScan() {
     radio_.stopScan();
 }
 
-void PodBLECore::connect(uint64_t address) {
+void PodBLECore::connectToDevice(const std::string& id) {
     stopScan();
     status("Connecting...");
+    const auto address = deviceIdAddress(id);
+    if (!address) {
+        log("PodBLECore: \"" + id + "\" is not a device id of a scan result");
+        status("Device Not Found");
+        return;
+    }
+    connect(*address);
+}
+
+void PodBLECore::connect(uint64_t address) {
+    stopScan();
+    settle_.stop();
+    keepAwake_->setAwake(true);
     radio_.connect(address);
 }
 
+void PodBLECore::connectFinished(PodRadio::ConnectResult result) {
+    switch (result) {
+    case PodRadio::ConnectResult::connected:
+        status("Connected");
+        settle_.start(int(kSettleDelay.count()));
+        return;
+    case PodRadio::ConnectResult::deviceNotFound: status("Device Not Found"); break;
+    case PodRadio::ConnectResult::serviceNotFound: status("Service Not Found"); break;
+    case PodRadio::ConnectResult::discoveryError: status("Service Discovery Error"); break;
+    case PodRadio::ConnectResult::failed: status("Connection Error"); break;
+    }
+    keepAwake_->setAwake(false); // no pod is connected on any of these paths
+}
+
 void PodBLECore::disconnect() {
+    if (std::exchange(disconnecting_, true)) return;
     watchdog_.stop();
+    settle_.stop();
+    keepAwake_->setAwake(false);
     downloading_ = false;
+    radio_.disconnect();
     resetReassembly();
     frameLength_ = 0;
     windowProbed_ = false;
-    radio_.disconnect();
     status("Disconnected");
+    disconnecting_ = false;
 }
 
 void PodBLECore::writeCommand(const std::vector<uint8_t>& command) {

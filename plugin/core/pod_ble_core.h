@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/core/keep_awake.h"
 #include "plugin/core/pod_radio.h"
 
 #include <QTimer>
@@ -8,12 +9,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kv::pod {
 
-// The pod link's core: command writes, joining notification frames into whole pod messages and
+// The address of a device id: six colon-separated groups of one or two hexadecimal digits (either
+// case), most significant first; nullopt for any other text (never throws).
+std::optional<uint64_t> deviceIdAddress(const std::string& id);
+
+// The pod link's core: the radio check and scan, the connection (keeping the computer awake while
+// a pod is connected), command writes, joining notification frames into whole pod messages and
 // the native file download. Lives on the plug-in's thread; every callback runs there too.
 class PodBLECore {
 public:
@@ -42,7 +49,8 @@ public:
         std::function<void(const std::string&)> log;
     };
 
-    explicit PodBLECore(PodRadio& radio);
+    // Without a keep-awake the request is only remembered (keepAwakeOn()).
+    explicit PodBLECore(PodRadio& radio, std::unique_ptr<KeepAwake> keepAwake = nullptr);
     ~PodBLECore();
     PodBLECore(const PodBLECore&) = delete;
     PodBLECore& operator=(const PodBLECore&) = delete;
@@ -52,8 +60,15 @@ public:
     // Scanning and the connection (status texts of the channel protocol).
     void startScan();
     void stopScan();
+    // Stops the scan, reports "Connecting..." and connects to the id of a scan result (six
+    // colon-separated groups of one or two hexadecimal digits); another id finds no device.
+    void connectToDevice(const std::string& id);
     void connect(uint64_t address);
+    // Always reports "Disconnected", except when called while a disconnect is running.
     void disconnect();
+    bool keepAwakeOn() const { return keepAwake_->awake(); }
+    // The wait between "Connected" and the cancel that puts the pod in a known state.
+    static constexpr std::chrono::milliseconds kSettleDelay{1000};
 
     // Writes the lead byte and the command; "Write Error" when the radio refuses it.
     void writeCommand(const std::vector<uint8_t>& command);
@@ -80,6 +95,9 @@ public:
     // How long a half-received message may wait for its next frame outside a native download.
     void setSilenceReset(std::chrono::milliseconds silence) { silenceReset_ = silence; }
     static constexpr std::chrono::milliseconds kScanTimeout{15000};
+    // How long a scan runs before it stops by itself (tests shorten it).
+    void setScanTimeout(std::chrono::milliseconds timeout) { scanTimeoutLength_ = timeout; }
+    bool scanTimeoutRunning() const { return scanTimeout_.isActive(); }
 
 private:
     void resetReassembly();
@@ -93,8 +111,12 @@ private:
     void status(const char* text);
     void log(const std::string& line);
 
+    void connectFinished(PodRadio::ConnectResult result);
+
     PodRadio& radio_;
+    std::unique_ptr<KeepAwake> keepAwake_;
     Callbacks callbacks_;
+    bool disconnecting_ = false;
     std::function<Clock::time_point()> now_;
 
     std::vector<uint8_t> buffer_;
@@ -117,7 +139,9 @@ private:
     std::vector<Clock::time_point> skipNoticesDue_;
     QTimer skipNotice_;
     QTimer scanTimeout_;
+    QTimer settle_;     // the cancel written a second after "Connected"
     std::chrono::milliseconds silenceReset_{60000};
+    std::chrono::milliseconds scanTimeoutLength_{kScanTimeout};
 };
 
 } // namespace kv::pod

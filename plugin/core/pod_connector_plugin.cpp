@@ -4,8 +4,8 @@
 #include "platform/channels/method_channel.h"
 #include "plugin/core/pod_channels.h"
 
-#include <cctype>
 #include <cstdio>
+#include <exception>
 
 namespace kv {
 namespace {
@@ -55,112 +55,141 @@ std::string deviceIdText(uint64_t address) {
     return out;
 }
 
-std::optional<uint64_t> deviceIdAddress(const std::string& id) {
-    uint64_t address = 0;
-    int groups = 0;
-    size_t i = 0;
-    while (i <= id.size()) {
-        size_t end = id.find(':', i);
-        if (end == std::string::npos) end = id.size();
-        const std::string group = id.substr(i, end - i);
-        if (group.empty() || group.size() > 2) return std::nullopt;
-        for (char c : group)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        address = address << 8 | std::stoul(group, nullptr, 16);
-        ++groups;
-        i = end + 1;
-    }
-    if (groups != 6) return std::nullopt;
-    return address;
-}
-
 } // namespace pod
 
-PodConnectorPlugin::PodConnectorPlugin(PluginRegistrar* registrar, std::unique_ptr<pod::PodRadio> radio)
-    : registrar_(registrar), radio_(std::move(radio)), core_(std::make_unique<pod::PodBLECore>(*radio_)) {
-    pod::PodBLECore::Callbacks cb;
-    cb.status = [this](const std::string& text) {
-        if (status_) status_->success(EncodableValue(text));
-    };
-    cb.scan = [this](const pod::PodRadio::Advertisement& a) {
-        if (!scan_) return;
-        EncodableMap m;
-        m[EncodableValue(std::string("id"))] = EncodableValue(pod::deviceIdText(a.address));
-        m[EncodableValue(std::string("name"))] = EncodableValue(a.name);
-        m[EncodableValue(std::string("rssi"))] = EncodableValue(int32_t(a.rssi));
-        scan_->success(EncodableValue(std::move(m)));
-    };
-    cb.payload = [this](const std::vector<uint8_t>& bytes) {
-        if (payload_) payload_->success(EncodableValue(bytes));
-    };
-    cb.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    core_->setCallbacks(std::move(cb));
-
+PodConnectorPlugin::PodConnectorPlugin(PluginRegistrar* registrar, std::unique_ptr<pod::PodRadio> radio,
+                                       std::unique_ptr<pod::KeepAwake> keepAwake)
+    : registrar_(registrar), alive_(std::make_shared<std::atomic<bool>>(true)), radio_(std::move(radio)) {
     BinaryMessenger* messenger = registrar->messenger();
     MethodChannel(messenger, pod_channels::methods)
         .setMethodCallHandler([this](const MethodCall& call, std::unique_ptr<MethodResult> result) {
-            const std::string& m = call.method;
-            const EncodableValue& arg = call.arguments;
-            if (m == "startScan") {
-                result->success();
-                core_->startScan();
-            } else if (m == "stopScan") {
-                result->success();
-                core_->stopScan();
-            } else if (m == "connect") {
-                const auto* id = arg.getIf<std::string>();
-                if (!id) return result->error("INVALID_ARG", "Device ID required");
-                result->success();
-                auto address = pod::deviceIdAddress(*id);
-                if (!address) {
-                    // Not an id of a scan result: no device answers for it.
-                    if (status_) status_->success(EncodableValue(std::string("Connecting...")));
-                    if (status_) status_->success(EncodableValue(std::string("Device Not Found")));
-                    return;
-                }
-                core_->connect(*address);
-            } else if (m == "disconnect") {
-                result->success();
-                core_->disconnect();
-            } else if (m == "writeCommand") {
-                const auto* bytes = arg.getIf<std::vector<uint8_t>>();
-                if (!bytes) return result->error("INVALID_ARG", "Byte array required");
-                result->success();
-                core_->writeCommand(*bytes);
-            } else if (m == "downloadFile") {
-                const auto* map = arg.getIf<EncodableMap>();
-                if (!map) return result->error("INVALID_ARG", "Download arguments required");
-                std::string name;
-                auto it = map->find(EncodableValue(std::string("filename")));
-                if (it != map->end())
-                    if (const auto* s = it->second.getIf<std::string>()) name = *s;
-                result->success();
-                core_->downloadFile(name, pluginInt64(*map, "filterStart"), pluginInt64(*map, "filterEnd"),
-                                    pluginInt32(*map, "totalFiles", 1), pluginInt32(*map, "currentIndex", 1));
-            } else if (m == "cancelDownload") {
-                result->success();
-                core_->cancelDownload();
-            } else if (m == "requestBatteryExemption") {
-                result->success();
-            } else {
-                result->notImplemented();
-            }
+            handleMethodCall(call.method, call.arguments, *result);
         });
     EventChannel(messenger, pod_channels::status).setStreamHandler(pluginSinkHolder(&status_));
     EventChannel(messenger, pod_channels::scan).setStreamHandler(pluginSinkHolder(&scan_));
     EventChannel(messenger, pod_channels::payload).setStreamHandler(pluginSinkHolder(&payload_));
+
+    core_ = std::make_unique<pod::PodBLECore>(*radio_, std::move(keepAwake));
+    // Each report is copied into a task for the platform thread; nothing points into the caller.
+    pod::PodBLECore::Callbacks cb;
+    cb.status = [this](const std::string& text) {
+        runOnPlatformThread([this, text] { sendStatus(text); });
+    };
+    cb.scan = [this](const pod::PodRadio::Advertisement& a) {
+        runOnPlatformThread([this, name = a.name, id = pod::deviceIdText(a.address), rssi = int32_t(a.rssi)] {
+            sendScanResult(name, id, rssi);
+        });
+    };
+    cb.payload = [this](const std::vector<uint8_t>& bytes) {
+        runOnPlatformThread([this, bytes] { sendPayload(bytes); });
+    };
+    cb.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    core_->setCallbacks(std::move(cb));
 }
 
 PodConnectorPlugin::~PodConnectorPlugin() {
+    {
+        std::lock_guard lock(taskMutex_);
+        alive_->store(false);
+        pending_.clear(); // queued events are dropped, not run
+    }
     // The handlers point at this object: take them off the messenger before it goes.
     BinaryMessenger* messenger = registrar_->messenger();
     for (const char* name : {pod_channels::methods, pod_channels::status, pod_channels::scan, pod_channels::payload}) {
         messenger->setMessageHandler(name, nullptr);
     }
-    core_.reset();
     payload_.reset();
     scan_.reset();
     status_.reset();
+    core_.reset(); // last: it disconnects and ends the keep-awake request
+}
+
+void PodConnectorPlugin::runOnPlatformThread(Task task) {
+    {
+        std::lock_guard lock(taskMutex_);
+        if (!alive_->load()) return;
+        pending_.push_back(std::move(task));
+    }
+    // One drain per task; a later drain may find the queue already emptied.
+    registrar_->postTask([this, alive = alive_] {
+        if (alive->load()) drainPendingTasks();
+    });
+}
+
+int PodConnectorPlugin::drainPendingTasks() {
+    std::deque<Task> tasks;
+    {
+        std::lock_guard lock(taskMutex_);
+        tasks.swap(pending_);
+    }
+    int ran = 0;
+    for (auto& task : tasks) {
+        ++ran;
+        try {
+            task();
+        } catch (...) {
+            std::fprintf(stderr, "[PodConnectorPlugin] a queued event failed and was dropped\n");
+        }
+    }
+    return ran;
+}
+
+void PodConnectorPlugin::sendStatus(const std::string& text) {
+    if (alive_->load() && status_) status_->success(EncodableValue(text));
+}
+
+void PodConnectorPlugin::sendScanResult(const std::string& name, const std::string& id, int32_t rssi) {
+    if (!alive_->load() || !scan_) return;
+    EncodableMap m;
+    m[EncodableValue(std::string("name"))] = EncodableValue(name);
+    m[EncodableValue(std::string("id"))] = EncodableValue(id);
+    m[EncodableValue(std::string("rssi"))] = EncodableValue(rssi);
+    scan_->success(EncodableValue(std::move(m)));
+}
+
+void PodConnectorPlugin::sendPayload(const std::vector<uint8_t>& bytes) {
+    if (alive_->load() && payload_) payload_->success(EncodableValue(bytes));
+}
+
+void PodConnectorPlugin::handleMethodCall(const std::string& m, const EncodableValue& arg, MethodResult& result) {
+    // A failure inside the core never escapes into the engine; the call is still answered once.
+    try {
+        if (m == "startScan") {
+            core_->startScan();
+        } else if (m == "stopScan") {
+            core_->stopScan();
+        } else if (m == "connect") {
+            const auto* id = arg.getIf<std::string>();
+            if (!id) return result.error("INVALID_ARG", "Device ID required");
+            core_->connectToDevice(*id);
+        } else if (m == "disconnect") {
+            core_->disconnect();
+        } else if (m == "writeCommand") {
+            const auto* bytes = arg.getIf<std::vector<uint8_t>>();
+            if (!bytes) return result.error("INVALID_ARG", "Byte array required");
+            core_->writeCommand(*bytes);
+        } else if (m == "downloadFile") {
+            const auto* map = arg.getIf<EncodableMap>();
+            if (!map) return result.error("INVALID_ARG", "Download arguments required");
+            std::string name;
+            auto it = map->find(EncodableValue(std::string("filename")));
+            if (it != map->end())
+                if (const auto* s = it->second.getIf<std::string>()) name = *s;
+            core_->downloadFile(name, pluginInt64(*map, "filterStart"), pluginInt64(*map, "filterEnd"),
+                                pluginInt32(*map, "totalFiles", 1), pluginInt32(*map, "currentIndex", 1));
+        } else if (m == "cancelDownload") {
+            core_->cancelDownload();
+        } else if (m == "requestBatteryExemption") {
+            // nothing to do on this platform
+        } else {
+            return result.notImplemented();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[PodConnectorPlugin] %s failed: %s\n", m.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[PodConnectorPlugin] %s failed\n", m.c_str());
+    }
+    result.success();
 }
 
 } // namespace kv

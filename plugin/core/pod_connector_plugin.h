@@ -1,34 +1,60 @@
 #pragma once
 
 #include "platform/channels/plugin_registrar.h"
+#include "plugin/core/keep_awake.h"
 #include "plugin/core/pod_ble_core.h"
 #include "plugin/core/pod_radio.h"
 
+#include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 
 namespace kv {
 
 class EventSink;
+class EncodableValue;
+class MethodResult;
 
 // The native pod plug-in: the method channel and the three event channels of the pods, over the
-// BLE core and a radio. Every call is answered at once on the platform thread; results arrive
-// later as status, scan and payload events, in the order they were produced.
+// BLE core and a radio. Every call is answered once on the platform thread; results arrive later
+// as status, scan and payload events. Every event goes through one queue handed to the platform
+// thread, so events reach the application in the order they were produced, across the channels.
 class PodConnectorPlugin : public Plugin {
 public:
-    PodConnectorPlugin(PluginRegistrar* registrar, std::unique_ptr<pod::PodRadio> radio);
+    using Task = std::function<void()>;
+
+    // Without a keep-awake the core only remembers its keep-awake request.
+    PodConnectorPlugin(PluginRegistrar* registrar, std::unique_ptr<pod::PodRadio> radio,
+                       std::unique_ptr<pod::KeepAwake> keepAwake = nullptr);
     ~PodConnectorPlugin() override;
 
     pod::PodBLECore& core() { return *core_; }
 
+    // Queues a task for the platform thread and posts one drain for it; callable from any thread.
+    // After destruction began nothing is queued.
+    void runOnPlatformThread(Task task);
+    // Runs every queued task in order, each on its own (a task that throws does not stop the
+    // rest); returns how many ran.
+    int drainPendingTasks();
+
 private:
+    void sendStatus(const std::string& text);
+    void sendScanResult(const std::string& name, const std::string& id, int32_t rssi);
+    void sendPayload(const std::vector<uint8_t>& bytes);
+    void handleMethodCall(const std::string& method, const EncodableValue& argument, MethodResult& result);
+
     PluginRegistrar* registrar_;
+    std::shared_ptr<std::atomic<bool>> alive_;
     std::unique_ptr<pod::PodRadio> radio_;
     std::unique_ptr<pod::PodBLECore> core_;
     std::unique_ptr<EventSink> status_;
     std::unique_ptr<EventSink> scan_;
     std::unique_ptr<EventSink> payload_;
+    std::mutex taskMutex_; // guards pending_ and the liveness test before an append
+    std::deque<Task> pending_;
 };
 
 namespace pod {
@@ -48,8 +74,6 @@ public:
 
 // The device id of a scan result: six lower-case hexadecimal groups, most significant first.
 std::string deviceIdText(uint64_t address);
-// The address of a device id; nullopt for text that is not six colon-separated hex groups.
-std::optional<uint64_t> deviceIdAddress(const std::string& id);
 
 } // namespace pod
 } // namespace kv

@@ -1,0 +1,59 @@
+#pragma once
+
+// The test window of the component tests: a themed root with a column to add widgets to.
+
+#include "app/theme/kv/theme_manager.h"
+#include "platform/testing/test_output.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <memory>
+
+namespace kv::test {
+
+struct Window {
+    explicit Window(int w = 1400, int h = 900, kv::ThemeMode mode = kv::ThemeMode::dark) {
+        widget = std::make_unique<QWidget>();
+        manager = new ThemeManager(widget.get(), mode);
+        widget->resize(w, h);
+        widget->setAutoFillBackground(true);
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Window, KvTokens::of(widget.get()).background);
+        widget->setPalette(p);
+        column = new QVBoxLayout(widget.get());
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(12);
+        widget->show();
+        QCoreApplication::processEvents();
+    }
+    template <typename W>
+    W* add(W* w, Qt::Alignment a = Qt::AlignLeft) {
+        column->addWidget(w, 0, a);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void finish() {
+        column->addStretch(1);
+        QCoreApplication::processEvents();
+    }
+    QWidget* get() const { return widget.get(); }
+    // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
+    void snapshotBothThemes(QWidget* target, const QString& name) {
+        for (int i = 0; i < 2; ++i) {
+            const bool dark = KvTokens::of(widget.get()).isDark();
+            kv::test::saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QWidget* operator->() const { return widget.get(); }
+    std::unique_ptr<QWidget> widget;
+    ThemeManager* manager;
+    QVBoxLayout* column;
+};
+
+} // namespace kv::test

@@ -1,0 +1,328 @@
+#include "app/pages/account_access/access_controls.h"
+
+#include "app/components/kv_label.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_text.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+TextStyle controlsTitleStyle(bool compact) {
+    return KvTheme::sansStyle({.fontSize = compact ? 10.0 : 11.0, .fontWeight = 800, .letterSpacing = 0.48});
+}
+TextStyle controlsBodyStyle(bool compact) { return KvTheme::sansStyle({.fontSize = compact ? 9.0 : 10.0, .height = 1.4}); }
+
+QMarginsF controlsCardPadding(bool compact) { return compact ? QMarginsF(10, 8, 10, 8) : QMarginsF(14, 12, 14, 12); }
+
+constexpr double kControlsIndicator = 18;
+constexpr double kControlsIndicatorGap = 12;
+
+} // namespace
+
+QString toString(IndicatorShape shape) {
+    return shape == IndicatorShape::check ? QStringLiteral("IndicatorShape.check") : QStringLiteral("IndicatorShape.radio");
+}
+
+KvLabel* accessCaption(const QString& text, QWidget* parent) {
+    auto* l = new KvLabel(text, KvTheme::sansStyle({.fontSize = 9, .fontWeight = 700, .letterSpacing = 0.576}), KvColor::inkSubtle, parent);
+    l->setReadableOn(KvColor::surface);
+    return l;
+}
+
+KvLabel* accessErrorText(const QString& text, QWidget* parent) {
+    auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 10, .height = 1.4}), KvColor::red, parent);
+    l->setReadableOn(KvColor::surface);
+    // Read out when it appears.
+    l->setAccessibleName(text);
+    l->setAccessibleDescription(QStringLiteral("alert"));
+    return l;
+}
+
+// ---- indicator --------------------------------------------------------------------------
+
+AccessIndicator::AccessIndicator(bool selected, IndicatorShape shape, QWidget* parent)
+    : KvWidget(parent), selected_(selected), shape_(shape) {
+    setFixedSize(int(kControlsIndicator), int(kControlsIndicator));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AccessIndicator::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = shape_ == IndicatorShape::radio ? 8 : 5;
+    const QColor edge = selected_ ? t.accent : t.inkSubtle;
+    const QColor fill = selected_ && shape_ == IndicatorShape::check ? t.accent : QColor(Qt::transparent);
+    p.setPen(QPen(edge, 2));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+    if (!selected_) return;
+    if (shape_ == IndicatorShape::check) {
+        paintKvIcon(p, QRectF(rect()), KvIcon::material(MaterialIcons::check), 13, t.surface);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.accent);
+        p.drawEllipse(QRectF(rect()).center(), 4, 4);
+    }
+}
+
+// ---- choice card ------------------------------------------------------------------------
+
+AccessChoiceCard::AccessChoiceCard(const QString& title, const QString& body, Options options, QWidget* parent)
+    : KvButtonBase(parent), title_(title), options_(options), fill_(new KvColorAnim(this, 200)), border_(new KvColorAnim(this, 200)) {
+    setAccessibleName(title + QStringLiteral(". ") + body);
+    setAccessibleDescription(options.toggle ? (options.selected ? QStringLiteral("checked") : QStringLiteral("not checked"))
+                                            : (options.selected ? QStringLiteral("selected") : QString()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(this);
+    const QMarginsF pad = controlsCardPadding(options.compact);
+    row->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
+    row->setSpacing(int(kControlsIndicatorGap));
+    if (options.indicator) {
+        auto* holder = new QVBoxLayout;
+        holder->setContentsMargins(0, 1, 0, 0);
+        holder->addWidget(new AccessIndicator(options.selected, *options.indicator, this));
+        holder->addStretch();
+        row->addLayout(holder);
+    }
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto* titleLabel = new KvLabel(title, controlsTitleStyle(options.compact), options.selected ? KvColor::accent : KvColor::ink, this);
+    titleLabel->setReadableOn(KvColor::surface);
+    auto* bodyLabel = KvLabel::wrapping(body, controlsBodyStyle(options.compact), KvColor::inkSubtle, this);
+    bodyLabel->setReadableOn(KvColor::surface);
+    for (auto* l : {titleLabel, bodyLabel}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(titleLabel);
+    column->addWidget(bodyLabel);
+    row->addLayout(column, 1);
+}
+
+QSize AccessChoiceCard::sizeHint() const {
+    QSize s = KvButtonBase::sizeHint();
+    if (layout()) s = layout()->sizeHint();
+    return QSize(s.width(), std::max(48, s.height()));
+}
+
+QSize AccessChoiceCard::minimumSizeHint() const {
+    QSize s = layout() ? layout()->minimumSize() : QSize();
+    return QSize(s.width(), std::max(48, s.height()));
+}
+
+void AccessChoiceCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    const QColor selectedFill = mixColor(t.surface, t.accent, 0.12);
+    const QColor fill = options_.selected ? selectedFill : t.surface;
+    const QColor edge = options_.selected ? t.accent : (isActive() && hovered() ? t.inkSubtle : t.lineStrong);
+    KvPaint::box(p, QRectF(rect()), 8, fill_->value(fill), border_->value(edge), 2);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
+}
+
+// ---- reach, level, manage people ----------------------------------------------------------
+
+ReachChoice::ReachChoice(bool allTeams, bool enabled, QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    specific_ = new AccessChoiceCard(QStringLiteral("SPECIFIC TEAMS"),
+                                     QStringLiteral("Only the teams you choose below. Teams you add later are not included."),
+                                     {.selected = !allTeams, .indicator = IndicatorShape::radio}, this);
+    all_ = new AccessChoiceCard(QStringLiteral("ALL TEAMS"), QStringLiteral("Every team, including ones you add later."),
+                                {.selected = allTeams, .indicator = IndicatorShape::radio}, this);
+    v->addWidget(specific_);
+    v->addWidget(all_);
+    for (auto* card : {specific_, all_}) card->setActive(enabled);
+    connect(specific_, &KvButtonBase::tapped, this, [this, allTeams] {
+        if (allTeams) emit changed(false);
+    });
+    connect(all_, &KvButtonBase::tapped, this, [this, allTeams] {
+        if (!allTeams) emit changed(true);
+    });
+}
+
+LevelChoice::LevelChoice(const QString& level, bool enabled, bool everyTeam, QWidget* parent) : QWidget(parent) {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    const bool write = level == QLatin1String("write");
+    read_ = new AccessChoiceCard(QStringLiteral("READ"), everyTeam ? QStringLiteral("Can view every team") : QStringLiteral("Can view this team"),
+                                 {.selected = !write, .compact = true}, this);
+    write_ = new AccessChoiceCard(QStringLiteral("WRITE"),
+                                  everyTeam ? QStringLiteral("Can view and edit every team") : QStringLiteral("Can view and edit"),
+                                  {.selected = write, .compact = true}, this);
+    h->addWidget(read_, 1);
+    h->addWidget(write_, 1);
+    for (auto* card : {read_, write_}) card->setActive(enabled);
+    connect(read_, &KvButtonBase::tapped, this, [this, write] {
+        if (write) emit changed(QStringLiteral("read"));
+    });
+    connect(write_, &KvButtonBase::tapped, this, [this, write] {
+        if (!write) emit changed(QStringLiteral("write"));
+    });
+}
+
+ManagePeopleChoice::ManagePeopleChoice(bool value, bool enabled, QWidget* parent)
+    : AccessChoiceCard(QStringLiteral("CAN MANAGE PEOPLE"),
+                       QStringLiteral("Can invite people to this account and change what they can access."),
+                       {.selected = value, .indicator = IndicatorShape::check, .toggle = true}, parent) {
+    setActive(enabled);
+    connect(this, &KvButtonBase::tapped, this, [this, value] { emit changed(!value); });
+}
+
+// ---- team row ---------------------------------------------------------------------------
+
+namespace {
+
+// The tappable line of a team row.
+class AccessTeamToggle : public KvButtonBase {
+public:
+    AccessTeamToggle(const QString& name, bool present, QWidget* parent) : KvButtonBase(parent) {
+        setAccessibleName(name + QStringLiteral(" access"));
+        setAccessibleDescription(present ? QStringLiteral("checked") : QStringLiteral("not checked"));
+        setMinimumHeight(48);
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(12, 0, 12, 0);
+        h->setSpacing(12);
+        h->addWidget(new AccessIndicator(present, IndicatorShape::check, this));
+        auto* label = new KvLabel(name, KvTheme::sansStyle({.fontSize = 12, .fontWeight = present ? 700 : 500}),
+                                  present ? KvColor::ink : KvColor::inkMuted, this);
+        label->setEllipsis(true);
+        label->setReadableOn(present ? KvColor::raised : KvColor::surface);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!keyboardFocused()) return;
+        QPainter p(this);
+        KvPaint::focusRing(p, QRectF(rect()), 8, tokens().accent);
+    }
+};
+
+} // namespace
+
+TeamScopeRow::TeamScopeRow(const QString& teamName, std::optional<GrantedScope> scope, bool enabled, QWidget* parent)
+    : KvWidget(parent), teamName_(teamName), scope_(std::move(scope)) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    row_ = new AccessTeamToggle(teamName, scope_.has_value(), this);
+    row_->setActive(enabled);
+    v->addWidget(row_);
+    connect(row_, &KvButtonBase::tapped, this, [this] {
+        if (scope_) emit revoke(scope_->first);
+        else emit grant();
+    });
+    if (scope_) {
+        auto* holder = new QWidget(this);
+        auto* hv = new QVBoxLayout(holder);
+        hv->setContentsMargins(12, 0, 12, 12);
+        level_ = new LevelChoice(scope_->second, enabled, false, holder);
+        hv->addWidget(level_);
+        v->addWidget(holder);
+        connect(level_, &LevelChoice::changed, this, [this](const QString& level) { emit levelChosen(scope_->first, level); });
+    }
+}
+
+void TeamScopeRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    KvPaint::box(p, QRectF(rect()), 8, scope_ ? t.raised : QColor(Qt::transparent), scope_ ? t.lineStrong : t.line, 2);
+}
+
+// ---- pills ------------------------------------------------------------------------------
+
+namespace {
+TextStyle controlsPillStyle() { return KvTheme::sansStyle({.fontSize = 8, .fontWeight = 800, .letterSpacing = 0.32}); }
+} // namespace
+
+AccessPill::AccessPill(const QString& text, KvColor color, QWidget* parent) : KvWidget(parent), text_(text), color_(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+QSize AccessPill::sizeHint() const {
+    const QSizeF s = KvText::measure(controlsPillStyle(), text_, KvText::kUnbounded, {.textScale = textScale()});
+    return QSize(int(std::ceil(s.width() + 12)), int(std::ceil(s.height() + 4)));
+}
+
+void AccessPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const QColor ink = t.readable(t.color(color_), t.surface);
+    KvPaint::box(p, QRectF(rect()), 8, Qt::transparent, ink);
+    TextStyle style = controlsPillStyle();
+    style.color = ink;
+    KvText::draw(p, QRectF(rect()).adjusted(6, 2, -6, -2), style, text_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+}
+
+AccessPill* rolePill(const QString& role, QWidget* parent) {
+    const KvColor c = role == QLatin1String("owner") ? KvColor::accent : role == QLatin1String("admin") ? KvColor::blue : KvColor::inkSubtle;
+    return new AccessPill(role.toUpper(), c, parent);
+}
+
+// ---- buttons ----------------------------------------------------------------------------
+
+AccessButton::AccessButton(const QString& label, Kind kind, KvColor color, KvIcon icon, int minHeight, QWidget* parent)
+    : KvButtonBase(parent), label_(label), kind_(kind), color_(color), icon_(icon), minHeight_(minHeight) {
+    setAccessibleName(label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void AccessButton::setLabel(const QString& label) {
+    label_ = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+QSize AccessButton::sizeHint() const {
+    const TextStyle style = KvButtonContent::labelStyle(kind_ == Kind::text ? 12 : 12, 0.3);
+    const double w = KvButtonContent::width(this, style, label_, icon_, 18, 8);
+    return QSize(int(std::ceil(w + 32)), kind_ == Kind::text ? std::max(36, minHeight_ - 10) : minHeight_);
+}
+
+QSize AccessButton::minimumSizeHint() const { return QSize(std::min(sizeHint().width(), 120), sizeHint().height()); }
+
+void AccessButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor tone = t.color(color_);
+    QColor content;
+    switch (kind_) {
+    case Kind::filled: {
+        const QColor fill = isActive() ? (hovered() ? mixColor(tone, t.ink, 0.08) : tone) : t.lineStrong;
+        KvPaint::box(p, r, 6, fill);
+        content = isActive() ? t.onFill(fill) : t.inkSubtle;
+        break;
+    }
+    case Kind::outlined: {
+        const QColor fill = isActive() && hovered() ? mixColor(t.surface, tone, 0.08) : QColor(Qt::transparent);
+        KvPaint::box(p, r, 6, fill, isActive() ? tone : t.line);
+        content = isActive() ? t.readable(tone, t.surface) : t.inkSubtle;
+        break;
+    }
+    case Kind::text:
+        content = t.readable(t.inkSubtle, t.surface);
+        if (isActive() && hovered()) content = t.ink;
+        break;
+    }
+    if (keyboardFocused()) KvPaint::focusRing(p, r, 6, t.accent);
+    TextStyle style = KvButtonContent::labelStyle(12, 0.3);
+    if (kind_ == Kind::text) style.fontWeight = 500;
+    KvButtonContent::paint(p, r.adjusted(12, 0, -12, 0), style, label_, icon_, 18, 8, content, textScale());
+}
+
+} // namespace kv

@@ -1,0 +1,190 @@
+#pragma once
+// The small controls of the account access screens: choice cards and their indicators, the
+// reach, level and manage-people choices, a team's row, pills, the error line and the
+// screens' filled, outlined and text buttons.
+
+#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_tokens.h"
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class KvLabel;
+
+enum class IndicatorShape { check, radio };
+// "IndicatorShape.check" or "IndicatorShape.radio".
+QString toString(IndicatorShape shape);
+
+// The caption above a group of controls ("WHAT THEY CAN ACCESS").
+KvLabel* accessCaption(const QString& text, QWidget* parent = nullptr);
+
+// An 18 by 18 check box or radio mark.
+class AccessIndicator : public KvWidget {
+    Q_OBJECT
+public:
+    AccessIndicator(bool selected, IndicatorShape shape, QWidget* parent = nullptr);
+    bool isSelected() const { return selected_; }
+    IndicatorShape shape() const { return shape_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool selected_;
+    IndicatorShape shape_;
+};
+
+// A selectable card: an optional indicator, a title and a line of explanation. A press (click,
+// Space or Enter) emits tapped().
+class AccessChoiceCard : public KvButtonBase {
+    Q_OBJECT
+public:
+    struct Options {
+        bool selected = false;
+        std::optional<IndicatorShape> indicator{};
+        bool compact = false;
+        bool toggle = false; // a check box rather than one option of a group
+    };
+    AccessChoiceCard(const QString& title, const QString& body, Options options, QWidget* parent = nullptr);
+    QString title() const { return title_; }
+    bool isSelected() const { return options_.selected; }
+    const Options& options() const { return options_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString title_;
+    Options options_;
+    KvColorAnim* fill_;
+    KvColorAnim* border_;
+};
+
+// "SPECIFIC TEAMS" or "ALL TEAMS".
+class ReachChoice : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReachChoice(bool allTeams, bool enabled = true, QWidget* parent = nullptr);
+    AccessChoiceCard* specificCard() const { return specific_; }
+    AccessChoiceCard* allCard() const { return all_; }
+
+signals:
+    void changed(bool allTeams);
+
+private:
+    AccessChoiceCard* specific_;
+    AccessChoiceCard* all_;
+};
+
+// "READ" or "WRITE", side by side.
+class LevelChoice : public QWidget {
+    Q_OBJECT
+public:
+    LevelChoice(const QString& level, bool enabled, bool everyTeam, QWidget* parent = nullptr);
+    AccessChoiceCard* readCard() const { return read_; }
+    AccessChoiceCard* writeCard() const { return write_; }
+
+signals:
+    void changed(const QString& level);
+
+private:
+    AccessChoiceCard* read_;
+    AccessChoiceCard* write_;
+};
+
+// "CAN MANAGE PEOPLE".
+class ManagePeopleChoice : public AccessChoiceCard {
+    Q_OBJECT
+public:
+    explicit ManagePeopleChoice(bool value, bool enabled = true, QWidget* parent = nullptr);
+
+signals:
+    void changed(bool value);
+};
+
+// A granted team: the scope's id and level.
+using GrantedScope = std::pair<QString, QString>;
+
+// One team that can be granted: a check row, and the level cards when granted.
+class TeamScopeRow : public KvWidget {
+    Q_OBJECT
+public:
+    TeamScopeRow(const QString& teamName, std::optional<GrantedScope> scope, bool enabled, QWidget* parent = nullptr);
+    QString teamName() const { return teamName_; }
+    bool isPresent() const { return scope_.has_value(); }
+    KvButtonBase* toggleRow() const { return row_; }
+    LevelChoice* levelChoice() const { return level_; }
+
+signals:
+    void grant();
+    void revoke(const QString& scopeId);
+    void levelChosen(const QString& scopeId, const QString& level);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString teamName_;
+    std::optional<GrantedScope> scope_;
+    KvButtonBase* row_;
+    LevelChoice* level_ = nullptr;
+};
+
+// A failure line in red, announced to assistive technology.
+KvLabel* accessErrorText(const QString& text, QWidget* parent = nullptr);
+
+// A small bordered word in a colour ("PENDING", "OWNER").
+class AccessPill : public KvWidget {
+    Q_OBJECT
+public:
+    AccessPill(const QString& text, KvColor color, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    KvColor color() const { return color_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    KvColor color_;
+};
+// The role in upper case: accent for "owner", blue for "admin", else inkSubtle.
+AccessPill* rolePill(const QString& role, QWidget* parent = nullptr);
+
+// The full-width buttons of the access screens: filled (accent), outlined (a colour's text and
+// border) or text only (inkSubtle, size 12).
+class AccessButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    enum class Kind { filled, outlined, text };
+    AccessButton(const QString& label, Kind kind, KvColor color = KvColor::accent, KvIcon icon = {}, int minHeight = 46,
+                 QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return label_; }
+    Kind kind() const { return kind_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    Kind kind_;
+    KvColor color_;
+    KvIcon icon_;
+    int minHeight_;
+};
+
+} // namespace kv

@@ -1,0 +1,26 @@
+#pragma once
+// The preview of an invitation link, read before or after sign-in.
+
+#include "app/models/account_access.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kv {
+
+// A token of uuid form (any case).
+bool isInvitationToken(const QString& token);
+
+class InvitationLookup {
+public:
+    // None for a token that is not a uuid (nothing is sent) and for an unknown one; a GraphQL
+    // failure is thrown. Signed in: the authenticated client, else the one without credentials.
+    QCoro::Task<std::optional<InvitationPreview>> lookUp(QString token, bool signedIn) const;
+};
+extern const Provider<std::shared_ptr<const InvitationLookup>> invitationLookupProvider;
+
+} // namespace kv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "plugin/testing/simulated_pod.h"
+
+#include <memory>
+
+namespace kv::pod {
+
+// A simulated pod for trying the pod link without a radio: it advertises as "POD-DEMO" and holds
+// three logged sessions of this morning (binary logs of 64-byte records at 10 Hz).
+std::unique_ptr<SimulatedPod> makeDemoPod();
+
+// Whether the development build offers the simulated pod instead of the radio: the environment
+// variable KV_SIMULATED_PODS is set to anything but "" or "0".
+bool simulatedPodsRequested();
+
+} // namespace kv::pod
