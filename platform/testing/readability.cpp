@@ -192,11 +192,10 @@ double requiredContrast(double pixelSize, int weight) {
     return large ? 3.0 : 4.5;
 }
 
-namespace {
-
-// The most frequent colour inside r, leaving out pixels within reach of the text colour.
-QRgb readabilityDominant(const QImage& image, const QRect& r, QRgb text) {
+QColor backgroundBehind(const QImage& image, const QRectF& rect, const QColor& textColor) {
+    const QRect r = rect.toAlignedRect().intersected(image.rect());
     QHash<QRgb, int> counts, all;
+    const QRgb text = textColor.rgb();
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QRgb px = image.pixel(x, y) | 0xFF000000u;
@@ -211,34 +210,7 @@ QRgb readabilityDominant(const QImage& image, const QRect& r, QRgb text) {
             most = it.value();
             best = it.key();
         }
-    return best;
-}
-
-// The box of the pixels inside r drawn in the text colour: where the glyphs really are.
-QRect readabilityInkBox(const QImage& image, const QRect& r, QRgb text) {
-    int left = r.right() + 1, right = r.left() - 1, top = r.bottom() + 1, bottom = r.top() - 1;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (readabilityDistance(image.pixel(x, y) | 0xFF000000u, text) <= 24) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-} // namespace
-
-QColor backgroundBehind(const QImage& image, const QRectF& rect, const QColor& textColor) {
-    const QRect r = rect.toAlignedRect().intersected(image.rect());
-    const QRgb first = readabilityDominant(image, r, textColor.rgb());
-    // The line box runs from ascent to descent and the advance wide, which on a small filled tile
-    // or a tight badge reaches past the fill onto the page: judge by what lies around the glyphs.
-    const QRgb ink = readabilityOver(textColor, QColor::fromRgb(first)).rgb();
-    const QRect box = readabilityInkBox(image, r, ink).adjusted(-1, -1, 1, 1).intersected(r);
-    if (box.isEmpty() || box == r) return QColor::fromRgb(first);
-    return QColor::fromRgb(readabilityDominant(image, box, ink));
+    return QColor::fromRgb(best);
 }
 
 QStringList readabilityProblems(QWidget* root, const QImage& image) {

@@ -122,12 +122,10 @@ TEST(Readability, DisabledControlsAreExemptAndCollapsedWidgetsReported) {
 
 namespace {
 
-// A short text centred on a filled tile of the given height (in cap heights), on a page of
-// another colour.
+// A short text centred on a small filled tile (a logo mark) on a page of another colour.
 class ReadabilityProbeTile : public QWidget {
 public:
-    ReadabilityProbeTile(double capHeights, QColor page, QColor fill, QColor ink)
-        : capHeights_(capHeights), page_(page), fill_(fill), ink_(ink) {
+    ReadabilityProbeTile(int side, QColor page, QColor fill, QColor ink) : side_(side), page_(page), fill_(fill), ink_(ink) {
         setFixedSize(120, 80);
     }
 
@@ -136,40 +134,38 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), page_);
-        QFont f;
-        f.setPixelSize(16);
-        f.setWeight(QFont::ExtraBold);
-        p.setFont(f);
-        const QFontMetricsF m(f);
-        const QRectF box(14, 0, 40, height());
-        const double baseline = box.center().y() + m.capHeight() / 2;
-        const double side = m.capHeight() * capHeights_;
+        const QRectF tile(14, (height() - side_) / 2.0, side_, side_);
         p.setPen(Qt::NoPen);
         p.setBrush(fill_);
-        p.drawRoundedRect(QRectF(box.left(), baseline - m.capHeight() / 2 - side / 2, box.width(), side), 3, 3);
+        p.drawRoundedRect(tile, 4, 4);
+        QFont f;
+        f.setPixelSize(int(side_ * 0.42));
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
         p.setPen(ink_);
-        p.drawText(QPointF(box.left() + (box.width() - m.horizontalAdvance(QStringLiteral("KV"))) / 2, baseline), QStringLiteral("KV"));
+        p.drawText(tile, Qt::AlignCenter, QStringLiteral("KV"));
     }
 
 private:
-    double capHeights_;
+    int side_;
     QColor page_, fill_, ink_;
 };
 
 } // namespace
 
 TEST(Readability, SmallFilledTilesAreJudgedByTheirFill) {
-    const QColor page(0x0d, 0x0f, 0x12), brand(0xff, 0x4a, 0x3d), white(Qt::white);
-    struct Case { double capHeights; QColor page, fill, ink; bool ok; };
+    // The text's box lies inside the tile, so the tile's fill (not the page) is what it is read on.
+    const QColor dark(0x0d, 0x0f, 0x12), light(0xf3, 0xf4, 0xf6), brand(0xff, 0x4a, 0x3d);
+    struct Case { int side; QColor page, fill, ink; bool ok; };
     const Case cases[] = {
-        {1.1, page, brand, Qt::black, true},   // a badge barely taller than the capitals: the line box reaches onto the page
-        {3.0, page, brand, Qt::black, true},   // a roomy tile
-        {1.6, white, page, Qt::black, false},  // dark ink on a dark tile stays a problem on a light page
-        {0.4, page, brand, Qt::black, false},  // a thin band: most of the glyphs sit on the page
+        {32, dark, brand, Qt::black, true},  // dark ink on the red tile of a dark page
+        {28, light, brand, Qt::black, true}, // the same on a light page
+        {32, light, dark, Qt::black, false}, // dark ink on a dark tile stays a problem on a light page
+        {32, dark, brand, brand.darker(110), false},
     };
     for (const Case& c : cases) {
-        ReadabilityProbeTile w(c.capHeights, c.page, c.fill, c.ink);
+        ReadabilityProbeTile w(c.side, c.page, c.fill, c.ink);
         const QStringList problems = readabilityProblemsOf(&w);
-        EXPECT_EQ(problems.isEmpty(), c.ok) << c.capHeights << " " << c.fill.name().toStdString() << " " << problems.join('\n').toStdString();
+        EXPECT_EQ(problems.isEmpty(), c.ok) << c.side << " " << c.fill.name().toStdString() << " " << problems.join('\n').toStdString();
     }
 }

@@ -4,11 +4,14 @@
 #include "app/components/kv_label.h"
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/pages/auth/kv_auth_checkbox.h"
+#include "app/pages/auth/kv_auth_phone.h"
 #include "app/pages/auth/kv_brand_stage.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/theme_manager.h"
 #include "devserver/test_support.h"
+#include "platform/base/timer_source.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/storage/secure_store.h"
@@ -16,7 +19,9 @@
 #include "platform/testing/test_output.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -85,6 +90,45 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
         EXPECT_EQ(page->frame()->isWide(), wide) << width;
         EXPECT_EQ(page->findChild<KvBrandStageMobile*>() != nullptr && page->findChild<KvBrandStageMobile*>()->isVisibleTo(page), !wide);
     }
+}
+
+TEST(AuthCheckbox, ATapAsksForTheOtherValueAndPhonesGetABiggerTarget) {
+    // Desktop window: the target is the 14 px box itself; phone-size: at least 48 by 48, all of it live.
+    struct Case { int w, h; bool phone; QSize target; };
+    const Case cases[] = {{1024, 768, false, QSize(14, 14)}, {600, 800, false, QSize(14, 14)}, {420, 780, true, QSize(48, 48)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        auto* box = new KvAuthCheckbox(false, 14);
+        auto* holder = new QWidget();
+        auto* row = new QHBoxLayout(holder);
+        row->addWidget(box);
+        row->addStretch(1);
+        AuthPagesWindow win(holder, c.w, c.h, ThemeMode::light);
+        EXPECT_EQ(isPhoneWindow(box), c.phone);
+        EXPECT_EQ(box->target()->isEnlarged(), c.phone);
+        EXPECT_EQ(box->target()->size(), c.target);
+        QSignalSpy changed(box, &KvAuthCheckbox::changed);
+        QTest::mouseClick(box->target(), Qt::LeftButton, {}, QPoint(1, 1));
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][0].toBool(), true);
+        // It does not flip itself: the page sets the value it keeps.
+        EXPECT_FALSE(box->value());
+        box->setValue(true);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box->box(), Qt::Key_Space);
+        ASSERT_EQ(changed.size(), 2);
+        EXPECT_EQ(changed[1][0].toBool(), false);
+    }
+    // A window resized across the phone bound resizes the target with it.
+    auto* box = new KvAuthCheckbox(true, 14);
+    auto* holder = new QWidget();
+    (new QHBoxLayout(holder))->addWidget(box);
+    AuthPagesWindow win(holder, 1024, 768, ThemeMode::dark);
+    win.window->resize(420, 700);
+    AuthPagesWindow::settle();
+    EXPECT_EQ(box->target()->size(), QSize(48, 48));
+    win.window->resize(160, 80);
+    kv::test::saveSnapshot(win.window.get(), QStringLiteral("auth_checkbox_on_dark"));
 }
 
 TEST(PitchGrid, VerticalLinesStopAtTheWidth) {
@@ -243,6 +287,34 @@ TEST_F(LoginPageTest, RightPasswordSignsInAndAUserWithoutRoleGoesToRoleSelection
     EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
     ASSERT_TRUE(container.read(userStateProvider).has_value());
     EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
+}
+
+// Waits that end at once: the sign-in's time limit runs out before the pool answers.
+class AuthPagesNoWait final : public TimerSource {
+public:
+    QCoro::Task<void> sleep(Duration) override { co_return; }
+};
+
+TEST_F(LoginPageTest, ASignInOverItsTimeLimitShowsTheGenericErrorAndStaysSignedOut) {
+    registerUser(QStringLiteral("tam@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral("tam@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    TimerSource::setInstance(std::make_shared<AuthPagesNoWait>());
+    authPagesClick(page->signInButton());
+    waitIdle();
+    TimerSource::setInstance(nullptr);
+    EXPECT_EQ(page->errorMessage(), QStringLiteral("An error occurred. Please try again."));
+    EXPECT_FALSE(page->signInButton()->isBusy());
+    EXPECT_EQ(page->passwordField()->text(), QStringLiteral("Password-1"));
+    // The pool's late answer is closed again: the client does not stay signed in behind the error.
+    QList<AuthState> states;
+    auto watch = container.listen(authStateProvider, [&states](const AuthState& s) { states << s; });
+    for (int i = 0; i < 200 && !states.contains(AuthState::loggedIn); ++i) QTest::qWait(25);
+    for (int i = 0; i < 200 && container.read(authStateProvider) != AuthState::loggedOut; ++i) QTest::qWait(25);
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedOut);
+    EXPECT_FALSE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+    EXPECT_EQ(trail.steps, QStringList());
 }
 
 TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {

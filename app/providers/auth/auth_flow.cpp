@@ -2,6 +2,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/cloud_adapters.h"
 #include "app/services/user_service.h"
@@ -252,6 +253,8 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     co_await service.signOut();
     ++userLoads_;
     container.invalidate(userStateProvider);
+    // The signed-in coach's data holders load again for whoever signs in next.
+    container.invalidate(teamsProvider);
     container.notifier(roleProvider).set(QString());
     authFlowLog(QStringLiteral("Background sync cleared"));
     setState(container, AuthState::loggedOut);
