@@ -19,16 +19,7 @@ Json Run::objectOf(const Field& f, const std::string& type, const Json& values, 
 
 // The invitation behind a token, readable before sign-in.
 Json Run::invitationPreview(const Field& f, const Json& args, const std::string& path) {
-    checkArgs(args, {"args"}, f.name(), path);
-    const Json a = args.contains("args") ? args["args"] : Json::object();
-    if (!a.is_object() || !a.contains("p_token"))
-        fail("missing required field 'p_token'", "validation-failed", path + ".args.args");
-    for (auto it = a.begin(); it != a.end(); ++it)
-        if (it.key() != "p_token") notFound(it.key(), "get_invitation_preview_args", path + ".args.args");
-    Column tokenColumn;
-    tokenColumn.name = "p_token";
-    tokenColumn.type = ColumnType::uuid;
-    SqlValue token = toSql(tokenColumn, a["p_token"], path + ".args.args.p_token");
+    SqlValue token = functionUuidArgument(f, args, "p_token", path);
     Sql sql;
     sql << "SELECT m.accepted_at, m.declined_at, m.expires_at, acc.name, "
            "TRIM(COALESCE(u.name, '') || ' ' || COALESCE(u.surname, '')), m.invited_email, m.role "
@@ -67,6 +58,19 @@ Json Run::removeUserAccount(const Field& f, const Json& args, const std::string&
           "DELETE FROM \"user\" WHERE id = ?"})
         store_.query(stmt, {id});
     return objectOf(f, "remove_user_account_output", Json{{"success", true}}, path);
+}
+
+SqlValue Run::functionUuidArgument(const Field& f, const Json& args, const char* name, const std::string& path) {
+    checkArgs(args, {"args"}, f.name(), path);
+    const Json a = args.contains("args") ? args["args"] : Json::object();
+    if (!a.is_object() || !a.contains(name))
+        fail(std::string("missing required field '") + name + "'", "validation-failed", path + ".args.args");
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (it.key() != name) notFound(it.key(), f.name() + "_args", path + ".args.args");
+    Column c;
+    c.name = name;
+    c.type = ColumnType::uuid;
+    return toSql(c, a[name], path + ".args.args." + name);
 }
 
 SqlValue Run::uuidArgument(const Json& args, const char* name, const std::string& path) {

@@ -64,16 +64,7 @@ Json Run::sendAccountInvitation(const Field& f, const Json& args, const std::str
 
 Json Run::acceptAccountInvitation(const Field& f, const Json& args, const std::string& path) {
     if (isAnonymous()) fail("not signed in: sign in, then open the invitation link again", "access-denied", path);
-    checkArgs(args, {"args"}, f.name(), path);
-    const Json a = args.contains("args") ? args["args"] : Json::object();
-    if (!a.is_object() || !a.contains("token"))
-        fail("missing required field 'token'", "validation-failed", path + ".args.args");
-    for (auto it = a.begin(); it != a.end(); ++it)
-        if (it.key() != "token") notFound(it.key(), "accept_account_invitation_args", path + ".args.args");
-    Column tokenColumn;
-    tokenColumn.name = "token";
-    tokenColumn.type = ColumnType::uuid;
-    SqlValue token = toSql(tokenColumn, a["token"], path + ".args.args.token");
+    SqlValue token = functionUuidArgument(f, args, "token", path);
     auto r = store_.query("SELECT id, account_id, invited_email, user_id, declined_at, accepted_at, expires_at, role "
                           "FROM account_member WHERE invite_token = ?",
                           {token});

@@ -284,6 +284,8 @@ private:
     Json removeUserAccount(const Field& f, const Json& args, const std::string& path);
     // An administrator makes a user choose a new password; a reset code goes to the user.
     Json adminResetUserPassword(const Field& f, const Json& args, const std::string& path);
+    // The uuid argument `name` of a function field's "args" object, required and the only one.
+    SqlValue functionUuidArgument(const Field& f, const Json& args, const char* name, const std::string& path);
     // A uuid argument of an action, required.
     SqlValue uuidArgument(const Json& args, const char* name, const std::string& path);
 

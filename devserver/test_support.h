@@ -99,6 +99,22 @@ protected:
         return object.contains("id") ? object["id"].get<std::string>() : std::string();
     }
 
+    // The cloud client's configuration document for this server (pools and storage).
+    Json amplifyDocument() const {
+        const std::string base = server->baseUrl().toStdString();
+        return {{"auth",
+                 {{"plugins",
+                   {{"awsCognitoAuthPlugin",
+                     {{"CredentialsProvider",
+                       {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
+                      {"CognitoUserPool",
+                       {{"Default",
+                         {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
+                {"storage",
+                 {{"plugins",
+                   {{"awsS3StoragePlugin", {{"bucket", "korvane-local"}, {"region", "us-east-2"}, {"endpoint", base + "/storage"}}}}}}}};
+    }
+
     // A user-pool operation ("InitiateAuth", ...) over HTTP.
     HttpReply poolCall(const std::string& operation, const Json& body) {
         QNetworkRequest req{QUrl(server->baseUrl() + "/")};

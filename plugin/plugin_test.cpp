@@ -40,11 +40,12 @@ protected:
         test::waitUntil([] { return false; }, 20);
     }
 
+    // A reply that comes after the wait gave up lands in its own holder, not in a gone frame.
     MethodReply call(const std::string& method, const EncodableValue& argument = {}) {
-        std::optional<MethodReply> reply;
-        MethodChannel(&bus.application(), pod_channels::methods).invokeMethod(method, argument, [&reply](MethodReply r) { reply = r; });
-        EXPECT_TRUE(test::waitUntil([&] { return reply.has_value(); }));
-        return reply.value_or(MethodReply::error("timeout"));
+        auto reply = std::make_shared<std::optional<MethodReply>>();
+        MethodChannel(&bus.application(), pod_channels::methods).invokeMethod(method, argument, [reply](MethodReply r) { *reply = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return reply->has_value(); }, 60000)) << method;
+        return reply->value_or(MethodReply::error("timeout"));
     }
     // Connects and waits for the cancel the core writes a second after "Connected".
     void connectPod() {

@@ -97,8 +97,13 @@ void SimulatedPod::sendMessage(uint8_t type, const std::vector<uint8_t>& payload
     for (size_t i = 0; i < frames.size(); ++i) {
         if (dropFrames.count(i)) continue;
         auto delay = delayBeforeFrame.find(i);
-        out.push_back({frames[i], delay == delayBeforeFrame.end() ? 0 : delay->second, i == 0});
-        if (duplicateFrames.count(i)) out.push_back({frames[i], 0, false});
+        const int wait = delay == delayBeforeFrame.end() ? 0 : delay->second;
+        if (duplicateFrames.count(i)) {
+            out.push_back({frames[i], wait, i == 0});
+            out.push_back({std::move(frames[i]), 0, false});
+        } else {
+            out.push_back({std::move(frames[i]), wait, i == 0});
+        }
     }
     for (size_t i : swapWithNext)
         if (i + 1 < out.size()) std::swap(out[i], out[i + 1]);

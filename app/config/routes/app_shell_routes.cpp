@@ -1,6 +1,7 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
 #include "app/models/team_model.h"
+#include "app/pages/account_access/team_access_page.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
 
@@ -75,7 +76,8 @@ ShellBranch playerShellBranch(ProviderContainer& container) {
     return {&playersNavigatorKey, {placeholderRoute("/players", "players", "PlayersPage"), load}, {}};
 }
 
-ShellBranch profileShellBranch() {
+ShellBranch profileShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     std::vector<GoRoute> children;
     for (const auto& [path, name, page] : std::vector<std::tuple<const char*, const char*, const char*>>{
              {"appearance", "", "ProfilePage"},
@@ -85,7 +87,6 @@ ShellBranch profileShellBranch() {
              {"faq", "profile-faq", "FaqPage"},
              {"metrics-glossary", "metrics-glossary", "MetricsGlossaryPage"},
              {"notifications", "profile-notifications", "NotificationSettingsPage"},
-             {"team-access", "profile-team-access", "TeamAccessPage"},
              {"password-reset", "profile-password-reset", "PasswordResetPage"},
              {"preferred-sports", "profile-preferred-sports", "PreferredSportsPage"},
              {"metrics", "profile-metrics", "MetricsPreferencesPage"},
@@ -93,13 +94,16 @@ ShellBranch profileShellBranch() {
              {"add-role", "profile-add-role", "AddProfileFormPage"},
              {"view-role", "profile-view-role", "UserProfilePage"}})
         children.push_back(placeholderRoute(path, name, page));
+    children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
+        return new TeamAccessPage(*c);
+    }));
     return {&profileNavigatorKey, {placeholderRoute("/profile", "profile", "ProfilePage", {}, std::move(children))}, {}};
 }
 
 StatefulShellRoute appShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
     shell.branches = {homeShellBranch(), sessionShellBranch(), teamShellBranch(), playerShellBranch(container),
-                      profileShellBranch()};
+                      profileShellBranch(container)};
     ProviderContainer* c = &container;
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };
     return shell;

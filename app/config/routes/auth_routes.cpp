@@ -1,5 +1,6 @@
 #include "app/config/routes/route_building.h"
 #include "app/config/routes/routes_config.h"
+#include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/auth/auth_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
@@ -46,9 +47,12 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     return routes;
 }
 
-std::vector<GoRoute> inviteRoutes() {
-    return {placeholderRoute("/invite/:token", "accept-invitation", "AcceptInvitationPage", [](const RouterState& s) {
-        return PlaceholderPage::Arguments{{"token", pathText(s, "token")}};
+std::vector<GoRoute> inviteRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {pageRoute("/invite/:token", "accept-invitation", [c](const RouterState& s) -> QWidget* {
+        AcceptInvitationPage::Navigation navigation{[c](const QString& location) { c->read(routerProvider)->go(location); },
+                                                    [c] { return AuthFlow::instance().signOut(*c); }};
+        return new AcceptInvitationPage(*c, pathText(s, "token"), std::move(navigation));
     })};
 }
 

@@ -74,7 +74,7 @@ QString orNone(const std::optional<QString>& text) { return text ? *text : QStri
 std::vector<RouteBase> appRoutes(ProviderContainer& container) {
     std::vector<RouteBase> routes;
     for (auto& r : buildAuthRoutes(container)) routes.emplace_back(std::move(r));
-    for (auto& r : inviteRoutes()) routes.emplace_back(std::move(r));
+    for (auto& r : inviteRoutes(container)) routes.emplace_back(std::move(r));
     routes.emplace_back(appShellRoute(container));
     for (auto& r : playerStandaloneRoutes()) routes.emplace_back(std::move(r));
     for (auto& r : sessionStandaloneRoutes()) routes.emplace_back(std::move(r));

@@ -27,13 +27,13 @@ inline const NavigatorKey& fullScreenNavigatorKey = rootNavigatorKey;
 // The route groups, in the order appRoutes lists them. The flag redirects read the feature
 // flags from `container` at the moment of navigation, without subscribing.
 std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container);
-std::vector<GoRoute> inviteRoutes();
+std::vector<GoRoute> inviteRoutes(ProviderContainer& container);
 ShellBranch homeShellBranch();
 ShellBranch sessionShellBranch();
 std::vector<GoRoute> podRoutes();
 ShellBranch teamShellBranch();
 ShellBranch playerShellBranch(ProviderContainer& container);
-ShellBranch profileShellBranch();
+ShellBranch profileShellBranch(ProviderContainer& container);
 StatefulShellRoute appShellRoute(ProviderContainer& container);
 std::vector<GoRoute> playerStandaloneRoutes();
 std::vector<GoRoute> sessionStandaloneRoutes();

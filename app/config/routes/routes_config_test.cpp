@@ -105,7 +105,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::signedOut, "/reset-password?email=x+y", "DesktopResetPasswordPage", "full", "", "email", "x y"},
         {Who::onboarding, "/role-select", "RoleSelectScreen", "full", ""},
         {Who::onboarding, "/onboarding", "OnboardingPage", "full", ""},
-        {Who::signedOut, "/invite/tok1", "AcceptInvitationPage", "full", "", "token", "tok1"},
+        {Who::signedOut, "/invite/tok1", "AcceptInvitationPage", "full", ""},
         {Who::coach, "/home", "HomePage", "app 0", ""},
         {Who::coach, "/sessions", "SessionsPage", "app 1", ""},
         {Who::coach, "/linked-pods", "MacOSLinkedPodsPage", "app 1", ""},

@@ -36,6 +36,19 @@ KvLabel* accessCaption(const QString& text, QWidget* parent) {
     return l;
 }
 
+QVBoxLayout* accessFreshContent(QWidget*& content, QVBoxLayout* column, QWidget* owner) {
+    if (content) {
+        content->hide();
+        content->deleteLater();
+    }
+    content = new QWidget(owner);
+    column->addWidget(content);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    return v;
+}
+
 KvLabel* accessErrorText(const QString& text, QWidget* parent) {
     auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 10, .height = 1.4}), KvColor::red, parent);
     l->setReadableOn(KvColor::surface);
@@ -82,6 +95,7 @@ AccessChoiceCard::AccessChoiceCard(const QString& title, const QString& body, Op
     setAccessibleDescription(options.toggle ? (options.selected ? QStringLiteral("checked") : QStringLiteral("not checked"))
                                             : (options.selected ? QStringLiteral("selected") : QString()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    setMinimumHeight(48);
     auto* row = new QHBoxLayout(this);
     const QMarginsF pad = controlsCardPadding(options.compact);
     row->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
@@ -95,14 +109,26 @@ AccessChoiceCard::AccessChoiceCard(const QString& title, const QString& body, Op
     }
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* titleLabel = new KvLabel(title, controlsTitleStyle(options.compact), options.selected ? KvColor::accent : KvColor::ink, this);
-    titleLabel->setReadableOn(KvColor::surface);
-    auto* bodyLabel = KvLabel::wrapping(body, controlsBodyStyle(options.compact), KvColor::inkSubtle, this);
-    bodyLabel->setReadableOn(KvColor::surface);
-    for (auto* l : {titleLabel, bodyLabel}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    column->addWidget(titleLabel);
-    column->addWidget(bodyLabel);
+    titleLabel_ = new KvLabel(title, controlsTitleStyle(options.compact), options.selected ? KvColor::accent : KvColor::ink, this);
+    bodyLabel_ = KvLabel::wrapping(body, controlsBodyStyle(options.compact), KvColor::inkSubtle, this);
+    for (auto* l : {titleLabel_, bodyLabel_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(titleLabel_);
+    column->addWidget(bodyLabel_);
     row->addLayout(column, 1);
+    themeChanged();
+}
+
+QColor AccessChoiceCard::fillColor() const {
+    const KvTokens& t = tokens();
+    return options_.selected ? mixColor(t.surface, t.accent, 0.12) : t.surface;
+}
+
+void AccessChoiceCard::themeChanged() {
+    // The texts stay readable on the card's own fill.
+    const KvTokens& t = tokens();
+    const QColor fill = fillColor();
+    titleLabel_->setFixedColor(t.readable(options_.selected ? t.accent : t.ink, fill));
+    bodyLabel_->setFixedColor(t.readable(t.inkSubtle, fill));
 }
 
 QSize AccessChoiceCard::sizeHint() const {
@@ -119,8 +145,7 @@ QSize AccessChoiceCard::minimumSizeHint() const {
 void AccessChoiceCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const KvTokens& t = tokens();
-    const QColor selectedFill = mixColor(t.surface, t.accent, 0.12);
-    const QColor fill = options_.selected ? selectedFill : t.surface;
+    const QColor fill = fillColor();
     const QColor edge = options_.selected ? t.accent : (isActive() && hovered() ? t.inkSubtle : t.lineStrong);
     KvPaint::box(p, QRectF(rect()), 8, fill_->value(fill), border_->value(edge), 2);
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
@@ -273,8 +298,9 @@ AccessPill* rolePill(const QString& role, QWidget* parent) {
 
 // ---- buttons ----------------------------------------------------------------------------
 
-AccessButton::AccessButton(const QString& label, Kind kind, KvColor color, KvIcon icon, int minHeight, QWidget* parent)
-    : KvButtonBase(parent), label_(label), kind_(kind), color_(color), icon_(icon), minHeight_(minHeight) {
+AccessButton::AccessButton(const QString& label, Kind kind, KvColor color, KvIcon icon, int minHeight, KvColor backdrop,
+                           QWidget* parent)
+    : KvButtonBase(parent), label_(label), kind_(kind), color_(color), icon_(icon), minHeight_(minHeight), backdrop_(backdrop) {
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -309,13 +335,14 @@ void AccessButton::paintEvent(QPaintEvent*) {
         break;
     }
     case Kind::outlined: {
-        const QColor fill = isActive() && hovered() ? mixColor(t.surface, tone, 0.08) : QColor(Qt::transparent);
+        const QColor back = t.color(backdrop_);
+        const QColor fill = isActive() && hovered() ? mixColor(back, tone, 0.08) : QColor(Qt::transparent);
         KvPaint::box(p, r, 6, fill, isActive() ? tone : t.line);
-        content = isActive() ? t.readable(tone, t.surface) : t.inkSubtle;
+        content = isActive() ? t.readable(tone, back) : t.inkSubtle;
         break;
     }
     case Kind::text:
-        content = t.readable(t.inkSubtle, t.surface);
+        content = t.readable(t.inkSubtle, t.color(backdrop_));
         if (isActive() && hovered()) content = t.ink;
         break;
     }

@@ -61,10 +61,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
 
 private:
+    QColor fillColor() const;
     QString title_;
     Options options_;
+    KvLabel* titleLabel_ = nullptr;
+    KvLabel* bodyLabel_ = nullptr;
     KvColorAnim* fill_;
     KvColorAnim* border_;
 };
@@ -139,6 +143,10 @@ private:
     LevelChoice* level_ = nullptr;
 };
 
+// Replaces `content` (a child shown in `column`) with a new empty widget and gives its column
+// (no margins, no spacing).
+QVBoxLayout* accessFreshContent(QWidget*& content, QVBoxLayout* column, QWidget* owner);
+
 // A failure line in red, announced to assistive technology.
 KvLabel* accessErrorText(const QString& text, QWidget* parent = nullptr);
 
@@ -168,8 +176,9 @@ class AccessButton : public KvButtonBase {
     Q_OBJECT
 public:
     enum class Kind { filled, outlined, text };
+    // backdrop: the token the button stands on (its text is made readable on it).
     AccessButton(const QString& label, Kind kind, KvColor color = KvColor::accent, KvIcon icon = {}, int minHeight = 46,
-                 QWidget* parent = nullptr);
+                 KvColor backdrop = KvColor::surface, QWidget* parent = nullptr);
     void setLabel(const QString& label);
     QString label() const { return label_; }
     Kind kind() const { return kind_; }
@@ -185,6 +194,7 @@ private:
     KvColor color_;
     KvIcon icon_;
     int minHeight_;
+    KvColor backdrop_;
 };
 
 } // namespace kv

@@ -142,7 +142,8 @@ void InviteSheet::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!focused_ && ResponsiveHelper::isDesktop(this)) {
         focused_ = true;
-        email_->editor()->setFocus(Qt::OtherFocusReason);
+        // Once the sheet's route is in place.
+        QMetaObject::invokeMethod(this, [this] { email_->editor()->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     }
 }
 
@@ -217,7 +218,7 @@ void InviteSheet::rebuild() {
     }
     sheetsGap(v, 22);
     send_ = new AccessButton(sending_ ? QStringLiteral("Sending…") : QStringLiteral("Send invitation"), AccessButton::Kind::filled,
-                             KvColor::accent, {}, 46, dynamic_);
+                             KvColor::accent, {}, 46, KvColor::surface, dynamic_);
     send_->setActive(!isBlocked());
     connect(send_, &KvButtonBase::tapped, this, [this] { submit(); });
     v->addWidget(send_);
@@ -293,15 +294,7 @@ AccountMember MemberAccessSheet::member() const {
 QList<TeamScopeRow*> MemberAccessSheet::teamRows() const { return content_ ? content_->findChildren<TeamScopeRow*>() : QList<TeamScopeRow*>{}; }
 
 void MemberAccessSheet::rebuild() {
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = new QWidget(this);
-    column_->addWidget(content_);
-    auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout* v = accessFreshContent(content_, column_, this);
     const AccountMember m = member();
     const QString subtitle = m.subtitle();
     if (!subtitle.isEmpty()) {
@@ -368,14 +361,14 @@ void MemberAccessSheet::rebuild() {
     if (pending) {
         sheetsGap(v, 24);
         resend_ = new AccessButton(QStringLiteral("Resend invitation"), AccessButton::Kind::outlined, KvColor::accent,
-                                   KvIcon::material(0xe158), 46, content_);
+                                   KvIcon::material(0xe158), 46, KvColor::surface, content_);
         resend_->setActive(!busy_);
         connect(resend_, &KvButtonBase::tapped, this, [this] { resend(); });
         v->addWidget(resend_);
     }
     sheetsGap(v, 24);
     remove_ = new AccessButton(pending ? QStringLiteral("Withdraw invitation") : QStringLiteral("Remove from account"),
-                               AccessButton::Kind::outlined, KvColor::red, KvIcon::material(0xef66), 46, content_);
+                               AccessButton::Kind::outlined, KvColor::red, KvIcon::material(0xef66), 46, KvColor::surface, content_);
     remove_->setActive(!busy_);
     connect(remove_, &KvButtonBase::tapped, this, [this] { confirmRemove(); });
     v->addWidget(remove_);

@@ -240,7 +240,7 @@ void TeamAccessBody::rebuild() {
         auto* hv = new QVBoxLayout(holder);
         hv->setContentsMargins(20, 20, 20, 20);
         section->setMaximumWidth(720);
-        hv->addWidget(section, 0, Qt::AlignTop | Qt::AlignLeft);
+        hv->addWidget(section, 0, Qt::AlignTop);
         hv->addStretch(1);
         auto* scroll = new KvScrollArea(holder);
         scroll->setParent(this);
@@ -254,6 +254,7 @@ void TeamAccessBody::rebuild() {
 // ---- frames -----------------------------------------------------------------------------
 
 TeamAccessPage::TeamAccessPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TeamAccessPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);

@@ -28,14 +28,7 @@ class AccountAccessTest : public devserver::test::DevServerTest {
 protected:
     void SetUp() override {
         DevServerTest::SetUp();
-        const std::string base = server->baseUrl().toStdString();
-        const Json amplify = {
-            {"auth",
-             {{"plugins",
-               {{"awsCognitoAuthPlugin",
-                 {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Endpoint", base}}}}}}},
-                  {"CognitoUserPool",
-                   {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}}};
+        const Json amplify = amplifyDocument();
         F::setCurrentFlavor(Flavor::dev);
         F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
         Graph::clearClient();
