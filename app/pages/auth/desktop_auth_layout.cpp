@@ -448,6 +448,30 @@ void DesktopAuthLayout::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), tokens().background);
 }
 
+AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("authSwitchLine"));
+    setFocusPolicy(Qt::StrongFocus);
+    setClickable(true);
+    const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(new KvLabel(lead.toUpper() + QStringLiteral("  "), plain, KvColor::inkMuted, this));
+    auto* link = new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this);
+    link->setReadableOn(KvColor::background);
+    h->addWidget(link);
+    h->addStretch(1);
+}
+
+void AuthSwitchLine::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && onTap) onTap();
+}
+
+void AuthSwitchLine::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
+    else KvWidget::keyPressEvent(e);
+}
+
 void addAuthHeading(QVBoxLayout* column, const QString& step, const QString& title, const QString& lead, AuthHeadingGaps gaps) {
     QWidget* parent = column->parentWidget();
     auto* stepLabel = new KvLabel(step, authTextStyle(true, 10, 700, 1.8, std::nullopt, false), KvColor::inkSubtle, parent);

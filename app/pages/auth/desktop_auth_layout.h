@@ -203,6 +203,18 @@ private:
     bool wide_ = false;
 };
 
+// A clickable line: the lead upper-cased in muted ink, then the action in the accent ("New here?").
+class AuthSwitchLine : public KvWidget {
+    Q_OBJECT
+public:
+    AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent = nullptr);
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
 // Step label, title and lead text (or, when `lead` is null, nothing after the title).
 struct AuthHeadingGaps {
     int afterStep = 10, afterTitle = 8, after = 24;
