@@ -142,7 +142,7 @@ TEST(AppPages, SnapshotsOfEveryFramePageInBothThemesAndSizes) {
                 if (auto* loading = a.app->findChild<LoadingScreen*>()) loading->setElapsedForTesting(2600);
                 EXPECT_EQ(a.pageName(), QString(shot.page));
                 EXPECT_EQ(a.app->maintenanceGate()->showsMaintenance(), shot.maintenance);
-                test::saveSnapshotReportingProblems(a.app.get(), QStringLiteral("nav_%1_%2_%3x%4")
+                test::saveSnapshot(a.app.get(), QStringLiteral("nav_%1_%2_%3x%4")
                                                      .arg(shot.name, mode == ThemeMode::light ? "light" : "dark")
                                                      .arg(size.width())
                                                      .arg(size.height()));
@@ -202,14 +202,17 @@ TEST(AppPages, LoadManagementOffHidesItsSectionAndProfileIsFour) {
 TEST(AppPages, CollapsingIsStoredAndTheWidthFollows) {
     PagesApp a(PagesWho::coach, QSize(1400, 900));
     EXPECT_EQ(a.sidebar()->targetWidth(), DesktopSidebar::kExpandedWidth);
+    EXPECT_TRUE(a.sidebar()->findChild<QWidget*>("sidebarSection_Navigation")->isVisible());
     QTest::mouseClick(a.sidebar()->toggleButton(), Qt::LeftButton);
     a.settle(300);
     EXPECT_TRUE(a.container.read(sidebarCollapsedProvider));
     EXPECT_EQ(a.sidebar()->targetWidth(), DesktopSidebar::kCollapsedWidth);
     EXPECT_EQ(a.sidebar()->width(), DesktopSidebar::kCollapsedWidth);
     EXPECT_FALSE(a.tile("Home")->showsLabel());
+    // Section titles belong to the expanded rail only.
+    EXPECT_FALSE(a.sidebar()->findChild<QWidget*>("sidebarSection_Navigation")->isVisible());
     EXPECT_EQ(test::runTask(a.store->getString("desktop_sidebar_collapsed")), QString("true"));
-    test::saveSnapshotReportingProblems(a.app.get(), "nav_app_shell_collapsed_dark_1400x900");
+    test::saveSnapshot(a.app.get(), "nav_app_shell_collapsed_dark_1400x900");
     // A new run reads the stored flag.
     PagesApp again(PagesWho::coach, QSize(1400, 900));
     test::runTask(again.store->setString("desktop_sidebar_collapsed", "true"));
@@ -233,7 +236,7 @@ TEST(AppPages, NarrowWindowsUseTheTabBars) {
     a.app->resize(1024, 768);
     a.settle();
     EXPECT_NE(a.sidebar(), nullptr);
-    test::saveSnapshotReportingProblems(a.app.get(), "nav_app_shell_1024_switch");
+    test::saveSnapshot(a.app.get(), "nav_app_shell_1024_switch");
 
     PagesApp admin(PagesWho::admin, QSize(599, 700));
     auto* shell = admin.app->findChild<AdminShell*>();
@@ -307,7 +310,7 @@ TEST(AppPages, TheLoadingScreenOffersAWayOutWhenSlow) {
     EXPECT_FALSE(screen.showsSlowNotice());
     ASSERT_TRUE(test::waitUntil([&] { return screen.showsSlowNotice(); }, 3000));
     screen.setElapsedForTesting(2600);
-    test::saveSnapshotReportingProblems(&screen, "nav_loading_slow_notice_dark_1024x768");
+    test::saveSnapshot(&screen, "nav_loading_slow_notice_dark_1024x768");
     QTest::mouseClick(screen.findChild<KvSecondaryButton*>("signOut"), Qt::LeftButton);
     test::waitUntil([] { return false; }, 30);
     EXPECT_EQ(c.read(authStateProvider), AuthState::loggedOut);
@@ -358,7 +361,7 @@ TEST(AppPages, ARoleCardWithoutActionIgnoresTaps) {
     EXPECT_EQ(taps, 1);
     QTest::mouseClick(&card, Qt::LeftButton, {}, card.arrowButtonRect().center());
     EXPECT_EQ(taps, 1);
-    test::saveSnapshotReportingProblems(&card, "nav_role_card");
+    test::saveSnapshot(&card, "nav_role_card");
     RoleCard idle("Coach", "Runs the team.", {}, argb(0xFFFF4A3D), KvIcon::material(MaterialIcons::people));
     idle.resize(320, 220);
     idle.show();

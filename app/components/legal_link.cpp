@@ -49,7 +49,8 @@ QSize LegalLink::sizeHint() const {
 void LegalLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     TextStyle s = style_;
-    if (!s.color) s.color = tokens().accent;
+    // Links sit on the page: the accent, darkened or lightened as far as it needs to read there.
+    if (!s.color) s.color = tokens().readable(tokens().accent, tokens().background);
     QFont f = s.font(textScale());
     KvText::draw(p, rect(), s, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
     if (hovered() || hasFocus()) {

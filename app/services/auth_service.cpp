@@ -36,7 +36,18 @@ QCoro::Task<void> authRunSignIn(std::shared_ptr<AuthSignInRace> race, QString us
     } catch (...) {
         error = std::current_exception();
     }
-    if (race->done) co_return; // a late answer after the time-out is ignored
+    if (race->done) {
+        // The caller was told the sign-in failed: a session that still arrives is closed again,
+        // so the client is not left signed in behind a reported failure.
+        if (!error && result.isSignedIn) {
+            svc::log(QStringLiteral("Sign in answered after the time limit: signing out again"));
+            try {
+                co_await UserPoolClient::instance().signOut();
+            } catch (...) {
+            }
+        }
+        co_return;
+    }
     race->result = result;
     race->error = error;
     race->finish();

@@ -18,7 +18,7 @@ const QRegularExpression& emailPattern() {
 
 const QRegularExpression& passwordPattern() {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"RE(^(?=.*?[A-Z])(?=.*?[a-z])(?=.*?[0-9]).{6,}$)RE")));
+        QStringLiteral(R"RE(^(?=.*?[A-Z])(?=.*?[a-z])(?=.*?[0-9]).{8,}$)RE")));
     return re;
 }
 
@@ -32,10 +32,16 @@ std::optional<QString> emailValidator(const std::optional<QString>& value) {
 
 std::optional<QString> passwordValidator(const std::optional<QString>& value) {
     if (isEmpty(value)) return QStringLiteral("Password is required.");
-    if (!passwordPattern().match(value->trimmed()).hasMatch())
-        return QStringLiteral("Password should be minimum 6 characters and contain 1 uppercase, 1 lowercase and 1 number");
+    return passwordRule(value->trimmed());
+}
+
+std::optional<QString> passwordRule(const QString& password) {
+    if (!passwordPattern().match(password).hasMatch())
+        return QStringLiteral("Password must be at least 8 characters and contain 1 uppercase, 1 lowercase and 1 number");
     return std::nullopt;
 }
+
+QString passwordRuleHint() { return QStringLiteral("8+ characters, upper and lower case, a number"); }
 
 std::optional<QString> nameValidator(const std::optional<QString>& value) {
     if (isEmpty(value)) return QStringLiteral("Name is required.");

@@ -12,6 +12,11 @@ using Validator = std::function<std::optional<QString>(const std::optional<QStri
 namespace FormValidators {
 std::optional<QString> emailValidator(const std::optional<QString>& value);
 std::optional<QString> passwordValidator(const std::optional<QString>& value);
+// The one password rule of every form: at least 8 characters with an upper-case letter, a
+// lower-case letter and a digit. The sentence for a password that breaks it, else none.
+std::optional<QString> passwordRule(const QString& password);
+// The rule as a field hint, shown before anything is typed.
+QString passwordRuleHint();
 std::optional<QString> nameValidator(const std::optional<QString>& value);
 std::optional<QString> surnameValidator(const std::optional<QString>& value);
 std::optional<QString> requiredValidator(const std::optional<QString>& value);

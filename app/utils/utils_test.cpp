@@ -98,18 +98,20 @@ TEST(FormValidators, EmailTable) {
 }
 
 TEST(FormValidators, PasswordTable) {
-    const char* rule = "Password should be minimum 6 characters and contain 1 uppercase, 1 lowercase and 1 number";
+    // One rule for every form: 8 or more characters with upper and lower case and a digit.
+    const char* rule = "Password must be at least 8 characters and contain 1 uppercase, 1 lowercase and 1 number";
     struct Case { std::optional<QString> value; const char* expected; };
     const Case cases[] = {
         {std::nullopt, "Password is required."},
         {QString(), "Password is required."},
         {QStringLiteral("      "), rule},
-        {QStringLiteral("Abcde1"), nullptr},
-        {QStringLiteral("  Abcde1  "), nullptr},
-        {QStringLiteral("abcde1"), rule},
-        {QStringLiteral("ABCDE1"), rule},
-        {QStringLiteral("Abcdef"), rule},
-        {QStringLiteral("Abcd1"), rule},
+        {QStringLiteral("Abcdef12"), nullptr},
+        {QStringLiteral("  Abcdef12  "), nullptr},
+        {QStringLiteral("Abcdef1"), rule},
+        {QStringLiteral("abcdef12"), rule},
+        {QStringLiteral("ABCDEF12"), rule},
+        {QStringLiteral("Abcdefgh"), rule},
+        {QStringLiteral("Abcde1"), rule},
         {QStringLiteral("Abc\n123"), rule},
     };
     for (const auto& c : cases) {

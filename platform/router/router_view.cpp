@@ -33,6 +33,9 @@ RouterView::RouterView(GoRouter& router, QWidget* parent) : QWidget(parent), rou
 void RouterView::rebuild() {
     if (page_) {
         layout_->removeWidget(page_);
+        // Out of sight at once: deletion waits for the event loop, and a page left visible
+        // there would still be painted (and take input) under the new one.
+        page_->hide();
         page_->deleteLater();
         page_ = nullptr;
     }

@@ -119,3 +119,53 @@ TEST(Readability, DisabledControlsAreExemptAndCollapsedWidgetsReported) {
     EXPECT_TRUE(problems[0].contains(QStringLiteral("'sheet' is laid out at 200x14, smaller than its minimum size hint 200x40")))
         << problems[0].toStdString();
 }
+
+namespace {
+
+// A short text centred on a small filled tile (a logo mark) on a page of another colour.
+class ReadabilityProbeTile : public QWidget {
+public:
+    ReadabilityProbeTile(int side, QColor page, QColor fill, QColor ink) : side_(side), page_(page), fill_(fill), ink_(ink) {
+        setFixedSize(120, 80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), page_);
+        const QRectF tile(14, (height() - side_) / 2.0, side_, side_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(tile, 4, 4);
+        QFont f;
+        f.setPixelSize(int(side_ * 0.42));
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        p.setPen(ink_);
+        p.drawText(tile, Qt::AlignCenter, QStringLiteral("KV"));
+    }
+
+private:
+    int side_;
+    QColor page_, fill_, ink_;
+};
+
+} // namespace
+
+TEST(Readability, SmallFilledTilesAreJudgedByTheirFill) {
+    // The text's box lies inside the tile, so the tile's fill (not the page) is what it is read on.
+    const QColor dark(0x0d, 0x0f, 0x12), light(0xf3, 0xf4, 0xf6), brand(0xff, 0x4a, 0x3d);
+    struct Case { int side; QColor page, fill, ink; bool ok; };
+    const Case cases[] = {
+        {32, dark, brand, Qt::black, true},  // dark ink on the red tile of a dark page
+        {28, light, brand, Qt::black, true}, // the same on a light page
+        {32, light, dark, Qt::black, false}, // dark ink on a dark tile stays a problem on a light page
+        {32, dark, brand, brand.darker(110), false},
+    };
+    for (const Case& c : cases) {
+        ReadabilityProbeTile w(c.side, c.page, c.fill, c.ink);
+        const QStringList problems = readabilityProblemsOf(&w);
+        EXPECT_EQ(problems.isEmpty(), c.ok) << c.side << " " << c.fill.name().toStdString() << " " << problems.join('\n').toStdString();
+    }
+}

@@ -4,13 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 namespace kv::test {
 
@@ -37,20 +35,6 @@ QString saveSnapshot(QWidget* widget, const QString& name) {
     const QString path = QDir(outputDir()).filePath(name + QStringLiteral(".png"));
     for (const QString& problem : snapshotTo(widget, path))
         ADD_FAILURE() << "snapshot " << name.toStdString() << ": " << problem.toStdString();
-    return path;
-}
-
-QString saveSnapshotReportingProblems(QWidget* widget, const QString& name) {
-    const QString path = QDir(outputDir()).filePath(name + QStringLiteral(".png"));
-    const QStringList problems = snapshotTo(widget, path);
-    QFile report(QDir(outputDir()).filePath(name + QStringLiteral(".readability.txt")));
-    if (problems.isEmpty()) {
-        report.remove();
-    } else if (report.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        report.write(problems.join(QLatin1Char('\n')).toUtf8() + "\n");
-        std::cerr << "snapshot " << name.toStdString() << ": " << problems.size() << " readability problem(s), see "
-                  << report.fileName().toStdString() << std::endl;
-    }
     return path;
 }
 

@@ -12,8 +12,5 @@ QString outputDir();
 // pixels behind it, no widget below its minimum size); each problem fails the running test.
 // Returns the path.
 QString saveSnapshot(QWidget* widget, const QString& name);
-// The same, but readability problems are written to <outputDir>/<name>.readability.txt and the
-// log instead of failing the test: for pages whose known problems are still being fixed.
-QString saveSnapshotReportingProblems(QWidget* widget, const QString& name);
 
 } // namespace kv::test

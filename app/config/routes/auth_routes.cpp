@@ -2,6 +2,7 @@
 #include "app/config/routes/routes_config.h"
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/auth/auth_pages.h"
+#include "app/pages/auth/register_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/providers/auth/auth_flow.h"
@@ -30,10 +31,12 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
         return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
     routes.push_back(placeholderRoute("/confirm-new-password", "confirm-new-password", "DesktopConfirmPasswordPage"));
-    routes.push_back(placeholderRoute("/register", "register", "DesktopRegisterPage"));
+    routes.push_back(pageRoute("/register", "register", [c](const RouterState&) -> QWidget* {
+        return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
     routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));
-    routes.push_back(placeholderRoute("/otp", "otp", "DesktopOTPPage", [](const RouterState& s) {
-        return PlaceholderPage::Arguments{{"email", extraText(s)}};
+    routes.push_back(pageRoute("/otp", "otp", [c](const RouterState& s) -> QWidget* {
+        return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
     }));
     routes.push_back(placeholderRoute("/reset-password", "reset-password", "DesktopResetPasswordPage", [](const RouterState& s) {
         return PlaceholderPage::Arguments{{"email", s.queryParam("email").value_or(QString())}};

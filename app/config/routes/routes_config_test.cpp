@@ -1,5 +1,6 @@
 #include "app/config/routes/route_helpers.h"
 #include "app/config/routes/routes_config.h"
+#include "app/pages/auth/register_pages.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/player_model.h"
@@ -100,7 +101,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::signedOut, "/confirm-new-password", "DesktopConfirmPasswordPage", "full", ""},
         {Who::signedOut, "/register", "DesktopRegisterPage", "full", ""},
         {Who::signedOut, "/support", "ChatSupport", "full", ""},
-        {Who::signedOut, "/otp", "DesktopOTPPage", "full", "", "email", ""},
+        {Who::signedOut, "/otp", "DesktopOTPPage", "full", ""},
         {Who::signedOut, "/reset-password?email=x%2By", "DesktopResetPasswordPage", "full", "", "email", "x+y"},
         {Who::signedOut, "/reset-password?email=x+y", "DesktopResetPasswordPage", "full", "", "email", "x y"},
         {Who::onboarding, "/role-select", "RoleSelectScreen", "full", ""},
@@ -247,11 +248,13 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
 TEST(RouteTable, TheCodePageTakesTextOnly) {
     RouteScope scope(Who::signedOut);
     scope.router->go("/otp", QStringLiteral("a@b.c"));
-    ASSERT_NE(scope.placeholder(), nullptr);
-    EXPECT_EQ(scope.placeholder()->argument("email"), "a@b.c");
+    auto* otp = qobject_cast<DesktopOTPPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(otp, nullptr);
+    EXPECT_EQ(otp->routeEmail(), "a@b.c");
     scope.router->go("/otp", 7);
-    ASSERT_NE(scope.placeholder(), nullptr);
-    EXPECT_EQ(scope.placeholder()->argument("email"), "");
+    otp = qobject_cast<DesktopOTPPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(otp, nullptr);
+    EXPECT_EQ(otp->routeEmail(), "");
 }
 
 TEST(RouteTable, BranchesKeepTheirOwnStacks) {

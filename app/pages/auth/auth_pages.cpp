@@ -22,33 +22,6 @@ void authPagesCall(const std::function<void(const QString&)>& f, const QString& 
     if (f) f(location);
 }
 
-// A clickable line of texts (the "New here?" switch).
-class AuthSwitchLine : public KvWidget {
-public:
-    AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvWidget(parent) {
-        setObjectName(QStringLiteral("authSwitchLine"));
-        setFocusPolicy(Qt::StrongFocus);
-        setClickable(true);
-        const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        h->addWidget(new KvLabel(lead.toUpper() + QStringLiteral("  "), plain, KvColor::inkMuted, this));
-        h->addWidget(new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this));
-        h->addStretch(1);
-    }
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && onTap) onTap();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
-        else KvWidget::keyPressEvent(e);
-    }
-};
-
 // One row of the welcome page's feature grid.
 QWidget* welcomeFeatureRow(const QString& label, const QString& value, const QString& unit, QWidget* parent) {
     auto* row = new QWidget(parent);

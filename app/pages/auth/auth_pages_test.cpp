@@ -4,11 +4,15 @@
 #include "app/components/kv_label.h"
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/pages/auth/kv_auth_checkbox.h"
+#include "app/pages/auth/kv_auth_phone.h"
 #include "app/pages/auth/kv_brand_stage.h"
+#include "app/pages/auth/register_pages.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/theme_manager.h"
 #include "devserver/test_support.h"
+#include "platform/base/timer_source.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/storage/secure_store.h"
@@ -16,7 +20,11 @@
 #include "platform/testing/test_output.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -85,6 +93,45 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
         EXPECT_EQ(page->frame()->isWide(), wide) << width;
         EXPECT_EQ(page->findChild<KvBrandStageMobile*>() != nullptr && page->findChild<KvBrandStageMobile*>()->isVisibleTo(page), !wide);
     }
+}
+
+TEST(AuthCheckbox, ATapAsksForTheOtherValueAndPhonesGetABiggerTarget) {
+    // Desktop window: the target is the 14 px box itself; phone-size: at least 48 by 48, all of it live.
+    struct Case { int w, h; bool phone; QSize target; };
+    const Case cases[] = {{1024, 768, false, QSize(14, 14)}, {600, 800, false, QSize(14, 14)}, {420, 780, true, QSize(48, 48)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        auto* box = new KvAuthCheckbox(false, 14);
+        auto* holder = new QWidget();
+        auto* row = new QHBoxLayout(holder);
+        row->addWidget(box);
+        row->addStretch(1);
+        AuthPagesWindow win(holder, c.w, c.h, ThemeMode::light);
+        EXPECT_EQ(isPhoneWindow(box), c.phone);
+        EXPECT_EQ(box->target()->isEnlarged(), c.phone);
+        EXPECT_EQ(box->target()->size(), c.target);
+        QSignalSpy changed(box, &KvAuthCheckbox::changed);
+        QTest::mouseClick(box->target(), Qt::LeftButton, {}, QPoint(1, 1));
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][0].toBool(), true);
+        // It does not flip itself: the page sets the value it keeps.
+        EXPECT_FALSE(box->value());
+        box->setValue(true);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box->box(), Qt::Key_Space);
+        ASSERT_EQ(changed.size(), 2);
+        EXPECT_EQ(changed[1][0].toBool(), false);
+    }
+    // A window resized across the phone bound resizes the target with it.
+    auto* box = new KvAuthCheckbox(true, 14);
+    auto* holder = new QWidget();
+    (new QHBoxLayout(holder))->addWidget(box);
+    AuthPagesWindow win(holder, 1024, 768, ThemeMode::dark);
+    win.window->resize(420, 700);
+    AuthPagesWindow::settle();
+    EXPECT_EQ(box->target()->size(), QSize(48, 48));
+    win.window->resize(160, 80);
+    kv::test::saveSnapshot(win.window.get(), QStringLiteral("auth_checkbox_on_dark"));
 }
 
 TEST(PitchGrid, VerticalLinesStopAtTheWidth) {
@@ -184,7 +231,7 @@ TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
     type(pw, QStringLiteral("abc")); // typing keeps the revealed state
     EXPECT_EQ(pw->field()->trailingLabel(), QStringLiteral("HIDE"));
-    kv::test::saveSnapshotReportingProblems(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
+    kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_error_dark_1400x900"));
 }
 
 TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
@@ -245,6 +292,34 @@ TEST_F(LoginPageTest, RightPasswordSignsInAndAUserWithoutRoleGoesToRoleSelection
     EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
 }
 
+// Waits that end at once: the sign-in's time limit runs out before the pool answers.
+class AuthPagesNoWait final : public TimerSource {
+public:
+    QCoro::Task<void> sleep(Duration) override { co_return; }
+};
+
+TEST_F(LoginPageTest, ASignInOverItsTimeLimitShowsTheGenericErrorAndStaysSignedOut) {
+    registerUser(QStringLiteral("tam@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral("tam@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    TimerSource::setInstance(std::make_shared<AuthPagesNoWait>());
+    authPagesClick(page->signInButton());
+    waitIdle();
+    TimerSource::setInstance(nullptr);
+    EXPECT_EQ(page->errorMessage(), QStringLiteral("An error occurred. Please try again."));
+    EXPECT_FALSE(page->signInButton()->isBusy());
+    EXPECT_EQ(page->passwordField()->text(), QStringLiteral("Password-1"));
+    // The pool's late answer is closed again: the client does not stay signed in behind the error.
+    QList<AuthState> states;
+    auto watch = container.listen(authStateProvider, [&states](const AuthState& s) { states << s; });
+    for (int i = 0; i < 200 && !states.contains(AuthState::loggedIn); ++i) QTest::qWait(25);
+    for (int i = 0; i < 200 && container.read(authStateProvider) != AuthState::loggedOut; ++i) QTest::qWait(25);
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedOut);
+    EXPECT_FALSE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+    EXPECT_EQ(trail.steps, QStringList());
+}
+
 TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {
     cloudAuth->configure(F::amplifyConfig());
     runTask(cloudAuth->signUp(QStringLiteral("new@club.com"), QStringLiteral("Password-1"),
@@ -272,14 +347,202 @@ TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
     EXPECT_EQ(trail.steps, QStringList());
 }
 
+// The registration and code pages, over the same local backend as the sign-in page.
+class RegisterPagesTest : public LoginPageTest {
+protected:
+    template <typename P>
+    P* show(P* shown, ThemeMode mode = ThemeMode::dark) {
+        window.reset();
+        page = nullptr;
+        window = std::make_unique<AuthPagesWindow>(shown, 1400, 900, mode);
+        return shown;
+    }
+    DesktopRegisterPage* openRegister() {
+        runTask(flow->configureAmplify(container));
+        return show(new DesktopRegisterPage(container, *flow, trail.navigation()));
+    }
+    DesktopOTPPage* openCode(const QString& email = QString()) {
+        return show(new DesktopOTPPage(container, *flow, trail.navigation(), email));
+    }
+    QString lastCode() { return QString::fromStdString(server->outbox().back().code); }
+    template <typename Pred>
+    void waitFor(Pred done) {
+        for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(25);
+        AuthPagesWindow::settle();
+    }
+    void enterCode(DesktopOTPPage* otp, const QString& code) {
+        for (int i = 0; i < code.size(); ++i) QTest::keyClicks(otp->cells()[i], code.mid(i, 1));
+    }
+};
+
+TEST(RegisterForm, TheFirstBrokenRuleIsShown) {
+    struct Case { const char *name, *email, *password, *confirmation; bool terms; const char* message; };
+    const char* rule = "Password must be at least 8 characters and contain 1 uppercase, 1 lowercase and 1 number";
+    const Case cases[] = {
+        {"   ", "dana@club.com", "Abcdef12", "Abcdef12", true, "Please enter your name"},
+        {"Dana", "  ", "Abcdef12", "Abcdef12", true, "Please enter your email"},
+        {"Dana", "dana.club.com", "Abcdef12", "Abcdef12", true, "Please enter a valid email"},
+        {"Dana", "d@", "", "", true, "Please enter a password"},
+        {"Dana", "d@", "Abcde12", "Abcde12", true, rule},   // 7 characters
+        {"Dana", "d@", "abcdef12", "abcdef12", true, rule}, // no capital: the one rule of every form
+        {"Dana", "d@", "Abcdef12", "Abcdef13", false, "Passwords do not match"},
+        {"Dana", "d@", "Abcdef12", "Abcdef12", false, "Please accept the terms and conditions"},
+        {"Dana", "d@", "Abcdef12", "Abcdef12", true, nullptr}, // "d@" is left to the pool to judge
+    };
+    for (const Case& c : cases) {
+        const auto message = DesktopRegisterPage::formError(QString::fromUtf8(c.name), QString::fromUtf8(c.email),
+                                                            QString::fromUtf8(c.password), QString::fromUtf8(c.confirmation), c.terms);
+        EXPECT_EQ(message, c.message ? std::optional<QString>(QString::fromUtf8(c.message)) : std::nullopt) << c.name << c.email << c.password;
+    }
+}
+
+TEST_F(RegisterPagesTest, RegisterThenTheMailedCodeSignsInAndLeadsToRoleSelection) {
+    auto* reg = openRegister();
+    type(reg->nameField(), QStringLiteral("  Dana Whitlow "));
+    type(reg->emailField(), QStringLiteral("dana@club.com"));
+    type(reg->passwordField(), QStringLiteral("Strong-pass-1"));
+    type(reg->confirmField(), QStringLiteral("Strong-pass-1"));
+    // Enter before the terms are accepted: the banner, nothing sent.
+    QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return);
+    EXPECT_EQ(reg->errorMessage(), QStringLiteral("Please accept the terms and conditions"));
+    EXPECT_TRUE(server->outbox().empty());
+    authPagesClick(reg->termsBox()->box());
+    EXPECT_TRUE(reg->termsBox()->value());
+    QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(reg->isBusy());
+    QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return); // ignored while it runs
+    waitFor([&] { return !reg->isBusy(); });
+    EXPECT_EQ(reg->errorMessage(), QString());
+    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    ASSERT_EQ(server->outbox().size(), 1u);
+    EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("dana@club.com"));
+
+    // The code page, opened without an address, takes the registration's.
+    trail.steps.clear();
+    auto* otp = openCode();
+    EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to dana@club.com"));
+    enterCode(otp, lastCode()); // the sixth digit starts the verification
+    EXPECT_TRUE(otp->isVerifying());
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+    ASSERT_TRUE(container.read(userStateProvider).has_value());
+    EXPECT_EQ(container.read(userStateProvider)->email, QStringLiteral("dana@club.com"));
+    EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
+}
+
+TEST_F(RegisterPagesTest, ThePoolsRefusalIsShownAndATakenAddressIsNotRevealed) {
+    registerUser(QStringLiteral("taken@club.com"), QStringLiteral("Password-1"));
+    auto* reg = openRegister();
+    type(reg->nameField(), QStringLiteral("Ada Obi"));
+    type(reg->emailField(), QStringLiteral("d@")); // passes the form, refused by the pool
+    type(reg->passwordField(), QStringLiteral("Password-2"));
+    type(reg->confirmField(), QStringLiteral("Password-2"));
+    authPagesClick(reg->termsBox()->box());
+    authPagesClick(reg->createButton());
+    waitFor([&] { return !reg->isBusy(); });
+    EXPECT_EQ(reg->errorMessage(), QStringLiteral("Username should be an email."));
+    EXPECT_EQ(reg->emailField()->text(), QStringLiteral("d@"));
+    EXPECT_EQ(trail.steps, QStringList());
+    // An address that already has an account is answered like a new one (the code page opens).
+    type(reg->emailField(), QStringLiteral("taken@club.com"));
+    authPagesClick(reg->createButton());
+    waitFor([&] { return !reg->isBusy(); });
+    EXPECT_EQ(reg->errorMessage(), QString());
+    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+}
+
+TEST_F(RegisterPagesTest, APasswordHeldForAnotherAddressNeverSignsIn) {
+    runTask(flow->configureAmplify(container));
+    runTask(flow->signUp(container, QStringLiteral("first@club.com"), QStringLiteral("First"), QStringLiteral("First-pass-1")));
+    // Someone else registers outside this flow; their code is confirmed on the code page.
+    runTask(cloudAuth->signUp(QStringLiteral("second@club.com"), QStringLiteral("Second-pass-1"),
+                              {{QStringLiteral("email"), QStringLiteral("second@club.com")}, {QStringLiteral("name"), QStringLiteral("Second")}}));
+    auto* otp = openCode(QStringLiteral("second@club.com"));
+    enterCode(otp, lastCode());
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    EXPECT_NE(container.read(authStateProvider), AuthState::loggedIn);
+    EXPECT_FALSE(container.read(userStateProvider).has_value());
+}
+
+TEST_F(RegisterPagesTest, CellsPastedCodesWrongCodesAndTheResentCode) {
+    runTask(flow->configureAmplify(container));
+    runTask(flow->signUp(container, QStringLiteral("lin@club.com"), QStringLiteral("Noa Lin"), QStringLiteral("Strong-pass-1")));
+    const QString first = lastCode();
+    auto* otp = openCode(QStringLiteral("lin@club.com"));
+    auto cells = otp->cells();
+    // No cell has the focus at first; letters are dropped, a full cell keeps its digit.
+    for (auto* cell : cells) EXPECT_FALSE(cell->hasFocus());
+    QTest::keyClicks(cells[0], QStringLiteral("a"));
+    EXPECT_EQ(cells[0]->text(), QString());
+    QTest::keyClicks(cells[0], QStringLiteral("4"));
+    EXPECT_TRUE(cells[1]->hasFocus());
+    QTest::keyClicks(cells[0], QStringLiteral("5"));
+    EXPECT_EQ(cells[0]->text(), QStringLiteral("4"));
+    QTest::keyClicks(cells[1], QStringLiteral("2"));
+    QTest::keyClicks(cells[2], QStringLiteral("7"));
+    // Deleting the digit of cell 2 moves back to cell 1.
+    cells[2]->setFocus();
+    QTest::keyClick(cells[2], Qt::Key_Backspace);
+    EXPECT_TRUE(cells[1]->hasFocus());
+    QTest::keyClick(otp->verifyButton(), Qt::Key_Return);
+    EXPECT_EQ(otp->errorMessage(), QStringLiteral("Please enter the 6-digit code"));
+
+    // A pasted wrong code fills the row, is refused by the pool and stays in the cells.
+    const QString wrong = first == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    QGuiApplication::clipboard()->setText(wrong.left(3) + QStringLiteral(" ") + wrong.mid(3));
+    cells[3]->setFocus();
+    QTest::keyClick(cells[3], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(otp->code(), wrong);
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_FALSE(otp->errorMessage().isEmpty());
+    EXPECT_EQ(otp->code(), wrong);
+
+    // A resent code replaces the first: the first no longer works, the new one does.
+    authPagesClick(otp->resendButton());
+    EXPECT_TRUE(otp->isResending());
+    waitFor([&] { return !otp->isResending(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    const QString second = lastCode();
+    QGuiApplication::clipboard()->setText(first);
+    QTest::keyClick(cells[0], Qt::Key_V, Qt::ControlModifier);
+    waitFor([&] { return !otp->isVerifying(); });
+    if (first != second) {
+        EXPECT_FALSE(otp->errorMessage().isEmpty());
+    }
+    QGuiApplication::clipboard()->setText(second);
+    QTest::keyClick(cells[0], Qt::Key_V, Qt::ControlModifier);
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+}
+
+TEST_F(RegisterPagesTest, WithoutAnAddressTheCodePageSaysSo) {
+    auto* otp = openCode();
+    EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to your email"));
+    enterCode(otp, QStringLiteral("123456"));
+    EXPECT_EQ(otp->errorMessage(), QStringLiteral("Session expired. Please login again."));
+    EXPECT_FALSE(otp->isVerifying());
+    authPagesClick(otp->resendButton());
+    EXPECT_EQ(otp->errorMessage(), QStringLiteral("Email not found. Please try again."));
+    EXPECT_FALSE(otp->isResending());
+    // The page follows the login state's address.
+    container.notifier(loginStateProvider).saveEmail(QStringLiteral("late@club.com"));
+    EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to late@club.com"));
+    QTest::keyClick(otp, Qt::Key_Escape);
+    EXPECT_EQ(trail.steps, QStringList{"pop"});
+}
+
 TEST(AuthPagesSnapshots, BothThemesAndSizes) {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
-        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}}) {
+        // The two desktop sizes and a phone-size window (narrow layout, larger labels).
+        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}, std::pair{420, 780}}) {
             const QString suffix = QStringLiteral("%1_%2x%3").arg(mode == ThemeMode::dark ? "dark" : "light").arg(w).arg(h);
             AuthPagesTrail trail;
             {
                 AuthPagesWindow win(new DesktopWelcomePage(trail.navigation()), w, h, mode);
-                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("welcome_") + suffix);
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("welcome_") + suffix);
             }
             {
                 ProviderContainer container;
@@ -290,7 +553,25 @@ TEST(AuthPagesSnapshots, BothThemesAndSizes) {
                 AuthPagesWindow win(page, w, h, mode);
                 page->signInButton()->activate();
                 AuthPagesWindow::settle();
-                kv::test::saveSnapshotReportingProblems(win.window.get(), QStringLiteral("login_") + suffix);
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("login_") + suffix);
+            }
+            {
+                ProviderContainer container;
+                CloudAuth auth(std::make_shared<InMemorySecureStore>());
+                CloudStorage storage(auth);
+                AuthFlow flow(auth, storage);
+                auto* page = new DesktopRegisterPage(container, flow, trail.navigation());
+                AuthPagesWindow win(page, w, h, mode);
+                page->submit();
+                AuthPagesWindow::settle();
+                kv::test::saveSnapshot(win.window.get(), QStringLiteral("register_") + suffix);
+                container.notifier(loginStateProvider).saveEmail(QStringLiteral("dana@club.com"));
+                auto* otp = new DesktopOTPPage(container, flow, trail.navigation(), QString());
+                AuthPagesWindow codeWin(otp, w, h, mode);
+                QTest::keyClicks(otp->cells()[0], QStringLiteral("4"));
+                QTest::keyClicks(otp->cells()[1], QStringLiteral("2"));
+                AuthPagesWindow::settle();
+                kv::test::saveSnapshot(codeWin.window.get(), QStringLiteral("otp_") + suffix);
             }
         }
     }

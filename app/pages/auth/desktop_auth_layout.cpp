@@ -109,11 +109,11 @@ void KvAuthField::styleInput() {
     QPalette pal = input_->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, t.ink);
-    pal.setColor(QPalette::PlaceholderText, t.inkSubtle);
+    pal.setColor(QPalette::PlaceholderText, t.readable(t.inkSubtle, t.surface));
     pal.setColor(QPalette::Highlight, withOpacity(t.accent, 0.35));
+    pal.setColor(QPalette::Window, Qt::transparent);
     input_->setPalette(pal);
-    input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; selection-background-color: %2; }")
-                              .arg(t.ink.name(QColor::HexArgb), withOpacity(t.accent, 0.35).name(QColor::HexArgb)));
+    input_->setAutoFillBackground(false);
 }
 
 void KvAuthField::themeChanged() { styleInput(); }
@@ -259,7 +259,7 @@ void DesktopAuthLinkButton::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(QRectF(rect()), 4, 4);
     }
     p.setFont(fontFor(authLinkStyle()));
-    p.setPen(tokens().accent);
+    p.setPen(tokens().readable(tokens().accent, tokens().background));
     p.drawText(rect(), Qt::AlignCenter, label_.toUpper());
 }
 
@@ -277,6 +277,11 @@ DesktopAuthErrorBanner::DesktopAuthErrorBanner(const QString& message, QWidget* 
     h->addWidget(text_, 1);
 }
 
+void DesktopAuthErrorBanner::themeChanged() {
+    const KvTokens& t = tokens();
+    text_->setFixedColor(t.readable(t.red, mixColor(t.background, t.red, kFillOpacity)));
+}
+
 void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText(message); }
 QString DesktopAuthErrorBanner::message() const { return text_->text(); }
 
@@ -284,7 +289,7 @@ void DesktopAuthErrorBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withOpacity(tokens().red, 0.45), 1));
-    p.setBrush(withOpacity(tokens().red, 0.1));
+    p.setBrush(withOpacity(tokens().red, kFillOpacity));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
@@ -441,6 +446,30 @@ void DesktopAuthLayout::arrange() {
 void DesktopAuthLayout::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), tokens().background);
+}
+
+AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("authSwitchLine"));
+    setFocusPolicy(Qt::StrongFocus);
+    setClickable(true);
+    const TextStyle plain = authTextStyle(true, 11, 600, 0.5, std::nullopt, false);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(new KvLabel(lead.toUpper() + QStringLiteral("  "), plain, KvColor::inkMuted, this));
+    auto* link = new KvLabel(action, authTextStyle(true, 11, 800, 0.5, std::nullopt, false), KvColor::accent, this);
+    link->setReadableOn(KvColor::background);
+    h->addWidget(link);
+    h->addStretch(1);
+}
+
+void AuthSwitchLine::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && onTap) onTap();
+}
+
+void AuthSwitchLine::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
+    else KvWidget::keyPressEvent(e);
 }
 
 void addAuthHeading(QVBoxLayout* column, const QString& step, const QString& title, const QString& lead, AuthHeadingGaps gaps) {

@@ -145,8 +145,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
 
 private:
+    static constexpr double kFillOpacity = 0.1;
     KvLabel* text_;
 };
 
@@ -199,6 +201,18 @@ private:
     bool frameFooter_;
     QWidget* current_ = nullptr;
     bool wide_ = false;
+};
+
+// A clickable line: the lead upper-cased in muted ink, then the action in the accent ("New here?").
+class AuthSwitchLine : public KvWidget {
+    Q_OBJECT
+public:
+    AuthSwitchLine(const QString& lead, const QString& action, QWidget* parent = nullptr);
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Step label, title and lead text (or, when `lead` is null, nothing after the title).

@@ -1,10 +1,37 @@
 #pragma once
 
-class QWidget;
+#include <QSize>
+#include <QWidget>
 
 namespace kv {
 
 // Whether the window around the widget is phone-sized (its shorter side under 600).
 bool isPhoneWindow(const QWidget* context);
+
+// Holds a small child centred. In a phone-size window the holder is at least `minimum` and a tap
+// anywhere on it counts (tapped()); elsewhere it is exactly the child's size.
+class PhoneMinTapTarget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhoneMinTapTarget(QWidget* child, QSize minimum = QSize(48, 48), QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+    bool isEnlarged() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // A tap on the holder around the child (the child reports taps on itself).
+    void tapped();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QWidget* child_;
+    QSize minimum_;
+    QWidget* watchedWindow_ = nullptr;
+};
 
 } // namespace kv

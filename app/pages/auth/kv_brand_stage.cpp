@@ -138,16 +138,26 @@ void KvBrandLockup::paintEvent(QPaintEvent*) {
     p.setFont(logo);
     p.setPen(tokens().onAccent());
     p.drawText(QRectF(0, 0, image, image), Qt::AlignCenter, QStringLiteral("K"));
-    p.setFont(fontFor(brandLockupStyle(compact_)));
+    const TextStyle style = brandLockupStyle(compact_);
+    p.setFont(fontFor(style));
     const QFontMetricsF fm(p.font());
     double x = image + gap;
     const double y = (image - fm.height()) / 2 + fm.ascent();
-    const QString parts[] = {QStringLiteral("KOR"), QStringLiteral("·"), QStringLiteral("VANE")};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(i == 1 ? tokens().accent : tokens().ink);
-        p.drawText(QPointF(x, y), parts[i]);
-        x += fm.horizontalAdvance(parts[i]);
-    }
+    const QString before = QStringLiteral("KOR"), dot = QStringLiteral("·"), after = QStringLiteral("VANE");
+    p.setPen(tokens().ink);
+    p.drawText(QPointF(x, y), before);
+    x += fm.horizontalAdvance(before);
+    // The font's middle dot is a pixel or two at this size and reads as a space: a round dot in
+    // the accent, centred between the letters at half the capital height, keeps the word joined.
+    const double spacing = style.letterSpacing.value_or(0);
+    const double dotAdvance = fm.horizontalAdvance(dot);
+    const double dotRadius = std::max(1.5, style.sizeOr() * 0.13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tokens().accent);
+    p.drawEllipse(QPointF(x + (dotAdvance - spacing) / 2, y - fm.capHeight() / 2), dotRadius, dotRadius);
+    x += dotAdvance;
+    p.setPen(tokens().ink);
+    p.drawText(QPointF(x, y), after);
 }
 
 KvBrandStageDesktop::KvBrandStageDesktop(const QStringList& lines, const QString& accentWord, const QString& copy,

@@ -140,7 +140,10 @@ void SidebarItemTile::paintEvent(QPaintEvent*) {
     if (selected_) {
         KvPaint::box(p, r, 4, withOpacity(kSidebarBrand, 0.08));
         p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), kSidebarBrand);
-        iconColor = kSidebarBrand;
+        // The brand red sits at about 3:1 on its own tint over a white rail: deepen it a little
+        // (with room for the rounding of the painted tint).
+        const QColor tint = mixColor(KvTheme::of(this).colorScheme.surface, kSidebarBrand, 0.08);
+        iconColor = tokens().readable(kSidebarBrand, tint, 3.1);
         labelColor = sidebarOnSurface(this);
     } else if (hoverValue() > 0) {
         KvPaint::box(p, r, 4, mixColor(Qt::transparent, sidebarHover(this), hoverValue()));
@@ -216,7 +219,11 @@ DesktopSidebar::DesktopSidebar(ProviderContainer& container, QList<SidebarSectio
     int flat = 0;
     for (int s = 0; s < sections.size(); ++s) {
         if (s > 0) items->addSpacing(12);
-        if (!collapsed_) items->addWidget(new SidebarSectionHeader(sections[s].title));
+        auto* header = new SidebarSectionHeader(sections[s].title);
+        header->setObjectName(QStringLiteral("sidebarSection_") + sections[s].title);
+        header->setVisible(!collapsed_);
+        sectionHeaders_ << header;
+        items->addWidget(header);
         for (const SidebarItem& item : std::as_const(sections[s].items)) {
             auto* tile = new SidebarItemTile(item, flat, flat == selectedIndex, onSelect);
             tiles_ << tile;
@@ -229,6 +236,8 @@ DesktopSidebar::DesktopSidebar(ProviderContainer& container, QList<SidebarSectio
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It never scrolls sideways, so it folds with the rail (inside its 1 px border).
+    scroll->setMinimumWidth(kCollapsedWidth - 1);
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
@@ -245,6 +254,7 @@ DesktopSidebar::DesktopSidebar(ProviderContainer& container, QList<SidebarSectio
         if (next == collapsed_) return;
         collapsed_ = next;
         toggle->setCollapsed(next);
+        for (QWidget* header : std::as_const(sectionHeaders_)) header->setVisible(!next);
         width_->stop();
         width_->setStartValue(width());
         width_->setEndValue(targetWidth());

@@ -73,6 +73,7 @@ private:
     struct Watch;
     ProviderContainer& container_;
     QList<SidebarItemTile*> tiles_;
+    QList<QWidget*> sectionHeaders_; // shown only while expanded
     QWidget* toggle_;
     QVariantAnimation* width_;
     std::unique_ptr<Watch> watch_;

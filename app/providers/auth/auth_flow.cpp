@@ -2,6 +2,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/cloud_adapters.h"
 #include "app/services/user_service.h"
@@ -27,6 +28,18 @@ void authFlowLog(const QString& line) { qDebug().noquote() << line; }
 QString authFlowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
+
+std::optional<QString> cloudAuthErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAuthException& e) {
+        return e.message();
+    } catch (const AuthNetworkException&) {
+        return QStringLiteral("Check your connection and try again.");
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 QString signInErrorText(std::exception_ptr error) {
     try {
@@ -194,7 +207,9 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
             setState(container, AuthState::loggedIn);
         } else {
             // Kept in memory for the registration-code step only; never written anywhere.
-            pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP") ? std::optional<QString>(password) : std::nullopt;
+            pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP")
+                                   ? std::optional<PendingSignUp>(PendingSignUp{email.trimmed(), password})
+                                   : std::nullopt;
             setState(container, AuthState::loggedOut);
         }
         authFlowLog(QStringLiteral("Background sync service ready"));
@@ -224,11 +239,25 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     co_return result;
 }
 
+QCoro::Task<SignUpResult> AuthFlow::signUp(ProviderContainer& container, QString email, QString name, QString password) {
+    const QList<cloud::UserAttribute> attributes{{QStringLiteral("email"), email}, {QStringLiteral("name"), name}};
+    const cloud::SignUpResult result = co_await auth_.signUp(email, password, attributes);
+    pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP")
+                           ? std::optional<PendingSignUp>(PendingSignUp{email.trimmed(), password})
+                           : std::nullopt;
+    SignUpResult out;
+    out.isSignUpComplete = result.isSignUpComplete;
+    out.nextStep = result.nextStep;
+    co_return out;
+}
+
 QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code) {
     AuthService service;
     co_await service.confirmSignUp(email, code);
-    const std::optional<QString> password = std::exchange(pendingPassword_, std::nullopt);
-    if (password) co_await signIn(container, email, *password);
+    // Only the password typed for this very address signs in; one held for another is dropped.
+    const std::optional<PendingSignUp> pending = std::exchange(pendingPassword_, std::nullopt);
+    if (pending && pending->email.compare(email.trimmed(), Qt::CaseInsensitive) == 0)
+        co_await signIn(container, email, pending->password);
 }
 
 QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString oldPassword, QString newPassword) {
@@ -252,6 +281,8 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     co_await service.signOut();
     ++userLoads_;
     container.invalidate(userStateProvider);
+    // The signed-in coach's data holders load again for whoever signs in next.
+    container.invalidate(teamsProvider);
     container.notifier(roleProvider).set(QString());
     authFlowLog(QStringLiteral("Background sync cleared"));
     setState(container, AuthState::loggedOut);

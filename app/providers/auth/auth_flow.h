@@ -56,6 +56,9 @@ extern const NotifierProvider<RoleNotifier> roleProvider;
 // unknown user and an unconfirmed account alike (the log keeps the pool's reason), the pool's
 // message for throttling and other pool errors, the connection sentence for network failures
 // and "An error occurred. Please try again." for anything else.
+// The cloud client's own message for its authentication errors (the connection sentence for
+// network failures); none for other failures.
+std::optional<QString> cloudAuthErrorText(std::exception_ptr error);
 QString signInErrorText(std::exception_ptr error);
 inline constexpr const char* kSignInCredentialsText = "Incorrect email or password.";
 
@@ -73,6 +76,9 @@ public:
     QCoro::Task<void> getUser(ProviderContainer& container);
     QCoro::Task<SignInResult> signIn(ProviderContainer& container, QString email, QString password);
     QCoro::Task<SignInResult> confirmSignIn(ProviderContainer& container, QString value);
+    // Creates the pool account; when it asks for the mailed code, the password is held in memory
+    // for the confirmation of this address only.
+    QCoro::Task<SignUpResult> signUp(ProviderContainer& container, QString email, QString name, QString password);
     QCoro::Task<void> confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code);
     QCoro::Task<void> changePassword(ProviderContainer& container, QString oldPassword, QString newPassword);
     QCoro::Task<void> signOut(ProviderContainer& container);
@@ -89,8 +95,13 @@ private:
     bool configuring_ = false;
     bool subscribed_ = false;
     ProviderContainer* container_ = nullptr;
-    // The password of a sign-in that asked for the registration code, for that one step.
-    std::optional<QString> pendingPassword_;
+    // The address and password of a registration (or a sign-in that asked for its code), for
+    // the confirmation of that address only.
+    struct PendingSignUp {
+        QString email;
+        QString password;
+    };
+    std::optional<PendingSignUp> pendingPassword_;
     std::uint64_t userLoads_ = 0;
 };
 

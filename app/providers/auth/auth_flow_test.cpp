@@ -3,6 +3,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/teams/teams_provider.h"
 #include "devserver/test_support.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
@@ -13,6 +14,16 @@ namespace kv {
 namespace {
 
 using kv::test::runTask;
+
+int& authFlowTeamLoads() {
+    static int loads = 0;
+    return loads;
+}
+// A teams holder that does not follow the user, so only an invalidation loads it again.
+QCoro::Task<std::vector<TeamModel>> authFlowTeams(Ref) {
+    ++authFlowTeamLoads();
+    co_return std::vector<TeamModel>{};
+}
 
 class AuthFlowTest : public devserver::test::DevServerTest {
 protected:
@@ -77,6 +88,20 @@ TEST_F(AuthFlowTest, SignInLoadsTheUserAndSignOutClearsIt) {
     EXPECT_EQ(state(), AuthState::loggedOut);
     EXPECT_FALSE(container.read(userStateProvider).has_value());
     EXPECT_TRUE(secrets->values.empty());
+}
+
+TEST_F(AuthFlowTest, SignOutMakesTheCoachsTeamsLoadAgain) {
+    authFlowTeamLoads() = 0;
+    container.overrideWith(teamsProvider, FutureProvider<std::vector<TeamModel>>(&authFlowTeams, Lifetime::keepAlive));
+    registerUser(QStringLiteral("ria@example.com"), QStringLiteral("Password-1"));
+    runTask(flow->configureAmplify(container));
+    runTask(flow->signIn(container, QStringLiteral("ria@example.com"), QStringLiteral("Password-1")));
+    runTask(container.future(teamsProvider));
+    runTask(container.future(teamsProvider));
+    EXPECT_EQ(authFlowTeamLoads(), 1);
+    runTask(flow->signOut(container));
+    runTask(container.future(teamsProvider));
+    EXPECT_EQ(authFlowTeamLoads(), 2);
 }
 
 TEST_F(AuthFlowTest, CodeStepThenConfirmationSignsInWithThePasswordHeldInMemory) {
