@@ -117,13 +117,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     line->onTap = [this] { authPagesCall(nav_.open, QStringLiteral("/register")); };
     v->addWidget(line);
     v->addSpacing(24);
-    banner_ = new DesktopAuthErrorBanner(QString(), column);
-    banner_->hide();
-    v->addWidget(banner_);
-    bannerGap_ = new QWidget(column);
-    bannerGap_->setFixedHeight(16);
-    bannerGap_->hide();
-    v->addWidget(bannerGap_);
+    banner_ = DesktopAuthErrorBanner::addTo(v, column);
     email_ = new DesktopAuthTextField(QStringLiteral("EMAIL ADDRESS"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
                                       KeyboardAction::next, column);
     email_->setObjectName(QStringLiteral("loginEmail"));
@@ -155,18 +149,13 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
 }
 
 void DesktopLoginPage::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        if (nav_.pop) nav_.pop();
-        return;
-    }
+    if (nav_.popOnEscape(e)) return;
     KvWidget::keyPressEvent(e);
 }
 
 void DesktopLoginPage::setError(const QString& message) {
     error_ = message;
-    banner_->setMessage(message);
-    banner_->setVisible(!message.isEmpty());
-    bannerGap_->setVisible(!message.isEmpty());
+    banner_->showMessage(message);
 }
 
 void DesktopLoginPage::setBusy(bool busy) {

@@ -51,7 +51,6 @@ private:
     AuthNavigation nav_;
     DesktopAuthLayout* frame_;
     DesktopAuthErrorBanner* banner_;
-    QWidget* bannerGap_;
     DesktopAuthTextField* email_;
     DesktopAuthTextField* password_;
     DesktopAuthButton* button_;

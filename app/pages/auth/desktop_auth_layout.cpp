@@ -283,6 +283,29 @@ void DesktopAuthErrorBanner::themeChanged() {
 }
 
 void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText(message); }
+
+bool AuthNavigation::popOnEscape(const QKeyEvent* e) const {
+    if (e->key() != Qt::Key_Escape) return false;
+    if (pop) pop();
+    return true;
+}
+
+DesktopAuthErrorBanner* DesktopAuthErrorBanner::addTo(QVBoxLayout* column, QWidget* parent) {
+    auto* banner = new DesktopAuthErrorBanner(QString(), parent);
+    banner->hide();
+    column->addWidget(banner);
+    banner->gap_ = new QWidget(parent);
+    banner->gap_->setFixedHeight(16);
+    banner->gap_->hide();
+    column->addWidget(banner->gap_);
+    return banner;
+}
+
+void DesktopAuthErrorBanner::showMessage(const QString& message) {
+    setMessage(message);
+    setVisible(!message.isEmpty());
+    if (gap_) gap_->setVisible(!message.isEmpty());
+}
 QString DesktopAuthErrorBanner::message() const { return text_->text(); }
 
 void DesktopAuthErrorBanner::paintEvent(QPaintEvent*) {

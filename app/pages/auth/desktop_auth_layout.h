@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QKeyEvent;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -21,7 +22,8 @@ class KvSpinner;
 struct AuthNavigation {
     std::function<void(const QString&)> open;
     std::function<void(const QString&)> go;
-    std::function<void()> pop;
+    std::function<void()> pop;    // Escape goes back: true when the key was Escape (and so is handled).
+    bool popOnEscape(const QKeyEvent* e) const;
 };
 
 enum class KeyboardAction { none, next, done };
@@ -140,7 +142,11 @@ class DesktopAuthErrorBanner : public KvWidget {
     Q_OBJECT
 public:
     explicit DesktopAuthErrorBanner(const QString& message, QWidget* parent = nullptr);
+    // A hidden banner and the gap below it, added to a form's column.
+    static DesktopAuthErrorBanner* addTo(QVBoxLayout* column, QWidget* parent);
     void setMessage(const QString& message);
+    // Sets the message and shows the banner (and its gap) only while there is one.
+    void showMessage(const QString& message);
     QString message() const;
 
 protected:
@@ -150,6 +156,7 @@ protected:
 private:
     static constexpr double kFillOpacity = 0.1;
     KvLabel* text_;
+    QWidget* gap_ = nullptr;
 };
 
 // The "BACK" chip.

@@ -132,13 +132,7 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     line->onTap = [this] { registerPagesCall(nav_.open, QStringLiteral("/login")); };
     v->addWidget(line);
     v->addSpacing(24);
-    banner_ = new DesktopAuthErrorBanner(QString(), column);
-    banner_->hide();
-    v->addWidget(banner_);
-    bannerGap_ = new QWidget(column);
-    bannerGap_->setFixedHeight(16);
-    bannerGap_->hide();
-    v->addWidget(bannerGap_);
+    banner_ = DesktopAuthErrorBanner::addTo(v, column);
     name_ = new DesktopAuthTextField(QStringLiteral("FULL NAME"), QStringLiteral("Dana Whitlow"), false, KeyboardType::text,
                                      KeyboardAction::next, column);
     name_->setObjectName(QStringLiteral("registerName"));
@@ -197,18 +191,13 @@ std::optional<QString> DesktopRegisterPage::formError(const QString& name, const
 }
 
 void DesktopRegisterPage::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        if (nav_.pop) nav_.pop();
-        return;
-    }
+    if (nav_.popOnEscape(e)) return;
     KvWidget::keyPressEvent(e);
 }
 
 void DesktopRegisterPage::setError(const QString& message) {
     error_ = message;
-    banner_->setMessage(message);
-    banner_->setVisible(!message.isEmpty());
-    bannerGap_->setVisible(!message.isEmpty());
+    banner_->showMessage(message);
 }
 
 void DesktopRegisterPage::setBusy(bool busy) {
@@ -273,13 +262,7 @@ DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, Aut
     v->setSpacing(0);
     addAuthHeading(v, QStringLiteral("STEP 02 · CONFIRM EMAIL"), QStringLiteral("Verify your email."), QStringLiteral(" "));
     lead_ = column->findChild<KvLabel*>(QStringLiteral("authLead"));
-    banner_ = new DesktopAuthErrorBanner(QString(), column);
-    banner_->hide();
-    v->addWidget(banner_);
-    bannerGap_ = new QWidget(column);
-    bannerGap_->setFixedHeight(16);
-    bannerGap_->hide();
-    v->addWidget(bannerGap_);
+    banner_ = DesktopAuthErrorBanner::addTo(v, column);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 6; ++i) {
@@ -334,10 +317,7 @@ void DesktopOTPPage::refreshLead() {
 }
 
 void DesktopOTPPage::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        if (nav_.pop) nav_.pop();
-        return;
-    }
+    if (nav_.popOnEscape(e)) return;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         verify();
         return;
@@ -367,9 +347,7 @@ void DesktopOTPPage::pasteDigits(int index, const QString& text) {
 
 void DesktopOTPPage::setError(const QString& message) {
     error_ = message;
-    banner_->setMessage(message);
-    banner_->setVisible(!message.isEmpty());
-    bannerGap_->setVisible(!message.isEmpty());
+    banner_->showMessage(message);
 }
 
 void DesktopOTPPage::verify() {

@@ -54,7 +54,6 @@ private:
     AuthNavigation nav_;
     DesktopAuthLayout* frame_;
     DesktopAuthErrorBanner* banner_;
-    QWidget* bannerGap_;
     DesktopAuthTextField* name_;
     DesktopAuthTextField* email_;
     DesktopAuthTextField* password_;
@@ -106,7 +105,6 @@ private:
     DesktopAuthLayout* frame_;
     KvLabel* lead_;
     DesktopAuthErrorBanner* banner_;
-    QWidget* bannerGap_;
     QList<QLineEdit*> cells_;
     DesktopAuthButton* verify_;
     DesktopAuthLinkButton* resend_;
