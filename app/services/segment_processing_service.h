@@ -160,14 +160,14 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
-    // The deflate level of the raw object: level 1 makes the same gzip JSON about three times
-    // faster than 6, 16 % larger (bench/session_data).
+    // The compression level of the raw object (0-3 of ISA-L's deflate; bench/session_data).
     static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                    const QString& sessionId, const DateTime& createdAt, int level = kRawGpsLevel);
-    // Uploads the raw object; the key for raw_data_url ("gps_data/…", without "public/"), or
-    // none when anything failed (logged; never throws).
+    // Uploads the raw object (made on a worker; `points` must live until the task ends); the key
+    // for raw_data_url ("gps_data/…", without "public/"), or none when anything failed (logged;
+    // never throws).
     QCoro::Task<std::optional<QString>> uploadRawGpsData(std::span<const GPSDataPoint> points, QString playerId,
                                                          QString sessionId);
 
