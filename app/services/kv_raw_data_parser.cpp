@@ -195,7 +195,7 @@ inline void rawPlainFields(const double* v, int count, double& raw, GPSDataPoint
 // `f`, `timeOfDayUs` and `raw` are set only then. nullptr for any other line (blanks, other
 // field counts, numbers for the full reader): parseLine's general path decides those, with the
 // same result for every line read here.
-const char* rawPlainSample(const char* p, const char* end, int64_t& timeOfDayUs, double& raw, GPSDataPoint::Fields& f) {
+[[gnu::noinline]] const char* rawPlainSample(const char* p, const char* end, int64_t& timeOfDayUs, double& raw, GPSDataPoint::Fields& f) {
     if (p < end && *p == '$') ++p;
     int64_t us = 0;
     if (!rawPlainTime(p, end, us)) return nullptr;
