@@ -1,8 +1,13 @@
 // The pod raw CSV reader: parse-to-points of a 2-hour 10 Hz file, and a squad of 30 such
 // files read and reduced to one session-data row each.
 #include "app/services/kv_raw_data_parser.h"
+#include "platform/testing/run_task.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -90,6 +95,39 @@ void BM_RawCsvSquadRowsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCsvSquadRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The squad as the import reads it: 30 files on disk, processFile (mapping, parse, speed repair,
+// row) for each.
+void BM_RawCsvSquadFiles(benchmark::State& state) {
+    QTemporaryDir dir;
+    QStringList paths;
+    size_t bytes = 0;
+    for (int p = 0; p < 30; ++p) {
+        const std::string text = rawCsvBenchFile(72000, p * 97);
+        paths << dir.filePath(QStringLiteral("player%1.csv").arg(p));
+        QFile f(paths.back());
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+            state.SkipWithError("cannot write the squad files");
+            return;
+        }
+        bytes += text.size();
+    }
+    for (auto _ : state) {
+        for (const QString& path : paths) {
+            auto row = kv::test::runTask(kv::KVRawDataParser::processFile(path, QStringLiteral("s"), QStringLiteral("p")));
+            benchmark::DoNotOptimize(row.total_distance_m);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
+}
+BENCHMARK(BM_RawCsvSquadFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // processFile's task runs on an event loop
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
