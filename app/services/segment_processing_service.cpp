@@ -17,7 +17,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
+#include <memory>
 
 namespace kv {
 
@@ -42,89 +43,124 @@ bool segmentSortedByTime(std::span<const GPSDataPoint> points) {
 
 // ---- Raw object text ------------------------------------------------------------------
 
-// Writes JSON text straight into a gzip stream: the text of a long recording (about 300
-// bytes a point) never exists whole, only the compressed bytes do.
+int64_t segmentFloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Point times as DateTime::toIso8601String writes them. Recordings go forward in time, so the
+// text up to the minute is made once a minute and the seconds and fraction are written here.
+class SegmentIsoTimes {
+public:
+    static constexpr size_t kMaxChars = 48;
+    // Writes the time of `us` (microseconds since the epoch) at `out`; gives the end.
+    char* write(int64_t us, bool utc, char* out) {
+        const int64_t second = segmentFloorDiv(us, 1000000);
+        const int64_t secondOfMinute = second - segmentFloorDiv(second, 60) * 60;
+        if (utc != utc_ || head_.empty() ||
+            (second != second_ && !(perMinute_ && segmentFloorDiv(second, 60) == segmentFloorDiv(second_, 60))))
+            remake(second, secondOfMinute, utc);
+        out = std::copy(head_.begin(), head_.end(), out);
+        const int64_t fraction = us - second * 1000000;
+        out = put(out, perMinute_ ? secondOfMinute : seconds_, 2);
+        *out++ = '.';
+        out = put(out, fraction / 1000, 3);
+        if (fraction % 1000 != 0) out = put(out, fraction % 1000, 3);
+        if (utc) *out++ = 'Z';
+        return out;
+    }
+
+private:
+    static char* put(char* out, int64_t v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10) out[i] = char('0' + v % 10);
+        return out + digits;
+    }
+    void remake(int64_t second, int64_t secondOfMinute, bool utc) {
+        const std::string whole =
+            DateTime::fromMicrosecondsSinceEpoch(second * 1000000, utc).toIso8601String().toStdString();
+        const size_t dot = whole.find('.');
+        head_ = whole.substr(0, dot - 2);
+        seconds_ = (whole[dot - 2] - '0') * 10 + (whole[dot - 1] - '0');
+        // A zone offset with seconds in it (old local mean times) moves the seconds field:
+        // such times get their text made once a second.
+        perMinute_ = seconds_ == secondOfMinute;
+        second_ = second;
+        utc_ = utc;
+    }
+    std::string head_; // "YYYY-MM-DDTHH:MM:"
+    int64_t second_ = 0;
+    int64_t seconds_ = 0;
+    bool perMinute_ = false;
+    bool utc_ = false;
+};
+
+// Writes JSON text straight into a gzip stream (ISA-L's deflate, several times faster than
+// zlib's fastest level at a slightly better ratio: bench/session_data). The text of a long
+// recording (about 300 bytes a point) never exists whole: it goes through one buffer.
 class RawJsonWriter {
 public:
-    explicit RawJsonWriter(int level) {
-        if (deflateInit2(&z_, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("gzip: cannot start the compressor");
-        buf_.reserve(kChunk + 4096);
+    // Room for one point's text.
+    static constexpr size_t kPointRoom = 1024;
+
+    RawJsonWriter(int level, size_t expectedTextBytes) : level_(std::clamp(level, 0, 3)) {
+        static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
+                                                 ISAL_DEF_LVL3_DEFAULT};
+        isal_deflate_init(&z_);
+        z_.gzip_flag = IGZIP_GZIP;
+        z_.level = uint32_t(level_);
+        levelBuf_.resize(kLevelBuf[level_]);
+        z_.level_buf = levelBuf_.data();
+        z_.level_buf_size = uint32_t(levelBuf_.size());
+        text_.reset(new char[kChunk]);
+        at_ = text_.get();
+        // JSON of recordings compresses about 3:1; one growth at most past this.
+        out_.resize(qsizetype(std::max<size_t>(expectedTextBytes / 3, 64 * 1024)));
     }
-    ~RawJsonWriter() { deflateEnd(&z_); }
     RawJsonWriter(const RawJsonWriter&) = delete;
     RawJsonWriter& operator=(const RawJsonWriter&) = delete;
 
+    // Makes room for `n` bytes of text; the unchecked writers below stay within it.
+    void reserve(size_t n) {
+        if (size_t(at_ - text_.get()) + n > kChunk) pump(false);
+    }
     void raw(std::string_view s) {
-        buf_.append(s);
-        if (buf_.size() >= kChunk) pump(Z_NO_FLUSH);
-    }
-    void number(double v) {
-        char b[32];
-        const auto r = std::to_chars(b, b + sizeof b, segmentFiniteOr0(v));
-        raw(std::string_view(b, size_t(r.ptr - b)));
-    }
-    void integer(int64_t v) {
-        char b[24];
-        const auto r = std::to_chars(b, b + sizeof b, v);
-        raw(std::string_view(b, size_t(r.ptr - b)));
+        while (!s.empty()) {
+            reserve(std::min(s.size(), kChunk));
+            const size_t take = std::min(s.size(), kChunk - size_t(at_ - text_.get()));
+            at_ = std::copy_n(s.data(), take, at_);
+            s.remove_prefix(take);
+        }
     }
     void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
-    // The point's time as DateTime::toIso8601String writes it; the text up to the second is
-    // made once per second of the recording.
-    void timestamp(const GPSDataPoint& p) {
-        const int64_t us = p.timestampUs();
-        const int64_t second = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
-        const bool utc = p.timestamp().isUtc();
-        if (second != second_ || utc != utc_ || prefix_.empty()) {
-            const QString whole = DateTime::fromMicrosecondsSinceEpoch(second * 1000000, utc).toIso8601String();
-            prefix_ = whole.left(whole.indexOf(QLatin1Char('.')) + 1).toStdString();
-            second_ = second;
-            utc_ = utc;
-        }
-        const int64_t fraction = us - second * 1000000;
-        char digits[8];
-        const auto put3 = [&digits](int64_t v, int at) {
-            digits[at] = char('0' + v / 100);
-            digits[at + 1] = char('0' + v / 10 % 10);
-            digits[at + 2] = char('0' + v % 10);
-        };
-        put3(fraction / 1000, 0);
-        int n = 3;
-        if (fraction % 1000 != 0) {
-            put3(fraction % 1000, 3);
-            n = 6;
-        }
-        if (utc) digits[n++] = 'Z';
-        raw(prefix_);
-        raw(std::string_view(digits, size_t(n)));
-    }
+    template <size_t N> void key(const char (&k)[N]) { at_ = std::copy_n(k, N - 1, at_); }
+    void number(double v) { at_ = std::to_chars(at_, at_ + 32, segmentFiniteOr0(v)).ptr; }
+    void integer(int64_t v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
+    void time(const GPSDataPoint& p) { at_ = times_.write(p.timestampUs(), p.timestamp().isUtc(), at_); }
+
     QByteArray finish() {
-        pump(Z_FINISH);
+        pump(true);
         out_.resize(qsizetype(z_.total_out));
         return std::move(out_);
     }
 
 private:
     static constexpr size_t kChunk = 256 * 1024;
-    void pump(int flush) {
-        z_.next_in = reinterpret_cast<Bytef*>(buf_.data());
-        z_.avail_in = uInt(buf_.size());
-        int rc;
-        do {
-            if (qsizetype(z_.total_out) + qsizetype(kChunk) > out_.size()) out_.resize(out_.size() * 2 + qsizetype(kChunk));
-            z_.next_out = reinterpret_cast<Bytef*>(out_.data()) + z_.total_out;
-            z_.avail_out = uInt(out_.size() - qsizetype(z_.total_out));
-            rc = deflate(&z_, flush);
-            if (rc == Z_STREAM_ERROR) throw std::runtime_error("gzip: compression failed");
-        } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-        buf_.clear();
+    void pump(bool last) {
+        z_.next_in = reinterpret_cast<uint8_t*>(text_.get());
+        z_.avail_in = uint32_t(at_ - text_.get());
+        z_.end_of_stream = last ? 1 : 0;
+        z_.flush = NO_FLUSH;
+        while (z_.avail_in > 0 || (last && z_.internal_state.state != ZSTATE_END)) {
+            if (qsizetype(z_.total_out) + qsizetype(kChunk) > out_.size()) out_.resize(out_.size() + std::max(out_.size() / 2, qsizetype(kChunk)));
+            z_.next_out = reinterpret_cast<uint8_t*>(out_.data()) + z_.total_out;
+            z_.avail_out = uint32_t(out_.size() - qsizetype(z_.total_out));
+            if (isal_deflate(&z_) != COMP_OK) throw std::runtime_error("gzip: compression failed");
+        }
+        at_ = text_.get();
     }
-    z_stream z_{};
-    std::string buf_;
-    std::string prefix_;
-    int64_t second_ = 0;
-    bool utc_ = false;
+    int level_;
+    isal_zstream z_{};
+    std::vector<uint8_t> levelBuf_;
+    std::unique_ptr<char[]> text_;
+    char* at_ = nullptr;
+    SegmentIsoTimes times_;
     QByteArray out_;
 };
 
@@ -354,12 +390,13 @@ SessionDataModel SegmentProcessingService::previewSegmentMetrics(
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                                   const QString& sessionId, const DateTime& createdAt, int level) {
-    RawJsonWriter w(level);
+    RawJsonWriter w(level, points.size() * 320);
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
     w.text(playerId);
     w.raw(R"(,"point_count":)");
+    w.reserve(24);
     w.integer(int64_t(points.size()));
     w.raw(R"(,"created_at":)");
     // Local time without a zone mark.
@@ -367,35 +404,36 @@ QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> 
     w.raw(R"(,"points":[)");
     bool first = true;
     for (const GPSDataPoint& p : points) {
-        w.raw(first ? "{" : ",{");
+        w.reserve(RawJsonWriter::kPointRoom);
+        if (first) w.key(R"({"timestamp":")");
+        else w.key(R"(,{"timestamp":")");
         first = false;
-        w.raw(R"("timestamp":")");
-        w.timestamp(p);
-        w.raw(R"(","latitude":)");
+        w.time(p);
+        w.key(R"(","latitude":)");
         w.number(p.latitude().value_or(0));
-        w.raw(R"(,"longitude":)");
+        w.key(R"(,"longitude":)");
         w.number(p.longitude().value_or(0));
-        w.raw(R"(,"velocity":)");
+        w.key(R"(,"velocity":)");
         w.number(p.velocity());
-        w.raw(R"(,"acceleration":)");
+        w.key(R"(,"acceleration":)");
         w.number(p.acceleration());
-        w.raw(R"(,"deceleration":)");
+        w.key(R"(,"deceleration":)");
         w.number(p.deceleration());
-        w.raw(R"(,"distance":)");
+        w.key(R"(,"distance":)");
         w.number(p.distance());
-        w.raw(R"(,"heart_rate":)");
+        w.key(R"(,"heart_rate":)");
         w.integer(p.heartRate().value_or(0));
-        w.raw(R"(,"metabolic_power":)");
+        w.key(R"(,"metabolic_power":)");
         w.number(p.metabolicPower().value_or(0));
-        w.raw(R"(,"gps_quality":)");
+        w.key(R"(,"gps_quality":)");
         w.number(p.gpsQuality().value_or(0));
-        w.raw(R"(,"accelX":)");
+        w.key(R"(,"accelX":)");
         w.number(p.accelX().value_or(0));
-        w.raw(R"(,"accelY":)");
+        w.key(R"(,"accelY":)");
         w.number(p.accelY().value_or(0));
-        w.raw(R"(,"accelZ":)");
+        w.key(R"(,"accelZ":)");
         w.number(p.accelZ().value_or(0));
-        w.raw("}");
+        w.key("}");
     }
     w.raw("]}");
     return w.finish();
@@ -407,7 +445,12 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::uploadRawGpsData(s
     std::optional<QString> key;
     try {
         const DateTime now = Clock::instance().now();
-        const QByteArray bytes = rawGpsObject(points, playerId, sessionId, now);
+        // The text and its compression (about 0.1 s for two hours at 10 Hz) run on a worker;
+        // the caller keeps the points until this task ends.
+        QFuture<QByteArray> made = QtConcurrent::run([points, playerId, sessionId, now] {
+            return rawGpsObject(points, playerId, sessionId, now);
+        });
+        const QByteArray bytes = co_await made;
         const QString tail = QStringLiteral("gps_data/%1/%2_%3.json.gz")
                                  .arg(sessionId, playerId)
                                  .arg(now.microsecondsSinceEpoch() / 1000);
@@ -439,8 +482,10 @@ std::vector<Json> SegmentProcessingService::buildGpsCacheRows(std::span<const GP
     const int expected = int((n + kCacheStride - 1) / kCacheStride);
     std::vector<Json> rows;
     rows.reserve(size_t(expected));
-    const std::string dataId = sessionDataId.toStdString(), player = playerId.toStdString();
-    const std::optional<std::string> pod = podId ? std::optional(podId->toStdString()) : std::nullopt;
+    const Json dataId = sessionDataId.toStdString(), player = playerId.toStdString();
+    const std::optional<Json> pod = podId ? std::optional(Json(podId->toStdString())) : std::nullopt;
+    SegmentIsoTimes times;
+    char stamp[SegmentIsoTimes::kMaxChars];
     double cumulative = 0;
     size_t next = 0; // the first point not yet summed
     for (size_t i = 0; i < n; i += kCacheStride) {
@@ -452,28 +497,32 @@ std::vector<Json> SegmentProcessingService::buildGpsCacheRows(std::span<const GP
         const bool highDecel = p.deceleration() >= t.highDecelMs2;
         const bool hie = highAccel || highDecel || v >= t.sprintThresholdMs ||
                          p.metabolicPower().value_or(0) >= t.hmldWkg;
-        Json row = Json::object();
-        row["session_data_id"] = dataId;
-        if (pod) row["pod_id"] = *pod;
-        row["player_id"] = player;
-        row["timestamp"] = p.timestamp().toIso8601String().toStdString();
-        row["elapsed_seconds"] = double(p.timestamp().difference(points[0].timestamp()).inMilliseconds()) / 1000.0;
-        row["sequence_index"] = i;
-        if (const auto lat = p.latitude()) row["latitude"] = *lat;
-        if (const auto lon = p.longitude()) row["longitude"] = *lon;
-        row["velocity"] = v;
-        row["acceleration"] = p.acceleration();
-        row["deceleration"] = p.deceleration();
-        row["distance_cumulative"] = cumulative;
-        row["distance_delta"] = p.distance();
-        if (const auto hr = p.heartRate()) row["heart_rate"] = *hr;
-        if (const auto mp = p.metabolicPower()) row["metabolic_power"] = *mp;
-        row["speed_zone"] = zone;
-        row["is_high_acceleration"] = highAccel;
-        row["is_high_deceleration"] = highDecel;
-        row["is_hie"] = hie;
-        if (const auto q = p.gpsQuality(); q && segmentFinite(*q)) row["gps_quality"] = int64_t(std::trunc(*q));
-        row["sample_rate"] = 10;
+        // The members are appended in order without the lookup of operator[].
+        Json row(Json::value_t::object);
+        auto& o = row.get_ref<Json::object_t&>();
+        o.reserve(21);
+        o.emplace_back("session_data_id", dataId);
+        if (pod) o.emplace_back("pod_id", *pod);
+        o.emplace_back("player_id", player);
+        const DateTime at = p.timestamp();
+        o.emplace_back("timestamp", std::string(stamp, times.write(p.timestampUs(), at.isUtc(), stamp)));
+        o.emplace_back("elapsed_seconds", double(at.difference(points[0].timestamp()).inMilliseconds()) / 1000.0);
+        o.emplace_back("sequence_index", i);
+        if (const auto lat = p.latitude()) o.emplace_back("latitude", *lat);
+        if (const auto lon = p.longitude()) o.emplace_back("longitude", *lon);
+        o.emplace_back("velocity", v);
+        o.emplace_back("acceleration", p.acceleration());
+        o.emplace_back("deceleration", p.deceleration());
+        o.emplace_back("distance_cumulative", cumulative);
+        o.emplace_back("distance_delta", p.distance());
+        if (const auto hr = p.heartRate()) o.emplace_back("heart_rate", *hr);
+        if (const auto mp = p.metabolicPower()) o.emplace_back("metabolic_power", *mp);
+        o.emplace_back("speed_zone", zone);
+        o.emplace_back("is_high_acceleration", highAccel);
+        o.emplace_back("is_high_deceleration", highDecel);
+        o.emplace_back("is_hie", hie);
+        if (const auto q = p.gpsQuality(); q && segmentFinite(*q)) o.emplace_back("gps_quality", int64_t(std::trunc(*q)));
+        o.emplace_back("sample_rate", 10);
         rows.push_back(std::move(row));
         if (progress) progress(int(rows.size()), expected);
     }
@@ -596,7 +645,8 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId, std::optional<double> bodyMassKg,
     std::optional<QString> podId, std::optional<QString> podLabel, QString sessionId,
     std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel) {
+    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel,
+    std::optional<ResyncScope> replace) {
     const auto report = [&progress](const SyncProgress& p) {
         if (progress) progress(p);
     };
@@ -655,8 +705,17 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         std::exception_ptr saveFailure;
         std::optional<QString> id;
         try {
-            auto save = data_->saveSessionData(std::move(map));
-            id = co_await std::move(save);
+            if (replace) {
+                std::vector<Json> rows;
+                rows.push_back(std::move(map));
+                auto save = data_->replaceSessionData(replace, std::move(rows));
+                const std::vector<QString> ids = co_await std::move(save);
+                if (!ids.empty()) id = ids.front();
+                SessionDataService::syncLog(QStringLiteral("replace succeeded with id=") + id.value_or(QStringLiteral("null")));
+            } else {
+                auto save = data_->saveSessionData(std::move(map));
+                id = co_await std::move(save);
+            }
         } catch (...) {
             saveFailure = std::current_exception();
         }

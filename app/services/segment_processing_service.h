@@ -7,6 +7,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/sync_progress.h"
 #include "app/services/raw_object_store.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -80,12 +81,14 @@ public:
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
     // with progress. The row id; none (after an error progress) when the recording has too
     // few points or `cancel` was set before the save; failures up to the save are thrown after
-    // the error progress.
+    // the error progress. With `replace` (a forced resync) the scope's earlier rows are deleted
+    // in the request that saves the new row, so a failure keeps them.
     QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
         std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
         std::optional<double> bodyMassKg, std::optional<QString> podId, std::optional<QString> podLabel,
         QString sessionId, std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr,
+        std::optional<ResyncScope> replace = std::nullopt);
     // The error text of a run cancelled before its row was saved (nothing is stored then; a
     // cancel after the save is not taken: the row and its cache are completed).
     static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");
@@ -157,14 +160,14 @@ public:
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);
 
-    // The deflate level of the raw object: level 1 makes the same gzip JSON about three times
-    // faster than 6, 16 % larger (bench/session_data).
+    // The compression level of the raw object (0-3 of ISA-L's deflate; bench/session_data).
     static constexpr int kRawGpsLevel = 1;
     // The raw GPS object: the recording as gzip-compressed JSON.
     static QByteArray rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                    const QString& sessionId, const DateTime& createdAt, int level = kRawGpsLevel);
-    // Uploads the raw object; the key for raw_data_url ("gps_data/…", without "public/"), or
-    // none when anything failed (logged; never throws).
+    // Uploads the raw object (made on a worker; `points` must live until the task ends); the key
+    // for raw_data_url ("gps_data/…", without "public/"), or none when anything failed (logged;
+    // never throws).
     QCoro::Task<std::optional<QString>> uploadRawGpsData(std::span<const GPSDataPoint> points, QString playerId,
                                                          QString sessionId);
 

@@ -1,5 +1,6 @@
 #include "app/services/segment_processing_service.h"
 
+#include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/raw_store_test_support.h"
 #include "platform/base/clock.h"
@@ -21,7 +22,7 @@ using Points = std::vector<GPSDataPoint>;
 const DateTime kSegT0 = DateTime::utc(2024, 5, 4, 15, 0, 0);
 
 // A 10 Hz recording with bouts of running, a sensor block and positions.
-Points segmentTrace(size_t n, bool imu = true) {
+Points segmentTrace(size_t n, bool imu = true, bool gyro = true) {
     std::mt19937 rng(21);
     std::normal_distribution<double> noise(0, 1);
     double v = 1;
@@ -45,7 +46,7 @@ Points segmentTrace(size_t n, bool imu = true) {
             f.accelX = noise(rng) * 0.3;
             f.accelY = noise(rng) * 0.3;
             f.accelZ = 1 + noise(rng) * 0.2;
-            f.gyroZ = noise(rng) * 1.2;
+            if (gyro) f.gyroZ = noise(rng) * 1.2;
         }
         out.emplace_back(f);
     }
@@ -224,19 +225,91 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
 }
 
+// Pins the local time zone for one test.
+class SegmentZone {
+public:
+    explicit SegmentZone(const char* zone) : old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~SegmentZone() {
+        if (old_.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", old_);
+        tzset();
+    }
+    SegmentZone(const SegmentZone&) = delete;
+    SegmentZone& operator=(const SegmentZone&) = delete;
+
+private:
+    QByteArray old_;
+};
+
+// `n` points from `start`, `stepUs` apart.
+Points segmentTimesFrom(const DateTime& start, int n, int64_t stepUs) {
+    Points pts;
+    for (int i = 0; i < n; ++i)
+        pts.emplace_back(GPSDataPoint::Fields{.timestamp = start.add(Duration::fromMicroseconds(stepUs * i))});
+    return pts;
+}
+
 TEST_F(SegmentProcessingTest, RawObjectTimesAreWrittenAsTheirIsoText) {
-    const DateTime times[] = {
+    // Amsterdam: summer time from 2024-03-31 01:00 UTC; before 1937 an offset of +00:19:32.
+    const SegmentZone zone("Europe/Amsterdam");
+    const DateTime spots[] = {
         DateTime::utc(2024, 5, 4, 15, 0, 0, 0),      DateTime::utc(2024, 5, 4, 15, 0, 0, 100),
         DateTime::utc(2024, 5, 4, 15, 0, 0, 100, 7), DateTime::utc(2024, 5, 4, 15, 0, 1, 999, 999),
         DateTime::local(2024, 5, 4, 15, 0, 1, 5),    DateTime::utc(1969, 12, 31, 23, 59, 59, 900),
         DateTime::utc(2024, 5, 4, 15, 0, 1, 5),
     };
-    Points pts;
-    for (const DateTime& t : times) pts.emplace_back(GPSDataPoint::Fields{.timestamp = t});
-    const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4)));
-    ASSERT_EQ(o["points"].size(), pts.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-        EXPECT_EQ(o["points"][i]["timestamp"], times[i].toIso8601String().toStdString()) << i;
+    const struct {
+        Points points;
+        const char* what;
+    } cases[] = {
+        {Points(), "single times"},
+        {segmentTimesFrom(DateTime::utc(2023, 12, 31, 23, 58, 30), 1500, 100'000), "10 Hz over the new year, UTC"},
+        {segmentTimesFrom(DateTime::utc(2024, 3, 31, 0, 58, 0), 3000, 100'000), "10 Hz into summer time, local"},
+        {segmentTimesFrom(DateTime::local(1900, 6, 1, 11, 59, 0), 900, 250'000), "an offset with seconds"},
+        {segmentTimesFrom(DateTime::utc(1969, 12, 31, 23, 59, 58), 40, 70'001), "before 1970, odd steps"},
+    };
+    for (const auto& c : cases) {
+        Points pts = c.points;
+        if (pts.empty())
+            for (const DateTime& t : spots) pts.emplace_back(GPSDataPoint::Fields{.timestamp = t});
+        // The summer-time case in local time.
+        if (std::string_view(c.what).ends_with("local"))
+            for (GPSDataPoint& p : pts) p = GPSDataPoint(GPSDataPoint::Fields{.timestamp = p.timestamp().toLocal()});
+        const Json o = segmentGunzipJson(SPS::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4)));
+        ASSERT_EQ(o["points"].size(), pts.size()) << c.what;
+        for (size_t i = 0; i < pts.size(); ++i)
+            ASSERT_EQ(o["points"][i]["timestamp"], pts[i].timestamp().toIso8601String().toStdString())
+                << c.what << " " << i;
+    }
+}
+
+// What the readers of the raw object get back is what was written, to the last bit.
+TEST_F(SegmentProcessingTest, RawObjectReadBackEqualsThePoints) {
+    Points pts = segmentTrace(3000, true, false); // gyroscope values are not written
+    const double extremes[] = {5e-324, -2.2250738585072014e-308, 1e300, -1.7976931348623157e308, 0.1, 1.0 / 3,
+                               -0.0, 123456789012345680.0, 7.0, 51.50734512345678};
+    int i = 0;
+    for (double x : extremes)
+        pts.emplace_back(GPSDataPoint::Fields{.timestamp = kSegT0.add(Duration::fromMicroseconds(300'000'001 + i++)),
+                                              .latitude = x,
+                                              .longitude = -x,
+                                              .velocity = x,
+                                              .acceleration = x / 7,
+                                              .deceleration = x * 0.75,
+                                              .distance = x,
+                                              .heartRate = -i,
+                                              .metabolicPower = x,
+                                              .gpsQuality = x,
+                                              .accelX = x,
+                                              .accelY = -x,
+                                              .accelZ = x});
+    const QByteArray bytes = SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30));
+    const Points back = GpsCacheService::parseGpsData(Json::parse(GpsCacheService::gunzip(bytes, 1 << 30).toStdString()));
+    ASSERT_EQ(back.size(), pts.size());
+    for (size_t k = 0; k < pts.size(); ++k) ASSERT_EQ(back[k], pts[k]) << k;
 }
 
 TEST_F(SegmentProcessingTest, UploadKeysAndFailureThroughTheBackendsStorage) {

@@ -1,9 +1,14 @@
 // A player's recording into its stored forms: the session-data row, the gzip raw object and
 // the chart-cache rows, for one player and for a squad (network aside).
+#include "app/services/gps_cache_service.h"
 #include "app/services/segment_processing_service.h"
 #include "bench/metrics/synthetic_trace.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -12,6 +17,11 @@ using SPS = SegmentProcessingService;
 
 constexpr size_t kTwoHours = 72000;
 constexpr int kSquad = 30;
+
+const std::vector<GPSDataPoint>& onePlayer() {
+    static const std::vector<GPSDataPoint> p = bench::footballTrace(kTwoHours, 500u);
+    return p;
+}
 
 const std::vector<std::vector<GPSDataPoint>>& squad() {
     static const std::vector<std::vector<GPSDataPoint>> players = [] {
@@ -49,33 +59,47 @@ StoredForms processPlayer(const std::vector<GPSDataPoint>& points) {
 }
 
 void BM_Row(benchmark::State& state) {
-    const auto& p = squad()[0];
+    const auto& p = onePlayer();
     for (auto _ : state)
         benchmark::DoNotOptimize(SPS::computeRow(p, "player", 9.0, 78.0, "Full", "session", std::nullopt));
 }
 BENCHMARK(BM_Row)->Unit(benchmark::kMillisecond);
 
-void BM_RawObject(benchmark::State& state) {
-    const auto& p = squad()[0];
-    QByteArray raw;
-    for (auto _ : state) benchmark::DoNotOptimize(raw = SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14)));
-    state.counters["gzip_bytes"] = double(raw.size());
-}
-BENCHMARK(BM_RawObject)->Unit(benchmark::kMillisecond);
-
-// The raw object at other deflate levels (0: stored, no compression).
+// The raw object at the compressor's levels (ISA-L 0-3; the default is SPS::kRawGpsLevel).
 void BM_RawObjectAtLevel(benchmark::State& state) {
-    const auto& p = squad()[0];
+    const auto& p = onePlayer();
     const int level = int(state.range(0));
     QByteArray raw;
     for (auto _ : state)
         benchmark::DoNotOptimize(raw = SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14), level));
     state.counters["gzip_bytes"] = double(raw.size());
 }
-BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// zlib on the same JSON text, whole, for comparison (its fastest level and the default 6).
+void BM_ZlibOnTheText(benchmark::State& state) {
+    static const QByteArray text =
+        GpsCacheService::gunzip(SPS::rawGpsObject(onePlayer(), "player", "session", DateTime::local(2024, 9, 14)), 1 << 30);
+    QByteArray out(text.size() + (1 << 20), '\0');
+    uLong written = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit2(&z, int(state.range(0)), Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+        z.avail_in = uInt(text.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        written = z.total_out;
+        deflateEnd(&z);
+    }
+    state.counters["text_bytes"] = double(text.size());
+    state.counters["gzip_bytes"] = double(written);
+}
+BENCHMARK(BM_ZlibOnTheText)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 void BM_CacheRows(benchmark::State& state) {
-    const auto& p = squad()[0];
+    const auto& p = onePlayer();
     const auto t = MetricThresholds::defaults();
     for (auto _ : state)
         benchmark::DoNotOptimize(SPS::buildGpsCacheRows(p, nullptr, "player", QStringLiteral("pod"), "row", bands(), t));
@@ -83,7 +107,7 @@ void BM_CacheRows(benchmark::State& state) {
 BENCHMARK(BM_CacheRows)->Unit(benchmark::kMillisecond);
 
 void BM_OnePlayer(benchmark::State& state) {
-    const auto& p = squad()[0];
+    const auto& p = onePlayer();
     for (auto _ : state) benchmark::DoNotOptimize(processPlayer(p));
 }
 BENCHMARK(BM_OnePlayer)->Unit(benchmark::kMillisecond);
@@ -93,6 +117,22 @@ void BM_Squad30(benchmark::State& state) {
         for (const auto& p : squad()) benchmark::DoNotOptimize(processPlayer(p));
 }
 BENCHMARK(BM_Squad30)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The squad on N worker threads, each taking the next player (wall time).
+void BM_Squad30OnWorkers(benchmark::State& state) {
+    const auto& players = squad();
+    const int workers = int(state.range(0));
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        for (int w = 0; w < workers; ++w)
+            pool.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < players.size();) benchmark::DoNotOptimize(processPlayer(players[i]));
+            });
+        for (auto& t : pool) t.join();
+    }
+}
+BENCHMARK(BM_Squad30OnWorkers)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 
