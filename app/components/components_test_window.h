@@ -6,6 +6,7 @@
 #include "platform/testing/test_output.h"
 
 #include <QCoreApplication>
+#include <QSize>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QVariantAnimation>
@@ -48,6 +49,15 @@ struct Window {
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
             QCoreApplication::processEvents();
+        }
+    }
+
+    // The window at 1400 x 900 and at 1024 x 768, each in both themes: <name>_1400x900_dark, ...
+    void snapshotBothSizes(const QString& name) {
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            widget->resize(size);
+            QCoreApplication::processEvents();
+            snapshotBothThemes(widget.get(), name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
         }
     }
 

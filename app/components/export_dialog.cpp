@@ -3,6 +3,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tappable_row.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,13 +26,11 @@ namespace kv {
 namespace {
 
 // One format choice: icon box, title and description, chevron; the whole box is tappable.
-class ExportOptionTile : public KvWidget {
+class ExportOptionTile : public KvTappableRow {
 public:
     ExportOptionTile(char32_t icon, const QString& title, const QString& description, std::function<void()> onTap, QWidget* parent)
-        : KvWidget(parent), onTap_(std::move(onTap)) {
-        setClickable(true);
-        trackHover(120);
-        setFocusPolicy(Qt::StrongFocus);
+        : KvTappableRow({.radius = 12, .ringInset = 1, .hoverOpacity = 0.04, .outlined = true}, parent) {
+        if (onTap) connect(this, &KvButtonBase::tapped, this, std::move(onTap));
         setAccessibleName(title + QStringLiteral(", ") + description);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
@@ -41,7 +39,6 @@ public:
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(12, 12, 12, 12);
         boxLayout->addWidget(new KvIconView(KvIcon::material(icon), 24, KvColor::accent, box));
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box_ = box;
         row->addWidget(box);
         auto* column = new QVBoxLayout;
@@ -55,34 +52,13 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        KvTappableRow::paintEvent(e);
         QPainter p(this);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, rect(), 12, withOpacity(t.ink, 0.04 * hoverValue()), t.line);
-        KvPaint::box(p, QRectF(box_->geometry()), 8, withOpacity(t.accent, 0.12));
-        if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 12, t.accent);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
-            onTap_();
-            return;
-        }
-        KvWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        KvWidget::focusInEvent(e);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        KvWidget::focusOutEvent(e);
-        update();
+        KvPaint::box(p, QRectF(box_->geometry()), 8, withOpacity(tokens().accent, 0.12));
     }
 
 private:
-    std::function<void()> onTap_;
     QWidget* box_ = nullptr;
 };
 

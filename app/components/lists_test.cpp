@@ -4,8 +4,10 @@
 #include "app/components/export_dialog.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tappable_row.h"
 #include "app/components/selectable_list.h"
 #include "app/design_system/overlay_host.h"
+#include "app/theme/kv/kv_theme.h"
 #include "platform/testing/run_task.h"
 
 #include <QCoroTimer>
@@ -140,7 +142,7 @@ TEST(SelectableList, KeyboardSelectsAllAndEscapes) {
     QTest::keyClick(list, Qt::Key_Down); // two columns: b -> (clamped) c
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(list->selectedKeys(), (QStringList{"b", "c"}));
-    w.snapshotBothThemes(w.get(), QStringLiteral("selectable_list_grid"));
+    w.snapshotBothSizes(QStringLiteral("selectable_list_grid"));
 }
 
 TEST(ActiveSessionFiltersBar, ChipsAddAndClear) {
@@ -156,7 +158,7 @@ TEST(ActiveSessionFiltersBar, ChipsAddAndClear) {
     EXPECT_EQ(bar->dateChip()->label(), QStringLiteral("Date: Mar 05, 2025"));
     EXPECT_EQ(bar->dateChip()->objectName(), QStringLiteral("active-filter-date"));
     EXPECT_EQ(bar->sportChip()->removeButton()->accessibleName(), QStringLiteral("Remove Sport: Rugby filter"));
-    w.snapshotBothThemes(w.get(), QStringLiteral("active_filters_bar"));
+    w.snapshotBothSizes(QStringLiteral("active_filters_bar"));
     QTest::mouseClick(bar->sportChip()->removeButton(), Qt::LeftButton);
     EXPECT_EQ(sport.count(), 1);
     bar->setFilters(std::nullopt, QDate(2025, 3, 5));
@@ -216,7 +218,7 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
     EXPECT_EQ(dialog->tiles().size(), 3);
     EXPECT_EQ(listsLabels(dialog->actions()), QStringList{"CANCEL"});
-    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_choosing"));
+    w.snapshotBothSizes(QStringLiteral("export_dialog_choosing"));
 
     QTest::mouseClick(dialog->tiles()[1], Qt::LeftButton); // CSV
     EXPECT_EQ(dialog->state(), ExportDialog::State::exporting);
@@ -226,7 +228,7 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     ASSERT_EQ(dialog->state(), ExportDialog::State::failed);
     EXPECT_EQ(dialog->errorMessage(), QStringLiteral("Couldn't export. Please try again."));
     EXPECT_EQ(listsLabels(dialog->actions()), (QStringList{"CLOSE", "TRY AGAIN"}));
-    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_failed"));
+    w.snapshotBothSizes(QStringLiteral("export_dialog_failed"));
 
     dialog->tryAgain();
     EXPECT_EQ(dialog->state(), ExportDialog::State::choosing);
@@ -240,7 +242,7 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     EXPECT_EQ(fake.asked, (std::vector<ExportFormat>{ExportFormat::csv, ExportFormat::pdf}));
     EXPECT_EQ(dialog->path(), QStringLiteral("/tmp/comparison.pdf"));
     EXPECT_EQ(listsLabels(dialog->actions()), (QStringList{"CLOSE", "SAVE"}));
-    w.snapshotBothThemes(w.get(), QStringLiteral("export_dialog_done"));
+    w.snapshotBothSizes(QStringLiteral("export_dialog_done"));
     dialog->save(); // the save dialog is cancelled: still done, no message
     QTest::qWait(5);
     EXPECT_EQ(saves, 1);
@@ -250,4 +252,31 @@ TEST(ExportDialog, ChoicesReachTheExportAndStatesFollow) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
     QCoreApplication::processEvents();
+}
+
+// The row shared by the export tiles and the search rows: a click (also on a label inside it),
+// Enter and Space press it; an inactive row takes neither; Tab reaches it.
+TEST(KvTappableRow, ClicksKeysAndFocus) {
+    Window w(400, 200);
+    auto* before = w.add(new KvTappableRow({.radius = 8, .outlined = true}));
+    before->setFixedSize(300, 48);
+    auto* row = w.add(new KvTappableRow());
+    row->setFixedSize(300, 48);
+    auto* label = new KvLabel(QStringLiteral("Row"), KvTheme::sansStyle({.fontSize = 14}), KvColor::ink, row);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->move(10, 10);
+    label->show();
+    w.finish();
+    QSignalSpy taps(row, &KvButtonBase::tapped);
+    QTest::mouseClick(row, Qt::LeftButton, {}, label->geometry().center());
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(row->hasFocus());
+    QTest::keyClick(row, Qt::Key_Return);
+    QTest::keyClick(row, Qt::Key_Space);
+    EXPECT_EQ(taps.count(), 3);
+    row->setActive(false);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(taps.count(), 3);
 }

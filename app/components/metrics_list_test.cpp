@@ -38,5 +38,5 @@ TEST(MetricsVisibilityList, CountsListedKeysAndReportsToggles) {
     EXPECT_EQ(toggled[0][0].toString(), QStringLiteral("jump_count"));
     list->setVisibleKeys({QStringLiteral("total_distance_m")});
     QCoreApplication::processEvents();
-    w.snapshotBothThemes(w.get(), QStringLiteral("metrics_visibility_list"));
+    w.snapshotBothSizes(QStringLiteral("metrics_visibility_list"));
 }

@@ -22,10 +22,16 @@ namespace {
 class MetricsVisibilitySwitch : public KvWidget {
 public:
     MetricsVisibilitySwitch(bool on, std::function<void()> onToggle, QWidget* parent) : KvWidget(parent), on_(on), onToggle_(std::move(onToggle)) {
-        setFixedSize(40, 22);
+        setFixedSize(44, 26); // the track and, outside it, room for the focus ring
         setClickable(true);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+    }
+    void setOn(bool on) {
+        if (on == on_) return;
+        on_ = on;
+        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+        update();
     }
     bool on_;
 
@@ -34,14 +40,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QRectF track = QRectF(rect()).adjusted(3, 3, -3, -3);
         KvPaint::box(p, track, track.height() / 2, on_ ? t.accent : t.raised2, on_ ? t.accent : t.lineStrong);
         const double d = track.height() - 6;
         const QRectF knob(on_ ? track.right() - 3 - d : track.left() + 3, track.top() + 3, d, d);
         p.setPen(Qt::NoPen);
         p.setBrush(on_ ? t.onAccent() : t.inkMuted);
         p.drawEllipse(knob);
-        if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()), height() / 2.0, t.accent);
+        if (hasFocus()) KvPaint::focusRing(p, track, track.height() / 2, t.accent);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onToggle_();
@@ -87,6 +93,7 @@ MetricsVisibilityList::MetricsVisibilityList(KeyedList<QStringList> groups, QSet
     };
     for (const auto& [label, signal] : bulk) {
         auto* chip = new KvFilterChip(QString::fromLatin1(label), std::nullopt, false, chips);
+        chip->setObjectName(QStringLiteral("bulk:") + QString::fromLatin1(label));
         connect(chip, &KvFilterChip::tapped, this, signal);
         flow->addWidget(chip);
     }
@@ -102,12 +109,16 @@ MetricsVisibilityList::MetricsVisibilityList(KeyedList<QStringList> groups, QSet
     body_->layout()->setContentsMargins(0, 0, 0, 0);
     body_->layout()->setSpacing(0);
     column->addWidget(body_);
-    rebuild();
+    buildRows();
+    count_->setText(countText());
 }
 
+// The rows stay (and so does keyboard focus on a switch); only the switches and the count follow.
 void MetricsVisibilityList::setVisibleKeys(QSet<QString> visible) {
     visible_ = std::move(visible);
-    rebuild();
+    for (auto it = switches_.cbegin(); it != switches_.cend(); ++it)
+        static_cast<MetricsVisibilitySwitch*>(it.value())->setOn(visible_.contains(it.key()));
+    count_->setText(countText());
 }
 
 QString MetricsVisibilityList::countText() const {
@@ -121,18 +132,10 @@ QString MetricsVisibilityList::countText() const {
     return QStringLiteral("%1 OF %2 METRICS VISIBLE").arg(shown).arg(listed);
 }
 
-QWidget* MetricsVisibilityList::switchFor(const QString& key) const { return body_->findChild<QWidget*>(QStringLiteral("switch:") + key); }
+QWidget* MetricsVisibilityList::switchFor(const QString& key) const { return switches_.value(key); }
 
-void MetricsVisibilityList::rebuild() {
-    count_->setText(countText());
+void MetricsVisibilityList::buildRows() {
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
     for (const auto& [group, keys] : groups_) {
         if (keys.isEmpty()) continue;
         auto* head = new KvLabel(group, KvTheme::sansStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 0.792}), KvColor::inkSubtle, body_);
@@ -173,6 +176,7 @@ void MetricsVisibilityList::rebuild() {
             auto* sw = new MetricsVisibilitySwitch(visible_.contains(key), [this, key] { emit toggled(key); }, row);
             sw->setObjectName(QStringLiteral("switch:") + key);
             sw->setAccessibleName(column ? column->label : key);
+            switches_.insert(key, sw);
             h->addWidget(sw);
             layout->addWidget(row);
         }

@@ -3,6 +3,7 @@
 #include "app/config/keyed_list.h"
 #include "app/design_system/kv_widget.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -29,13 +30,14 @@ signals:
     void resetRequested();
 
 private:
-    void rebuild();
+    void buildRows();
 
     KeyedList<QStringList> groups_;
     QSet<QString> visible_;
     bool compact_;
     QWidget* body_ = nullptr;
     class KvLabel* count_ = nullptr;
+    QHash<QString, QWidget*> switches_;
 };
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
+#include "app/components/kv_tappable_row.h"
 #include "app/components/recent_searches.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QDate>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -32,13 +32,11 @@ namespace {
 
 // One result or recent search: leading mark, title and subtitle, trailing widget; Enter or a
 // click runs its action.
-class SearchSheetRow : public KvWidget {
+class SearchSheetRow : public KvTappableRow {
 public:
     SearchSheetRow(QWidget* leading, const QString& title, const QString& subtitle, QWidget* trailing, std::function<void()> onTap, QWidget* parent)
-        : KvWidget(parent), onTap_(std::move(onTap)) {
-        setClickable(true);
-        trackHover(120);
-        setFocusPolicy(Qt::StrongFocus);
+        : KvTappableRow({.radius = 6}, parent) {
+        if (onTap) connect(this, &KvButtonBase::tapped, this, std::move(onTap));
         setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 8, 16, 8);
@@ -67,35 +65,6 @@ public:
             row->addWidget(trailing);
         }
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        if (hoverValue() > 0) p.fillRect(rect(), withOpacity(t.ink, 0.05 * hoverValue()));
-        if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6, t.accent);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onTap_) {
-            onTap_();
-            return;
-        }
-        KvWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        KvWidget::focusInEvent(e);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        KvWidget::focusOutEvent(e);
-        update();
-    }
-
-private:
-    std::function<void()> onTap_;
 };
 
 // The player's initial in a circle of the primary colour.

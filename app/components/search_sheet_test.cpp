@@ -102,7 +102,7 @@ TEST(SearchSheet, DebouncesAndDropsAnswersForOlderTexts) {
     EXPECT_EQ(sheet->view(), SearchResultsSheet::View::error);
     EXPECT_TRUE(sheet->shownTexts().contains(QStringLiteral("Search error")));
     EXPECT_EQ(sheet->field()->text(), QStringLiteral("bad"));
-    w.snapshotBothThemes(w.get(), QStringLiteral("search_sheet_error"));
+    w.snapshotBothSizes(QStringLiteral("search_sheet_error"));
 }
 
 TEST(SearchSheet, RecentSearchesAndSeeAll) {
@@ -128,7 +128,7 @@ TEST(SearchSheet, RecentSearchesAndSeeAll) {
     sheet->clear();
     EXPECT_EQ(sheet->view(), SearchResultsSheet::View::recent);
     EXPECT_TRUE(sheet->shownTexts().contains(QStringLiteral("Recent Searches")));
-    w.snapshotBothThemes(w.get(), QStringLiteral("search_sheet_recent"));
+    w.snapshotBothSizes(QStringLiteral("search_sheet_recent"));
     // Tapping a recent search shows its results without moving it.
     const QString third = recent.items()[2];
     QTest::keyClick(sheet->rows()[2], Qt::Key_Return);
@@ -146,7 +146,7 @@ TEST(SearchSheet, RecentSearchesAndSeeAll) {
     EXPECT_TRUE(sheet->shownTexts().contains(QStringLiteral("No date \u2022 Unknown sport")));
     EXPECT_TRUE(sheet->shownTexts().contains(QStringLiteral("Unnamed Session")));
     EXPECT_TRUE(sheet->shownTexts().contains(QStringLiteral("Rugby")));
-    w.snapshotBothThemes(w.get(), QStringLiteral("search_sheet_results"));
+    w.snapshotBothSizes(QStringLiteral("search_sheet_results"));
     QSignalSpy opened(sheet, &SearchResultsSheet::openRequested);
     sheet->rows()[0]->setFocus();
     QTest::keyClick(sheet, Qt::Key_Down);

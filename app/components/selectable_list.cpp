@@ -157,7 +157,11 @@ void SelectableList::rebuild() {
         grid_->addWidget(w, int(i) / columns, int(i) % columns);
         widgets_.push_back(w);
     }
-    grid_->setRowStretch(grid_->rowCount(), 1);
+    // The free height goes below the last row (an empty row takes no stretch, so a spacer holds it).
+    for (int r = 0; r < grid_->rowCount(); ++r) grid_->setRowStretch(r, 0);
+    const int rows = (int(items_.size()) + columns - 1) / columns;
+    grid_->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
+    grid_->setRowStretch(rows, 1);
     updateCellHeights();
 }
 
