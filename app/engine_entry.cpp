@@ -1,5 +1,6 @@
 #include "platform/host/app_entry.h"
 #include "pod_ble/pod_connector_platform_interface.h"
+#include "pod_ble/utils/pod_log_decoder.h"
 
 #include <QDebug>
 #include <exception>
@@ -11,6 +12,8 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
         // The pod link talks over the engine's channels: it has them before anything can read
         // the pod holder.
         kv::PodConnectorPlatform::useMessenger(launch->messenger);
+        // The desktop sync reads pod logs with the pod link's decoder.
+        kv::DesktopSyncService::useBinaryLogDecoder(kv::podBinaryLogDecoder());
         return kv::appMain(*launch);
     } catch (const std::exception& e) {
         qCritical().noquote() << "[App] start failed:" << e.what();

@@ -186,6 +186,10 @@ void DevServer::putConfirmedUser(const std::string& userId, const std::string& e
     d->inThread([&] { d->auth->pool().putConfirmedUser(userId, email, password); });
 }
 
+void DevServer::putUserWithTemporaryPassword(const std::string& userId, const std::string& email, const std::string& password) {
+    d->inThread([&] { d->auth->pool().putUserWithTemporaryPassword(userId, email, password); });
+}
+
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
 

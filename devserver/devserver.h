@@ -64,6 +64,8 @@ public:
     // (the user row must exist) with the given password.
     std::vector<OutboxMessage> outbox();
     void putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password);
+    // A pool user whose first sign-in must choose a new password (an administrator's account).
+    void putUserWithTemporaryPassword(const std::string& userId, const std::string& email, const std::string& password);
     QString baseUrl() const;
 
 private:

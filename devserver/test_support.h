@@ -47,7 +47,7 @@ inline HttpReply postRaw(QNetworkAccessManager& nam, const QString& url, const Q
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DevServerOptions o;
+        DevServerOptions o = serverOptions;
         o.signingKey = sharedKey();
         server = std::make_unique<DevServer>(o);
         server->start();
@@ -135,6 +135,8 @@ protected:
                                          {"AuthParameters", {{"USERNAME", email}, {"PASSWORD", password}}}});
     }
 
+    // Options of the server SetUp starts (a fixture sets them in its constructor).
+    DevServerOptions serverOptions;
     std::unique_ptr<DevServer> server;
     QNetworkAccessManager nam;
 };

@@ -190,6 +190,7 @@ struct UserPool::Impl {
 
     // ---- passwords ----
 
+    void putUser(const std::string& sub, const std::string& email, const std::string& password, bool temporary);
     void setPassword(const std::string& sub, const std::string& password) {
         const std::string salt = poolHex(cloud::randomBytes(16));
         const QByteArray v = cloud::srpVerifierHex(QString::fromStdString(poolName()), QString::fromStdString(sub),
@@ -652,16 +653,24 @@ PoolReply UserPool::handle(const std::string& target, const Json& body) {
 }
 
 void UserPool::putConfirmedUser(const std::string& sub, const std::string& email, const std::string& password) {
-    d->store.begin(true);
+    d->putUser(sub, email, password, false);
+}
+
+void UserPool::putUserWithTemporaryPassword(const std::string& sub, const std::string& email, const std::string& password) {
+    d->putUser(sub, email, password, true);
+}
+
+void UserPool::Impl::putUser(const std::string& sub, const std::string& email, const std::string& password, bool temporary) {
+    store.begin(true);
     try {
-        d->q("INSERT OR IGNORE INTO auth_users (sub, username, email, status, salt, verifier, created_at)"
-             " VALUES (?, ?, ?, 'CONFIRMED', '', '', ?)",
-             {SqlValue::text(sub), SqlValue::text(poolLower(email)), SqlValue::text(poolLower(email)),
-              SqlValue::integer(d->now())});
-        d->setPassword(sub, password);
-        d->store.commit();
+        q("INSERT OR IGNORE INTO auth_users (sub, username, email, status, salt, verifier, created_at)"
+          " VALUES (?, ?, ?, 'CONFIRMED', '', '', ?)",
+          {SqlValue::text(sub), SqlValue::text(poolLower(email)), SqlValue::text(poolLower(email)), SqlValue::integer(now())});
+        setPassword(sub, password);
+        if (temporary) q("UPDATE auth_users SET status = 'FORCE_CHANGE_PASSWORD' WHERE sub = ?", {SqlValue::text(sub)});
+        store.commit();
     } catch (...) {
-        d->store.rollback();
+        store.rollback();
         throw;
     }
 }

@@ -61,6 +61,9 @@ public:
     // A confirmed user with a password (demo users); the user row must exist. Replaces the
     // password of an existing pool user of that id.
     void putConfirmedUser(const std::string& sub, const std::string& email, const std::string& password);
+    // The same with a temporary password, as an administrator creates accounts: the first
+    // sign-in must choose a new one.
+    void putUserWithTemporaryPassword(const std::string& sub, const std::string& email, const std::string& password);
     std::vector<OutboxMessage> outbox() const;
     std::optional<IssuedCredentials> credentials(const std::string& accessKeyId) const;
     // Verified ID-token claims of the pool, or none.

@@ -2,6 +2,7 @@
 
 #include "app/services/kv_raw_data_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -10,8 +11,25 @@ namespace kv::fuzz {
 
 int fuzzRawCsv(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto r = KVRawDataParser::parseText(text, DateTime::utc(2024, 5, 18, 9));
-    const auto points = KVRawDataParser::_postProcessVelocity(std::move(r.points));
+    const DateTime start = DateTime::utc(2024, 5, 18, 9);
+    auto r = KVRawDataParser::parseText(text, start);
+    // The text reads as its lines read one by one (LF, CR LF or CR ends a line).
+    {
+        KVRawParserState state(start);
+        std::string_view rest = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+        size_t at = 0;
+        while (!rest.empty()) {
+            const size_t end = std::min(rest.find('\n'), rest.find('\r'));
+            if (auto p = state.parseLine(rest.substr(0, end)))
+                if (at >= r.points.size() || !(r.points[at++] == *p)) std::abort();
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1));
+        }
+        if (at != r.points.size()) std::abort();
+    }
+    const auto full = KVRawDataParser::_postProcessVelocity(r.points);
+    const auto points = KVRawDataParser::repairedPoints(std::move(r));
+    if (!(points == full)) std::abort();
     // Times never run backwards by more than half a day, whatever the lines say.
     for (size_t i = 1; i < points.size(); ++i)
         if (points[i].timestampUs() < points[i - 1].timestampUs() - int64_t(43200) * 1000000) std::abort();

@@ -7,9 +7,14 @@
 #include <QDebug>
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
@@ -33,39 +38,70 @@ std::string_view rawTrim(std::string_view s) {
 
 constexpr double kRawPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kRawPow10u[] = {1,         10,         100,         1000,         10000,         100000,
+                                   1000000,   10000000,   100000000,   1000000000,   10000000000,   100000000000,
+                                   1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+                                   10000000000000000, 100000000000000000, 1000000000000000000};
+constexpr uint64_t kRawOnes = 0x0101010101010101ULL;
+
+// The value of the first n (1 to 8) bytes of `v`, all digits, in text order: moved to the top
+// bytes (first digit most significant), then combined in pairs, fours and eights.
+inline uint64_t rawDigitsValue(uint64_t v, int n) {
+    uint64_t w = (v << (8 * (8 - n))) & (0x0F * kRawOnes);
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
+}
+
+// Reads the run of digits at `p` (eight at a time where the text allows): `value` becomes
+// value * 10^count + the run, `p` moves past it, and the count is returned. Past 19 digits
+// the value wraps; callers refuse such runs.
+inline int rawDigits(const char*& p, const char* end, uint64_t& value) {
+    int count = 0;
+    while (end - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        // A byte is a digit when its high nibble is 3 and its low nibble below 10.
+        const uint64_t other = ((v & (0xF0 * kRawOnes)) ^ (0x30 * kRawOnes)) |
+                               (((v & (0x0F * kRawOnes)) + 0x06 * kRawOnes) & (0xF0 * kRawOnes));
+        const uint64_t stops = (((other & (0x7F * kRawOnes)) + 0x7F * kRawOnes) | other) & (0x80 * kRawOnes);
+        const int n = stops ? std::countr_zero(stops) >> 3 : 8;
+        if (n == 0) return count;
+        value = value * kRawPow10u[n] + rawDigitsValue(v, n);
+        count += n;
+        p += n;
+        if (n < 8) return count;
+    }
+    for (; p < end && unsigned(*p) - unsigned('0') < 10; ++p, ++count) value = value * 10 + unsigned(*p - '0');
+    return count;
+}
 
 // The common form of a sample value ("-26.0921", "0.09", "+5"): digits with an optional sign and
-// point. The digits make an exact integer below 2^53 and the power of ten is exact up to 10^22,
-// so one division gives the correctly rounded value, the same as std::from_chars. Anything else
+// point, read from `p` up to the first other character (returned; nullptr when the form does not
+// hold). The digits make an exact integer below 2^53 and the power of ten is exact, so one
+// division gives the correctly rounded value, the same as std::from_chars. Anything else
 // (blanks, exponents, long digit runs) is left to the full reader.
-bool rawFastNumber(std::string_view s, double& out) {
-    const char* p = s.data();
-    const char* const e = p + s.size();
+inline const char* rawPlainNumber(const char* p, const char* end, double& out) {
     bool negative = false;
-    if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p < e; ++p) {
-        const unsigned d = unsigned(*p) - unsigned('0');
-        if (d < 10) {
-            if (++digits > 18) return false;
-            mantissa = mantissa * 10 + d;
-            fraction += point ? 1 : 0;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    int digits = rawDigits(p, end, mantissa);
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        fraction = rawDigits(p, end, mantissa);
+        digits += fraction;
     }
-    if (digits == 0 || mantissa > (uint64_t(1) << 53) || fraction > 22) return false;
+    if (digits == 0 || digits > 18 || mantissa > (uint64_t(1) << 53)) return nullptr;
     const double v = double(mantissa) / kRawPow10[fraction];
     out = negative ? -v : v;
-    return true;
+    return p;
 }
 
 double rawNumber(std::string_view field) {
-    if (double fast = 0; rawFastNumber(field, fast)) return fast;
+    const char* const fieldEnd = field.data() + field.size();
+    if (double fast = 0; const char* read = rawPlainNumber(field.data(), fieldEnd, fast))
+        if (read == fieldEnd) return fast;
     std::string_view s = rawTrim(field);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
@@ -115,16 +151,172 @@ bool rawContainsLower(std::string_view line, std::string_view needle) {
     return false;
 }
 
-// Samples are 0.1 s apart: the speed change over that step, split into its two parts.
-GPSDataPoint rawPoint(const GPSDataPoint::Fields& base, double velocity, double signedAccel) {
-    GPSDataPoint::Fields f = base;
-    f.velocity = velocity;
-    f.acceleration = signedAccel >= 0 ? signedAccel : 0.0;
-    f.deceleration = signedAccel < 0 ? -signedAccel : 0.0;
-    f.distance = kRawSampleSeconds * velocity;
-    f.metabolicPower = MetricsCalculator::calculateMetabolicPower(velocity, signedAccel);
-    return GPSDataPoint(f);
+// "H:M:S[.fff]" in plain digits (one to six each) from `p`, which moves past it; false when the
+// form does not hold. Digits after the third of the fraction are ignored.
+inline bool rawPlainTime(const char*& p, const char* end, int64_t& timeOfDayUs) {
+    uint64_t time[3] = {0, 0, 0};
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (p == end || *p != ':') return false;
+            ++p;
+        }
+        const int n = rawDigits(p, end, time[part]);
+        if (n == 0 || n > 6) return false;
+    }
+    uint64_t ms = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        uint64_t fraction = 0;
+        const int n = rawDigits(p, end, fraction);
+        if (n > 18) return false;
+        ms = n <= 3 ? fraction * kRawPow10u[3 - n] : fraction / kRawPow10u[n - 3];
+    }
+    timeOfDayUs = int64_t((time[0] * 60 + time[1]) * 60 + time[2]) * kRawUsPerSecond + int64_t(ms) * 1000;
+    return true;
 }
+
+// The six or nine sample values in field order.
+inline void rawPlainFields(const double* v, int count, double& raw, GPSDataPoint::Fields& f) {
+    f.accelX = v[0];
+    f.accelY = v[1];
+    f.accelZ = v[2];
+    f.latitude = v[3];
+    f.longitude = v[4];
+    raw = v[5];
+    if (count == 9) {
+        f.gyroX = v[6];
+        f.gyroY = v[7];
+        f.gyroZ = v[8];
+    }
+}
+
+// A sample line in the plain form the pod writes: optional "$", the time, six or nine plain
+// numbers, optional "*", then the line's end (CR, LF or the end of the text), which is returned;
+// `f`, `timeOfDayUs` and `raw` are set only then. nullptr for any other line (blanks, other
+// field counts, numbers for the full reader): parseLine's general path decides those, with the
+// same result for every line read here.
+[[gnu::noinline]] const char* rawPlainSample(const char* p, const char* end, int64_t& timeOfDayUs, double& raw, GPSDataPoint::Fields& f) {
+    if (p < end && *p == '$') ++p;
+    int64_t us = 0;
+    if (!rawPlainTime(p, end, us)) return nullptr;
+    double v[9];
+    int count = 0;
+    while (p < end && *p == ',' && count < 9) {
+        p = rawPlainNumber(p + 1, end, v[count++]);
+        if (!p) return nullptr;
+    }
+    if (count != 6 && count != 9) return nullptr;
+    if (p < end && *p == '*') ++p;
+    if (p < end && *p != '\n' && *p != '\r') return nullptr;
+    timeOfDayUs = us;
+    rawPlainFields(v, count, raw, f);
+    return p;
+}
+
+#if defined(__SSE2__)
+// The same plain form read with 16-byte compares where the text has room: the line's end and
+// all its commas are found first, so the fields are then read independently of each other
+// instead of each waiting for the previous one's end.
+constexpr ptrdiff_t kRawWideLine = 128;                // longest line read this way
+constexpr ptrdiff_t kRawWideRoom = kRawWideLine + 32;  // text needed from the line start
+
+inline unsigned rawWideMask(__m128i bytes) { return unsigned(_mm_movemask_epi8(bytes)); }
+
+// The number field [b, e) in the form rawPlainNumber reads, with the same value; 16 bytes from
+// b are readable. Fields with long digit runs go to rawPlainNumber.
+inline bool rawWideNumber(const char* b, const char* e, double& out) {
+    if (e <= b) return false;
+    const bool negative = *b == '-';
+    const char* d = b + (negative || *b == '+' ? 1 : 0);
+    const int length = int(e - d);
+    if (length <= 0) return false;
+    if (length > 16) return rawPlainNumber(b, e, out) == e;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i nine = _mm_set1_epi8(9);
+    const unsigned digitBits = rawWideMask(_mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), nine), nine));
+    const unsigned field = (1u << length) - 1;
+    const unsigned dots = rawWideMask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))) & field;
+    if (((digitBits | dots) & field) != field || (dots & (dots - 1)) != 0) return false;
+    const int dot = dots ? std::countr_zero(dots) : length;
+    const int fraction = dots ? length - dot - 1 : 0;
+    if (dot + fraction == 0) return false;
+    if (dot > 8 || fraction > 8) return rawPlainNumber(b, e, out) == e;
+    uint64_t whole = 0, part = 0;
+    if (dot > 0) {
+        std::memcpy(&whole, d, 8);
+        whole = rawDigitsValue(whole, dot);
+    }
+    if (fraction > 0) {
+        std::memcpy(&part, d + dot + 1, 8);
+        part = rawDigitsValue(part, fraction);
+    }
+    const uint64_t mantissa = whole * kRawPow10u[fraction] + part;
+    if (mantissa > (uint64_t(1) << 53)) return false;
+    const double v = double(mantissa) / kRawPow10[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
+// The pod's own time form "HH:MM:SS.mmm" as [b, e), checked and read from one 16-byte load
+// (readable from b); rawPlainTime reads every other form.
+inline bool rawWideTime(const char* b, const char* e, int64_t& timeOfDayUs) {
+    if (e - b != 12) return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i nine = _mm_set1_epi8(9);
+    const unsigned digitBits = rawWideMask(_mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(x, _mm_set1_epi8('0')), nine), nine));
+    const unsigned colonBits = rawWideMask(_mm_cmpeq_epi8(x, _mm_set1_epi8(':')));
+    const unsigned dotBits = rawWideMask(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')));
+    constexpr unsigned kDigits = 0xEDB, kColons = 0x24, kDot = 0x100; // 11011011 011, "::" and "."
+    if ((digitBits & kDigits) != kDigits || (colonBits & kColons) != kColons || (dotBits & kDot) == 0) return false;
+    auto two = [b](int at) { return int64_t(b[at] - '0') * 10 + int64_t(b[at + 1] - '0'); };
+    const int64_t ms = two(9) * 10 + int64_t(b[11] - '0');
+    timeOfDayUs = ((two(0) * 60 + two(3)) * 60 + two(6)) * kRawUsPerSecond + ms * 1000;
+    return true;
+}
+
+// rawPlainSample for a line at `p` with at least kRawWideRoom bytes of text from it.
+const char* rawWideSample(const char* p, int64_t& timeOfDayUs, double& raw, GPSDataPoint::Fields& f) {
+    const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    uint64_t commas[2] = {0, 0};
+    int length = -1;
+    for (int at = 0; at < kRawWideLine; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        commas[at >> 6] |= uint64_t(rawWideMask(_mm_cmpeq_epi8(x, comma))) << (at & 63);
+        if (const unsigned ends = rawWideMask(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)))) {
+            length = at + std::countr_zero(ends);
+            break;
+        }
+    }
+    if (length < 0) return nullptr;
+    // Only the commas before the line's end count.
+    if (length < 64) {
+        commas[0] &= (uint64_t(1) << length) - 1;
+        commas[1] = 0;
+    } else {
+        commas[1] &= (uint64_t(1) << (length - 64)) - 1;
+    }
+    int ends[10];
+    int count = 0;
+    for (int w = 0; w < 2; ++w)
+        for (uint64_t m = commas[w]; m; m &= m - 1) {
+            if (count == 9) return nullptr;
+            ends[count++] = w * 64 + std::countr_zero(m);
+        }
+    if (count != 6 && count != 9) return nullptr;
+    ends[count] = length > 0 && p[length - 1] == '*' ? length - 1 : length;
+
+    const char* time = p + (*p == '$' ? 1 : 0);
+    const char* const timeEnd = p + ends[0];
+    int64_t us = 0;
+    if (!rawWideTime(time, timeEnd, us) && (!rawPlainTime(time, timeEnd, us) || time != timeEnd)) return nullptr;
+    double v[9];
+    for (int i = 0; i < count; ++i)
+        if (!rawWideNumber(p + ends[i] + 1, p + ends[i + 1], v[i])) return nullptr;
+    timeOfDayUs = us;
+    rawPlainFields(v, count, raw, f);
+    return p + length;
+}
+#endif
 
 } // namespace
 
@@ -162,6 +354,13 @@ int64_t KVRawParserState::_parseTimestamp(std::string_view field) const {
 }
 
 std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, std::string* error) {
+    GPSDataPoint::Fields f;
+    double raw = 0;
+    int64_t us = 0;
+    const char* const lineEnd = line.data() + line.size();
+    if (const char* read = rawPlainSample(line.data(), lineEnd, us, raw, f); read && read == lineEnd)
+        return GPSDataPoint(accept(dayStartUs_ + us, raw, f));
+
     std::string_view s = rawTrim(line);
     if (!s.empty() && s.front() == '$') s.remove_prefix(1);
     if (!s.empty() && s.back() == '*') s.remove_suffix(1);
@@ -180,9 +379,6 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
         if (error) *error = "Expected at least 7 fields, found " + std::to_string(count);
         return std::nullopt;
     }
-    GPSDataPoint::Fields f;
-    double raw = 0;
-    int64_t us = 0;
     try {
         us = _parseTimestamp(rawTrim(fields[0]));
         f.accelX = rawNumber(fields[1]);
@@ -200,6 +396,23 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
         if (error) *error = e.what();
         return std::nullopt;
     }
+    return GPSDataPoint(accept(us, raw, f));
+}
+
+const char* KVRawParserState::appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out) {
+    GPSDataPoint::Fields f;
+    double raw = 0;
+    int64_t us = 0;
+    const char* read = nullptr;
+#if defined(__SSE2__)
+    if (end - p >= kRawWideRoom) read = rawWideSample(p, us, raw, f);
+#endif
+    if (!read) read = rawPlainSample(p, end, us, raw, f);
+    if (read) out.emplace_back(accept(dayStartUs_ + us, raw, f));
+    return read;
+}
+
+const GPSDataPoint::Fields& KVRawParserState::accept(int64_t us, double raw, GPSDataPoint::Fields& f) {
     // A recording that runs past midnight goes on into the next day: a time of day more than
     // half a day before the previous sample's belongs to the following date.
     us += dayCarryUs_;
@@ -215,12 +428,18 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
     double sum = 0;
     for (int i = 0; i < historyCount_; ++i) sum += history_[i];
     const double smoothed = sum / historyCount_;
+    // Samples are 0.1 s apart: the speed change over that step, split into its two parts.
     const double signedAccel = hasPrevious_ ? (smoothed - previousVelocity_) / kRawSampleSeconds : 0.0;
-
     hasPrevious_ = true;
     previousUs_ = us;
     previousVelocity_ = smoothed;
-    return rawPoint(f, smoothed, signedAccel);
+
+    f.velocity = smoothed;
+    f.acceleration = signedAccel >= 0 ? signedAccel : 0.0;
+    f.deceleration = signedAccel < 0 ? -signedAccel : 0.0;
+    f.distance = kRawSampleSeconds * smoothed;
+    f.metabolicPower = MetricsCalculator::calculateMetabolicPower(smoothed, signedAccel);
+    return f;
 }
 
 bool KVRawDataParser::_isHeaderLine(std::string_view line) {
@@ -236,13 +455,26 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
     KVRawParserState state(startTime);
     std::string error;
     int lineNumber = 0;
-    const char* const base = text.data();
-    const size_t size = text.size();
-    size_t at = 0;
-    while (at < size) {
-        // LF, CR LF or CR ends a line.
-        const char* p = base + at;
-        const size_t rest = size - at;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // What _postProcessVelocity looks at, followed while reading: it changes nothing unless the
+    // speeds look like km/h or jump.
+    double maxSpeed = 0, previousSpeed = 0;
+    auto noteSpeed = [&] {
+        const double v = out.points.back().velocity();
+        if (out.points.size() > 1 && std::abs(v - previousSpeed) > 5) out.speedsNeedRepair = true;
+        maxSpeed = std::max(maxSpeed, v);
+        previousSpeed = v;
+    };
+    while (p < end) {
+        ++lineNumber;
+        // LF, CR LF or CR ends a line. Plain samples are read in place up to their line end.
+        if (const char* read = state.appendPlainLine(p, end, out.points)) {
+            noteSpeed();
+            p = read == end ? end : read + (*read == '\r' && read + 1 < end && read[1] == '\n' ? 2 : 1);
+            continue;
+        }
+        const size_t rest = size_t(end - p);
         const void* lf = std::memchr(p, '\n', rest);
         const size_t lfAt = lf ? size_t(static_cast<const char*>(lf) - p) : rest;
         const void* cr = std::memchr(p, '\r', lfAt);
@@ -252,11 +484,10 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
             next = length + 1 < rest && p[length + 1] == '\n' ? length + 2 : length + 1;
         }
         const std::string_view line(p, length);
-        at += next;
-        ++lineNumber;
-        // Samples first; only a line that is not one is looked at again.
+        p += next;
         if (auto sample = state.parseLine(line, &error)) {
             out.points.push_back(*sample);
+            noteSpeed();
             continue;
         }
         if (rawTrim(line).empty() || _isHeaderLine(line)) continue;
@@ -264,7 +495,13 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
             rawLog(QStringLiteral("Error parsing line %1: ").arg(lineNumber) + rawText(rawTrim(line)) +
                    QStringLiteral(" - ") + QString::fromStdString(error));
     }
+    if (maxSpeed > 15) out.speedsNeedRepair = true;
     return out;
+}
+
+std::vector<GPSDataPoint> KVRawDataParser::repairedPoints(TextResult result) {
+    if (!result.speedsNeedRepair) return std::move(result.points);
+    return _postProcessVelocity(std::move(result.points));
 }
 
 std::vector<GPSDataPoint> KVRawDataParser::_postProcessVelocity(std::vector<GPSDataPoint> points) {
@@ -320,7 +557,7 @@ QCoro::Task<std::vector<GPSDataPoint>> KVRawDataParser::parseFile(QString path, 
         }
         TextResult r = parseText(text, startTime ? *startTime : Clock::instance().now().toLocal());
         rawLog(QStringLiteral("Parsed %1 valid data points (%2 invalid)").arg(r.points.size()).arg(r.invalidLines));
-        co_return _postProcessVelocity(std::move(r.points));
+        co_return repairedPoints(std::move(r));
     } catch (const std::exception& e) {
         rawLog(QStringLiteral("Error parsing KV raw file: ") + QString::fromUtf8(e.what()));
         throw;
@@ -383,15 +620,19 @@ SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPo
     row.hie_per_min = MetricsCalculator::calculateHIEPerMin(m.hieCount, duration);
     row.session_intensity = MetricsCalculator::classifySessionIntensityOrNull(*row.hmld_per_min, minutes, total);
     row.load_score = MetricsCalculator::calculateLoadScore(m.accelerations3ms, duration, m.hieCount, m.sprintEfforts, hmld);
-    row.gps_quality_percentage = MetricsCalculator::calculateGPSQuality(points);
-    row.data_gaps_count = MetricsCalculator::countDataGaps(points);
+    // The session metrics carry these figures already (each equal to its own function's result),
+    // so the samples are walked once.
+    row.gps_quality_percentage = m.gpsQualityPercentage;
+    row.data_gaps_count = m.dataGapsCount;
     row.power_play_count = m.powerPlayCount;
-    const std::optional<int> gImpacts = MetricsCalculator::countImpactsGForce(points);
-    row.impact_count = gImpacts ? *gImpacts : MetricsCalculator::countImpacts(points);
-    row.energy_kcal = MetricsCalculator::calculateEnergy(points);
-    row.player_load = MetricsCalculator::calculatePlayerLoad(points);
+    row.impact_count = m.impactCount;
+    row.energy_kcal = m.energyKcal;
+    // The tri-axial load; the metrics fall back to the load from acceleration when no sample has
+    // accelX, where the row has none.
+    const bool anyAccelX = std::any_of(points.begin(), points.end(), [](const GPSDataPoint& p) { return p.hasAccelX(); });
+    row.player_load = anyAccelX ? m.playerLoad : std::nullopt;
 
-    const std::optional<double> power = MetricsCalculator::calculatePowerScore(points);
+    const std::optional<double> power = m.metabolicPowerAvg;
     Json detailed = Json::object();
     detailed["provider"] = "korvane";
     detailed["data_format"] = "kv_raw";

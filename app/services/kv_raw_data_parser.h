@@ -28,8 +28,16 @@ public:
     std::optional<GPSDataPoint> parseLine(std::string_view line, std::string* error = nullptr);
     // The time field on the start date, as UTC microseconds; throws FormatException.
     int64_t _parseTimestamp(std::string_view field) const;
+    // The line that starts at `p`, read in place when it is a sample in the plain form the pod
+    // writes (no blanks, plain digits, seven or ten fields): the sample is appended to `out` and
+    // the line's end (its CR, LF or `end`) returned. nullptr for any other line: nothing is read,
+    // the state is unchanged, and parseLine decides (a plain line reads the same through both).
+    const char* appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out);
 
 private:
+    // Takes a read sample at `us`: day carry, speed smoothing and the derived fields of `f`.
+    const GPSDataPoint::Fields& accept(int64_t us, double raw, GPSDataPoint::Fields& f);
+
     int64_t dayStartUs_ = 0;      // the start date's midnight, read as UTC
     int64_t dayCarryUs_ = 0;      // whole days added after a recording crossed midnight
     bool hasPrevious_ = false;
@@ -52,8 +60,11 @@ public:
     struct TextResult {
         std::vector<GPSDataPoint> points;
         int invalidLines = 0;
+        bool speedsNeedRepair = false; // false: _postProcessVelocity would leave the points as they are
     };
     static TextResult parseText(std::string_view text, DateTime startTime);
+    // The points of a text read, speeds repaired (parseFile's result from the text).
+    static std::vector<GPSDataPoint> repairedPoints(TextResult result);
     // The row of processFile from samples.
     static SessionDataModel sessionRowFromPoints(std::span<const GPSDataPoint> points, const QString& sessionId,
                                                  const QString& playerId);

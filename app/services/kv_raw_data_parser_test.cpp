@@ -1,5 +1,6 @@
 #include "app/services/kv_raw_data_parser.h"
 
+#include "app/services/gps_data_processing/metrics_calculator.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -211,6 +213,12 @@ TEST(KVRawDataParserTest, NumbersReadExactly) {
         std::snprintf(buf, sizeof buf, "%.*f", i % 16, v);
         texts.emplace_back(buf);
     }
+    // The same values read in one long text (the in-place reader of parseText) and line by line.
+    std::string text;
+    for (const std::string& t : texts) text += "$06:00:00.000," + t + ",0,1,51.5,-0.1,1*\n";
+    const auto r = KVRawDataParser::parseText(text, kStart);
+    ASSERT_EQ(r.points.size(), texts.size());
+    size_t at = 0;
     for (const std::string& t : texts) {
         KVRawParserState state(kStart);
         std::string error;
@@ -220,8 +228,118 @@ TEST(KVRawDataParserTest, NumbersReadExactly) {
         while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
         if (!s.empty() && s.front() == '+') s.remove_prefix(1);
         const double want = std::strtod(std::string(s).c_str(), nullptr);
-        ASSERT_EQ(*p->accelX(), want) << t;
-        ASSERT_EQ(std::signbit(*p->accelX()), std::signbit(want)) << t;
+        for (const double got : {*p->accelX(), *r.points[at++].accelX()}) {
+            ASSERT_EQ(got, want) << t;
+            ASSERT_EQ(std::signbit(got), std::signbit(want)) << t;
+        }
+    }
+}
+
+// parseText reads the usual lines in place; every line must read as parseLine reads it alone.
+TEST(KVRawDataParserTest, TextReadsLikeLineByLine) {
+    const char* times[] = {"06:00:00.000", "6:0:0", "06:00:01", "06:00:01.5", "06:00:01.12345", "06:00:02.",
+                           "06:00:02.1.5", " 06:00:03.000", "0000006:00:00.000", "06:00:03.0000000000000000000001",
+                           "06:0a:03.000", "-6:00:00.000", "06:00"};
+    const char* values[] = {"0.436", "-26.0920000", "27.7760000", "2.50", "+5", "-0", ".5", "5.", "1e-3", " 2.5",
+                            "123456789.12345678", "1234567890123456.5", "0.000000000123456789", "9007199254740993",
+                            "", "x", "1.2.3", "-", "+-1", "12*"};
+    const size_t nValues = std::size(values);
+    uint64_t seed = 7;
+    auto next = [&seed](uint64_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return size_t((seed >> 33) % n);
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4000; ++i) {
+        std::string line = next(3) ? "$" : "";
+        // Mostly plain lines, some with an odd time or value.
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", 6 + i / 3600, i / 60 % 60, i % 60, int(next(1000)));
+        line += next(8) ? time : times[next(std::size(times))];
+        const size_t fields = std::array<size_t, 6>{6, 6, 9, 9, 7, 10}[next(6)];
+        for (size_t f = 0; f < fields; ++f) {
+            line += ',';
+            line += next(6) ? values[next(4)] : values[next(nValues)];
+        }
+        if (next(2)) line += '*';
+        if (next(40) == 0) line = next(2) ? "# comment" : "";
+        lines.push_back(line);
+    }
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const auto& line : lines) text += line + eol;
+        const auto r = KVRawDataParser::parseText(text, kStart);
+        KVRawParserState state(kStart);
+        std::vector<GPSDataPoint> alone;
+        for (const auto& line : lines)
+            if (auto p = state.parseLine(line)) alone.push_back(*p);
+        ASSERT_GT(alone.size(), 2000u);
+        ASSERT_EQ(r.points.size(), alone.size()) << int(eol[0]);
+        for (size_t i = 0; i < alone.size(); ++i) ASSERT_EQ(r.points[i], alone[i]) << i;
+    }
+}
+
+// parseFile skips the speed repair only where it would change nothing.
+TEST(KVRawDataParserTest, RepairIsSkippedOnlyWhenItChangesNothing) {
+    auto text = [](auto speed) {
+        std::string t;
+        for (int i = 0; i < 300; ++i)
+            t += "$06:00:" + std::to_string(10 + i / 10) + "." + std::to_string(i % 10) + "00,0.1,0.2,1.0,51.5,-0.1," +
+                 std::to_string(speed(i)) + "*\n";
+        return t;
+    };
+    const std::string cases[] = {
+        text([](int i) { return 3.0 + (i % 7) * 0.1; }),           // m/s, smooth
+        text([](int i) { return i == 150 ? 60.0 : 3.0; }),          // one spike
+        text([](int i) { return 12.0 + (i % 13) * 0.5; }),          // km/h
+        text([](int i) { return i < 100 ? 1.0 : 14.9; }),           // below both limits once smoothed
+    };
+    const bool needs[] = {false, true, true, false};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        auto r = KVRawDataParser::parseText(cases[c], kStart);
+        EXPECT_EQ(r.speedsNeedRepair, needs[c]) << c;
+        const auto full = KVRawDataParser::_postProcessVelocity(r.points);
+        const auto points = KVRawDataParser::repairedPoints(std::move(r));
+        ASSERT_EQ(points.size(), full.size());
+        for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(points[i], full[i]) << c << " " << i;
+    }
+}
+
+// The row takes the figures the session metrics carry; each must equal its own function's result.
+TEST(KVRawDataParserTest, SessionRowFiguresEqualTheirFunctions) {
+    for (const bool accel : {true, false}) {
+        std::string t;
+        for (int i = 0; i < 3000; ++i) {
+            char line[160];
+            const double v = 2.5 + 2.4 * std::sin(i * 0.013) + (i % 97 == 0 ? 1.5 : 0.0);
+            std::snprintf(line, sizeof line, "$07:%02d:%02d.%d00,%.3f,%.3f,%.3f,%.7f,%.7f,%.2f*\n", i / 600, i / 10 % 60,
+                          i % 10, 0.3 * std::sin(i * 0.7), 0.2 * std::cos(i * 0.3), 1.0 + (i % 211 == 0 ? 6.0 : 0.1 * std::sin(i)),
+                          51.5 + i * 1e-6, -0.1 + std::sin(i * 0.01) * 1e-4, v);
+            t += line;
+        }
+        auto points = KVRawDataParser::repairedPoints(KVRawDataParser::parseText(t, kStart));
+        if (!accel)
+            for (auto& p : points) {
+                auto m = p.toMap();
+                m["accelX"] = nullptr, m["accelY"] = nullptr, m["accelZ"] = nullptr;
+                p = GPSDataPoint::fromMap(m);
+            }
+        ASSERT_FALSE(points[0].accelX().has_value() && !accel);
+        const SessionDataModel row = KVRawDataParser::sessionRowFromPoints(points, QStringLiteral("s"), QStringLiteral("p"));
+        SCOPED_TRACE(accel);
+        EXPECT_EQ(row.gps_quality_percentage, MetricsCalculator::calculateGPSQuality(points));
+        EXPECT_EQ(row.data_gaps_count, MetricsCalculator::countDataGaps(points));
+        const std::optional<int> gImpacts = MetricsCalculator::countImpactsGForce(points);
+        EXPECT_EQ(row.impact_count, gImpacts ? *gImpacts : MetricsCalculator::countImpacts(points));
+        EXPECT_EQ(row.energy_kcal, MetricsCalculator::calculateEnergy(points));
+        EXPECT_EQ(row.player_load, MetricsCalculator::calculatePlayerLoad(points));
+        EXPECT_EQ(row.player_load.has_value(), accel);
+        const std::optional<double> power = MetricsCalculator::calculatePowerScore(points);
+        ASSERT_TRUE(power);
+        EXPECT_EQ((*row.detailed_metrics)["power_score_wkg"].get<double>(), *power);
+        if (accel) {
+            EXPECT_GT(*row.impact_count, 0);
+        }
     }
 }
 

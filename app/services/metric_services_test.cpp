@@ -42,30 +42,64 @@ TEST_F(MetricServicesTest, ThresholdResolutionOrder) {
     struct Case {
         const char* name;
         bool sessionRow, teamRow, localCopy, passTeam;
+        const char* copyStamp; // the local copy's updated_at; null: none
         double expectedSprint;
+        double expectedCopy; // the local copy afterwards (0: none)
     };
     const Case cases[] = {
-        {"session override wins", true, true, true, true, 7.1},
-        {"team row without override", false, true, false, true, 6.2},
-        {"local copy over the backend row", false, true, true, true, 5.3},
-        {"no team given: defaults", false, true, true, false, 4.4},
-        {"nothing stored: defaults", false, false, false, true, 4.4},
+        {"session override wins", true, true, true, true, "2099-01-01T00:00:00Z", 7.1, 5.3},
+        {"team row without override", false, true, false, true, nullptr, 6.2, 6.2},
+        {"local copy newer than the backend row", false, true, true, true, "2099-01-01T00:00:00Z", 5.3, 5.3},
+        {"stale local copy: the newer backend row, copied", false, true, true, true, "2000-01-01T00:00:00Z", 6.2, 6.2},
+        {"unstamped local copy: the backend row", false, true, true, true, nullptr, 6.2, 6.2},
+        {"local copy and no backend row", false, false, true, true, "2000-01-01T00:00:00Z", 5.3, 5.3},
+        {"no team given: defaults", false, true, true, false, nullptr, 4.4, 5.3},
+        {"nothing stored: defaults", false, false, false, true, nullptr, 4.4, 0},
     };
+    const QString key = MetricThresholdService::localCopyKey(q(teamA));
     for (const auto& c : cases) {
         seed("mutation { delete_metric_thresholds(where: {}) { affected_rows } }");
-        store->values.erase(MetricThresholdService::localCopyKey(q(teamA)));
+        store->values.erase(key);
         if (c.sessionRow) seedThresholds({{"session_id", sessionA}, {"team_id", teamA}, {"sprint_threshold_ms", 7.1}});
         if (c.teamRow) seedThresholds({{"team_id", teamA}, {"sprint_threshold_ms", 6.2}});
         if (c.localCopy) {
-            MetricThresholds copy;
-            copy.teamId = q(teamA);
-            copy.sprintThresholdMs = 5.3;
-            store->values[MetricThresholdService::localCopyKey(q(teamA))] = copy.toJsonString();
+            Json copy = {{"team_id", teamA}, {"sprint_threshold_ms", 5.3}};
+            if (c.copyStamp) copy["updated_at"] = c.copyStamp;
+            store->values[key] = QString::fromStdString(copy.dump());
         }
         MetricThresholdService service(store);
         MetricThresholds t = run(service.resolveThresholds(q(sessionA), c.passTeam ? std::optional<QString>(q(teamA)) : std::nullopt));
         EXPECT_DOUBLE_EQ(t.sprintThresholdMs, c.expectedSprint) << c.name;
+        if (c.expectedCopy == 0) {
+            EXPECT_FALSE(store->values.count(key)) << c.name;
+        } else {
+            ASSERT_TRUE(store->values.count(key)) << c.name;
+            EXPECT_DOUBLE_EQ(MetricThresholds::fromJsonString(store->values.at(key)).sprintThresholdMs, c.expectedCopy) << c.name;
+        }
     }
+}
+
+TEST_F(MetricServicesTest, AStaleThresholdCopyIsRefreshedAndAnswersOffline) {
+    seedThresholds({{"team_id", teamA}, {"sprint_threshold_ms", 6.2}});
+    MetricThresholdService first(store);
+    EXPECT_DOUBLE_EQ(run(first.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.2);
+    const QString key = MetricThresholdService::localCopyKey(q(teamA));
+    // The copy carries the row's stamp.
+    const std::optional<DateTime> stamp = MetricThresholds::fromJsonString(store->values.at(key)).updatedAt;
+    ASSERT_TRUE(stamp.has_value());
+
+    // Another device changes the row later: a new instance sees the change, not its copy.
+    seed("mutation($t: uuid!, $at: timestamptz!) { update_metric_thresholds(where: {team_id: {_eq: $t}}, "
+         "_set: {sprint_threshold_ms: 6.9, updated_at: $at}) { affected_rows } }",
+         {{"t", teamA}, {"at", stamp->add(Duration::fromSeconds(60)).toUtc().toIso8601String().toStdString()}});
+    MetricThresholdService later(store);
+    EXPECT_DOUBLE_EQ(run(later.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.9);
+    EXPECT_DOUBLE_EQ(MetricThresholds::fromJsonString(store->values.at(key)).sprintThresholdMs, 6.9);
+
+    // Offline, the refreshed copy answers.
+    server->stop();
+    MetricThresholdService offline(store);
+    EXPECT_DOUBLE_EQ(run(offline.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.9);
 }
 
 TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {

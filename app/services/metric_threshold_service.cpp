@@ -50,6 +50,12 @@ Json thrSaveMap(const MetricThresholds& t) {
     return m;
 }
 
+// Whether the backend's row was changed after the local copy was written (a copy without a
+// stamp is older than any stamped row).
+bool thrIsNewer(const MetricThresholds& server, const MetricThresholds& copy) {
+    return server.updatedAt && (!copy.updatedAt || *server.updatedAt > *copy.updatedAt);
+}
+
 } // namespace
 
 MetricThresholdService::MetricThresholdService(std::shared_ptr<PreferencesStore> store)
@@ -81,17 +87,13 @@ QCoro::Task<MetricThresholds> MetricThresholdService::resolveThresholds(std::opt
 QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString teamId) {
     if (auto it = cache_.find(teamId); it != cache_.end()) co_return it->second;
     std::optional<QString> copy = co_await store_->getString(localCopyKey(teamId));
+    std::optional<MetricThresholds> local;
     if (copy) {
-        std::optional<MetricThresholds> parsed;
         try {
-            parsed = MetricThresholds::fromJsonString(*copy);
+            local = MetricThresholds::fromJsonString(*copy);
         } catch (const std::exception& e) {
             // The bad copy stays until the next successful read or save replaces it.
             svc::log(thrText("Failed to parse cached thresholds for team ") + teamId + thrText(": ") + svc::errorText(e));
-        }
-        if (parsed) {
-            cache_[teamId] = *parsed;
-            co_return *parsed;
         }
     }
     std::optional<MetricThresholds> fetched;
@@ -106,6 +108,11 @@ QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString 
     } catch (const std::exception& e) {
         svc::log(thrText("Error in getTeamThresholds GraphQL: ") + svc::errorText(e));
     }
+    // The local copy answers offline, and while the backend's row is not newer than it.
+    if (local && (!fetched || !thrIsNewer(*fetched, *local))) {
+        cache_[teamId] = *local;
+        co_return *local;
+    }
     if (!fetched) co_return MetricThresholds::defaults();
     cache_[teamId] = *fetched;
     co_await writeLocalCopy(teamId, *fetched);
@@ -115,7 +122,10 @@ QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString 
 QCoro::Task<void> MetricThresholdService::writeLocalCopy(QString teamId, MetricThresholds thresholds) {
     std::optional<QString> failure;
     try {
-        co_await store_->setString(localCopyKey(teamId), thresholds.toJsonString());
+        // The copy keeps the row's stamp, so a newer row on the backend replaces it.
+        Json copy = thresholds.toJson();
+        if (thresholds.updatedAt) copy["updated_at"] = thresholds.updatedAt->toIso8601String().toStdString();
+        co_await store_->setString(localCopyKey(teamId), jsonText(copy));
     } catch (const std::exception& e) {
         failure = svc::errorText(e);
     }

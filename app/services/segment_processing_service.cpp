@@ -648,7 +648,8 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId, std::optional<double> bodyMassKg,
     std::optional<QString> podId, std::optional<QString> podLabel, QString sessionId,
     std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel) {
+    std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel,
+    std::optional<ResyncScope> replace) {
     const auto report = [&progress](const SyncProgress& p) {
         if (progress) progress(p);
     };
@@ -707,8 +708,17 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         std::exception_ptr saveFailure;
         std::optional<QString> id;
         try {
-            auto save = data_->saveSessionData(std::move(map));
-            id = co_await std::move(save);
+            if (replace) {
+                std::vector<Json> rows;
+                rows.push_back(std::move(map));
+                auto save = data_->replaceSessionData(replace, std::move(rows));
+                const std::vector<QString> ids = co_await std::move(save);
+                if (!ids.empty()) id = ids.front();
+                SessionDataService::syncLog(QStringLiteral("replace succeeded with id=") + id.value_or(QStringLiteral("null")));
+            } else {
+                auto save = data_->saveSessionData(std::move(map));
+                id = co_await std::move(save);
+            }
         } catch (...) {
             saveFailure = std::current_exception();
         }

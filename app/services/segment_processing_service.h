@@ -7,6 +7,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/sync_progress.h"
 #include "app/services/raw_object_store.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -80,12 +81,14 @@ public:
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,
     // with progress. The row id; none (after an error progress) when the recording has too
     // few points or `cancel` was set before the save; failures up to the save are thrown after
-    // the error progress.
+    // the error progress. With `replace` (a forced resync) the scope's earlier rows are deleted
+    // in the request that saves the new row, so a failure keeps them.
     QCoro::Task<std::optional<QString>> processFullSessionWithProgress(
         std::vector<GPSDataPoint> points, ProgressCallback progress, QString playerId,
         std::optional<double> bodyMassKg, std::optional<QString> podId, std::optional<QString> podLabel,
         QString sessionId, std::optional<QString> sessionType, std::optional<QString> sourceFilename,
-        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+        std::optional<MetricThresholds> thresholds, std::shared_ptr<const std::atomic<bool>> cancel = nullptr,
+        std::optional<ResyncScope> replace = std::nullopt);
     // The error text of a run cancelled before its row was saved (nothing is stored then; a
     // cancel after the save is not taken: the row and its cache are completed).
     static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");

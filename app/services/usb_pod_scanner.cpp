@@ -340,7 +340,19 @@ UsbScanResult UsbPodScanner::scanDirectoryNow(const QString& folder, const UsbSc
     }
 }
 
+std::optional<QString> UsbPodScanner::podVolumeSetting() {
+    const QString folder = qEnvironmentVariable("KV_POD_VOLUME");
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
 QCoro::Task<UsbScanResult> UsbPodScanner::scanVolumes(UsbScanOptions options, VolumeSource source) {
+    if (!source) {
+        if (const std::optional<QString> folder = podVolumeSetting()) {
+            usbLog(QStringLiteral("Volume scan: reading the pod volume folder of KV_POD_VOLUME: ") + *folder);
+            co_return co_await scanDirectory(*folder, options);
+        }
+    }
     QFuture<UsbScanResult> future = QtConcurrent::run([options, source]() {
         try {
             return scanVolumesNow(source ? source() : mountedVolumes(), options);

@@ -30,8 +30,12 @@ class UsbPodScanner {
 public:
     using VolumeSource = std::function<std::vector<UsbVolume>()>;
 
-    // Every removable volume of `source` (default: the desktop's mounted volumes).
+    // Every removable volume of `source` (default: the desktop's mounted volumes, or, when the
+    // setting KV_POD_VOLUME names a folder, that folder read as scanDirectory reads it).
     static QCoro::Task<UsbScanResult> scanVolumes(UsbScanOptions options = {}, VolumeSource source = {});
+    // The folder of the KV_POD_VOLUME setting (a stand-in for pod drives in development); none
+    // when it is unset or empty.
+    static std::optional<QString> podVolumeSetting();
     // The folder itself and each folder directly in it; "Directory not found: …" when missing.
     static QCoro::Task<UsbScanResult> scanDirectory(QString path, UsbScanOptions options = {});
 

@@ -141,6 +141,34 @@ TEST_F(UsbPodScannerTreeTest, ChosenFolder) {
     EXPECT_EQ(missing.error, "Directory not found: " + root + "/nothing");
 }
 
+TEST_F(UsbPodScannerTreeTest, PodVolumeSettingStandsInForTheMountedDrives) {
+    struct Case {
+        const char* name;
+        QString folder;
+        size_t devices;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"a folder of pod folders", root + "/volB", 1, std::nullopt},
+        {"a pod folder itself", root + "/volC", 1, std::nullopt},
+        {"a missing folder", root + "/nothing", 0, "Directory not found: " + root + "/nothing"},
+    };
+    for (const auto& c : cases) {
+        qputenv("KV_POD_VOLUME", c.folder.toLocal8Bit());
+        ASSERT_EQ(UsbPodScanner::podVolumeSetting(), c.folder) << c.name;
+        const UsbScanResult r = test::runTask(UsbPodScanner::scanVolumes());
+        EXPECT_EQ(r.devices.size(), c.devices) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+    }
+    // A source given by the caller is read as it is.
+    const std::vector<UsbVolume> vols = volumes();
+    EXPECT_EQ(test::runTask(UsbPodScanner::scanVolumes({}, [vols]() { return vols; })).devices.size(), 3u);
+    qputenv("KV_POD_VOLUME", "");
+    EXPECT_FALSE(UsbPodScanner::podVolumeSetting());
+    qunsetenv("KV_POD_VOLUME");
+    EXPECT_FALSE(UsbPodScanner::podVolumeSetting());
+}
+
 TEST_F(UsbPodScannerTreeTest, TimeOut) {
     // A volume list that hangs (as a stuck drive would): the scan gives up on its own.
     const UsbScanResult stuck = test::runTask(UsbPodScanner::scanVolumes({.timeoutMs = 100}, []() {

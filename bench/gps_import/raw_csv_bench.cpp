@@ -44,8 +44,7 @@ void BM_RawCsvParseToPoints(benchmark::State& state) {
     const std::string text = rawCsvBenchFile(72000, 1);
     size_t points = 0;
     for (auto _ : state) {
-        auto r = kv::KVRawDataParser::parseText(text, kRawCsvBenchStart);
-        auto repaired = kv::KVRawDataParser::_postProcessVelocity(std::move(r.points));
+        auto repaired = kv::KVRawDataParser::repairedPoints(kv::KVRawDataParser::parseText(text, kRawCsvBenchStart));
         points = repaired.size();
         benchmark::DoNotOptimize(repaired.data());
     }
@@ -65,8 +64,7 @@ void BM_RawCsvSquad(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (const auto& text : files) {
-            auto r = kv::KVRawDataParser::parseText(text, kRawCsvBenchStart);
-            const auto points = kv::KVRawDataParser::_postProcessVelocity(std::move(r.points));
+            const auto points = kv::KVRawDataParser::repairedPoints(kv::KVRawDataParser::parseText(text, kRawCsvBenchStart));
             auto row = kv::KVRawDataParser::sessionRowFromPoints(points, QStringLiteral("s"), QStringLiteral("p"));
             benchmark::DoNotOptimize(row.total_distance_m);
         }
@@ -76,6 +74,21 @@ void BM_RawCsvSquad(benchmark::State& state) {
     state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
 }
 BENCHMARK(BM_RawCsvSquad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The squad's rows alone, from points read beforehand: the share of the session metrics.
+void BM_RawCsvSquadRowsOnly(benchmark::State& state) {
+    std::vector<std::vector<kv::GPSDataPoint>> squad;
+    for (int p = 0; p < 30; ++p)
+        squad.push_back(kv::KVRawDataParser::repairedPoints(kv::KVRawDataParser::parseText(rawCsvBenchFile(72000, p * 97), kRawCsvBenchStart)));
+    for (auto _ : state) {
+        for (const auto& points : squad) {
+            auto row = kv::KVRawDataParser::sessionRowFromPoints(points, QStringLiteral("s"), QStringLiteral("p"));
+            benchmark::DoNotOptimize(row.total_distance_m);
+        }
+    }
+    state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
+}
+BENCHMARK(BM_RawCsvSquadRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -3,9 +3,11 @@
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/auth/auth_pages.h"
 #include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/reset_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/providers/auth/auth_flow.h"
+#include "platform/cloud/cloud_auth.h"
 
 namespace kv {
 
@@ -30,7 +32,9 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     routes.push_back(pageRoute("/login", "login", [c](const RouterState&) -> QWidget* {
         return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
-    routes.push_back(placeholderRoute("/confirm-new-password", "confirm-new-password", "DesktopConfirmPasswordPage"));
+    routes.push_back(pageRoute("/confirm-new-password", "confirm-new-password", [c](const RouterState&) -> QWidget* {
+        return new DesktopConfirmPasswordPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
     routes.push_back(pageRoute("/register", "register", [c](const RouterState&) -> QWidget* {
         return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
@@ -38,8 +42,8 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     routes.push_back(pageRoute("/otp", "otp", [c](const RouterState& s) -> QWidget* {
         return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
     }));
-    routes.push_back(placeholderRoute("/reset-password", "reset-password", "DesktopResetPasswordPage", [](const RouterState& s) {
-        return PlaceholderPage::Arguments{{"email", s.queryParam("email").value_or(QString())}};
+    routes.push_back(pageRoute("/reset-password", "reset-password", [c](const RouterState& s) -> QWidget* {
+        return new DesktopResetPasswordPage(CloudAuth::instance(), authRoutesNavigation(c), s.queryParam("email").value_or(QString()));
     }));
     routes.push_back(placeholderRoute("/role-select", "role-select", "RoleSelectScreen"));
     routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {

@@ -1,6 +1,7 @@
 #include "app/config/routes/route_helpers.h"
 #include "app/config/routes/routes_config.h"
 #include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/reset_pages.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/player_model.h"
@@ -102,8 +103,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::signedOut, "/register", "DesktopRegisterPage", "full", ""},
         {Who::signedOut, "/support", "ChatSupport", "full", ""},
         {Who::signedOut, "/otp", "DesktopOTPPage", "full", ""},
-        {Who::signedOut, "/reset-password?email=x%2By", "DesktopResetPasswordPage", "full", "", "email", "x+y"},
-        {Who::signedOut, "/reset-password?email=x+y", "DesktopResetPasswordPage", "full", "", "email", "x y"},
+        {Who::signedOut, "/reset-password?email=x%2By", "DesktopResetPasswordPage", "full", ""},
         {Who::onboarding, "/role-select", "RoleSelectScreen", "full", ""},
         {Who::onboarding, "/onboarding", "OnboardingPage", "full", ""},
         {Who::signedOut, "/invite/tok1", "AcceptInvitationPage", "full", ""},
@@ -255,6 +255,17 @@ TEST(RouteTable, TheCodePageTakesTextOnly) {
     otp = qobject_cast<DesktopOTPPage*>(scope.view->currentContentWidget());
     ASSERT_NE(otp, nullptr);
     EXPECT_EQ(otp->routeEmail(), "");
+}
+
+TEST(RouteTable, TheResetPageTakesTheDecodedAddress) {
+    RouteScope scope(Who::signedOut);
+    for (const auto& [location, email] : {std::pair{"/reset-password?email=x%2By%40club.com", "x+y@club.com"},
+                                          std::pair{"/reset-password?email=x+y", "x y"}, std::pair{"/reset-password", ""}}) {
+        scope.router->go(location);
+        auto* page = qobject_cast<DesktopResetPasswordPage*>(scope.view->currentContentWidget());
+        ASSERT_NE(page, nullptr) << location;
+        EXPECT_EQ(page->emailField()->text(), QString::fromLatin1(email)) << location;
+    }
 }
 
 TEST(RouteTable, BranchesKeepTheirOwnStacks) {

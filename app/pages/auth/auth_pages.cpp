@@ -76,6 +76,12 @@ protected:
 
 } // namespace
 
+QString authLandingFor(const std::optional<UserModel>& user) {
+    if (user && user->role_id == 4) return QStringLiteral("/admin");
+    if (!user || !user->role_id) return QStringLiteral("/role-select");
+    return QStringLiteral("/home");
+}
+
 DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("DesktopWelcomePage"));
     auto* column = new QWidget();

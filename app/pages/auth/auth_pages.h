@@ -2,10 +2,12 @@
 // The welcome page and the sign-in page.
 
 #include "app/design_system/kv_widget.h"
+#include "app/models/user_model.h"
 #include "app/pages/auth/desktop_auth_layout.h"
 
 #include <QCoroTask>
 #include <QPointer>
+#include <optional>
 
 namespace kv {
 
@@ -57,6 +59,10 @@ private:
     QString error_;
     bool busy_ = false;
 };
+
+// Where a signed-in user goes from the signed-out pages: the console (role 4), role selection
+// (no user or no role yet) or home.
+QString authLandingFor(const std::optional<UserModel>& user);
 
 // The example address the e-mail fields show.
 inline constexpr const char* kAuthEmailHint = "coach@club.com";

@@ -8,6 +8,9 @@
 #include "app/pages/auth/kv_auth_phone.h"
 #include "app/pages/auth/kv_brand_stage.h"
 #include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/reset_pages.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/utils/form_validators.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/theme_manager.h"
@@ -21,13 +24,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace kv {
 namespace {
@@ -351,10 +358,10 @@ TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
 class RegisterPagesTest : public LoginPageTest {
 protected:
     template <typename P>
-    P* show(P* shown, ThemeMode mode = ThemeMode::dark) {
+    P* show(P* shown, ThemeMode mode = ThemeMode::dark, QSize size = QSize(1400, 900)) {
         window.reset();
         page = nullptr;
-        window = std::make_unique<AuthPagesWindow>(shown, 1400, 900, mode);
+        window = std::make_unique<AuthPagesWindow>(shown, size.width(), size.height(), mode);
         return shown;
     }
     DesktopRegisterPage* openRegister() {
@@ -532,6 +539,330 @@ TEST_F(RegisterPagesTest, WithoutAnAddressTheCodePageSaysSo) {
     EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to late@club.com"));
     QTest::keyClick(otp, Qt::Key_Escape);
     EXPECT_EQ(trail.steps, QStringList{"pop"});
+}
+
+// The reset and new-password pages; the backend's clock can be moved on to let codes expire.
+class ResetPagesTest : public RegisterPagesTest {
+protected:
+    ResetPagesTest() {
+        serverOptions.clock = [this] { return QDateTime::currentSecsSinceEpoch() + skew.load(); };
+    }
+    DesktopResetPasswordPage* openReset(const QString& email, ThemeMode mode = ThemeMode::dark, QSize size = QSize(1400, 900)) {
+        runTask(flow->configureAmplify(container));
+        return show(new DesktopResetPasswordPage(*cloudAuth, trail.navigation(), email), mode, size);
+    }
+    DesktopConfirmPasswordPage* openNewPassword(ThemeMode mode = ThemeMode::dark, QSize size = QSize(1400, 900)) {
+        return show(new DesktopConfirmPasswordPage(container, *flow, trail.navigation()), mode, size);
+    }
+    // The newest code mailed to an address for a forgotten password.
+    QString resetCode(const std::string& email) {
+        for (auto it = server->outbox().rbegin(); it != server->outbox().rend(); ++it)
+            if (it->email == email && it->purpose == "forgot_password") return QString::fromStdString(it->code);
+        return QString();
+    }
+    QString snackbar() const {
+        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
+        return bar ? bar->message() : QString();
+    }
+    // A code that is not the given one.
+    static QString otherCode(const QString& code) { return code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000"); }
+    std::atomic<int64_t> skew{0};
+};
+
+TEST_F(ResetPagesTest, ForgotThenTheMailedCodeSetsANewPasswordThatSignsIn) {
+    registerUser(QStringLiteral("ada@club.com"), QStringLiteral("Password-1"));
+    // Someone is signed in on this machine: the reset signs them out.
+    runTask(flow->signIn(container, QStringLiteral("ada@club.com"), QStringLiteral("Password-1")));
+    ASSERT_TRUE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+    auto* reset = openReset(QStringLiteral("ada@club.com"));
+    QStringList texts = authPagesTexts(reset);
+    for (const char* t : {"STEP 03 · FORGOT PASSWORD", "Reset your password.", "Enter the email on your account to receive a reset code.", "EMAIL"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    EXPECT_EQ(reset->emailField()->text(), QStringLiteral("ada@club.com"));
+    EXPECT_FALSE(reset->codeField()->isVisibleTo(reset));
+
+    // Enter in the e-mail field sends the code; a second Enter while it runs sends nothing more.
+    const size_t mailed = server->outbox().size();
+    QTest::keyClick(reset->emailField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(reset->isBusy());
+    EXPECT_TRUE(reset->sendButton()->isBusy());
+    QTest::keyClick(reset->emailField()->input(), Qt::Key_Return);
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(server->outbox().size(), mailed + 1);
+    EXPECT_TRUE(reset->isCodeSent());
+    EXPECT_EQ(snackbar(), QStringLiteral("Reset code sent to your email"));
+    texts = authPagesTexts(reset);
+    for (const char* t : {"STEP 03 · RESET PASSWORD", "Set a new password.", "Enter the code from your email and choose a new password.", "RESET CODE",
+                          "NEW PASSWORD"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    EXPECT_FALSE(reset->emailField()->isVisibleTo(reset));
+    EXPECT_TRUE(reset->codeField()->input()->hasFocus());
+    EXPECT_EQ(reset->passwordField()->input()->placeholderText(), FormValidators::passwordRuleHint());
+
+    // The code pasted with a space in it; Enter moves on to the new password.
+    const QString code = resetCode("ada@club.com");
+    ASSERT_EQ(code.size(), 6);
+    QGuiApplication::clipboard()->setText(code.left(3) + QStringLiteral(" ") + code.mid(3) + QStringLiteral("\n"));
+    QTest::keyClick(reset->codeField()->input(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(reset->codeField()->text(), code);
+    QTest::keyClicks(reset->codeField()->input(), QStringLiteral("7a"));
+    EXPECT_EQ(reset->codeField()->text(), code); // six digits at most, letters dropped
+    QTest::keyClick(reset->codeField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(reset->passwordField()->input()->hasFocus());
+    // A password the rule refuses: the banner, the typed texts stay, nothing sent.
+    QTest::keyClicks(reset->passwordField()->input(), QStringLiteral("new-pass-12"));
+    QTest::keyClick(reset->passwordField()->input(), Qt::Key_Return);
+    EXPECT_EQ(reset->errorMessage(), *FormValidators::passwordRule(QStringLiteral("x")));
+    EXPECT_EQ(reset->codeField()->text(), code);
+    EXPECT_EQ(reset->passwordField()->text(), QStringLiteral("new-pass-12"));
+    type(reset->passwordField(), QStringLiteral("New-pass-12"));
+    QTest::keyClick(reset->passwordField()->input(), Qt::Key_Return);
+    EXPECT_TRUE(reset->resetButton()->isBusy());
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(reset->errorMessage(), QString());
+    EXPECT_EQ(trail.steps, QStringList{"go /login"});
+    EXPECT_EQ(snackbar(), QStringLiteral("Password reset successfully!"));
+    EXPECT_FALSE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedOut);
+
+    // The sign-in page takes the new password; the old one no longer works.
+    trail.steps.clear();
+    open();
+    type(page->emailField(), QStringLiteral("ada@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(page->errorMessage(), QString::fromLatin1(kSignInCredentialsText));
+    type(page->passwordField(), QStringLiteral("New-pass-12"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(page->errorMessage(), QString());
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+    EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
+}
+
+TEST_F(ResetPagesTest, BadAddressesWrongAndExpiredCodesAndTheResentCode) {
+    registerUser(QStringLiteral("obi@club.com"), QStringLiteral("Password-1"));
+    auto* reset = openReset(QString());
+    EXPECT_EQ(reset->emailField()->text(), QString());
+    for (const char* email : {"", "   ", "obi.club.com"}) {
+        type(reset->emailField(), QString::fromLatin1(email));
+        authPagesClick(reset->sendButton());
+        EXPECT_EQ(reset->errorMessage(), QStringLiteral("Please enter a valid email")) << email;
+        EXPECT_EQ(reset->emailField()->text(), QString::fromLatin1(email));
+        EXPECT_FALSE(reset->isBusy());
+    }
+    type(reset->emailField(), QStringLiteral(" obi@club.com "));
+    authPagesClick(reset->sendButton());
+    waitFor([&] { return !reset->isBusy(); });
+    ASSERT_TRUE(reset->isCodeSent());
+    EXPECT_EQ(reset->errorMessage(), QString());
+    const QString first = resetCode("obi@club.com");
+
+    // No code: the banner; a wrong code: the pool's message, the typed texts kept.
+    type(reset->passwordField(), QStringLiteral("New-pass-12"));
+    authPagesClick(reset->resetButton());
+    EXPECT_EQ(reset->errorMessage(), QStringLiteral("Please enter the reset code"));
+    type(reset->codeField(), otherCode(first));
+    authPagesClick(reset->resetButton());
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(reset->errorMessage(), QStringLiteral("Invalid verification code provided, please try again."));
+    EXPECT_EQ(reset->codeField()->text(), otherCode(first));
+    EXPECT_EQ(reset->passwordField()->text(), QStringLiteral("New-pass-12"));
+    // The right code an hour and more later has expired.
+    skew = 3601;
+    type(reset->codeField(), first);
+    authPagesClick(reset->resetButton());
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(reset->errorMessage(), QStringLiteral("Invalid verification code provided, please try again."));
+    EXPECT_EQ(trail.steps, QStringList());
+
+    // Resend: nothing without an address; with it, a new code (the reset button shows the wait).
+    const size_t mailed = server->outbox().size();
+    reset->emailField()->setText(QStringLiteral("  "));
+    authPagesClick(reset->resendButton());
+    EXPECT_FALSE(reset->isBusy());
+    reset->emailField()->setText(QStringLiteral("obi@club.com"));
+    authPagesClick(reset->resendButton());
+    EXPECT_TRUE(reset->resetButton()->isBusy());
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(server->outbox().size(), mailed + 1);
+    EXPECT_EQ(reset->errorMessage(), QString());
+    EXPECT_EQ(snackbar(), QStringLiteral("Verification code resent to your email"));
+    type(reset->codeField(), resetCode("obi@club.com"));
+    authPagesClick(reset->resetButton());
+    waitFor([&] { return !reset->isBusy(); });
+    EXPECT_EQ(reset->errorMessage(), QString());
+    EXPECT_EQ(trail.steps, QStringList{"go /login"});
+    EXPECT_NO_THROW(runTask(cloudAuth->signIn(QStringLiteral("obi@club.com"), QStringLiteral("New-pass-12"))));
+}
+
+TEST_F(ResetPagesTest, BackChipEscapeAndBackToSignIn) {
+    auto* reset = openReset(QStringLiteral("a@b.co"));
+    ASSERT_TRUE(reset->frame()->backChip());
+    authPagesClick(reset->frame()->backChip());
+    QTest::keyClick(reset, Qt::Key_Escape);
+    authPagesClick(reset->signInButton());
+    EXPECT_EQ(trail.steps, (QStringList{"pop", "pop", "go /login"}));
+    // The new-password page has no way back: Escape stays.
+    trail.steps.clear();
+    auto* fresh = openNewPassword();
+    EXPECT_FALSE(fresh->frame()->backChip());
+    QTest::keyClick(fresh, Qt::Key_Escape);
+    EXPECT_EQ(trail.steps, QStringList());
+}
+
+TEST_F(ResetPagesTest, OnePasswordRuleOnEveryForm) {
+    // As typed into the reset page's new password and the new-password page (both fields).
+    struct Case { const char* password; const char* message; };
+    const char* rule = "Password must be at least 8 characters and contain 1 uppercase, 1 lowercase and 1 number";
+    const Case cases[] = {
+        {"", "Password is required."},
+        {"Abc123", rule},      // six with every class: the rule wants eight
+        {"Abcde12", rule},     // seven
+        {"abcdefg1", rule},    // no capital
+        {"ABCDEFG1", rule},    // no small letter
+        {"Abcdefgh", rule},    // no digit
+        {" Abcde12 ", rule},   // seven once the spaces are taken off
+        {"Abcdef12", nullptr},
+    };
+    auto* reset = openReset(QStringLiteral("nobody@club.com"));
+    authPagesClick(reset->sendButton());
+    waitFor([&] { return !reset->isBusy(); });
+    ASSERT_TRUE(reset->isCodeSent()); // an unknown address is answered like any other
+    type(reset->codeField(), QStringLiteral("123456"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        type(reset->passwordField(), QString::fromUtf8(c.password));
+        authPagesClick(reset->resetButton());
+        waitFor([&] { return !reset->isBusy(); });
+        if (c.message) EXPECT_EQ(reset->errorMessage(), QString::fromUtf8(c.message));
+        else EXPECT_EQ(reset->errorMessage(), QStringLiteral("Invalid verification code provided, please try again."));
+    }
+    auto* fresh = openNewPassword();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        type(fresh->passwordField(), QString::fromUtf8(c.password));
+        type(fresh->confirmField(), QString::fromUtf8(c.password));
+        QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return);
+        waitFor([&] { return !fresh->isBusy(); });
+        // Accepted by the rule, the pool is asked (and has no pending sign-in here).
+        if (c.message) EXPECT_EQ(fresh->errorMessage(), QString::fromUtf8(c.message));
+        else EXPECT_NE(fresh->errorMessage(), QString::fromUtf8(rule));
+    }
+    EXPECT_EQ(trail.steps, QStringList());
+}
+
+TEST(PasswordRequirements, TheListFollowsTheRule) {
+    struct Case { const char* password; bool length, number, upper, lower; };
+    const Case cases[] = {
+        {"", false, false, false, false},
+        {"abcdefgh", true, false, false, true},
+        {"ABC1", false, true, true, false},
+        {"Abcdefg1", true, true, true, true},
+        {"Ábcdefgh1", true, true, false, true}, // the rule's capitals are A to Z
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.password);
+        const QList<PasswordRequirement> r = DesktopConfirmPasswordPage::requirements(text);
+        ASSERT_EQ(r.size(), 4);
+        EXPECT_EQ(r[0], (PasswordRequirement{"AT LEAST 8 CHARACTERS", c.length})) << c.password;
+        EXPECT_EQ(r[1], (PasswordRequirement{"CONTAINS A NUMBER", c.number})) << c.password;
+        EXPECT_EQ(r[2], (PasswordRequirement{"CONTAINS UPPERCASE LETTER", c.upper})) << c.password;
+        EXPECT_EQ(r[3], (PasswordRequirement{"CONTAINS LOWERCASE LETTER", c.lower})) << c.password;
+        // Every line met is exactly what the rule accepts.
+        const bool all = c.length && c.number && c.upper && c.lower;
+        EXPECT_EQ(all, !FormValidators::passwordRule(text).has_value()) << c.password;
+    }
+}
+
+TEST_F(ResetPagesTest, AnAdministratorsAccountSetsItsPasswordAndGoesOn) {
+    struct Case { const char* id; const char* name; int role; const char* landing; };
+    const Case cases[] = {{"5a000000-0000-4000-8000-00000000005a", "mia", 2, "go /home"},
+                          {"5b000000-0000-4000-8000-00000000005b", "ivo", 4, "go /admin"}};
+    runTask(flow->configureAmplify(container));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string email = std::string(c.name) + "@example.com";
+        insertUser(c.id, c.name, c.role);
+        server->putUserWithTemporaryPassword(c.id, email, "Temp-pass-1");
+        // The sign-in page opens the new-password page for such an account.
+        trail.steps.clear();
+        open();
+        type(page->emailField(), QString::fromStdString(email));
+        type(page->passwordField(), QStringLiteral("Temp-pass-1"));
+        authPagesClick(page->signInButton());
+        waitIdle();
+        ASSERT_EQ(trail.steps, QStringList{"open /confirm-new-password"});
+        trail.steps.clear();
+
+        auto* fresh = openNewPassword(c.role == 4 ? ThemeMode::light : ThemeMode::dark);
+        QStringList texts = authPagesTexts(fresh);
+        for (const char* t : {"STEP 04 · NEW PASSWORD", "Set your new password.",
+                              "Your account was created by an admin. Pick a secure password to continue.", "NEW PASSWORD",
+                              "CONFIRM PASSWORD", "PASSWORD REQUIREMENTS", "AT LEAST 8 CHARACTERS"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+        // The list follows the typing; Enter in the first field moves to the confirmation.
+        type(fresh->passwordField(), QStringLiteral("chosen-pass"));
+        EXPECT_EQ(fresh->shownRequirements(), DesktopConfirmPasswordPage::requirements(QStringLiteral("chosen-pass")));
+        EXPECT_TRUE(fresh->shownRequirements()[0].met);
+        EXPECT_FALSE(fresh->shownRequirements()[2].met);
+        QTest::keyClick(fresh->passwordField()->input(), Qt::Key_Return);
+        EXPECT_TRUE(fresh->confirmField()->input()->hasFocus());
+        QTest::keyClicks(fresh->confirmField()->input(), QStringLiteral("chosen-pass"));
+        QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return);
+        EXPECT_EQ(fresh->errorMessage(), *FormValidators::passwordRule(QStringLiteral("x")));
+        type(fresh->passwordField(), QStringLiteral("Chosen-pass-2"));
+        EXPECT_EQ(fresh->shownRequirements(), DesktopConfirmPasswordPage::requirements(QStringLiteral("Chosen-pass-2")));
+        type(fresh->confirmField(), QStringLiteral("Chosen-pass-3"));
+        authPagesClick(fresh->setButton());
+        EXPECT_EQ(fresh->errorMessage(), QStringLiteral("Passwords do not match"));
+        EXPECT_EQ(fresh->confirmField()->text(), QStringLiteral("Chosen-pass-3"));
+        type(fresh->confirmField(), QStringLiteral("Chosen-pass-2"));
+        QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return);
+        EXPECT_TRUE(fresh->isBusy());
+        EXPECT_TRUE(fresh->setButton()->isBusy());
+        QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return); // no second confirmation
+        waitFor([&] { return !fresh->isBusy(); });
+        EXPECT_EQ(fresh->errorMessage(), QString());
+        EXPECT_EQ(snackbar(), QStringLiteral("Password set successfully!"));
+        EXPECT_EQ(trail.steps, QStringList{QString::fromLatin1(c.landing)});
+        ASSERT_TRUE(container.read(userStateProvider).has_value());
+        EXPECT_EQ(container.read(userStateProvider)->id, QString::fromLatin1(c.id));
+        runTask(flow->signOut(container));
+        // The chosen password signs in from now on, without the extra step.
+        EXPECT_TRUE(runTask(cloudAuth->signIn(QString::fromStdString(email), QStringLiteral("Chosen-pass-2"))).isSignedIn);
+        runTask(cloudAuth->signOut());
+    }
+}
+
+TEST_F(ResetPagesTest, SnapshotsBothThemesAndSizes) {
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        for (const auto& [w, h] : {std::pair{1400, 900}, std::pair{1024, 768}, std::pair{420, 780}}) {
+            const QString suffix = QStringLiteral("%1_%2x%3").arg(mode == ThemeMode::dark ? "dark" : "light").arg(w).arg(h);
+            auto* reset = openReset(QStringLiteral("dana.club.com"), mode, QSize(w, h));
+            authPagesClick(reset->sendButton());
+            AuthPagesWindow::settle();
+            kv::test::saveSnapshot(window->window.get(), QStringLiteral("reset_email_") + suffix);
+            // The second step, for an address the pool does not know (answered like any other).
+            type(reset->emailField(), QStringLiteral("dana-%1@club.com").arg(w));
+            authPagesClick(reset->sendButton());
+            waitFor([&] { return !reset->isBusy(); });
+            EXPECT_TRUE(reset->isCodeSent());
+            type(reset->codeField(), QStringLiteral("4821"));
+            type(reset->passwordField(), QStringLiteral("secret"));
+            authPagesClick(reset->resetButton());
+            SnackbarMessenger::of(reset)->hideCurrent();
+            AuthPagesWindow::settle();
+            kv::test::saveSnapshot(window->window.get(), QStringLiteral("reset_code_") + suffix);
+            auto* fresh = openNewPassword(mode, QSize(w, h));
+            type(fresh->passwordField(), QStringLiteral("Chosen1"));
+            // Scrolled down to the button, as the user would on a short window.
+            fresh->findChild<QScrollArea*>()->ensureWidgetVisible(fresh->setButton());
+            AuthPagesWindow::settle();
+            kv::test::saveSnapshot(window->window.get(), QStringLiteral("new_password_") + suffix);
+        }
+    }
 }
 
 TEST(AuthPagesSnapshots, BothThemesAndSizes) {

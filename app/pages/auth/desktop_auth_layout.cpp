@@ -66,7 +66,11 @@ KvAuthField::KvAuthField(const QString& label, const QString& hint, KeyboardType
     box->addWidget(input_, 1);
     v->addLayout(box);
     connect(input_, &QLineEdit::returnPressed, this, [this] {
-        if (action_ == KeyboardAction::next) focusNextChild();
+        if (action_ == KeyboardAction::next) {
+            // On to the next field, past this field's own trailing control.
+            focusNextChild();
+            if (trailing_ && trailing_->hasFocus()) focusNextChild();
+        }
         emit submitted();
     });
     styleInput();
@@ -493,6 +497,54 @@ void AuthSwitchLine::mouseReleaseEvent(QMouseEvent* e) {
 void AuthSwitchLine::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap) onTap();
     else KvWidget::keyPressEvent(e);
+}
+
+// ---- Form pages
+
+DesktopAuthPage::DesktopAuthPage(const QString& objectName, AuthNavigation navigation, QWidget* parent)
+    : KvWidget(parent), nav_(std::move(navigation)) {
+    setObjectName(objectName);
+    auto* column = new QWidget();
+    form_ = new QVBoxLayout(column);
+    form_->setContentsMargins(0, 0, 0, 0);
+    form_->setSpacing(0);
+}
+
+QWidget* DesktopAuthPage::formWidget() const { return form_->parentWidget(); }
+
+void DesktopAuthPage::addErrorBanner() { banner_ = DesktopAuthErrorBanner::addTo(form_, formWidget()); }
+
+void DesktopAuthPage::placeInFrame(bool showBack, bool frameFooter) {
+    escapeGoesBack_ = showBack;
+    frame_ = new DesktopAuthLayout(formWidget(), showBack, [this] {
+        if (nav_.pop) nav_.pop();
+    }, frameFooter, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame_);
+}
+
+void DesktopAuthPage::setError(const QString& message) {
+    error_ = message;
+    if (banner_) banner_->showMessage(message);
+}
+
+void DesktopAuthPage::setBusy(bool busy) {
+    busy_ = busy;
+    for (DesktopAuthButton* button : busyButtons_) button->setBusy(busy);
+}
+
+void DesktopAuthPage::open(const QString& location) const {
+    if (nav_.open) nav_.open(location);
+}
+
+void DesktopAuthPage::go(const QString& location) const {
+    if (nav_.go) nav_.go(location);
+}
+
+void DesktopAuthPage::keyPressEvent(QKeyEvent* e) {
+    if (escapeGoesBack_ && nav_.popOnEscape(e)) return;
+    KvWidget::keyPressEvent(e);
 }
 
 void addAuthHeading(QVBoxLayout* column, const QString& step, const QString& title, const QString& lead, AuthHeadingGaps gaps) {

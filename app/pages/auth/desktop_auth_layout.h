@@ -5,6 +5,7 @@
 #include "app/components/kv_input_box.h"
 #include "app/design_system/kv_widget.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -220,6 +221,45 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+};
+
+// What the signed-out form pages share: the form column, the frame around it, the error banner
+// with its message, the busy flag shown by the page's main buttons, and Escape going back.
+class DesktopAuthPage : public KvWidget {
+    Q_OBJECT
+public:
+    DesktopAuthLayout* frame() const { return frame_; }
+    // The banner's message, empty while none is held.
+    QString errorMessage() const { return error_; }
+    bool isBusy() const { return busy_; }
+
+protected:
+    DesktopAuthPage(const QString& objectName, AuthNavigation navigation, QWidget* parent);
+    // The column the page fills top to bottom, and its widget (the parent of the controls).
+    QVBoxLayout* form() const { return form_; }
+    QWidget* formWidget() const;
+    // The hidden banner and its gap, at the column's current end.
+    void addErrorBanner();
+    // Wraps the filled column in the frame; the back chip, and Escape, pop the current location.
+    void placeInFrame(bool showBack, bool frameFooter = true);
+    void setError(const QString& message);
+    // Buttons that show the page's busy flag.
+    void showsBusy(DesktopAuthButton* button) { busyButtons_ << button; }
+    void setBusy(bool busy);
+    const AuthNavigation& nav() const { return nav_; }
+    void open(const QString& location) const;
+    void go(const QString& location) const;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    AuthNavigation nav_;
+    QVBoxLayout* form_;
+    DesktopAuthLayout* frame_ = nullptr;
+    DesktopAuthErrorBanner* banner_ = nullptr;
+    QList<DesktopAuthButton*> busyButtons_;
+    QString error_;
+    bool busy_ = false;
+    bool escapeGoesBack_ = false;
 };
 
 // Step label, title and lead text (or, when `lead` is null, nothing after the title).

@@ -31,13 +31,6 @@ void registerPagesCall(const std::function<void(const QString&)>& f, const QStri
     if (f) f(location);
 }
 
-// Where a confirmed user goes: the console, role selection, or home.
-QString registerPagesLanding(const std::optional<UserModel>& user) {
-    if (user && user->role_id == 4) return QStringLiteral("/admin");
-    if (!user || !user->role_id) return QStringLiteral("/role-select");
-    return QStringLiteral("/home");
-}
-
 // One digit of the code: digits only, one at most; a pasted code is handed to the page whole.
 class OtpCellInput : public QLineEdit {
 public:
@@ -388,7 +381,7 @@ QCoro::Task<void> DesktopOTPPage::confirm(QString email, QString code) {
         co_return;
     }
     StandardSnackbarVariants::success(self, QStringLiteral("Account verified successfully!"));
-    registerPagesCall(self->nav_.go, registerPagesLanding(container.read(userStateProvider)));
+    registerPagesCall(self->nav_.go, authLandingFor(container.read(userStateProvider)));
 }
 
 void DesktopOTPPage::resend() {

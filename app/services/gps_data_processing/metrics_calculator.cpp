@@ -97,26 +97,31 @@ bool hasFiniteAccelXYZ(const GPSDataPoint& p) {
 }
 bool hasFiniteAccelZ(const GPSDataPoint& p) { return p.hasAccelZ() && fin(p.accelZOr0()); }
 bool hasFiniteGyroZ(const GPSDataPoint& p) { return p.hasGyroZ() && fin(p.gyroZOr0()); }
-double accelMagnitude(const GPSDataPoint& p) {
+// The squared magnitude of the acceleration; its root is the magnitude.
+double accelSquared(const GPSDataPoint& p) {
     const double x = p.accelXOr0(), y = p.accelYOr0(), z = p.accelZOr0();
-    return std::sqrt(x * x + y * y + z * z);
+    return x * x + y * y + z * z;
 }
 
-// Energy cost of running on the equivalent slope of the acceleration, W/kg.
+
+// Energy cost of running on the equivalent slope of the acceleration, W/kg. Written
+// without branches (every operation is done, the result then chosen), which gives the
+// same values and keeps loops over many samples free of mispredictions.
 inline double metabolicPower(double speed, double acceleration) {
-    if (!fin(speed) || !fin(acceleration) || speed < kLowestCostSpeedMs) return 0;
     const double es = acceleration / kGravity;
     const double ec = ((((155.4 * es - 30.4) * es - 43.3) * es + 46.3) * es + 19.5) * es + 3.6;
-    if (!(ec > 0)) return 0;
     const double power = ec * std::sqrt(es * es + 1) * speed;
-    return power > kMetabolicPowerCap ? kMetabolicPowerCap : power;
+    const double capped = power > kMetabolicPowerCap ? kMetabolicPowerCap : power;
+    const bool counts = fin(speed) && fin(acceleration) && speed >= kLowestCostSpeedMs && ec > 0;
+    return counts ? capped : 0.0;
 }
 
 // ---- Walks ---------------------------------------------------------------------------
 //
 // A figure that walks the samples once is a step: step(points, i) for i = 0 … n−1 in order,
-// then done(points). Each function walks its own steps; calculateSessionMetrics walks many
-// in one loop, which gives the same results with one read of the samples.
+// then done(points). Each step's rule is in its at(…), which takes the sample's values, so
+// that the single functions (over the points) and calculateSessionMetrics (over columns,
+// see below) apply the same rule in the same order and get the same results.
 
 struct Step {
     void done(GPSPoints) {}
@@ -129,39 +134,47 @@ void walk(GPSPoints points, Steps&... steps) {
     (steps.done(points), ...);
 }
 
+// The time from the sample before, in microseconds (0 for the first sample).
+inline int64_t sinceBeforeUs(GPSPoints p, size_t i) {
+    return i == 0 ? 0 : p[i].timestampUs() - p[i - 1].timestampUs();
+}
+
 struct MaxSpeedStep : Step {
     bool any = false;
     double best = 0;
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity();
+    void at(double v) {
         if (fin(v) && (!any || v > best)) {
             best = v;
             any = true;
         }
     }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity()); }
 };
 
 struct MaxAccelerationStep : Step {
     double best = 0;
-    void step(GPSPoints p, size_t i) {
-        const double a = std::abs(p[i].acceleration());
+    void at(double acceleration) {
+        const double a = std::abs(acceleration);
         if (fin(a) && a > best) best = a;
     }
+    void step(GPSPoints p, size_t i) { at(p[i].acceleration()); }
 };
 
+// A sample left out adds +0, which leaves the sums (started at +0) as they are: the sums
+// come out as when the samples are skipped, without a branch per zone.
 struct ZoneDistanceStep : Step {
     double sprint, hsr, activity;
     ZoneDistances z;
     explicit ZoneDistanceStep(const MetricThresholds& t)
         : sprint(t.sprintThresholdMs), hsr(t.hsrThresholdMs), activity(t.activityThresholdMs) {}
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity(), d = p[i].distance();
-        if (!fin(v) || !fin(d) || v > kSpeedCeilingMs) return;
-        z.totalDistance += d;
-        if (v > activity) z.activityDistance += d;
-        if (v > hsr) z.hsrDistance += d;
-        if (v > sprint) z.sprintDistance += d;
+    void at(double v, double d) {
+        const bool plausible = fin(v) && fin(d) && v <= kSpeedCeilingMs;
+        z.totalDistance += plausible ? d : 0.0;
+        z.activityDistance += plausible && v > activity ? d : 0.0;
+        z.hsrDistance += plausible && v > hsr ? d : 0.0;
+        z.sprintDistance += plausible && v > sprint ? d : 0.0;
     }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity(), p[i].distance()); }
 };
 
 // Entries into the state of being above a speed; glitches are passed over.
@@ -170,16 +183,13 @@ struct EffortEntriesStep : Step {
     bool inEffort = false;
     int efforts = 0;
     explicit EffortEntriesStep(double t) : threshold(t) {}
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity();
+    void at(double v) {
         if (!fin(v)) return;
-        if (v > threshold) {
-            if (!inEffort) ++efforts;
-            inEffort = true;
-        } else {
-            inEffort = false;
-        }
+        const bool above = v > threshold;
+        efforts += above && !inEffort;
+        inEffort = above;
     }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity()); }
 };
 
 struct Above90Step : Step {
@@ -190,12 +200,13 @@ struct Above90Step : Step {
         : enabled(personalMax && fin(*personalMax) && *personalMax > 0) {
         if (enabled) limit = kShareOfPersonalMax * *personalMax;
     }
-    void step(GPSPoints p, size_t i) {
-        if (!enabled || i == 0) return;
-        const int64_t len = p[i].timestampUs() - p[i - 1].timestampUs();
+    // `len` from the sample before, at `vBefore`.
+    void at(int64_t len, double vBefore) {
         if (len <= 0 || len > kLongestAbove90IntervalUs) return;
-        const double v = p[i - 1].velocity();
-        if (fin(v) && v >= limit) totalUs += len;
+        if (fin(vBefore) && vBefore >= limit) totalUs += len;
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled && i > 0) at(sinceBeforeUs(p, i), p[i - 1].velocity());
     }
     Duration result() const { return Duration::fromMicroseconds(totalUs); }
 };
@@ -204,13 +215,13 @@ struct Above90Step : Step {
 struct TopSpeedStep : Step {
     double top = 0;
     size_t index = 0;
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity();
+    void at(size_t i, double v) {
         if (fin(v) && v > top) {
             top = v;
             index = i;
         }
     }
+    void step(GPSPoints p, size_t i) { at(i, p[i].velocity()); }
     double runUpDistance(GPSPoints points) const {
         if (points.empty() || top < kLowestRunUpTopSpeedMs) return 0;
         size_t start = index;
@@ -240,19 +251,25 @@ struct TopSpeedStep : Step {
 };
 
 // The start index only moves forward, so the window costs O(n) whatever the times.
+// `timeUs(j)` and `distance(j)` read sample j (the distance with non-finite values as 0).
 struct PeakWindowStep : Step {
     int64_t windowMs;
     size_t s = 0;
     double sum = 0, best = 0;
     explicit PeakWindowStep(Duration window) : windowMs(window.inMilliseconds()) {}
-    void step(GPSPoints p, size_t e) {
+    template <typename TimeUs, typename Distance>
+    void at(size_t e, const TimeUs& timeUs, const Distance& distance) {
         if (e == 0) return;
-        sum += finiteOr0(p[e].distance());
-        while (s < e && intervalMs(p[s], p[e]) > windowMs) {
+        sum += distance(e);
+        const int64_t end = timeUs(e);
+        while (s < e && (end - timeUs(s)) / 1000 > windowMs) {
             ++s;
-            sum -= finiteOr0(p[s].distance());
+            sum -= distance(s);
         }
         if (sum > best) best = sum;
+    }
+    void step(GPSPoints p, size_t e) {
+        at(e, [p](size_t j) { return p[j].timestampUs(); }, [p](size_t j) { return finiteOr0(p[j].distance()); });
     }
     std::optional<double> result(GPSPoints p) const {
         if (p.size() < 2) return std::nullopt;
@@ -267,17 +284,19 @@ struct TimeOnPitchStep : Step {
         pendingMs = 0;
     }
     static bool moving(double v) { return fin(v) && v >= kStandingSpeedMs; }
-    void step(GPSPoints p, size_t i) {
-        if (i == 0) return;
-        const int64_t ms = intervalMs(p[i - 1], p[i]);
+    // `ms` from the sample before, at `vBefore`, to this one at `v`.
+    void at(int64_t ms, double vBefore, double v) {
         if (ms <= 0 || ms > kLongestOnPitchIntervalMs) {
             closePause();
-        } else if (moving(p[i - 1].velocity()) || moving(p[i].velocity())) {
+        } else if (moving(vBefore) || moving(v)) {
             closePause();
             activeMs += ms;
         } else {
             pendingMs += ms;
         }
+    }
+    void step(GPSPoints p, size_t i) {
+        if (i > 0) at(intervalMs(p[i - 1], p[i]), p[i - 1].velocity(), p[i].velocity());
     }
     void done(GPSPoints) { closePause(); }
     // Whole seconds, halves away from zero.
@@ -289,48 +308,57 @@ struct TimeOnPitchStep : Step {
 
 struct DataGapsStep : Step {
     int gaps = 0;
-    void step(GPSPoints p, size_t i) {
-        if (i > 0 && (p[i].timestampUs() - p[i - 1].timestampUs()) / 1'000'000 > kDataGapSeconds) ++gaps;
-    }
+    void at(int64_t lenUs) { gaps += lenUs / 1'000'000 > kDataGapSeconds; }
+    void step(GPSPoints p, size_t i) { at(sinceBeforeUs(p, i)); }
 };
 
 struct GpsQualityStep : Step {
     size_t scored = 0, good = 0;
-    void step(GPSPoints p, size_t i) {
-        if (!p[i].hasGpsQuality() || !fin(p[i].gpsQualityOr0())) return;
-        ++scored;
-        if (p[i].gpsQualityOr0() > kGoodGpsQuality) ++good;
+    // `usable`: the quality is present and finite.
+    void at(bool usable, double quality) {
+        scored += usable;
+        good += usable && quality > kGoodGpsQuality;
     }
+    void step(GPSPoints p, size_t i) { at(p[i].hasGpsQuality() && fin(p[i].gpsQualityOr0()), p[i].gpsQualityOr0()); }
     std::optional<double> result() const {
         if (scored == 0) return std::nullopt;
         return 100.0 * double(good) / double(scored);
     }
 };
 
+// The power of a sample for its zone: the stored one, else computed when speed and
+// acceleration are finite; false when there is none.
+inline bool zonePower(bool stored, double storedPower, double v, double a, double computed, double& power) {
+    if (stored) {
+        power = storedPower;
+    } else {
+        if (!fin(v) || !fin(a)) return false;
+        power = computed;
+    }
+    return fin(power);
+}
+
 struct PowerZonesStep : Step {
     std::array<int64_t, 5> zoneMs{};
     int64_t totalMs = 0;
+    // A sample with a power, `ms` after the sample before.
+    void at(double power, int64_t ms) {
+        if (ms < 1 || ms > 2000) ms = kNominalIntervalMs;
+        const size_t zone = size_t(power >= kMetabolicPowerZones[1].minWkg) +
+                            size_t(power >= kMetabolicPowerZones[2].minWkg) +
+                            size_t(power >= kMetabolicPowerZones[3].minWkg) +
+                            size_t(power >= kMetabolicPowerZones[4].minWkg);
+        zoneMs[zone] += ms;
+        totalMs += ms;
+    }
     void step(GPSPoints p, size_t i) {
         if (i == 0) return;
         const GPSDataPoint& q = p[i];
         double power;
-        if (q.hasMetabolicPower()) {
-            power = q.metabolicPowerOr0();
-        } else {
-            if (!fin(q.velocity()) || !fin(q.acceleration())) return;
-            power = metabolicPower(q.velocity(), q.acceleration());
-        }
-        if (!fin(power)) return;
-        int64_t ms = intervalMs(p[i - 1], q);
-        if (ms < 1 || ms > 2000) ms = kNominalIntervalMs;
-        size_t zone = 0;
-        for (size_t z = kMetabolicPowerZones.size(); z-- > 0;)
-            if (power >= kMetabolicPowerZones[z].minWkg) {
-                zone = z;
-                break;
-            }
-        zoneMs[zone] += ms;
-        totalMs += ms;
+        const bool stored = q.hasMetabolicPower();
+        if (zonePower(stored, q.metabolicPowerOr0(), q.velocity(), q.acceleration(),
+                      stored ? 0.0 : metabolicPower(q.velocity(), q.acceleration()), power))
+            at(power, intervalMs(p[i - 1], q));
     }
     std::optional<Json> result(GPSPoints p) const {
         if (p.size() < 2 || totalMs == 0) return std::nullopt;
@@ -357,20 +385,23 @@ struct HmldStep : Step {
     double threshold;
     double sum = 0;
     explicit HmldStep(double t) : threshold(t) {}
+    // Every sample but the first, with its computed power.
+    void at(double d, double computedPower) { sum += fin(d) && computedPower > threshold ? d : 0.0; }
     void step(GPSPoints p, size_t i) {
-        if (i == 0 || !fin(p[i].distance())) return;
-        if (metabolicPower(p[i].velocity(), p[i].acceleration()) > threshold)
-            sum += p[i].distance();
+        if (i > 0) at(p[i].distance(), metabolicPower(p[i].velocity(), p[i].acceleration()));
     }
 };
 
 struct EnergyStep : Step {
     double joulesPerKg = 0;
-    void step(GPSPoints p, size_t i) {
-        if (i == 0 || !p[i].hasMetabolicPower() || !fin(p[i].metabolicPowerOr0())) return;
-        const int64_t ms = intervalMs(p[i - 1], p[i]);
+    // Every sample but the first, `ms` after the sample before.
+    void at(bool stored, double power, int64_t ms) {
+        if (!stored || !fin(power)) return;
         const double len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
-        joulesPerKg += p[i].metabolicPowerOr0() * len;
+        joulesPerKg += power * len;
+    }
+    void step(GPSPoints p, size_t i) {
+        if (i > 0) at(p[i].hasMetabolicPower(), p[i].metabolicPowerOr0(), intervalMs(p[i - 1], p[i]));
     }
     double result(GPSPoints p, std::optional<double> bodyMassKg) const {
         if (p.size() < 2) return 0;
@@ -383,14 +414,13 @@ struct EnergyStep : Step {
 struct PowerScoreStep : Step {
     double sum = 0;
     size_t count = 0;
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity();
-        if (!fin(v) || !(v > kPowerScoreMinSpeedMs)) return;
-        const double mp = p[i].hasMetabolicPower() ? p[i].metabolicPowerOr0() : 0.0;
-        if (!fin(mp)) return;
-        sum += mp;
-        ++count;
+    void at(double v, bool stored, double power) {
+        const double mp = stored ? power : 0.0;
+        const bool counted = fin(v) && v > kPowerScoreMinSpeedMs && fin(mp);
+        sum += counted ? mp : 0.0;
+        count += counted;
     }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity(), p[i].hasMetabolicPower(), p[i].metabolicPowerOr0()); }
     std::optional<double> result() const {
         if (count == 0) return std::nullopt;
         return sum / double(count);
@@ -399,15 +429,16 @@ struct PowerScoreStep : Step {
 
 struct PlayerLoadStep : Step {
     double sum = 0;
+    // Every sample but the first; `both`: it and the sample before have finite axes.
+    void at(bool both, double dx, double dy, double dz) {
+        if (both) sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
     void step(GPSPoints p, size_t i) {
         if (i == 0) return;
         const GPSDataPoint& a = p[i - 1];
         const GPSDataPoint& b = p[i];
-        if (!hasFiniteAccelXYZ(a) || !hasFiniteAccelXYZ(b)) return;
-        const double dx = b.accelXOr0() - a.accelXOr0();
-        const double dy = b.accelYOr0() - a.accelYOr0();
-        const double dz = b.accelZOr0() - a.accelZOr0();
-        sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+        at(hasFiniteAccelXYZ(a) && hasFiniteAccelXYZ(b), b.accelXOr0() - a.accelXOr0(), b.accelYOr0() - a.accelYOr0(),
+           b.accelZOr0() - a.accelZOr0());
     }
     std::optional<double> result(GPSPoints p) const {
         if (p.size() < 2 || sum == 0) return std::nullopt;
@@ -417,10 +448,11 @@ struct PlayerLoadStep : Step {
 
 struct PlayerLoadFromAccelerationStep : Step {
     double sum = 0;
+    void at(double before, double a) {
+        if (fin(before) && fin(a)) sum += std::abs(a - before);
+    }
     void step(GPSPoints p, size_t i) {
-        if (i == 0) return;
-        const double a = p[i - 1].acceleration(), b = p[i].acceleration();
-        if (fin(a) && fin(b)) sum += std::abs(b - a);
+        if (i > 0) at(p[i - 1].acceleration(), p[i].acceleration());
     }
     double result(GPSPoints p) const { return p.size() < 2 ? 0 : sum / 100; }
 };
@@ -429,12 +461,15 @@ struct PlayerLoadFromAccelerationStep : Step {
 struct PresenceStep : Step {
     size_t accelXYZ = 0, accelZ = 0, gyroZ = 0;
     bool anyAccelX = false;
+    void at(bool xyz, bool z, bool gz, bool x) {
+        accelXYZ += xyz;
+        accelZ += z;
+        gyroZ += gz;
+        anyAccelX |= x;
+    }
     void step(GPSPoints p, size_t i) {
         const GPSDataPoint& q = p[i];
-        accelXYZ += hasFiniteAccelXYZ(q);
-        accelZ += hasFiniteAccelZ(q);
-        gyroZ += hasFiniteGyroZ(q);
-        anyAccelX |= q.hasAccelX();
+        at(hasFiniteAccelXYZ(q), hasFiniteAccelZ(q), hasFiniteGyroZ(q), q.hasAccelX());
     }
     static bool half(size_t with, size_t n) { return with * 2 >= n; }
 };
@@ -461,9 +496,7 @@ struct RunStep : Step {
         }
         open = false;
     }
-    [[gnu::always_inline]] void step(GPSPoints p, size_t i) {
-        const GPSDataPoint& q = p[i];
-        const double a = q.acceleration(), d = q.deceleration();
+    [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
         double value;
         bool belongs;
         if (acceleration) {
@@ -487,8 +520,9 @@ struct RunStep : Step {
         }
         last = i;
         peak = std::max(peak, value);
-        if (fin(q.velocity())) maxVelocity = std::max(maxVelocity, q.velocity());
+        if (fin(v)) maxVelocity = std::max(maxVelocity, v);
     }
+    void step(GPSPoints p, size_t i) { at(p, i, p[i].acceleration(), p[i].deceleration(), p[i].velocity()); }
     void done(GPSPoints p) { finish(p); }
 };
 
@@ -513,22 +547,22 @@ struct SpeedRunStep : Step {
     double threshold;
     std::vector<Interval>* out;
     bool inRun = false;
-    size_t first = 0, last = 0;
+    int64_t firstUs = 0, lastUs = 0;
     SpeedRunStep(double t, std::vector<Interval>* o) : threshold(t), out(o) {}
-    void step(GPSPoints p, size_t i) {
-        const double v = p[i].velocity();
+    void at(double v, int64_t tsUs) {
         if (!fin(v)) return;
         if (v > threshold) {
-            if (!inRun) first = i;
+            if (!inRun) firstUs = tsUs;
             inRun = true;
-            last = i;
+            lastUs = tsUs;
         } else if (inRun) {
-            out->emplace_back(p[first].timestampUs(), p[last].timestampUs());
+            out->emplace_back(firstUs, lastUs);
             inRun = false;
         }
     }
-    void done(GPSPoints p) {
-        if (inRun) out->emplace_back(p[first].timestampUs(), p[last].timestampUs());
+    void step(GPSPoints p, size_t i) { at(p[i].velocity(), p[i].timestampUs()); }
+    void done(GPSPoints) {
+        if (inRun) out->emplace_back(firstUs, lastUs);
         inRun = false;
     }
 };
@@ -541,17 +575,15 @@ struct JumpStep : Step {
     int lowRun = 0;
     double freeFallSpeed = 0;
     explicit JumpStep(bool on) : enabled(on) {}
-    void step(GPSPoints p, size_t i) {
-        if (!enabled) return;
-        const GPSDataPoint& q = p[i];
+    // `usable`: accelZ is present and finite.
+    void at(bool usable, double accelZ, double v) {
         ++sinceJump;
-        if (!hasFiniteAccelZ(q)) {
+        if (!usable) {
             ++sinceFreeFall;
             lowRun = 0;
             return;
         }
-        const double g = std::abs(q.accelZOr0());
-        const double v = q.velocity();
+        const double g = std::abs(accelZ);
         if (g < kFreeFallG) {
             if (lowRun == 0) freeFallSpeed = 0;
             if (fin(v) && v > freeFallSpeed) freeFallSpeed = v;
@@ -559,16 +591,21 @@ struct JumpStep : Step {
             if (lowRun >= 2) sinceFreeFall = 0;
             return;
         }
+        if (g >= kLandingG) landing(g, v);
+        ++sinceFreeFall;
+        lowRun = 0;
+    }
+    [[gnu::noinline]] void landing(double g, double v) {
         const double speed = fin(v) ? std::max(freeFallSpeed, v) : freeFallSpeed;
-        if (g >= kLandingG && sinceFreeFall <= kFreeFallToLandingSamples && sinceJump > kSamplesBetweenJumps &&
-            speed <= kMaxJumpSpeedMs) {
+        if (sinceFreeFall <= kFreeFallToLandingSamples && sinceJump > kSamplesBetweenJumps && speed <= kMaxJumpSpeedMs) {
             result.landingPeaks.push_back(g);
             ++result.jumpCount;
             result.jumpLoad += g;
             sinceJump = 0;
         }
-        ++sinceFreeFall;
-        lowRun = 0;
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled) at(hasFiniteAccelZ(p[i]), p[i].accelZOr0(), p[i].velocity());
     }
 };
 
@@ -586,18 +623,16 @@ struct TurnStep : Step {
         angle = 0;
         open = false;
     }
-    void step(GPSPoints p, size_t i) {
-        if (!enabled || i == 0) return;
-        const GPSDataPoint& q = p[i];
-        if (!hasFiniteGyroZ(q)) {
+    // Every sample but the first, `ms` after the sample before; `usable`: gyroZ is present
+    // and finite.
+    void at(bool usable, double gz, int64_t ms, double d) {
+        if (!usable) {
             close();
             return;
         }
-        const int64_t ms = intervalMs(p[i - 1], q);
         double len = double(ms) / 1000.0;
         if (ms < 1 || len > kLongestTurnIntervalS) len = 0.1;
-        const double gz = q.gyroZOr0();
-        if (std::abs(gz) >= kLateralGyroRadS && fin(q.distance())) lateral += q.distance();
+        if (std::abs(gz) >= kLateralGyroRadS && fin(d)) lateral += d;
         if (std::abs(gz) >= kTurnGyroRadS) {
             open = true;
             angle += gz * len;
@@ -605,33 +640,40 @@ struct TurnStep : Step {
             close();
         }
     }
+    void step(GPSPoints p, size_t i) {
+        if (enabled && i > 0) at(hasFiniteGyroZ(p[i]), p[i].gyroZOr0(), intervalMs(p[i - 1], p[i]), p[i].distance());
+    }
     void done(GPSPoints) { close(); }
 };
 
 struct ImpactStep : Step {
     bool enabled;
     double G, A, D;
+    double squaredG;
     std::vector<ImpactEvent> impacts;
     bool inPeak = false;
     int64_t lastImpact = -31;
     ImpactStep(bool on, const MetricThresholds& t)
-        : enabled(on), G(t.impactThresholdG), A(t.activityThresholdMs), D(t.impactMinSpeedDropMs) {}
-    [[gnu::always_inline]] void step(GPSPoints p, size_t index) {
-        if (!enabled) return;
-        const GPSDataPoint& q = p[index];
-        if (!hasFiniteAccelXYZ(q)) return;
-        const double magnitude = accelMagnitude(q);
-        if (!(magnitude > G)) {
+        : enabled(on), G(t.impactThresholdG), A(t.activityThresholdMs), D(t.impactMinSpeedDropMs),
+          squaredG(geometry::squaredLimit(G)) {}
+    // `usable`: the three axes are present and finite; `squared`: the squared magnitude.
+    [[gnu::always_inline]] void at(GPSPoints p, size_t index, bool usable, double squared) {
+        if (!usable) return;
+        if (!(squared > squaredG)) {
             inPeak = false;
             return;
         }
         if (inPeak) return;
         inPeak = true;
-        contact(p, index, magnitude);
+        contact(p, index, squared);
+    }
+    void step(GPSPoints p, size_t index) {
+        if (enabled) at(p, index, hasFiniteAccelXYZ(p[index]), accelSquared(p[index]));
     }
     // A new peak: an impact when the player was moving and slowed down enough.
-    [[gnu::noinline]] void contact(GPSPoints p, size_t index, double magnitude) {
+    [[gnu::noinline]] void contact(GPSPoints p, size_t index, double squared) {
         const GPSDataPoint& q = p[index];
+        const double magnitude = std::sqrt(squared);
         const int64_t i = int64_t(index), n = int64_t(p.size());
         if (i - lastImpact <= kSamplesBetweenImpacts) return;
         double before = 0;
@@ -665,24 +707,27 @@ struct DeliveryStep : Step {
     bool haveLast = false, haveFast = false;
     int64_t lastDeliveryUs = 0, earliestSinceFastUs = 0;
     explicit DeliveryStep(bool on) : enabled(on) {}
-    void step(GPSPoints p, size_t i) {
-        if (!enabled) return;
-        const GPSDataPoint& q = p[i];
-        const int64_t ts = q.timestampUs();
-        if (hasFiniteAccelXYZ(q) && accelMagnitude(q) > kDeliveryG &&
-            (!haveLast || (ts - lastDeliveryUs) / 1000 >= kDeliveryPauseMs) && haveFast &&
-            earliestSinceFastUs >= ts - kRunUpLookBackUs) {
+    static double squaredDeliveryG() {
+        static const double limit = geometry::squaredLimit(kDeliveryG);
+        return limit;
+    }
+    // `usable`: the three axes are present and finite; `squared`: the squared magnitude.
+    void at(int64_t ts, bool usable, double squared, double v) {
+        if (usable && squared > squaredDeliveryG() && (!haveLast || (ts - lastDeliveryUs) / 1000 >= kDeliveryPauseMs) &&
+            haveFast && earliestSinceFastUs >= ts - kRunUpLookBackUs) {
             ++count;
             lastDeliveryUs = ts;
             haveLast = true;
         }
-        const double v = q.velocity();
         if (fin(v) && v >= kRunUpSpeedMs) {
             haveFast = true;
             earliestSinceFastUs = ts;
         } else if (haveFast) {
             earliestSinceFastUs = std::min(earliestSinceFastUs, ts);
         }
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled) at(p[i].timestampUs(), hasFiniteAccelXYZ(p[i]), accelSquared(p[i]), p[i].velocity());
     }
 };
 
@@ -691,17 +736,19 @@ struct HieCriteria {
     double accel, decel, sprint, power;
     explicit HieCriteria(const MetricThresholds& t)
         : accel(t.highAccelMs2), decel(t.highDecelMs2), sprint(t.sprintThresholdMs), power(t.hmldWkg) {}
-    unsigned operator()(const GPSDataPoint& p) const {
-        const double a = p.acceleration(), d = p.deceleration(), v = p.velocity();
-        const double mp = p.hasMetabolicPower() ? p.metabolicPowerOr0() : 0.0;
+    unsigned operator()(double a, double d, double v, bool stored, double storedPower) const {
+        const double mp = stored ? storedPower : 0.0;
         return unsigned(fin(a) && a > accel) | unsigned(fin(d) && d > decel) << 1 |
                unsigned(fin(v) && v > sprint) << 2 | unsigned(fin(mp) && mp > power) << 3;
+    }
+    unsigned operator()(const GPSDataPoint& p) const {
+        return (*this)(p.acceleration(), p.deceleration(), p.velocity(), p.hasMetabolicPower(), p.metabolicPowerOr0());
     }
 };
 
 // The 5 s window walk while times never go back: each sample enters the window once, and a
 // window is decided as soon as a sample at or past its end arrives. Gives up (valid false)
-// at the first time that goes back.
+// at the first time that goes back. `timeUs(j)` and `bits(j)` read sample j.
 struct HieStep : Step {
     HieCriteria criteria;
     bool valid = true;
@@ -710,7 +757,7 @@ struct HieStep : Step {
     int count = 0;
     explicit HieStep(const MetricThresholds& t) : criteria(t) {}
     // The window [s, end) is complete.
-    void decide(GPSPoints p, size_t end) {
+    void decide(unsigned startBits, size_t end) {
         int met = 0;
         for (int k = 0; k < 4; ++k) met += inWindow[size_t(k)] > 0;
         if (met >= 3) {
@@ -718,25 +765,32 @@ struct HieStep : Step {
             s = end;
             inWindow = {};
         } else {
-            const unsigned c = criteria(p[s]);
-            for (int k = 0; k < 4; ++k) inWindow[size_t(k)] -= (c >> k) & 1;
+            for (int k = 0; k < 4; ++k) inWindow[size_t(k)] -= (startBits >> k) & 1;
             ++s;
         }
     }
-    void step(GPSPoints p, size_t i) {
+    template <typename TimeUs, typename Bits>
+    void at(size_t i, const TimeUs& timeUs, const Bits& bits) {
         if (!valid) return;
-        const int64_t ts = p[i].timestampUs();
-        if (i > 0 && ts < p[i - 1].timestampUs()) {
+        const int64_t ts = timeUs(i);
+        if (i > 0 && ts < timeUs(i - 1)) {
             valid = false;
             return;
         }
-        while (s < i && ts >= p[s].timestampUs() + kHieWindowUs) decide(p, i);
-        const unsigned c = criteria(p[i]);
+        while (s < i && ts >= timeUs(s) + kHieWindowUs) decide(bits(s), i);
+        const unsigned c = bits(i);
         for (int k = 0; k < 4; ++k) inWindow[size_t(k)] += (c >> k) & 1;
     }
-    void done(GPSPoints p) {
+    void step(GPSPoints p, size_t i) {
+        at(i, [p](size_t j) { return p[j].timestampUs(); }, [p, this](size_t j) { return criteria(p[j]); });
+    }
+    template <typename Bits>
+    void finish(size_t n, const Bits& bits) {
         if (!valid) return;
-        while (s < p.size()) decide(p, p.size());
+        while (s < n) decide(bits(s), n);
+    }
+    void done(GPSPoints p) {
+        finish(p.size(), [p, this](size_t j) { return criteria(p[j]); });
     }
 };
 
@@ -869,12 +923,13 @@ struct MeanPositionStep : Step {
         thread_local std::vector<geometry::Point2D> kept;
         return kept;
     }
-    void step(GPSPoints p, size_t i) {
-        if (!usablePosition(p[i])) return;
-        sumLat += p[i].latitudeOr0();
-        sumLon += p[i].longitudeOr0();
-        lonLat.push_back({p[i].longitudeOr0(), p[i].latitudeOr0()});
+    void at(bool usable, double lat, double lon) {
+        if (!usable) return;
+        sumLat += lat;
+        sumLon += lon;
+        lonLat.push_back({lon, lat});
     }
+    void step(GPSPoints p, size_t i) { at(usablePosition(p[i]), p[i].latitudeOr0(), p[i].longitudeOr0()); }
 };
 
 std::optional<double> movementArea(MeanPositionStep& mean) {
@@ -887,6 +942,108 @@ std::optional<double> movementArea(MeanPositionStep& mean) {
     const auto hull = geometry::convexHullInPlace(projected);
     if (hull.size() < 3) return std::nullopt;
     return geometry::polygonArea(hull);
+}
+
+// ---- The whole row from columns --------------------------------------------------------
+//
+// calculateSessionMetrics copies the samples, a block at a time, into small columns and
+// runs the steps over each block in short loops of their own: a loop reads a few 8-byte
+// columns while they sit in the cache and keeps little state. What several steps need of a
+// sample (the computed metabolic power, the squared acceleration, which optional values
+// are present and finite, the four kinds of hard work) is worked out once when the block is
+// filled. Each loop applies its steps' at(…) in sample order, so every figure is its single
+// function's to the last bit.
+
+constexpr size_t kRowBlockSize = 256;
+
+enum RowBit : uint8_t {
+    kRowAccelXYZ = 1 << 0, // the three axes present and finite
+    kRowAccelZ = 1 << 1,   // accelZ present and finite
+    kRowGyroZ = 1 << 2,    // gyroZ present and finite
+    kRowQuality = 1 << 3,  // gpsQuality present and finite
+    kRowPosition = 1 << 4, // latitude and longitude present and finite
+    kRowPower = 1 << 5,    // metabolic power present
+    kRowAccelX = 1 << 6,   // accelX present
+};
+
+// Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
+struct RowBlock {
+    size_t first = 0, count = 0;
+    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, storedPower, computedPower, ax, ay, az, accelSquared, gyroZ,
+        quality, lat, lon;
+    std::array<uint8_t, kRowBlockSize + 1> bits;
+};
+
+// Kept per thread between sessions, so that no session pays for fresh pages. The whole-
+// session columns serve the steps that look back further than one sample.
+struct RowBuffers {
+    RowBlock block;
+    std::vector<int64_t> timeUs;
+    std::vector<double> distanceOr0;
+    std::vector<uint8_t> hardWork; // HieCriteria bits
+
+    static RowBuffers& forThisThread() {
+        thread_local RowBuffers kept;
+        return kept;
+    }
+    void start(size_t n) {
+        timeUs.resize(n);
+        distanceOr0.resize(n);
+        hardWork.resize(n);
+        block.count = 0;
+    }
+};
+
+void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork) {
+    RowBlock& c = b.block;
+    if (c.count > 0) {
+        const size_t l = c.count;
+        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.storedPower, &c.computedPower, &c.ax, &c.ay, &c.az,
+                          &c.accelSquared, &c.gyroZ, &c.quality, &c.lat, &c.lon})
+            (*col)[0] = (*col)[l];
+        c.bits[0] = c.bits[l];
+    }
+    c.first = first;
+    c.count = count;
+    for (size_t k = 1; k <= count; ++k) {
+        const size_t i = first + k - 1;
+        const GPSDataPoint& q = p[i];
+        const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
+        const double x = q.accelXOr0(), y = q.accelYOr0(), z = q.accelZOr0();
+        b.timeUs[i] = q.timestampUs();
+        b.distanceOr0[i] = finiteOr0(dist);
+        b.hardWork[i] = uint8_t(hardWork(a, d, v, q.hasMetabolicPower(), q.metabolicPowerOr0()));
+        c.v[k] = v;
+        c.acc[k] = a;
+        c.dec[k] = d;
+        c.dist[k] = dist;
+        c.storedPower[k] = q.metabolicPowerOr0();
+        c.ax[k] = x;
+        c.ay[k] = y;
+        c.az[k] = z;
+        c.accelSquared[k] = x * x + y * y + z * z;
+        c.gyroZ[k] = q.gyroZOr0();
+        c.quality[k] = q.gpsQualityOr0();
+        c.lat[k] = q.latitudeOr0();
+        c.lon[k] = q.longitudeOr0();
+        c.bits[k] = uint8_t((hasFiniteAccelXYZ(q) ? kRowAccelXYZ : 0) | (hasFiniteAccelZ(q) ? kRowAccelZ : 0) |
+                            (hasFiniteGyroZ(q) ? kRowGyroZ : 0) |
+                            (q.hasGpsQuality() && fin(q.gpsQualityOr0()) ? kRowQuality : 0) |
+                            (usablePosition(q) ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
+                            (q.hasAccelX() ? kRowAccelX : 0));
+    }
+    for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
+}
+
+// fn(k, i) for every slot k of the block and its sample i.
+template <typename Fn>
+[[gnu::always_inline]] inline void rowEach(const RowBlock& c, const Fn& fn) {
+    for (size_t k = 1; k <= c.count; ++k) fn(k, c.first + k - 1);
+}
+
+template <typename... Steps>
+void doneAll(GPSPoints points, Steps&... steps) {
+    (steps.done(points), ...);
 }
 
 // ---- Core figures from columns ---------------------------------------------------------
@@ -1309,9 +1466,9 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     SessionSampleMetrics m;
     if (n >= 2) m.duration = points.back().timestamp().difference(points.front().timestamp());
 
-    // One walk for everything. Acceleration runs are detected once per threshold and kind;
-    // the sensor detectors run on every list and their results are kept only when enough
-    // samples carry the sensor, which is known after the walk.
+    // One sweep for everything, block by block over columns. Acceleration runs are detected
+    // once per threshold and kind; the sensor detectors run on every list and their results
+    // are kept only when enough samples carry the sensor, which is known after the sweep.
     MaxSpeedStep maxSpeed;
     MaxAccelerationStep maxAccel;
     ZoneDistanceStep zones(t);
@@ -1342,9 +1499,81 @@ SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points
     TurnStep turns(true);
     ImpactStep impacts(true, t);
     DeliveryStep deliveries(true);
-    walk(points, maxSpeed, maxAccel, zones, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality,
-         powerZones, hmld, energy, powerScore, playerLoad, playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns,
-         highAccel, highDecel, impactDecel, powerPlay, accel2, decel2, jumps, turns, impacts, deliveries);
+    RowBuffers& buffers = RowBuffers::forThisThread();
+    buffers.start(n);
+    const int64_t* ts = buffers.timeUs.data();
+    const double* distanceOr0 = buffers.distanceOr0.data();
+    const uint8_t* hardWork = buffers.hardWork.data();
+    const auto timeAt = [ts](size_t j) { return ts[j]; };
+    const auto distanceAt = [distanceOr0](size_t j) { return distanceOr0[j]; };
+    const auto hardWorkAt = [hardWork](size_t j) { return unsigned(hardWork[j]); };
+    for (size_t first = 0; first < n; first += kRowBlockSize) {
+        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
+        const RowBlock& c = buffers.block;
+        rowEach(c, [&](size_t k, size_t i) {
+            const double v = c.v[k];
+            maxSpeed.at(v);
+            maxAccel.at(c.acc[k]);
+            top.at(i, v);
+            zones.at(v, c.dist[k]);
+            sprints.at(v);
+            hsrs.at(v);
+            sprintRuns.at(v, ts[i]);
+            hsrRuns.at(v, ts[i]);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            peak1.at(i, timeAt, distanceAt);
+            peak3.at(i, timeAt, distanceAt);
+            peak5.at(i, timeAt, distanceAt);
+            if (i == 0) return;
+            const int64_t lenUs = ts[i] - ts[i - 1], ms = lenUs / 1000;
+            if (above90.enabled) above90.at(lenUs, c.v[k - 1]);
+            onPitch.at(ms, c.v[k - 1], c.v[k]);
+            gaps.at(lenUs);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const bool stored = c.bits[k] & kRowPower;
+            if (i > 0) {
+                const int64_t ms = (ts[i] - ts[i - 1]) / 1000;
+                double power;
+                if (zonePower(stored, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
+                    powerZones.at(power, ms);
+                hmld.at(c.dist[k], c.computedPower[k]);
+                energy.at(stored, c.storedPower[k], ms);
+            }
+            powerScore.at(c.v[k], stored, c.storedPower[k]);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const uint8_t bits = c.bits[k];
+            quality.at(bits & kRowQuality, c.quality[k]);
+            presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
+            mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
+            if (i == 0) return;
+            playerLoad.at((bits & c.bits[k - 1] & kRowAccelXYZ) != 0, c.ax[k] - c.ax[k - 1], c.ay[k] - c.ay[k - 1],
+                          c.az[k] - c.az[k - 1]);
+            playerLoadFromAccel.at(c.acc[k - 1], c.acc[k]);
+        });
+        rowEach(c, [&](size_t, size_t i) { hie.at(i, timeAt, hardWorkAt); });
+        rowEach(c, [&](size_t k, size_t i) {
+            const double a = c.acc[k], d = c.dec[k], v = c.v[k];
+            highAccel.at(points, i, a, d, v);
+            powerPlay.at(points, i, a, d, v);
+            accel2.at(points, i, a, d, v);
+            highDecel.at(points, i, a, d, v);
+            impactDecel.at(points, i, a, d, v);
+            decel2.at(points, i, a, d, v);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const bool xyz = c.bits[k] & kRowAccelXYZ;
+            jumps.at(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
+            if (i > 0) turns.at(c.bits[k] & kRowGyroZ, c.gyroZ[k], (ts[i] - ts[i - 1]) / 1000, c.dist[k]);
+            impacts.at(points, i, xyz, c.accelSquared[k]);
+            deliveries.at(ts[i], xyz, c.accelSquared[k], c.v[k]);
+        });
+    }
+    doneAll(points, maxSpeed, maxAccel, zones, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality,
+            powerZones, hmld, energy, powerScore, playerLoad, playerLoadFromAccel, presence, mean, hie, sprintRuns,
+            hsrRuns, highAccel, highDecel, impactDecel, powerPlay, accel2, decel2, jumps, turns, impacts, deliveries);
     const bool accelXYZ = n > 0 && PresenceStep::half(presence.accelXYZ, n);
     jumps.enabled = n >= 3 && PresenceStep::half(presence.accelZ, n);
     turns.enabled = n >= 3 && PresenceStep::half(presence.gyroZ, n);

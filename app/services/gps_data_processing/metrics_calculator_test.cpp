@@ -1,7 +1,9 @@
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/gps_data_processing/metrics_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -876,6 +878,26 @@ TEST(MetricsCalculatorTest, MovementAreaOfALargeCloud) {
     for (int k = 0; k < corners; ++k) add(r * std::cos(k * 2 * M_PI / corners), r * std::sin(k * 2 * M_PI / corners));
     const double expected = 0.5 * corners * r * r * std::sin(2 * M_PI / corners);
     EXPECT_NEAR(*MC::calculateMovementArea(pts), expected, expected * 1e-9);
+}
+
+TEST(MetricsCalculatorTest, SquaredLimitAgreesWithTheRoot) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(0, 2);
+    const double limits[] = {0.0, -0.0, -1.0, 1e-300, 0.1, 1.0, 2.5, 3.0, 4.0, 8.0, 1e154, 1e200, kInf, kNaN};
+    for (double limit : limits) {
+        SCOPED_TRACE(limit);
+        const double m0 = geometry::squaredLimit(limit);
+        const double scale = std::isfinite(m0) && m0 > 1 ? m0 : 1.0;
+        std::vector<double> squares = {0.0, 1e-320, 1e300, DBL_MAX, kInf};
+        if (std::isfinite(m0) && m0 >= 0)
+            for (double m = m0, n = m0, k = 0; k < 3; ++k) {
+                squares.push_back(m = std::nextafter(m, kInf));
+                squares.push_back(n);
+                n = std::nextafter(n, 0.0);
+            }
+        for (int k = 0; k < 200; ++k) squares.push_back(scale * u(rng));
+        for (double m : squares) EXPECT_EQ(std::sqrt(m) > limit, m > m0) << m;
+    }
 }
 
 // ---- The whole set equals the single functions ---------------------------------------------

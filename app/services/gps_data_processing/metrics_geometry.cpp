@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kv::geometry {
 
@@ -32,7 +33,8 @@ void geometryDropInterior(std::vector<Point2D>& pts) {
     // Edge k as A·x + B·y + C, positive strictly to its left; the margin lies far above the
     // rounding of the cross products over the cloud's extent.
     const double extent = (maxX - minX) + (maxY - minY);
-    // Repeated extremes give edges of no length, which constrain nothing.
+    // Repeated extremes give edges of no length, which constrain nothing: they become an
+    // edge every point passes (0·x + 0·y + 1 > 0), so all eight tests run without branches.
     std::array<std::array<double, 4>, 8> edge;
     size_t edges = 0;
     for (size_t k = 0; k < 8; ++k) {
@@ -40,17 +42,22 @@ void geometryDropInterior(std::vector<Point2D>& pts) {
         const Point2D& b = ext[(k + 1) % 8];
         const double A = -(b.y - a.y), B = b.x - a.x;
         const double len = std::abs(A) + std::abs(B);
-        if (len > 0) edge[edges++] = {A, B, -(A * a.x + B * a.y), 1e-9 * (len + extent) * extent};
+        if (len > 0) {
+            edge[k] = {A, B, -(A * a.x + B * a.y), 1e-9 * (len + extent) * extent};
+            ++edges;
+        } else {
+            edge[k] = {0, 0, 1, 0};
+        }
     }
     if (edges < 3) return;
-    auto inside = [&](const Point2D& p) {
-        for (size_t k = 0; k < edges; ++k) {
-            const auto& e = edge[k];
-            if (!(e[0] * p.x + e[1] * p.y + e[2] > e[3])) return false;
-        }
-        return true;
-    };
-    pts.erase(std::remove_if(pts.begin(), pts.end(), inside), pts.end());
+    size_t kept = 0;
+    for (const Point2D& p : pts) {
+        bool inside = true;
+        for (const auto& e : edge) inside &= e[0] * p.x + e[1] * p.y + e[2] > e[3];
+        pts[kept] = p;
+        kept += !inside;
+    }
+    pts.resize(kept);
 }
 
 } // namespace
@@ -91,6 +98,17 @@ double polygonArea(const std::vector<Point2D>& c) {
         sum += a.x * b.y - b.x * a.y;
     }
     return std::abs(sum) / 2;
+}
+
+double squaredLimit(double limit) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (std::isnan(limit)) return limit;
+    if (limit < 0) return -1;
+    if (limit == inf) return limit;
+    double m = limit * limit;
+    while (std::sqrt(m) > limit) m = std::nextafter(m, 0.0);
+    while (m < inf && !(std::sqrt(std::nextafter(m, inf)) > limit)) m = std::nextafter(m, inf);
+    return m;
 }
 
 } // namespace kv::geometry

@@ -21,4 +21,9 @@ std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts);
 // The area of a simple polygon (shoelace), in the squared unit of the points.
 double polygonArea(const std::vector<Point2D>& corners);
 
+// The largest square whose root is at most `limit`: the root being correctly rounded and
+// never decreasing, sqrt(m) > limit exactly when m > squaredLimit(limit) (for m ≥ 0), so
+// loops can compare squares without taking roots.
+double squaredLimit(double limit);
+
 } // namespace kv::geometry

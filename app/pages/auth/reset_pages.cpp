@@ -1,0 +1,370 @@
+#include "app/pages/auth/reset_pages.h"
+
+#include "app/components/kv_label.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/auth/auth_pages.h"
+#include "app/pages/auth/auth_text.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
+#include "app/utils/form_validators.h"
+#include "platform/base/task_guard.h"
+#include "platform/cloud/cloud_auth.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+// The cloud client's message for its authentication errors; anything else goes to the debug
+// log only and the page shows nothing.
+std::optional<QString> resetPagesFailureText(const char* request, std::exception_ptr failure) {
+    if (auto message = cloudAuthErrorText(failure)) return message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QString::fromLatin1(request) << QStringLiteral("failed:") << QString::fromUtf8(e.what());
+    } catch (...) {
+        qDebug().noquote() << QString::fromLatin1(request) << QStringLiteral("failed");
+    }
+    return std::nullopt;
+}
+
+// Digits only, six at most: a pasted "123 456" or "123-456" becomes "123456".
+QString resetPagesCodeDigits(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < 6) digits += c;
+    return digits;
+}
+
+// A small square, green when its requirement is met.
+class ResetPagesRequirementMark : public KvWidget {
+public:
+    explicit ResetPagesRequirementMark(QWidget* parent) : KvWidget(parent) { setFixedSize(10, 10); }
+    void setMet(bool met) {
+        met_ = met;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), met_ ? tokens().green : tokens().lineStrong);
+    }
+
+private:
+    bool met_ = false;
+};
+
+} // namespace
+
+// ---- Reset
+
+DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, AuthNavigation navigation, QString email, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopResetPasswordPage"), std::move(navigation), parent), auth_(auth) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
+    addAuthHeading(v, QStringLiteral("STEP 03 · FORGOT PASSWORD"), QStringLiteral("Reset your password."),
+                   QStringLiteral("Enter the email on your account to receive a reset code."));
+    addErrorBanner();
+
+    emailStep_ = new QWidget(column);
+    auto* first = new QVBoxLayout(emailStep_);
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(0);
+    email_ = new DesktopAuthTextField(QStringLiteral("EMAIL"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
+                                      KeyboardAction::done, emailStep_);
+    email_->setObjectName(QStringLiteral("resetEmail"));
+    email_->setText(email);
+    connect(email_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::sendCode);
+    first->addWidget(email_);
+    first->addSpacing(24);
+    send_ = new DesktopAuthButton(QStringLiteral("Send reset code"), {}, emailStep_);
+    send_->setObjectName(QStringLiteral("resetSend"));
+    connect(send_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::sendCode);
+    first->addWidget(send_);
+    v->addWidget(emailStep_);
+
+    codeStep_ = new QWidget(column);
+    auto* second = new QVBoxLayout(codeStep_);
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(0);
+    code_ = new DesktopAuthTextField(QStringLiteral("RESET CODE"), QStringLiteral("Enter 6-digit code"), false, KeyboardType::number,
+                                     KeyboardAction::next, codeStep_);
+    code_->setObjectName(QStringLiteral("resetCode"));
+    code_->input()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Typed or pasted, the field keeps the code's digits only.
+    connect(code_->input(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString digits = resetPagesCodeDigits(text);
+        if (digits != text) code_->setText(digits);
+    });
+    second->addWidget(code_);
+    second->addSpacing(16);
+    // The one password rule, shown before anything is typed.
+    password_ = new DesktopAuthTextField(QStringLiteral("NEW PASSWORD"), FormValidators::passwordRuleHint(), true, KeyboardType::text,
+                                         KeyboardAction::done, codeStep_);
+    password_->setObjectName(QStringLiteral("resetPassword"));
+    connect(password_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::resetPassword);
+    second->addWidget(password_);
+    second->addSpacing(24);
+    reset_ = new DesktopAuthButton(QStringLiteral("Reset password"), {}, codeStep_);
+    reset_->setObjectName(QStringLiteral("resetSubmit"));
+    connect(reset_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resetPassword);
+    second->addWidget(reset_);
+    second->addSpacing(12);
+    resend_ = new DesktopAuthLinkButton(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), codeStep_);
+    resend_->setObjectName(QStringLiteral("resetResend"));
+    connect(resend_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resendCode);
+    second->addWidget(resend_, 0, Qt::AlignHCenter);
+    codeStep_->hide();
+    v->addWidget(codeStep_);
+
+    v->addSpacing(16);
+    signIn_ = new DesktopAuthLinkButton(QStringLiteral("BACK TO SIGN IN"), column);
+    signIn_->setObjectName(QStringLiteral("resetBackToSignIn"));
+    connect(signIn_, &KvButtonBase::tapped, this, [this] { go(QStringLiteral("/login")); });
+    v->addWidget(signIn_, 0, Qt::AlignHCenter);
+    showsBusy(send_);
+    showsBusy(reset_);
+    placeInFrame(true);
+}
+
+DesktopResetPasswordPage::~DesktopResetPasswordPage() = default;
+
+void DesktopResetPasswordPage::showCodeStep() {
+    codeSent_ = true;
+    auto* column = formWidget();
+    column->findChild<KvLabel*>(QStringLiteral("authStep"))->setText(QStringLiteral("STEP 03 · RESET PASSWORD"));
+    column->findChild<KvLabel*>(QStringLiteral("authTitle"))->setText(QStringLiteral("Set a new password."));
+    column->findChild<KvLabel*>(QStringLiteral("authLead"))->setText(QStringLiteral("Enter the code from your email and choose a new password."));
+    emailStep_->hide();
+    codeStep_->show();
+    code_->input()->setFocus();
+}
+
+void DesktopResetPasswordPage::sendCode() {
+    if (isBusy()) return;
+    const QString email = email_->text().trimmed();
+    if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
+        setError(QStringLiteral("Please enter a valid email"));
+        return;
+    }
+    start(Request::send, email, QString(), QString());
+}
+
+void DesktopResetPasswordPage::resendCode() {
+    if (isBusy()) return;
+    const QString email = email_->text().trimmed();
+    if (email.isEmpty()) return;
+    start(Request::resend, email, QString(), QString());
+}
+
+void DesktopResetPasswordPage::resetPassword() {
+    if (isBusy()) return;
+    const QString code = code_->text().trimmed();
+    if (code.isEmpty()) {
+        setError(QStringLiteral("Please enter the reset code"));
+        return;
+    }
+    const QString password = password_->text();
+    if (auto message = FormValidators::passwordValidator(password)) {
+        setError(*message);
+        return;
+    }
+    start(Request::reset, email_->text().trimmed(), password, code);
+}
+
+void DesktopResetPasswordPage::start(Request request, const QString& email, const QString& password, const QString& code) {
+    setBusy(true);
+    setError(QString());
+    spawn(run(request, email, password, code), "DesktopResetPasswordPage.request");
+}
+
+QCoro::Task<void> DesktopResetPasswordPage::run(Request request, QString email, QString password, QString code) {
+    QPointer<DesktopResetPasswordPage> self(this);
+    CloudAuth& auth = auth_;
+    std::exception_ptr failure;
+    try {
+        if (request == Request::reset) {
+            co_await auth.confirmResetPassword(email, password, code);
+            // Whoever was signed in on this machine is signed out; the new password signs in next.
+            co_await auth.signOut();
+        } else {
+            co_await auth.resetPassword(email);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->setBusy(false);
+    if (failure) {
+        if (auto message = resetPagesFailureText("Password reset request", failure)) self->setError(*message);
+        co_return;
+    }
+    switch (request) {
+    case Request::send:
+        self->showCodeStep();
+        StandardSnackbarVariants::success(self, QStringLiteral("Reset code sent to your email"));
+        break;
+    case Request::resend:
+        StandardSnackbarVariants::success(self, QStringLiteral("Verification code resent to your email"));
+        break;
+    case Request::reset:
+        StandardSnackbarVariants::success(self, QStringLiteral("Password reset successfully!"));
+        self->go(QStringLiteral("/login"));
+        break;
+    }
+}
+
+// ---- New password
+
+// "PASSWORD REQUIREMENTS" and one marked line per requirement.
+class DesktopConfirmPasswordPage::RequirementList : public KvWidget {
+public:
+    explicit RequirementList(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("passwordRequirements"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(14, 12, 14, 12);
+        v->setSpacing(0);
+        v->addWidget(new KvLabel(QStringLiteral("PASSWORD REQUIREMENTS"), authTextStyle(true, 10, 700, 1.2, std::nullopt, false),
+                                 KvColor::inkSubtle, this));
+        v->addSpacing(8);
+        for (const PasswordRequirement& r : requirements(QString())) {
+            auto* row = new QHBoxLayout();
+            row->setContentsMargins(0, 3, 0, 3);
+            row->setSpacing(10);
+            auto* mark = new ResetPagesRequirementMark(this);
+            row->addWidget(mark, 0, Qt::AlignVCenter);
+            auto* label = new KvLabel(r.label, style(false), KvColor::inkMuted, this);
+            row->addWidget(label, 1);
+            v->addLayout(row);
+            rows_ << Row{mark, label, false};
+        }
+    }
+    void follow(const QString& password) {
+        const QList<PasswordRequirement> now = requirements(password);
+        for (int i = 0; i < rows_.size(); ++i) {
+            Row& row = rows_[i];
+            row.met = now[i].met;
+            row.mark->setMet(row.met);
+            row.label->setStyle(style(row.met));
+            row.label->setColorRole(row.met ? KvColor::ink : KvColor::inkMuted);
+        }
+    }
+    QList<PasswordRequirement> shown() const {
+        QList<PasswordRequirement> out;
+        for (const Row& row : rows_) out << PasswordRequirement{row.label->text(), row.met};
+        return out;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tokens().line, 1));
+        p.setBrush(tokens().surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+
+private:
+    struct Row {
+        ResetPagesRequirementMark* mark;
+        KvLabel* label;
+        bool met;
+    };
+    static TextStyle style(bool met) { return authTextStyle(true, 11, met ? 700 : 500, 0.8, std::nullopt, false); }
+    QList<Row> rows_;
+};
+
+QList<PasswordRequirement> DesktopConfirmPasswordPage::requirements(const QString& password) {
+    auto any = [&password](QChar from, QChar to) {
+        return std::any_of(password.begin(), password.end(), [from, to](QChar c) { return c >= from && c <= to; });
+    };
+    return {{QStringLiteral("AT LEAST 8 CHARACTERS"), password.size() >= 8},
+            {QStringLiteral("CONTAINS A NUMBER"), any(QLatin1Char('0'), QLatin1Char('9'))},
+            {QStringLiteral("CONTAINS UPPERCASE LETTER"), any(QLatin1Char('A'), QLatin1Char('Z'))},
+            {QStringLiteral("CONTAINS LOWERCASE LETTER"), any(QLatin1Char('a'), QLatin1Char('z'))}};
+}
+
+DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation,
+                                                       QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopConfirmPasswordPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
+    addAuthHeading(v, QStringLiteral("STEP 04 · NEW PASSWORD"), QStringLiteral("Set your new password."),
+                   QStringLiteral("Your account was created by an admin. Pick a secure password to continue."));
+    addErrorBanner();
+    password_ = new DesktopAuthTextField(QStringLiteral("NEW PASSWORD"), FormValidators::passwordRuleHint(), true, KeyboardType::text,
+                                         KeyboardAction::next, column);
+    password_->setObjectName(QStringLiteral("newPassword"));
+    v->addWidget(password_);
+    v->addSpacing(16);
+    confirm_ = new DesktopAuthTextField(QStringLiteral("CONFIRM PASSWORD"), QStringLiteral("Re-enter your password"), true,
+                                        KeyboardType::text, KeyboardAction::done, column);
+    confirm_->setObjectName(QStringLiteral("newPasswordConfirm"));
+    connect(confirm_, &DesktopAuthTextField::submitted, this, &DesktopConfirmPasswordPage::submit);
+    v->addWidget(confirm_);
+    v->addSpacing(18);
+    requirements_ = new RequirementList(column);
+    connect(password_->input(), &QLineEdit::textChanged, this, [this](const QString& text) { requirements_->follow(text); });
+    v->addWidget(requirements_);
+    v->addSpacing(22);
+    button_ = new DesktopAuthButton(QStringLiteral("Set password"), {}, column);
+    button_->setObjectName(QStringLiteral("newPasswordSubmit"));
+    connect(button_, &KvButtonBase::tapped, this, &DesktopConfirmPasswordPage::submit);
+    v->addWidget(button_);
+    showsBusy(button_);
+    placeInFrame(false);
+}
+
+DesktopConfirmPasswordPage::~DesktopConfirmPasswordPage() = default;
+
+QList<PasswordRequirement> DesktopConfirmPasswordPage::shownRequirements() const { return requirements_->shown(); }
+
+void DesktopConfirmPasswordPage::submit() {
+    if (isBusy()) return;
+    const QString password = password_->text();
+    if (auto message = FormValidators::passwordValidator(password)) {
+        setError(*message);
+        return;
+    }
+    if (password != confirm_->text()) {
+        setError(QStringLiteral("Passwords do not match"));
+        return;
+    }
+    setBusy(true);
+    setError(QString());
+    spawn(confirm(password), "DesktopConfirmPasswordPage.confirm");
+}
+
+QCoro::Task<void> DesktopConfirmPasswordPage::confirm(QString password) {
+    QPointer<DesktopConfirmPasswordPage> self(this);
+    AuthFlow& flow = flow_;
+    ProviderContainer& container = container_;
+    std::exception_ptr failure;
+    bool signedIn = false;
+    try {
+        const SignInResult result = co_await flow.confirmSignIn(container, password);
+        signedIn = result.isSignedIn;
+        if (signedIn) co_await flow.getUser(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->setBusy(false);
+    if (failure) {
+        if (auto message = resetPagesFailureText("New password confirmation", failure)) self->setError(*message);
+        co_return;
+    }
+    if (!signedIn) co_return;
+    StandardSnackbarVariants::success(self, QStringLiteral("Password set successfully!"));
+    self->go(authLandingFor(container.read(userStateProvider)));
+}
+
+} // namespace kv

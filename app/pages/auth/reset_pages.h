@@ -1,0 +1,91 @@
+#pragma once
+// The forgotten-password page and the page that sets the password an administrator's account
+// must choose at its first sign-in.
+
+#include "app/pages/auth/desktop_auth_layout.h"
+
+#include <QCoroTask>
+#include <QList>
+
+namespace kv {
+
+class AuthFlow;
+class CloudAuth;
+class KvLabel;
+class ProviderContainer;
+
+// Two steps on one page: mail a reset code to an address, then set a new password with it.
+class DesktopResetPasswordPage : public DesktopAuthPage {
+    Q_OBJECT
+public:
+    DesktopResetPasswordPage(CloudAuth& auth, AuthNavigation navigation, QString email, QWidget* parent = nullptr);
+    ~DesktopResetPasswordPage() override;
+    DesktopAuthTextField* emailField() const { return email_; }
+    DesktopAuthTextField* codeField() const { return code_; }
+    DesktopAuthTextField* passwordField() const { return password_; }
+    DesktopAuthButton* sendButton() const { return send_; }
+    DesktopAuthButton* resetButton() const { return reset_; }
+    DesktopAuthLinkButton* resendButton() const { return resend_; }
+    DesktopAuthLinkButton* signInButton() const { return signIn_; }
+    bool isCodeSent() const { return codeSent_; }
+    void sendCode();
+    void resendCode();
+    void resetPassword();
+
+private:
+    enum class Request { send, resend, reset };
+    void start(Request request, const QString& email, const QString& password, const QString& code);
+    QCoro::Task<void> run(Request request, QString email, QString password, QString code);
+    void showCodeStep();
+
+    CloudAuth& auth_;
+    DesktopAuthTextField* email_;
+    DesktopAuthTextField* code_;
+    DesktopAuthTextField* password_;
+    DesktopAuthButton* send_;
+    DesktopAuthButton* reset_;
+    DesktopAuthLinkButton* resend_;
+    DesktopAuthLinkButton* signIn_;
+    QWidget* emailStep_;
+    QWidget* codeStep_;
+    bool codeSent_ = false;
+};
+
+// One line of the requirement list under the new password.
+struct PasswordRequirement {
+    QString label;
+    bool met = false;
+    bool operator==(const PasswordRequirement&) const = default;
+};
+
+// The new password twice, with the requirements following the typing; completes the pending
+// sign-in and sends the user on.
+class DesktopConfirmPasswordPage : public DesktopAuthPage {
+    Q_OBJECT
+public:
+    DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent = nullptr);
+    ~DesktopConfirmPasswordPage() override;
+    DesktopAuthTextField* passwordField() const { return password_; }
+    DesktopAuthTextField* confirmField() const { return confirm_; }
+    DesktopAuthButton* setButton() const { return button_; }
+    // The list as it stands for the typed password.
+    QList<PasswordRequirement> shownRequirements() const;
+    // Runs the confirmation as the button does (nothing while one runs).
+    void submit();
+
+    // The requirements of the one password rule and whether the text meets each.
+    static QList<PasswordRequirement> requirements(const QString& password);
+
+private:
+    class RequirementList;
+    QCoro::Task<void> confirm(QString password);
+
+    ProviderContainer& container_;
+    AuthFlow& flow_;
+    DesktopAuthTextField* password_;
+    DesktopAuthTextField* confirm_;
+    DesktopAuthButton* button_;
+    RequirementList* requirements_;
+};
+
+} // namespace kv
