@@ -99,7 +99,7 @@ public:
     // Room for one point's text.
     static constexpr size_t kPointRoom = 1024;
 
-    RawJsonWriter(int level, size_t expectedTextBytes) : level_(std::clamp(level, 0, 3)) {
+    RawJsonWriter(int level, size_t pointCount) : level_(std::clamp(level, 0, 3)) {
         static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
                                                  ISAL_DEF_LVL3_DEFAULT};
         isal_deflate_init(&z_);
@@ -110,8 +110,9 @@ public:
         z_.level_buf_size = uint32_t(levelBuf_.size());
         text_.reset(new char[kChunk]);
         at_ = text_.get();
-        // JSON of recordings compresses about 3:1; one growth at most past this.
-        out_.resize(qsizetype(std::max<size_t>(expectedTextBytes / 3, 64 * 1024)));
+        // A point of full-precision numbers is about 390 bytes of text and 110 compressed; the
+        // pages of the room left over are never touched. Growing would copy and touch it all.
+        out_.resize(qsizetype(pointCount * 160 + 64 * 1024));
     }
     RawJsonWriter(const RawJsonWriter&) = delete;
     RawJsonWriter& operator=(const RawJsonWriter&) = delete;
@@ -156,7 +157,9 @@ private:
         at_ = text_.get();
     }
     int level_;
-    isal_zstream z_{};
+    // The compressor's state is 80 KB: kept off the stack of the worker threads.
+    std::unique_ptr<isal_zstream> stream_ = std::make_unique<isal_zstream>();
+    isal_zstream& z_ = *stream_;
     std::vector<uint8_t> levelBuf_;
     std::unique_ptr<char[]> text_;
     char* at_ = nullptr;
@@ -390,7 +393,7 @@ SessionDataModel SegmentProcessingService::previewSegmentMetrics(
 
 QByteArray SegmentProcessingService::rawGpsObject(std::span<const GPSDataPoint> points, const QString& playerId,
                                                   const QString& sessionId, const DateTime& createdAt, int level) {
-    RawJsonWriter w(level, points.size() * 320);
+    RawJsonWriter w(level, points.size());
     w.raw(R"({"version":"1.0","session_id":)");
     w.text(sessionId);
     w.raw(R"(,"player_id":)");
