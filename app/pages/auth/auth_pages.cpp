@@ -18,10 +18,6 @@
 namespace kv {
 namespace {
 
-void authPagesCall(const std::function<void(const QString&)>& f, const QString& location) {
-    if (f) f(location);
-}
-
 // One row of the welcome page's feature grid.
 QWidget* welcomeFeatureRow(const QString& label, const QString& value, const QString& unit, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -82,48 +78,40 @@ QString authLandingFor(const std::optional<UserModel>& user) {
     return QStringLiteral("/home");
 }
 
-DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent) : KvWidget(parent) {
-    setObjectName(QStringLiteral("DesktopWelcomePage"));
-    auto* column = new QWidget();
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopWelcomePage"), std::move(navigation), parent) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 00 · WELCOME"), QStringLiteral("Pick a door."),
                    QStringLiteral("Sign in to pick up a session, or set up a new locker for your squad in under a minute."),
                    {.afterStep = 12, .afterTitle = 8, .after = 32, .leadHeight = 1.55});
     auto* signIn = new DesktopAuthButton(QStringLiteral("Sign in"), KvIcon::material(0xea77), column);
     signIn->setObjectName(QStringLiteral("welcomeSignIn"));
-    connect(signIn, &KvButtonBase::tapped, this, [navigation] { authPagesCall(navigation.open, QStringLiteral("/login")); });
+    connect(signIn, &KvButtonBase::tapped, this, [this] { open(QStringLiteral("/login")); });
     v->addWidget(signIn);
     v->addSpacing(12);
     auto* create = new DesktopAuthOutlineButton(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
     create->setObjectName(QStringLiteral("welcomeCreate"));
-    connect(create, &KvButtonBase::tapped, this, [navigation] { authPagesCall(navigation.open, QStringLiteral("/register")); });
+    connect(create, &KvButtonBase::tapped, this, [this] { open(QStringLiteral("/register")); });
     v->addWidget(create);
     v->addSpacing(32);
     v->addWidget(new WelcomeFeatureGrid(column));
     v->addSpacing(32);
     v->addWidget(new AuthFooter(QStringLiteral("v0.0.1"), column));
-    frame_ = new DesktopAuthLayout(column, false, {}, false, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
+    placeInFrame(false, false);
 }
 
 DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), flow_(flow), nav_(std::move(navigation)) {
-    setObjectName(QStringLiteral("DesktopLoginPage"));
-    auto* column = new QWidget();
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    : DesktopAuthPage(QStringLiteral("DesktopLoginPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 01 · WELCOME BACK"), QStringLiteral("Sign in to your locker."), QString());
     v->addSpacing(6 + 2);
     auto* line = new AuthSwitchLine(QStringLiteral("New here?"), QStringLiteral("CREATE AN ACCOUNT →"), column);
-    line->onTap = [this] { authPagesCall(nav_.open, QStringLiteral("/register")); };
+    line->onTap = [this] { open(QStringLiteral("/register")); };
     v->addWidget(line);
     v->addSpacing(24);
-    banner_ = DesktopAuthErrorBanner::addTo(v, column);
+    addErrorBanner();
     email_ = new DesktopAuthTextField(QStringLiteral("EMAIL ADDRESS"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
                                       KeyboardAction::next, column);
     email_->setObjectName(QStringLiteral("loginEmail"));
@@ -137,8 +125,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     auto* forgot = new DesktopAuthLinkButton(QStringLiteral("FORGOT?"), column);
     forgot->setObjectName(QStringLiteral("loginForgot"));
     connect(forgot, &KvButtonBase::tapped, this, [this] {
-        authPagesCall(nav_.open, QStringLiteral("/reset-password?email=") +
-                                     QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
+        open(QStringLiteral("/reset-password?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
     });
     v->addWidget(forgot, 0, Qt::AlignRight);
     v->addSpacing(18);
@@ -146,31 +133,12 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     button_->setObjectName(QStringLiteral("loginSubmit"));
     connect(button_, &KvButtonBase::tapped, this, &DesktopLoginPage::submit);
     v->addWidget(button_);
-    frame_ = new DesktopAuthLayout(column, true, [this] {
-        if (nav_.pop) nav_.pop();
-    }, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
-}
-
-void DesktopLoginPage::keyPressEvent(QKeyEvent* e) {
-    if (nav_.popOnEscape(e)) return;
-    KvWidget::keyPressEvent(e);
-}
-
-void DesktopLoginPage::setError(const QString& message) {
-    error_ = message;
-    banner_->showMessage(message);
-}
-
-void DesktopLoginPage::setBusy(bool busy) {
-    busy_ = busy;
-    button_->setBusy(busy);
+    showsBusy(button_);
+    placeInFrame(true);
 }
 
 void DesktopLoginPage::submit() {
-    if (busy_) return;
+    if (isBusy()) return;
     const QString email = email_->text().trimmed();
     const QString password = password_->text();
     if (email.isEmpty() || password.isEmpty()) {
@@ -196,29 +164,19 @@ QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->setBusy(false);
-    if (failure) {
-        self->setError(signInErrorText(failure));
-        co_return;
-    }
+    if (self->endRequest(failure, [](std::exception_ptr f) { return std::optional<QString>(signInErrorText(f)); })) co_return;
     const QString step = result->nextStep;
     if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD")) {
-        authPagesCall(self->nav_.open, QStringLiteral("/confirm-new-password"));
+        self->open(QStringLiteral("/confirm-new-password"));
     } else if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
-        authPagesCall(self->nav_.go, QStringLiteral("/otp"));
+        self->go(QStringLiteral("/otp"));
     } else if (step == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::warning(self, QStringLiteral("Please verify your email first"));
-        authPagesCall(self->nav_.open, QStringLiteral("/otp"));
+        self->open(QStringLiteral("/otp"));
     } else if (step == QLatin1String("DONE") || result->isSignedIn) {
-        const std::optional<UserModel> user = container.read(userStateProvider);
-        if (user && user->role_id == 4) {
-            authPagesCall(self->nav_.go, QStringLiteral("/admin"));
-        } else if (!user || !user->role_id) {
-            authPagesCall(self->nav_.go, QStringLiteral("/role-select"));
-        } else {
-            StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));
-            authPagesCall(self->nav_.go, QStringLiteral("/home"));
-        }
+        const QString landing = authLandingFor(container.read(userStateProvider));
+        if (landing == QLatin1String("/home")) StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));
+        self->go(landing);
     }
 }
 

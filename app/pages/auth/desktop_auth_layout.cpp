@@ -534,6 +534,13 @@ void DesktopAuthPage::setBusy(bool busy) {
     for (DesktopAuthButton* button : busyButtons_) button->setBusy(busy);
 }
 
+bool DesktopAuthPage::endRequest(std::exception_ptr failure, const std::function<std::optional<QString>(std::exception_ptr)>& text) {
+    setBusy(false);
+    if (!failure) return false;
+    if (auto message = text(failure)) setError(*message);
+    return true;
+}
+
 void DesktopAuthPage::open(const QString& location) const {
     if (nav_.open) nav_.open(location);
 }

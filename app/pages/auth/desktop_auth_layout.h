@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QString>
+#include <exception>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -246,7 +248,9 @@ protected:
     // Buttons that show the page's busy flag.
     void showsBusy(DesktopAuthButton* button) { busyButtons_ << button; }
     void setBusy(bool busy);
-    const AuthNavigation& nav() const { return nav_; }
+    // Ends the page's request: busy is cleared and a failure shows the message `text` gives for
+    // it (none: no banner). True when the request failed.
+    bool endRequest(std::exception_ptr failure, const std::function<std::optional<QString>(std::exception_ptr)>& text);
     void open(const QString& location) const;
     void go(const QString& location) const;
     void keyPressEvent(QKeyEvent* e) override;

@@ -27,10 +27,6 @@ namespace kv {
 
 namespace {
 
-void registerPagesCall(const std::function<void(const QString&)>& f, const QString& location) {
-    if (f) f(location);
-}
-
 // One digit of the code: digits only, one at most; a pasted code is handed to the page whole.
 class OtpCellInput : public QLineEdit {
 public:
@@ -113,19 +109,16 @@ private:
 // ---- Registration
 
 DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), flow_(flow), nav_(std::move(navigation)) {
-    setObjectName(QStringLiteral("DesktopRegisterPage"));
-    auto* column = new QWidget();
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    : DesktopAuthPage(QStringLiteral("DesktopRegisterPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 02 · CREATE LOCKER"), QStringLiteral("Open your account."), QString());
     v->addSpacing(6);
     auto* line = new AuthSwitchLine(QStringLiteral("Already on the roster?"), QStringLiteral("SIGN IN →"), column);
-    line->onTap = [this] { registerPagesCall(nav_.open, QStringLiteral("/login")); };
+    line->onTap = [this] { open(QStringLiteral("/login")); };
     v->addWidget(line);
     v->addSpacing(24);
-    banner_ = DesktopAuthErrorBanner::addTo(v, column);
+    addErrorBanner();
     name_ = new DesktopAuthTextField(QStringLiteral("FULL NAME"), QStringLiteral("Dana Whitlow"), false, KeyboardType::text,
                                      KeyboardAction::next, column);
     name_->setObjectName(QStringLiteral("registerName"));
@@ -161,12 +154,8 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     button_->setObjectName(QStringLiteral("registerSubmit"));
     connect(button_, &KvButtonBase::tapped, this, &DesktopRegisterPage::submit);
     v->addWidget(button_);
-    frame_ = new DesktopAuthLayout(column, true, [this] {
-        if (nav_.pop) nav_.pop();
-    }, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
+    showsBusy(button_);
+    placeInFrame(true);
 }
 
 DesktopRegisterPage::~DesktopRegisterPage() = default;
@@ -183,23 +172,8 @@ std::optional<QString> DesktopRegisterPage::formError(const QString& name, const
     return std::nullopt;
 }
 
-void DesktopRegisterPage::keyPressEvent(QKeyEvent* e) {
-    if (nav_.popOnEscape(e)) return;
-    KvWidget::keyPressEvent(e);
-}
-
-void DesktopRegisterPage::setError(const QString& message) {
-    error_ = message;
-    banner_->showMessage(message);
-}
-
-void DesktopRegisterPage::setBusy(bool busy) {
-    busy_ = busy;
-    button_->setBusy(busy);
-}
-
 void DesktopRegisterPage::submit() {
-    if (busy_) return;
+    if (isBusy()) return;
     if (auto message = formError(name_->text(), email_->text(), password_->text(), confirm_->text(), terms_->value())) {
         setError(*message);
         return;
@@ -225,17 +199,16 @@ QCoro::Task<void> DesktopRegisterPage::signUp(QString name, QString email, QStri
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->setBusy(false);
-    if (failure) {
-        self->setError(cloudAuthErrorText(failure).value_or(QStringLiteral("An error occurred. Please try again.")));
+    if (self->endRequest(failure, [](std::exception_ptr f) {
+            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("An error occurred. Please try again.")));
+        }))
         co_return;
-    }
     if (result.nextStep == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::success(self, QStringLiteral("Verification code sent to your email"));
-        registerPagesCall(self->nav_.open, QStringLiteral("/otp"));
+        self->open(QStringLiteral("/otp"));
     } else if (result.isSignUpComplete) {
         StandardSnackbarVariants::success(self, QStringLiteral("Account created! Please sign in."));
-        registerPagesCall(self->nav_.go, QStringLiteral("/login"));
+        self->go(QStringLiteral("/login"));
     }
 }
 
@@ -246,16 +219,13 @@ struct DesktopOTPPage::Watch {
 };
 
 DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QString email, QWidget* parent)
-    : KvWidget(parent), container_(container), flow_(flow), nav_(std::move(navigation)), email_(std::move(email)),
-      watch_(std::make_unique<Watch>()) {
-    setObjectName(QStringLiteral("DesktopOTPPage"));
-    auto* column = new QWidget();
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    : DesktopAuthPage(QStringLiteral("DesktopOTPPage"), std::move(navigation), parent), container_(container), flow_(flow),
+      email_(std::move(email)), watch_(std::make_unique<Watch>()) {
+    QVBoxLayout* v = form();
+    QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 02 · CONFIRM EMAIL"), QStringLiteral("Verify your email."), QStringLiteral(" "));
     lead_ = column->findChild<KvLabel*>(QStringLiteral("authLead"));
-    banner_ = DesktopAuthErrorBanner::addTo(v, column);
+    addErrorBanner();
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 6; ++i) {
@@ -279,12 +249,8 @@ DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, Aut
     resendSpinner_ = new KvSpinner(18, 2, column);
     resendSpinner_->hide();
     v->addWidget(resendSpinner_, 0, Qt::AlignHCenter);
-    frame_ = new DesktopAuthLayout(column, true, [this] {
-        if (nav_.pop) nav_.pop();
-    }, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame_);
+    showsBusy(verify_);
+    placeInFrame(true);
     watch_->login = container_.listen(loginStateProvider, [this](const LoginModel&) { refreshLead(); });
     refreshLead();
 }
@@ -310,19 +276,18 @@ void DesktopOTPPage::refreshLead() {
 }
 
 void DesktopOTPPage::keyPressEvent(QKeyEvent* e) {
-    if (nav_.popOnEscape(e)) return;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         verify();
         return;
     }
-    KvWidget::keyPressEvent(e);
+    DesktopAuthPage::keyPressEvent(e);
 }
 
 void DesktopOTPPage::cellChanged(int index, const QString& text) {
     if (!text.isEmpty() && index < 5) cells_[index + 1]->setFocus();
     if (text.isEmpty() && index > 0) cells_[index - 1]->setFocus();
     update();
-    if (code().size() == 6 && !verifying_) verify();
+    if (code().size() == 6 && !isBusy()) verify();
 }
 
 void DesktopOTPPage::pasteDigits(int index, const QString& text) {
@@ -335,31 +300,23 @@ void DesktopOTPPage::pasteDigits(int index, const QString& text) {
     for (int i = 0; i < digits.size() && at < 6; ++i, ++at) cells_[at]->setText(digits.mid(i, 1));
     cells_[std::min(at, 5)]->setFocus();
     for (QLineEdit* cell : cells_) cell->parentWidget()->update();
-    if (code().size() == 6 && !verifying_) verify();
-}
-
-void DesktopOTPPage::setError(const QString& message) {
-    error_ = message;
-    banner_->showMessage(message);
+    if (code().size() == 6 && !isBusy()) verify();
 }
 
 void DesktopOTPPage::verify() {
-    if (verifying_) return;
+    if (isBusy()) return;
     const QString joined = code();
     if (joined.size() != 6) {
         setError(QStringLiteral("Please enter the 6-digit code"));
         return;
     }
-    verifying_ = true;
-    verify_->setBusy(true);
-    setError(QString());
     const QString email = knownEmail();
     if (email.isEmpty()) {
         setError(QStringLiteral("Session expired. Please login again."));
-        verifying_ = false;
-        verify_->setBusy(false);
         return;
     }
+    setBusy(true);
+    setError(QString());
     spawn(confirm(email, joined), "DesktopOTPPage.confirm");
 }
 
@@ -374,14 +331,12 @@ QCoro::Task<void> DesktopOTPPage::confirm(QString email, QString code) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->verifying_ = false;
-    self->verify_->setBusy(false);
-    if (failure) {
-        self->setError(cloudAuthErrorText(failure).value_or(QStringLiteral("Verification failed. Please try again.")));
+    if (self->endRequest(failure, [](std::exception_ptr f) {
+            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("Verification failed. Please try again.")));
+        }))
         co_return;
-    }
     StandardSnackbarVariants::success(self, QStringLiteral("Account verified successfully!"));
-    registerPagesCall(self->nav_.go, authLandingFor(container.read(userStateProvider)));
+    self->go(authLandingFor(container.read(userStateProvider)));
 }
 
 void DesktopOTPPage::resend() {

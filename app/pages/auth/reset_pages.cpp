@@ -202,11 +202,7 @@ QCoro::Task<void> DesktopResetPasswordPage::run(Request request, QString email, 
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->setBusy(false);
-    if (failure) {
-        if (auto message = resetPagesFailureText("Password reset request", failure)) self->setError(*message);
-        co_return;
-    }
+    if (self->endRequest(failure, [](std::exception_ptr f) { return resetPagesFailureText("Password reset request", f); })) co_return;
     switch (request) {
     case Request::send:
         self->showCodeStep();
@@ -357,11 +353,8 @@ QCoro::Task<void> DesktopConfirmPasswordPage::confirm(QString password) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    self->setBusy(false);
-    if (failure) {
-        if (auto message = resetPagesFailureText("New password confirmation", failure)) self->setError(*message);
+    if (self->endRequest(failure, [](std::exception_ptr f) { return resetPagesFailureText("New password confirmation", f); }))
         co_return;
-    }
     if (!signedIn) co_return;
     StandardSnackbarVariants::success(self, QStringLiteral("Password set successfully!"));
     self->go(authLandingFor(container.read(userStateProvider)));
