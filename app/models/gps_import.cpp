@@ -181,6 +181,7 @@ ImportState ImportState::copyWith(const ImportStatePatch& p) const {
     if (p.processedRows) c.processedRows = *p.processedRows;
     if (p.successfulRows) c.successfulRows = *p.successfulRows;
     if (p.failedRows) c.failedRows = *p.failedRows;
+    if (p.progress) c.progress = *p.progress;
     if (p.errors) c.errors = *p.errors;
     if (p.warnings) c.warnings = *p.warnings;
     if (p.playerMappings) c.playerMappings = *p.playerMappings;

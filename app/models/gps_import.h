@@ -136,6 +136,7 @@ struct ImportStatePatch {
     std::optional<int64_t> fileSizeBytes = std::nullopt;
     std::optional<SharedList<PlayerMapping>> playerMappings = std::nullopt;
     std::optional<int64_t> processedRows = std::nullopt;
+    std::optional<double> progress = std::nullopt;
     std::optional<GPSProvider> provider = std::nullopt;
     std::optional<SharedList<ImportQualityFlag>> qualityFlags = std::nullopt;
     std::optional<bool> resyncConfirmed = std::nullopt;
@@ -162,6 +163,8 @@ public:
     int64_t processedRows = 0;
     int64_t successfulRows = 0;
     int64_t failedRows = 0;
+    // How far the import run is, from 0 to 1 (1 once it has ended).
+    double progress = 0.0;
     SharedList<ImportError> errors;
     SharedList<ImportWarning> warnings;
     SharedList<PlayerMapping> playerMappings;

@@ -1,0 +1,418 @@
+#include "app/providers/gps_import/gps_import_provider.h"
+
+#include "app/providers/auth_providers.h"
+#include "app/providers/gps_import/mappable_players_provider.h"
+#include "app/providers/preferences_provider.h"
+#include "app/services/gps_import_execution.h"
+#include "app/services/service_test_support.h"
+#include "platform/storage/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+const std::string impPlayerChris = "2a000000-0000-4000-8000-0000000000c3";
+const std::string impGeneric = "2c000000-0000-4000-8000-0000000000c1";
+const std::string impPodB = "4b000000-0000-4000-8000-00000000000b";
+
+const char* const kImpStatsFile = "Player Display Name,Session Date,Total Time,Total Distance,Max Speed\n"
+                                  "Anna Berg,2026-03-03,1:00:00,6000,9.0\n"
+                                  " chris doe ,2026-03-03,45:00,5000,13.0\n";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The import holder over the local backend: a coach with a team of two named players (Anna wears
+// a pod in the session, Chris does not, Anna's best is 8 m/s) and one generic player.
+class GPSImportTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        insertRow("players", {{"id", playerA1}, {"first_name", "Anna"}, {"last_name", "Berg"}, {"coach_id", coachA}, {"is_managed", true},
+                              {"personal_max_speed_ms", 8.0}});
+        insertRow("players", {{"id", impPlayerChris}, {"first_name", "Chris"}, {"last_name", "Doe"}, {"coach_id", coachA},
+                              {"is_managed", true}});
+        insertRow("players", {{"id", impGeneric}, {"first_name", "Player"}, {"last_name", "1"}, {"is_generic", true},
+                              {"is_managed", true}});
+        insertRow("team_players", {{"team_id", teamA}, {"player_id", playerA1}});
+        insertRow("team_players", {{"team_id", teamA}, {"player_id", impPlayerChris}});
+        insertRow("pod", {{"id", podA}, {"name", "Pod 1"}, {"coach_user_id", coachA}});
+        insertRow("pod", {{"id", impPodB}, {"name", "Pod 2"}, {"coach_user_id", coachA}});
+        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday"}, {"user_id", coachA},
+                               {"date", "2026-03-03T09:00:00Z"}});
+        insertRow("player_pod_assignments", {{"session_id", sessionA}, {"player_id", playerA1}, {"pod_id", podA},
+                                             {"assigned_at", "2026-03-03T08:00:00Z"}});
+        container.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                             [store = prefs](Ref&) { return store; }));
+        UserModel user;
+        user.id = q(coachA);
+        container.notifier(userStateProvider).set(user);
+        watch = container.listen(gPSImportProvider, [this](const ImportState& s) {
+            statuses.push_back(s.status);
+            progress.push_back(s.progress);
+            if (onChange) onChange(s);
+        });
+    }
+    void TearDown() override {
+        watch.close();
+        ServiceBackendTest::TearDown();
+    }
+
+    GPSImportNotifier& notifier() { return container.notifier(gPSImportProvider); }
+    ImportState state() { return container.read(gPSImportProvider); }
+    QString file(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    void choose(GPSProvider provider, const QString& name, const QByteArray& text) {
+        notifier().reset();
+        notifier().selectProvider(provider);
+        const QString path = file(name, text);
+        run(notifier().fileSelected(name, path, text.size()));
+    }
+    Json sessionRows() {
+        return adminRows("session_data", "id player_id pod_id source_filename max_speed_ms personal_max_percentage "
+                                         "detailed_metrics",
+                         {{"session_id", {{"_eq", sessionA}}}});
+    }
+    // The statuses seen since the last call, without repeats.
+    std::vector<ImportStatus> takeStatuses() {
+        std::vector<ImportStatus> out;
+        for (ImportStatus s : statuses)
+            if (out.empty() || out.back() != s) out.push_back(s);
+        statuses.clear();
+        return out;
+    }
+
+    std::shared_ptr<InMemoryPreferencesStore> prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer container;
+    ProviderSubscription watch;
+    QTemporaryDir dir;
+    std::vector<ImportStatus> statuses;
+    std::vector<double> progress;
+    std::function<void(const ImportState&)> onChange;
+};
+
+using S = ImportStatus;
+
+} // namespace
+
+void PrintTo(ImportStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
+
+namespace {
+
+TEST_F(GPSImportTest, StateTransitions) {
+    struct Case {
+        const char* name;
+        std::optional<GPSProvider> provider;
+        std::optional<QByteArray> text; // none: no file at the path
+        std::vector<ImportStatus> afterFile;
+        QString firstError;
+        bool canImport;
+    };
+    const std::vector<Case> cases = {
+        {"mapped STATSports file", GPSProvider::statSports, kImpStatsFile,
+         {S::parsingFile, S::mappingPlayers, S::validating, S::mappingPlayers}, {}, true},
+        {"missing file", GPSProvider::statSports, std::nullopt, {S::parsingFile, S::failed}, "File not found", false},
+        {"empty CSV", GPSProvider::statSports, QByteArray(), {S::parsingFile, S::failed}, "CSV file is empty", false},
+        {"missing columns", GPSProvider::statSports, "Player Display Name,Total Time\nAnna Berg,1:00:00\n",
+         {S::parsingFile, S::failed},
+         "Missing required STATSports columns:\n• Session Date\n• Total Distance\n\n💡 Ensure you export from "
+         "STATSports APEX\nwith the standard metrics template.",
+         false},
+        {"header only", GPSProvider::statSports, "Player Display Name,Session Date,Total Time,Total Distance\n",
+         {S::parsingFile, S::mappingPlayers, S::validating, S::mappingPlayers}, {}, false},
+        {"Catapult file with splits", GPSProvider::catapult,
+         "Date,Player Name,Duration,Distance (metres),Split Name\n2026-03-03,Anna Berg,01:00:00,6000,Full Session\n"
+         "2026-03-03,Anna Berg,00:20:00,2000,Drill 1\n",
+         {S::parsingFile, S::selectingSplit}, {}, false},
+        {"pod file without data lines", GPSProvider::korvane, "# header\ntimestamp,ax\n\n",
+         {S::parsingFile, S::failed},
+         "No valid data lines found\n\n💡 Expected format:\n$HH:MM:SS.mmm,ax,ay,az,lat,lon,vel*\n\nExample:\n"
+         "$06:53:10.100,0.436,0.925,0.003,-26.092,27.776,0.09*",
+         false},
+        {"no source chosen (summary reader)", std::nullopt,
+         "Name,Player Display Name,Total Time,Distance Total\nAnna,Anna Berg,3600,6000\n",
+         {S::parsingFile, S::mappingPlayers, S::validating, S::mappingPlayers}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier().reset();
+        if (c.provider) notifier().selectProvider(*c.provider);
+        const QString name = QStringLiteral("case.csv");
+        QFile::remove(dir.filePath(name));
+        const QString path = c.text ? file(name, *c.text) : dir.filePath(name);
+        takeStatuses();
+        run(notifier().fileSelected(name, path, c.text ? c.text->size() : 0));
+        EXPECT_EQ(takeStatuses(), c.afterFile);
+        if (!c.firstError.isEmpty()) {
+            ASSERT_FALSE(state().errors.empty());
+            EXPECT_EQ(state().errors[0].message.toStdString(), c.firstError.toStdString());
+            EXPECT_TRUE(state().errors[0].isFileError);
+        }
+        EXPECT_EQ(state().canImport(), c.canImport);
+    }
+
+    // The split step, then the import to the end.
+    choose(GPSProvider::catapult, QStringLiteral("splits.csv"), *cases[5].text);
+    EXPECT_FALSE(state().canImport());
+    notifier().selectSplit(QStringLiteral("Full Session"));
+    run(QCoro::sleepFor(std::chrono::milliseconds(1)));
+    EXPECT_EQ(state().status, S::mappingPlayers);
+    EXPECT_TRUE(state().canImport());
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    takeStatuses();
+    run(notifier().importData(q(sessionA)));
+    EXPECT_EQ(takeStatuses(), (std::vector<ImportStatus>{S::checkingExistingData, S::importing, S::completed}));
+}
+
+TEST_F(GPSImportTest, MappingByNameThenGenericPlayers) {
+    auto named = [](const char* id, const char* first, const char* last, bool generic = false) {
+        PlayerModel p;
+        p.id = QString::fromLatin1(id);
+        p.first_name = QString::fromLatin1(first);
+        p.last_name = QString::fromLatin1(last);
+        p.is_generic = generic;
+        p.is_managed = true;
+        return p;
+    };
+    const std::vector<PlayerModel> players = {named("a", "Anna", "Berg"), named("g1", "Player", "1", true),
+                                              named("g2", "Player", "2", true)};
+    const std::vector<PlayerMapping> in = {PlayerMapping::unconfirmed(QStringLiteral("ANNA BERG")),
+                                           PlayerMapping::unconfirmed(QStringLiteral("anna berg")),
+                                           PlayerMapping::unconfirmed(QStringLiteral("Anna")),
+                                           PlayerMapping::unconfirmed(QStringLiteral("Zed"))};
+    const std::vector<PlayerMapping> out = GPSImportNotifier::assignMappings(in, players);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].playerId, QStringLiteral("a"));  // whole name, any case
+    EXPECT_EQ(out[1].playerId, QStringLiteral("g1")); // Anna is taken: the next generic player
+    EXPECT_EQ(out[2].playerId, QStringLiteral("g2")); // a first name alone does not match
+    EXPECT_FALSE(out[3].isConfirmed);                 // nobody left
+
+    // Against the backend: both file players match the roster by name.
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    ASSERT_EQ(state().playerMappings.size(), 2u);
+    EXPECT_EQ(state().playerMappings[0].playerId, q(playerA1));
+    EXPECT_EQ(state().playerMappings[1].importedName, QStringLiteral("chris doe"));
+    EXPECT_EQ(state().playerMappings[1].playerId, q(impPlayerChris));
+    // Only the preview's top speed is remarked on.
+    ASSERT_EQ(state().warnings.size(), 1u);
+    EXPECT_EQ(state().warnings[0],
+              ImportWarning(QStringLiteral("Max speed >12 m/s detected in row 2"), 2, QStringLiteral("Max Speed")));
+}
+
+TEST_F(GPSImportTest, ImportStoresRowsPodsBestsAndLogs) {
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::completed) << (state().errors.empty() ? "" : state().errors[0].message.toStdString());
+    EXPECT_EQ(state().successfulRows, 2);
+    EXPECT_EQ(state().failedRows, 0);
+    ASSERT_TRUE(state().summary);
+    EXPECT_EQ(state().summary->implausibleTopSpeedCount, 1);
+    EXPECT_EQ(state().summary->newPersonalBestCount, 1);
+
+    // Progress only rises, and ends at 1.
+    EXPECT_TRUE(std::is_sorted(progress.begin() + int(std::find(statuses.begin(), statuses.end(), S::importing) -
+                                                       statuses.begin()),
+                               progress.end()));
+    EXPECT_DOUBLE_EQ(state().progress, 1.0);
+
+    const Json rows = sessionRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Json& r : rows) {
+        EXPECT_EQ(r["source_filename"], "stats.csv");
+        if (r["player_id"] == playerA1) {
+            EXPECT_EQ(r["pod_id"], podA);
+            EXPECT_DOUBLE_EQ(r["personal_max_percentage"].get<double>(), 112.5);
+        } else {
+            EXPECT_EQ(r["player_id"], impPlayerChris);
+            EXPECT_TRUE(r["pod_id"].is_null());
+            EXPECT_EQ(r["detailed_metrics"]["max_speed_flagged"], true);
+        }
+    }
+    // Chris wears no pod (after the preview's remark on his top speed).
+    ASSERT_EQ(state().warnings.size(), 2u);
+    EXPECT_EQ(state().warnings[1].message,
+              QStringLiteral("Players without pod assignments:\n• chris doe\n\n\u26A0\uFE0F GPS data will be imported "
+                             "but not linked to pods.\nAssign pods in the Pods tab for proper tracking."));
+    // The new best is dated with the session, not with the import; the flagged speed is no best.
+    const Json anna = adminRow("players", playerA1, "personal_max_speed_ms last_max_speed_date");
+    EXPECT_DOUBLE_EQ(anna["personal_max_speed_ms"].get<double>(), 9.0);
+    EXPECT_EQ(DateTime::parse(q(anna["last_max_speed_date"].get<std::string>())),
+              DateTime::parse(QStringLiteral("2026-03-03T09:00:00Z")));
+    EXPECT_TRUE(adminRow("players", impPlayerChris, "personal_max_speed_ms")["personal_max_speed_ms"].is_null());
+    // Enrolled, linked to the team, one sync log for Anna's pod.
+    EXPECT_EQ(adminRows("session_players", "player_id", {{"session_id", {{"_eq", sessionA}}}}).size(), 2u);
+    EXPECT_EQ(adminRows("session_teams", "team_id", {{"session_id", {{"_eq", sessionA}}}}).size(), 1u);
+    const Json logs = adminRows("pod_sync_log", "pod_id data_points_received data_points_processed errors_count",
+                                {{"session_id", {{"_eq", sessionA}}}});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["pod_id"], podA);
+    EXPECT_EQ(logs[0]["data_points_received"], 1);
+}
+
+TEST_F(GPSImportTest, SameFileTwiceAsksAndReplaces) {
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::completed);
+    const Json first = sessionRows();
+
+    // Anna's row carries her pod, Chris's does not: both are found.
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::confirmingResync);
+    ASSERT_TRUE(state().existingDataInfo);
+    EXPECT_EQ(state().existingDataInfo->count, 2);
+
+    notifier().cancelResync();
+    EXPECT_EQ(state().status, S::mappingPlayers);
+    EXPECT_EQ(sessionRows(), first);
+
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::confirmingResync);
+    run(notifier().confirmResync(q(sessionA)));
+    ASSERT_EQ(state().status, S::completed);
+    EXPECT_TRUE(state().resyncConfirmed);
+    const Json second = sessionRows();
+    EXPECT_EQ(second.size(), 2u); // replaced, not doubled
+
+    // Another file name in the same session is not a duplicate.
+    choose(GPSProvider::statSports, QStringLiteral("other.csv"), kImpStatsFile);
+    takeStatuses();
+    run(notifier().importData(q(sessionA)));
+    EXPECT_EQ(takeStatuses(), (std::vector<ImportStatus>{S::checkingExistingData, S::importing, S::completed}));
+}
+
+TEST_F(GPSImportTest, RetryRunsTheFailedImportAgain) {
+    // A session that does not exist yet: the one request is refused as a whole.
+    const std::string later = "3c000000-0000-4000-8000-00000000000c";
+    choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+    run(notifier().importData(q(later)));
+    ASSERT_EQ(state().status, S::failed);
+    ASSERT_GE(state().errors.size(), 2u);
+    EXPECT_EQ(state().errors[0].message, QStringLiteral("No rows imported successfully"));
+    EXPECT_EQ(state().successfulRows, 0);
+    EXPECT_FALSE(state().canImport());
+
+    insertRow("sessions", {{"id", later}, {"name", "Later"}, {"user_id", coachA}, {"date", "2026-03-05T09:00:00Z"}});
+    run(notifier().retryFailed(q(later)));
+    ASSERT_EQ(state().status, S::completed);
+    EXPECT_EQ(state().successfulRows, 2);
+    EXPECT_TRUE(state().errors.empty());
+
+    // A file that could not be read is read again.
+    notifier().reset();
+    notifier().selectProvider(GPSProvider::statSports);
+    const QString path = dir.filePath(QStringLiteral("late.csv"));
+    run(notifier().fileSelected(QStringLiteral("late.csv"), path, 0));
+    ASSERT_EQ(state().status, S::failed);
+    file(QStringLiteral("late.csv"), kImpStatsFile);
+    run(notifier().retryFailed(q(sessionA)));
+    EXPECT_EQ(state().status, S::completed);
+    EXPECT_EQ(sessionRows().size(), 2u);
+}
+
+TEST_F(GPSImportTest, CancelBeforeTheSaveLeavesTheStoreUnchanged) {
+    for (int64_t at : {int64_t(0), int64_t(2)}) {
+        SCOPED_TRACE(at);
+        choose(GPSProvider::statSports, QStringLiteral("stats.csv"), kImpStatsFile);
+        // Cancel while the file is parsed, or after the second row was prepared.
+        onChange = [this, at](const ImportState& s) {
+            if (s.status == S::importing && s.processedRows == at && s.progress > 0) notifier().cancelImport();
+        };
+        run(notifier().importData(q(sessionA)));
+        onChange = nullptr;
+        EXPECT_EQ(state().status, S::mappingPlayers);
+        ASSERT_FALSE(state().warnings.empty());
+        EXPECT_EQ(state().warnings.items().back().message, QStringLiteral("The import was cancelled; nothing was saved."));
+        EXPECT_TRUE(sessionRows().empty());
+        EXPECT_TRUE(adminRows("pod_sync_log", "id").empty());
+        EXPECT_FALSE(notifier().isImporting());
+    }
+    // The same state imports when asked again.
+    run(notifier().importData(q(sessionA)));
+    EXPECT_EQ(state().status, S::completed);
+}
+
+TEST_F(GPSImportTest, RowsWithoutPlayerOrWithImpossibleValuesAreRefused) {
+    // The second row has no player (no mapping, empty id); the third has a negative distance.
+    choose(GPSProvider::statSports, QStringLiteral("bad.csv"),
+           "Player Display Name,Session Date,Total Time,Total Distance,Max Speed\n"
+           "Anna Berg,2026-03-03,1:00:00,6000,7.0\n"
+           ",2026-03-03,1:00:00,5000,7.0\n"
+           "Chris Doe,2026-03-03,1:00:00,-5,7.0\n");
+    ASSERT_TRUE(state().canImport());
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::completed);
+    EXPECT_EQ(state().successfulRows, 1);
+    EXPECT_EQ(state().failedRows, 2);
+    ASSERT_EQ(state().errors.size(), 2u);
+    EXPECT_EQ(state().errors[0].row, 2);
+    EXPECT_EQ(state().errors[1].row, 3);
+    EXPECT_EQ(sessionRows().size(), 1u);
+
+    // Every row refused: nothing stored, the file error first.
+    choose(GPSProvider::statSports, QStringLiteral("worse.csv"),
+           "Player Display Name,Session Date,Total Time,Total Distance\nChris Doe,2026-03-03,1:00:00,-5\n");
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::failed);
+    ASSERT_EQ(state().errors.size(), 2u);
+    EXPECT_EQ(state().errors[0].message, QStringLiteral("No rows imported successfully"));
+    EXPECT_EQ(state().errors[1].row, 1);
+}
+
+TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
+    notifier().reset();
+    notifier().selectProvider(GPSProvider::korvane);
+    // Thirty seconds at a steady 6 m/s heading north.
+    QByteArray text = "# pod log\n";
+    for (int i = 0; i < 300; ++i) {
+        const int tenths = 100 + i;
+        text += QStringLiteral("$06:53:%1.%2,0.10,0.20,1.00,%3,27.776000,6.00*\n")
+                    .arg(tenths / 10, 2, 10, QLatin1Char('0'))
+                    .arg(tenths % 10)
+                    .arg(-26.092 + 0.0000054 * i, 0, 'f', 7)
+                    .toUtf8();
+    }
+    const QString path = file(QStringLiteral("POD1.csv"), text);
+    run(notifier().fileSelected(QStringLiteral("POD1.csv"), path, text.size(), q(podA)));
+    ASSERT_EQ(state().status, S::mappingPlayers);
+    EXPECT_EQ(state().totalRows, 300);
+    run(notifier().importData(q(sessionA)));
+    // The row goes to Anna, who wears the pod; it then meets the metric tests, which refuse the
+    // raw reader's explosive distance (kept at 0 where HMLD is below HSR; the tests want the
+    // difference). Nothing is stored, and the pod's sync log counts the refused row.
+    ASSERT_EQ(state().status, S::failed);
+    ASSERT_EQ(state().errors.size(), 2u);
+    EXPECT_TRUE(state().errors[1].message.startsWith(QStringLiteral("Explosive distance calculation error")));
+    EXPECT_TRUE(adminRows("session_data", "id", {{"session_id", {{"_eq", sessionA}}}}).empty());
+    const Json logs = adminRows("pod_sync_log", "pod_id errors_count", {{"session_id", {{"_eq", sessionA}}}});
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0]["pod_id"], podA);
+    EXPECT_EQ(logs[0]["errors_count"], 1);
+
+    // A pod nobody wears in the session: its row has no player and is refused before the tests.
+    run(notifier().fileSelected(QStringLiteral("POD2.csv"), file(QStringLiteral("POD2.csv"), text), text.size(),
+                                q(impPodB)));
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::failed);
+    ASSERT_EQ(state().errors.size(), 2u);
+    EXPECT_EQ(state().errors[1].message, QStringLiteral("No player is mapped for this row, so it was not imported."));
+}
+
+} // namespace
+} // namespace kv
