@@ -393,17 +393,15 @@ TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
     ASSERT_EQ(state().status, S::mappingPlayers);
     EXPECT_EQ(state().totalRows, 300);
     run(notifier().importData(q(sessionA)));
-    // The row goes to Anna, who wears the pod; it then meets the metric tests, which refuse the
-    // raw reader's explosive distance (kept at 0 where HMLD is below HSR; the tests want the
-    // difference). Nothing is stored, and the pod's sync log counts the refused row.
-    ASSERT_EQ(state().status, S::failed);
-    ASSERT_EQ(state().errors.size(), 2u);
-    EXPECT_TRUE(state().errors[1].message.startsWith(QStringLiteral("Explosive distance calculation error")));
-    EXPECT_TRUE(adminRows("session_data", "id", {{"session_id", {{"_eq", sessionA}}}}).empty());
+    // The row goes to Anna, who wears the pod, and is stored; the pod's sync log counts it.
+    ASSERT_EQ(state().status, S::completed) << (state().errors.empty() ? "" : state().errors[0].message.toStdString());
+    const Json rows = adminRows("session_data", "player_id pod_id", {{"session_id", {{"_eq", sessionA}}}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pod_id"], podA);
     const Json logs = adminRows("pod_sync_log", "pod_id errors_count", {{"session_id", {{"_eq", sessionA}}}});
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["pod_id"], podA);
-    EXPECT_EQ(logs[0]["errors_count"], 1);
+    EXPECT_EQ(logs[0]["errors_count"], 0);
 
     // A pod nobody wears in the session: its row has no player and is refused before the tests.
     run(notifier().fileSelected(QStringLiteral("POD2.csv"), file(QStringLiteral("POD2.csv"), text), text.size(),

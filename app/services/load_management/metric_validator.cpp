@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -79,7 +80,8 @@ ValidationResult MetricValidator::validateMetrics(const SessionDataModel& r) {
     if (hmld && hsr && *hmld < *hsr)
         warnings.push_back("HMLD (" + fixed(*hmld, 0) + "m) should typically be >= HSR (" + fixed(*hsr, 0) + "m)");
     if (hmld && hsr && r.explosive_distance_m) {
-        const double expected = *hmld - *hsr;
+        // Every producer keeps the explosive distance at 0 where HMLD is below HSR.
+        const double expected = std::max(0.0, *hmld - *hsr);
         if (std::fabs(*r.explosive_distance_m - expected) > 1)
             errors.push_back("Explosive distance calculation error: expected " + fixed(expected, 0) + "m, got " +
                              fixed(*r.explosive_distance_m, 0) + "m");

@@ -92,7 +92,13 @@ TEST(MetricValidatorTest, ChecksAndTexts) {
              r.hsr_distance_m = 500.0;
              r.explosive_distance_m = 0.0;
          }),
-         {"Explosive distance calculation error: expected -100m, got 0m"},
+         {}, {"HMLD (400m) should typically be >= HSR (500m)"}},
+        {"hmld below hsr, explosive negative", with([](auto& r) {
+             r.hmld_distance_m = 400.0;
+             r.hsr_distance_m = 500.0;
+             r.explosive_distance_m = -100.0;
+         }),
+         {"Explosive distance calculation error: expected 0m, got -100m"},
          {"HMLD (400m) should typically be >= HSR (500m)"}},
         {"explosive off by 1", with([](auto& r) {
              r.hmld_distance_m = 400.0;
