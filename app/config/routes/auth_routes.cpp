@@ -3,15 +3,23 @@
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/auth/auth_pages.h"
 #include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/role_profile_pages.h"
+#include "app/pages/auth/role_select_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/onboarding_providers.h"
 
 namespace kv {
 
 namespace {
 
 // The signed-out pages' navigation over the one router.
+RoleNavigation roleRoutesNavigation(ProviderContainer* container) {
+    return {[container](const QString& location) { container->read(routerProvider)->go(location); },
+            [container](const QString& location, std::any extra) { container->read(routerProvider)->push(location, std::move(extra)); }};
+}
+
 AuthNavigation authRoutesNavigation(ProviderContainer* container) {
     return {[container](const QString& location) { container->read(routerProvider)->push(location); },
             [container](const QString& location) { container->read(routerProvider)->go(location); },
@@ -41,12 +49,28 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     routes.push_back(placeholderRoute("/reset-password", "reset-password", "DesktopResetPasswordPage", [](const RouterState& s) {
         return PlaceholderPage::Arguments{{"email", s.queryParam("email").value_or(QString())}};
     }));
-    routes.push_back(placeholderRoute("/role-select", "role-select", "RoleSelectScreen"));
+    routes.push_back(pageRoute("/role-select", "role-select", [c](const RouterState&) -> QWidget* {
+        return new RoleSelectScreen(*c, roleRoutesNavigation(c));
+    }));
     routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {
+        OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
         return new OnboardingPageView(
             *c, [c](const QString& location) { c->read(routerProvider)->go(location); },
             [c](const QString& location) { c->read(routerProvider)->push(location); });
     }));
+    return routes;
+}
+
+std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    std::vector<GoRoute> routes;
+    routes.push_back(pageRoute("roles", "profile-roles", [c](const RouterState&) -> QWidget* {
+        return new UserRoleSelect(*c, roleRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute("add-role", "profile-add-role", [c](const RouterState&) -> QWidget* {
+        return new AddProfileFormPage(*c, [c](const QString& location) { c->read(routerProvider)->go(location); });
+    }));
+    routes.push_back(pageRoute("view-role", "profile-view-role", [c](const RouterState&) -> QWidget* { return new UserProfilePage(*c); }));
     return routes;
 }
 
