@@ -30,6 +30,8 @@ AuthNavigation authRoutesNavigation(ProviderContainer* container) {
 
 std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
+    // The last introduction page asks whether a new coach has just chosen the role.
+    OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
     std::vector<GoRoute> routes;
     routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
     routes.push_back(pageRoute("/welcome", "welcome", [c](const RouterState&) -> QWidget* {
@@ -53,7 +55,6 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
         return new RoleSelectScreen(*c, roleRoutesNavigation(c));
     }));
     routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {
-        OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
         return new OnboardingPageView(
             *c, [c](const QString& location) { c->read(routerProvider)->go(location); },
             [c](const QString& location) { c->read(routerProvider)->push(location); });

@@ -177,9 +177,10 @@ RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, RoleNavigation 
                                    roleStyle(KvTheme::of(this).textTheme.bodyMedium, {}, 1.5), KvColor::ink, info);
     iv->addWidget(lead);
     iv->addSpacing(8);
-    iv->addWidget(KvLabel::wrapping(QStringLiteral("• Manage multiple teams and players\n• Track 41 comprehensive GPS metrics\n"
-                                                   "• Monitor load management and injury risk\n• Generate detailed performance reports"),
-                                    roleStyle(KvTheme::of(this).textTheme.bodySmall, {}, 1.6), KvColor::ink, info));
+    // One label a line: the labels do not break at line feeds.
+    for (const char* line : {"• Manage multiple teams and players", "• Track 41 comprehensive GPS metrics",
+                             "• Monitor load management and injury risk", "• Generate detailed performance reports"})
+        iv->addWidget(KvLabel::wrapping(QString::fromUtf8(line), roleStyle(KvTheme::of(this).textTheme.bodySmall, {}, 1.6), KvColor::ink, info));
     column->addWidget(info);
     column->addSpacing(16);
     column->addStretch(1);
