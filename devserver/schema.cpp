@@ -291,6 +291,12 @@ std::vector<std::string> Schema::createStatements() const {
             if (r.isArray && r.mapping.size() == 1)
                 out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdent("idx_" + r.target + "_" + r.mapping[0].second) +
                               " ON " + quoteIdent(r.target) + " (" + quoteIdent(r.mapping[0].second) + ")");
+    // A user's own role profile is linked from the user row when it is created, as the hosted
+    // backend does (an existing link is kept).
+    for (const auto& [profile, link] : {std::pair{"coaches", "coach_id"}, std::pair{"players", "player_id"}})
+        out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS ") + quoteIdent(std::string(profile) + "_link_user") +
+                      " AFTER INSERT ON " + quoteIdent(profile) + " WHEN NEW.user_id IS NOT NULL BEGIN UPDATE \"user\" SET " +
+                      quoteIdent(link) + " = NEW.id WHERE id = NEW.user_id AND " + quoteIdent(link) + " IS NULL; END");
     return out;
 }
 

@@ -89,14 +89,12 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
              {"notifications", "profile-notifications", "NotificationSettingsPage"},
              {"password-reset", "profile-password-reset", "PasswordResetPage"},
              {"preferred-sports", "profile-preferred-sports", "PreferredSportsPage"},
-             {"metrics", "profile-metrics", "MetricsPreferencesPage"},
-             {"roles", "profile-roles", "UserRoleSelect"},
-             {"add-role", "profile-add-role", "AddProfileFormPage"},
-             {"view-role", "profile-view-role", "UserProfilePage"}})
+             {"metrics", "profile-metrics", "MetricsPreferencesPage"}})
         children.push_back(placeholderRoute(path, name, page));
     children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
         return new TeamAccessPage(*c);
     }));
+    for (GoRoute& role : roleProfileRoutes(container)) children.push_back(std::move(role));
     return {&profileNavigatorKey, {placeholderRoute("/profile", "profile", "ProfilePage", {}, std::move(children))}, {}};
 }
 

@@ -28,6 +28,8 @@ inline const NavigatorKey& fullScreenNavigatorKey = rootNavigatorKey;
 // flags from `container` at the moment of navigation, without subscribing.
 std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container);
 std::vector<GoRoute> inviteRoutes(ProviderContainer& container);
+// The role list and the role-profile forms of the profile branch (paths relative to "/profile").
+std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container);
 ShellBranch homeShellBranch();
 ShellBranch sessionShellBranch();
 std::vector<GoRoute> podRoutes();

@@ -2,6 +2,9 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/auth/user_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/providers/sign_out.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/cloud_adapters.h"
@@ -65,8 +68,19 @@ AuthFlow& AuthFlow::instance() {
 }
 
 void AuthFlow::install() {
+    // Every sign-out of the pages and shells runs the whole sequence below.
+    setSignOutHandler([this](ProviderContainer& container) { return signOut(container); });
     AuthStateNotifier::setStarter([this](AuthStateNotifier& notifier) {
         spawn(startUp(notifier.ref().container()), "AuthFlow.startUp");
+    });
+}
+
+void AuthFlow::uninstall() {
+    AuthStateNotifier::setStarter({});
+    setSignOutHandler([](ProviderContainer& container) -> QCoro::Task<void> {
+        container.notifier(userStateProvider).clear();
+        container.notifier(authStateProvider).set(AuthState::loggedOut);
+        co_return;
     });
 }
 
@@ -165,15 +179,15 @@ QCoro::Task<void> AuthFlow::fetchSession(ProviderContainer& container) {
 
 QCoro::Task<void> AuthFlow::getUser(ProviderContainer& container) {
     // A load overtaken by a newer one or by a sign-out is dropped.
-    const std::uint64_t load = ++userLoads_;
+    const UserLoadTicket load = beginUserLoad();
     AuthService auth;
     const QString role = co_await auth.getAmplifyUserRole();
     const QString id = co_await auth.getAmplifyUserId();
-    if (load != userLoads_) co_return;
+    if (!isCurrentUserLoad(load)) co_return;
     container.notifier(roleProvider).set(role);
     UserService users;
     UserModel user = co_await users.getAppUser(id);
-    if (load != userLoads_) co_return;
+    if (!claimUserLoad(load)) co_return;
     container.notifier(userStateProvider).set(std::move(user));
 }
 
@@ -279,10 +293,11 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     UnAuthClient::clearClient();
     AuthService service;
     co_await service.signOut();
-    ++userLoads_;
+    dropUserLoads();
     container.invalidate(userStateProvider);
     // The signed-in coach's data holders load again for whoever signs in next.
     container.invalidate(teamsProvider);
+    container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
     authFlowLog(QStringLiteral("Background sync cleared"));
     setState(container, AuthState::loggedOut);
@@ -296,7 +311,7 @@ QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
     Graph::clearClient();
     UnAuthClient::clearClient();
     co_await service.signOut();
-    ++userLoads_;
+    dropUserLoads();
     container.invalidate(userStateProvider);
     setState(container, AuthState::loggedOut);
 }

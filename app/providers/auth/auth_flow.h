@@ -11,7 +11,6 @@
 #include <QCoroTask>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace kv {
@@ -70,6 +69,8 @@ public:
 
     // Every new authStateProvider holder then runs the start-up sequence through this flow.
     void install();
+    // Undoes install() (tests): no start-up sequence, and sign-out only clears the holders.
+    static void uninstall();
 
     QCoro::Task<void> configureAmplify(ProviderContainer& container);
     QCoro::Task<void> fetchSession(ProviderContainer& container);
@@ -102,7 +103,6 @@ private:
         QString password;
     };
     std::optional<PendingSignUp> pendingPassword_;
-    std::uint64_t userLoads_ = 0;
 };
 
 } // namespace kv

@@ -1,0 +1,684 @@
+#include "app/pages/auth/role_profile_pages.h"
+
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_option_row.h"
+#include "app/components/kv_primary_button.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/models/player_model.h"
+#include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/auth/user_providers.h"
+#include "app/providers/auth_providers.h"
+#include "app/theme/kv/kv_theme.h"
+#include "app/utils/form_validators.h"
+#include "app/utils/phone_input.h"
+#include "platform/base/task_guard.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+const QString kProfileErrorText = QStringLiteral("An error occurred. Please try again.");
+constexpr int kProfileRowHeight = 44;
+
+void profileLog(const QString& line) { qDebug().noquote() << line; }
+
+QString profileErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+// A caption above a control, the way the forms label their pick fields.
+KvLabel* profileCaption(const QString& text, QWidget* parent) {
+    auto* l = new KvLabel(text, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, parent);
+    l->setReadableOn(KvColor::background);
+    return l;
+}
+
+KvFormField* profileField(const QString& label, const std::optional<QString>& hint, const std::optional<QString>& initial,
+                          QWidget* parent, Validator validator = {}) {
+    KvFormField::Options o;
+    o.hint = hint;
+    o.initialValue = initial;
+    o.validator = std::move(validator);
+    return new KvFormField(label, std::move(o), parent);
+}
+
+// The form's scroll body inside the 720-wide tablet page, on the background.
+QVBoxLayout* profileBody(QWidget* page, QVBoxLayout* pageColumn, int sidePadding) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(sidePadding, 0, sidePadding, 24);
+    column->setSpacing(0);
+    auto* scroll = new KvScrollArea(new KvTabletPageWidth(content), Qt::Vertical, page);
+    pageColumn->addWidget(scroll, 1);
+    return column;
+}
+
+QWidget* profileTitle(const QString& text, int rightPadding) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, rightPadding, 0);
+    auto* label = new KvLabel(text, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, holder);
+    label->setObjectName(QStringLiteral("profileTitle"));
+    row->addWidget(label);
+    return holder;
+}
+
+// Opens a picker sheet and hands a non-empty answer to done.
+void profilePick(QWidget* context, WidgetBuilder builder, std::function<void(const QString&)> done) {
+    auto run = [](QPointer<QWidget> ctx, QCoro::Task<std::optional<QString>> sheet,
+                  std::function<void(const QString&)> then) -> QCoro::Task<void> {
+        const std::optional<QString> picked = co_await std::move(sheet);
+        if (ctx && picked && !picked->isEmpty()) then(*picked);
+    };
+    spawn(run(QPointer<QWidget>(context), AdaptiveSheet::show<QString>(context, std::move(builder)), std::move(done)),
+          "RoleProfile.pick");
+}
+
+// A sheet of tappable rows; a tap runs chosen with the row's text.
+QWidget* profileSheet(const QString& title, const QStringList& rows, const QString& emptyText,
+                      std::function<void(QWidget*, const QString&)> chosen) {
+    auto* sheet = new QWidget;
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(4);
+    v->addWidget(new KvLabel(title, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, sheet));
+    if (rows.isEmpty()) v->addWidget(KvLabel::wrapping(emptyText, KvTheme::sansStyle({.fontSize = 14}), KvColor::inkMuted, sheet));
+    for (const QString& text : rows) {
+        auto* row = new KvOptionRow(text, std::nullopt, false, std::nullopt, sheet);
+        QObject::connect(row, &KvOptionRow::tapped, sheet, [sheet, text, chosen] { chosen(sheet, text); });
+        v->addWidget(row);
+    }
+    return sheet;
+}
+
+QStringList profileSportTitles(ProviderContainer& container) {
+    QStringList out;
+    const AsyncValue<std::vector<SportOptionModel>> loaded = container.read(sportOptionStateProvider);
+    if (const auto* options = loaded.valueOrNull())
+        for (const SportOptionModel& o : *options) out << o.title;
+    return out;
+}
+
+} // namespace
+
+// ---- RoleProfilePickField ---------------------------------------------------------------------
+
+RoleProfilePickField::RoleProfilePickField(const QString& text, QWidget* parent) : KvWidget(parent), text_(text) {
+    setFocusPolicy(Qt::StrongFocus);
+    setClickable(true);
+    setFixedHeight(48);
+    setAccessibleName(text);
+}
+
+void RoleProfilePickField::setText(const QString& text) {
+    text_ = text;
+    setAccessibleName(text);
+    update();
+}
+
+void RoleProfilePickField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, hasFocus() ? tokens().accent : tokens().lineStrong);
+    p.setPen(tokens().ink);
+    const TextStyle style = KvTheme::sansStyle({.fontSize = 15});
+    KvText::draw(p, QRectF(14, 0, width() - 48, height()), style, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
+    paintKvIcon(p, QRectF(width() - 36, 0, 24, height()), KvIcon::material(MaterialIcons::arrowDropDown), 24, tokens().inkMuted);
+}
+
+void RoleProfilePickField::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
+}
+
+void RoleProfilePickField::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        emit tapped();
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+void RoleProfilePickField::focusInEvent(QFocusEvent* e) {
+    KvWidget::focusInEvent(e);
+    update();
+}
+
+void RoleProfilePickField::focusOutEvent(QFocusEvent* e) {
+    KvWidget::focusOutEvent(e);
+    update();
+}
+
+// ---- sheets -----------------------------------------------------------------------------------
+
+PreferredSportBottomSheet::PreferredSportBottomSheet(ProviderContainer& container, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("PreferredSportBottomSheet"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(profileSheet(QStringLiteral("Preferred Sport"), profileSportTitles(container), QStringLiteral("No sports to choose from."),
+                              [](QWidget* sheet, const QString& title) { closeRouteOf(sheet, title); }));
+}
+
+SportPositionsBottomsheet::SportPositionsBottomsheet(ProviderContainer& container, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("SportPositionsBottomsheet"));
+    QStringList rows;
+    const AsyncValue<std::vector<SportPositionModel>> loaded = container.read(sportPositionsProvider);
+    if (const auto* all = loaded.valueOrNull())
+        for (const SportPositionModel& p : positionsOfSport(*all, container.read(createPlayerStateProvider).preferred_sport))
+            if (p.position) rows << *p.position;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    ProviderContainer* c = &container;
+    v->addWidget(profileSheet(QStringLiteral("Preferred Position"), rows, QStringLiteral("No positions for this sport."),
+                              [c](QWidget* sheet, const QString& position) {
+                                  profileLog(QStringLiteral("Position: ") + position);
+                                  c->notifier(createPlayerStateProvider).setPosition(position);
+                                  closeRouteOf(sheet, position);
+                              }));
+}
+
+// ---- PlayerSportsSelector ---------------------------------------------------------------------
+
+PlayerSportsSelector::PlayerSportsSelector(ProviderContainer& container, std::vector<PlayerSportModel> sports, OnChanged onChanged,
+                                           QWidget* parent)
+    : KvWidget(parent), container_(container), sports_(std::move(sports)), onChanged_(std::move(onChanged)) {
+    setObjectName(QStringLiteral("PlayerSportsSelector"));
+    setFocusPolicy(Qt::StrongFocus);
+    setClickable(true);
+    optionsSub_ = container_.listen(
+        sportOptionStateProvider,
+        [this](const AsyncValue<std::vector<SportOptionModel>>& v) {
+            options_ = v.valueOrNull() ? *v.valueOrNull() : std::vector<SportOptionModel>{};
+            updateGeometry();
+            update();
+        },
+        true);
+}
+
+QStringList PlayerSportsSelector::optionValues() const {
+    QStringList out;
+    for (const SportOptionModel& o : options_) out << o.value;
+    return out;
+}
+
+QSize PlayerSportsSelector::sizeHint() const {
+    const int rows = std::max<int>(1, int(options_.size()));
+    return QSize(320, rows * kProfileRowHeight + (error_ ? 24 : 0));
+}
+
+QRect PlayerSportsSelector::rowRect(int index) const { return QRect(0, index * kProfileRowHeight, width(), kProfileRowHeight); }
+QRect PlayerSportsSelector::primaryRect(int index) const {
+    const QRect r = rowRect(index);
+    return QRect(r.right() - 110, r.top() + 8, 104, r.height() - 16);
+}
+
+const PlayerSportModel* PlayerSportsSelector::find(const QString& value) const {
+    for (const PlayerSportModel& s : sports_)
+        if (s.sport_value == value) return &s;
+    return nullptr;
+}
+
+void PlayerSportsSelector::setErrorText(std::optional<QString> text) {
+    error_ = std::move(text);
+    updateGeometry();
+    update();
+}
+
+void PlayerSportsSelector::changed() {
+    update();
+    if (onChanged_) onChanged_(sports_);
+}
+
+void PlayerSportsSelector::toggle(const QString& value) {
+    if (find(value)) {
+        const bool wasPrimary = find(value)->is_primary;
+        std::erase_if(sports_, [&](const PlayerSportModel& s) { return s.sport_value == value; });
+        if (wasPrimary && !sports_.empty()) sports_.front().is_primary = true;
+    } else {
+        PlayerSportModel s;
+        s.sport_value = value;
+        s.is_primary = sports_.empty();
+        sports_.push_back(s);
+    }
+    changed();
+}
+
+void PlayerSportsSelector::makePrimary(const QString& value) {
+    if (!find(value)) return;
+    for (PlayerSportModel& s : sports_) s.is_primary = s.sport_value == value;
+    changed();
+}
+
+void PlayerSportsSelector::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const TextStyle text = KvTheme::sansStyle({.fontSize = 15});
+    const TextStyle mark = KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6});
+    if (options_.empty()) {
+        p.setPen(t.inkMuted);
+        KvText::draw(p, rowRect(0), text, QStringLiteral("Loading sports…"), {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    }
+    for (int i = 0; i < int(options_.size()); ++i) {
+        const QRect r = rowRect(i);
+        const PlayerSportModel* chosen = find(options_[size_t(i)].value);
+        const QRectF box(r.left() + 2, r.center().y() - 8, 16, 16);
+        KvPaint::box(p, box, 3, chosen ? t.accent : Qt::transparent, chosen ? t.accent : t.lineStrong);
+        if (chosen) paintKvIcon(p, box, KvIcon::material(MaterialIcons::check), 14, t.onAccent());
+        p.setPen(t.ink);
+        KvText::draw(p, QRectF(r.left() + 30, r.top(), r.width() - 150, r.height()), text, options_[size_t(i)].title,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
+        if (chosen) {
+            const QRect m = primaryRect(i);
+            const QColor tone = t.readable(t.accent, t.background);
+            if (chosen->is_primary) KvPaint::box(p, m, 4, withOpacity(t.accent, 0.12), tone);
+            p.setPen(chosen->is_primary ? tone : t.inkMuted);
+            KvText::draw(p, m, mark, chosen->is_primary ? QStringLiteral("PRIMARY") : QStringLiteral("SET PRIMARY"), {.alignment = Qt::AlignCenter});
+        }
+        if (hasFocus() && i == current_) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.accent);
+    }
+    if (error_) {
+        p.setPen(t.readable(t.red, t.background));
+        KvText::draw(p, QRectF(0, height() - 22, width(), 20), KvTheme::sansStyle({.fontSize = 12}), *error_);
+    }
+}
+
+void PlayerSportsSelector::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    for (int i = 0; i < int(options_.size()); ++i) {
+        if (!rowRect(i).contains(at)) continue;
+        current_ = i;
+        const QString value = options_[size_t(i)].value;
+        if (find(value) && primaryRect(i).contains(at)) makePrimary(value);
+        else toggle(value);
+        return;
+    }
+}
+
+void PlayerSportsSelector::keyPressEvent(QKeyEvent* e) {
+    const int n = int(options_.size());
+    if (n == 0) return KvWidget::keyPressEvent(e);
+    switch (e->key()) {
+    case Qt::Key_Down: current_ = std::min(n - 1, current_ + 1); update(); return;
+    case Qt::Key_Up: current_ = std::max(0, current_ - 1); update(); return;
+    case Qt::Key_Space: toggle(options_[size_t(current_)].value); return;
+    case Qt::Key_P: makePrimary(options_[size_t(current_)].value); return;
+    default: KvWidget::keyPressEvent(e);
+    }
+}
+
+// ---- buttons ----------------------------------------------------------------------------------
+
+KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent) {
+    auto* button = new KvPrimaryButton(label, {}, container.read(isUpdatingProvider), parent);
+    button->setObjectName(QStringLiteral("profileSubmit"));
+    button->setFixedWidth(400);
+    button->setMinimumHeight(48);
+    auto* sub = new ProviderSubscription(
+        container.listen(isUpdatingProvider, [b = QPointer<KvPrimaryButton>(button)](const bool& busy) {
+            if (b) b->setLoading(busy);
+        }));
+    QObject::connect(button, &QObject::destroyed, [sub] { delete sub; });
+    return button;
+}
+
+// ---- AddProfileFormPage -----------------------------------------------------------------------
+
+AddProfileFormPage::AddProfileFormPage(ProviderContainer& container, Navigate go, QWidget* parent)
+    : KvWidget(parent), container_(container), go_(std::move(go)), role_(container.read(selectedValueProvider)) {
+    setObjectName(QStringLiteral("AddProfileFormPage"));
+    // The pending profiles and the options live while the page is shown.
+    keep_.push_back(container_.listen(createPlayerStateProvider, [](const PlayerAddModel&) {}));
+    keep_.push_back(container_.listen(createCoachStateProvider, [](const CoachModel&) {}));
+    keep_.push_back(container_.listen(selectedValueProvider, [](const std::optional<QString>&) {}));
+    keep_.push_back(container_.listen(sportOptionStateProvider, [](const AsyncValue<std::vector<SportOptionModel>>&) {}));
+    keep_.push_back(container_.listen(sportPositionsProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new AdaptiveAppBar({.title = profileTitle(titleText(), 38)}, this));
+    QVBoxLayout* column = profileBody(this, v, 22);
+    if (role_ == QLatin1String("Player")) buildPlayerForm(column);
+    else if (role_ == QLatin1String("Coach")) buildCoachForm(column);
+    else if (role_ == QLatin1String("Parent")) buildParentForm(column);
+    else column->addWidget(profileCaption(QStringLiteral("Something Went Wrong"), this));
+    column->addStretch(1);
+}
+
+QString AddProfileFormPage::titleText() const { return role_ ? QStringLiteral("Add ") + *role_ : QStringLiteral("Add Profile"); }
+
+void AddProfileFormPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+void AddProfileFormPage::buildPlayerForm(QVBoxLayout* column) {
+    column->addSpacing(20);
+    column->addWidget(profileCaption(QStringLiteral("Sports *"), this));
+    column->addSpacing(4);
+    sports_ = new PlayerSportsSelector(container_, {}, [this](const std::vector<PlayerSportModel>& s) { sportsChanged(s); }, this);
+    column->addWidget(sports_);
+    positionBlock_ = new QWidget(this);
+    auto* pv = new QVBoxLayout(positionBlock_);
+    pv->setContentsMargins(0, 20, 0, 0);
+    pv->setSpacing(8);
+    pv->addWidget(profileCaption(QStringLiteral("Preferred Position"), positionBlock_));
+    position_ = new RoleProfilePickField(QStringLiteral("Select Position"), positionBlock_);
+    position_->setObjectName(QStringLiteral("profilePosition"));
+    connect(position_, &RoleProfilePickField::tapped, this, [this] { pickPosition(); });
+    pv->addWidget(position_);
+    positionBlock_->hide();
+    column->addWidget(positionBlock_);
+    auto& pending = container_.notifier(createPlayerStateProvider);
+    ageGroup_ = profileField(QStringLiteral("Age Group"), QStringLiteral("Enter your Age Group"), std::nullopt, this);
+    connect(ageGroup_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setAgeGroup(t); });
+    school_ = profileField(QStringLiteral("School"), QStringLiteral("Enter your School (Optional)"), std::nullopt, this);
+    connect(school_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setSchool(t); });
+    club_ = profileField(QStringLiteral("Club"), QStringLiteral("Enter your Club (Optional)"), std::nullopt, this);
+    connect(club_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setClub(t); });
+    for (KvFormField* f : {ageGroup_, school_, club_}) {
+        column->addSpacing(20);
+        column->addWidget(f);
+    }
+    column->addSpacing(32);
+    submit_ = roleProfileButton(container_, QStringLiteral("Add Profile"), this);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
+    column->addWidget(submit_);
+}
+
+void AddProfileFormPage::buildCoachForm(QVBoxLayout* column) {
+    column->addSpacing(20);
+    column->addWidget(profileCaption(QStringLiteral("Preferred Sport"), this));
+    column->addSpacing(8);
+    sport_ = new RoleProfilePickField(QStringLiteral("Select Sport"), this);
+    sport_->setObjectName(QStringLiteral("profileSport"));
+    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
+    column->addWidget(sport_);
+    auto& pending = container_.notifier(createCoachStateProvider);
+    ageGroup_ = profileField(QStringLiteral("Age Group"), QStringLiteral("Enter your Age Group"), std::nullopt, this);
+    connect(ageGroup_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setAgeGroup(t); });
+    school_ = profileField(QStringLiteral("School"), QStringLiteral("Enter your School (Optional)"), std::nullopt, this);
+    connect(school_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setSchool(t); });
+    club_ = profileField(QStringLiteral("Club"), QStringLiteral("Enter your Club (Optional)"), std::nullopt, this);
+    connect(club_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setClub(t); });
+    for (KvFormField* f : {ageGroup_, school_, club_}) {
+        column->addSpacing(20);
+        column->addWidget(f);
+    }
+    column->addSpacing(32);
+    submit_ = roleProfileButton(container_, QStringLiteral("Add Coach Profile"), this);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
+    column->addWidget(submit_);
+}
+
+void AddProfileFormPage::buildParentForm(QVBoxLayout* column) {
+    column->addSpacing(20);
+    column->addWidget(profileCaption(QStringLiteral("Preferred Sport"), this));
+    column->addSpacing(8);
+    sport_ = new RoleProfilePickField(QStringLiteral("Select Sport"), this);
+    sport_->setObjectName(QStringLiteral("profileSport"));
+    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
+    column->addWidget(sport_);
+    column->addSpacing(32);
+    submit_ = roleProfileButton(container_, QStringLiteral("Add Parent Profile"), this);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
+    column->addWidget(submit_);
+}
+
+void AddProfileFormPage::sportsChanged(const std::vector<PlayerSportModel>& sports) {
+    selected_ = sports;
+    if (sportsError_ && !sports.empty()) {
+        sportsError_.reset();
+        sports_->setErrorText(std::nullopt);
+    }
+    std::optional<QString> preferred;
+    if (!sports.empty()) {
+        preferred = sports.front().sport_value;
+        for (const PlayerSportModel& s : sports)
+            if (s.is_primary) {
+                preferred = s.sport_value;
+                break;
+            }
+    }
+    container_.notifier(createPlayerStateProvider).setSport(preferred);
+    positionBlock_->setVisible(!sports.empty());
+}
+
+void AddProfileFormPage::pickSport() {
+    ProviderContainer* c = &container_;
+    QPointer<RoleProfilePickField> field = sport_;
+    profilePick(this, [c]() -> QWidget* { return new PreferredSportBottomSheet(*c); }, [field](const QString& title) {
+        if (field) field->setText(title);
+    });
+}
+
+void AddProfileFormPage::pickPosition() {
+    ProviderContainer* c = &container_;
+    QPointer<RoleProfilePickField> field = position_;
+    profilePick(this, [c]() -> QWidget* { return new SportPositionsBottomsheet(*c); }, [field](const QString& position) {
+        if (field) field->setText(position);
+    });
+}
+
+void AddProfileFormPage::submit() {
+    // Focus leaves the fields; their values already sit in the pending profile.
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    if (role_ == QLatin1String("Player")) {
+        if (selected_.empty()) {
+            sportsError_ = QStringLiteral("Select at least one sport");
+            sports_->setErrorText(sportsError_);
+            return;
+        }
+    }
+    if (ageGroup_) {
+        const std::optional<QString> error = FormValidators::requiredValidator(ageGroup_->text());
+        ageGroup_->setErrorText(error);
+        if (error) return;
+    }
+    if (submit_->isLoading()) return;
+    QPointer<AddProfileFormPage> self(this);
+    if (role_ == QLatin1String("Player")) spawn(runPlayerSubmit(self, &container_, go_), "AddProfileFormPage.player");
+    else if (role_ == QLatin1String("Coach")) spawn(runCoachSubmit(self, &container_, go_), "AddProfileFormPage.coach");
+    else if (role_ == QLatin1String("Parent")) spawn(runParentSubmit(self, &container_), "AddProfileFormPage.parent");
+}
+
+QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go) {
+    const bool firstTime = container->read(firstTimeOnboardingProvider);
+    const PlayerAddModel profile = container->read(createPlayerStateProvider);
+    const std::vector<PlayerSportModel> sports = self->selected_;
+    container->notifier(isUpdatingProvider).startUpdating();
+    std::exception_ptr failure;
+    AddPlayerProfileResult result;
+    try {
+        result = co_await container->notifier(createPlayerStateProvider).addPlayerProfile(profile, sports);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    container->notifier(isUpdatingProvider).stopUpdating();
+    if (failure) {
+        profileLog(profileErrorText(failure));
+        if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
+        co_return;
+    }
+    if (!self) co_return;
+    if (result.sportsSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
+    else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but sports could not be saved. Edit your profile to set sports."));
+    if (go) go(firstTime ? QStringLiteral("/home") : QStringLiteral("/profile/roles"));
+}
+
+QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go) {
+    const CoachModel profile = container->read(createCoachStateProvider);
+    container->notifier(isUpdatingProvider).startUpdating();
+    std::exception_ptr failure;
+    try {
+        co_await container->notifier(createCoachStateProvider).addCoachProfile(profile);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    container->notifier(isUpdatingProvider).stopUpdating();
+    if (failure) {
+        profileLog(profileErrorText(failure));
+        if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
+        co_return;
+    }
+    if (!self) co_return;
+    StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
+    if (go) go(QStringLiteral("/profile/roles"));
+}
+
+QCoro::Task<void> AddProfileFormPage::runParentSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container) {
+    container->notifier(isUpdatingProvider).startUpdating();
+    std::exception_ptr failure;
+    try {
+        co_await container->notifier(createParentStateProvider).addParentProfile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    container->notifier(isUpdatingProvider).stopUpdating();
+    if (failure) profileLog(profileErrorText(failure));
+    if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
+}
+
+// ---- UserProfilePage --------------------------------------------------------------------------
+
+UserProfilePage::UserProfilePage(ProviderContainer& container, QWidget* parent)
+    : KvWidget(parent), container_(container), role_(container.read(selectedValueProvider)) {
+    setObjectName(QStringLiteral("UserProfilePage"));
+    keep_.push_back(container_.listen(sportOptionStateProvider, [](const AsyncValue<std::vector<SportOptionModel>>&) {}));
+    keep_.push_back(container_.listen(sportPositionsProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    keep_.push_back(container_.listen(createPlayerStateProvider, [](const PlayerAddModel&) {}));
+    keep_.push_back(container_.listen(selectedValueProvider, [](const std::optional<QString>&) {}));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new AdaptiveAppBar({.title = profileTitle(titleText(), 32)}, this));
+    holder_ = profileBody(this, v, 24);
+    keep_.push_back(container_.listen(userStateProvider, [this](const std::optional<UserModel>&) { rebuild(); }));
+    rebuild();
+}
+
+QString UserProfilePage::titleText() const { return role_.value_or(QString()) + QStringLiteral(" Profile"); }
+
+void UserProfilePage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+QList<KvFormField*> UserProfilePage::fields() const { return form_ ? form_->findChildren<KvFormField*>() : QList<KvFormField*>{}; }
+
+KvFormField* UserProfilePage::field(const QString& label) const {
+    for (KvFormField* f : fields())
+        if (f->accessibleName() == label) return f;
+    return nullptr;
+}
+
+void UserProfilePage::rebuild() {
+    if (form_) {
+        form_->hide();
+        form_->setParent(nullptr);
+        form_->deleteLater();
+    }
+    while (QLayoutItem* item = holder_->takeAt(0)) delete item;
+    sport_ = position_ = nullptr;
+    submit_ = nullptr;
+    form_ = new QWidget(this);
+    auto* column = new QVBoxLayout(form_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    holder_->addWidget(form_);
+    holder_->addStretch(1);
+
+    const std::optional<UserModel> user = container_.read(userStateProvider);
+    const PlayerModel* player = user && user->playerProfile ? user->playerProfile.get() : nullptr;
+    const CoachModel* coach = user && user->coachProfile ? user->coachProfile.get() : nullptr;
+    auto addPick = [&](const QString& caption, const QString& text, const char* name) {
+        column->addSpacing(20);
+        column->addWidget(profileCaption(caption, form_));
+        column->addSpacing(8);
+        auto* f = new RoleProfilePickField(text, form_);
+        f->setObjectName(QString::fromLatin1(name));
+        column->addWidget(f);
+        return f;
+    };
+    auto addField = [&](const QString& label, const std::optional<QString>& hint, const std::optional<QString>& value, Validator check = {}) {
+        column->addSpacing(20);
+        column->addWidget(profileField(label, hint, value, form_, std::move(check)));
+    };
+    const Validator phoneCheck = [](const std::optional<QString>& text) -> std::optional<QString> {
+        if (text && phone_input::parse(*text)) return std::nullopt;
+        return QStringLiteral("Please enter a valid number");
+    };
+    auto phoneText = [](const std::optional<QString>& stored) {
+        return phone_input::phoneForStorage(phone_input::parseStoredPhone(stored)).value_or(QString());
+    };
+    QString button;
+    if (role_ == QLatin1String("Player")) {
+        sport_ = addPick(QStringLiteral("Preferred Sport"), player && player->preferred_sport ? *player->preferred_sport : QStringLiteral("Select Sport"), "profileSport");
+        position_ = addPick(QStringLiteral("Preferred Position"), player && player->position ? *player->position : QStringLiteral("Select Position"), "profilePosition");
+        addField(QStringLiteral("Age Group"), QStringLiteral("Enter Your Age Group"), player ? player->age_group : std::nullopt,
+                 &FormValidators::requiredValidator);
+        addField(QStringLiteral("School"), QStringLiteral("Enter Your School"), player ? player->school : std::nullopt);
+        addField(QStringLiteral("Club"), QStringLiteral("Enter Your Club"), player ? player->club : std::nullopt);
+        addField(QStringLiteral("ID Number"), QStringLiteral("Enter Your ID Number"), player ? player->id_number : std::nullopt);
+        addField(QStringLiteral("Contact Number"), QStringLiteral("Enter your number"), phoneText(player ? player->contact_number : std::nullopt), phoneCheck);
+        button = QStringLiteral("Edit Player Profile");
+    } else if (role_ == QLatin1String("Coach")) {
+        sport_ = addPick(QStringLiteral("Preferred Sport"), coach && coach->preferred_sport ? *coach->preferred_sport : QStringLiteral("Select Sport"), "profileSport");
+        addField(QStringLiteral("Age Group"), std::nullopt, coach ? coach->age_group : std::nullopt, &FormValidators::requiredValidator);
+        addField(QStringLiteral("School"), QStringLiteral("Enter School"), coach ? coach->school : std::nullopt);
+        addField(QStringLiteral("Club"), QStringLiteral("Enter Club"), coach ? coach->club : std::nullopt);
+        addField(QStringLiteral("ID Number"), QStringLiteral("Enter Your ID Number"), coach ? coach->id_number : std::nullopt);
+        addField(QStringLiteral("Contact Number"), QStringLiteral("Enter your number"), phoneText(coach ? coach->contact_number : std::nullopt), phoneCheck);
+        button = QStringLiteral("Edit Coach Profile");
+    } else {
+        sport_ = addPick(QStringLiteral("Preferred Sport"), QStringLiteral("Select Sport"), "profileSport");
+        button = QStringLiteral("Edit Parent Profile");
+    }
+    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
+    if (position_) connect(position_, &RoleProfilePickField::tapped, this, [this] { pickPosition(); });
+    column->addSpacing(32);
+    submit_ = roleProfileButton(container_, button, form_);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
+    column->addWidget(submit_);
+}
+
+void UserProfilePage::pickSport() {
+    ProviderContainer* c = &container_;
+    QPointer<RoleProfilePickField> field = sport_;
+    profilePick(this, [c]() -> QWidget* { return new PreferredSportBottomSheet(*c); }, [field](const QString& title) {
+        if (field) field->setText(title);
+    });
+}
+
+void UserProfilePage::pickPosition() {
+    ProviderContainer* c = &container_;
+    QPointer<RoleProfilePickField> field = position_;
+    profilePick(this, [c]() -> QWidget* { return new SportPositionsBottomsheet(*c); }, [field](const QString& position) {
+        if (field) field->setText(position);
+    });
+}
+
+bool UserProfilePage::submit() {
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    if (KvFormField* contact = field(QStringLiteral("Contact Number"))) profileLog(QStringLiteral("On Saved: ") + contact->text());
+    return KvForm::validate(form_);
+}
+
+} // namespace kv

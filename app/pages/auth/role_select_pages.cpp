@@ -1,0 +1,523 @@
+#include "app/pages/auth/role_select_pages.h"
+
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_icon_button.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/onboarding/onboarding_page.h"
+#include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/auth/user_providers.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/sign_out.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/task_guard.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QResizeEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr char32_t kRoleIconSports = 0xea30, kRoleIconFamily = 0xf1a2, kRoleIconLogout = 0xe9ba, kRoleIconEdit = 0xe3c9,
+                   kRoleIconAdd = 0xe145;
+
+TextStyle roleStyle(TextStyle s, std::optional<int> weight = {}, std::optional<double> height = {}) {
+    if (weight) s.fontWeight = weight;
+    if (height) s.height = height;
+    return s;
+}
+
+KvLabel* roleText(const QString& text, const TextStyle& style, KvColor color, QWidget* parent) {
+    auto* l = KvLabel::wrapping(text, style, color, parent);
+    l->setReadableOn(KvColor::background);
+    return l;
+}
+
+// "Sign out" with its log-out icon, as a text button at least 48 by 48.
+class RoleSignOutButton : public KvButtonBase {
+public:
+    explicit RoleSignOutButton(QWidget* parent) : KvButtonBase(parent) {
+        setObjectName(QStringLiteral("roleSignOut"));
+        setAccessibleName(QStringLiteral("Sign out"));
+    }
+    QSize sizeHint() const override {
+        const int w = int(KvButtonContent::width(this, style(), label(), icon(), 18, 8)) + 24;
+        return QSize(std::max(48, w), 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = isActive() ? tokens().readable(tokens().accent, tokens().background)
+                                      : withOpacity(tokens().ink, 0.38);
+        if (isActive() && hoverValue() > 0) KvPaint::box(p, rect(), 6, withOpacity(tokens().accent, 0.08 * hoverValue()));
+        KvButtonContent::paint(p, QRectF(rect()), style(), label(), icon(), 18, 8, ink, textScale());
+        if (keyboardFocused()) KvPaint::focusRing(p, rect(), 6, tokens().accent);
+    }
+
+private:
+    static QString label() { return QStringLiteral("Sign out"); }
+    static KvIcon icon() { return KvIcon::material(kRoleIconLogout); }
+    TextStyle style() const { return KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}); }
+};
+
+// A card with 16 padding on the surface.
+class RoleInfoCard : public KvWidget {
+public:
+    explicit RoleInfoCard(QWidget* parent) : KvWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
+    }
+};
+
+void roleShowInfo(QWidget* context, const QString& info) {
+    auto build = [info]() -> QWidget* { return new RoleSelectCustomBottomSheet(info); };
+    spawn([](QCoro::Task<std::optional<int>> t) -> QCoro::Task<void> { co_await std::move(t); }(showAdaptiveSheet<int>(context, build)),
+          "RoleSelect.showInfo");
+}
+
+void roleLog(const QString& line) { qDebug().noquote() << line; }
+
+QString roleErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+// ---- RoleSavingBar ----------------------------------------------------------------------------
+
+RoleSavingBar::RoleSavingBar(QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("roleSaving"));
+    setFixedHeight(2);
+}
+
+void RoleSavingBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(tokens().accent, 0.25));
+    p.fillRect(QRect(0, 0, width() / 3, height()), tokens().accent);
+}
+
+// ---- RoleSelectScreen -------------------------------------------------------------------------
+
+RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, RoleNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+    setObjectName(QStringLiteral("RoleSelectScreen"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    signOut_ = new RoleSignOutButton(nullptr);
+    connect(signOut_, &KvButtonBase::tapped, this, [this] { signOut(); });
+    v->addWidget(new AdaptiveAppBar({.actions = {signOut_}, .showBackButton = false}, this));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 0, 24, 24);
+    column->setSpacing(0);
+    bar_ = new RoleSavingBar(content);
+    bar_->hide();
+    column->addWidget(bar_);
+    TextStyle brand = roleStyle(KvTheme::of(this).textTheme.headlineLarge, 700);
+    auto* name = roleText(QStringLiteral("Korvane"), brand, KvColor::accent, content);
+    column->addWidget(name);
+    column->addSpacing(8);
+    column->addWidget(roleText(QStringLiteral("Welcome! Sign up as a coach to manage your team's performance tracking."),
+                               KvTheme::of(this).textTheme.titleMedium, KvColor::ink, content));
+    column->addSpacing(32);
+    coachCard_ = new RoleCard(QStringLiteral("Coach"),
+                              QStringLiteral("Meticulously analyze and monitor the performance of your team players with "
+                                             "comprehensive GPS tracking and load management."),
+                              [this] { chooseCoach(); }, argb(0xFFC44800), KvIcon::material(kRoleIconSports), content);
+    coachCard_->setMinimumHeight(220);
+    column->addWidget(coachCard_);
+    column->addSpacing(24);
+
+    auto* info = new RoleInfoCard(content);
+    auto* iv = new QVBoxLayout(info);
+    iv->setContentsMargins(16, 16, 16, 16);
+    iv->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* icon = new KvIconButton(KvIcon::material(MaterialIcons::info), QString(), 20, KvColor::accent, info);
+    icon->setFocusPolicy(Qt::NoFocus);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    head->addWidget(icon);
+    auto* heading = KvLabel::wrapping(QStringLiteral("Coach-Centric Platform"), roleStyle(KvTheme::of(this).textTheme.titleMedium, 700),
+                                      KvColor::accent, info);
+    heading->setReadableOn(KvColor::surface);
+    head->addWidget(heading, 1);
+    iv->addLayout(head);
+    iv->addSpacing(12);
+    auto* lead = KvLabel::wrapping(QStringLiteral("Korvane is designed specifically for coaches to manage teams, track player "
+                                                  "performance, and prevent injuries through advanced GPS analytics."),
+                                   roleStyle(KvTheme::of(this).textTheme.bodyMedium, {}, 1.5), KvColor::ink, info);
+    iv->addWidget(lead);
+    iv->addSpacing(8);
+    // One label a line: the labels do not break at line feeds.
+    for (const char* line : {"• Manage multiple teams and players", "• Track 41 comprehensive GPS metrics",
+                             "• Monitor load management and injury risk", "• Generate detailed performance reports"})
+        iv->addWidget(KvLabel::wrapping(QString::fromUtf8(line), roleStyle(KvTheme::of(this).textTheme.bodySmall, {}, 1.6), KvColor::ink, info));
+    column->addWidget(info);
+    column->addSpacing(16);
+    column->addStretch(1);
+
+    auto* scroll = new KvScrollArea(new KvTabletPageWidth(content), Qt::Vertical, this);
+    v->addWidget(scroll, 1);
+    setTabOrder(signOut_, coachCard_);
+}
+
+void RoleSelectScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+void RoleSelectScreen::setSaving(bool saving) {
+    saving_ = saving;
+    bar_->setVisible(saving);
+    signOut_->setActive(!saving);
+    coachCard_->setEnabled(!saving);
+}
+
+void RoleSelectScreen::chooseCoach() {
+    if (saving_) return;
+    setSaving(true);
+    spawn(runChooseCoach(QPointer<RoleSelectScreen>(this), &container_, navigation_), "RoleSelectScreen.chooseCoach");
+}
+
+QCoro::Task<void> RoleSelectScreen::runChooseCoach(QPointer<RoleSelectScreen> self, ProviderContainer* container,
+                                                  RoleNavigation navigation) {
+    std::exception_ptr failure;
+    try {
+        co_await container->notifier(userProvider).updateUserRole(int(RoleId::coach));
+        const std::optional<UserModel> user = container->read(userStateProvider);
+        if (!user || user->role_id != RoleId::coach) {
+            if (self) {
+                StandardSnackbarVariants::error(self, QStringLiteral("Couldn't save your role. Please check your connection and try again."));
+                self->setSaving(false);
+            }
+            co_return;
+        }
+        container->notifier(firstTimeOnboardingProvider).set(true);
+        container->notifier(selectedValueProvider).set(QStringLiteral("Coach"));
+        if (self && navigation.push) navigation.push(QStringLiteral("/onboarding"), std::any(int(RoleId::coach)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        roleLog(QStringLiteral("Role select failed: ") + roleErrorText(failure));
+        if (self) StandardSnackbarVariants::error(self, QStringLiteral("Couldn't save your role. Please try again."));
+    }
+    if (self) self->setSaving(false);
+}
+
+void RoleSelectScreen::signOut() {
+    if (saving_) return;
+    spawn(runSignOut(QPointer<RoleSelectScreen>(this), &container_, navigation_), "RoleSelectScreen.signOut");
+}
+
+QCoro::Task<void> RoleSelectScreen::runSignOut(QPointer<RoleSelectScreen> self, ProviderContainer* container, RoleNavigation navigation) {
+    // The router is taken first: the page may be gone once the sign-out ends.
+    const std::function<void(const QString&)> go = navigation.go;
+    std::exception_ptr failure;
+    try {
+        co_await kv::signOut(*container);
+        if (go) go(QStringLiteral("/welcome"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        roleLog(QStringLiteral("Sign out from role select failed: ") + roleErrorText(failure));
+        if (self) StandardSnackbarVariants::error(self, QStringLiteral("Couldn't sign you out. Please try again."));
+    }
+}
+
+// ---- role cards -------------------------------------------------------------------------------
+
+std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user) {
+    std::vector<RoleCardModel> cards{
+        {RoleId::player, QStringLiteral("Player"), 0xFF2196F3, QStringLiteral("The Player role lets you track all of your personal data."),
+         {QStringLiteral("sports_rugby"), false}, user && user->playerId.has_value()},
+        {RoleId::coach, QStringLiteral("Coach"), 0xFFFF9800, QStringLiteral("The Coach role lets you track all of your players data."),
+         {QStringLiteral("sports"), false}, user && user->coachId.has_value()},
+        // Parent profiles can no longer be created: the role is not offered.
+        {RoleId::parent, QStringLiteral("Parent"), 0xFF4CAF50, QStringLiteral("The Parent role lets you track all of your child's sport data."),
+         {QStringLiteral("family_restroom"), false}, false},
+    };
+    if (user && user->role_id) {
+        const int64_t current = *user->role_id;
+        std::stable_partition(cards.begin(), cards.end(), [current](const RoleCardModel& c) { return c.id == current; });
+    }
+    return cards;
+}
+
+UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, std::function<void(const QString&)> go,
+                           QWidget* parent)
+    : KvWidget(parent), container_(container), card_(card), go_(std::move(go)) {
+    setObjectName(QStringLiteral("UserRoleCard"));
+    setAccessibleName(card.name);
+    setFocusPolicy(Qt::TabFocus);
+    setClickable(true);
+    setMinimumHeight(220);
+}
+
+bool UserRoleCard::isCurrent() const {
+    const std::optional<UserModel> user = container_.read(userStateProvider);
+    return user && user->role_id == card_.id;
+}
+
+QRect UserRoleCard::infoButtonRect() const { return QRect(4, 4, 44, 44); }
+QRect UserRoleCard::editButtonRect() const { return QRect(width() - 48, 4, 44, 44); }
+
+void UserRoleCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool current = isCurrent();
+    const QColor color = argb(card_.color);
+    // The other roles' cards are the colour at 70 % over the page.
+    const QColor fill = current ? color : mixColor(tokens().background, color, 0.7);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill, withOpacity(Qt::white, 0.18));
+    const QColor ink = tokens().onFill(fill);
+    const char32_t glyph = card_.id == RoleId::player ? MaterialIcons::sportsRugby
+                           : card_.id == RoleId::coach ? kRoleIconSports
+                                                       : kRoleIconFamily;
+    // The role's picture above its name, each on the plain fill so both stay readable.
+    paintKvIcon(p, QRectF(0, 24, width(), 100), KvIcon::material(glyph), 96, ink);
+    const TextStyle name = KvTheme::sansStyle({.fontSize = 40, .fontWeight = 800, .letterSpacing = -0.5});
+    p.setPen(ink);
+    KvText::draw(p, QRectF(24, 132, width() - 48, height() - 148), name, card_.name,
+                 {.alignment = Qt::AlignHCenter | Qt::AlignTop, .ellipsis = true});
+    const QColor iconInk = current ? ink : withOpacity(ink, 0.7);
+    paintKvIcon(p, infoButtonRect(), KvIcon::material(MaterialIcons::infoOutline), 24, iconInk);
+    paintKvIcon(p, editButtonRect(), KvIcon::material(kRoleIconEdit), 24, iconInk);
+    if (hasFocus()) KvPaint::focusRing(p, rect(), 8, tokens().accent);
+}
+
+void UserRoleCard::showInfo() { roleShowInfo(this, card_.info); }
+
+void UserRoleCard::edit() {
+    container_.notifier(selectedValueProvider).set(card_.name);
+    if (go_) go_(QStringLiteral("/profile/view-role"));
+}
+
+void UserRoleCard::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
+    if (!rect().contains(at) || e->button() != Qt::LeftButton) return;
+    if (infoButtonRect().contains(at)) {
+        showInfo();
+        return;
+    }
+    if (editButtonRect().contains(at)) {
+        edit();
+        return;
+    }
+    // The holder ignores the role that is already the current one.
+    spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
+}
+
+void UserRoleCard::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        spawn(container_.notifier(userProvider).updateUserRole(int(card_.id)), "UserRoleCard.updateUserRole");
+        return;
+    }
+    if (e->key() == Qt::Key_I) {
+        showInfo();
+        return;
+    }
+    if (e->key() == Qt::Key_E) {
+        edit();
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+// ---- UserRoleSelect ---------------------------------------------------------------------------
+
+UserRoleSelect::UserRoleSelect(ProviderContainer& container, RoleNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+    setObjectName(QStringLiteral("UserRoleSelect"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
+    back->setObjectName(QStringLiteral("roleBack"));
+    connect(back, &KvButtonBase::tapped, this, [this] {
+        if (navigation_.go) navigation_.go(QStringLiteral("/home"));
+    });
+    auto* title = new QWidget;
+    auto* row = new QHBoxLayout(title);
+    row->setContentsMargins(0, 0, 56, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addSpacing(44);
+    auto* label = new KvLabel(QStringLiteral("Role Select"), KvTheme::of(this).textTheme.titleLarge, KvColor::ink, title);
+    row->addWidget(label);
+    titleEnd_ = new QWidget(title);
+    titleEnd_->setFixedWidth(44);
+    row->addWidget(titleEnd_);
+    row->addStretch(1);
+    add_ = new KvIconButton(KvIcon::material(kRoleIconAdd), QStringLiteral("Add a role profile"), 24, KvColor::inkMuted);
+    add_->setObjectName(QStringLiteral("roleAdd"));
+    connect(add_, &KvButtonBase::tapped, this, [this] {
+        if (navigation_.push) navigation_.push(QStringLiteral("/profile/add-role"), std::any());
+    });
+    auto* addHolder = addHolder_ = new QWidget;
+    auto* ah = new QHBoxLayout(addHolder);
+    ah->setContentsMargins(0, 0, 12, 0);
+    ah->addWidget(add_);
+    bar_ = new AdaptiveAppBar({.title = title, .leading = back, .actions = {addHolder}, .centerTitle = true}, this);
+    v->addWidget(bar_);
+
+    body_ = new QWidget;
+    column_ = new QVBoxLayout(body_);
+    column_->setSpacing(0);
+    body_->installEventFilter(this);
+    auto* scroll = new KvScrollArea(new KvTabletPageWidth(body_), Qt::Vertical, this);
+    v->addWidget(scroll, 1);
+    user_ = container_.listen(userStateProvider, [this](const std::optional<UserModel>&) { rebuild(); });
+    rebuild();
+}
+
+UserRoleSelect::~UserRoleSelect() = default;
+
+int UserRoleSelect::sidePadding() const { return displayWidth(this) >= 1000 ? 400 : 32; }
+
+void UserRoleSelect::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+int UserRoleSelect::appliedPadding() const { return std::clamp((body_->width() - 320) / 2, 0, sidePadding()); }
+
+void UserRoleSelect::applyPadding() {
+    const int side = appliedPadding();
+    column_->setContentsMargins(side, 4, side, 4);
+}
+
+bool UserRoleSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::Resize) applyPadding();
+    return KvWidget::eventFilter(watched, event);
+}
+
+QList<UserRoleCard*> UserRoleSelect::cards() const { return body_->findChildren<UserRoleCard*>(); }
+bool UserRoleSelect::addButtonShown() const { return !add_->isHidden(); }
+bool UserRoleSelect::emptyMessageShown() const { return empty_ && !empty_->isHidden(); }
+
+void UserRoleSelect::rebuild() {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once; deleted once the event that led here is over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    empty_ = nullptr;
+    const std::optional<UserModel> user = container_.read(userStateProvider);
+    const bool hasCoach = user && user->coachId.has_value();
+    const bool showAdd = !user || hasCoach;
+    // The bar shows its actions itself: the holder stays and shrinks to nothing.
+    add_->setVisible(showAdd);
+    addHolder_->layout()->setContentsMargins(0, 0, showAdd ? 12 : 0, 0);
+    addHolder_->updateGeometry();
+    // The bar places its pieces when resized: let it place them again.
+    QResizeEvent again(bar_->size(), bar_->size());
+    QCoreApplication::sendEvent(bar_, &again);
+    titleEnd_->setVisible(!showAdd);
+    applyPadding();
+
+    if (user && !hasCoach) {
+        empty_ = new QWidget(body_);
+        auto* ev = new QVBoxLayout(empty_);
+        ev->setContentsMargins(0, 12, 0, 0);
+        ev->setSpacing(0);
+        auto* none = new KvLabel(QStringLiteral("No profiles added"), AppTypography::bodyBold(this), KvColor::accent, empty_);
+        none->setAlignment(Qt::AlignHCenter);
+        none->setReadableOn(KvColor::background);
+        ev->addWidget(none);
+        ev->addSpacing(16);
+        for (const char* line : {"You currently don't have any profiles. ", "Click the add button to add a profile."}) {
+            auto* l = KvLabel::wrapping(QString::fromUtf8(line), AppTypography::body(this), KvColor::ink, empty_);
+            l->setMaxLines(3);
+            l->setAlignment(Qt::AlignHCenter);
+            l->setContentsMargins(40, 0, 40, 0);
+            ev->addWidget(l);
+        }
+        column_->addWidget(empty_);
+    }
+    const std::vector<RoleCardModel> models = roleCardsFor(user);
+    std::function<void(const QString&)> go = navigation_.go;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const RoleCardModel& m = models[i];
+        if (!m.isVisible) continue;
+        auto* entry = new QWidget(body_);
+        auto* ev = new QVBoxLayout(entry);
+        ev->setContentsMargins(0, 12, 0, 12);
+        ev->setSpacing(0);
+        const bool headed = i == 0 && hasCoach;
+        auto heading = [&](const char* text) {
+            ev->addSpacing(12);
+            auto* h = new KvLabel(QString::fromUtf8(text), AppTypography::heading3(this), KvColor::ink, entry);
+            h->setReadableOn(KvColor::background);
+            ev->addWidget(h);
+        };
+        if (headed) heading("Current Role");
+        if (headed) ev->addSpacing(12);
+        ev->addWidget(new UserRoleCard(container_, m, go, entry));
+        if (headed) heading("Secondary Roles");
+        column_->addWidget(entry);
+    }
+    column_->addStretch(1);
+}
+
+// ---- RoleSelectCustomBottomSheet --------------------------------------------------------------
+
+RoleSelectCustomBottomSheet::RoleSelectCustomBottomSheet(const QString& info, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("RoleSelectCustomBottomSheet"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 36, 20, 24); // the handle bar and its padding above
+    v->setSpacing(0);
+    TextStyle label = KvTheme::sansStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 0.672});
+    label.family = QStringLiteral("Barlow");
+    auto* caption = new KvLabel(QStringLiteral("INFO"), label, KvColor::inkSubtle, this);
+    v->addWidget(caption);
+    v->addSpacing(10);
+    const TextStyle body = KvTheme::sansStyle({.fontSize = 14, .height = 1.5});
+    auto* text = KvLabel::wrapping(info, body, KvColor::inkMuted, this);
+    text->setObjectName(QStringLiteral("roleInfoText"));
+    v->addWidget(text);
+}
+
+void RoleSelectCustomBottomSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), tokens().background);
+    KvPaint::box(p, QRectF((width() - 36) / 2.0, 16, 36, 4), 2, tokens().lineStrong);
+}
+
+} // namespace kv
