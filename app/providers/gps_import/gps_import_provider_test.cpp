@@ -388,6 +388,16 @@ TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
                     .arg(-26.092 + 0.0000054 * i, 0, 'f', 7)
                     .toUtf8();
     }
+    // A pod nobody wears in the session: its row has no player and is refused before the tests;
+    // nothing is stored.
+    run(notifier().fileSelected(QStringLiteral("POD2.csv"), file(QStringLiteral("POD2.csv"), text), text.size(),
+                                q(impPodB)));
+    run(notifier().importData(q(sessionA)));
+    ASSERT_EQ(state().status, S::failed);
+    ASSERT_EQ(state().errors.size(), 2u);
+    EXPECT_EQ(state().errors[1].message, QStringLiteral("No player is mapped for this row, so it was not imported."));
+    EXPECT_TRUE(adminRows("session_data", "id", {{"session_id", {{"_eq", sessionA}}}}).empty());
+
     const QString path = file(QStringLiteral("POD1.csv"), text);
     run(notifier().fileSelected(QStringLiteral("POD1.csv"), path, text.size(), q(podA)));
     ASSERT_EQ(state().status, S::mappingPlayers);
@@ -398,18 +408,11 @@ TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
     const Json rows = adminRows("session_data", "player_id pod_id", {{"session_id", {{"_eq", sessionA}}}});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["pod_id"], podA);
-    const Json logs = adminRows("pod_sync_log", "pod_id errors_count", {{"session_id", {{"_eq", sessionA}}}});
+    const Json logs = adminRows("pod_sync_log", "pod_id errors_count",
+                                {{"session_id", {{"_eq", sessionA}}}, {"pod_id", {{"_eq", podA}}}});
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["pod_id"], podA);
     EXPECT_EQ(logs[0]["errors_count"], 0);
-
-    // A pod nobody wears in the session: its row has no player and is refused before the tests.
-    run(notifier().fileSelected(QStringLiteral("POD2.csv"), file(QStringLiteral("POD2.csv"), text), text.size(),
-                                q(impPodB)));
-    run(notifier().importData(q(sessionA)));
-    ASSERT_EQ(state().status, S::failed);
-    ASSERT_EQ(state().errors.size(), 2u);
-    EXPECT_EQ(state().errors[1].message, QStringLiteral("No player is mapped for this row, so it was not imported."));
 }
 
 } // namespace
