@@ -17,6 +17,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/form_validators.h"
 #include "app/utils/phone_input.h"
+#include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QDebug>
@@ -34,15 +35,6 @@ constexpr int kProfileRowHeight = 44;
 
 void profileLog(const QString& line) { qDebug().noquote() << line; }
 
-QString profileErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 // A caption above a control, the way the forms label their pick fields.
 KvLabel* profileCaption(const QString& text, QWidget* parent) {
@@ -115,6 +107,23 @@ QStringList profileSportTitles(ProviderContainer& container) {
     if (const auto* options = loaded.valueOrNull())
         for (const SportOptionModel& o : *options) out << o.title;
     return out;
+}
+
+
+// Age group, school and club, written into the pending profile as they are typed.
+template <typename Pending>
+void addProfileDetailFields(QWidget* page, QVBoxLayout* column, Pending& pending, KvFormField*& ageGroup,
+                            KvFormField*& school, KvFormField*& club) {
+    ageGroup = profileField(QStringLiteral("Age Group"), QStringLiteral("Enter your Age Group"), std::nullopt, page);
+    QObject::connect(ageGroup, &KvFormField::changed, page, [&pending](const QString& t) { pending.setAgeGroup(t); });
+    school = profileField(QStringLiteral("School"), QStringLiteral("Enter your School (Optional)"), std::nullopt, page);
+    QObject::connect(school, &KvFormField::changed, page, [&pending](const QString& t) { pending.setSchool(t); });
+    club = profileField(QStringLiteral("Club"), QStringLiteral("Enter your Club (Optional)"), std::nullopt, page);
+    QObject::connect(club, &KvFormField::changed, page, [&pending](const QString& t) { pending.setClub(t); });
+    for (KvFormField* f : {ageGroup, school, club}) {
+        column->addSpacing(20);
+        column->addWidget(f);
+    }
 }
 
 } // namespace
@@ -387,16 +396,7 @@ void AddProfileFormPage::buildPlayerForm(QVBoxLayout* column) {
     positionBlock_->hide();
     column->addWidget(positionBlock_);
     auto& pending = container_.notifier(createPlayerStateProvider);
-    ageGroup_ = profileField(QStringLiteral("Age Group"), QStringLiteral("Enter your Age Group"), std::nullopt, this);
-    connect(ageGroup_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setAgeGroup(t); });
-    school_ = profileField(QStringLiteral("School"), QStringLiteral("Enter your School (Optional)"), std::nullopt, this);
-    connect(school_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setSchool(t); });
-    club_ = profileField(QStringLiteral("Club"), QStringLiteral("Enter your Club (Optional)"), std::nullopt, this);
-    connect(club_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setClub(t); });
-    for (KvFormField* f : {ageGroup_, school_, club_}) {
-        column->addSpacing(20);
-        column->addWidget(f);
-    }
+    addProfileDetailFields(this, column, pending, ageGroup_, school_, club_);
     column->addSpacing(32);
     submit_ = roleProfileButton(container_, QStringLiteral("Add Profile"), this);
     connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
@@ -412,16 +412,7 @@ void AddProfileFormPage::buildCoachForm(QVBoxLayout* column) {
     connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
     column->addWidget(sport_);
     auto& pending = container_.notifier(createCoachStateProvider);
-    ageGroup_ = profileField(QStringLiteral("Age Group"), QStringLiteral("Enter your Age Group"), std::nullopt, this);
-    connect(ageGroup_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setAgeGroup(t); });
-    school_ = profileField(QStringLiteral("School"), QStringLiteral("Enter your School (Optional)"), std::nullopt, this);
-    connect(school_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setSchool(t); });
-    club_ = profileField(QStringLiteral("Club"), QStringLiteral("Enter your Club (Optional)"), std::nullopt, this);
-    connect(club_, &KvFormField::changed, this, [&pending](const QString& t) { pending.setClub(t); });
-    for (KvFormField* f : {ageGroup_, school_, club_}) {
-        column->addSpacing(20);
-        column->addWidget(f);
-    }
+    addProfileDetailFields(this, column, pending, ageGroup_, school_, club_);
     column->addSpacing(32);
     submit_ = roleProfileButton(container_, QStringLiteral("Add Coach Profile"), this);
     connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
@@ -513,7 +504,7 @@ QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPag
     }
     container->notifier(isUpdatingProvider).stopUpdating();
     if (failure) {
-        profileLog(profileErrorText(failure));
+        profileLog(exceptionText(failure));
         if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
         co_return;
     }
@@ -534,7 +525,7 @@ QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage
     }
     container->notifier(isUpdatingProvider).stopUpdating();
     if (failure) {
-        profileLog(profileErrorText(failure));
+        profileLog(exceptionText(failure));
         if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
         co_return;
     }
@@ -552,7 +543,7 @@ QCoro::Task<void> AddProfileFormPage::runParentSubmit(QPointer<AddProfileFormPag
         failure = std::current_exception();
     }
     container->notifier(isUpdatingProvider).stopUpdating();
-    if (failure) profileLog(profileErrorText(failure));
+    if (failure) profileLog(exceptionText(failure));
     if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
 }
 

@@ -15,6 +15,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
 #include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QCoreApplication>
@@ -97,15 +98,6 @@ void roleShowInfo(QWidget* context, const QString& info) {
 
 void roleLog(const QString& line) { qDebug().noquote() << line; }
 
-QString roleErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 } // namespace
 
@@ -228,7 +220,7 @@ QCoro::Task<void> RoleSelectScreen::runChooseCoach(QPointer<RoleSelectScreen> se
         failure = std::current_exception();
     }
     if (failure) {
-        roleLog(QStringLiteral("Role select failed: ") + roleErrorText(failure));
+        roleLog(QStringLiteral("Role select failed: ") + exceptionText(failure));
         if (self) StandardSnackbarVariants::error(self, QStringLiteral("Couldn't save your role. Please try again."));
     }
     if (self) self->setSaving(false);
@@ -250,7 +242,7 @@ QCoro::Task<void> RoleSelectScreen::runSignOut(QPointer<RoleSelectScreen> self, 
         failure = std::current_exception();
     }
     if (failure) {
-        roleLog(QStringLiteral("Sign out from role select failed: ") + roleErrorText(failure));
+        roleLog(QStringLiteral("Sign out from role select failed: ") + exceptionText(failure));
         if (self) StandardSnackbarVariants::error(self, QStringLiteral("Couldn't sign you out. Please try again."));
     }
 }
