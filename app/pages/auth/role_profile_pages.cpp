@@ -397,40 +397,36 @@ void AddProfileFormPage::buildPlayerForm(QVBoxLayout* column) {
     column->addWidget(positionBlock_);
     auto& pending = container_.notifier(createPlayerStateProvider);
     addProfileDetailFields(this, column, pending, ageGroup_, school_, club_);
+    addSubmitButton(column, QStringLiteral("Add Profile"));
+}
+
+void AddProfileFormPage::addSportPicker(QVBoxLayout* column) {
+    column->addSpacing(20);
+    column->addWidget(profileCaption(QStringLiteral("Preferred Sport"), this));
+    column->addSpacing(8);
+    sport_ = new RoleProfilePickField(QStringLiteral("Select Sport"), this);
+    sport_->setObjectName(QStringLiteral("profileSport"));
+    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
+    column->addWidget(sport_);
+}
+
+void AddProfileFormPage::addSubmitButton(QVBoxLayout* column, const QString& text) {
     column->addSpacing(32);
-    submit_ = roleProfileButton(container_, QStringLiteral("Add Profile"), this);
+    submit_ = roleProfileButton(container_, text, this);
     connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
     column->addWidget(submit_);
 }
 
 void AddProfileFormPage::buildCoachForm(QVBoxLayout* column) {
-    column->addSpacing(20);
-    column->addWidget(profileCaption(QStringLiteral("Preferred Sport"), this));
-    column->addSpacing(8);
-    sport_ = new RoleProfilePickField(QStringLiteral("Select Sport"), this);
-    sport_->setObjectName(QStringLiteral("profileSport"));
-    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
-    column->addWidget(sport_);
+    addSportPicker(column);
     auto& pending = container_.notifier(createCoachStateProvider);
     addProfileDetailFields(this, column, pending, ageGroup_, school_, club_);
-    column->addSpacing(32);
-    submit_ = roleProfileButton(container_, QStringLiteral("Add Coach Profile"), this);
-    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
-    column->addWidget(submit_);
+    addSubmitButton(column, QStringLiteral("Add Coach Profile"));
 }
 
 void AddProfileFormPage::buildParentForm(QVBoxLayout* column) {
-    column->addSpacing(20);
-    column->addWidget(profileCaption(QStringLiteral("Preferred Sport"), this));
-    column->addSpacing(8);
-    sport_ = new RoleProfilePickField(QStringLiteral("Select Sport"), this);
-    sport_->setObjectName(QStringLiteral("profileSport"));
-    connect(sport_, &RoleProfilePickField::tapped, this, [this] { pickSport(); });
-    column->addWidget(sport_);
-    column->addSpacing(32);
-    submit_ = roleProfileButton(container_, QStringLiteral("Add Parent Profile"), this);
-    connect(submit_, &KvButtonBase::tapped, this, [this] { submit(); });
-    column->addWidget(submit_);
+    addSportPicker(column);
+    addSubmitButton(column, QStringLiteral("Add Parent Profile"));
 }
 
 void AddProfileFormPage::sportsChanged(const std::vector<PlayerSportModel>& sports) {

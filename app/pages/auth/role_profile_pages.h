@@ -126,6 +126,8 @@ private:
     void buildPlayerForm(QVBoxLayout* column);
     void buildCoachForm(QVBoxLayout* column);
     void buildParentForm(QVBoxLayout* column);
+    void addSportPicker(QVBoxLayout* column);
+    void addSubmitButton(QVBoxLayout* column, const QString& text);
     void sportsChanged(const std::vector<PlayerSportModel>& sports);
     void pickSport();
     void pickPosition();
