@@ -84,6 +84,16 @@ void profilePick(QWidget* context, WidgetBuilder builder, std::function<void(con
           "RoleProfile.pick");
 }
 
+// Opens the picker sheet and writes the picked text into the field, while the field lives.
+template <typename Sheet>
+void profilePickInto(QWidget* context, ProviderContainer& container, RoleProfilePickField* field) {
+    ProviderContainer* c = &container;
+    QPointer<RoleProfilePickField> target = field;
+    profilePick(context, [c]() -> QWidget* { return new Sheet(*c); }, [target](const QString& picked) {
+        if (target) target->setText(picked);
+    });
+}
+
 // A sheet of tappable rows; a tap runs chosen with the row's text.
 QWidget* profileSheet(const QString& title, const QStringList& rows, const QString& emptyText,
                       std::function<void(QWidget*, const QString&)> chosen) {
@@ -448,21 +458,9 @@ void AddProfileFormPage::sportsChanged(const std::vector<PlayerSportModel>& spor
     positionBlock_->setVisible(!sports.empty());
 }
 
-void AddProfileFormPage::pickSport() {
-    ProviderContainer* c = &container_;
-    QPointer<RoleProfilePickField> field = sport_;
-    profilePick(this, [c]() -> QWidget* { return new PreferredSportBottomSheet(*c); }, [field](const QString& title) {
-        if (field) field->setText(title);
-    });
-}
+void AddProfileFormPage::pickSport() { profilePickInto<PreferredSportBottomSheet>(this, container_, sport_); }
 
-void AddProfileFormPage::pickPosition() {
-    ProviderContainer* c = &container_;
-    QPointer<RoleProfilePickField> field = position_;
-    profilePick(this, [c]() -> QWidget* { return new SportPositionsBottomsheet(*c); }, [field](const QString& position) {
-        if (field) field->setText(position);
-    });
-}
+void AddProfileFormPage::pickPosition() { profilePickInto<SportPositionsBottomsheet>(this, container_, position_); }
 
 void AddProfileFormPage::submit() {
     // Focus leaves the fields; their values already sit in the pending profile.
@@ -646,21 +644,9 @@ void UserProfilePage::rebuild() {
     column->addWidget(submit_);
 }
 
-void UserProfilePage::pickSport() {
-    ProviderContainer* c = &container_;
-    QPointer<RoleProfilePickField> field = sport_;
-    profilePick(this, [c]() -> QWidget* { return new PreferredSportBottomSheet(*c); }, [field](const QString& title) {
-        if (field) field->setText(title);
-    });
-}
+void UserProfilePage::pickSport() { profilePickInto<PreferredSportBottomSheet>(this, container_, sport_); }
 
-void UserProfilePage::pickPosition() {
-    ProviderContainer* c = &container_;
-    QPointer<RoleProfilePickField> field = position_;
-    profilePick(this, [c]() -> QWidget* { return new SportPositionsBottomsheet(*c); }, [field](const QString& position) {
-        if (field) field->setText(position);
-    });
-}
+void UserProfilePage::pickPosition() { profilePickInto<SportPositionsBottomsheet>(this, container_, position_); }
 
 bool UserProfilePage::submit() {
     if (QWidget* f = focusWidget()) f->clearFocus();
