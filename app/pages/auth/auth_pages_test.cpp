@@ -1,6 +1,7 @@
 // The welcome and sign-in pages driven as a user would, the sign-in against the local backend.
 #include "app/pages/auth/auth_pages.h"
 
+#include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_label.h"
 #include "app/flavors.h"
 #include "app/graphql/client.h"
@@ -13,7 +14,6 @@
 #include "app/utils/form_validators.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
-#include "app/theme/kv/theme_manager.h"
 #include "devserver/test_support.h"
 #include "platform/base/timer_source.h"
 #include "platform/cloud/cloud_auth.h"
@@ -50,22 +50,7 @@ struct AuthPagesTrail {
     }
 };
 
-// A themed top-level window holding one page.
-struct AuthPagesWindow {
-    AuthPagesWindow(QWidget* page, int w, int h, ThemeMode mode) : window(std::make_unique<QWidget>()) {
-        new ThemeManager(window.get(), mode);
-        auto* v = new QVBoxLayout(window.get());
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(page);
-        window->resize(w, h);
-        window->show();
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-    std::unique_ptr<QWidget> window;
-};
+using test::AuthPagesWindow;
 
 QStringList authPagesTexts(QWidget* root) {
     QStringList out;

@@ -3,6 +3,7 @@
 #include "app/pages/auth/role_profile_pages.h"
 #include "app/pages/auth/role_select_pages.h"
 
+#include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
@@ -14,15 +15,12 @@
 #include "app/pages/auth/register_pages.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
-#include "app/theme/kv/theme_manager.h"
 #include "devserver/test_support.h"
-#include "platform/cloud/cloud_auth.h"
-#include "platform/cloud/cloud_storage.h"
-#include "platform/storage/secure_store.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
@@ -36,22 +34,7 @@ namespace {
 
 using kv::test::runTask;
 
-// A themed top-level window holding one page.
-struct RolePagesWindow {
-    RolePagesWindow(QWidget* page, int w, int h, ThemeMode mode) : window(std::make_unique<QWidget>()) {
-        new ThemeManager(window.get(), mode);
-        auto* v = new QVBoxLayout(window.get());
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(page);
-        window->resize(w, h);
-        window->show();
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-    std::unique_ptr<QWidget> window;
-};
+using test::AuthPagesWindow;
 
 // Where the pages asked to go.
 struct RolePagesTrail {
@@ -86,47 +69,29 @@ void rolePagesClick(QWidget* w, QPoint at = {}) {
     QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
 }
 
-class RolePagesTest : public devserver::test::DevServerTest {
+class RolePagesTest : public test::AuthFlowBackendTest {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-        Graph::clearClient();
-        cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
-        storage = std::make_unique<CloudStorage>(*cloudAuth);
-        flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
-        flow->install();
-        runTask(flow->configureAmplify(container));
+        AuthFlowBackendTest::SetUp();
         insertRow("sports_enum", {{"value", "rugby"}, {"title", "Rugby"}});
         insertRow("sports_enum", {{"value", "soccer"}, {"title", "Soccer"}});
         insertRow("sport_positions", {{"position", "Hooker"}, {"sport", "rugby"}});
     }
     void TearDown() override {
         window.reset();
-        AuthFlow::uninstall();
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
+        AuthFlowBackendTest::TearDown();
     }
-    void signIn(const QString& email) {
-        runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"), {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Ola Berg")}}));
-        runTask(cloudAuth->confirmSignUp(email, QString::fromStdString(server->outbox().back().code)));
-        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
-    }
+    void signIn(const QString& email) { signInAs(email, QStringLiteral("Ola Berg")); }
     template <typename P>
     P* show(P* page, int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) {
         window.reset();
-        window = std::make_unique<RolePagesWindow>(page, w, h, mode);
+        window = std::make_unique<AuthPagesWindow>(page, w, h, mode);
         return page;
     }
     template <typename Pred>
     bool waitFor(Pred done, int ms = 10000) {
         for (int i = 0; i < ms / 25 && !done(); ++i) QTest::qWait(25);
-        RolePagesWindow::settle();
+        AuthPagesWindow::settle();
         return done();
     }
     void type(QWidget* editor, const QString& text) {
@@ -138,12 +103,8 @@ protected:
                     {{"id", container.read(userStateProvider)->id->toStdString()}})["user_by_pk"];
     }
 
-    ProviderContainer container;
-    std::unique_ptr<CloudAuth> cloudAuth;
-    std::unique_ptr<CloudStorage> storage;
-    std::unique_ptr<AuthFlow> flow;
     RolePagesTrail trail;
-    std::unique_ptr<RolePagesWindow> window;
+    std::unique_ptr<AuthPagesWindow> window;
 };
 
 TEST_F(RolePagesTest, ChoosingCoachStoresTheRoleOnceAndOpensTheOnboarding) {
@@ -229,7 +190,7 @@ TEST_F(RolePagesTest, TheRolePageHeadingsAddButtonPaddingAndRoleSwitch) {
     EXPECT_TRUE(rolePagesTexts(page).contains(QStringLiteral("No profiles added")));
     EXPECT_EQ(page->sidePadding(), 32);
     window->window->resize(1000, 800);
-    RolePagesWindow::settle();
+    AuthPagesWindow::settle();
     EXPECT_EQ(page->sidePadding(), 400);
     // Inside the 720-wide page the padding leaves the cards their width.
     EXPECT_EQ(page->appliedPadding(), 200);
@@ -238,7 +199,7 @@ TEST_F(RolePagesTest, TheRolePageHeadingsAddButtonPaddingAndRoleSwitch) {
     u.role_id = 2;
     u.coachId = QStringLiteral("c1");
     container.notifier(userStateProvider).set(u);
-    RolePagesWindow::settle();
+    AuthPagesWindow::settle();
     EXPECT_FALSE(page->emptyMessageShown());
     EXPECT_TRUE(page->addButtonShown());
     QStringList texts = rolePagesTexts(page);

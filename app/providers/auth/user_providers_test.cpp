@@ -2,14 +2,8 @@
 #include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth/user_providers.h"
 
-#include "app/flavors.h"
-#include "app/graphql/client.h"
-#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/sign_out.h"
-#include "devserver/test_support.h"
-#include "platform/cloud/cloud_auth.h"
-#include "platform/cloud/cloud_storage.h"
-#include "platform/storage/secure_store.h"
 #include "platform/testing/run_task.h"
 
 namespace kv {
@@ -18,42 +12,12 @@ namespace {
 using kv::test::runTask;
 using kv::test::waitUntil;
 
-class UserHoldersTest : public devserver::test::DevServerTest {
+class UserHoldersTest : public test::AuthFlowBackendTest {
 protected:
-    void SetUp() override {
-        DevServerTest::SetUp();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-        Graph::clearClient();
-        cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
-        storage = std::make_unique<CloudStorage>(*cloudAuth);
-        flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
-        flow->install();
-        runTask(flow->configureAmplify(container));
-    }
-    void TearDown() override {
-        AuthFlow::uninstall();
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
-    }
-    // A confirmed pool user with its user row, signed in.
-    void signIn(const QString& email) {
-        runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"), {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Kit Vale")}}));
-        runTask(cloudAuth->confirmSignUp(email, QString::fromStdString(server->outbox().back().code)));
-        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
-    }
+    void signIn(const QString& email) { signInAs(email, QStringLiteral("Kit Vale")); }
     QString userId() { return container.read(userStateProvider)->id.value_or(QString()); }
     AsyncValue<UserModel> userValue() { return container.read(userProvider); }
     bool settled() { return !container.read(userProvider).isLoading(); }
-
-    ProviderContainer container;
-    std::unique_ptr<CloudAuth> cloudAuth;
-    std::unique_ptr<CloudStorage> storage;
-    std::unique_ptr<AuthFlow> flow;
 };
 
 TEST_F(UserHoldersTest, SigningInLoadsTheRecordAndSigningOutLeavesItLoading) {

@@ -1,0 +1,53 @@
+#pragma once
+// Test helper: the sign-in state over real cloud clients, against an in-process local backend.
+
+#include "app/flavors.h"
+#include "app/graphql/client.h"
+#include "app/providers/auth/auth_flow.h"
+#include "devserver/test_support.h"
+#include "platform/cloud/cloud_auth.h"
+#include "platform/cloud/cloud_storage.h"
+#include "platform/state/provider.h"
+#include "platform/storage/secure_store.h"
+#include "platform/testing/run_task.h"
+
+#include <memory>
+
+namespace kv::test {
+
+class AuthFlowBackendTest : public devserver::test::DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        F::setCurrentFlavor(Flavor::dev);
+        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
+        Graph::clearClient();
+        cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
+        storage = std::make_unique<CloudStorage>(*cloudAuth);
+        flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
+        flow->install();
+        runTask(flow->configureAmplify(container));
+    }
+    void TearDown() override {
+        AuthFlow::uninstall();
+        UserPoolClient::setInstance(nullptr);
+        ObjectStorageClient::setInstance(nullptr);
+        AuthSessionSource::setInstance(nullptr);
+        Graph::clearClient();
+        F::setConfiguration(std::nullopt);
+        DevServerTest::TearDown();
+    }
+    // A confirmed pool user named `name`, with its user row, signed in.
+    void signInAs(const QString& email, const QString& name) {
+        runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"), {{QStringLiteral("email"), email}, {QStringLiteral("name"), name}}));
+        runTask(cloudAuth->confirmSignUp(email, QString::fromStdString(server->outbox().back().code)));
+        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+    }
+
+    ProviderContainer container;
+    std::unique_ptr<CloudAuth> cloudAuth;
+    std::unique_ptr<CloudStorage> storage;
+    std::unique_ptr<AuthFlow> flow;
+};
+
+} // namespace kv::test
