@@ -1,6 +1,7 @@
 #include "app/launch_services.h"
 
 #include "app/flavors.h"
+#include "app/services/background_sync_service.h"
 #include "platform/cloud/cloud_core.h"
 #include "platform/system/connectivity_service.h"
 #include "platform/system/local_notification_service.h"
@@ -37,20 +38,5 @@ QCoro::Task<void> initializeLaunchServices(std::vector<LaunchStep> steps) {
 }
 
 QCoro::Task<void> initializeLaunchServices() { return initializeLaunchServices(defaultLaunchSteps()); }
-
-BackgroundSyncService& BackgroundSyncService::instance() {
-    static BackgroundSyncService s;
-    return s;
-}
-
-QCoro::Task<void> BackgroundSyncService::initialize() {
-    co_await LocalNotificationService::instance().initialize();
-    qDebug().noquote() << "BackgroundSyncService initialized";
-}
-
-QCoro::Task<void> BackgroundSyncService::cancelAllSyncs() {
-    co_await LocalNotificationService::instance().cancelSyncProgressNotification();
-    qDebug().noquote() << "All sync tasks cancelled";
-}
 
 } // namespace kv

@@ -21,13 +21,4 @@ std::vector<LaunchStep> defaultLaunchSteps();
 QCoro::Task<void> initializeLaunchServices(std::vector<LaunchStep> steps);
 QCoro::Task<void> initializeLaunchServices();
 
-// Background sync (stand-in until the session-data subsystem provides the service): shares the
-// notification service and cancels the sync-progress notification.
-class BackgroundSyncService {
-public:
-    static BackgroundSyncService& instance();
-    QCoro::Task<void> initialize();
-    QCoro::Task<void> cancelAllSyncs();
-};
-
 } // namespace kv

@@ -4,7 +4,9 @@
 
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/config/routes/route_helpers.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
 #include "platform/router/router.h"
+#include "platform/state/provider.h"
 
 #include <QString>
 #include <functional>
@@ -32,5 +34,8 @@ QString pathText(const RouterState& state, const QString& name);
 std::optional<QString> optionalExtraText(const RouterState& state, const QString& key);
 // The words for an optional text in the placeholder's argument list.
 QString orNone(const std::optional<QString>& text);
+
+// The session pages' navigation through the one router.
+SessionPageNavigation sessionPageNavigation(ProviderContainer& container);
 
 } // namespace kv

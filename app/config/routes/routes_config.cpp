@@ -77,7 +77,7 @@ std::vector<RouteBase> appRoutes(ProviderContainer& container) {
     for (auto& r : inviteRoutes(container)) routes.emplace_back(std::move(r));
     routes.emplace_back(appShellRoute(container));
     for (auto& r : playerStandaloneRoutes()) routes.emplace_back(std::move(r));
-    for (auto& r : sessionStandaloneRoutes()) routes.emplace_back(std::move(r));
+    for (auto& r : sessionStandaloneRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : miscRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : teamStandaloneRoutes()) routes.emplace_back(std::move(r));
     routes.emplace_back(adminShellRoute());

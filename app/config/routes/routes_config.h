@@ -38,7 +38,7 @@ ShellBranch playerShellBranch(ProviderContainer& container);
 ShellBranch profileShellBranch(ProviderContainer& container);
 StatefulShellRoute appShellRoute(ProviderContainer& container);
 std::vector<GoRoute> playerStandaloneRoutes();
-std::vector<GoRoute> sessionStandaloneRoutes();
+std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> miscRoutes(ProviderContainer& container);
 std::vector<GoRoute> teamStandaloneRoutes();
 StatefulShellRoute adminShellRoute();

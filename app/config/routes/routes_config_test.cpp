@@ -8,6 +8,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/error/route_error_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "platform/router/router_view.h"
@@ -144,7 +145,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/sessions/compare?ids=a,%20b,,a", "MacOSSessionComparisonPage", "full", "", "sessionIds", "a,b"},
         {Who::coach, "/sessions/compare?ids=%20&sessions=x,y", "MacOSSessionComparisonPage", "full", "", "sessionIds", "x,y"},
         {Who::coach, "/sessions/compare?ids=,,&sessions=x", "MacOSSessionComparisonPage", "full", "", "sessionIds", ""},
-        {Who::coach, "/sessions/details/s1", "MacOSSessionDetailsPage", "full", "", "sessionId", "s1"},
+        {Who::coach, "/sessions/details/s1", "MacOSSessionDetailsPage", "full", ""},
         {Who::coach, "/sessions/details/s1/analytics/p1", "MacOSPlayerAnalyticsPage", "full", "", "playerId", "p1"},
         {Who::coach, "/sessions/details/s1/snipping/d1", "MacOSSessionDetailsPage", "full", "/sessions/details/s1"},
         {Who::coach, "/sessions/playback", "error: File path required. Please open playback from Playback History.", "full", ""},
@@ -243,6 +244,24 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
             EXPECT_EQ(scope.placeholder()->argument(row.argument), QString(row.value));
         }
     }
+}
+
+TEST(RouteTable, TheSessionDetailsRouteBuildsThePageOfItsId) {
+    RouteScope scope(Who::coach);
+    scope.router->go("/sessions/details/s1");
+    auto* page = qobject_cast<MacOSSessionDetailsPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->sessionId(), "s1");
+    // Without an id the builder shows the error page.
+    for (const auto& base : scope.router->config().routes)
+        if (const auto* route = std::get_if<GoRoute>(&base); route && route->name == "session-details") {
+            std::unique_ptr<QWidget> shown(route->builder(RouterState{}));
+            auto* error = qobject_cast<RouteErrorPage*>(shown.get());
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->message(), "Session ID required");
+            return;
+        }
+    ADD_FAILURE() << "no session-details route";
 }
 
 TEST(RouteTable, TheCodePageTakesTextOnly) {

@@ -6,6 +6,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/providers/feature_flags.h"
 
 #include <vector>
@@ -102,7 +103,18 @@ std::vector<GoRoute> playerStandaloneRoutes() {
     return {details};
 }
 
-std::vector<GoRoute> sessionStandaloneRoutes() {
+SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {[c](const QString& location) { c->read(routerProvider)->push(location); },
+            [c](const QString& location) { c->read(routerProvider)->go(location); },
+            [c] {
+                auto router = c->read(routerProvider);
+                if (!router->pop()) router->go(QStringLiteral("/sessions"));
+            }};
+}
+
+std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     GoRoute snipping = pageRoute("snipping/:dataId", "session-snipping", &standaloneSnipping);
     snipping.redirect = [](const RouterState& s) {
         return snippingRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(), s);
@@ -113,10 +125,10 @@ std::vector<GoRoute> sessionStandaloneRoutes() {
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
         return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
     });
-    GoRoute details = pageRoute("/sessions/details/:id", "session-details", [](const RouterState& s) -> QWidget* {
+    GoRoute details = pageRoute("/sessions/details/:id", "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         if (!id) return routeErrorWithMessage(QStringLiteral("Session ID required"));
-        return placeholderPage("MacOSSessionDetailsPage", s, {{"sessionId", *id}});
+        return new MacOSSessionDetailsPage(*c, *id, sessionPageNavigation(*c));
     }, {analytics, snipping});
     return {
         placeholderRoute("/sessions/create-session", "create-session", "MacOSCreateSessionPage", [](const RouterState& s) {

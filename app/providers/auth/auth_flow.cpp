@@ -7,6 +7,7 @@
 #include "app/providers/sign_out.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/services/auth_service.h"
+#include "app/services/background_sync_service.h"
 #include "app/services/cloud_adapters.h"
 #include "app/services/user_service.h"
 #include "platform/base/task_guard.h"
@@ -288,6 +289,20 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
     setState(container, AuthState::loggedIn);
 }
 
+// Background sync tasks and their history belong to the user who signs out.
+static QCoro::Task<void> clearBackgroundSync() {
+    QString failure;
+    try {
+        auto& sync = BackgroundSyncService::instance();
+        co_await sync.cancelAllSyncs();
+        sync.clearHistory();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty()) authFlowLog(QStringLiteral("Background sync cleared"));
+    else authFlowLog(QStringLiteral("Failed to clear background sync: ") + failure);
+}
+
 QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     Graph::clearClient();
     UnAuthClient::clearClient();
@@ -299,7 +314,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.invalidate(teamsProvider);
     container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
-    authFlowLog(QStringLiteral("Background sync cleared"));
+    co_await clearBackgroundSync();
     setState(container, AuthState::loggedOut);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+// A titled, still empty section of the session details page, standing where a section that is
+// not built yet goes. With a toggle it collapses and expands like the real sections (click on
+// its header, or Enter / Space with keyboard focus).
+class SessionSectionStandIn : public KvWidget {
+    Q_OBJECT
+public:
+    SessionSectionStandIn(const QString& title, std::function<void()> onToggle = {}, bool isCollapsed = false,
+                          QWidget* parent = nullptr);
+
+    QString title() const { return title_; }
+    bool isCollapsed() const { return collapsed_; }
+    void setCollapsed(bool collapsed);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    QString title_;
+    std::function<void()> onToggle_;
+    bool collapsed_;
+    bool focusRing_ = false;
+};
+
+} // namespace kv

@@ -1,0 +1,638 @@
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
+
+#include "app/components/empty_state.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_secondary_button.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
+#include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/session_section_stand_in.h"
+#include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/session_data/session_pod_data_provider.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QColor detailsAccent() { return argb(MacOSSessionDetailsPage::kAccent); }
+
+// Text in the page's fixed accent, kept readable on the light theme's surfaces.
+QColor detailsAccentText(const KvTokens& t) { return t.readable(detailsAccent(), t.surface); }
+
+// The back control of the loading, error and not-found states: a chevron and "SESSIONS".
+class SessionDetailsBackButton : public KvButtonBase {
+public:
+    explicit SessionDetailsBackButton(QWidget* parent) : KvButtonBase(parent), tint_(new KvColorAnim(this, 100)) {
+        setObjectName(QStringLiteral("detailsBack"));
+        setAccessibleName(QStringLiteral("SESSIONS"));
+        trackHover(100);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(labelStyle(), QStringLiteral("SESSIONS"), KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(12 + 16 + 6 + s.width() + 14)), 40);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const double h = hoverValue();
+        p.fillRect(rect(), withOpacity(detailsAccent(), 0.08 * h));
+        const QColor border = mixColor(KorvaneTheme::getBorderColor(this), detailsAccent(), h);
+        p.fillRect(QRect(0, 0, 2, height()), border);
+        const QColor ink = tint_->value(hovered() ? detailsAccentText(t) : t.inkMuted);
+        paintKvIcon(p, QRectF(12, (height() - 16) / 2.0, 16, 16), DesktopIcons::chevronLeft(), 16, ink);
+        TextStyle s = labelStyle();
+        s.color = ink;
+        KvText::draw(p, QRectF(34, 0, width() - 34, height()), s, QStringLiteral("SESSIONS"),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
+        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 2, t.accent);
+    }
+
+private:
+    static TextStyle labelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
+    KvColorAnim* tint_;
+};
+
+// The page's buttons: secondary (outlined) or primary (filled with the accent).
+class SessionDetailsButton : public KvButtonBase {
+public:
+    SessionDetailsButton(const QString& label, bool secondary, QWidget* parent)
+        : KvButtonBase(parent), label_(label), secondary_(secondary), fill_(new KvColorAnim(this, 100)),
+          ink_(new KvColorAnim(this, 100)) {
+        setAccessibleName(label);
+        trackHover(100);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(labelStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width() + 40)), 40);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const QRectF r = QRectF(rect());
+        QColor fill, border, ink;
+        double borderWidth = 1;
+        if (secondary_) {
+            fill = hovered() ? t.raised : QColor(Qt::transparent);
+            border = KorvaneTheme::getBorderColor(this);
+            ink = hovered() ? t.ink : t.inkMuted;
+        } else {
+            fill = withOpacity(detailsAccent(), hovered() ? 1.0 : 0.9);
+            border = detailsAccent();
+            borderWidth = 2;
+            ink = t.onFill(detailsAccent());
+        }
+        KvPaint::box(p, r, 0, fill_->value(fill), border, borderWidth);
+        TextStyle s = labelStyle();
+        s.color = ink_->value(ink);
+        KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+        if (keyboardFocused()) KvPaint::focusRing(p, r, 2, t.accent);
+    }
+
+private:
+    static TextStyle labelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
+    QString label_;
+    bool secondary_;
+    KvColorAnim* fill_;
+    KvColorAnim* ink_;
+};
+
+// A band with a 2-pixel bottom border in the page's border colour.
+class SessionDetailsTopBar : public KvWidget {
+public:
+    explicit SessionDetailsTopBar(QWidget* parent) : KvWidget(parent) { setObjectName(QStringLiteral("detailsTopBar")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().surface);
+        p.fillRect(QRect(0, height() - 2, width(), 2), KorvaneTheme::getBorderColor(this));
+    }
+};
+
+// A block in one token colour (the title placeholder, the short rule).
+class SessionDetailsBlock : public KvWidget {
+public:
+    SessionDetailsBlock(KvColor color, QSize size, QWidget* parent) : KvWidget(parent), color_(color) { setFixedSize(size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().color(color_));
+    }
+
+private:
+    KvColor color_;
+};
+
+// The side panel holding the information panel: surface, a 2-pixel right border.
+class SessionDetailsPanel : public KvWidget {
+public:
+    explicit SessionDetailsPanel(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("detailsSidePanel"));
+        setFixedWidth(280);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().surface);
+        p.fillRect(QRect(width() - 2, 0, 2, height()), KorvaneTheme::getBorderColor(this));
+    }
+};
+
+// An icon in a square box with a coloured border.
+class SessionDetailsIconBox : public KvWidget {
+public:
+    SessionDetailsIconBox(KvIcon icon, std::optional<KvColor> border, QWidget* parent)
+        : KvWidget(parent), icon_(icon), border_(border) {
+        setFixedSize(56, 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        if (border_) KvPaint::box(p, QRectF(rect()), 6, Qt::transparent, t.color(*border_), 2);
+        paintKvIcon(p, QRectF(rect()), icon_, 28, border_ ? t.color(*border_) : t.inkMuted);
+    }
+
+private:
+    KvIcon icon_;
+    std::optional<KvColor> border_;
+};
+
+// The two tabs: PLAYERS and TEAM ANALYTICS; Left / Right move between them with keyboard focus.
+class SessionDetailsTabBar : public KvWidget {
+public:
+    explicit SessionDetailsTabBar(std::function<void(int)> onSelect, QWidget* parent)
+        : KvWidget(parent), onSelect_(std::move(onSelect)) {
+        setObjectName(QStringLiteral("detailsTabs"));
+        setFocusPolicy(Qt::StrongFocus);
+        setClickable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    int current() const { return current_; }
+    void setCurrent(int index) {
+        current_ = index;
+        update();
+    }
+    QSize sizeHint() const override { return QSize(int(tabRect(1).right()) + 24, 46); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        p.fillRect(rect(), t.surface);
+        p.fillRect(QRect(0, height() - 2, width(), 2), KorvaneTheme::getBorderColor(this));
+        for (int i = 0; i < 2; ++i) {
+            const QRectF r = tabRect(i);
+            TextStyle s = style(i == current_);
+            s.color = i == current_ ? detailsAccentText(t) : t.inkMuted;
+            KvText::draw(p, r, s, label(i), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+            if (i == current_) p.fillRect(QRectF(r.left(), height() - 3, r.width(), 3), detailsAccent());
+            if (i == current_ && focusRing_) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        for (int i = 0; i < 2; ++i)
+            if (tabRect(i).contains(e->position())) select(i);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Left) select(0);
+        else if (e->key() == Qt::Key_Right) select(1);
+        else KvWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        update();
+        KvWidget::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        focusRing_ = false;
+        update();
+        KvWidget::focusOutEvent(e);
+    }
+
+private:
+    static QString label(int i) { return i == 0 ? QStringLiteral("PLAYERS") : QStringLiteral("TEAM ANALYTICS"); }
+    static TextStyle style(bool selected) {
+        return KvTheme::monoStyle({.fontSize = 12, .fontWeight = selected ? 800 : 600, .letterSpacing = 1.2});
+    }
+    QRectF tabRect(int i) const {
+        double x = 24;
+        for (int k = 0; k < i; ++k)
+            x += KvText::measure(style(true), label(k), KvText::kUnbounded, {.textScale = textScale()}).width() + 40;
+        const double w = KvText::measure(style(true), label(i), KvText::kUnbounded, {.textScale = textScale()}).width() + 40;
+        return QRectF(x, 0, w, 46);
+    }
+    void select(int i) {
+        if (i == current_) return;
+        setCurrent(i);
+        if (onSelect_) onSelect_(i);
+    }
+    std::function<void(int)> onSelect_;
+    int current_ = 0;
+    bool focusRing_ = false;
+};
+
+// The bordered placeholder of the session-data area while its rows load.
+class SessionDetailsLoadingBox : public KvWidget {
+public:
+    explicit SessionDetailsLoadingBox(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("detailsDataLoading"));
+        setFixedHeight(120);
+        auto* l = new QVBoxLayout(this);
+        auto* spinner = new KvSpinner(22, 2.5, this);
+        spinner->setColor(detailsAccent());
+        l->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        KvPaint::box(p, QRectF(rect()), 4, tokens().raised, KorvaneTheme::getBorderColor(this));
+    }
+};
+
+QWidget* detailsSlot(QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    auto* l = new QVBoxLayout(slot);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return slot;
+}
+
+// Puts child in the slot in place of what it held (the old content goes after this event).
+void detailsFillSlot(QWidget* slot, QWidget* child) {
+    auto* l = slot->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (child) l->addWidget(child);
+}
+
+KvLabel* detailsText(const QString& text, double size, int weight, KvColor color, QWidget* parent, double spacing = 1.2) {
+    auto* l = new KvLabel(text, KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = spacing}), color, parent);
+    l->setReadableOn(KvColor::surface);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QCoro::Task<void> detailsPullRefresh(QPointer<MacOSSessionDetailsPage> page) {
+    if (page) page->refresh();
+    co_return;
+}
+
+} // namespace
+
+MacOSSessionDetailsPage::MacOSSessionDetailsPage(ProviderContainer& container, QString sessionId,
+                                                 SessionPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(std::move(navigation)) {
+    setObjectName(QStringLiteral("MacOSSessionDetailsPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    root_->setSpacing(0);
+    contextWatch_ = container_.listen(sessionContextProvider(sessionId_), [this](const AsyncValue<SessionModel>&) { onContextChanged(); });
+    onContextChanged();
+}
+
+MacOSSessionDetailsPage::~MacOSSessionDetailsPage() {
+    dataWatch_.close();
+    contextWatch_.close();
+}
+
+int MacOSSessionDetailsPage::currentTab() const { return tabs_ ? tabs_->currentIndex() : 0; }
+
+void MacOSSessionDetailsPage::setCurrentTab(int index) {
+    if (!tabs_ || index < 0 || index > 1) return;
+    tabs_->setCurrentIndex(index);
+    static_cast<SessionDetailsTabBar*>(tabBar_)->setCurrent(index);
+}
+
+bool MacOSSessionDetailsPage::isSectionCollapsed(const QString& key) const {
+    auto it = collapsed_.find(key);
+    return it != collapsed_.end() && it->second;
+}
+
+void MacOSSessionDetailsPage::toggleSection(const QString& key) {
+    collapsed_[key] = !isSectionCollapsed(key);
+    applyCollapsed();
+}
+
+void MacOSSessionDetailsPage::openPlayerAnalytics(const QString& playerId) {
+    if (playerId.isEmpty()) return;
+    navigation_.pushTo(QStringLiteral("/sessions/details/") + sessionId_ + QStringLiteral("/analytics/") + playerId);
+}
+
+void MacOSSessionDetailsPage::refresh() {
+    container_.invalidate(sessionProvider);
+    container_.invalidate(sessionContextProvider(sessionId_));
+    container_.invalidate(sessionDataProvider(sessionId_));
+    container_.invalidate(sessionPodDataProvider(sessionId_));
+}
+
+bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_->isHidden(); }
+
+SessionSectionStandIn* MacOSSessionDetailsPage::standIn(const QString& key) const {
+    if (key == QLatin1String("analytics")) return analytics_;
+    if (key == QLatin1String("events")) return events_;
+    auto it = slotStandIns_.find(key);
+    return it == slotStandIns_.end() ? nullptr : it->second;
+}
+
+AdaptiveRefreshIndicator* MacOSSessionDetailsPage::refreshIndicator(int tab) const {
+    return tab == 0 ? playersRefresh_ : analyticsRefresh_;
+}
+
+void MacOSSessionDetailsPage::onContextChanged() {
+    const AsyncValue<SessionModel>& state = container_.read(sessionContextProvider(sessionId_));
+    if (state.hasError()) return showState(View::error);
+    const SessionModel* session = state.valueOrNull();
+    if (!session) return showState(View::loading);
+    if (!session->id) return showState(View::notFound);
+    const SessionModel copy = *session;
+    showState(View::content);
+    fillSession(copy);
+}
+
+void MacOSSessionDetailsPage::showState(View view) {
+    if (view == View::content) {
+        if (stateWidget_) {
+            stateWidget_->hide();
+            stateWidget_->deleteLater();
+            stateWidget_ = nullptr;
+        }
+        if (!content_) buildContent();
+        content_->show();
+        view_ = view;
+        viewShown_ = true;
+        return;
+    }
+    if (viewShown_ && view_ == view) return;
+    view_ = view;
+    viewShown_ = true;
+    if (content_) {
+        // The session left: drop its sections (the tab, scroll and collapsed flags stay with the page).
+        dataWatch_.close();
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+        playerList_ = nullptr;
+        analytics_ = events_ = nullptr;
+        slotStandIns_.clear();
+        tabs_ = nullptr;
+        tabBar_ = nullptr;
+        panel_ = nullptr;
+        playersRefresh_ = analyticsRefresh_ = nullptr;
+    }
+    if (stateWidget_) {
+        stateWidget_->hide();
+        stateWidget_->deleteLater();
+    }
+    auto* body = new QWidget(this);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(stateTopBar(view == View::loading));
+    v->addStretch(1);
+    auto* centre = new QVBoxLayout;
+    centre->setSpacing(12);
+    centre->setAlignment(Qt::AlignHCenter);
+    if (view == View::loading) {
+        auto* spinner = new KvSpinner(28, 2.5, body);
+        spinner->setColor(detailsAccent());
+        centre->addWidget(spinner, 0, Qt::AlignHCenter);
+        centre->addWidget(detailsText(QStringLiteral("LOADING SESSION..."), 12, 700, KvColor::inkMuted, body));
+    } else if (view == View::error) {
+        centre->addWidget(new SessionDetailsIconBox(KvIcon::material(0xe000), KvColor::red, body), 0, Qt::AlignHCenter);
+        centre->addWidget(detailsText(QStringLiteral("UNABLE TO LOAD SESSION"), 14, 800, KvColor::ink, body));
+        centre->addWidget(detailsText(QStringLiteral("PLEASE TRY AGAIN"), 11, 600, KvColor::inkMuted, body));
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        auto* goBack = new SessionDetailsButton(QStringLiteral("GO BACK"), true, body);
+        goBack->setObjectName(QStringLiteral("detailsGoBack"));
+        auto* retry = new SessionDetailsButton(QStringLiteral("RETRY"), false, body);
+        retry->setObjectName(QStringLiteral("detailsRetry"));
+        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+        connect(retry, &KvButtonBase::tapped, this, [this] { refresh(); });
+        buttons->addStretch(1);
+        buttons->addWidget(goBack);
+        buttons->addWidget(retry);
+        buttons->addStretch(1);
+        centre->addSpacing(8);
+        centre->addLayout(buttons);
+    } else {
+        centre->addWidget(new SessionDetailsIconBox(KvIcon::material(0xea76), std::nullopt, body), 0, Qt::AlignHCenter);
+        centre->addWidget(detailsText(QStringLiteral("SESSION NOT FOUND"), 14, 800, KvColor::ink, body));
+        centre->addWidget(detailsText(QStringLiteral("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"), 11, 600,
+                                      KvColor::inkMuted, body));
+        auto* goBack = new SessionDetailsButton(QStringLiteral("GO BACK"), false, body);
+        goBack->setObjectName(QStringLiteral("detailsGoBack"));
+        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+        centre->addSpacing(8);
+        centre->addWidget(goBack, 0, Qt::AlignHCenter);
+    }
+    v->addLayout(centre);
+    v->addStretch(1);
+    stateWidget_ = body;
+    root_->addWidget(body);
+}
+
+QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
+    auto* bar = new SessionDetailsTopBar(this);
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(16, 10, 16, 12);
+    h->setSpacing(16);
+    auto* back = new SessionDetailsBackButton(bar);
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(QStringLiteral("/sessions")); });
+    h->addWidget(back);
+    if (withTitlePlaceholder) {
+        h->addWidget(new SessionDetailsBlock(KvColor::line, QSize(1, 24), bar));
+        h->addWidget(new SessionDetailsBlock(KvColor::raised, QSize(220, 20), bar));
+    }
+    h->addStretch(1);
+    return bar;
+}
+
+QWidget* MacOSSessionDetailsPage::scrollingTab(AdaptiveRefreshIndicator*& indicator, QVBoxLayout*& column) {
+    auto* inner = new QWidget;
+    column = new QVBoxLayout(inner);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(12);
+    auto* scroll = new KvScrollArea(inner);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    indicator = new AdaptiveRefreshIndicator([this]() { return detailsPullRefresh(QPointer<MacOSSessionDetailsPage>(this)); }, scroll);
+    return indicator;
+}
+
+void MacOSSessionDetailsPage::buildContent() {
+    content_ = new QWidget(this);
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    toolbarSlot_ = detailsSlot(content_);
+    v->addWidget(toolbarSlot_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    panel_ = new SessionDetailsPanel(content_);
+    auto* pv = new QVBoxLayout(panel_);
+    pv->setContentsMargins(16, 16, 18, 16);
+    infoSlot_ = detailsSlot(panel_);
+    pv->addWidget(infoSlot_);
+    pv->addStretch(1);
+    row->addWidget(panel_);
+    auto* main = new QVBoxLayout;
+    main->setSpacing(0);
+    heroSlot_ = detailsSlot(content_);
+    heroSlot_->layout()->setContentsMargins(24, 16, 24, 16);
+    main->addWidget(heroSlot_);
+    auto* tabBar = new SessionDetailsTabBar([this](int i) { tabs_->setCurrentIndex(i); }, content_);
+    tabBar_ = tabBar;
+    main->addWidget(tabBar);
+    tabs_ = new QStackedWidget(content_);
+
+    QVBoxLayout* players = nullptr;
+    tabs_->addWidget(scrollingTab(playersRefresh_, players));
+    structureSlot_ = detailsSlot(nullptr);
+    dataSlot_ = detailsSlot(nullptr);
+    players->addWidget(structureSlot_);
+    players->addWidget(dataSlot_);
+    playerList_ = new MacOSPlayerListSection(
+        container_, sessionId_, [this](const QString& playerId) { openPlayerAnalytics(playerId); }, isSectionCollapsed("players"),
+        [this] { toggleSection(QStringLiteral("players")); });
+    players->addWidget(playerList_);
+    players->addStretch(1);
+
+    QVBoxLayout* analytics = nullptr;
+    tabs_->addWidget(scrollingTab(analyticsRefresh_, analytics));
+    analytics_ = new SessionSectionStandIn(QStringLiteral("TEAM ANALYTICS"), [this] { toggleSection(QStringLiteral("analytics")); },
+                                           isSectionCollapsed("analytics"));
+    events_ = new SessionSectionStandIn(QStringLiteral("EVENTS"), [this] { toggleSection(QStringLiteral("events")); },
+                                        isSectionCollapsed("events"));
+    analytics->addWidget(analytics_);
+    analytics->addWidget(events_);
+    analytics->addStretch(1);
+
+    main->addWidget(tabs_, 1);
+    row->addLayout(main, 1);
+    v->addLayout(row, 1);
+    root_->addWidget(content_);
+    updateSidePanel();
+
+    dataWatch_ = container_.listen(sessionDataProvider(sessionId_),
+                                   [this](const AsyncValue<std::vector<SessionDataModel>>&) { onDataChanged(); });
+    onDataChanged();
+}
+
+void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
+    auto standIn = [this](const QString& key, const QString& title, QWidget* slot, std::function<void()> toggle) {
+        auto* s = new SessionSectionStandIn(title, std::move(toggle), isSectionCollapsed(key));
+        slotStandIns_[key] = s;
+        detailsFillSlot(slot, s);
+    };
+    const QString name = session.name.value_or(QString()).trimmed();
+    standIn(QStringLiteral("toolbar"), name.isEmpty() ? QStringLiteral("SESSION") : name.toUpper(), toolbarSlot_, {});
+    toolbarSlot_->layout()->setContentsMargins(16, 10, 16, 10);
+    standIn(QStringLiteral("info"), QStringLiteral("SESSION INFO"), infoSlot_, {});
+    standIn(QStringLiteral("hero"), QStringLiteral("OVERVIEW"), heroSlot_, {});
+    standIn(QStringLiteral("structure"), QStringLiteral("STRUCTURE"), structureSlot_, [this] { toggleSection(QStringLiteral("structure")); });
+}
+
+void MacOSSessionDetailsPage::onDataChanged() {
+    if (!dataSlot_) return;
+    const auto& state = container_.read(sessionDataProvider(sessionId_));
+    slotStandIns_.erase(QStringLiteral("metrics"));
+    if (state.hasError()) {
+        dataState_ = QStringLiteral("error");
+        auto* retry = new KvSecondaryButton(QStringLiteral("Retry"), {}, true);
+        retry->setObjectName(QStringLiteral("detailsDataRetry"));
+        connect(retry, &KvButtonBase::tapped, this, [this] { container_.invalidate(sessionDataProvider(sessionId_)); });
+        auto* notice = new EmptyState(state.errorText(), {.title = QStringLiteral("Could not load session metrics"),
+                                                          .action = retry,
+                                                          .tone = EmptyStateTone::warning,
+                                                          .compact = true});
+        notice->setObjectName(QStringLiteral("detailsDataError"));
+        detailsFillSlot(dataSlot_, notice);
+    } else if (!state.valueOrNull()) {
+        dataState_ = QStringLiteral("loading");
+        detailsFillSlot(dataSlot_, new SessionDetailsLoadingBox(nullptr));
+    } else {
+        dataState_ = QStringLiteral("rows");
+        // The metrics grid of the rows comes here.
+        auto* grid = new SessionSectionStandIn(QStringLiteral("KEY METRICS"), [this] { toggleSection(QStringLiteral("metrics")); },
+                                               isSectionCollapsed("metrics"));
+        slotStandIns_[QStringLiteral("metrics")] = grid;
+        detailsFillSlot(dataSlot_, grid);
+    }
+}
+
+void MacOSSessionDetailsPage::applyCollapsed() {
+    for (const auto& [key, section] : slotStandIns_)
+        if (key == QLatin1String("structure") || key == QLatin1String("metrics")) section->setCollapsed(isSectionCollapsed(key));
+    if (playerList_) playerList_->setCollapsed(isSectionCollapsed(QStringLiteral("players")));
+    if (analytics_) analytics_->setCollapsed(isSectionCollapsed(QStringLiteral("analytics")));
+    if (events_) events_->setCollapsed(isSectionCollapsed(QStringLiteral("events")));
+}
+
+void MacOSSessionDetailsPage::updateSidePanel() {
+    if (panel_) panel_->setVisible(displayWidth(this) >= kSidePanelWidth);
+}
+
+void MacOSSessionDetailsPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().surface);
+}
+
+void MacOSSessionDetailsPage::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    updateSidePanel();
+}
+
+void MacOSSessionDetailsPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    updateSidePanel();
+}
+
+void MacOSSessionDetailsPage::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        navigation_.goTo(QStringLiteral("/sessions"));
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+} // namespace kv

@@ -1,0 +1,281 @@
+// The session details page against the local backend: its states, tabs, sections, side panel,
+// navigation and refresh.
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
+
+#include "app/components/empty_state.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/adaptive.h"
+#include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/session_section_stand_in.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/services/service_test_support.h"
+#include "app/theme/kv/theme_manager.h"
+#include "platform/testing/test_output.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+void detailsSettle(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+QStringList detailsTexts(QWidget* root) {
+    QStringList out;
+    for (auto* l : root->findChildren<KvLabel*>())
+        if (l->isVisibleTo(root)) out << l->text();
+    return out;
+}
+
+int& detailsRowLoads() {
+    static int loads = 0;
+    return loads;
+}
+
+// Fails the first load of the rows, then gives none.
+QCoro::Task<std::vector<SessionDataModel>> detailsRowsFailingOnce(Ref, QString) {
+    if (detailsRowLoads()++ == 0) throw std::runtime_error("rows offline");
+    co_return std::vector<SessionDataModel>{};
+}
+
+QCoro::Task<SessionModel> detailsSessionWithoutId(Ref, QString) {
+    SessionModel s;
+    s.name = QStringLiteral("Ghost");
+    co_return s;
+}
+
+// A themed window of a given size holding the page.
+struct DetailsPageWindow {
+    DetailsPageWindow(QWidget* page, int w, int h) : window(std::make_unique<QWidget>()) {
+        manager = new ThemeManager(window.get(), ThemeMode::dark);
+        auto* v = new QVBoxLayout(window.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(page);
+        window->resize(w, h);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        detailsSettle();
+    }
+    void snapshots(const QString& name) {
+        for (int i = 0; i < 2; ++i) {
+            const bool dark = KvTokens::of(window.get()).isDark();
+            kv::test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+            detailsSettle(2);
+        }
+    }
+    std::unique_ptr<QWidget> window;
+    ThemeManager* manager;
+};
+
+class SessionDetailsPageTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        c = std::make_unique<ProviderContainer>();
+        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
+                               {"date", "2026-03-03T09:00:00Z"}});
+        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+    }
+    void TearDown() override {
+        page = nullptr;
+        window.reset();
+        c.reset();
+        ServiceBackendTest::TearDown();
+    }
+    MacOSSessionDetailsPage* open(const std::string& id, int w = 1400, int h = 900) {
+        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; },
+                                  [this] { ++backs; }};
+        page = new MacOSSessionDetailsPage(*c, QString::fromStdString(id), nav);
+        firstView = page->view();
+        firstTexts = detailsTexts(page);
+        window = std::make_unique<DetailsPageWindow>(page, w, h);
+        return page;
+    }
+    bool waitForView(MacOSSessionDetailsPage::View v) {
+        return test::waitUntil([&] { return page->view() == v; }, 15000);
+    }
+    template <typename W = QWidget>
+    W* child(const char* name) {
+        for (W* w : page->findChildren<W*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(page)) return w;
+        return nullptr;
+    }
+
+    std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<DetailsPageWindow> window;
+    MacOSSessionDetailsPage* page = nullptr;
+    QStringList pushed, went;
+    int backs = 0;
+    MacOSSessionDetailsPage::View firstView{};
+    QStringList firstTexts;
+};
+
+TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
+    open(sessionA);
+    EXPECT_EQ(firstView, MacOSSessionDetailsPage::View::loading);
+    EXPECT_TRUE(firstTexts.contains("LOADING SESSION..."));
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
+    detailsSettle();
+    EXPECT_EQ(page->standIn("toolbar")->title(), "TUESDAY TRAINING");
+    EXPECT_TRUE(page->showsSidePanel());
+    ASSERT_NE(page->playerList(), nullptr);
+    EXPECT_EQ(page->playerList()->sessionId(), QString::fromStdString(sessionA));
+    EXPECT_TRUE(page->playerList()->isVisibleTo(page));
+    window->snapshots("session_details_1400");
+
+    // Every section starts expanded; each key toggles only its own section.
+    for (const char* key : {"structure", "metrics", "players", "analytics", "events"}) EXPECT_FALSE(page->isSectionCollapsed(key));
+    page->toggleSection("players");
+    page->toggleSection("players");
+    EXPECT_FALSE(page->isSectionCollapsed("players"));
+    page->toggleSection("events");
+    EXPECT_TRUE(page->isSectionCollapsed("events"));
+    EXPECT_TRUE(page->standIn("events")->isCollapsed());
+    EXPECT_FALSE(page->standIn("analytics")->isCollapsed());
+    // A click on a section's header toggles it.
+    SessionSectionStandIn* structure = page->standIn("structure");
+    QTest::mouseClick(structure, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(page->isSectionCollapsed("structure"));
+    EXPECT_TRUE(structure->isCollapsed());
+    structure->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(structure, Qt::Key_Return);
+    EXPECT_FALSE(page->isSectionCollapsed("structure"));
+
+    // Tabs by click and by arrow keys.
+    QWidget* tabs = child("detailsTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(page->currentTab(), 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(200, 20));
+    EXPECT_EQ(page->currentTab(), 1);
+    EXPECT_TRUE(page->standIn("analytics")->isVisibleTo(page));
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(page->currentTab(), 0);
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(page->currentTab(), 1);
+    window->snapshots("session_details_analytics_1400");
+
+    // A player's analytics: nothing for an empty id.
+    page->openPlayerAnalytics("");
+    EXPECT_TRUE(pushed.isEmpty());
+    page->openPlayerAnalytics("p");
+    EXPECT_EQ(pushed, QStringList{QString::fromStdString("/sessions/details/" + sessionA + "/analytics/p")});
+
+    // Escape leaves for the session list.
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(went, QStringList{"/sessions"});
+}
+
+TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
+    open(sessionA, 1024, 768);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
+    EXPECT_TRUE(page->showsSidePanel());
+    window->snapshots("session_details_1024");
+    window->window->resize(899, 700);
+    detailsSettle();
+    EXPECT_FALSE(page->showsSidePanel());
+    window->window->resize(900, 700);
+    detailsSettle();
+    EXPECT_TRUE(page->showsSidePanel());
+}
+
+TEST_F(SessionDetailsPageTest, AFailedLoadOffersRetryAndGoBack) {
+    open(sessionB); // not on the backend yet
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::error));
+    detailsSettle();
+    const QStringList texts = detailsTexts(page);
+    EXPECT_TRUE(texts.contains("UNABLE TO LOAD SESSION"));
+    EXPECT_TRUE(texts.contains("PLEASE TRY AGAIN"));
+    window->snapshots("session_details_error_1400");
+    window->window->resize(1024, 768);
+    detailsSettle();
+    window->snapshots("session_details_error_1024");
+
+    QTest::mouseClick(child("detailsGoBack"), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    QTest::mouseClick(child("detailsBack"), Qt::LeftButton);
+    EXPECT_EQ(went, QStringList{"/sessions"});
+
+    // RETRY reloads: the session exists now.
+    insertRow("sessions", {{"id", sessionB}, {"name", "Friday"}, {"user_id", coachA}, {"activity", "match"}});
+    QWidget* retry = child("detailsRetry");
+    ASSERT_NE(retry, nullptr);
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Return);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    EXPECT_EQ(page->standIn("toolbar")->title(), "FRIDAY");
+}
+
+TEST_F(SessionDetailsPageTest, ASessionWithoutIdIsNotFound) {
+    c->overrideWith(sessionContextProvider(QStringLiteral("gone")), FutureProvider<SessionModel>([](Ref r) {
+                        return detailsSessionWithoutId(std::move(r), QString());
+                    }));
+    page = new MacOSSessionDetailsPage(*c, QStringLiteral("gone"), SessionPageNavigation{{}, [this](const QString& l) { went << l; },
+                                                                                          [this] { ++backs; }});
+    window = std::make_unique<DetailsPageWindow>(page, 1400, 900);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::notFound));
+    detailsSettle();
+    EXPECT_TRUE(detailsTexts(page).contains("SESSION NOT FOUND"));
+    EXPECT_TRUE(detailsTexts(page).contains("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"));
+    window->snapshots("session_details_not_found_1400");
+    QTest::mouseClick(child("detailsGoBack"), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(SessionDetailsPageTest, PullingEitherTabReloadsTheSessionAndItsRows) {
+    open(sessionA);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
+    // A change on the backend shows after a pull on TEAM ANALYTICS.
+    seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {name: \"Renamed\"}) { id } }",
+         {{"id", sessionA}});
+    page->setCurrentTab(1);
+    page->refreshIndicator(1)->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return page->standIn("toolbar") && page->standIn("toolbar")->title() == "RENAMED"; }, 15000));
+    // The tab, the collapsed flags and the player list survive the reload.
+    EXPECT_EQ(page->currentTab(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
+}
+
+TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRowsOnly) {
+    detailsRowLoads() = 0;
+    c->overrideWith(sessionDataProvider(QString::fromStdString(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
+                        return detailsRowsFailingOnce(std::move(r), QString());
+                    }));
+    open(sessionA);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "error"; }, 15000));
+    detailsSettle();
+    auto* notice = child<EmptyState>("detailsDataError");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->title().value_or(QString()), "Could not load session metrics");
+    EXPECT_EQ(notice->message(), "rows offline");
+    EXPECT_EQ(notice->tone(), EmptyStateTone::warning);
+    EXPECT_TRUE(page->standIn("structure")->isVisibleTo(page));
+    EXPECT_TRUE(page->playerList()->isVisibleTo(page));
+    window->snapshots("session_details_rows_error_1400");
+    QTest::mouseClick(child("detailsDataRetry"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
+    EXPECT_EQ(detailsRowLoads(), 2);
+    EXPECT_EQ(page->view(), MacOSSessionDetailsPage::View::content);
+}
+
+} // namespace
+} // namespace kv

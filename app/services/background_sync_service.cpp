@@ -1,0 +1,32 @@
+#include "app/services/background_sync_service.h"
+
+#include "platform/system/local_notification_service.h"
+
+#include <QDebug>
+
+namespace kv {
+
+BackgroundSyncService& BackgroundSyncService::instance() {
+    static BackgroundSyncService s(LocalNotificationService::instance());
+    return s;
+}
+
+BackgroundSyncService::BackgroundSyncService(LocalNotificationService& notifications) : notifications_(notifications) {}
+
+QCoro::Task<void> BackgroundSyncService::initialize() {
+    co_await notifications_.initialize();
+    qDebug().noquote() << "BackgroundSyncService initialized";
+}
+
+QCoro::Task<void> BackgroundSyncService::cancelAllSyncs() {
+    tasks_.clear();
+    co_await notifications_.cancelSyncProgressNotification();
+    qDebug().noquote() << "All sync tasks cancelled";
+}
+
+void BackgroundSyncService::clearHistory() {
+    history_.clear();
+    qDebug().noquote() << "Sync history cleared";
+}
+
+} // namespace kv
