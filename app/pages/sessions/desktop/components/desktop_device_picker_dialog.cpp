@@ -1,16 +1,547 @@
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 
+#include "app/components/kv_chip_row.h"
+#include "app/components/kv_label.h"
+#include "app/components/pod_picker_dialog.h"
+#include "app/components/pod_picker_result.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/overlay_host.h"
+#include "app/providers/pods/pods_provider.h"
+#include "app/services/pod_matcher.h"
+#include "app/services/usb_pod_scanner.h"
+#include "app/theme/kv/kv_theme.h"
+#include "app/utils/domain_display.h"
+#include "platform/base/task_guard.h"
+#include "platform/state/provider.h"
+
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
+
 namespace kv {
+
+namespace {
+
+constexpr char32_t kPickerIconUsb = 0xe1e0, kPickerIconFolder = 0xe2c8, kPickerIconFile = 0xe24d;
+
+void pickerLog(const QString& line) { qDebug().noquote() << QStringLiteral("[FileImport] ") + line; }
+
+QString pickerOrNull(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
+
+TextStyle pickerTitleStyle() { return KvTheme::sans(13, 600, {}, 1.3, 0.4); }
+TextStyle pickerLineStyle() { return KvTheme::sans(11, 400, {}, 1.3); }
+TextStyle pickerSectionStyle() { return KvTheme::sans(10, 800, {}, 1.3, 1.4); }
+TextStyle pickerChipStyle() { return KvTheme::sans(9, 700, {}, 1.2, 0.9); }
+
+// A small, extra-bold, letter-spaced muted label above a section.
+KvLabel* pickerSectionLabel(const QString& text, QWidget* parent) {
+    auto* label = new KvLabel(text, pickerSectionStyle(), KvColor::inkMuted, parent);
+    label->setReadableOn(KvColor::surface);
+    return label;
+}
+
+// The bordered box the USB section shows in place of devices.
+class PickerStatusBox : public KvWidget {
+public:
+    PickerStatusBox(const QString& text, bool scanning, QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("usbStatus"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 18, 16, 18);
+        row->setSpacing(10);
+        if (scanning) {
+            // The spinner and the text centred together.
+            row->addStretch(1);
+            row->addWidget(new KvSpinner(14, 2, this), 0, Qt::AlignVCenter);
+        }
+        auto* label = KvLabel::wrapping(text, scanning ? pickerSectionStyle() : pickerLineStyle(), KvColor::inkMuted, this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setReadableOn(KvColor::surface);
+        row->addWidget(label, scanning ? 0 : 1, Qt::AlignVCenter);
+        if (scanning) row->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, rect(), 6, Qt::transparent, tokens().line);
+    }
+};
+
+void pickerClearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide(); // out of the focus chain at once
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) pickerClearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
 
 QString toString(DeviceType t) {
     return t == DeviceType::usb ? QStringLiteral("DeviceType.usb") : QStringLiteral("DeviceType.file");
 }
 
-DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, QWidget* parent)
-    : KvWidget(parent), playerName_(playerName) {}
+// ---- platform dialogs ---------------------------------------------------------------------------
 
-QCoro::Task<std::optional<DevicePickerResult>> DesktopDevicePickerDialog::show(const QWidget*, QString) {
-    co_return std::nullopt;
+DevicePickerPlatformDialogs DevicePickerPlatformDialogs::desktop() {
+    DevicePickerPlatformDialogs d;
+    d.selectFolder = [](const QWidget* context, QString title) -> QCoro::Task<std::optional<QString>> {
+        const QString folder = QFileDialog::getExistingDirectory(const_cast<QWidget*>(context), title);
+        co_return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    };
+    d.openFile = [](const QWidget* context, QString title, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+        QStringList patterns;
+        for (const QString& e : extensions) patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+        const QString filter = QStringLiteral("Pod data (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        const QString path = QFileDialog::getOpenFileName(const_cast<QWidget*>(context), title, QString(), filter);
+        co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    return d;
+}
+
+DevicePickerPlatformDialogs& DevicePickerPlatformDialogs::current() {
+    static DevicePickerPlatformDialogs dialogs = desktop();
+    return dialogs;
+}
+
+// ---- rows, close button, chips ------------------------------------------------------------------
+
+DeviceRow::DeviceRow(KvIcon icon, QString title, QString subtitle, std::optional<QString> detail, bool tappable,
+                     QWidget* parent)
+    : KvButtonBase(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)),
+      detail_(std::move(detail)) {
+    setAccessibleName(title_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    trackHover(100);
+    setActive(tappable);
+}
+
+void DeviceRow::setAttached(bool attached) {
+    attached_ = attached;
+    update();
+}
+
+QSize DeviceRow::sizeHint() const {
+    double h = KvText::lineHeight(pickerTitleStyle(), textScale());
+    if (!subtitle_.isEmpty()) h += 2 + KvText::lineHeight(pickerLineStyle(), textScale());
+    if (detail_ && !detail_->isEmpty()) h += 1 + KvText::lineHeight(pickerLineStyle(), textScale());
+    return QSize(320, int(std::ceil(std::max(h, 20.0) + 20)));
+}
+
+void DeviceRow::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    // Only what shows: a row half under the list's edge draws its visible part.
+    p.setClipRegion(e->region());
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const bool on = isActive();
+    const double hover = on ? hoverValue() : 0;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = attached_ ? 4 : 6;
+    KvPaint::box(p, box, radius, withOpacity(t.accent, 0.05 * hover),
+                 mixColor(t.line, withOpacity(t.accent, 0.5), hover));
+    if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), radius, t.accent);
+
+    const double left = attached_ ? 14 : 12;
+    const QRectF iconBox(left, (height() - 20) / 2.0, 20, 20);
+    paintKvIcon(p, iconBox, icon_, attached_ ? 16 : 18, withOpacity(on ? t.ink : t.inkMuted, on ? 1.0 : 0.4));
+    const double chevronX = width() - 12 - 14;
+    paintKvIcon(p, QRectF(chevronX, (height() - 14) / 2.0, 14, 14), DesktopIcons::chevronRight(), 14,
+                withOpacity(t.inkMuted, on ? 1.0 : 0.3));
+
+    const double x = iconBox.right() + 12;
+    const double w = chevronX - 8 - x;
+    double y = 10;
+    const double titleH = KvText::lineHeight(pickerTitleStyle(), textScale());
+    KvText::draw(p, QRectF(x, y, w, titleH), pickerTitleStyle().copyWith({.color = withOpacity(t.ink, on ? 1.0 : 0.4)}),
+                 title_.toUpper(), {.ellipsis = true, .textScale = textScale()});
+    y += titleH;
+    const double lineH = KvText::lineHeight(pickerLineStyle(), textScale());
+    const QColor muted = t.readable(t.inkMuted, t.surface);
+    const QString lines[] = {subtitle_, detail_.value_or(QString())};
+    for (int i = 0; i < 2; ++i) {
+        if (lines[i].isEmpty()) continue;
+        y += i == 0 ? 2 : 1;
+        KvText::draw(p, QRectF(x, y, w, lineH), pickerLineStyle().copyWith({.color = muted}), lines[i],
+                     {.ellipsis = true, .textScale = textScale()});
+        y += lineH;
+    }
+}
+
+void DeviceRow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) {
+        focusNextPrevChild(e->key() == Qt::Key_Down);
+        return;
+    }
+    KvButtonBase::keyPressEvent(e);
+}
+
+DevicePickerCloseButton::DevicePickerCloseButton(QWidget* parent) : KvButtonBase(parent) {
+    setAccessibleName(QStringLiteral("Close"));
+    setFixedSize(28, 28);
+    trackHover(100);
+}
+
+void DevicePickerCloseButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const double hover = hoverValue();
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(t.accent, 0.10 * hover),
+                 mixColor(t.line, t.accent, hover));
+    if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+    paintKvIcon(p, QRectF(rect()), DesktopIcons::close(), 14, mixColor(t.inkMuted, t.accent, hover));
+}
+
+ConfigChip::ConfigChip(QString label, QWidget* parent) : KvWidget(parent), label_(std::move(label)) {
+    setAccessibleName(label_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ConfigChip::sizeHint() const {
+    const QSizeF text = KvText::measure(pickerChipStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
+    return QSize(int(std::ceil(text.width() + 16)), int(std::ceil(text.height() + 8)));
+}
+
+void ConfigChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, Qt::transparent, t.lineStrong);
+    KvText::draw(p, QRectF(rect()), pickerChipStyle().copyWith({.color = t.readable(t.inkMuted, t.surface)}), label_,
+                 {.alignment = Qt::AlignCenter, .textScale = textScale()});
+}
+
+PodConfigChips::PodConfigChips(const PodConfig& config, QWidget* parent) : KvWidget(parent) {
+    auto* flow = new KvFlowLayout(this, 6, 6);
+    flow->setStartAligned(true);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& label : labels(config)) flow->addWidget(new ConfigChip(label, this));
+}
+
+QStringList PodConfigChips::labels(const PodConfig& config) {
+    QStringList out;
+    if (const auto n = config.playerNumber()) out << QStringLiteral("PLAYER %1").arg(*n);
+    if (const auto ms = config.logInterval()) out << QStringLiteral("LOG %1MS").arg(*ms);
+    if (const auto on = config.bootloader()) out << (*on ? QStringLiteral("BOOTLOADER ON") : QStringLiteral("BOOTLOADER OFF"));
+    return out;
+}
+
+int PodConfigChips::heightForWidth(int w) const { return layout()->heightForWidth(w); }
+
+// ---- the dialog ---------------------------------------------------------------------------------
+
+DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, QWidget* parent)
+    : KvWidget(parent), playerName_(playerName) {
+    setAccessibleName(title());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 14, 14, 12);
+    header->setSpacing(10);
+    auto* heading = new KvLabel(title(), KvTheme::sans(13, 800, {}, 1.3, 0.8), KvColor::ink, this);
+    heading->setEllipsis(true);
+    header->addWidget(heading, 1, Qt::AlignVCenter);
+    close_ = new DevicePickerCloseButton(this);
+    connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
+    header->addWidget(close_, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(20, 6, 20, 18);
+    content->setSpacing(0);
+    content->addWidget(pickerSectionLabel(QStringLiteral("USB DEVICES"), body));
+    content->addSpacing(8);
+    usbSection_ = new QVBoxLayout;
+    usbSection_->setContentsMargins(0, 0, 0, 0);
+    usbSection_->setSpacing(0);
+    content->addLayout(usbSection_);
+    content->addSpacing(8);
+    folderRow_ = new DeviceRow(KvIcon::material(kPickerIconFolder), QStringLiteral("SELECT FOLDER MANUALLY"),
+                               QStringLiteral("Pick the pod drive or folder yourself"), std::nullopt, false, body);
+    connect(folderRow_, &KvButtonBase::tapped, this, &DesktopDevicePickerDialog::selectFolderManually);
+    content->addWidget(folderRow_);
+    content->addSpacing(18);
+    content->addWidget(pickerSectionLabel(QStringLiteral("FILE SYSTEM"), body));
+    content->addSpacing(8);
+    browseRow_ = new DeviceRow(KvIcon::material(kPickerIconFile), QStringLiteral("BROWSE FOR FILE"),
+                               QStringLiteral("Select a .csv or .bin file"), std::nullopt, true, body);
+    connect(browseRow_, &KvButtonBase::tapped, this, &DesktopDevicePickerDialog::browseForFile);
+    content->addWidget(browseRow_);
+    content->addSpacing(14);
+    auto* hint = KvLabel::wrapping(QStringLiteral("No devices? Check USB connection or ensure pods are powered on."),
+                                   pickerLineStyle(), KvColor::inkMuted, body);
+    hint->setReadableOn(KvColor::surface);
+    content->addWidget(hint);
+    content->addStretch(1);
+    column->addWidget(new KvScrollArea(body, Qt::Vertical, this), 1);
+
+    rebuildUsbSection();
+    if (parent) holdPodList(ProviderContainer::of(parent));
+    spawn(runVolumeScan(this), "DesktopDevicePickerDialog.scanVolumes");
+}
+
+void DesktopDevicePickerDialog::holdPodList(ProviderContainer* container) {
+    if (!container) return;
+    podList_ = std::make_unique<ProviderSubscription>(container->listen(podProvider, [](const AsyncValue<std::vector<PodModel>>&) {}));
+}
+
+DesktopDevicePickerDialog::~DesktopDevicePickerDialog() = default;
+
+QString DesktopDevicePickerDialog::title() const { return QStringLiteral("ASSIGN POD TO ") + playerName_.toUpper(); }
+
+std::optional<QString> DesktopDevicePickerDialog::folderNameOf(const QString& path) {
+    // Either separator: a path of this desktop or one written on another.
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = path.split(separators);
+    if (parts.size() < 2 || parts[parts.size() - 2].isEmpty()) return std::nullopt;
+    return parts[parts.size() - 2];
+}
+
+QString DesktopDevicePickerDialog::deviceTitle(const UsbPodDevice& device) {
+    return formatPodName(device.name).value_or(device.name);
+}
+
+QString DesktopDevicePickerDialog::deviceSubtitle(const UsbPodDevice& device) {
+    return QStringLiteral("%1 file%2 · %3")
+        .arg(device.fileCount())
+        .arg(device.fileCount() == 1 ? QString() : QStringLiteral("s"))
+        .arg(device.formattedTotalSize());
+}
+
+std::optional<int> DesktopDevicePickerDialog::expandedIndex() const {
+    if (!expanded_ || expanded_->first != scanGeneration_) return std::nullopt;
+    return expanded_->second;
+}
+
+QString DesktopDevicePickerDialog::usbSectionText() const { return usbSectionText_; }
+
+void DesktopDevicePickerDialog::rebuildUsbSection() {
+    const bool hadFocus = focusWidget() && isAncestorOf(focusWidget());
+    pickerClearLayout(usbSection_);
+    deviceRows_.clear();
+    fileRows_.clear();
+    usbSectionText_.clear();
+    folderRow_->setActive(!isScanning_);
+    QWidget* owner = folderRow_->parentWidget();
+    if (isScanning_ || devices_.empty()) {
+        usbSectionText_ = isScanning_ ? QStringLiteral("SCANNING USB VOLUMES...")
+                                      : scanError_.value_or(QStringLiteral("NO USB PODS DETECTED"));
+        usbSection_->addWidget(new PickerStatusBox(usbSectionText_, isScanning_, owner));
+    } else {
+        const std::optional<int> open = expandedIndex();
+        for (int i = 0; i < int(devices_.size()); ++i) {
+            const UsbPodDevice& device = devices_[size_t(i)];
+            if (i > 0) usbSection_->addSpacing(8);
+            const QString title = deviceTitle(device);
+            auto* row = new DeviceRow(KvIcon::material(kPickerIconUsb), title, deviceSubtitle(device),
+                                      title != device.name ? std::optional<QString>(device.name) : std::nullopt,
+                                      device.hasFiles(), owner);
+            connect(row, &KvButtonBase::tapped, this, [this, i] { toggleDevice(i); });
+            usbSection_->addWidget(row);
+            deviceRows_ << row;
+            if (device.config && !PodConfigChips::labels(*device.config).isEmpty()) {
+                usbSection_->addSpacing(6);
+                usbSection_->addWidget(new PodConfigChips(*device.config, owner));
+            }
+            if (open != i) continue;
+            auto* files = new QVBoxLayout;
+            files->setContentsMargins(16, 4, 0, 0);
+            files->setSpacing(4);
+            for (int f = 0; f < int(device.files.size()); ++f) {
+                const UsbPodFile& file = device.files[size_t(f)];
+                auto* fileRow = new DeviceRow(DesktopIcons::document(), file.formattedDate() + QStringLiteral(" · ") + file.time,
+                                              file.formattedSize(), file.fileName, true, owner);
+                fileRow->setAttached(true);
+                connect(fileRow, &KvButtonBase::tapped, this, [this, i, f] { chooseFile(i, f); });
+                files->addWidget(fileRow);
+                fileRows_ << fileRow;
+            }
+            usbSection_->addLayout(files);
+        }
+    }
+    // Keyboard order follows the rows as shown.
+    QWidget* previous = close_;
+    for (DeviceRow* r : deviceRows_) {
+        setTabOrder(previous, r);
+        previous = r;
+        if (expandedIndex() && deviceRows_.indexOf(r) == *expandedIndex())
+            for (DeviceRow* f : fileRows_) {
+                setTabOrder(previous, f);
+                previous = f;
+            }
+    }
+    setTabOrder(previous, folderRow_);
+    setTabOrder(folderRow_, browseRow_);
+    // Shown now rather than at the layout's next turn, so focus can move to them at once.
+    if (owner->isVisible())
+        for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (hadFocus && !(focusWidget() && isAncestorOf(focusWidget()))) setFocus();
+    emit changed();
+}
+
+void DesktopDevicePickerDialog::toggleDevice(int index) {
+    if (index < 0 || index >= int(devices_.size()) || !devices_[size_t(index)].hasFiles()) return;
+    if (expandedIndex() == index) expanded_.reset();
+    else expanded_ = std::make_pair(scanGeneration_, index);
+    rebuildUsbSection();
+    if (index < deviceRows_.size()) deviceRows_[index]->setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopDevicePickerDialog::chooseFile(int deviceIndex, int fileIndex) {
+    if (deviceIndex < 0 || deviceIndex >= int(devices_.size())) return;
+    const UsbPodDevice& device = devices_[size_t(deviceIndex)];
+    if (fileIndex < 0 || fileIndex >= int(device.files.size())) return;
+    DevicePickerResult result;
+    result.type = DeviceType::usb;
+    result.deviceName = device.name;
+    result.usbDevice = device;
+    result.usbFile = device.files[size_t(fileIndex)];
+    finish(std::move(result));
+}
+
+void DesktopDevicePickerDialog::selectFolderManually() {
+    if (isScanning_) return;
+    spawn(runFolderScan(this), "DesktopDevicePickerDialog.scanDirectory");
+}
+
+void DesktopDevicePickerDialog::browseForFile() { spawn(runBrowse(this), "DesktopDevicePickerDialog.browse"); }
+
+bool DesktopDevicePickerDialog::isOpen(const QPointer<DesktopDevicePickerDialog>& self) {
+    if (!self) return false;
+    const OverlayRoute* route = OverlayRoute::of(self.data());
+    return !route || !route->isClosed();
+}
+
+void DesktopDevicePickerDialog::applyScan(UsbScanResult result, std::optional<QString> folder) {
+    devices_ = std::move(result.devices);
+    ++scanGeneration_;
+    isScanning_ = false;
+    scanError_ = result.error;
+    if (!scanError_ && folder && devices_.empty()) scanError_ = QStringLiteral("No pod files found in:\n") + *folder;
+    rebuildUsbSection();
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runVolumeScan(QPointer<DesktopDevicePickerDialog> self) {
+    UsbScanResult result = co_await UsbPodScanner::scanVolumes();
+    if (!isOpen(self)) co_return;
+    self->applyScan(std::move(result), std::nullopt);
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runFolderScan(QPointer<DesktopDevicePickerDialog> self) {
+    const std::optional<QString> folder =
+        co_await DevicePickerPlatformDialogs::current().selectFolder(self.data(), QStringLiteral("Select Pod Folder"));
+    if (!folder || !isOpen(self)) co_return;
+    self->isScanning_ = true;
+    self->scanError_.reset();
+    self->rebuildUsbSection();
+    UsbScanResult result = co_await UsbPodScanner::scanDirectory(*folder);
+    if (!isOpen(self)) co_return;
+    self->applyScan(std::move(result), folder);
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runBrowse(QPointer<DesktopDevicePickerDialog> self) {
+    const QStringList extensions = {QStringLiteral("csv"), QStringLiteral("bin")};
+    const std::optional<QString> path =
+        co_await DevicePickerPlatformDialogs::current().openFile(self.data(), QStringLiteral("Select pod data file"), extensions);
+    if (!path || path->isEmpty()) {
+        pickerLog(QStringLiteral("file picker cancelled or no path"));
+        co_return;
+    }
+    if (!isOpen(self)) {
+        pickerLog(QStringLiteral("dialog unmounted after file picker — aborting"));
+        co_return;
+    }
+    const std::optional<QString> folderName = folderNameOf(*path);
+    ProviderContainer* container = ProviderContainer::of(self.data());
+    const std::vector<PodModel> pods = container ? currentPods(*container) : std::vector<PodModel>{};
+    const PodMatchResult match = PodMatcher::match(folderName, pods);
+
+    std::optional<QString> podId;
+    std::optional<QString> podLabel;
+    if (match.pod && match.pod->id) {
+        podId = match.pod->id;
+        pickerLog(QStringLiteral("auto-detected pod from folder \"") + pickerOrNull(folderName) + QStringLiteral("\" → podId=") + *podId);
+    } else {
+        pickerLog(QStringLiteral("no auto-match for folder \"") + pickerOrNull(folderName) +
+                  QStringLiteral("\" — prompting user via PodPickerDialog"));
+        const std::optional<PodPickerResult> picked = co_await PodPickerDialog::show(self.data(), pods, folderName);
+        if (!picked) {
+            pickerLog(QStringLiteral("user cancelled pod picker — aborting import"));
+            co_return;
+        }
+        if (picked->pod) {
+            podId = picked->pod->id;
+            pickerLog(QStringLiteral("user selected existing pod → podId=") + pickerOrNull(podId));
+        } else {
+            podLabel = picked->typedLabel;
+            pickerLog(QStringLiteral("user typed \"") + pickerOrNull(podLabel) +
+                      QStringLiteral("\" with no matching pod — proceeding with pod_label only"));
+        }
+    }
+    if (!isOpen(self)) {
+        pickerLog(QStringLiteral("dialog unmounted before returning result — podId=") + pickerOrNull(podId) +
+                  QStringLiteral(" label=") + pickerOrNull(podLabel) + QStringLiteral(" was resolved but import will not proceed"));
+        co_return;
+    }
+    pickerLog(QStringLiteral("returning DevicePickerResult with podId=") + pickerOrNull(podId) + QStringLiteral(" label=") +
+              pickerOrNull(podLabel));
+    DevicePickerResult result;
+    result.type = DeviceType::file;
+    result.deviceName = QFileInfo(*path).fileName();
+    result.filePath = *path;
+    result.podId = podId;
+    result.podLabel = podLabel;
+    self->finish(std::move(result));
+}
+
+void DesktopDevicePickerDialog::finish(DevicePickerResult result) {
+    emit chosen();
+    closeRouteOf(this, std::move(result));
+}
+
+void DesktopDevicePickerDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KvPaint::box(p, rect(), 10, tokens().surface, tokens().lineStrong);
+}
+
+void DesktopDevicePickerDialog::keyPressEvent(QKeyEvent* e) {
+    // Up and down walk the rows as Tab does.
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) {
+        focusNextPrevChild(e->key() == Qt::Key_Down);
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+QCoro::Task<std::optional<DevicePickerResult>> DesktopDevicePickerDialog::show(const QWidget* context, QString playerName) {
+    auto* dialog = new DesktopDevicePickerDialog(playerName);
+    dialog->holdPodList(ProviderContainer::of(context));
+    RouteStyle style;
+    style.kind = RouteStyle::Kind::dialog;
+    style.insets = QMargins(24, 24, 24, 24);
+    style.fixedWidth = 420;
+    style.maxHeight = 520;
+    return showRoute<DevicePickerResult>(context, new OverlayRoute(dialog, style));
 }
 
 } // namespace kv

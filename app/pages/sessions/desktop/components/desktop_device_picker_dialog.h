@@ -1,13 +1,27 @@
 #pragma once
 
+#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_volume.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace kv {
+
+class ProviderContainer;
+class ProviderSubscription;
 
 enum class DeviceType { usb, file };
 
@@ -24,17 +38,163 @@ struct DevicePickerResult {
     std::optional<QString> podLabel;
 };
 
-// The modal dialog in which the coach chooses the source of a player's pod recording.
+// The desktop's folder and file dialogs as the picker opens them; replaceable (tests).
+struct DevicePickerPlatformDialogs {
+    // The chosen folder, or none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(const QWidget* context, QString title)> selectFolder;
+    // One chosen file with one of the extensions (without the dot), or none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(const QWidget* context, QString title, QStringList extensions)> openFile;
+
+    // What the picker uses; starts with the desktop's own dialogs.
+    static DevicePickerPlatformDialogs& current();
+    static DevicePickerPlatformDialogs desktop();
+};
+
+// A row of the picker: icon, upper-case title, optional subtitle and detail lines, chevron.
+// Without a tap action it is disabled and dimmed. Hovering tints it with the accent.
+class DeviceRow : public KvButtonBase {
+    Q_OBJECT
+public:
+    DeviceRow(KvIcon icon, QString title, QString subtitle, std::optional<QString> detail, bool tappable,
+              QWidget* parent = nullptr);
+    QString title() const { return title_; }
+    QString subtitle() const { return subtitle_; }
+    std::optional<QString> detail() const { return detail_; }
+    // Drawn hanging from the row above it (a file of an open device).
+    void setAttached(bool attached);
+    bool isAttached() const { return attached_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(120, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    // Up and down move to the row above or below, as Shift+Tab and Tab do.
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    KvIcon icon_;
+    QString title_;
+    QString subtitle_;
+    std::optional<QString> detail_;
+    bool attached_ = false;
+};
+
+// The small square that closes the picker with no result.
+class DevicePickerCloseButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    explicit DevicePickerCloseButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(28, 28); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// One bordered, bold, letter-spaced label of a pod's configuration.
+class ConfigChip : public KvWidget {
+    Q_OBJECT
+public:
+    explicit ConfigChip(QString label, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+};
+
+// A pod's configuration as chips ("PLAYER 7", "LOG 100MS", "BOOTLOADER ON"), wrapping; each
+// only when its value can be read.
+class PodConfigChips : public KvWidget {
+    Q_OBJECT
+public:
+    explicit PodConfigChips(const PodConfig& config, QWidget* parent = nullptr);
+    static QStringList labels(const PodConfig& config);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+};
+
+// The modal dialog in which the coach chooses the source of a player's pod recording: a file of
+// a USB pod (the drives are scanned when it opens, or a folder chosen by hand), or a pod file on
+// disk whose pod is recognised from its folder's name or asked for. It only chooses.
 class DesktopDevicePickerDialog : public KvWidget {
     Q_OBJECT
 public:
     explicit DesktopDevicePickerDialog(const QString& playerName, QWidget* parent = nullptr);
+    ~DesktopDevicePickerDialog() override;
 
     // Presents the dialog over context; none when it is dismissed.
     static QCoro::Task<std::optional<DevicePickerResult>> show(const QWidget* context, QString playerName);
 
+    // The folder holding a picked file: the path's second-to-last part, when not empty.
+    static std::optional<QString> folderNameOf(const QString& path);
+    // A device row's title: the short pod name when the name has one, else the name.
+    static QString deviceTitle(const UsbPodDevice& device);
+    // "3 files · 12.4 MB".
+    static QString deviceSubtitle(const UsbPodDevice& device);
+
+    QString title() const;
+    const std::vector<UsbPodDevice>& devices() const { return devices_; }
+    bool isScanning() const { return isScanning_; }
+    std::optional<QString> scanError() const { return scanError_; }
+    // The open device's place in devices(), when one is open.
+    std::optional<int> expandedIndex() const;
+    // The text of the USB section when it lists no device (scanning, the error, or none found).
+    QString usbSectionText() const;
+
+    QList<DeviceRow*> deviceRows() const { return deviceRows_; }
+    QList<DeviceRow*> fileRows() const { return fileRows_; }
+    DeviceRow* folderRow() const { return folderRow_; }
+    DeviceRow* browseRow() const { return browseRow_; }
+    DevicePickerCloseButton* closeButton() const { return close_; }
+
+    // Opens or closes a device's file list (at most one is open).
+    void toggleDevice(int index);
+    // Closes the dialog with that file of the device.
+    void chooseFile(int deviceIndex, int fileIndex);
+    void selectFolderManually();
+    void browseForFile();
+
+signals:
+    // The state shown changed (a scan ended, a device opened or closed).
+    void changed();
+    // The dialog closed with a result.
+    void chosen();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
 private:
+    static QCoro::Task<void> runVolumeScan(QPointer<DesktopDevicePickerDialog> self);
+    static QCoro::Task<void> runFolderScan(QPointer<DesktopDevicePickerDialog> self);
+    static QCoro::Task<void> runBrowse(QPointer<DesktopDevicePickerDialog> self);
+    static bool isOpen(const QPointer<DesktopDevicePickerDialog>& self);
+    void holdPodList(ProviderContainer* container);
+    void applyScan(UsbScanResult result, std::optional<QString> folder);
+    void rebuildUsbSection();
+    void finish(DevicePickerResult result);
+
     QString playerName_;
+    std::vector<UsbPodDevice> devices_;
+    bool isScanning_ = true;
+    std::optional<QString> scanError_;
+    // The open device, by the scan that listed it and its place there.
+    uint64_t scanGeneration_ = 0;
+    std::optional<std::pair<uint64_t, int>> expanded_;
+
+    QVBoxLayout* usbSection_ = nullptr;
+    QList<DeviceRow*> deviceRows_;
+    QList<DeviceRow*> fileRows_;
+    QString usbSectionText_;
+    DeviceRow* folderRow_ = nullptr;
+    DeviceRow* browseRow_ = nullptr;
+    DevicePickerCloseButton* close_ = nullptr;
+    // Keeps the coach's pod list loaded while the dialog is open.
+    std::unique_ptr<ProviderSubscription> podList_;
 };
 
 } // namespace kv
