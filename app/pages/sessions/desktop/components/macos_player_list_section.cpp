@@ -25,6 +25,7 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -472,6 +473,13 @@ void MacOSPlayerListSection::rebuild() {
         }
     }
     controls_->setVisible(!isCollapsed_ && session && data.valueOrNull() && !data.hasError());
+    // The row that had the focus gets it back in the new list.
+    QString focusedPlayer;
+    bool ring = false;
+    if (auto* f = qobject_cast<PlayerListItem*>(QApplication::focusWidget()); f && bodyState_ && bodyState_->isAncestorOf(f)) {
+        focusedPlayer = f->input().player.playerId;
+        ring = f->focusRingFlag();
+    }
     if (bodyState_) {
         bodyState_->hide();
         bodyState_->deleteLater();
@@ -481,6 +489,9 @@ void MacOSPlayerListSection::rebuild() {
         bodyColumn_->addWidget(next);
         next->show();
         bodyState_ = next;
+        if (!focusedPlayer.isEmpty())
+            for (PlayerListItem* r : next->findChildren<PlayerListItem*>())
+                if (r->input().player.playerId == focusedPlayer) r->takeFocus(ring);
     }
     bodyColumn_->parentWidget()->setVisible(!isCollapsed_);
     updateGeometry();

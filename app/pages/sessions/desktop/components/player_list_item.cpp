@@ -454,7 +454,7 @@ QWidget* PlayerListItem::buildSyncProgress(const SyncProgress& progress) {
     stage->setObjectName(QStringLiteral("syncStage"));
     stage->setEllipsis(true);
     stage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    stage->setReadableOn(KvColor::surface);
+    stage->setReadableOn(KvColor::background);
     v->addWidget(stage);
     v->addWidget(new PlayerRowProgressBar(progress.progress, block));
     return block;
@@ -493,7 +493,7 @@ void PlayerListItem::paintEvent(QPaintEvent*) {
     const QColor tint = t.isDark() ? withOpacity(QColor(Qt::white), 0.03) : withOpacity(QColor(Qt::black), 0.02);
     const QColor bg = background_->value(hovered() ? tint : withOpacity(tint, 0));
     if (bg.alpha() > 0) p.fillRect(rect(), bg);
-    if (keyboardFocus_) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, t.accent);
+    if (showsFocusRing()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, t.accent);
 }
 
 void PlayerListItem::hoverChanged() {
@@ -535,15 +535,23 @@ void PlayerListItem::keyPressEvent(QKeyEvent* e) {
 }
 
 void PlayerListItem::focusInEvent(QFocusEvent* e) {
-    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason;
+    // A window or popup handing the focus back keeps the ring as it was.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason;
     update();
     KvWidget::focusInEvent(e);
 }
 
 void PlayerListItem::focusOutEvent(QFocusEvent* e) {
-    keyboardFocus_ = false;
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) keyboardFocus_ = false;
     update();
     KvWidget::focusOutEvent(e);
+}
+
+void PlayerListItem::takeFocus(bool ring) {
+    setFocus(Qt::OtherFocusReason);
+    keyboardFocus_ = ring;
+    update();
 }
 
 } // namespace kv
