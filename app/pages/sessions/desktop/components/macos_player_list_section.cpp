@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -299,8 +300,9 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     bodyColumn_->addWidget(controls_);
     column->addWidget(body);
 
-    connect(sync_, &PlayerListSync::changed, this, [this] { rebuild(); });
-    const auto again = [this](const auto&) { rebuild(); };
+    // Holder changes and sync progress come in bursts: one rebuild per turn of the event loop.
+    connect(sync_, &PlayerListSync::changed, this, [this] { scheduleRebuild(); });
+    const auto again = [this](const auto&) { scheduleRebuild(); };
     watches_.push_back(container_.listen(sessionContextProvider(sessionId_), again));
     watches_.push_back(container_.listen(sessionDataProvider(sessionId_), again));
     watches_.push_back(container_.listen(speedUnitProvider, again));
@@ -439,7 +441,16 @@ PlayerListItem* MacOSPlayerListSection::rowOf(const QString& displayName) const 
     return nullptr;
 }
 
+void MacOSPlayerListSection::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) rebuild();
+    });
+}
+
 void MacOSPlayerListSection::rebuild() {
+    rebuildPending_ = false;
     const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
     const AsyncValue<std::vector<SessionDataModel>>& data = container_.read(sessionDataProvider(sessionId_));
     for (PlayerFilterSegment* s : segments_) {
