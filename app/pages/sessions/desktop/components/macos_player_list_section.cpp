@@ -25,8 +25,10 @@
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -298,8 +300,9 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     bodyColumn_->addWidget(controls_);
     column->addWidget(body);
 
-    connect(sync_, &PlayerListSync::changed, this, [this] { rebuild(); });
-    const auto again = [this](const auto&) { rebuild(); };
+    // Holder changes and sync progress come in bursts: one rebuild per turn of the event loop.
+    connect(sync_, &PlayerListSync::changed, this, [this] { scheduleRebuild(); });
+    const auto again = [this](const auto&) { scheduleRebuild(); };
     watches_.push_back(container_.listen(sessionContextProvider(sessionId_), again));
     watches_.push_back(container_.listen(sessionDataProvider(sessionId_), again));
     watches_.push_back(container_.listen(speedUnitProvider, again));
@@ -438,7 +441,16 @@ PlayerListItem* MacOSPlayerListSection::rowOf(const QString& displayName) const 
     return nullptr;
 }
 
+void MacOSPlayerListSection::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) rebuild();
+    });
+}
+
 void MacOSPlayerListSection::rebuild() {
+    rebuildPending_ = false;
     const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
     const AsyncValue<std::vector<SessionDataModel>>& data = container_.read(sessionDataProvider(sessionId_));
     for (PlayerFilterSegment* s : segments_) {
@@ -472,6 +484,13 @@ void MacOSPlayerListSection::rebuild() {
         }
     }
     controls_->setVisible(!isCollapsed_ && session && data.valueOrNull() && !data.hasError());
+    // The row that had the focus gets it back in the new list.
+    QString focusedPlayer;
+    bool ring = false;
+    if (auto* f = qobject_cast<PlayerListItem*>(QApplication::focusWidget()); f && bodyState_ && bodyState_->isAncestorOf(f)) {
+        focusedPlayer = f->input().player.playerId;
+        ring = f->focusRingFlag();
+    }
     if (bodyState_) {
         bodyState_->hide();
         bodyState_->deleteLater();
@@ -481,6 +500,9 @@ void MacOSPlayerListSection::rebuild() {
         bodyColumn_->addWidget(next);
         next->show();
         bodyState_ = next;
+        if (!focusedPlayer.isEmpty())
+            for (PlayerListItem* r : next->findChildren<PlayerListItem*>())
+                if (r->input().player.playerId == focusedPlayer) r->takeFocus(ring);
     }
     bodyColumn_->parentWidget()->setVisible(!isCollapsed_);
     updateGeometry();

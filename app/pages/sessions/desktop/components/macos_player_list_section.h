@@ -136,7 +136,7 @@ public:
 
 private:
     void rebuild();
-    void rebuildBody();
+    void scheduleRebuild();
     QWidget* buildLoadingState(bool hasError);
     QWidget* buildControls();
     QWidget* buildPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session);
@@ -164,6 +164,7 @@ private:
     QVBoxLayout* bodyColumn_ = nullptr;
     QWidget* bodyState_ = nullptr;
     QPointer<PlayerListMenu> sortMenu_;
+    bool rebuildPending_ = false;
 };
 
 } // namespace kv

@@ -62,9 +62,9 @@ protected:
         const KvTokens& t = tokens();
         const QColor tone = t.color(tone_);
         KvPaint::box(p, rect(), height() / 2.0, withOpacity(tone, fillOpacity_), withOpacity(tone, 0.55));
-        // The text is drawn over the tinted fill laid on the row's surface.
-        const QColor behind = mixColor(t.surface, tone, fillOpacity_);
-        const QColor ink = t.readable(tone, behind, 4.9);
+        // The text is drawn over the tinted fill laid on a panel or on the page.
+        const QColor ink = t.readable(t.readable(tone, mixColor(t.surface, tone, fillOpacity_), 4.9),
+                                      mixColor(t.background, tone, fillOpacity_), 4.9);
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawEllipse(QPointF(11, height() / 2.0), 3, 3);
@@ -454,7 +454,7 @@ QWidget* PlayerListItem::buildSyncProgress(const SyncProgress& progress) {
     stage->setObjectName(QStringLiteral("syncStage"));
     stage->setEllipsis(true);
     stage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    stage->setReadableOn(KvColor::surface);
+    stage->setReadableOn(KvColor::background);
     v->addWidget(stage);
     v->addWidget(new PlayerRowProgressBar(progress.progress, block));
     return block;
@@ -493,7 +493,7 @@ void PlayerListItem::paintEvent(QPaintEvent*) {
     const QColor tint = t.isDark() ? withOpacity(QColor(Qt::white), 0.03) : withOpacity(QColor(Qt::black), 0.02);
     const QColor bg = background_->value(hovered() ? tint : withOpacity(tint, 0));
     if (bg.alpha() > 0) p.fillRect(rect(), bg);
-    if (keyboardFocus_) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, t.accent);
+    if (showsFocusRing()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 4, t.accent);
 }
 
 void PlayerListItem::hoverChanged() {
@@ -535,15 +535,23 @@ void PlayerListItem::keyPressEvent(QKeyEvent* e) {
 }
 
 void PlayerListItem::focusInEvent(QFocusEvent* e) {
-    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason;
+    // A window or popup handing the focus back keeps the ring as it was.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason;
     update();
     KvWidget::focusInEvent(e);
 }
 
 void PlayerListItem::focusOutEvent(QFocusEvent* e) {
-    keyboardFocus_ = false;
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) keyboardFocus_ = false;
     update();
     KvWidget::focusOutEvent(e);
+}
+
+void PlayerListItem::takeFocus(bool ring) {
+    setFocus(Qt::OtherFocusReason);
+    keyboardFocus_ = ring;
+    update();
 }
 
 } // namespace kv

@@ -75,6 +75,11 @@ public:
     // Runs the primary click (nothing while syncing).
     void activate();
     KvIconButton* quickActionsButton() const { return actions_; }
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
+    // The focus came from the keyboard (kept while another window or a popup holds it).
+    bool focusRingFlag() const { return keyboardFocus_; }
+    // Takes the keyboard focus, with the focus ring or without (a rebuilt row taking over).
+    void takeFocus(bool ring);
 
 signals:
     void tapped();

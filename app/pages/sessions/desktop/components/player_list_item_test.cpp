@@ -7,11 +7,14 @@
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
 #include "app/theme/kv/theme_manager.h"
+#include "platform/testing/test_output.h"
 
 #include <QContextMenuEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -300,6 +303,34 @@ TEST(PlayerListItemRow, MenuFollowsLineupAndDataAndMapsEachKey) {
     QSignalSpy taps(row, &PlayerListItem::tapped);
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(taps.size(), 1);
+}
+
+TEST(PlayerListItemRow, EveryDisplayOfTheStatusColumnReadsInBothThemes) {
+    auto window = std::make_unique<QWidget>();
+    auto* manager = new ThemeManager(window.get(), ThemeMode::dark);
+    auto* column = new QVBoxLayout(window.get());
+    const auto add = [&](PlayerListItemInput in) { column->addWidget(new PlayerListItem(std::move(in), window.get())); };
+    MergedPlayer sparse = itemMerged(true, false);
+    sparse.sessionData->session_intensity = "red";
+    sparse.sessionData->hsr_distance_m = 0;
+    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::uploading, .progress = 0.6}, .isSyncing = true});
+    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::loading}, .isSyncing = true});
+    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::error, .error = "x"}});
+    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::complete, .progress = 1}, .isSynced = true});
+    add({.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::processing}});
+    add({.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::error}});
+    add({.player = itemMerged(false, true)});
+    add({.player = sparse, .distanceUnit = DistanceUnit::kilometers});
+    column->addStretch(1);
+    window->resize(1024, 768);
+    window->show();
+    QCoreApplication::processEvents();
+    for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        manager->setMode(theme == QStringLiteral("dark") ? ThemeMode::dark : ThemeMode::light);
+        manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+        QCoreApplication::processEvents();
+        test::saveSnapshot(window.get(), QStringLiteral("player_list_rows_1024x768_") + theme);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/standard_snackbar.h"
@@ -16,6 +17,7 @@
 #include "platform/testing/test_output.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QCoroTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -297,6 +299,50 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_TRUE(sectionTexts(section).contains("NO MATCHING PLAYERS"));
     section->setSearchQuery("");
     EXPECT_EQ(sectionRowNames(section), QStringList({"Ann Archer"}));
+}
+
+TEST_F(PlayerListSectionTest, KeyboardReachesTheRowsAndTheirFocusOutlivesARebuild) {
+    open(sessionA);
+    ASSERT_TRUE(loaded());
+    section->searchField()->editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), section->sortButton());
+    QTest::keyClick(section->sortButton(), Qt::Key_Space);
+    auto* menu = section->sortButton()->findChild<PlayerListMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(section->sortBy(), "name");
+    QApplication::setActiveWindow(window.get()); // the popup took the activation on this platform
+    section->sortButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->sortButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), section->rowOf("Ann Archer"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), section->rowOf("Ben Baker"));
+
+    // A rebuild (here a change of unit) gives the focus to the same player's new row.
+    c->notifier(speedUnitProvider).set(SpeedUnit::ms);
+    sectionSettle();
+    EXPECT_TRUE(sectionTexts(section->rowOf("Ann Archer")).contains("m/s"));
+    auto* ben = qobject_cast<PlayerListItem*>(window->focusWidget());
+    ASSERT_NE(ben, nullptr);
+    EXPECT_EQ(ben, section->rowOf("Ben Baker"));
+    EXPECT_TRUE(ben->focusRingFlag());
+    QTest::keyClick(ben, Qt::Key_Return);
+    EXPECT_EQ(tapped, QStringList({sectionQ(playerA2)}));
+
+    // The quick-actions button shows while the pointer is over the row and opens the menu.
+    EXPECT_FALSE(ben->quickActionsButton()->isVisible());
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), ben->mapToGlobal(QPointF(20, 20)));
+    QCoreApplication::sendEvent(ben, &enter);
+    EXPECT_TRUE(ben->quickActionsButton()->isVisible());
+    EXPECT_EQ(ben->quickActionsButton()->toolTip(), "Actions");
+    sectionClick(ben->quickActionsButton());
+    auto* rowMenu = ben->findChild<PlayerListMenu*>();
+    ASSERT_NE(rowMenu, nullptr);
+    EXPECT_TRUE(rowMenu->isVisible());
+    EXPECT_EQ(rowMenu->keys().first(), "resync");
+    rowMenu->close();
 }
 
 TEST_F(PlayerListSectionTest, AnEmptySessionSaysSoAndAMissingOneFails) {

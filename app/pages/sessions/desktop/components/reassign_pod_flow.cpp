@@ -1,6 +1,9 @@
 #include "app/pages/sessions/desktop/components/reassign_pod_flow.h"
 
+#include "app/components/pod_picker_dialog.h"
+#include "app/components/pod_picker_result.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/providers/pods/pods_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -17,31 +20,40 @@ namespace {
 
 bool reassignHasText(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 
-// Until the pod list holder and the pod picker are in place: no pods, no choice.
-std::vector<PodModel> reassignNoPods(ProviderContainer&) { return {}; }
+// The coach's pods from the pod list holder; a list that is still loading is awaited (nothing
+// else may be watching it on this page), a failed one gives no pods.
+QCoro::Task<std::vector<PodModel>> reassignLoadPods(ProviderContainer* container) {
+    if (!container->read(podProvider).isLoading()) co_return currentPods(*container);
+    std::vector<PodModel> pods;
+    try {
+        pods = co_await container->future(podProvider);
+    } catch (const std::exception&) {
+        pods.clear();
+    }
+    co_return pods;
+}
 
-QCoro::Task<std::optional<ReassignPodPick>> reassignNoPick(const QWidget*, std::vector<PodModel>) { co_return std::nullopt; }
+// The pod picker without a folder hint.
+QCoro::Task<std::optional<ReassignPodPick>> reassignPickPod(const QWidget* context, std::vector<PodModel> pods) {
+    const std::optional<PodPickerResult> result = co_await PodPickerDialog::show(context, std::move(pods));
+    if (!result) co_return std::nullopt;
+    co_return ReassignPodPick{result->pod, result->typedLabel};
+}
 
 } // namespace
 
 ReassignPodSources& ReassignPodSources::current() {
-    static ReassignPodSources sources{&reassignNoPods, &reassignNoPick};
+    static ReassignPodSources sources{&reassignLoadPods, &reassignPickPod};
     return sources;
-}
-
-QString reassignPodLabel(const PodModel& pod) {
-    if (reassignHasText(pod.name)) return *pod.name;
-    if (reassignHasText(pod.deviceSerial)) return *pod.deviceSerial;
-    if (reassignHasText(pod.id)) return *pod.id;
-    return QStringLiteral("pod");
 }
 
 QCoro::Task<void> showReassignPodFlow(const QWidget* context, std::optional<PlayerPodAssignmentModel> assignment, QString playerId,
                                       QString playerName, ProviderContainer* container, QString sessionId) {
     QPointer<const QWidget> screen(context);
-    const std::vector<PodModel> pods = ReassignPodSources::current().pods(*container);
+    const std::vector<PodModel> pods = co_await ReassignPodSources::current().pods(container);
+    if (!screen) co_return;
     if (pods.empty()) {
-        StandardSnackbar::show(context, QStringLiteral("No pods available. Add a pod first."), SnackbarType::error);
+        StandardSnackbar::show(screen, QStringLiteral("No pods available. Add a pod first."), SnackbarType::error);
         co_return;
     }
     const std::optional<ReassignPodPick> pick = co_await ReassignPodSources::current().pick(context, pods);
@@ -55,7 +67,7 @@ QCoro::Task<void> showReassignPodFlow(const QWidget* context, std::optional<Play
     const PodModel pod = *pick->pod;
     const QString podId = *pod.id;
     if (assignment && assignment->pod_id == podId) {
-        StandardSnackbar::show(screen, playerName + QStringLiteral(" is already assigned to ") + reassignPodLabel(pod) + QStringLiteral("."),
+        StandardSnackbar::show(screen, playerName + QStringLiteral(" is already assigned to ") + PodPickerDialog::podLabel(pod) + QStringLiteral("."),
                                SnackbarType::success);
         co_return;
     }
@@ -78,7 +90,7 @@ QCoro::Task<void> showReassignPodFlow(const QWidget* context, std::optional<Play
     if (!screen) co_return;
     if (failure) StandardSnackbar::show(screen, QStringLiteral("Failed to reassign pod: ") + *failure, SnackbarType::error);
     else
-        StandardSnackbar::show(screen, QStringLiteral("Reassigned ") + playerName + QStringLiteral(" to ") + reassignPodLabel(pod) + QStringLiteral("."),
+        StandardSnackbar::show(screen, QStringLiteral("Reassigned ") + playerName + QStringLiteral(" to ") + PodPickerDialog::podLabel(pod) + QStringLiteral("."),
                                SnackbarType::success);
 }
 

@@ -22,13 +22,10 @@ struct ReassignPodPick {
 
 // Where the flow takes the coach's pods from and how it asks for one (replaceable for tests).
 struct ReassignPodSources {
-    std::function<std::vector<PodModel>(ProviderContainer&)> pods;
+    std::function<QCoro::Task<std::vector<PodModel>>(ProviderContainer*)> pods;
     std::function<QCoro::Task<std::optional<ReassignPodPick>>(const QWidget*, std::vector<PodModel>)> pick;
     static ReassignPodSources& current();
 };
-
-// The pod's name, else its serial, else its id, else "pod".
-QString reassignPodLabel(const PodModel& pod);
 
 // Lets the coach tie the player to another pod of the session: a new assignment without one,
 // else the assignment moves; the player's metric rows of the session follow the pod.

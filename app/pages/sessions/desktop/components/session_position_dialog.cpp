@@ -109,6 +109,7 @@ void SessionPositionDialog::rebuild() {
     } else {
         column_->addWidget(next);
     }
+    next->show();
     content_ = next;
     if (isVisible())
         if (auto* first = next->findChild<PlayerMenuRow*>()) first->setFocus(Qt::OtherFocusReason);

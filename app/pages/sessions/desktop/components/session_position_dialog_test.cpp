@@ -6,6 +6,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/base/task_guard.h"
@@ -155,7 +156,10 @@ TEST_F(SessionPositionFlowTest, ReassignsAssignsOrRefusesThePod) {
     static std::vector<PodModel> pods;
     static std::optional<ReassignPodPick> answer;
     pods = {pod7, pod9};
-    ReassignPodSources::current().pods = [](ProviderContainer&) { return pods; };
+    ReassignPodSources::current().pods = [](ProviderContainer*) -> QCoro::Task<std::vector<PodModel>> {
+        std::vector<PodModel> given = pods;
+        co_return given;
+    };
     ReassignPodSources::current().pick = [](const QWidget*, std::vector<PodModel>) -> QCoro::Task<std::optional<ReassignPodPick>> {
         std::optional<ReassignPodPick> given = answer; // the task's result is moved out
         co_return given;
@@ -188,7 +192,19 @@ TEST_F(SessionPositionFlowTest, ReassignsAssignsOrRefusesThePod) {
 
     pods.clear();
     EXPECT_EQ(run(current, playerA1, "Ann Archer"), "No pods available. Add a pod first.");
-    EXPECT_EQ(reassignPodLabel(PodModel{}), "pod");
+
+    // The application's pod list: loaded on demand for the signed-in coach.
+    ReassignPodSources::current().pods = savedSources.pods;
+    UserModel coach;
+    coach.id = positionQ(coachA);
+    c->notifier(userStateProvider).set(coach);
+    current.pod_id = positionQ(kPositionPodB); // where the earlier step moved it
+    answer = ReassignPodPick{pod7, std::nullopt};
+    EXPECT_EQ(run(current, playerA1, "Ann Archer"), "Reassigned Ann Archer to Pod 7.");
+    EXPECT_EQ(adminRow("player_pod_assignments", kPositionAnnPod, "pod_id")["pod_id"], podA);
+    c->notifier(userStateProvider).clear();
+    c->flushDisposals();
+    EXPECT_EQ(run(current, playerA1, "Ann Archer"), "No pods available. Add a pod first.");
 }
 
 } // namespace
