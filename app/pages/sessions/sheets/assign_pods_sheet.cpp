@@ -159,6 +159,7 @@ private:
 class AssignPodsTappable : public KvButtonBase {
 public:
     explicit AssignPodsTappable(QWidget* parent = nullptr) : KvButtonBase(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         trackHover(120);
         setClickable(true);
         hold_.setSingleShot(true);

@@ -11,11 +11,13 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
+#include "devserver/demo_data.h"
 #include "platform/base/clock.h"
 #include "platform/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -390,6 +392,59 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     EXPECT_EQ(sync->state().syncingPlayers, during.syncingPlayers);
     EXPECT_EQ(message(), QStringLiteral("Sync failed: pod list unavailable"));
     EXPECT_TRUE(opened.empty());
+}
+
+// The README's demo: the sample pod volume of scripts/, its log dated to the day of the demo
+// session "U16 Speed & Finishing", clicked for Lucas Turner (absent, no data, jersey 6).
+TEST_F(PlayerListSyncTest, TheSamplePodVolumeSyncsIntoTheDemoSession) {
+    ASSERT_TRUE(devserver::seedDemoData(*server, Clock::instance().now()));
+    signInAs(devserver::demoCoachId);
+    const Json found = adminQuery("query { sessions(where: {name: {_eq: \"U16 Speed & Finishing\"}}) { id start_time } "
+                                  "players(where: {first_name: {_eq: \"Lucas\"}}) { id } }");
+    ASSERT_EQ(found["sessions"].size(), 1u);
+    const std::string demoSession = found["sessions"][0]["id"].get<std::string>();
+    const std::string lucas = found["players"][0]["id"].get<std::string>();
+    const DateTime start = DateTime::parse(playerSyncTestText(found["sessions"][0]["start_time"].get<std::string>()));
+
+    // cp -r scripts/sample-pod-volume, then touch the log to the session's day at 17:10.
+    const QString volume = volumeRoot.filePath(QStringLiteral("pods/POD 6"));
+    QDir().mkpath(volume);
+    for (const QString& name : {QStringLiteral("RUN.CSV"), QStringLiteral("config.txt")})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SOURCE_DIR "/scripts/sample-pod-volume/POD 6/") + name, volume + QLatin1Char('/') + name));
+    QFile log(volume + QStringLiteral("/RUN.CSV"));
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    const auto day = start.fields();
+    const QDateTime touched(QDate(day.year, day.month, day.day), QTime(17, 10), Qt::UTC);
+    ASSERT_TRUE(log.setFileTime(touched, QFileDevice::FileModificationTime));
+    log.close();
+    const UsbScanResult scan = runTask(UsbPodScanner::scanDirectory(volumeRoot.filePath(QStringLiteral("pods"))));
+    ASSERT_EQ(scan.devices.size(), 1u);
+    EXPECT_EQ(scan.devices[0].name, QStringLiteral("POD 6"));
+
+    ProviderSubscription watch = container.listen(sessionContextProvider(playerSyncTestText(demoSession)),
+                                                  [](const AsyncValue<SessionModel>&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionContextProvider(playerSyncTestText(demoSession))).hasValue(); }));
+    std::vector<QString> demoOpened;
+    PlayerListSync demo(container, playerSyncTestText(demoSession), section, [&](const QString& id) { demoOpened.push_back(id); });
+    DesktopSyncOptions o;
+    o.rawStore = cloud->store;
+    o.preferences = std::make_shared<InMemoryPreferencesStore>();
+    demo.setSyncOptions(o);
+    DevicePickerResult picked;
+    picked.type = DeviceType::usb;
+    picked.deviceName = scan.devices[0].name;
+    picked.usbDevice = scan.devices[0];
+    demo.setDevicePicker([picked](const QWidget*, QString) { return playerSyncTestPicked(picked); });
+    demo.handlePlayerSyncTap(player(lucas, QStringLiteral("Lucas Turner")));
+    ASSERT_TRUE(test::waitUntil([&] { return demo.state().syncingPlayers.empty(); }, 20000));
+    EXPECT_EQ(message(), QStringLiteral("POD 6 synced for Lucas Turner"));
+    EXPECT_EQ(demoOpened, std::vector<QString>{playerSyncTestText(lucas)});
+    const Json rows = adminQuery("query($s: uuid!, $p: uuid!) { session_data(where: {session_id: {_eq: $s}, player_id: {_eq: $p}}) "
+                                 "{ source_filename duration_seconds } }",
+                                 {{"s", demoSession}, {"p", lucas}})["session_data"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["source_filename"], "RUN.CSV");
+    EXPECT_NEAR(rows[0]["duration_seconds"].get<double>(), 120, 1);
 }
 
 } // namespace
