@@ -11,11 +11,10 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/generic_roster_config_model.h"
 #include "app/models/player_model.h"
-#include "app/providers/auth_providers.h"
+#include "app/providers/pods/pods_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/pod_service.h"
 #include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
@@ -159,6 +158,7 @@ private:
 class AssignPodsTappable : public KvButtonBase {
 public:
     explicit AssignPodsTappable(QWidget* parent = nullptr) : KvButtonBase(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         trackHover(120);
         setClickable(true);
         hold_.setSingleShot(true);
@@ -251,17 +251,7 @@ KvColor assignPodsStatusColor(SessionPlayerStatus s) {
     return KvColor::blue;
 }
 
-QCoro::Task<std::vector<PodModel>> assignPodsSheetLoadPods(Ref ref) {
-    const std::optional<UserModel> user = ref.watch(userStateProvider);
-    if (!user || !user->id || user->id->isEmpty()) co_return std::vector<PodModel>{};
-    PodService service;
-    std::vector<PodModel> pods = co_await service.getPods(*user->id);
-    co_return pods;
-}
-
 } // namespace
-
-const FutureProvider<std::vector<PodModel>> assignPodsSheetPodsProvider(&assignPodsSheetLoadPods);
 
 // ---- the sheet ------------------------------------------------------------------------------
 
@@ -320,7 +310,7 @@ AssignPodsSheet::AssignPodsSheet(ProviderContainer& container, QString sessionId
     // 4 and 5 are rebuilt with the state.
     auto watch = [this](const auto&) { rebuild(); };
     subscriptions_.push_back(container_.listen(sessionContextProvider(sessionId_), watch));
-    subscriptions_.push_back(container_.listen(assignPodsSheetPodsProvider, watch));
+    subscriptions_.push_back(container_.listen(podProvider, watch));
     subscriptions_.push_back(container_.listen(genericRosterConfigProvider, watch));
     rebuild();
     spawn(loadExistingAssignments(QPointer<AssignPodsSheet>(this)), "AssignPodsSheet.loadExistingAssignments");
@@ -388,11 +378,7 @@ std::vector<SessionPlayerModel> AssignPodsSheet::effectiveSessionPlayers() const
     return applyGenericRosterLimit(players, max ? std::optional<int>(int(*max)) : std::nullopt);
 }
 
-std::vector<PodModel> AssignPodsSheet::currentPods() const {
-    const AsyncValue<std::vector<PodModel>> v = container_.read(assignPodsSheetPodsProvider);
-    if (v.isLoading() || v.hasError() || !v.valueOrNull()) return {};
-    return *v.valueOrNull();
-}
+std::vector<PodModel> AssignPodsSheet::currentPods() const { return kv::currentPods(container_); }
 
 QCoro::Task<void> AssignPodsSheet::loadExistingAssignments(QPointer<AssignPodsSheet> self) {
     if (!self) co_return;
@@ -773,7 +759,7 @@ QWidget* AssignPodsSheet::buildBody() {
     const AsyncValue<SessionModel> sv = container_.read(sessionContextProvider(sessionId_));
     if (sv.hasError()) return buildError(QStringLiteral("Error loading session: ") + exceptionText(sv.error()));
     if (!sv.valueOrNull()) return loadingView();
-    const AsyncValue<std::vector<PodModel>> pv = container_.read(assignPodsSheetPodsProvider);
+    const AsyncValue<std::vector<PodModel>> pv = container_.read(podProvider);
     if (pv.hasError()) return buildError(QStringLiteral("Error loading pods: ") + exceptionText(pv.error()));
     if (!pv.valueOrNull()) return loadingView();
     return buildContent(*sv.valueOrNull(), *pv.valueOrNull());

@@ -101,8 +101,4 @@ private:
     bool rebuildQueued_ = false;
 };
 
-// The coach's pods (by name) as the pod screens read them.
-// Stand-in until the pod list holder of the pod screens exists.
-extern const FutureProvider<std::vector<PodModel>> assignPodsSheetPodsProvider;
-
 } // namespace kv

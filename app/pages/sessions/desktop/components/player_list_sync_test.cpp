@@ -11,11 +11,13 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
+#include "devserver/demo_data.h"
 #include "platform/base/clock.h"
 #include "platform/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -345,18 +347,28 @@ TEST_F(PlayerListSyncTest, ASecondSyncIsRefusedThenTheResyncDialogDecides) {
 // Failures: the message drops every "Exception: " while the row keeps the text; a session that
 // is not loaded marks the row without a message; a section hidden during the sync gets nothing.
 TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
+    // The session data go to a backend that does not answer: the client's failure text is
+    // "OperationException(linkException: Network error: ...)".
+    DesktopSyncOptions failing;
+    failing.rawStore = cloud->store;
+    failing.client = test::sessionBackendClient(QStringLiteral("http://127.0.0.1:1/v1/graphql"), tokenFor(coach));
+    failing.preferences = std::make_shared<InMemoryPreferencesStore>();
+    sync->setSyncOptions(failing);
     sync->setProgressClearDelay(std::chrono::hours(1));
-    // A raw log without one valid line, whose name carries the prefix the message drops.
-    DevicePickerResult broken = fileSource(QByteArray("not a pod log\n"));
-    broken.deviceName = QStringLiteral("Exception: RUN.CSV");
-    pick(broken);
+    pick(fileSource());
     sync->handlePlayerSyncTap(player(playerA, QStringLiteral("Ann")));
     ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 20000));
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
     const SyncProgress& failed = sync->state().syncProgress.at(playerSyncTestText(playerA));
     EXPECT_EQ(failed.stage, SyncStage::error);
-    EXPECT_EQ(failed.error, QStringLiteral("No valid data points found in Exception: RUN.CSV"));
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_TRUE(failed.error->contains(QStringLiteral("Exception: "))) << failed.error->toStdString();
+    QString shown = *failed.error;
+    shown.remove(QStringLiteral("Exception: "));
+    const QString failureMessage = QStringLiteral("Sync failed: ") + shown;
+    EXPECT_EQ(message(), failureMessage);
+    EXPECT_FALSE(message().contains(QStringLiteral("Exception: ")));
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(rowsOf(playerA).empty());
 
     // No session record in the holder.
     PlayerListSync unloaded(container, QStringLiteral("00000000-0000-4000-8000-000000000000"), section, {});
@@ -372,18 +384,77 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     EXPECT_EQ(notLoaded.stage, SyncStage::error);
     EXPECT_EQ(notLoaded.error, QStringLiteral("Session not loaded"));
     EXPECT_TRUE(unloaded.state().syncingPlayers.empty());
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
+    EXPECT_EQ(message(), failureMessage);
 
     // The section goes away while Ben's sync runs: the sync ends in the service, the list stays as it was.
+    // The service reloads the session context when it assigns the pod and, last, after the save.
+    int reloads = 0;
+    ProviderSubscription reloaded = container.listen(sessionContextProvider(sid()), [&reloads](const AsyncValue<SessionModel>& v) {
+        if (v.isLoading()) ++reloads;
+    });
+    sync->setSyncOptions(DesktopSyncOptions{cloud->store, nullptr, std::make_shared<InMemoryPreferencesStore>()});
     pick(usbSource(std::nullopt));
     sync->handlePlayerSyncTap(player(playerB, QStringLiteral("Ben")));
     section->hide();
     const PlayerListSyncState during = sync->state();
-    ASSERT_TRUE(test::waitUntil([&] { return rowsOf(playerB).size() == 1u; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return reloads >= 2 && rowsOf(playerB).size() == 1u; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(sync->state().syncingPlayers, during.syncingPlayers);
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
+    EXPECT_EQ(message(), failureMessage);
     EXPECT_TRUE(opened.empty());
+}
+
+// The README's demo: the sample pod volume of scripts/, its log dated to the day of the demo
+// session "U16 Speed & Finishing", clicked for Lucas Turner (absent, no data, jersey 6).
+TEST_F(PlayerListSyncTest, TheSamplePodVolumeSyncsIntoTheDemoSession) {
+    ASSERT_TRUE(devserver::seedDemoData(*server, Clock::instance().now()));
+    signInAs(devserver::demoCoachId);
+    const Json found = adminQuery("query { sessions(where: {name: {_eq: \"U16 Speed & Finishing\"}}) { id start_time } "
+                                  "players(where: {first_name: {_eq: \"Lucas\"}}) { id } }");
+    ASSERT_EQ(found["sessions"].size(), 1u);
+    const std::string demoSession = found["sessions"][0]["id"].get<std::string>();
+    const std::string lucas = found["players"][0]["id"].get<std::string>();
+    const DateTime start = DateTime::parse(playerSyncTestText(found["sessions"][0]["start_time"].get<std::string>()));
+
+    // cp -r scripts/sample-pod-volume, then touch the log to the session's day at 17:10.
+    const QString volume = volumeRoot.filePath(QStringLiteral("pods/POD 6"));
+    QDir().mkpath(volume);
+    for (const QString& name : {QStringLiteral("RUN.CSV"), QStringLiteral("config.txt")})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SOURCE_DIR "/scripts/sample-pod-volume/POD 6/") + name, volume + QLatin1Char('/') + name));
+    QFile log(volume + QStringLiteral("/RUN.CSV"));
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    const auto day = start.fields();
+    const QDateTime touched(QDate(day.year, day.month, day.day), QTime(17, 10), Qt::UTC);
+    ASSERT_TRUE(log.setFileTime(touched, QFileDevice::FileModificationTime));
+    log.close();
+    const UsbScanResult scan = runTask(UsbPodScanner::scanDirectory(volumeRoot.filePath(QStringLiteral("pods"))));
+    ASSERT_EQ(scan.devices.size(), 1u);
+    EXPECT_EQ(scan.devices[0].name, QStringLiteral("POD 6"));
+
+    ProviderSubscription watch = container.listen(sessionContextProvider(playerSyncTestText(demoSession)),
+                                                  [](const AsyncValue<SessionModel>&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(sessionContextProvider(playerSyncTestText(demoSession))).hasValue(); }));
+    std::vector<QString> demoOpened;
+    PlayerListSync demo(container, playerSyncTestText(demoSession), section, [&](const QString& id) { demoOpened.push_back(id); });
+    DesktopSyncOptions o;
+    o.rawStore = cloud->store;
+    o.preferences = std::make_shared<InMemoryPreferencesStore>();
+    demo.setSyncOptions(o);
+    DevicePickerResult picked;
+    picked.type = DeviceType::usb;
+    picked.deviceName = scan.devices[0].name;
+    picked.usbDevice = scan.devices[0];
+    demo.setDevicePicker([picked](const QWidget*, QString) { return playerSyncTestPicked(picked); });
+    demo.handlePlayerSyncTap(player(lucas, QStringLiteral("Lucas Turner")));
+    ASSERT_TRUE(test::waitUntil([&] { return demo.state().syncingPlayers.empty(); }, 20000));
+    EXPECT_EQ(message(), QStringLiteral("POD 6 synced for Lucas Turner"));
+    EXPECT_EQ(demoOpened, std::vector<QString>{playerSyncTestText(lucas)});
+    const Json rows = adminQuery("query($s: uuid!, $p: uuid!) { session_data(where: {session_id: {_eq: $s}, player_id: {_eq: $p}}) "
+                                 "{ source_filename duration_seconds } }",
+                                 {{"s", demoSession}, {"p", lucas}})["session_data"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["source_filename"], "RUN.CSV");
+    EXPECT_NEAR(rows[0]["duration_seconds"].get<double>(), 120, 1);
 }
 
 } // namespace
