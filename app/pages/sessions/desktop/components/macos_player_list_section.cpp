@@ -1,13 +1,660 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_search_input.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/models/player_model.h"
+#include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/pages/sessions/desktop/components/player_list_menu.h"
+#include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "app/pages/sessions/desktop/components/reassign_pod_flow.h"
+#include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/service_providers.h"
+#include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/services/session_context_service.h"
+#include "app/services/session_data_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace kv {
+
+namespace {
+
+constexpr char32_t kSectionIconSort = 0xe164, kSectionIconRuler = 0xe41c, kSectionIconSpeed = 0xe9e4;
+const QColor kSectionFixedAccent = argb(0xFFFF4A3D);
+
+TextStyle sectionTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
+TextStyle sectionSegmentStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}); }
+
+// A bordered panel holding the rows with a divider between two rows.
+class PlayerListPanel : public KvWidget {
+public:
+    explicit PlayerListPanel(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("playerListPanel"));
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(1, 1, 1, 1);
+        column_->setSpacing(0);
+    }
+    void addRow(QWidget* row) {
+        if (count_++ > 0) {
+            auto* rule = new QWidget(this);
+            rule->setObjectName(QStringLiteral("rowDivider"));
+            rule->setFixedHeight(1);
+            rule->setAutoFillBackground(false);
+            rule->setAttribute(Qt::WA_TransparentForMouseEvents);
+            column_->addWidget(rule);
+            dividers_ << rule;
+        }
+        column_->addWidget(row);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, rect(), 4, t.surface, t.line);
+        for (QWidget* d : dividers_) p.fillRect(d->geometry(), t.line);
+    }
+
+private:
+    QVBoxLayout* column_;
+    QList<QWidget*> dividers_;
+    int count_ = 0;
+};
+
+// The failure line in the fixed accent red, moved just enough to read on the page and its panels.
+class PlayersErrorLine : public KvWidget {
+public:
+    explicit PlayersErrorLine(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("playersErrorLine"));
+        setAccessibleName(text());
+    }
+    static QString text() { return QStringLiteral("UNABLE TO LOAD PLAYER DATA"); }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(sectionTitleStyle(), text(), KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width())) + 2, int(std::ceil(s.height())) + 2);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const QColor ink = t.readable(t.readable(kSectionFixedAccent, t.background), t.surface);
+        KvText::draw(p, rect(), sectionTitleStyle().copyWith({.color = ink}), text(), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    }
+};
+
+// The one bordered group of the lineup chips.
+class PlayerFilterChips : public KvWidget {
+public:
+    explicit PlayerFilterChips(QWidget* parent) : KvWidget(parent) { setObjectName(QStringLiteral("playerFilterChips")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        KvPaint::box(p, rect(), 4, Qt::transparent, tokens().lineStrong);
+    }
+};
+
+double sortValue(const MergedPlayer& p, const QString& sortBy) {
+    if (!p.sessionData) return 0;
+    if (sortBy == QStringLiteral("distance")) return p.sessionData->total_distance_m.value_or(0);
+    if (sortBy == QStringLiteral("speed")) return p.sessionData->max_speed_ms.value_or(0);
+    return p.sessionData->load_score.value_or(0);
+}
+
+} // namespace
+
+QString toString(LineupFilter f) {
+    switch (f) {
+    case LineupFilter::all: return QStringLiteral("_LineupFilter.all");
+    case LineupFilter::starters: return QStringLiteral("_LineupFilter.starters");
+    case LineupFilter::subs: return QStringLiteral("_LineupFilter.subs");
+    }
+    return {};
+}
+
+// ---- header controls ------------------------------------------------------------------------
+
+PlayerFilterSegment::PlayerFilterSegment(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
+    setObjectName(QStringLiteral("segment:") + label);
+    setAccessibleName(label);
+}
+
+void PlayerFilterSegment::setSelected(bool selected) {
+    selected_ = selected;
+    update();
+}
+
+QColor PlayerFilterSegment::labelColor() const {
+    const KvTokens& t = tokens();
+    return selected_ ? t.onFill(t.accent) : t.readable(t.inkMuted, t.surface);
+}
+
+QSize PlayerFilterSegment::sizeHint() const {
+    const double w = KvText::measure(sectionSegmentStyle(), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
+    return QSize(int(std::ceil(w + 24)), 26);
+}
+
+void PlayerFilterSegment::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    if (selected_) p.fillRect(rect(), t.accent);
+    else if (hoverValue() > 0) p.fillRect(rect(), withOpacity(t.ink, 0.05 * hoverValue()));
+    KvText::draw(p, rect(), sectionSegmentStyle().copyWith({.color = labelColor()}), label_,
+                 {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 2, selected_ ? t.onFill(t.accent) : t.accent);
+}
+
+PlayersSectionToggle::PlayersSectionToggle(QWidget* parent) : KvButtonBase(parent), turn_(new KvTween(this, 150)) {
+    setObjectName(QStringLiteral("playersSectionToggle"));
+    setAccessibleName(QStringLiteral("PLAYER METRICS"));
+}
+
+void PlayersSectionToggle::setCounts(int logged, int total) {
+    logged_ = logged;
+    total_ = total;
+    updateGeometry();
+    update();
+}
+
+void PlayersSectionToggle::setCollapsed(bool collapsed, bool animate) {
+    turn_->setOn(collapsed);
+    if (!animate) turn_->finish();
+}
+
+QString PlayersSectionToggle::countText() const {
+    return QString::number(logged_) + QStringLiteral(" / ") + QString::number(total_) + QStringLiteral(" LOGGED");
+}
+
+double PlayersSectionToggle::chevronAngle() const { return -90.0 * turn_->value(); }
+
+QSize PlayersSectionToggle::sizeHint() const {
+    const KvText::Options o{.textScale = textScale()};
+    const double w = 18 + 8 + KvText::measure(sectionTitleStyle(), QStringLiteral("PLAYER METRICS"), KvText::kUnbounded, o).width() + 8 +
+                     KvText::measure(sectionTitleStyle(), QStringLiteral("·"), KvText::kUnbounded, o).width() + 8 +
+                     KvText::measure(sectionTitleStyle(), countText(), KvText::kUnbounded, o).width() + 6;
+    return QSize(int(std::ceil(w)), 28);
+}
+
+void PlayersSectionToggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
+    p.save();
+    p.translate(9, height() / 2.0);
+    p.rotate(chevronAngle());
+    paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, t.readable(t.inkMuted, t.surface, 3.0));
+    p.restore();
+    double x = 26;
+    const auto text = [&](const QString& s, const QColor& c) {
+        const double w = KvText::measure(sectionTitleStyle(), s, KvText::kUnbounded, o).width();
+        KvText::draw(p, QRectF(x, 0, w + 1, height()), sectionTitleStyle().copyWith({.color = c}), s, o);
+        x += w + 8;
+    };
+    text(QStringLiteral("PLAYER METRICS"), t.ink);
+    text(QStringLiteral("·"), t.readable(t.inkMuted, t.surface));
+    text(countText(), t.readable(t.color(countColor()), t.surface));
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+}
+
+PlayerSortButton::PlayerSortButton(QWidget* parent) : KvButtonBase(parent) {
+    setObjectName(QStringLiteral("sortButton"));
+    setAccessibleName(QStringLiteral("Sort"));
+}
+
+void PlayerSortButton::setLabel(const QString& label) {
+    label_ = label;
+    updateGeometry();
+    update();
+}
+
+QSize PlayerSortButton::sizeHint() const {
+    const double w = KvText::measure(sectionSegmentStyle(), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
+    return QSize(int(std::ceil(12 + 16 + 8 + w + 8 + 16 + 12)), 36);
+}
+
+void PlayerSortButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    KvPaint::box(p, rect(), 4, mixColor(t.surface, t.ink, 0.04 * hoverValue()), hoverValue() > 0.5 ? t.accent : t.lineStrong);
+    const QColor ink = t.readable(t.ink, t.surface);
+    paintKvIcon(p, QRectF(12, (height() - 16) / 2.0, 16, 16), KvIcon::material(kSectionIconSort), 16, ink);
+    KvText::draw(p, QRectF(36, 0, width() - 36 - 36, height()), sectionSegmentStyle().copyWith({.color = ink}), label_,
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
+    paintKvIcon(p, QRectF(width() - 28, (height() - 16) / 2.0, 16, 16), KvIcon::material(MaterialIcons::keyboardArrowDown), 16, ink);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+}
+
+// ---- section --------------------------------------------------------------------------------
 
 MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QString sessionId,
                                                std::function<void(const QString&)> onPlayerTap, bool isCollapsed,
                                                std::function<void()> onToggleCollapse, QWidget* parent)
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), onPlayerTap_(std::move(onPlayerTap)),
-      isCollapsed_(isCollapsed), onToggleCollapse_(std::move(onToggleCollapse)) {}
+      isCollapsed_(isCollapsed), onToggleCollapse_(std::move(onToggleCollapse)) {
+    setObjectName(QStringLiteral("MacOSPlayerListSection"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    sync_ = new PlayerListSync(container_, sessionId_, this, onPlayerTap_, this);
 
-void MacOSPlayerListSection::setCollapsed(bool collapsed) { isCollapsed_ = collapsed; }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("playersSectionHeader"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    toggle_ = new PlayersSectionToggle(header);
+    toggle_->setCollapsed(isCollapsed_, false);
+    connect(toggle_, &KvButtonBase::tapped, this, [this] {
+        if (onToggleCollapse_) onToggleCollapse_();
+    });
+    headerRow->addWidget(toggle_);
+    headerRow->addStretch(1);
+    auto* chips = new PlayerFilterChips(header);
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(1, 1, 1, 1);
+    chipRow->setSpacing(0);
+    const std::pair<QString, LineupFilter> choices[] = {
+        {QStringLiteral("ALL"), LineupFilter::all}, {QStringLiteral("STARTERS"), LineupFilter::starters}, {QStringLiteral("SUBS"), LineupFilter::subs}};
+    for (const auto& [text, value] : choices) {
+        auto* segment = new PlayerFilterSegment(text, chips);
+        const LineupFilter v = value;
+        connect(segment, &KvButtonBase::tapped, this, [this, v] { setLineupFilter(v); });
+        chipRow->addWidget(segment);
+        segments_ << segment;
+    }
+    headerRow->addWidget(chips);
+    column->addWidget(header);
+
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("playersSectionBody"));
+    bodyColumn_ = new QVBoxLayout(body);
+    bodyColumn_->setContentsMargins(0, 0, 0, 0);
+    bodyColumn_->setSpacing(12);
+    controls_ = buildControls();
+    controls_->setParent(body);
+    bodyColumn_->addWidget(controls_);
+    column->addWidget(body);
+
+    connect(sync_, &PlayerListSync::changed, this, [this] { rebuild(); });
+    const auto again = [this](const auto&) { rebuild(); };
+    watches_.push_back(container_.listen(sessionContextProvider(sessionId_), again));
+    watches_.push_back(container_.listen(sessionDataProvider(sessionId_), again));
+    watches_.push_back(container_.listen(speedUnitProvider, again));
+    watches_.push_back(container_.listen(distanceUnitProvider, again));
+    watches_.push_back(container_.listen(segmentApplyProvider, again));
+    rebuild();
+}
+
+MacOSPlayerListSection::~MacOSPlayerListSection() = default;
+
+void MacOSPlayerListSection::setCollapsed(bool collapsed) {
+    if (collapsed == isCollapsed_) return;
+    isCollapsed_ = collapsed;
+    toggle_->setCollapsed(collapsed, true);
+    rebuild();
+}
+
+QString MacOSPlayerListSection::sortLabel(const QString& sortBy) {
+    if (sortBy == QStringLiteral("name")) return QStringLiteral("Name");
+    if (sortBy == QStringLiteral("distance")) return QStringLiteral("Distance");
+    if (sortBy == QStringLiteral("speed")) return QStringLiteral("Speed");
+    if (sortBy == QStringLiteral("load")) return QStringLiteral("Load");
+    return QStringLiteral("Sort");
+}
+
+std::vector<MergedPlayer> MacOSPlayerListSection::mergePlayers(const std::vector<SessionPlayerModel>& sessionPlayers,
+                                                               const std::vector<SessionDataModel>& sessionDataRows, const QString& sortBy,
+                                                               const std::vector<PlayerPodAssignmentModel>& podAssignments) {
+    std::map<QString, const SessionDataModel*> dataByPlayer;
+    for (const SessionDataModel& row : sessionDataRows)
+        if (row.player_id) dataByPlayer[*row.player_id] = &row;
+    std::map<QString, const PlayerPodAssignmentModel*> podByPlayer;
+    for (const PlayerPodAssignmentModel& a : podAssignments) podByPlayer[a.player_id] = &a;
+
+    std::vector<MergedPlayer> out;
+    for (const SessionPlayerModel& sp : sessionPlayers) {
+        if (!sp.player) continue;
+        MergedPlayer m;
+        m.playerId = sp.player->id.value_or(QString());
+        m.sessionPlayerId = sp.id;
+        m.displayName = sp.player->displayName();
+        m.position = sp.player->position;
+        m.sessionPosition = sp.position;
+        m.isStarter = sp.is_starter;
+        if (auto it = dataByPlayer.find(m.playerId); it != dataByPlayer.end()) m.sessionData = *it->second;
+        if (auto it = podByPlayer.find(m.playerId); it != podByPlayer.end()) m.podAssignment = *it->second;
+        out.push_back(std::move(m));
+    }
+    const bool byMetric = sortBy == QStringLiteral("distance") || sortBy == QStringLiteral("speed") || sortBy == QStringLiteral("load");
+    std::stable_sort(out.begin(), out.end(), [&](const MergedPlayer& a, const MergedPlayer& b) {
+        if (byMetric) return sortValue(a, sortBy) > sortValue(b, sortBy);
+        if (a.hasData() != b.hasData()) return a.hasData();
+        return a.displayName < b.displayName; // code unit by code unit
+    });
+    return out;
+}
+
+std::vector<MergedPlayer> MacOSPlayerListSection::filterPlayers(const std::vector<MergedPlayer>& players, const QString& query,
+                                                                LineupFilter lineup) {
+    const QString q = query.toLower();
+    std::vector<MergedPlayer> out;
+    for (const MergedPlayer& p : players) {
+        if (lineup == LineupFilter::starters && p.isStarter != true) continue;
+        if (lineup == LineupFilter::subs && p.isStarter != false) continue;
+        if (!q.isEmpty() && !p.displayName.toLower().contains(q) && !(p.position && p.position->toLower().contains(q))) continue;
+        out.push_back(p);
+    }
+    return out;
+}
+
+void MacOSPlayerListSection::setSearchQuery(const QString& query) {
+    searchQuery_ = query;
+    if (search_->text() != query) search_->setValue(query);
+    rebuild();
+}
+
+void MacOSPlayerListSection::setSortBy(const QString& sortBy) {
+    sortBy_ = sortBy;
+    rebuild();
+}
+
+void MacOSPlayerListSection::setLineupFilter(LineupFilter filter) {
+    lineupFilter_ = filter;
+    rebuild();
+}
+
+QWidget* MacOSPlayerListSection::buildControls() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("playerControls"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    search_ = new KvSearchInput(searchQuery_, QStringLiteral("SEARCH PLAYERS..."), std::nullopt, KvSearchVariant::comfortable, row);
+    search_->setObjectName(QStringLiteral("playerSearch"));
+    connect(search_, &KvSearchInput::changed, this, [this](const QString& text) {
+        searchQuery_ = text;
+        rebuild();
+    });
+    h->addWidget(search_, 1);
+    sortButton_ = new PlayerSortButton(row);
+    connect(sortButton_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
+    h->addWidget(sortButton_);
+    return row;
+}
+
+PlayerListMenu* MacOSPlayerListSection::openSortMenu() {
+    const std::tuple<QString, QString, KvIcon> entries[] = {
+        {QStringLiteral("name"), QStringLiteral("NAME"), KvIcon::material(MaterialIcons::person)},
+        {QStringLiteral("distance"), QStringLiteral("DISTANCE"), KvIcon::material(kSectionIconRuler)},
+        {QStringLiteral("speed"), QStringLiteral("SPEED"), KvIcon::material(kSectionIconSpeed)},
+        {QStringLiteral("load"), QStringLiteral("LOAD"), KvIcon::material(MaterialIcons::fitnessCenter)},
+    };
+    QList<PlayerMenuEntry> items;
+    for (const auto& [value, text, icon] : entries) {
+        PlayerMenuEntry e{.key = value, .label = text, .icon = icon, .current = value == sortBy_};
+        if (e.current) e.fixedTone = kSectionFixedAccent;
+        items << e;
+    }
+    if (sortMenu_) sortMenu_->close();
+    sortMenu_ = PlayerListMenu::open(sortButton_, items, sortButton_->mapToGlobal(QPoint(0, 36)));
+    connect(sortMenu_, &PlayerListMenu::chosen, this, [this](const QString& key) { setSortBy(key); });
+    return sortMenu_;
+}
+
+QList<PlayerListItem*> MacOSPlayerListSection::rows() const {
+    QList<PlayerListItem*> out;
+    if (!bodyState_) return out;
+    for (PlayerListItem* r : bodyState_->findChildren<PlayerListItem*>())
+        if (!r->isHidden()) out << r;
+    return out;
+}
+
+PlayerListItem* MacOSPlayerListSection::rowOf(const QString& displayName) const {
+    for (PlayerListItem* r : rows())
+        if (r->input().player.displayName == displayName) return r;
+    return nullptr;
+}
+
+void MacOSPlayerListSection::rebuild() {
+    const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
+    const AsyncValue<std::vector<SessionDataModel>>& data = container_.read(sessionDataProvider(sessionId_));
+    for (PlayerFilterSegment* s : segments_) {
+        const int i = int(segments_.indexOf(s));
+        s->setSelected(i == int(lineupFilter_));
+    }
+    sortButton_->setLabel(sortLabel(sortBy_).toUpper());
+
+    QWidget* next = nullptr;
+    const SessionModel* session = context.hasError() ? nullptr : context.valueOrNull();
+    if (!session) {
+        toggle_->setCounts(0, 0);
+        if (!isCollapsed_) next = buildLoadingState(context.hasError());
+    } else {
+        const std::vector<SessionPlayerModel> none;
+        const std::vector<SessionPlayerModel>& sessionPlayers = session->session_players ? *session->session_players : none;
+        const std::vector<SessionDataModel>* rows = data.hasError() ? nullptr : data.valueOrNull();
+        if (!rows) {
+            toggle_->setCounts(0, int(sessionPlayers.size()));
+            if (!isCollapsed_) next = buildLoadingState(data.hasError());
+        } else {
+            const std::vector<PlayerPodAssignmentModel> noPods;
+            const std::vector<MergedPlayer> merged =
+                mergePlayers(sessionPlayers, *rows, sortBy_, session->player_pod_assignments ? *session->player_pod_assignments : noPods);
+            const int logged = int(std::count_if(merged.begin(), merged.end(), [](const MergedPlayer& m) { return m.hasData(); }));
+            toggle_->setCounts(logged, int(merged.size()));
+            if (!isCollapsed_) {
+                const std::vector<MergedPlayer> shown = filterPlayers(merged, searchQuery_, lineupFilter_);
+                next = shown.empty() ? buildEmptyState() : buildPlayerList(shown, *session);
+            }
+        }
+    }
+    controls_->setVisible(!isCollapsed_ && session && data.valueOrNull() && !data.hasError());
+    if (bodyState_) {
+        bodyState_->hide();
+        bodyState_->deleteLater();
+        bodyState_ = nullptr;
+    }
+    if (next) {
+        bodyColumn_->addWidget(next);
+        next->show();
+        bodyState_ = next;
+    }
+    bodyColumn_->parentWidget()->setVisible(!isCollapsed_);
+    updateGeometry();
+}
+
+QWidget* MacOSPlayerListSection::buildLoadingState(bool hasError) {
+    auto* box = new QWidget(this);
+    box->setObjectName(hasError ? QStringLiteral("playersError") : QStringLiteral("playersLoading"));
+    box->setMinimumHeight(96);
+    auto* v = new QVBoxLayout(box);
+    if (hasError) {
+        v->addWidget(new PlayersErrorLine(box), 0, Qt::AlignCenter);
+    } else {
+        v->addWidget(new KvSpinner(24, 2.5, box), 0, Qt::AlignCenter);
+    }
+    return box;
+}
+
+QWidget* MacOSPlayerListSection::buildEmptyState() {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("playersEmpty"));
+    box->setMinimumHeight(160);
+    auto* v = new QVBoxLayout(box);
+    v->setSpacing(8);
+    v->addStretch(1);
+    v->addWidget(new KvIconView(KvIcon::material(MaterialIcons::people), 32, KvColor::inkSubtle, box), 0, Qt::AlignHCenter);
+    const bool searching = !searchQuery_.isEmpty();
+    v->addWidget(new KvLabel(searching ? QStringLiteral("NO MATCHING PLAYERS") : QStringLiteral("NO PLAYERS"), sectionTitleStyle(), KvColor::ink, box),
+                 0, Qt::AlignHCenter);
+    auto* message = new KvLabel(searching ? QStringLiteral("Try adjusting your search") : QStringLiteral("Add players to track performance"),
+                                KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, box);
+    message->setReadableOn(KvColor::surface);
+    v->addWidget(message, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return box;
+}
+
+QWidget* MacOSPlayerListSection::buildPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session) {
+    auto* panel = new PlayerListPanel(this);
+    const SpeedUnit speed = container_.read(speedUnitProvider);
+    const DistanceUnit distance = container_.read(distanceUnitProvider);
+    const SegmentApplyStates& applying = container_.read(segmentApplyProvider);
+    const PlayerListSyncState& syncState = sync_->state();
+    for (const MergedPlayer& p : players) {
+        PlayerListItemInput in{.player = p, .session = session, .speedUnit = speed, .distanceUnit = distance};
+        if (auto it = syncState.syncProgress.find(p.playerId); it != syncState.syncProgress.end()) in.syncProgress = it->second;
+        in.isSyncing = syncState.syncingPlayers.count(p.playerId) > 0;
+        in.isSynced = syncState.syncedPlayers.count(p.playerId) > 0;
+        if (auto it = applying.find(p.playerId); it != applying.end()) in.segmentApplyState = it->second;
+        in.canClearData = p.hasData();
+        auto* row = new PlayerListItem(std::move(in), panel);
+        wireRow(row, p, session);
+        panel->addRow(row);
+    }
+    return panel;
+}
+
+void MacOSPlayerListSection::wireRow(PlayerListItem* row, const MergedPlayer& player, const SessionModel& session) {
+    connect(row, &PlayerListItem::tapped, this, [this, id = player.playerId] {
+        if (onPlayerTap_) onPlayerTap_(id);
+    });
+    connect(row, &PlayerListItem::syncRequested, this, [this, player] { sync_->handlePlayerSyncTap(player); });
+    connect(row, &PlayerListItem::reassignPodRequested, this, [this, player] { spawn(handleReassignPod(player), "PlayerList.reassignPod"); });
+    connect(row, &PlayerListItem::setPositionRequested, this,
+            [this, player, session] { spawn(handleSetPosition(player, session), "PlayerList.setPosition"); });
+    connect(row, &PlayerListItem::setLineupRequested, this,
+            [this, player](std::optional<bool> v) { spawn(handleSetLineup(player, v), "PlayerList.setLineup"); });
+    connect(row, &PlayerListItem::removeRequested, this, [this, player] { spawn(confirmRemovePlayer(player), "PlayerList.remove"); });
+    if (player.hasData())
+        connect(row, &PlayerListItem::clearDataRequested, this, [this, player] { spawn(confirmClearData(player), "PlayerList.clearData"); });
+}
+
+// ---- actions --------------------------------------------------------------------------------
+
+QCoro::Task<void> MacOSPlayerListSection::handleSetLineup(MergedPlayer player, std::optional<bool> isStarter) {
+    QPointer<MacOSPlayerListSection> self(this);
+    ProviderContainer* container = &container_;
+    const QString sessionId = sessionId_;
+    std::optional<QString> failure;
+    try {
+        SessionContextService service;
+        co_await service.updateSessionPlayerLineup(sessionId, player.playerId, isStarter);
+        container->invalidate(sessionContextProvider(sessionId));
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        StandardSnackbar::show(self, QStringLiteral("Failed to update lineup: ") + *failure, SnackbarType::error);
+        co_return;
+    }
+    const QString text = !isStarter ? QStringLiteral("Cleared ") + player.displayName + QStringLiteral("’s lineup")
+                         : *isStarter ? QStringLiteral("Marked ") + player.displayName + QStringLiteral(" as starter")
+                                      : QStringLiteral("Marked ") + player.displayName + QStringLiteral(" as sub");
+    StandardSnackbar::show(self, text);
+}
+
+QCoro::Task<void> MacOSPlayerListSection::handleSetPosition(MergedPlayer player, SessionModel session) {
+    const std::optional<QString> current =
+        effectiveSessionPosition(player.sessionData ? player.sessionData->position : std::nullopt, player.position, player.sessionPosition);
+    co_await showSessionPositionDialog(this, current, player.playerId, player.displayName, &container_, sessionId_, session.sport);
+}
+
+QCoro::Task<void> MacOSPlayerListSection::handleReassignPod(MergedPlayer player) {
+    co_await showReassignPodFlow(this, player.podAssignment, player.playerId, player.displayName, &container_, sessionId_);
+}
+
+QCoro::Task<bool> MacOSPlayerListSection::confirm(QString title, QString text, QString action, QString name) {
+    auto* message = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    message->setReadableOn(KvColor::surface);
+    KvDialog::Options options;
+    options.width = 440;
+    options.primary = KvDialogAction{.label = action, .destructive = true};
+    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
+    auto* dialog = new KvDialog(title, KvDialog::body(message), options);
+    dialog->setObjectName(name);
+    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    const std::optional<bool> answer = co_await dialog->show<bool>(this);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<void> MacOSPlayerListSection::confirmRemovePlayer(MergedPlayer player) {
+    QPointer<MacOSPlayerListSection> self(this);
+    ProviderContainer* container = &container_;
+    const QString sessionId = sessionId_;
+    const QString text = player.hasData() ? QStringLiteral("This will remove ") + player.displayName +
+                                                QStringLiteral(" from the session and permanently delete their session data. This cannot be undone.")
+                                          : QStringLiteral("This will remove ") + player.displayName + QStringLiteral(" from the session.");
+    const bool yes = co_await confirm(QStringLiteral("Remove Player?"), text, QStringLiteral("Remove"), QStringLiteral("confirmRemovePlayer"));
+    if (!yes || !self) co_return;
+    std::optional<QString> failure;
+    try {
+        if (player.hasData()) {
+            std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
+            co_await data->deleteSessionDataBySessionAndPlayer(sessionId, player.playerId);
+        }
+        SessionContextService service;
+        co_await service.removePlayerFromSession(player.sessionPlayerId);
+        container->invalidate(sessionContextProvider(sessionId));
+        container->invalidate(sessionDataProvider(sessionId));
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    if (failure) StandardSnackbarVariants::error(self, QStringLiteral("Failed to remove player: ") + *failure);
+    else StandardSnackbarVariants::success(self, player.displayName + QStringLiteral(" removed from session"));
+}
+
+QCoro::Task<void> MacOSPlayerListSection::confirmClearData(MergedPlayer player) {
+    QPointer<MacOSPlayerListSection> self(this);
+    ProviderContainer* container = &container_;
+    const QString sessionId = sessionId_;
+    const bool yes = co_await confirm(QStringLiteral("Clear Player Data?"),
+                                      QStringLiteral("This will delete all session data, GPS cache, and pod assignment for ") + player.displayName +
+                                          QStringLiteral(". The player will remain in the session and can be re-synced. This cannot be undone."),
+                                      QStringLiteral("Clear Data"), QStringLiteral("confirmClearData"));
+    if (!yes || !self) co_return;
+    std::optional<QString> failure;
+    try {
+        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
+        co_await data->deleteSessionDataBySessionAndPlayer(sessionId, player.playerId);
+        if (player.podAssignment) {
+            SessionContextService service;
+            co_await service.unassignPod(player.podAssignment->id);
+        }
+        container->invalidate(sessionContextProvider(sessionId));
+        container->invalidate(sessionDataProvider(sessionId));
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    if (failure) StandardSnackbarVariants::error(self, QStringLiteral("Failed to clear data: ") + *failure);
+    else StandardSnackbarVariants::success(self, QStringLiteral("Data cleared for ") + player.displayName);
+}
 
 } // namespace kv

@@ -1,12 +1,92 @@
 #pragma once
 
+#include "app/components/kv_button_base.h"
 #include "app/design_system/kv_widget.h"
+#include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/merged_player.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace kv {
+
+class KvLabel;
+class KvSearchInput;
+class PlayerListItem;
+class PlayerListMenu;
+class PlayerListSync;
+
+enum class LineupFilter { all, starters, subs };
+QString toString(LineupFilter f); // "_LineupFilter.all"
+
+// One segment of the lineup chips: accent fill when chosen.
+class PlayerFilterSegment : public KvButtonBase {
+    Q_OBJECT
+public:
+    PlayerFilterSegment(const QString& label, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    QColor labelColor() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    bool selected_ = false;
+};
+
+// The title of the section: chevron, "PLAYER METRICS", "·" and the logged count; a click (or
+// Enter, Space) asks the host to collapse or expand the section.
+class PlayersSectionToggle : public KvButtonBase {
+    Q_OBJECT
+public:
+    explicit PlayersSectionToggle(QWidget* parent = nullptr);
+    void setCounts(int logged, int total);
+    void setCollapsed(bool collapsed, bool animate);
+    QString countText() const;
+    KvColor countColor() const { return logged_ > 0 ? KvColor::ink : KvColor::inkMuted; }
+    // The chevron's turn: 0 pointing down, -90 pointing right.
+    double chevronAngle() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int logged_ = 0, total_ = 0;
+    KvTween* turn_;
+};
+
+// The sort control: the current key's label between a sort icon and a down chevron.
+class PlayerSortButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    explicit PlayerSortButton(QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+};
 
 // The players of one session on its details page: lineup filter, search, sort, a row per player
 // with its pod sync and actions.
@@ -16,16 +96,74 @@ public:
     MacOSPlayerListSection(ProviderContainer& container, QString sessionId,
                            std::function<void(const QString& playerId)> onPlayerTap, bool isCollapsed,
                            std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
+    ~MacOSPlayerListSection() override;
 
     QString sessionId() const { return sessionId_; }
     void setCollapsed(bool collapsed);
+    bool isCollapsed() const { return isCollapsed_; }
+
+    // The session's players joined with their full-session rows and pod assignments, sorted.
+    static std::vector<MergedPlayer> mergePlayers(const std::vector<SessionPlayerModel>& sessionPlayers,
+                                                  const std::vector<SessionDataModel>& sessionDataRows, const QString& sortBy,
+                                                  const std::vector<PlayerPodAssignmentModel>& podAssignments);
+    // The players that pass the lineup filter and the search.
+    static std::vector<MergedPlayer> filterPlayers(const std::vector<MergedPlayer>& players, const QString& query, LineupFilter lineup);
+    // "Name", "Distance", "Speed", "Load"; "Sort" for any other key.
+    static QString sortLabel(const QString& sortBy);
+
+    QString searchQuery() const { return searchQuery_; }
+    QString sortBy() const { return sortBy_; }
+    LineupFilter lineupFilter() const { return lineupFilter_; }
+    void setSearchQuery(const QString& query);
+    void setSortBy(const QString& sortBy);
+    void setLineupFilter(LineupFilter filter);
+
+    PlayersSectionToggle* toggle() const { return toggle_; }
+    QList<PlayerFilterSegment*> segments() const { return segments_; }
+    KvSearchInput* searchField() const { return search_; }
+    PlayerSortButton* sortButton() const { return sortButton_; }
+    PlayerListMenu* openSortMenu();
+    QList<PlayerListItem*> rows() const;
+    PlayerListItem* rowOf(const QString& displayName) const;
+    PlayerListSync* sync() const { return sync_; }
+
+    // The row actions; each checks that the section is still there after every wait.
+    QCoro::Task<void> handleSetLineup(MergedPlayer player, std::optional<bool> isStarter);
+    QCoro::Task<void> handleSetPosition(MergedPlayer player, SessionModel session);
+    QCoro::Task<void> handleReassignPod(MergedPlayer player);
+    QCoro::Task<void> confirmRemovePlayer(MergedPlayer player);
+    QCoro::Task<void> confirmClearData(MergedPlayer player);
 
 private:
+    void rebuild();
+    void rebuildBody();
+    QWidget* buildLoadingState(bool hasError);
+    QWidget* buildControls();
+    QWidget* buildPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session);
+    QWidget* buildEmptyState();
+    void wireRow(PlayerListItem* row, const MergedPlayer& player, const SessionModel& session);
+    QCoro::Task<bool> confirm(QString title, QString text, QString action, QString name);
+
     ProviderContainer& container_;
     QString sessionId_;
     std::function<void(const QString&)> onPlayerTap_;
     bool isCollapsed_ = false;
     std::function<void()> onToggleCollapse_;
+
+    QString searchQuery_;
+    QString sortBy_ = QStringLiteral("name");
+    LineupFilter lineupFilter_ = LineupFilter::all;
+
+    PlayerListSync* sync_ = nullptr;
+    std::vector<ProviderSubscription> watches_;
+    PlayersSectionToggle* toggle_ = nullptr;
+    QList<PlayerFilterSegment*> segments_;
+    QWidget* controls_ = nullptr;
+    KvSearchInput* search_ = nullptr;
+    PlayerSortButton* sortButton_ = nullptr;
+    QVBoxLayout* bodyColumn_ = nullptr;
+    QWidget* bodyState_ = nullptr;
+    QPointer<PlayerListMenu> sortMenu_;
 };
 
 } // namespace kv

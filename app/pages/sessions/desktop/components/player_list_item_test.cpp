@@ -1,0 +1,306 @@
+// The player list's rules on their own: merge, sort, filter, the row's texts, its click and its
+// menu, and the effective session position.
+#include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/pages/sessions/desktop/components/session_position_dialog.h"
+
+#include "app/models/player_model.h"
+#include "app/models/pod_model.h"
+#include "app/theme/kv/theme_manager.h"
+
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+std::shared_ptr<const PlayerModel> itemPlayer(const QString& id, const QString& first, const QString& last,
+                                              std::optional<QString> position = std::nullopt) {
+    Json row = {{"id", id.toStdString()}, {"first_name", first.toStdString()}, {"last_name", last.toStdString()}, {"is_managed", true}};
+    if (position) row["position"] = position->toStdString();
+    return std::make_shared<const PlayerModel>(PlayerModel::fromMap(row));
+}
+
+SessionPlayerModel itemEnrolment(const QString& id, std::shared_ptr<const PlayerModel> player, std::optional<bool> starter = std::nullopt,
+                                 std::optional<QString> position = std::nullopt) {
+    SessionPlayerModel sp;
+    sp.id = id;
+    sp.player = std::move(player);
+    sp.player_id = sp.player ? sp.player->id.value_or(QString()) : QString();
+    sp.is_starter = starter;
+    sp.position = std::move(position);
+    return sp;
+}
+
+SessionDataModel itemRow(const QString& playerId, double distance, double speed = 0, double loadScore = 0) {
+    return SessionDataModel{.id = QStringLiteral("row-") + playerId, .player_id = playerId, .total_distance_m = distance,
+                            .max_speed_ms = speed, .load_score = loadScore};
+}
+
+QStringList itemNames(const std::vector<MergedPlayer>& players) {
+    QStringList out;
+    for (const MergedPlayer& p : players) out << p.displayName;
+    return out;
+}
+
+TEST(PlayerListMerge, JoinsRowsAndPodsAndSortsByEachKey) {
+    auto adam = itemPlayer("p1", "adam", "");
+    auto zoe = itemPlayer("p2", "Zoe", "");
+    auto bea = itemPlayer("p3", "Bea", "");
+    const std::vector<SessionPlayerModel> enrolled = {itemEnrolment("sp1", adam), itemEnrolment("sp2", zoe), itemEnrolment("sp3", bea),
+                                                      itemEnrolment("sp4", nullptr)};
+    // Zoe runs further but Bea carries the higher load score; a stranger's row adds nothing.
+    const std::vector<SessionDataModel> rows = {itemRow("p2", 5000, 7, 10), itemRow("p3", 3000, 8, 90), itemRow("stranger", 9000, 9, 99),
+                                                SessionDataModel{.total_distance_m = 1}};
+    PlayerPodAssignmentModel first, second;
+    first.id = "a1", first.player_id = "p1", first.pod_id = "podOld";
+    second.id = "a2", second.player_id = "p1", second.pod_id = "podNew";
+    const struct {
+        QString sortBy;
+        QStringList order;
+    } cases[] = {
+        {"name", {"Bea", "Zoe", "adam"}},
+        {"distance", {"Zoe", "Bea", "adam"}},
+        {"speed", {"Bea", "Zoe", "adam"}},
+        {"load", {"Bea", "Zoe", "adam"}},
+        {"other", {"Bea", "Zoe", "adam"}},
+    };
+    for (const auto& c : cases) {
+        const auto merged = MacOSPlayerListSection::mergePlayers(enrolled, rows, c.sortBy, {first, second});
+        EXPECT_EQ(itemNames(merged), c.order) << c.sortBy.toStdString();
+    }
+    const auto merged = MacOSPlayerListSection::mergePlayers(enrolled, rows, "name", {first, second});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[2].podAssignment->pod_id, "podNew"); // the assignment made last wins
+    EXPECT_EQ(merged[2].sessionPlayerId, "sp1");
+    EXPECT_FALSE(merged[2].hasData());
+    EXPECT_TRUE(merged[0].hasData());
+}
+
+TEST(PlayerListMerge, FiltersByLineupAndSearch) {
+    const std::vector<SessionPlayerModel> enrolled = {
+        itemEnrolment("sp1", itemPlayer("p1", "Ann", "Archer", "Wing"), true),
+        itemEnrolment("sp2", itemPlayer("p2", "Ben", "Baker", "Prop"), false, QStringLiteral("Wing")),
+        itemEnrolment("sp3", itemPlayer("p3", "Cara", "Cole")),
+    };
+    const auto players = MacOSPlayerListSection::mergePlayers(enrolled, {}, "name", {});
+    const struct {
+        QString query;
+        LineupFilter lineup;
+        QStringList shown;
+    } cases[] = {
+        {"", LineupFilter::all, {"Ann Archer", "Ben Baker", "Cara Cole"}},
+        {"", LineupFilter::starters, {"Ann Archer"}},
+        {"", LineupFilter::subs, {"Ben Baker"}},
+        {"WING", LineupFilter::all, {"Ann Archer"}}, // Ben is a wing in this session only
+        {"prop", LineupFilter::all, {"Ben Baker"}},
+        {"ar", LineupFilter::all, {"Ann Archer", "Cara Cole"}},
+        {" ann", LineupFilter::all, {}}, // not trimmed
+        {"ben", LineupFilter::starters, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(itemNames(MacOSPlayerListSection::filterPlayers(players, c.query, c.lineup)), c.shown)
+            << c.query.toStdString() << " " << toString(c.lineup).toStdString();
+    EXPECT_EQ(MacOSPlayerListSection::sortLabel("load"), "Load");
+    EXPECT_EQ(MacOSPlayerListSection::sortLabel("pace"), "Sort");
+}
+
+TEST(PlayerListItemTexts, FormatsCellsInitialsAndTheWindow) {
+    using namespace PlayerListItemText;
+    EXPECT_EQ(initials("Ann"), "A");
+    EXPECT_EQ(initials("ann marie archer"), "AM");
+    EXPECT_EQ(initials("Ann  Archer"), "A"); // the second part is empty
+    EXPECT_EQ(distance(4523, DistanceUnit::kilometers), "4.52");
+    EXPECT_EQ(distance(4523, DistanceUnit::meters), "4523");
+    EXPECT_EQ(distance(0, DistanceUnit::meters), std::nullopt);
+    EXPECT_EQ(speed(8.5, SpeedUnit::kmh), "30.6");
+    EXPECT_EQ(speed(8.5, SpeedUnit::ms), "8.5");
+    EXPECT_EQ(sprints(0), std::nullopt);
+    EXPECT_EQ(sprints(4), "4");
+    EXPECT_EQ(load(950.4), "950");
+    EXPECT_EQ(load(950.5), "951");
+    EXPECT_EQ(load(1234), "1.2K");
+    EXPECT_EQ(load(12345), "12K");
+    EXPECT_EQ(load(std::nullopt), std::nullopt);
+    EXPECT_EQ(intensity(QStringLiteral("  medium ")), "AMBER");
+    EXPECT_EQ(intensity(QStringLiteral("High")), "RED");
+    EXPECT_EQ(intensity(QStringLiteral("low")), "GREEN");
+    EXPECT_EQ(intensity(QStringLiteral("orange")), std::nullopt);
+
+    SessionModel s;
+    s.start_time = DateTime::local(2026, 3, 3, 10, 0, 0);
+    s.end_time = s.start_time->add(Duration::fromMinutes(95));
+    EXPECT_EQ(timeRange(s), QStringLiteral("10:00 – 11:35 (1H 35M)"));
+    s.end_time = s.start_time->add(Duration::fromMinutes(100));
+    SegmentModel a, b;
+    a.start = 10, a.end = 40;
+    b.start = 30, b.end = 60;
+    s.session_segments = std::vector<SegmentModel>{a, b};
+    EXPECT_EQ(timeRange(s), QStringLiteral("10:10 – 11:00 (50M)"));
+    s.end_time = s.start_time->add(Duration::fromMilliseconds(999));
+    EXPECT_EQ(timeRange(s), std::nullopt);
+    s.end_time.reset();
+    EXPECT_EQ(timeRange(s), std::nullopt);
+}
+
+TEST(PlayerListItemTexts, EffectivePositionPrefersTheRowThenTheEnrolment) {
+    const std::optional<QString> none;
+    const struct {
+        std::optional<QString> row, own, enrolment, expected;
+    } cases[] = {
+        {"Wing", "Prop", "Centre", "Wing"}, {"", "Prop", "Centre", "Centre"}, {"", "Prop", "", "Prop"},
+        {none, none, none, none},           {none, "", none, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(effectiveSessionPosition(c.row, c.own, c.enrolment), c.expected);
+
+    auto pos = [](const char* position, std::optional<QString> sport) {
+        SportPositionModel p;
+        p.position = QString::fromUtf8(position);
+        p.sportName = std::move(sport);
+        return p;
+    };
+    const std::vector<SportPositionModel> all = {pos("wing", "rugby"), pos("Prop", "rugby"), pos("Keeper", "soccer"), pos("Captain", none),
+                                                 pos("", "rugby"), pos("Prop", "rugby")};
+    EXPECT_EQ(offeredSessionPositions(all, QStringLiteral("rugby")), QStringList({"Captain", "Prop", "wing"}));
+    EXPECT_EQ(offeredSessionPositions(all, QStringLiteral("Rugby")), QStringList({"Captain"}));
+    EXPECT_EQ(offeredSessionPositions(all, none), QStringList({"Captain", "Keeper", "Prop", "wing"}));
+}
+
+// A row with the given state, in a themed window.
+struct ItemRowHost {
+    explicit ItemRowHost(PlayerListItemInput in) : window(std::make_unique<QWidget>()) {
+        new ThemeManager(window.get(), ThemeMode::dark);
+        row = new PlayerListItem(std::move(in), window.get());
+        row->resize(1000, 64);
+        window->resize(1000, 64);
+        window->show();
+    }
+    std::unique_ptr<QWidget> window;
+    PlayerListItem* row;
+};
+
+MergedPlayer itemMerged(bool data, bool pod, std::optional<bool> starter = std::nullopt) {
+    MergedPlayer m{.playerId = "p1", .sessionPlayerId = "sp1", .displayName = "Ann Archer", .isStarter = starter};
+    if (data) m.sessionData = itemRow("p1", 4523);
+    if (pod) {
+        PlayerPodAssignmentModel a;
+        a.id = "a1", a.player_id = "p1", a.pod_id = "pod1";
+        m.podAssignment = a;
+    }
+    return m;
+}
+
+TEST(PlayerListItemRow, ClickAndBadgeFollowTheState) {
+    const SyncProgress running{.stage = SyncStage::processing, .progress = 0.4};
+    const SyncProgress done{.stage = SyncStage::complete, .progress = 1};
+    const SyncProgress failed{.stage = SyncStage::error, .error = "boom"};
+    using A = PlayerListItem::PrimaryAction;
+    const struct {
+        const char* name;
+        bool data, pod, syncing, synced;
+        std::optional<SyncProgress> progress;
+        std::optional<SegmentApplyStatus> apply;
+        A action;
+        QString badge; // "" for none
+        bool progressShown;
+    } cases[] = {
+        {"fresh", false, false, false, false, std::nullopt, std::nullopt, A::sync, "NO POD", false},
+        {"pod", false, true, false, false, std::nullopt, std::nullopt, A::tap, "ASSIGNED", false},
+        {"data", true, false, false, false, std::nullopt, std::nullopt, A::tap, "", false},
+        {"syncing", false, false, true, false, running, std::nullopt, A::none, "", true},
+        {"synced", false, false, false, true, done, std::nullopt, A::tap, "LOADING...", false},
+        {"failed", false, false, false, false, failed, std::nullopt, A::sync, "SYNC FAILED", false},
+        {"applying", true, false, false, false, std::nullopt, SegmentApplyStatus::processing, A::tap, "APPLYING...", false},
+        {"applyFailed", true, false, false, false, std::nullopt, SegmentApplyStatus::error, A::tap, "APPLY FAILED", false},
+        {"applied", true, false, false, false, std::nullopt, SegmentApplyStatus::completed, A::tap, "", false},
+    };
+    for (const auto& c : cases) {
+        PlayerListItemInput in{.player = itemMerged(c.data, c.pod), .syncProgress = c.progress, .isSyncing = c.syncing, .isSynced = c.synced};
+        if (c.apply) in.segmentApplyState = PlayerSegmentApplyState{.status = *c.apply};
+        ItemRowHost host(in);
+        PlayerListItem* row = host.row;
+        EXPECT_EQ(row->primaryAction(), c.action) << c.name;
+        EXPECT_EQ(row->badge() ? row->badge()->text : QString(), c.badge) << c.name;
+        EXPECT_EQ(row->showsSyncProgress(), c.progressShown) << c.name;
+        EXPECT_EQ(row->showsMetrics(), c.badge.isEmpty() && !c.progressShown) << c.name;
+        QSignalSpy taps(row, &PlayerListItem::tapped), syncs(row, &PlayerListItem::syncRequested);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 30));
+        EXPECT_EQ(taps.size(), c.action == A::tap ? 1 : 0) << c.name;
+        EXPECT_EQ(syncs.size(), c.action == A::sync ? 1 : 0) << c.name;
+        EXPECT_EQ(row->cursor().shape(), c.action == A::none ? Qt::ArrowCursor : Qt::PointingHandCursor) << c.name;
+    }
+    // A named pod shows its name.
+    MergedPlayer named = itemMerged(false, true);
+    PodModel pod;
+    pod.name = "Pod 7";
+    named.podAssignment->pod = std::make_shared<const PodModel>(pod);
+    ItemRowHost host(PlayerListItemInput{.player = named});
+    EXPECT_EQ(host.row->badge()->text, "POD 7");
+    EXPECT_EQ(host.row->badge()->tone, KvColor::blue);
+}
+
+TEST(PlayerListItemRow, MenuFollowsLineupAndDataAndMapsEachKey) {
+    const struct {
+        std::optional<bool> starter;
+        bool data;
+        QStringList keys;
+    } cases[] = {
+        {true, false, {"resync", "reassign", "set_position", "set_sub", "clear_lineup", "remove"}},
+        {false, false, {"resync", "reassign", "set_position", "set_starter", "clear_lineup", "remove"}},
+        {std::nullopt, true, {"resync", "reassign", "set_position", "set_starter", "set_sub", "clear_data", "remove"}},
+    };
+    for (const auto& c : cases) {
+        ItemRowHost host(PlayerListItemInput{.player = itemMerged(c.data, false, c.starter), .isSyncing = true, .canClearData = c.data});
+        // A secondary click opens the menu also while syncing.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 30), host.row->mapToGlobal(QPoint(100, 30)));
+        QCoreApplication::sendEvent(host.row, &event);
+        auto* menu = host.window->findChild<PlayerListMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->keys(), c.keys);
+        EXPECT_EQ(menu->rows().size(), c.keys.size());
+        if (c.data) {
+            EXPECT_EQ(menu->rowFor("clear_data")->labelColor(), host.row->tokens().readable(host.row->tokens().red, host.row->tokens().surface));
+        }
+        QPointer<PlayerListMenu> open(menu);
+        QSignalSpy lineup(host.row, &PlayerListItem::setLineupRequested);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(lineup.isEmpty());
+        EXPECT_TRUE(open.isNull()); // Escape closed it
+    }
+    ItemRowHost host(PlayerListItemInput{.player = itemMerged(true, false), .canClearData = true});
+    PlayerListItem* row = host.row;
+    QSignalSpy sync(row, &PlayerListItem::syncRequested), reassign(row, &PlayerListItem::reassignPodRequested),
+        position(row, &PlayerListItem::setPositionRequested), lineup(row, &PlayerListItem::setLineupRequested),
+        clear(row, &PlayerListItem::clearDataRequested), remove(row, &PlayerListItem::removeRequested);
+    for (const char* key : {"resync", "reassign", "set_position", "set_starter", "set_sub", "clear_lineup", "clear_data", "remove", "other"})
+        row->handleMenuAction(QString::fromLatin1(key));
+    EXPECT_EQ(sync.size(), 1);
+    EXPECT_EQ(reassign.size(), 1);
+    EXPECT_EQ(position.size(), 1);
+    EXPECT_EQ(clear.size(), 1);
+    EXPECT_EQ(remove.size(), 1);
+    ASSERT_EQ(lineup.size(), 3);
+    EXPECT_EQ(lineup[0][0].value<std::optional<bool>>(), std::optional<bool>(true));
+    EXPECT_EQ(lineup[1][0].value<std::optional<bool>>(), std::optional<bool>(false));
+    EXPECT_EQ(lineup[2][0].value<std::optional<bool>>(), std::nullopt);
+
+    // Keyboard: the menu key opens the menu, Down and Enter choose its first entry.
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Menu);
+    auto* menu = host.window->findChild<PlayerListMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(sync.size(), 2);
+    // Enter on the row runs its primary action.
+    QSignalSpy taps(row, &PlayerListItem::tapped);
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(taps.size(), 1);
+}
+
+} // namespace
+} // namespace kv
