@@ -150,6 +150,7 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
     EXPECT_EQ(menus.size(), 2u);
 
     // Hover: the row under the pointer.
+    QTest::mouseMove(list->canvas(), list->rowRect(0).center());
     QTest::mouseMove(list->canvas(), list->rowRect(2).center());
     EXPECT_EQ(list->hoveredRow(), 2);
     w.manager->setMode(ThemeMode::light);
