@@ -498,6 +498,7 @@ QWidget* MacOSSessionDetailsPage::scrollingTab(AdaptiveRefreshIndicator*& indica
     auto* scroll = new KvScrollArea(inner);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     indicator = new AdaptiveRefreshIndicator([this]() { return detailsPullRefresh(QPointer<MacOSSessionDetailsPage>(this)); }, scroll);
+    if (auto* spinner = indicator->findChild<KvSpinner*>()) spinner->setColor(detailsAccent());
     return indicator;
 }
 

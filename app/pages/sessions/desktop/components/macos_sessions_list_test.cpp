@@ -15,7 +15,7 @@
 namespace kv {
 namespace {
 
-SessionModel listSession(const char* id, std::optional<DateTime> start, std::optional<DateTime> date = std::nullopt) {
+SessionModel tableSession(const char* id, std::optional<DateTime> start, std::optional<DateTime> date = std::nullopt) {
     SessionModel s;
     s.id = QString::fromLatin1(id);
     s.name = QString::fromLatin1(id);
@@ -24,7 +24,7 @@ SessionModel listSession(const char* id, std::optional<DateTime> start, std::opt
     return s;
 }
 
-QStringList listLabels(const std::vector<SessionMonthGroup>& groups) {
+QStringList tableLabels(const std::vector<SessionMonthGroup>& groups) {
     QStringList out;
     for (const auto& g : groups) out << g.monoLabel() + QStringLiteral(":") + QString::number(g.sessions.size());
     return out;
@@ -33,15 +33,15 @@ QStringList listLabels(const std::vector<SessionMonthGroup>& groups) {
 TEST(SessionsTable, GroupsConsecutiveSessionsOfAMonth) {
     const DateTime now = DateTime::local(2026, 5, 20, 12);
     const std::vector<SessionModel> sessions = {
-        listSession("a", DateTime::local(2026, 3, 2, 9)), listSession("b", DateTime::local(2026, 3, 30, 9)),
-        listSession("c", DateTime::local(2026, 4, 1, 9)), listSession("d", DateTime::local(2026, 3, 5, 9))};
-    EXPECT_EQ(listLabels(groupSessionsByMonth(sessions, now)), QStringList({"MAR 2026:2", "APR 2026:1", "MAR 2026:1"}));
+        tableSession("a", DateTime::local(2026, 3, 2, 9)), tableSession("b", DateTime::local(2026, 3, 30, 9)),
+        tableSession("c", DateTime::local(2026, 4, 1, 9)), tableSession("d", DateTime::local(2026, 3, 5, 9))};
+    EXPECT_EQ(tableLabels(groupSessionsByMonth(sessions, now)), QStringList({"MAR 2026:2", "APR 2026:1", "MAR 2026:1"}));
     EXPECT_TRUE(groupSessionsByMonth({}, now).empty());
     // The start time wins over the date; without either the session belongs to the current month.
-    const std::vector<SessionModel> mixed = {listSession("e", DateTime::local(2026, 4, 30, 23), DateTime::local(2026, 5, 1)),
-                                             listSession("f", std::nullopt, DateTime::local(2026, 5, 2)),
-                                             listSession("g", std::nullopt)};
-    EXPECT_EQ(listLabels(groupSessionsByMonth(mixed, now)), QStringList({"APR 2026:1", "MAY 2026:2"}));
+    const std::vector<SessionModel> mixed = {tableSession("e", DateTime::local(2026, 4, 30, 23), DateTime::local(2026, 5, 1)),
+                                             tableSession("f", std::nullopt, DateTime::local(2026, 5, 2)),
+                                             tableSession("g", std::nullopt)};
+    EXPECT_EQ(tableLabels(groupSessionsByMonth(mixed, now)), QStringList({"APR 2026:1", "MAY 2026:2"}));
 }
 
 TEST(SessionsTable, CellTexts) {
@@ -77,8 +77,8 @@ TEST(SessionsTable, CellTexts) {
     EXPECT_EQ(sessionRowSubtitle(withTeam), "—");
 }
 
-struct ListWindow {
-    explicit ListWindow(QWidget* w, int width = 1100, int height = 600) : window(std::make_unique<QWidget>()) {
+struct SessionsTableWindow {
+    explicit SessionsTableWindow(QWidget* w, int width = 1100, int height = 600) : window(std::make_unique<QWidget>()) {
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
@@ -92,25 +92,25 @@ struct ListWindow {
 };
 
 TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
-    SessionModel a = listSession("a", DateTime::local(2026, 3, 2, 9)); // a Monday
+    SessionModel a = tableSession("a", DateTime::local(2026, 3, 2, 9)); // a Monday
     a.name = QStringLiteral("   ");
     a.activity = QStringLiteral("Recovery");
     a.session_players = std::vector<SessionPlayerModel>(5);
     a.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(3);
     a.aggregate_player_load = 1234;
     a.session_intensity = QStringLiteral("low");
-    SessionModel b = listSession("b", DateTime::local(2026, 3, 1, 9));
+    SessionModel b = tableSession("b", DateTime::local(2026, 3, 1, 9));
     b.activity = QStringLiteral("match");
     b.session_players = std::vector<SessionPlayerModel>(5);
     b.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(6);
-    SessionModel c = listSession("c", std::nullopt);
+    SessionModel c = tableSession("c", std::nullopt);
 
     std::vector<QString> taps;
     std::vector<std::pair<QString, QPoint>> menus;
     auto* list = new MacOSSessionsList(
         {a, b, c}, [&](const SessionModel& s) { taps.push_back(*s.id); },
         [&](const SessionModel& s, QPoint at) { menus.push_back({*s.id, at}); });
-    ListWindow w(list);
+    SessionsTableWindow w(list);
     ASSERT_EQ(list->rowCount(), 3);
 
     QStringList texts;
@@ -150,6 +150,7 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
     EXPECT_EQ(menus.size(), 2u);
 
     // Hover: the row under the pointer.
+    QTest::mouseMove(list->canvas(), list->rowRect(0).center());
     QTest::mouseMove(list->canvas(), list->rowRect(2).center());
     EXPECT_EQ(list->hoveredRow(), 2);
     w.manager->setMode(ThemeMode::light);
