@@ -65,7 +65,7 @@ QRect KvSnackBar::placement() const {
     const bool tablet = isTabletWindow(window);
     const double w = tablet ? std::min(480.0, W) : std::max(0.0, W - 32);
     const TextStyle& body = AppTypography::body(window);
-    const double textW = std::max(10.0, w - 2 * kPadH - kIcon - kGap);
+    const double textW = std::max(10.0, w - 2 * kPadH - kIcon - kGap - actionWidth());
     const QSizeF text = KvText::measure(body, message_, textW, {.maxLines = 0, .textScale = textScale()});
     const double h = std::max(kIcon, text.height()) + 2 * kPadV;
     const double x = tablet ? (W - w) / 2 : 16;
@@ -90,8 +90,33 @@ void KvSnackBar::dismiss() {
     deleteLater();
 }
 
+void KvSnackBar::setAction(const QString& label, std::function<void()> onPressed) {
+    actionLabel_ = label;
+    onAction_ = std::move(onPressed);
+    update();
+}
+
+namespace {
+TextStyle snackBarActionStyle(const QWidget* window, const QColor& color) {
+    return AppTypography::bodyBold(window).copyWith({.color = color});
+}
+} // namespace
+
+double KvSnackBar::actionWidth() const {
+    if (actionLabel_.isEmpty()) return 0;
+    const QSizeF text = KvText::measure(snackBarActionStyle(parentWidget(), Qt::white), actionLabel_, 400,
+                                        {.maxLines = 1, .textScale = textScale()});
+    return text.width() + kGap;
+}
+
+QRect KvSnackBar::actionRect() const {
+    if (actionLabel_.isEmpty()) return {};
+    const double w = actionWidth() - kGap;
+    return QRectF(width() - kPadH - w, 0, w, height()).toRect();
+}
+
 void KvSnackBar::start() {
-    timer_->start();
+    if (!persistent_) timer_->start();
     enter_->setOn(true);
 }
 
@@ -107,22 +132,36 @@ void KvSnackBar::paintEvent(QPaintEvent*) {
     paintKvIcon(p, iconBox, icon(type_), kIcon, content);
     const TextStyle style = AppTypography::body(parentWidget()).copyWith({.color = content});
     const double x = kPadH + kIcon + kGap;
-    KvText::draw(p, QRectF(x, kPadV, width() - x - kPadH, height() - 2 * kPadV), style, message_,
+    KvText::draw(p, QRectF(x, kPadV, width() - x - kPadH - actionWidth(), height() - 2 * kPadV), style, message_,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .maxLines = 0, .textScale = textScale()});
+    if (!actionLabel_.isEmpty())
+        KvText::draw(p, actionRect(), snackBarActionStyle(parentWidget(), content), actionLabel_,
+                     {.alignment = Qt::AlignRight | Qt::AlignVCenter, .maxLines = 1, .textScale = textScale()});
 }
 
-void KvSnackBar::mousePressEvent(QMouseEvent* e) { dragStart_ = e->globalPosition().x(); }
+void KvSnackBar::mousePressEvent(QMouseEvent* e) {
+    dragStart_ = e->globalPosition().x();
+    dragged_ = false;
+}
 
 void KvSnackBar::mouseMoveEvent(QMouseEvent* e) {
     if (!dragStart_) return;
     dragX_ = e->globalPosition().x() - *dragStart_;
+    if (std::abs(dragX_) > 4) dragged_ = true;
     relayout();
     update();
 }
 
-void KvSnackBar::mouseReleaseEvent(QMouseEvent*) {
+void KvSnackBar::mouseReleaseEvent(QMouseEvent* e) {
     if (!dragStart_) return;
     dragStart_.reset();
+    if (!dragged_ && onAction_ && actionRect().contains(e->position().toPoint())) {
+        dragX_ = 0;
+        auto action = onAction_;
+        dismiss();
+        action();
+        return;
+    }
     if (std::abs(dragX_) > width() * 0.3) {
         dismiss();
         return;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <functional>
 
 class QTimer;
 
@@ -28,6 +29,14 @@ public:
     // Starts the timer and the entrance.
     void start();
 
+    // An action at the bar's end: a click on it runs onPressed and dismisses the bar.
+    void setAction(const QString& label, std::function<void()> onPressed);
+    QString actionLabel() const { return actionLabel_; }
+    QRect actionRect() const;
+    // The display time then ends nothing: the bar goes when dismissed or replaced.
+    void setPersistent(bool persistent) { persistent_ = persistent; }
+    bool isPersistent() const { return persistent_; }
+
     static KvColor colorRole(SnackbarType type);
     static KvIcon icon(SnackbarType type);
     static QString iconLabel(SnackbarType type);
@@ -44,7 +53,12 @@ protected:
 
 private:
     void relayout();
+    double actionWidth() const;
     QString message_;
+    QString actionLabel_;
+    std::function<void()> onAction_;
+    bool persistent_ = false;
+    bool dragged_ = false;
     SnackbarType type_;
     std::chrono::milliseconds duration_;
     QTimer* timer_;

@@ -93,14 +93,28 @@ QCoro::Task<PodModel> PodService::createPod(std::optional<QString> deviceSerial,
 QCoro::Task<PodModel> PodService::updatePod(QString id, std::optional<QString> name, std::optional<QString> deviceSerial,
                                             std::optional<QString> firmwareVersion, std::optional<QString> gpsModuleType,
                                             std::optional<QString> status, std::optional<QString> location) {
+    PodFieldsUpdate fields{.name = std::move(name),
+                           .deviceSerial = std::move(deviceSerial),
+                           .firmwareVersion = std::move(firmwareVersion),
+                           .gpsModuleType = std::move(gpsModuleType),
+                           .status = std::move(status),
+                           .location = std::move(location)};
+    co_return co_await updatePod(std::move(id), std::move(fields));
+}
+
+QCoro::Task<PodModel> PodService::updatePod(QString id, PodFieldsUpdate fields) {
     svc::log(podText("UPDATE POD: ") + id);
-    Json vars = {{"id", id.toStdString()},
-                 {"name", svc::orNull(name)},
-                 {"device_serial", svc::orNull(deviceSerial)},
-                 {"firmware_version", svc::orNull(firmwareVersion)},
-                 {"gps_module_type", svc::orNull(gpsModuleType)},
-                 {"status", svc::orNull(status)},
-                 {"location", svc::orNull(location)}};
+    Json vars = {{"id", id.toStdString()}};
+    // A variable left out leaves its column out of the update.
+    const auto put = [&vars](const char* key, const std::optional<std::optional<QString>>& value) {
+        if (value) vars[key] = svc::orNull(*value);
+    };
+    put("name", fields.name);
+    put("device_serial", fields.deviceSerial);
+    put("firmware_version", fields.firmwareVersion);
+    put("gps_module_type", fields.gpsModuleType);
+    put("status", fields.status);
+    put("location", fields.location);
     QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodUpdate), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("updatePod error: "));
     co_return podRow(r.data, "update_pod_by_pk");

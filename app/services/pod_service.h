@@ -9,6 +9,16 @@
 
 namespace kv {
 
+// The columns an update writes: a field left unset keeps its column; set to none it clears it.
+struct PodFieldsUpdate {
+    std::optional<std::optional<QString>> name{};
+    std::optional<std::optional<QString>> deviceSerial{};
+    std::optional<std::optional<QString>> firmwareVersion{};
+    std::optional<std::optional<QString>> gpsModuleType{};
+    std::optional<std::optional<QString>> status{};
+    std::optional<std::optional<QString>> location{};
+};
+
 // The signed-in coach's GPS pods and the recordings made with them.
 class PodService {
 public:
@@ -21,6 +31,8 @@ public:
     QCoro::Task<PodModel> updatePod(QString id, std::optional<QString> name, std::optional<QString> deviceSerial,
                                     std::optional<QString> firmwareVersion, std::optional<QString> gpsModuleType,
                                     std::optional<QString> status, std::optional<QString> location);
+    // Sends only the fields set in `fields`.
+    QCoro::Task<PodModel> updatePod(QString id, PodFieldsUpdate fields);
     QCoro::Task<bool> checkDeviceSerialExists(QString deviceSerial);
     QCoro::Task<void> unlinkPod(QString podId);
 };

@@ -1,3 +1,5 @@
+#include "app/providers/auth_providers.h"
+#include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/desktop_sync_service.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_test_support.h"
@@ -76,6 +78,7 @@ protected:
         preferences = std::make_shared<InMemoryPreferencesStore>();
     }
     void TearDown() override {
+        holders.reset();
         DesktopSyncService::useBinaryLogDecoder({});
         Clock::setInstance(nullptr);
         SessionBackendTest::TearDown();
@@ -106,7 +109,7 @@ protected:
         DesktopSyncOptions o;
         o.rawStore = cloud->store;
         o.preferences = preferences;
-        return DesktopSyncService(nullptr, o);
+        return DesktopSyncService(holders.get(), o);
     }
     QCoro::Task<void> syncUsb(UsbPodDevice device, bool force, std::vector<SyncProgress>* seen = nullptr) {
         DesktopSyncService s = service();
@@ -132,6 +135,7 @@ protected:
 
     test::ScopedTimeZone zone{"UTC"};
     QTemporaryDir volumeRoot;
+    std::unique_ptr<ProviderContainer> holders; // the syncs' state container, when a test needs one
     std::shared_ptr<InMemoryPreferencesStore> preferences;
 };
 
@@ -142,9 +146,20 @@ TEST_F(DesktopSyncTest, UsbSyncFromAPodVolumeStoresTheSessionWindowOffTheUiThrea
     const UsbPodDevice device = scan(path);
     ASSERT_EQ(device.files.size(), 2u);
     EXPECT_EQ(device.name, "POD 17");
+    // A page watches the coach's pod list, empty so far.
+    holders = std::make_unique<ProviderContainer>();
+    holders->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coach}, {"role_id", 2}}));
+    ProviderSubscription podList = holders->listen(podProvider, [](const AsyncValue<std::vector<PodModel>>&) {});
+    const auto podCount = [this] {
+        const AsyncValue<std::vector<PodModel>> v = holders->read(podProvider);
+        return v.hasValue() ? int(v.requireValue().size()) : -1;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return podCount() == 0; }, 15000));
 
     std::vector<SyncProgress> seen;
     runTask(syncUsb(device, false, &seen));
+    // The sync read the list again: the registered pod is in it.
+    EXPECT_TRUE(test::waitUntil([&] { return podCount() == 1; }, 15000));
 
     const Json rows = playerRows();
     ASSERT_EQ(rows.size(), 1u);

@@ -2,6 +2,7 @@
 #include "app/config/routes/routes_config.h"
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
 
@@ -42,8 +43,15 @@ std::vector<GoRoute> podRoutes() {
     };
 }
 
-ShellBranch sessionShellBranch() {
-    ShellBranch b{&sessionsNavigatorKey, {placeholderRoute("/sessions", "sessions", "SessionsPage")}, {}};
+ShellBranch sessionShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    GoRoute list = pageRoute("/sessions", "sessions", [c](const RouterState&) -> QWidget* {
+        MacOSSessionsPage::Openers openers;
+        // The new-session dialog is still to come: its create-session page opens instead.
+        openers.createSession = [c](const QWidget*) { c->read(routerProvider)->push(QStringLiteral("/sessions/create-session")); };
+        return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
+    });
+    ShellBranch b{&sessionsNavigatorKey, {list}, {}};
     for (auto& r : podRoutes()) b.routes.push_back(std::move(r));
     return b;
 }
@@ -100,7 +108,7 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
 
 StatefulShellRoute appShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
-    shell.branches = {homeShellBranch(), sessionShellBranch(), teamShellBranch(), playerShellBranch(container),
+    shell.branches = {homeShellBranch(), sessionShellBranch(container), teamShellBranch(), playerShellBranch(container),
                       profileShellBranch(container)};
     ProviderContainer* c = &container;
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };

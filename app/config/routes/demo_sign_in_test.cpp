@@ -1,10 +1,15 @@
-// The demo coach of the run script signs in on the sign-in page with the printed password and
-// the real router lands on the home page.
+// The demo coach of the run script signs in on the sign-in page with the printed password, the
+// real router lands on the home page, and the sidebar's Sessions leads to a session's details.
 #include "app/config/routes/routes_config.h"
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/pages/auth/auth_pages.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_list.h"
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/pages/shells/app_shell.h"
+#include "app/pages/shells/desktop_sidebar.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
@@ -71,6 +76,26 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         EXPECT_EQ(container.read(userStateProvider)->role_id, 2);
         EXPECT_EQ(router->location(), QStringLiteral("/home"));
         delete page;
+
+        // Sessions in the sidebar, then the newest session's row.
+        auto* shell = view.findChild<AppShell*>();
+        ASSERT_NE(shell, nullptr);
+        ASSERT_GE(shell->sidebar()->tiles().size(), 2);
+        QTest::mouseClick(shell->sidebar()->tiles()[1], Qt::LeftButton);
+        SessionsPage* sessions = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            sessions = qobject_cast<SessionsPage*>(view.currentContentWidget());
+            return sessions && sessions->page()->table() && sessions->page()->table()->rowCount() > 0;
+        }, 15000));
+        EXPECT_EQ(router->location(), QStringLiteral("/sessions"));
+        MacOSSessionsList* table = sessions->page()->table();
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rowRect(0).center());
+        MacOSSessionDetailsPage* details = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            details = qobject_cast<MacOSSessionDetailsPage*>(view.currentContentWidget());
+            return details && details->view() == MacOSSessionDetailsPage::View::content;
+        }, 15000));
+        EXPECT_EQ(router->location(), QStringLiteral("/sessions/details/") + *sessions->page()->shownSessions()[0].id);
     }
     AuthFlow::uninstall();
     UserPoolClient::setInstance(nullptr);

@@ -31,7 +31,7 @@ std::vector<GoRoute> inviteRoutes(ProviderContainer& container);
 // The role list and the role-profile forms of the profile branch (paths relative to "/profile").
 std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container);
 ShellBranch homeShellBranch();
-ShellBranch sessionShellBranch();
+ShellBranch sessionShellBranch(ProviderContainer& container);
 std::vector<GoRoute> podRoutes();
 ShellBranch teamShellBranch();
 ShellBranch playerShellBranch(ProviderContainer& container);

@@ -9,6 +9,7 @@
 #include "app/pages/error/route_error_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "platform/router/router_view.h"
@@ -246,8 +247,12 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
     }
 }
 
-TEST(RouteTable, TheSessionDetailsRouteBuildsThePageOfItsId) {
+TEST(RouteTable, TheSessionRoutesBuildTheirPages) {
     RouteScope scope(Who::coach);
+    scope.router->go("/sessions");
+    auto* list = qobject_cast<SessionsPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->page(), nullptr);
     scope.router->go("/sessions/details/s1");
     auto* page = qobject_cast<MacOSSessionDetailsPage*>(scope.view->currentContentWidget());
     ASSERT_NE(page, nullptr);

@@ -1,6 +1,7 @@
 #include "app/providers/session_data/desktop_sync_service.h"
 
 #include "app/models/player_model.h"
+#include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -13,6 +14,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
+#include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
 #include <QCoroFuture>
@@ -283,7 +285,8 @@ QCoro::Task<void> DesktopSyncService::_processAndSave(ProgressCallback progress,
     if (!rowId) throw desktopSyncError(QStringLiteral("Failed to process GPS data"));
 
     invalidate(sessionId, true, true);
-    if (options_.refreshPodList) options_.refreshPodList();
+    // The pod may be new or newly synced; a list nobody holds is read afresh when next watched.
+    if (container_ && container_->exists(podProvider)) spawn(container_->notifier(podProvider).refresh(), "PodNotifier.refresh");
 }
 
 void DesktopSyncService::invalidate(const QString& sessionId, bool context, bool data) {

@@ -59,7 +59,6 @@ struct DesktopSyncOptions {
     std::shared_ptr<RawObjectStore> rawStore = nullptr;       // raw GPS objects (cloud storage)
     std::shared_ptr<GraphQLClient> client = nullptr;          // session data (Graph's client)
     std::shared_ptr<PreferencesStore> preferences = nullptr;  // threshold copies (the app's store)
-    std::function<void()> refreshPodList = nullptr;           // the pod list holder, once one exists
 };
 
 // A direct import: replace an earlier import of the file, and the free-typed pod name used when
@@ -72,7 +71,8 @@ struct DesktopDirectImportOptions {
 // Brings one player's recording from a pod volume (or a picked file) into a session: finds or
 // registers the pod, assigns it, refuses or replaces an earlier import of the file, decodes the
 // file off the UI thread, keeps the points inside the session's recorded start and end, and runs
-// the full-session pipeline, reporting progress throughout. One per sync.
+// the full-session pipeline, reporting progress throughout; after a save the session's holders
+// are invalidated and the pod list (when held) refreshed. One per sync.
 class DesktopSyncService {
 public:
     using ProgressCallback = std::function<void(const SyncProgress&)>;

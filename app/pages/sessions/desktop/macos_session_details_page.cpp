@@ -300,7 +300,9 @@ void detailsFillSlot(QWidget* slot, QWidget* child) {
         }
         delete item;
     }
-    if (child) l->addWidget(child);
+    if (!child) return;
+    l->addWidget(child);
+    if (slot->isVisible()) child->show();
 }
 
 KvLabel* detailsText(const QString& text, double size, int weight, KvColor color, QWidget* parent, double spacing = 1.2) {
@@ -469,6 +471,7 @@ void MacOSSessionDetailsPage::showState(View view) {
     v->addStretch(1);
     stateWidget_ = body;
     root_->addWidget(body);
+    if (isVisible()) body->show();
 }
 
 QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
@@ -551,6 +554,7 @@ void MacOSSessionDetailsPage::buildContent() {
     row->addLayout(main, 1);
     v->addLayout(row, 1);
     root_->addWidget(content_);
+    if (isVisible()) content_->show();
     updateSidePanel();
 
     dataWatch_ = container_.listen(sessionDataProvider(sessionId_),

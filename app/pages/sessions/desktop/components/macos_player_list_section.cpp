@@ -78,6 +78,41 @@ private:
     int count_ = 0;
 };
 
+// The failure line in the fixed accent red, moved just enough to read on the page and its panels.
+class PlayersErrorLine : public KvWidget {
+public:
+    explicit PlayersErrorLine(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("playersErrorLine"));
+        setAccessibleName(text());
+    }
+    static QString text() { return QStringLiteral("UNABLE TO LOAD PLAYER DATA"); }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(sectionTitleStyle(), text(), KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width())) + 2, int(std::ceil(s.height())) + 2);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const QColor ink = t.readable(t.readable(kSectionFixedAccent, t.background), t.surface);
+        KvText::draw(p, rect(), sectionTitleStyle().copyWith({.color = ink}), text(), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    }
+};
+
+// The one bordered group of the lineup chips.
+class PlayerFilterChips : public KvWidget {
+public:
+    explicit PlayerFilterChips(QWidget* parent) : KvWidget(parent) { setObjectName(QStringLiteral("playerFilterChips")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        KvPaint::box(p, rect(), 4, Qt::transparent, tokens().lineStrong);
+    }
+};
+
 double sortValue(const MergedPlayer& p, const QString& sortBy) {
     if (!p.sessionData) return 0;
     if (sortBy == QStringLiteral("distance")) return p.sessionData->total_distance_m.value_or(0);
@@ -237,8 +272,7 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     });
     headerRow->addWidget(toggle_);
     headerRow->addStretch(1);
-    auto* chips = new KvWidget(header);
-    chips->setObjectName(QStringLiteral("playerFilterChips"));
+    auto* chips = new PlayerFilterChips(header);
     auto* chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(1, 1, 1, 1);
     chipRow->setSpacing(0);
@@ -445,6 +479,7 @@ void MacOSPlayerListSection::rebuild() {
     }
     if (next) {
         bodyColumn_->addWidget(next);
+        next->show();
         bodyState_ = next;
     }
     bodyColumn_->parentWidget()->setVisible(!isCollapsed_);
@@ -457,10 +492,7 @@ QWidget* MacOSPlayerListSection::buildLoadingState(bool hasError) {
     box->setMinimumHeight(96);
     auto* v = new QVBoxLayout(box);
     if (hasError) {
-        auto* text = new KvLabel(QStringLiteral("UNABLE TO LOAD PLAYER DATA"), sectionTitleStyle(), KvColor::red, box);
-        text->setFixedColor(kSectionFixedAccent);
-        text->setReadableOn(KvColor::surface);
-        v->addWidget(text, 0, Qt::AlignCenter);
+        v->addWidget(new PlayersErrorLine(box), 0, Qt::AlignCenter);
     } else {
         v->addWidget(new KvSpinner(24, 2.5, box), 0, Qt::AlignCenter);
     }

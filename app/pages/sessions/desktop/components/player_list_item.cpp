@@ -64,7 +64,7 @@ protected:
         KvPaint::box(p, rect(), height() / 2.0, withOpacity(tone, fillOpacity_), withOpacity(tone, 0.55));
         // The text is drawn over the tinted fill laid on the row's surface.
         const QColor behind = mixColor(t.surface, tone, fillOpacity_);
-        const QColor ink = t.readable(tone, behind);
+        const QColor ink = t.readable(tone, behind, 4.9);
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawEllipse(QPointF(11, height() / 2.0), 3, 3);

@@ -78,7 +78,8 @@ void PlayerMenuRow::paintEvent(QPaintEvent*) {
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
     if (entry_.current)
         paintKvIcon(p, QRectF(width() - 12 - kPlayerMenuIconSize, (height() - kPlayerMenuIconSize) / 2, kPlayerMenuIconSize, kPlayerMenuIconSize),
-                    KvIcon::material(MaterialIcons::check), kPlayerMenuIconSize, color);
+                    KvIcon::material(MaterialIcons::check), kPlayerMenuIconSize,
+                    entry_.fixedTone ? color : t.readable(t.accent, t.surface, 3.0));
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
 }
 

@@ -18,7 +18,7 @@ struct PlayerMenuEntry {
     std::optional<KvColor> tone{};     // label and icon; ink otherwise
     std::optional<KvColor> iconTone{}; // the icon alone (a muted icon beside an ink label)
     std::optional<QColor> fixedTone{}; // a fixed colour instead of a token (made readable on the surface)
-    bool current = false;
+    bool current = false; // bold, with a check mark (accent unless a fixed tone is given)
     bool divider = false; // a rule in place of an entry
 };
 

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "app/models/sync_progress.h"
+#include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 #include "app/pages/sessions/desktop/components/merged_player.h"
+#include "app/providers/session_data/desktop_sync_service.h"
+#include "app/services/pod_player_matcher.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 class QWidget;
@@ -29,6 +36,10 @@ struct PlayerListSyncState {
 class PlayerListSync : public QObject {
     Q_OBJECT
 public:
+    // Asks the coach for the source of a player's recording; none when dismissed.
+    using DevicePicker = std::function<QCoro::Task<std::optional<DevicePickerResult>>(const QWidget* context,
+                                                                                     QString playerName)>;
+
     PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section,
                    std::function<void(const QString& playerId)> onPlayerTap, QObject* parent = nullptr);
 
@@ -37,16 +48,48 @@ public:
     // The row's sync action; does nothing while that player's sync runs.
     void handlePlayerSyncTap(const MergedPlayer& player);
 
+    // The source picker (DesktopDevicePickerDialog::show unless replaced).
+    void setDevicePicker(DevicePicker picker) { picker_ = std::move(picker); }
+    // What each sync talks to (the application's defaults unless replaced).
+    void setSyncOptions(DesktopSyncOptions options) { syncOptions_ = std::move(options); }
+    // How long a finished or failed sync's progress stays shown (5 s).
+    void setProgressClearDelay(std::chrono::milliseconds delay) { clearDelay_ = delay; }
+
+    // The steps of a sync request, in the order they run.
+    static QCoro::Task<void> assignAndSync(QPointer<PlayerListSync> self, MergedPlayer player, bool force);
+    static QCoro::Task<void> startSync(QPointer<PlayerListSync> self, QString playerId, QString playerName,
+                                       DevicePickerResult result, bool force);
+    // The resync question over context: true only when the coach confirms.
+    static QCoro::Task<bool> showResyncConfirmation(QPointer<QWidget> context, QString sourceName);
+    void updateProgress(const QString& playerId, const SyncProgress& progress);
+    void showAutoAssignSnackbar(const MatchedSessionPlayer& matched, int64_t jerseyNumber);
+    static QCoro::Task<void> undoAutoAssign(QPointer<PlayerListSync> self, MatchedSessionPlayer matched,
+                                            int64_t jerseyNumber);
+    // The pod assignment sheet with the players preselected and the hint; ends when it closes.
+    static QCoro::Task<void> openAssignSheetForReview(QPointer<PlayerListSync> self, std::set<QString> preselected,
+                                                      QString hint);
+
 signals:
     // The state changed: the list rebuilds its rows.
     void changed();
 
 private:
+    // The section is there and visible.
+    bool isShown() const;
+    void setState(PlayerListSyncState next);
+    // The session record of the context holder, when it has one.
+    std::optional<SessionModel> loadedSession();
+    // Removes the player's progress entry after the clean-up delay, when still shown.
+    void scheduleProgressClear(const QString& playerId);
+
     ProviderContainer& container_;
     QString sessionId_;
     QPointer<QWidget> section_;
     std::function<void(const QString&)> onPlayerTap_;
     PlayerListSyncState state_;
+    DevicePicker picker_;
+    DesktopSyncOptions syncOptions_;
+    std::chrono::milliseconds clearDelay_{5000};
 };
 
 } // namespace kv

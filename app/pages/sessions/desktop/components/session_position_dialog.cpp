@@ -51,7 +51,7 @@ SessionPositionDialog::SessionPositionDialog(ProviderContainer& container, QStri
     : KvWidget(parent), container_(container), playerName_(std::move(playerName)), current_(std::move(currentPosition)),
       sport_(std::move(sport)) {
     setObjectName(QStringLiteral("sessionPositionDialog"));
-    setFixedWidth(320);
+    setMinimumWidth(280); // 320 inside the dialog's padding
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     positionsWatch_ = container_.listen(sportPositionsProvider, [this](const AsyncValue<std::vector<SportPositionModel>>&) { rebuild(); });

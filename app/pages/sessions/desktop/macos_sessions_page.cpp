@@ -1,0 +1,452 @@
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
+
+#include "app/components/active_session_filters_bar.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_list.h"
+#include "app/pages/sessions/desktop/components/session_row_menu.h"
+#include "app/providers/feature_flags.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QColor sessionsAccent() { return argb(MacOSSessionsPage::kAccent); }
+
+// The page's buttons: primary filled with the fixed accent, secondary outlined in the border
+// colour; hover changes animate over 150 ms.
+class SessionListButton : public KvButtonBase {
+public:
+    SessionListButton(const QString& label, bool primary, QWidget* parent)
+        : KvButtonBase(parent), label_(label), primary_(primary), fill_(new KvColorAnim(this, 150)) {
+        setObjectName(label);
+        setAccessibleName(label);
+        trackHover(150);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(style(), label_, KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width() + 40)), 40);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const QRectF r = QRectF(rect());
+        QColor fill, border, ink;
+        if (primary_) {
+            fill = withOpacity(sessionsAccent(), hovered() ? 0.9 : 1.0);
+            border = sessionsAccent();
+            ink = t.onFill(sessionsAccent());
+        } else {
+            fill = hovered() ? t.raised2 : QColor(Qt::transparent);
+            border = KorvaneTheme::getBorderColor(this);
+            ink = t.ink;
+        }
+        KvPaint::box(p, r, 0, fill_->value(fill), border, 2);
+        TextStyle s = style();
+        s.color = ink;
+        KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+        if (keyboardFocused()) KvPaint::focusRing(p, r, 2, t.accent);
+    }
+
+private:
+    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
+    QString label_;
+    bool primary_;
+    KvColorAnim* fill_;
+};
+
+// An icon in a rounded box, bordered in the error colour for the error state.
+class SessionListIconBox : public KvWidget {
+public:
+    SessionListIconBox(KvIcon icon, bool error, QWidget* parent) : KvWidget(parent), icon_(icon), error_(error) { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, QRectF(rect()), 10, t.surface, error_ ? t.red : t.line, 2);
+        paintKvIcon(p, QRectF(rect()), icon_, 30, error_ ? t.red : t.inkMuted);
+    }
+
+private:
+    KvIcon icon_;
+    bool error_;
+};
+
+// The thin bar under the content with the coach's total.
+class SessionListStatusBar : public KvWidget {
+public:
+    explicit SessionListStatusBar(QWidget* parent) : KvWidget(parent) { setObjectName(QStringLiteral("sessionsStatusBar")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().surface);
+        p.fillRect(QRect(0, 0, width(), 1), KorvaneTheme::getBorderColor(this));
+    }
+};
+
+KvLabel* sessionsText(const QString& text, const TextStyle& style, KvColor color, QWidget* parent) {
+    auto* l = new KvLabel(text, style, color, parent);
+    l->setReadableOn(KvColor::background);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+TextStyle sessionsMono(double size, int weight = 700) {
+    return KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = 1.2});
+}
+
+QString sessionsLower(const std::optional<QString>& text) { return text.value_or(QString()).toLower(); }
+
+QCoro::Task<void> sessionsLoadMore(ProviderContainer* container) { co_await container->notifier(sessionProvider).loadMore(); }
+QCoro::Task<void> sessionsReload(ProviderContainer* container) { co_await container->notifier(sessionProvider).reloadData(); }
+
+} // namespace
+
+std::vector<SessionModel> sortSessions(const std::vector<SessionModel>& sessions, const QString& key) {
+    std::vector<SessionModel> out = sessions;
+    auto byDate = [&out](bool newestFirst) {
+        std::stable_sort(out.begin(), out.end(), [newestFirst](const SessionModel& a, const SessionModel& b) {
+            if (!a.date || !b.date) return a.date.has_value() && !b.date.has_value();
+            return newestFirst ? *b.date < *a.date : *a.date < *b.date;
+        });
+    };
+    if (key == QLatin1String("date_desc")) byDate(true);
+    else if (key == QLatin1String("date_asc")) byDate(false);
+    else if (key == QLatin1String("name"))
+        std::stable_sort(out.begin(), out.end(), [](const SessionModel& a, const SessionModel& b) {
+            return a.name.value_or(QString()) < b.name.value_or(QString());
+        });
+    else if (key == QLatin1String("sport"))
+        std::stable_sort(out.begin(), out.end(), [](const SessionModel& a, const SessionModel& b) {
+            return a.sport.value_or(QString()) < b.sport.value_or(QString());
+        });
+    return out;
+}
+
+std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& sessions, const QString& type,
+                                              const std::optional<QString>& sport, const std::optional<DateTime>& day,
+                                              const QString& search) {
+    std::vector<SessionModel> out;
+    const QString needle = search.toLower();
+    for (const SessionModel& s : sessions) {
+        if ((type == QLatin1String("match") || type == QLatin1String("training")) && s.activity.value_or(QString()) != type) continue;
+        if (sport && (!s.sport || s.sport->toLower() != sport->toLower())) continue;
+        if (day && s.date) {
+            const DateTime d = s.date->toLocal(), want = day->toLocal();
+            if (d.year() != want.year() || d.month() != want.month() || d.day() != want.day()) continue;
+        }
+        if (!needle.isEmpty() && !sessionsLower(s.name).contains(needle) && !sessionsLower(s.sport).contains(needle)) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNavigation navigation, Openers openers, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), openers_(std::move(openers)) {
+    setObjectName(QStringLiteral("MacOSSessionsPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    MacOSSessionsHeaderStrip::Actions actions;
+    actions.onNew = [this] {
+        if (openers_.createSession) openers_.createSession(this);
+    };
+    actions.onImport = [this] {
+        if (openers_.importCsv) openers_.importCsv(this);
+    };
+    actions.onCompare = [this] { navigation_.pushTo(QStringLiteral("/sessions/compare")); };
+    actions.onPlayback = [this] { navigation_.pushTo(QStringLiteral("/sessions/playback-history")); };
+    strip_ = new MacOSSessionsHeaderStrip(container_, search_, [this](const QString& text) { setSearchText(text); }, actions, this);
+    v->addWidget(strip_);
+    filters_ = new ActiveSessionFiltersBar(QMargins(20, 8, 20, 8), this);
+    connect(filters_, &ActiveSessionFiltersBar::sportRemoved, this, [this] { container_.notifier(selectedSportTypeProvider).set(std::nullopt); });
+    connect(filters_, &ActiveSessionFiltersBar::dateRemoved, this, [this] { container_.notifier(selectedDateProvider).set(std::nullopt); });
+    v->addWidget(filters_);
+    contentSlot_ = new QWidget(this);
+    auto* slotLayout = new QVBoxLayout(contentSlot_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(contentSlot_, 1);
+    auto* bar = new SessionListStatusBar(this);
+    auto* bh = new QHBoxLayout(bar);
+    bh->setContentsMargins(20, 7, 20, 6);
+    status_ = new KvLabel(QString(), sessionsMono(10), KvColor::inkMuted, bar);
+    status_->setObjectName(QStringLiteral("sessionsStatus"));
+    status_->setReadableOn(KvColor::surface);
+    bh->addWidget(status_);
+    bh->addStretch(1);
+    v->addWidget(bar);
+
+    auto again = [this](const auto&) { rebuild(); };
+    watches_.push_back(container_.listen(sessionProvider, again));
+    watches_.push_back(container_.listen(selectedSportTypeProvider, again));
+    watches_.push_back(container_.listen(selectedDateProvider, again));
+    watches_.push_back(container_.listen(sessionTypeFilterProvider, again));
+    watches_.push_back(container_.listen(sessionSortOrderProvider, again));
+    watches_.push_back(container_.listen(templatesEnabledProvider, again));
+    rebuild();
+}
+
+MacOSSessionsPage::~MacOSSessionsPage() {
+    for (auto& w : watches_) w.close();
+    if (menu_) menu_->close();
+}
+
+void MacOSSessionsPage::setSearchText(const QString& text) {
+    if (text == search_) return;
+    search_ = text;
+    strip_->setSearchText(text);
+    rebuild();
+}
+
+QString MacOSSessionsPage::statusText() const { return status_->text(); }
+
+void MacOSSessionsPage::rebuild() {
+    const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
+    const PaginatedSessions* list = state.valueOrNull();
+    const int64_t total = list ? list->totalCount : 0;
+    status_->setText(QString::number(total) + QStringLiteral(" SESSION") + (total == 1 ? QString() : QStringLiteral("S")));
+
+    const std::optional<QString> sport = container_.read(selectedSportTypeProvider);
+    const std::optional<DateTime> day = container_.read(selectedDateProvider);
+    filters_->setFilters(sport, day ? std::optional<QDate>(QDate(day->toLocal().year(), day->toLocal().month(), day->toLocal().day()))
+                                    : std::nullopt);
+
+    int scroll = -1;
+    if (table_) scroll = table_->verticalScrollBar()->value();
+    QWidget* next = nullptr;
+    emptyTitle_.clear();
+    table_ = nullptr;
+    if (state.hasError()) {
+        content_ = Content::error;
+        shown_.clear();
+        next = errorState();
+    } else if (!list) {
+        content_ = Content::loading;
+        shown_.clear();
+        next = loadingState();
+    } else {
+        shown_ = sortSessions(applySessionFilters(list->sessions, container_.read(sessionTypeFilterProvider), sport, day, search_),
+                              container_.read(sessionSortOrderProvider));
+        content_ = shown_.empty() ? Content::empty : Content::table;
+        next = shown_.empty() ? emptyState() : tableState();
+    }
+    if (contentWidget_) {
+        contentWidget_->hide();
+        contentWidget_->deleteLater();
+    }
+    contentWidget_ = next;
+    contentSlot_->layout()->addWidget(next);
+    if (contentSlot_->isVisible()) next->show();
+    if (table_ && scroll > 0) {
+        QPointer<MacOSSessionsList> table(table_);
+        QTimer::singleShot(0, this, [table, scroll] {
+            if (table) table->verticalScrollBar()->setValue(scroll);
+        });
+    }
+}
+
+QWidget* MacOSSessionsPage::loadingState() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->addStretch(1);
+    auto* spinner = new KvSpinner(22, 2.5, w);
+    spinner->setColor(sessionsAccent());
+    v->addWidget(spinner, 0, Qt::AlignHCenter);
+    v->addSpacing(12);
+    v->addWidget(sessionsText(QStringLiteral("LOADING SESSIONS..."), sessionsMono(11), KvColor::inkMuted, w));
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* MacOSSessionsPage::errorState() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(10);
+    v->addStretch(1);
+    v->addWidget(new SessionListIconBox(KvIcon::material(0xe000), true, w), 0, Qt::AlignHCenter);
+    v->addWidget(sessionsText(QStringLiteral("UNABLE TO LOAD SESSIONS"), sessionsMono(14, 800), KvColor::ink, w));
+    v->addWidget(sessionsText(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
+    auto* retry = new SessionListButton(QStringLiteral("RETRY"), true, w);
+    ProviderContainer* c = &container_;
+    connect(retry, &KvButtonBase::tapped, this, [c] { spawn(sessionsReload(c), "MacOSSessionsPage.retry"); });
+    v->addSpacing(6);
+    v->addWidget(retry, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* MacOSSessionsPage::emptyState() {
+    const QString type = container_.read(sessionTypeFilterProvider);
+    KvIcon icon = KvIcon::material(0xe616);
+    QString text = QStringLiteral("Sessions help you track player performance and prevent injuries.");
+    emptyTitle_ = QStringLiteral("NO SESSIONS");
+    if (type == QLatin1String("match")) {
+        icon = KvIcon::material(0xea30);
+        emptyTitle_ = QStringLiteral("NO MATCH SESSIONS");
+        text = QStringLiteral("Record match data to track player performance and monitor workload.");
+    } else if (type == QLatin1String("training")) {
+        icon = KvIcon::material(0xeb43);
+        emptyTitle_ = QStringLiteral("NO TRAINING SESSIONS");
+        text = QStringLiteral("Create training sessions to track drills and optimize performance.");
+    }
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(10);
+    v->addStretch(1);
+    v->addWidget(new SessionListIconBox(icon, false, w), 0, Qt::AlignHCenter);
+    v->addWidget(sessionsText(emptyTitle_, sessionsMono(14, 800), KvColor::ink, w));
+    v->addWidget(sessionsText(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto* create = new SessionListButton(QStringLiteral("CREATE SESSION"), true, w);
+    connect(create, &KvButtonBase::tapped, this, [this] {
+        if (openers_.createSession) openers_.createSession(this);
+    });
+    buttons->addWidget(create);
+    auto* import = new SessionListButton(QStringLiteral("IMPORT FROM CSV"), false, w);
+    connect(import, &KvButtonBase::tapped, this, [this] {
+        if (openers_.importCsv) openers_.importCsv(this);
+    });
+    buttons->addWidget(import);
+    if (container_.read(templatesEnabledProvider)) {
+        auto* templates = new SessionListButton(QStringLiteral("USE TEMPLATE"), false, w);
+        connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(QStringLiteral("/templates")); });
+        buttons->addWidget(templates);
+    }
+    buttons->addStretch(1);
+    v->addSpacing(6);
+    v->addLayout(buttons);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* MacOSSessionsPage::tableState() {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    table_ = new MacOSSessionsList(
+        shown_, [this](const SessionModel& s) { openSession(s); },
+        [this](const SessionModel& s, QPoint at) { openContextMenu(s, at); }, w);
+    v->addWidget(table_, 1);
+    const AsyncValue<PaginatedSessions> state = container_.read(sessionProvider);
+    const PaginatedSessions* list = state.valueOrNull();
+    if (list && list->offset + PaginatedSessions::kPageSize < list->totalCount) {
+        auto* more = new SessionListButton(QStringLiteral("LOAD MORE SESSIONS"), false, w);
+        ProviderContainer* c = &container_;
+        connect(more, &KvButtonBase::tapped, this, [c] { spawn(sessionsLoadMore(c), "MacOSSessionsPage.loadMore"); });
+        v->addSpacing(12);
+        v->addWidget(more, 0, Qt::AlignHCenter);
+        v->addSpacing(12);
+    }
+    return w;
+}
+
+void MacOSSessionsPage::openSession(const SessionModel& session) {
+    if (session.id) navigation_.pushTo(QStringLiteral("/sessions/details/") + *session.id);
+}
+
+SessionRowMenu* MacOSSessionsPage::openContextMenu(const SessionModel& session, QPoint globalPosition) {
+    if (menu_) menu_->close();
+    QPointer<MacOSSessionsPage> self(this);
+    const SessionModel chosen = session;
+    auto* menu = new SessionRowMenu(SessionRowMenu::sessionEntries(), [self, chosen](const QString& value) {
+        if (self) self->runMenuChoice(value, chosen);
+    }, this);
+    menu_ = menu;
+    menu->popupAt(globalPosition);
+    return menu;
+}
+
+SessionRowMenu* MacOSSessionsPage::openMenu() const { return qobject_cast<SessionRowMenu*>(menu_.data()); }
+
+void MacOSSessionsPage::runMenuChoice(const QString& value, const SessionModel& session) {
+    if (!session.id) return;
+    const QString id = *session.id;
+    if (value == QLatin1String("view")) navigation_.pushTo(QStringLiteral("/sessions/details/") + id);
+    else if (value == QLatin1String("compare")) navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + id);
+    else if (value == QLatin1String("export")) {
+        if (openers_.exportSession) openers_.exportSession(this, session);
+    } else if (value == QLatin1String("delete")) spawn(confirmDelete(id), "MacOSSessionsPage.confirmDelete");
+}
+
+QCoro::Task<void> MacOSSessionsPage::confirmDelete(QString sessionId) {
+    QPointer<MacOSSessionsPage> self(this);
+    ProviderContainer* c = &container_;
+    auto* text = KvLabel::wrapping(QStringLiteral("This action cannot be undone."), KvTheme::sansStyle({.fontSize = 13, .height = 1.5}),
+                                   KvColor::inkMuted);
+    text->setReadableOn(KvColor::surface);
+    KvDialog::Options options;
+    options.width = 420;
+    options.primary = KvDialogAction{.label = QStringLiteral("DELETE"), .destructive = true};
+    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
+    auto* dialog = new KvDialog(QStringLiteral("DELETE SESSION?"), KvDialog::body(text), options);
+    dialog->setObjectName(QStringLiteral("confirmDeleteSession"));
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
+    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
+    if (!self || !confirmed.value_or(false)) co_return;
+    QString failure;
+    try {
+        co_await c->notifier(sessionProvider).deleteSession(sessionId);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self || failure.isEmpty()) co_return;
+    auto* message = KvLabel::wrapping(QStringLiteral("Failed to delete session: ") + failure,
+                                      KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    message->setReadableOn(KvColor::surface);
+    KvDialog::Options errorOptions;
+    errorOptions.width = 420;
+    errorOptions.primary = KvDialogAction{.label = QStringLiteral("OK")};
+    auto* error = new KvDialog(QStringLiteral("ERROR"), KvDialog::body(message), errorOptions);
+    error->setObjectName(QStringLiteral("deleteSessionError"));
+    QObject::connect(error, &KvDialog::primaryPressed, error, [error] { closeRouteOf(error); });
+    co_await error->show<bool>(self.data());
+}
+
+void MacOSSessionsPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+void MacOSSessionsPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    setFocus(Qt::OtherFocusReason);
+}
+
+SessionsPage::SessionsPage(ProviderContainer& container, SessionPageNavigation navigation, MacOSSessionsPage::Openers openers,
+                           QWidget* parent)
+    : QWidget(parent), page_(new MacOSSessionsPage(container, std::move(navigation), std::move(openers), this)) {
+    setObjectName(QStringLiteral("SessionsPage"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(page_);
+}
+
+} // namespace kv

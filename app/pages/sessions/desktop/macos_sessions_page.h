@@ -1,0 +1,119 @@
+#pragma once
+// The coach's sessions: the header strip, the active filters, the month-grouped table loaded
+// page by page (filtered, searched and sorted locally), row menus and deletion, and the loading,
+// error and empty states over a status bar with the coach's total.
+
+#include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class ActiveSessionFiltersBar;
+class DateTime;
+class KvLabel;
+class MacOSSessionsHeaderStrip;
+class MacOSSessionsList;
+class SessionModel;
+class SessionRowMenu;
+
+// A sorted copy: "date_desc" newest date first, "date_asc" oldest first (undated last in both),
+// "name" and "sport" by plain text comparison (missing as empty); another key keeps the order.
+std::vector<SessionModel> sortSessions(const std::vector<SessionModel>& sessions, const QString& key);
+
+// The list page's filters in their order: type ("match" / "training" exact, anything else
+// passes), sport (case-insensitive; a session without one fails), day (undated sessions pass)
+// and search (in name or sport, case-insensitive, untrimmed).
+std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& sessions, const QString& type,
+                                              const std::optional<QString>& sport, const std::optional<DateTime>& day,
+                                              const QString& search);
+
+class MacOSSessionsPage : public KvWidget {
+    Q_OBJECT
+public:
+    static constexpr quint32 kAccent = 0xFFFF4A3D;
+
+    // What the page opens that other screens provide.
+    struct Openers {
+        std::function<void(const QWidget* context)> createSession;
+        std::function<void(const QWidget* context)> importCsv;
+        std::function<void(const QWidget* context, const SessionModel& session)> exportSession;
+    };
+    enum class Content { loading, error, empty, table };
+
+    MacOSSessionsPage(ProviderContainer& container, SessionPageNavigation navigation, Openers openers,
+                      QWidget* parent = nullptr);
+    ~MacOSSessionsPage() override;
+
+    QString searchText() const { return search_; }
+    void setSearchText(const QString& text);
+    Content content() const { return content_; }
+    // The sessions the table shows, in order.
+    const std::vector<SessionModel>& shownSessions() const { return shown_; }
+    QString statusText() const;
+    MacOSSessionsHeaderStrip* headerStrip() const { return strip_; }
+    ActiveSessionFiltersBar* filtersBar() const { return filters_; }
+    MacOSSessionsList* table() const { return table_; }
+    // The empty state's title, "" when another content shows.
+    QString emptyTitle() const { return emptyTitle_; }
+
+    // The row actions (also reached from the table).
+    void openSession(const SessionModel& session);
+    // Opens the row menu at the global position; the open menu (or null).
+    SessionRowMenu* openContextMenu(const SessionModel& session, QPoint globalPosition);
+    SessionRowMenu* openMenu() const;
+    QCoro::Task<void> confirmDelete(QString sessionId);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void rebuild();
+    void runMenuChoice(const QString& value, const SessionModel& session);
+    QWidget* loadingState();
+    QWidget* errorState();
+    QWidget* emptyState();
+    QWidget* tableState();
+
+    ProviderContainer& container_;
+    SessionPageNavigation navigation_;
+    Openers openers_;
+    QString search_;
+    Content content_ = Content::loading;
+    std::vector<SessionModel> shown_;
+    QString emptyTitle_;
+
+    MacOSSessionsHeaderStrip* strip_ = nullptr;
+    ActiveSessionFiltersBar* filters_ = nullptr;
+    QWidget* contentSlot_ = nullptr;
+    QWidget* contentWidget_ = nullptr;
+    MacOSSessionsList* table_ = nullptr;
+    KvLabel* status_ = nullptr;
+    QPointer<QWidget> menu_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+// The sessions branch's page.
+class SessionsPage : public QWidget {
+    Q_OBJECT
+public:
+    SessionsPage(ProviderContainer& container, SessionPageNavigation navigation, MacOSSessionsPage::Openers openers,
+                 QWidget* parent = nullptr);
+    MacOSSessionsPage* page() const { return page_; }
+
+private:
+    MacOSSessionsPage* page_;
+};
+
+} // namespace kv

@@ -1,0 +1,319 @@
+// The session list page and its header strip against the local backend: counts, paging,
+// filters and search, the states, the row menu and deletion.
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
+
+#include "app/components/active_filter_chip.h"
+#include "app/components/active_session_filters_bar.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_list.h"
+#include "app/pages/sessions/desktop/components/session_row_menu.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/services/service_test_support.h"
+#include "app/theme/kv/theme_manager.h"
+#include "platform/testing/test_output.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+void listPageSettle(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+}
+
+QStringList listPageTexts(QWidget* root) {
+    QStringList out;
+    for (auto* l : root->findChildren<KvLabel*>())
+        if (l->isVisibleTo(root)) out << l->text();
+    return out;
+}
+
+QStringList listPageNames(const std::vector<SessionModel>& sessions) {
+    QStringList out;
+    for (const auto& s : sessions) out << s.name.value_or(QString());
+    return out;
+}
+
+struct ListPageWindow {
+    ListPageWindow(QWidget* page, int w, int h) : window(std::make_unique<QWidget>()) {
+        manager = new ThemeManager(window.get(), ThemeMode::dark);
+        auto* v = new QVBoxLayout(window.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(page);
+        window->resize(w, h);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        listPageSettle();
+    }
+    void snapshots(const QString& name, QWidget* target = nullptr) {
+        for (int i = 0; i < 2; ++i) {
+            const bool dark = KvTokens::of(window.get()).isDark();
+            kv::test::saveSnapshot(target ? target : window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+            listPageSettle(2);
+        }
+    }
+    std::unique_ptr<QWidget> window;
+    ThemeManager* manager;
+};
+
+class SessionsListPageTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        c = std::make_unique<ProviderContainer>();
+        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+    }
+    void TearDown() override {
+        page = nullptr;
+        window.reset();
+        c.reset();
+        ServiceBackendTest::TearDown();
+    }
+    void signIn() { c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}})); }
+    // Sessions one day apart back from 2026-06-01, in one request; `fields(i)` adds columns.
+    void seedSessions(int count, const std::function<Json(int)>& fields) {
+        Json objects = Json::array();
+        const DateTime first = DateTime::utc(2026, 6, 1, 9, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            const QString t = first.subtract(Duration::fromSeconds(int64_t(i) * 86400)).toIso8601String();
+            Json o = {{"name", "S" + std::to_string(i)}, {"user_id", coachA}, {"date", t.toStdString()}, {"start_time", t.toStdString()}};
+            o.update(fields(i));
+            objects.push_back(o);
+        }
+        seed("mutation($o: [sessions_insert_input!]!) { insert_sessions(objects: $o) { affected_rows } }", {{"o", objects}});
+    }
+    MacOSSessionsPage* open(int w = 1400, int h = 900) {
+        MacOSSessionsPage::Openers openers;
+        openers.createSession = [this](const QWidget*) { ++creates; };
+        openers.importCsv = [this](const QWidget*) { ++imports; };
+        openers.exportSession = [this](const QWidget*, const SessionModel& s) { exports << s.id.value_or(QString()); };
+        auto* outer = new SessionsPage(*c, SessionPageNavigation{[this](const QString& l) { pushed << l; }, {}, {}}, openers);
+        page = outer->page();
+        firstTotal = page->headerStrip()->totalText();
+        firstMatches = page->headerStrip()->matchCount();
+        window = std::make_unique<ListPageWindow>(outer, w, h);
+        return page;
+    }
+    bool loaded() {
+        return test::waitUntil([&] { return page->content() != MacOSSessionsPage::Content::loading; }, 15000);
+    }
+    KvButtonBase* button(const QString& label) {
+        for (auto* b : page->findChildren<KvButtonBase*>(label))
+            if (b->isVisibleTo(page)) return b;
+        return nullptr;
+    }
+    KvDialog* dialog(const char* name) {
+        for (auto* d : window->window->findChildren<KvDialog*>(QString::fromLatin1(name)))
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+
+    std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<ListPageWindow> window;
+    MacOSSessionsPage* page = nullptr;
+    QStringList pushed, exports;
+    int creates = 0, imports = 0;
+    QString firstTotal;
+    int firstMatches = -1;
+};
+
+TEST_F(SessionsListPageTest, CountsPagesAndLoadsMore) {
+    // 57 sessions: among the first 20 five are "Match" and twelve "training".
+    seedSessions(57, [](int i) {
+        return Json{{"activity", i < 5 ? "Match" : i < 17 ? "training" : "recovery"}, {"sport", "football"}};
+    });
+    signIn();
+    open();
+    MacOSSessionsHeaderStrip* strip = page->headerStrip();
+    EXPECT_EQ(firstTotal, "—"); // before the first page
+    EXPECT_EQ(firstMatches, 0);
+    ASSERT_TRUE(loaded());
+    listPageSettle();
+    EXPECT_EQ(page->content(), MacOSSessionsPage::Content::table);
+    EXPECT_EQ(strip->totalText(), "57");
+    EXPECT_EQ(strip->matchCount(), 5);
+    EXPECT_EQ(strip->trainingCount(), 12);
+    EXPECT_EQ(page->statusText(), "57 SESSIONS");
+    EXPECT_EQ(page->shownSessions().size(), 20u);
+    EXPECT_EQ(page->shownSessions().front().name, "S0"); // newest first
+    window->snapshots("sessions_page_1400");
+
+    // LOAD MORE until the last page: shown at offsets 0 and 20, gone at 40.
+    for (int more = 0; more < 2; ++more) {
+        KvButtonBase* loadMore = button("LOAD MORE SESSIONS");
+        ASSERT_NE(loadMore, nullptr) << more;
+        QTest::mouseClick(loadMore, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == size_t(40 + 17 * more); }, 15000));
+        listPageSettle();
+    }
+    EXPECT_EQ(button("LOAD MORE SESSIONS"), nullptr);
+    EXPECT_EQ(page->statusText(), "57 SESSIONS");
+
+    // The type filter is exact: "match" drops "Match".
+    c->notifier(sessionTypeFilterProvider).set(QStringLiteral("match"));
+    EXPECT_EQ(page->content(), MacOSSessionsPage::Content::empty);
+    EXPECT_EQ(page->emptyTitle(), "NO MATCH SESSIONS");
+    c->notifier(sessionTypeFilterProvider).set(QStringLiteral("training"));
+    EXPECT_EQ(page->shownSessions().size(), 12u);
+
+    // The status bar counts the server's sessions, not the shown ones; the strip counts the loaded.
+    EXPECT_EQ(page->statusText(), "57 SESSIONS");
+    EXPECT_EQ(strip->matchCount(), 5);
+}
+
+TEST_F(SessionsListPageTest, SearchFiltersOnEveryKeystrokeAndEscapeClears) {
+    seedSessions(4, [](int i) {
+        const char* names[] = {"Tuesday abc drills", "Friday", "", "Monday"};
+        const char* sports[] = {"football", "Abc", "", "rugby"};
+        Json j = {{"activity", "training"}};
+        if (*names[i]) j["name"] = names[i];
+        else j["name"] = nullptr;
+        if (*sports[i]) j["sport"] = sports[i];
+        return j;
+    });
+    signIn();
+    open(1024, 768);
+    ASSERT_TRUE(loaded());
+    QLineEdit* field = page->headerStrip()->searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "AB");
+    EXPECT_EQ(page->searchText(), "AB");
+    QTest::keyClicks(field, "C");
+    EXPECT_EQ(listPageNames(page->shownSessions()), QStringList({"Tuesday abc drills", "Friday"}));
+    window->snapshots("sessions_page_search_1024");
+    QTest::keyClicks(field, "x");
+    EXPECT_EQ(page->content(), MacOSSessionsPage::Content::empty);
+    EXPECT_EQ(page->emptyTitle(), "NO SESSIONS");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(page->shownSessions().size(), 4u);
+
+    // A search text set by the page reaches the field; the sport and date filters show as chips.
+    page->setSearchText("mon");
+    EXPECT_EQ(field->text(), "mon");
+    EXPECT_EQ(listPageNames(page->shownSessions()), QStringList({"Monday"}));
+    page->setSearchText("");
+    c->notifier(selectedSportTypeProvider).set(QStringLiteral("ABC"));
+    EXPECT_EQ(listPageNames(page->shownSessions()), QStringList({"Friday"}));
+    ASSERT_NE(page->filtersBar()->sportChip(), nullptr);
+    emit page->filtersBar()->sportRemoved();
+    EXPECT_FALSE(c->read(selectedSportTypeProvider).has_value());
+    // A date filter keeps undated sessions and those of that day.
+    c->notifier(selectedDateProvider).set(DateTime::local(2026, 5, 31));
+    EXPECT_EQ(listPageNames(page->shownSessions()), QStringList({"Friday"}));
+}
+
+TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
+    seedSessions(2, [](int) { return Json{{"activity", "match"}}; });
+    signIn();
+    open();
+    ASSERT_TRUE(loaded());
+    listPageSettle();
+    MacOSSessionsList* table = page->table();
+    ASSERT_NE(table, nullptr);
+    const QString first = *page->shownSessions()[0].id;
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rowRect(0).center());
+    EXPECT_EQ(pushed, QStringList{"/sessions/details/" + first});
+
+    // The menu of a row.
+    QTest::mouseClick(table->canvas(), Qt::RightButton, {}, table->rowRect(0).center());
+    SessionRowMenu* menu = page->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->labels(), QStringList({"VIEW DETAILS", "COMPARE", "DUPLICATE", "EXPORT", "DELETE"}));
+    kv::test::saveSnapshot(menu, "sessions_row_menu_dark");
+    // Keys: Down twice reaches COMPARE, Enter chooses it.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    listPageSettle();
+    EXPECT_EQ(pushed.last(), "/sessions/compare?ids=" + first);
+    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("view");
+    EXPECT_EQ(pushed.last(), "/sessions/details/" + first);
+    page->openContextMenu(page->shownSessions()[1], QPoint(10, 10))->choose("export");
+    EXPECT_EQ(exports, QStringList{*page->shownSessions()[1].id});
+    // Escape closes without a choice; DUPLICATE does nothing here.
+    const int pushes = int(pushed.size());
+    SessionRowMenu* escaped = page->openContextMenu(page->shownSessions()[0], QPoint(10, 10));
+    QTest::keyClick(escaped, Qt::Key_Escape);
+    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("duplicate");
+    EXPECT_EQ(int(pushed.size()), pushes);
+
+    // DELETE asks first; CANCEL keeps the session.
+    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("delete");
+    listPageSettle();
+    KvDialog* confirm = dialog("confirmDeleteSession");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->shownTitle(), "DELETE SESSION?");
+    EXPECT_TRUE(confirm->options().primary->destructive);
+    kv::test::saveSnapshot(confirm, "sessions_delete_confirm_dark");
+    QTest::mouseClick(confirm->secondaryButton(), Qt::LeftButton);
+    listPageSettle();
+    EXPECT_EQ(page->shownSessions().size(), 2u);
+    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("delete");
+    listPageSettle();
+    confirm = dialog("confirmDeleteSession");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == 1u; }, 15000));
+    EXPECT_EQ(page->statusText(), "1 SESSION");
+    EXPECT_FALSE(adminRow("sessions", first.toStdString(), "deleted_at")["deleted_at"].is_null());
+}
+
+TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
+    // No signed-in user: the holder fails.
+    open();
+    ASSERT_TRUE(loaded());
+    listPageSettle();
+    EXPECT_EQ(page->content(), MacOSSessionsPage::Content::error);
+    EXPECT_TRUE(listPageTexts(page).contains("UNABLE TO LOAD SESSIONS"));
+    EXPECT_TRUE(listPageTexts(page).contains("Please try again"));
+    EXPECT_EQ(page->statusText(), "0 SESSIONS");
+    window->snapshots("sessions_page_error_1400");
+    signIn();
+    QWidget* retry = button("RETRY");
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSSessionsPage::Content::empty; }, 15000));
+    listPageSettle();
+    EXPECT_EQ(page->emptyTitle(), "NO SESSIONS");
+    EXPECT_TRUE(listPageTexts(page).contains("Sessions help you track player performance and prevent injuries."));
+    window->window->resize(1024, 768);
+    listPageSettle();
+    window->snapshots("sessions_page_empty_1024");
+
+    // The empty state's and the strip's actions.
+    QTest::mouseClick(button("CREATE SESSION"), Qt::LeftButton);
+    QTest::mouseClick(button("IMPORT FROM CSV"), Qt::LeftButton);
+    QTest::mouseClick(button("USE TEMPLATE"), Qt::LeftButton); // the flag counts as on while unknown
+    QTest::mouseClick(page->headerStrip()->button("NEW"), Qt::LeftButton);
+    QTest::mouseClick(page->headerStrip()->button("IMPORT"), Qt::LeftButton);
+    QTest::mouseClick(page->headerStrip()->button("COMPARE"), Qt::LeftButton);
+    KvButtonBase* playback = page->headerStrip()->button("PLAYBACK");
+    playback->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(playback, Qt::Key_Return);
+    EXPECT_EQ(creates, 2);
+    EXPECT_EQ(imports, 2);
+    EXPECT_EQ(pushed, QStringList({"/templates", "/sessions/compare", "/sessions/playback-history"}));
+    c->notifier(sessionTypeFilterProvider).set(QStringLiteral("training"));
+    listPageSettle();
+    EXPECT_EQ(page->emptyTitle(), "NO TRAINING SESSIONS");
+    EXPECT_TRUE(listPageTexts(page).contains("Create training sessions to track drills and optimize performance."));
+}
+
+} // namespace
+} // namespace kv
