@@ -345,19 +345,17 @@ TEST_F(PlayerListSyncTest, ASecondSyncIsRefusedThenTheResyncDialogDecides) {
 // Failures: the message drops every "Exception: " while the row keeps the text; a session that
 // is not loaded marks the row without a message; a section hidden during the sync gets nothing.
 TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
-    DesktopSyncOptions failing;
-    failing.rawStore = cloud->store;
-    failing.preferences = std::make_shared<InMemoryPreferencesStore>();
-    failing.refreshPodList = [] { throw std::runtime_error("Exception: pod list unavailable"); };
-    sync->setSyncOptions(failing);
     sync->setProgressClearDelay(std::chrono::hours(1));
-    pick(fileSource());
+    // A raw log without one valid line, whose name carries the prefix the message drops.
+    DevicePickerResult broken = fileSource(QByteArray("not a pod log\n"));
+    broken.deviceName = QStringLiteral("Exception: RUN.CSV");
+    pick(broken);
     sync->handlePlayerSyncTap(player(playerA, QStringLiteral("Ann")));
     ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 20000));
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: pod list unavailable"));
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
     const SyncProgress& failed = sync->state().syncProgress.at(playerSyncTestText(playerA));
     EXPECT_EQ(failed.stage, SyncStage::error);
-    EXPECT_EQ(failed.error, QStringLiteral("Exception: pod list unavailable"));
+    EXPECT_EQ(failed.error, QStringLiteral("No valid data points found in Exception: RUN.CSV"));
     EXPECT_TRUE(opened.empty());
 
     // No session record in the holder.
@@ -374,21 +372,17 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     EXPECT_EQ(notLoaded.stage, SyncStage::error);
     EXPECT_EQ(notLoaded.error, QStringLiteral("Session not loaded"));
     EXPECT_TRUE(unloaded.state().syncingPlayers.empty());
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: pod list unavailable"));
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
 
     // The section goes away while Ben's sync runs: the sync ends in the service, the list stays as it was.
-    bool saved = false;
-    sync->setSyncOptions(DesktopSyncOptions{cloud->store, nullptr, std::make_shared<InMemoryPreferencesStore>(),
-                                            [&saved] { saved = true; }});
     pick(usbSource(std::nullopt));
     sync->handlePlayerSyncTap(player(playerB, QStringLiteral("Ben")));
     section->hide();
     const PlayerListSyncState during = sync->state();
-    ASSERT_TRUE(test::waitUntil([&] { return saved; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return rowsOf(playerB).size() == 1u; }, 20000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(rowsOf(playerB).size(), 1u);
     EXPECT_EQ(sync->state().syncingPlayers, during.syncingPlayers);
-    EXPECT_EQ(message(), QStringLiteral("Sync failed: pod list unavailable"));
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
     EXPECT_TRUE(opened.empty());
 }
 
