@@ -1,0 +1,284 @@
+#include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
+
+#include "app/components/kv_chip_row.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/models/team_model.h"
+#include "app/pages/sessions/desktop/components/add_players_sheet_stand_in.h"
+#include "app/pages/sessions/desktop/components/assign_team_sheet_stand_in.h"
+#include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
+#include "app/pages/sessions/desktop/components/brutalist_info_row.h"
+#include "app/pages/sessions/desktop/components/brutalist_quick_action_button.h"
+#include "app/pages/sessions/desktop/components/brutalist_team_item.h"
+#include "app/pages/sessions/desktop/components/identity_chip.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/services/session_context_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/number_format.h"
+#include "platform/base/task_guard.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+constexpr char32_t kInfoIconPlay = 0xe037, kInfoIconPersonAdd = 0xe7fe, kInfoIconCompare = 0xe915;
+
+// "No teams assigned" with a people icon on a raised, bordered box.
+class InfoTeamsPlaceholder : public KvWidget {
+public:
+    explicit InfoTeamsPlaceholder(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("noTeamsPlaceholder"));
+        setAccessibleName(QStringLiteral("No teams assigned"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(220, 44); }
+    QSize minimumSizeHint() const override { return QSize(160, 44); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, t.raised, t.line);
+        const QColor ink = t.readable(t.inkMuted, t.raised);
+        paintKvIcon(p, QRectF(12, (height() - 18) / 2.0, 18, 18), KvIcon::material(MaterialIcons::people), 18, ink);
+        KvText::draw(p, QRectF(40, 0, width() - 48, height()), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 500, .color = ink}),
+                     QStringLiteral("No teams assigned"),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
+    }
+};
+
+QString infoTime(const std::optional<DateTime>& t) {
+    return t ? QString::asprintf("%02d:%02d", t->hour(), t->minute()) : QStringLiteral("Not set");
+}
+
+} // namespace
+
+KvColor MacOSSessionInfoPanel::accentForActivity(const QString& activity) {
+    const QString a = activity.toLower();
+    if (a == QLatin1String("match")) return KvColor::red;
+    if (a == QLatin1String("training")) return KvColor::amber;
+    if (a == QLatin1String("recovery")) return KvColor::green;
+    if (a == QLatin1String("trial")) return KvColor::blue;
+    return KvColor::accent;
+}
+
+KvColor MacOSSessionInfoPanel::accentForStatus(const QString& status) {
+    const QString s = status.toLower();
+    if (s == QLatin1String("completed")) return KvColor::green;
+    if (s == QLatin1String("in_progress") || s == QLatin1String("in-progress")) return KvColor::amber;
+    if (s == QLatin1String("cancelled")) return KvColor::red;
+    return KvColor::inkMuted;
+}
+
+QString MacOSSessionInfoPanel::statusLabel(const QString& status) {
+    const QString s = status.toLower();
+    if (s == QLatin1String("in_progress") || s == QLatin1String("in-progress")) return QStringLiteral("IN PROGRESS");
+    return s.toUpper();
+}
+
+int64_t MacOSSessionInfoPanel::teamPlayerCount(const TeamModel& team) {
+    if (team.playerCount) return *team.playerCount;
+    if (team.teamPlayers) return int64_t(team.teamPlayers->size());
+    if (team.players) return int64_t(team.players->size());
+    return 0;
+}
+
+MacOSSessionInfoPanel::MacOSSessionInfoPanel(ProviderContainer& container, SessionModel session, QString sessionId,
+                                             SessionPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), session_(std::move(session)), sessionId_(std::move(sessionId)),
+      navigation_(std::move(navigation)) {
+    setObjectName(QStringLiteral("sessionInfoPanel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sessionInfoColumn"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    header_ = buildSessionHeader();
+    column->addWidget(header_);
+    column->addWidget(buildDateTimeSection());
+    auto* teamsHost = new QWidget(content);
+    teamsSlot_ = new QVBoxLayout(teamsHost);
+    teamsSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(teamsHost);
+    column->addWidget(buildQuickActions());
+    column->addStretch(1);
+    outer->addWidget(new KvScrollArea(content));
+
+    contextWatch_ = container_.listen(sessionContextProvider(sessionId_), [this](const AsyncValue<SessionModel>&) { rebuildTeams(); });
+    rebuildTeams();
+}
+
+QWidget* MacOSSessionInfoPanel::buildSessionHeader() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("sessionInfoHeader"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    const QString activity = session_.activity.value_or(QString()).toLower();
+    const QString sport = session_.sport.value_or(QString()).trimmed();
+    const QString status = session_.session_status.toLower();
+    QList<QWidget*> chips;
+    if (!activity.isEmpty()) chips << new IdentityChip(activity.toUpper(), accentForActivity(activity), false);
+    if (!sport.isEmpty()) chips << new IdentityChip(sport.toUpper(), KvColor::lineStrong, true);
+    if (!status.isEmpty()) chips << new IdentityChip(statusLabel(status), accentForStatus(status), false);
+    if (!chips.isEmpty()) {
+        auto* row = new QWidget(box);
+        row->setObjectName(QStringLiteral("sessionInfoChips"));
+        auto* flow = new KvFlowLayout(row, 6, 6);
+        flow->setStartAligned(true);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* chip : chips) flow->addWidget(chip);
+        v->addWidget(row);
+    }
+    const QString name = session_.name.value_or(QString());
+    name_ = new KvLabel(name.isEmpty() ? QStringLiteral("Untitled Session") : name, KvTheme::sansStyle({.fontSize = 20, .fontWeight = 800}),
+                        KvColor::ink, box);
+    name_->setObjectName(QStringLiteral("sessionInfoName"));
+    name_->setMaxLines(2);
+    name_->setEllipsis(true);
+    v->addWidget(name_);
+    const std::vector<SessionTeamModel> teams = session_.session_teams.value_or(std::vector<SessionTeamModel>{});
+    if (!teams.empty() && teams.front().team && !teams.front().team->name.value_or(QString()).isEmpty()) {
+        team_ = new KvLabel(teams.front().team->name->toUpper(), KvTheme::monoStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1.0}),
+                            KvColor::inkMuted, box);
+        team_->setObjectName(QStringLiteral("sessionInfoTeam"));
+        team_->setReadableOn(KvColor::surface);
+        team_->setEllipsis(true);
+        v->addWidget(team_);
+    }
+    return box;
+}
+
+QWidget* MacOSSessionInfoPanel::buildDateTimeSection() {
+    QList<QWidget*> rows;
+    const QString date = session_.date ? QLocale(QLocale::English).toString(QDate(session_.date->year(), session_.date->month(), session_.date->day()),
+                                                                            QStringLiteral("dddd, d MMMM yyyy"))
+                                       : QStringLiteral("Not set");
+    rows << new BrutalistInfoRow(QStringLiteral("DATE"), date);
+    rows << new BrutalistInfoRow(QStringLiteral("START TIME"), infoTime(session_.start_time));
+    if (session_.end_time) rows << new BrutalistInfoRow(QStringLiteral("END TIME"), infoTime(session_.end_time));
+    if (session_.expected_duration_minutes)
+        rows << new BrutalistInfoRow(QStringLiteral("DURATION"),
+                                     numToString(static_cast<long long>(*session_.expected_duration_minutes)) + QStringLiteral(" min"));
+    dateTime_ = new BrutalistCollapsibleSection(QStringLiteral("DATE & TIME"), rows);
+    return dateTime_;
+}
+
+QWidget* MacOSSessionInfoPanel::buildQuickActions() {
+    QList<QWidget*> buttons;
+    const bool hasStructure = !session_.session_drills.value_or(std::vector<SessionDrillModel>{}).empty() ||
+                              !session_.session_match_periods.value_or(std::vector<SessionMatchPeriodModel>{}).empty();
+    if (hasStructure) {
+        const QString label = session_.session_status == QLatin1String("completed") ? QStringLiteral("VIEW SUMMARY") : QStringLiteral("START TRACKING");
+        auto* start = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPlay), label, true);
+        connect(start, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(QStringLiteral("/sessions/details/") + sessionId_); });
+        buttons << start;
+    }
+    auto* add = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPersonAdd), QStringLiteral("ADD PLAYERS"), false);
+    connect(add, &KvButtonBase::tapped, this, [this] { spawn(showAddPlayersSheet(), "SessionInfoPanel.addPlayers"); });
+    buttons << add;
+    auto* compare = new BrutalistQuickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
+    connect(compare, &KvButtonBase::tapped, this,
+            [this] { navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + sessionId_); });
+    buttons << compare;
+    quick_ = new BrutalistCollapsibleSection(QStringLiteral("QUICK ACTIONS"), buttons);
+    return quick_;
+}
+
+void MacOSSessionInfoPanel::rebuildTeams() {
+    if (teams_) {
+        teams_->hide();
+        teams_->deleteLater();
+        teams_ = nullptr;
+    }
+    const AsyncValue<SessionModel>& state = container_.read(sessionContextProvider(sessionId_));
+    if (state.hasError()) {
+        teamsState_ = QStringLiteral("error");
+        return;
+    }
+    const SessionModel* loaded = state.valueOrNull();
+    if (!loaded || state.isLoading()) {
+        teamsState_ = QStringLiteral("loading");
+        auto* spinner = new KvSpinner(18, 2); // in the accent token
+        teams_ = new BrutalistCollapsibleSection(QStringLiteral("TEAMS"), {spinner});
+    } else {
+        teamsState_ = QStringLiteral("teams");
+        const std::vector<SessionTeamModel> rows = loaded->session_teams.value_or(std::vector<SessionTeamModel>{});
+        QList<QWidget*> children;
+        int64_t total = 0;
+        for (const SessionTeamModel& row : rows) {
+            if (!row.team) continue;
+            const int64_t count = teamPlayerCount(*row.team);
+            total += count;
+            const QString name = row.team->name.value_or(QString());
+            children << new BrutalistTeamItem(name.isEmpty() ? QStringLiteral("Unnamed Team") : name, count);
+        }
+        if (!rows.empty()) {
+            auto* sum = new KvLabel(numToString(static_cast<long long>(total)) + QStringLiteral(" TOTAL PLAYERS"),
+                                    KvTheme::monoStyle({.fontSize = 10, .fontWeight = 600, .letterSpacing = 1.0}), KvColor::inkSubtle);
+            sum->setObjectName(QStringLiteral("teamsTotal"));
+            sum->setReadableOn(KvColor::surface);
+            children << sum;
+        } else {
+            children << new InfoTeamsPlaceholder(nullptr);
+        }
+        teams_ = new BrutalistCollapsibleSection(QStringLiteral("TEAMS"), children, int(rows.size()), QStringLiteral("ASSIGN"),
+                                                 [this] { spawn(showAssignTeamSheet(), "SessionInfoPanel.assignTeam"); });
+    }
+    teams_->setExpanded(teamsExpanded_);
+    connect(teams_, &BrutalistCollapsibleSection::expandedChanged, this, [this](bool expanded) { teamsExpanded_ = expanded; });
+    teamsSlot_->addWidget(teams_);
+}
+
+QList<IdentityChip*> MacOSSessionInfoPanel::chips() const { return header_->findChildren<IdentityChip*>(); }
+
+BrutalistCollapsibleSection* MacOSSessionInfoPanel::section(const QString& title) const {
+    if (title == QLatin1String("DATE & TIME")) return dateTime_;
+    if (title == QLatin1String("QUICK ACTIONS")) return quick_;
+    if (title == QLatin1String("TEAMS")) return teams_;
+    return nullptr;
+}
+
+QList<BrutalistQuickActionButton*> MacOSSessionInfoPanel::quickActions() const { return quick_->findChildren<BrutalistQuickActionButton*>(); }
+
+QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
+    QPointer<MacOSSessionInfoPanel> self(this);
+    const QString sessionId = sessionId_;
+    const std::optional<QString> sport = session_.sport;
+    std::optional<QString> failure;
+    try {
+        SessionContextService service;
+        const std::vector<SessionTeamModel> rows = co_await service.getSessionTeams(sessionId);
+        QStringList linked;
+        for (const SessionTeamModel& row : rows)
+            if (!row.team_id.isEmpty()) linked << row.team_id;
+        if (self) {
+            // The sheet refreshes the session's context itself after an assignment.
+            QCoro::Task<std::optional<bool>> shown = AdaptiveSheet::show<bool>(
+                self, [sessionId, sport, linked] { return new AssignTeamSheetStandIn(sessionId, sport, linked, [] {}); });
+            co_await std::move(shown);
+        }
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (failure && self) StandardSnackbar::show(self, QStringLiteral("Failed to load team data: ") + *failure, SnackbarType::error);
+}
+
+QCoro::Task<void> MacOSSessionInfoPanel::showAddPlayersSheet() { return AddPlayersSheetStandIn::show(this, sessionId_); }
+
+} // namespace kv
