@@ -102,7 +102,9 @@ TEST_F(SessionPositionFlowTest, SetsAndClearsThePositionOnTheEnrolmentAndEveryRo
     ASSERT_NE(body, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return body->rowTexts().size() == 3; })) << body->rowTexts().join(",").toStdString();
     EXPECT_EQ(body->rowTexts(), QStringList({"Prop", "Wing", "Clear position"}));
-    EXPECT_TRUE(rowNamed(body, "Wing")->entry().current);
+    PlayerMenuRow* wing = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (wing = rowNamed(body, "Wing")) != nullptr; }));
+    EXPECT_TRUE(wing->entry().current);
     KvDialog* frame = openFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->shownTitle(), "SESSION POSITION — ANN ARCHER");
