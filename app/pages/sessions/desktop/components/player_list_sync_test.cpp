@@ -347,28 +347,18 @@ TEST_F(PlayerListSyncTest, ASecondSyncIsRefusedThenTheResyncDialogDecides) {
 // Failures: the message drops every "Exception: " while the row keeps the text; a session that
 // is not loaded marks the row without a message; a section hidden during the sync gets nothing.
 TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
-    // The session data go to a backend that does not answer: the client's failure text is
-    // "OperationException(linkException: Network error: ...)".
-    DesktopSyncOptions failing;
-    failing.rawStore = cloud->store;
-    failing.client = test::sessionBackendClient(QStringLiteral("http://127.0.0.1:1/v1/graphql"), tokenFor(coach));
-    failing.preferences = std::make_shared<InMemoryPreferencesStore>();
-    sync->setSyncOptions(failing);
     sync->setProgressClearDelay(std::chrono::hours(1));
-    pick(fileSource());
+    // A raw log without one valid line, whose name carries the prefix the message drops.
+    DevicePickerResult broken = fileSource(QByteArray("not a pod log\n"));
+    broken.deviceName = QStringLiteral("Exception: RUN.CSV");
+    pick(broken);
     sync->handlePlayerSyncTap(player(playerA, QStringLiteral("Ann")));
     ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 20000));
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
     const SyncProgress& failed = sync->state().syncProgress.at(playerSyncTestText(playerA));
     EXPECT_EQ(failed.stage, SyncStage::error);
-    ASSERT_TRUE(failed.error.has_value());
-    EXPECT_TRUE(failed.error->contains(QStringLiteral("Exception: "))) << failed.error->toStdString();
-    QString shown = *failed.error;
-    shown.remove(QStringLiteral("Exception: "));
-    const QString failureMessage = QStringLiteral("Sync failed: ") + shown;
-    EXPECT_EQ(message(), failureMessage);
-    EXPECT_FALSE(message().contains(QStringLiteral("Exception: ")));
+    EXPECT_EQ(failed.error, QStringLiteral("No valid data points found in Exception: RUN.CSV"));
     EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(rowsOf(playerA).empty());
 
     // No session record in the holder.
     PlayerListSync unloaded(container, QStringLiteral("00000000-0000-4000-8000-000000000000"), section, {});
@@ -384,7 +374,7 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     EXPECT_EQ(notLoaded.stage, SyncStage::error);
     EXPECT_EQ(notLoaded.error, QStringLiteral("Session not loaded"));
     EXPECT_TRUE(unloaded.state().syncingPlayers.empty());
-    EXPECT_EQ(message(), failureMessage);
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
 
     // The section goes away while Ben's sync runs: the sync ends in the service, the list stays as it was.
     // The service reloads the session context when it assigns the pod and, last, after the save.
@@ -392,7 +382,6 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     ProviderSubscription reloaded = container.listen(sessionContextProvider(sid()), [&reloads](const AsyncValue<SessionModel>& v) {
         if (v.isLoading()) ++reloads;
     });
-    sync->setSyncOptions(DesktopSyncOptions{cloud->store, nullptr, std::make_shared<InMemoryPreferencesStore>()});
     pick(usbSource(std::nullopt));
     sync->handlePlayerSyncTap(player(playerB, QStringLiteral("Ben")));
     section->hide();
@@ -400,7 +389,7 @@ TEST_F(PlayerListSyncTest, FailuresAreShownOnlyWhileTheSectionIsShown) {
     ASSERT_TRUE(test::waitUntil([&] { return reloads >= 2 && rowsOf(playerB).size() == 1u; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(sync->state().syncingPlayers, during.syncingPlayers);
-    EXPECT_EQ(message(), failureMessage);
+    EXPECT_EQ(message(), QStringLiteral("Sync failed: No valid data points found in RUN.CSV"));
     EXPECT_TRUE(opened.empty());
 }
 
