@@ -47,24 +47,31 @@ MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, Q
 }
 
 AggregatedMetrics MacOSSessionMetricsGrid::calculateAggregatedMetrics(const std::vector<SessionDataModel>& rows) {
-    double distanceSum = 0, speedSum = 0, loadSum = 0, maxSpeed = 0;
-    int distanceN = 0, speedN = 0, loadN = 0, hieN = 0;
-    int64_t hieSum = 0;
+    // A sum and a count of the values that take part (present and above zero).
+    struct Tally {
+        double sum = 0;
+        int n = 0;
+        void add(std::optional<double> v) {
+            if (v && *v > 0) sum += *v, ++n;
+        }
+        double mean() const { return n ? sum / n : 0; }
+    } distance, speed, load, hie;
+    double maxSpeed = 0;
     for (const SessionDataModel& r : rows) {
-        if (r.total_distance_m && *r.total_distance_m > 0) distanceSum += *r.total_distance_m, ++distanceN;
-        if (r.distance_per_min && *r.distance_per_min > 0) speedSum += *r.distance_per_min * 0.06, ++speedN;
+        distance.add(r.total_distance_m);
+        speed.add(r.distance_per_min);
+        load.add(r.load_score);
+        hie.add(r.hie_count ? std::optional<double>(double(*r.hie_count)) : std::nullopt);
         if (r.max_speed_ms && *r.max_speed_ms > 0) maxSpeed = std::max(maxSpeed, *r.max_speed_ms * 3.6);
-        if (r.load_score && *r.load_score > 0) loadSum += *r.load_score, ++loadN;
-        if (r.hie_count && *r.hie_count > 0) hieSum += *r.hie_count, ++hieN;
     }
     AggregatedMetrics m;
-    m.avgDistance = distanceN ? distanceSum / distanceN : 0;
-    m.avgSpeed = speedN ? speedSum / speedN : 0;
+    m.avgDistance = distance.mean();
+    m.avgSpeed = speed.mean() * 0.06; // metres per minute to km/h
     m.maxSpeed = maxSpeed;
-    m.totalLoad = loadSum;
-    m.avgLoad = loadN ? loadSum / loadN : 0;
-    m.totalHie = hieSum;
-    m.avgHie = hieN ? double(hieSum) / hieN : 0;
+    m.totalLoad = load.sum;
+    m.avgLoad = load.mean();
+    m.totalHie = int64_t(hie.sum);
+    m.avgHie = hie.mean();
     return m;
 }
 
