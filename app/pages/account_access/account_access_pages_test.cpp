@@ -15,6 +15,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,13 +53,6 @@ bool pagesWaitFor(const std::function<bool()>& condition) {
         QTest::qWait(10);
     }
     return condition();
-}
-
-QStringList pagesTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
 }
 
 void pagesClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -167,7 +161,7 @@ TEST_F(AccountAccessPagesTest, TheListShowsPeopleInvitationsAndTheirReach) {
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return !page->body()->rows().isEmpty(); }));
     pagesSettle();
-    const QStringList texts = pagesTexts(page);
+    const QStringList texts = test::visibleLabelTexts(page);
     for (const char* t : {"Team Access", "PEOPLE ON THIS ACCOUNT", "INVITED, NOT YET ACCEPTED", "Everything on this account",
                           "Lions · Write", "No teams yet — they will see nothing", "All teams · Read", "Invitation expired",
                           "Invitation sent, not yet accepted"})
@@ -268,7 +262,7 @@ TEST_F(AccountAccessPagesTest, TheInviteSheetChecksSendsAndCloses) {
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->teamRows().size() == 2; }));
     pagesSettle();
     EXPECT_TRUE(sheet->emailField()->editor()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-    EXPECT_TRUE(pagesTexts(sheet).contains("They do not need an account yet — the invitation waits for them to sign up."));
+    EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("They do not need an account yet — the invitation waits for them to sign up."));
     w.sheetSnapshots(QStringLiteral("invite_sheet_1400"));
 
     auto* line = qobject_cast<QLineEdit*>(sheet->emailField()->editor());
@@ -354,7 +348,7 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
     ASSERT_TRUE(pagesWaitFor([&] { return (confirm = w.window->findChild<KvDialog*>("confirmRemove")) != nullptr; }));
     pagesSettle();
     EXPECT_EQ(confirm->shownTitle(), QStringLiteral("REMOVE FROM ACCOUNT?"));
-    EXPECT_TRUE(pagesTexts(confirm).contains("Remove Carl Carlson from this account?"));
+    EXPECT_TRUE(test::visibleLabelTexts(confirm).contains("Remove Carl Carlson from this account?"));
     pagesClick(confirm->primaryButton());
     ASSERT_TRUE(pagesWaitFor([&] { return alive.isNull(); }));
     EXPECT_TRUE(member(kPagesCarlMember).is_null());

@@ -21,6 +21,7 @@
 #include "platform/storage/secure_store.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,20 +53,13 @@ struct AuthPagesTrail {
 
 using test::AuthPagesWindow;
 
-QStringList authPagesTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
-}
-
 void authPagesClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 TEST(WelcomePage, TextsDoorsAndArrangements) {
     AuthPagesTrail trail;
     auto* page = new DesktopWelcomePage(trail.navigation());
     AuthPagesWindow w(page, 1400, 900, ThemeMode::dark);
-    const QStringList texts = authPagesTexts(page);
+    const QStringList texts = test::visibleLabelTexts(page);
     for (const char* t : {"STEP 00 · WELCOME", "Pick a door.", "Sign in to pick up a session, or set up a new locker for your squad in under a minute.",
                           "GPS ANALYTICS", "41", "METRICS", "TEAM MANAGEMENT", "∞", "SQUADS", "LOAD MANAGEMENT", "ACWR", "LIVE", "SUPPORT",
                           "High-fidelity GPS pods + load management for coaches who want to see the work, not just guess at it.", "10Hz",
@@ -198,7 +192,7 @@ protected:
 
 TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
     open();
-    const QStringList texts = authPagesTexts(page);
+    const QStringList texts = test::visibleLabelTexts(page);
     for (const char* t : {"STEP 01 · WELCOME BACK", "Sign in to your locker.", "NEW HERE?  ", "CREATE AN ACCOUNT →", "EMAIL ADDRESS", "PASSWORD",
                           "SHOW", "BACK"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t)) || t == std::string("BACK")) << t;
@@ -560,7 +554,7 @@ TEST_F(ResetPagesTest, ForgotThenTheMailedCodeSetsANewPasswordThatSignsIn) {
     runTask(flow->signIn(container, QStringLiteral("ada@club.com"), QStringLiteral("Password-1")));
     ASSERT_TRUE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
     auto* reset = openReset(QStringLiteral("ada@club.com"));
-    QStringList texts = authPagesTexts(reset);
+    QStringList texts = test::visibleLabelTexts(reset);
     for (const char* t : {"STEP 03 · FORGOT PASSWORD", "Reset your password.", "Enter the email on your account to receive a reset code.", "EMAIL"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(reset->emailField()->text(), QStringLiteral("ada@club.com"));
@@ -576,7 +570,7 @@ TEST_F(ResetPagesTest, ForgotThenTheMailedCodeSetsANewPasswordThatSignsIn) {
     EXPECT_EQ(server->outbox().size(), mailed + 1);
     EXPECT_TRUE(reset->isCodeSent());
     EXPECT_EQ(snackbar(), QStringLiteral("Reset code sent to your email"));
-    texts = authPagesTexts(reset);
+    texts = test::visibleLabelTexts(reset);
     for (const char* t : {"STEP 03 · RESET PASSWORD", "Set a new password.", "Enter the code from your email and choose a new password.", "RESET CODE",
                           "NEW PASSWORD"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
@@ -782,7 +776,7 @@ TEST_F(ResetPagesTest, AnAdministratorsAccountSetsItsPasswordAndGoesOn) {
         trail.steps.clear();
 
         auto* fresh = openNewPassword(c.role == 4 ? ThemeMode::light : ThemeMode::dark);
-        QStringList texts = authPagesTexts(fresh);
+        QStringList texts = test::visibleLabelTexts(fresh);
         for (const char* t : {"STEP 04 · NEW PASSWORD", "Set your new password.",
                               "Your account was created by an admin. Pick a secure password to continue.", "NEW PASSWORD",
                               "CONFIRM PASSWORD", "PASSWORD REQUIREMENTS", "AT LEAST 8 CHARACTERS"})

@@ -23,6 +23,7 @@
 #include "devserver/test_support.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -51,13 +52,6 @@ struct RolePagesTrail {
         return [this](const QString& l) { steps << QStringLiteral("go ") + l; };
     }
 };
-
-QStringList rolePagesTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
-}
 
 QString rolePagesSnackbar(QWidget* window) {
     for (auto* bar : window->findChildren<KvSnackBar*>())
@@ -110,7 +104,7 @@ protected:
 TEST_F(RolePagesTest, ChoosingCoachStoresTheRoleOnceAndOpensTheOnboarding) {
     signIn(QStringLiteral("ola@club.com"));
     auto* screen = show(new RoleSelectScreen(container, trail.navigation()));
-    const QStringList texts = rolePagesTexts(screen);
+    const QStringList texts = test::visibleLabelTexts(screen);
     for (const char* t : {"Korvane", "Welcome! Sign up as a coach to manage your team's performance tracking.", "Coach-Centric Platform"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
     // Keyboard: Tab reaches the card, Enter chooses it; a second choice and the sign-out wait.
@@ -187,7 +181,7 @@ TEST_F(RolePagesTest, TheRolePageHeadingsAddButtonPaddingAndRoleSwitch) {
     auto* page = show(new UserRoleSelect(container, trail.navigation()), 999, 800);
     EXPECT_TRUE(page->emptyMessageShown());
     EXPECT_FALSE(page->addButtonShown());
-    EXPECT_TRUE(rolePagesTexts(page).contains(QStringLiteral("No profiles added")));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains(QStringLiteral("No profiles added")));
     EXPECT_EQ(page->sidePadding(), 32);
     window->window->resize(1000, 800);
     AuthPagesWindow::settle();
@@ -202,7 +196,7 @@ TEST_F(RolePagesTest, TheRolePageHeadingsAddButtonPaddingAndRoleSwitch) {
     AuthPagesWindow::settle();
     EXPECT_FALSE(page->emptyMessageShown());
     EXPECT_TRUE(page->addButtonShown());
-    QStringList texts = rolePagesTexts(page);
+    QStringList texts = test::visibleLabelTexts(page);
     EXPECT_TRUE(texts.contains(QStringLiteral("Current Role")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Secondary Roles")));
     ASSERT_EQ(page->cards().size(), 1);
@@ -237,7 +231,7 @@ TEST_F(RolePagesTest, TheAddRoleFormsCheckBeforeSending) {
     // No role chosen.
     auto* none = show(new AddProfileFormPage(container, trail.go()));
     EXPECT_EQ(none->titleText(), QStringLiteral("Add Profile"));
-    EXPECT_TRUE(rolePagesTexts(none).contains(QStringLiteral("Something Went Wrong")));
+    EXPECT_TRUE(test::visibleLabelTexts(none).contains(QStringLiteral("Something Went Wrong")));
 
     container.notifier(selectedValueProvider).set(QStringLiteral("Player"));
     auto* page = show(new AddProfileFormPage(container, trail.go()));

@@ -13,6 +13,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,13 +30,6 @@ void detailsSettle(int rounds = 5) {
         QCoreApplication::processEvents();
         QTest::qWait(5);
     }
-}
-
-QStringList detailsTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
 }
 
 int& detailsRowLoads() {
@@ -102,7 +96,7 @@ protected:
                                   [this] { ++backs; }};
         page = new MacOSSessionDetailsPage(*c, QString::fromStdString(id), nav);
         firstView = page->view();
-        firstTexts = detailsTexts(page);
+        firstTexts = test::visibleLabelTexts(page);
         window = std::make_unique<DetailsPageWindow>(page, w, h);
         return page;
     }
@@ -200,7 +194,7 @@ TEST_F(SessionDetailsPageTest, AFailedLoadOffersRetryAndGoBack) {
     open(sessionB); // not on the backend yet
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::error));
     detailsSettle();
-    const QStringList texts = detailsTexts(page);
+    const QStringList texts = test::visibleLabelTexts(page);
     EXPECT_TRUE(texts.contains("UNABLE TO LOAD SESSION"));
     EXPECT_TRUE(texts.contains("PLEASE TRY AGAIN"));
     window->snapshots("session_details_error_1400");
@@ -232,8 +226,8 @@ TEST_F(SessionDetailsPageTest, ASessionWithoutIdIsNotFound) {
     window = std::make_unique<DetailsPageWindow>(page, 1400, 900);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::notFound));
     detailsSettle();
-    EXPECT_TRUE(detailsTexts(page).contains("SESSION NOT FOUND"));
-    EXPECT_TRUE(detailsTexts(page).contains("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("SESSION NOT FOUND"));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"));
     window->snapshots("session_details_not_found_1400");
     QTest::mouseClick(child("detailsGoBack"), Qt::LeftButton);
     EXPECT_EQ(backs, 1);

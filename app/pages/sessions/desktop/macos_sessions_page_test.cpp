@@ -15,6 +15,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,13 +33,6 @@ void listPageSettle(int rounds = 5) {
         QCoreApplication::processEvents();
         QTest::qWait(5);
     }
-}
-
-QStringList listPageTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
 }
 
 QStringList listPageNames(const std::vector<SessionModel>& sessions) {
@@ -280,8 +274,8 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     ASSERT_TRUE(loaded());
     listPageSettle();
     EXPECT_EQ(page->content(), MacOSSessionsPage::Content::error);
-    EXPECT_TRUE(listPageTexts(page).contains("UNABLE TO LOAD SESSIONS"));
-    EXPECT_TRUE(listPageTexts(page).contains("Please try again"));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("UNABLE TO LOAD SESSIONS"));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("Please try again"));
     EXPECT_EQ(page->statusText(), "0 SESSIONS");
     window->snapshots("sessions_page_error_1400");
     signIn();
@@ -291,7 +285,7 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSSessionsPage::Content::empty; }, 15000));
     listPageSettle();
     EXPECT_EQ(page->emptyTitle(), "NO SESSIONS");
-    EXPECT_TRUE(listPageTexts(page).contains("Sessions help you track player performance and prevent injuries."));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("Sessions help you track player performance and prevent injuries."));
     window->window->resize(1024, 768);
     listPageSettle();
     window->snapshots("sessions_page_empty_1024");
@@ -312,7 +306,7 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     c->notifier(sessionTypeFilterProvider).set(QStringLiteral("training"));
     listPageSettle();
     EXPECT_EQ(page->emptyTitle(), "NO TRAINING SESSIONS");
-    EXPECT_TRUE(listPageTexts(page).contains("Create training sessions to track drills and optimize performance."));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("Create training sessions to track drills and optimize performance."));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "app/components/kv_label_test_support.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -51,13 +52,6 @@ void sectionSettle(int rounds = 4) {
 QStringList sectionRowNames(MacOSPlayerListSection* s) {
     QStringList out;
     for (PlayerListItem* r : s->rows()) out << r->input().player.displayName;
-    return out;
-}
-
-QStringList sectionTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
     return out;
 }
 
@@ -220,13 +214,13 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_EQ(sectionRowNames(section), QStringList({"Ann Archer", "Ben Baker", "Cara Cole"}));
 
     PlayerListItem* ann = section->rowOf("Ann Archer");
-    const QStringList annTexts = sectionTexts(ann);
+    const QStringList annTexts = test::visibleLabelTexts(ann);
     for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "4523", "m", "TOP", "30.6", "km/h", "SPRINTS", "4", "LOAD", "1.2K", "pts",
                           "INTENSITY", "POD", "POD 9"})
         EXPECT_TRUE(annTexts.contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(ann->findChild<QWidget*>("pill:AMBER") != nullptr, true);
     EXPECT_EQ(section->rowOf("Ben Baker")->badge()->text, "POD 7");
-    EXPECT_TRUE(sectionTexts(section->rowOf("Ben Baker")).contains("CENTRE"));
+    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ben Baker")).contains("CENTRE"));
     EXPECT_EQ(section->rowOf("Cara Cole")->badge()->text, "NO POD");
     snapshots("player_list_section_1400x900");
     window->resize(1024, 768);
@@ -236,7 +230,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     // A change of unit rebuilds the rows.
     c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers);
     sectionSettle();
-    EXPECT_TRUE(sectionTexts(section->rowOf("Ann Archer")).contains("4.52"));
+    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("4.52"));
 
     // Clicks: data and a pod open the analytics.
     sectionClick(section->rowOf("Ann Archer"));
@@ -259,8 +253,8 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     section->searchField()->editor()->clear();
     QTest::keyClicks(section->searchField()->editor(), "centre");
     EXPECT_TRUE(section->rows().isEmpty());
-    EXPECT_TRUE(sectionTexts(section).contains("NO MATCHING PLAYERS"));
-    EXPECT_TRUE(sectionTexts(section).contains("Try adjusting your search"));
+    EXPECT_TRUE(test::visibleLabelTexts(section).contains("NO MATCHING PLAYERS"));
+    EXPECT_TRUE(test::visibleLabelTexts(section).contains("Try adjusting your search"));
     section->searchField()->editor()->selectAll();
     QTest::keyClicks(section->searchField()->editor(), "a");
     EXPECT_EQ(sectionRowNames(section).size(), 3);
@@ -296,7 +290,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     c->notifier(distanceUnitProvider).set(DistanceUnit::meters);
     chip(1);
     section->setSearchQuery("Cara");
-    EXPECT_TRUE(sectionTexts(section).contains("NO MATCHING PLAYERS"));
+    EXPECT_TRUE(test::visibleLabelTexts(section).contains("NO MATCHING PLAYERS"));
     section->setSearchQuery("");
     EXPECT_EQ(sectionRowNames(section), QStringList({"Ann Archer"}));
 }
@@ -323,7 +317,7 @@ TEST_F(PlayerListSectionTest, KeyboardReachesTheRowsAndTheirFocusOutlivesARebuil
     // A rebuild (here a change of unit) gives the focus to the same player's new row.
     c->notifier(speedUnitProvider).set(SpeedUnit::ms);
     sectionSettle();
-    EXPECT_TRUE(sectionTexts(section->rowOf("Ann Archer")).contains("m/s"));
+    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("m/s"));
     auto* ben = qobject_cast<PlayerListItem*>(window->focusWidget());
     ASSERT_NE(ben, nullptr);
     EXPECT_EQ(ben, section->rowOf("Ben Baker"));
@@ -350,8 +344,8 @@ TEST_F(PlayerListSectionTest, AnEmptySessionSaysSoAndAMissingOneFails) {
     ASSERT_TRUE(loaded());
     EXPECT_EQ(section->toggle()->countText(), "0 / 0 LOGGED");
     EXPECT_EQ(section->toggle()->countColor(), KvColor::inkMuted);
-    EXPECT_TRUE(sectionTexts(section).contains("NO PLAYERS"));
-    EXPECT_TRUE(sectionTexts(section).contains("Add players to track performance"));
+    EXPECT_TRUE(test::visibleLabelTexts(section).contains("NO PLAYERS"));
+    EXPECT_TRUE(test::visibleLabelTexts(section).contains("Add players to track performance"));
     snapshots("player_list_section_empty_1024x768");
 
     open(podA);
@@ -411,7 +405,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     KvDialog* dialog = nullptr;
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
     EXPECT_EQ(dialog->shownTitle(), "REMOVE PLAYER?");
-    EXPECT_TRUE(sectionTexts(dialog).contains("This will remove Ben Baker from the session."));
+    EXPECT_TRUE(test::visibleLabelTexts(dialog).contains("This will remove Ben Baker from the session."));
     sectionClick(dialog->secondaryButton());
     sectionSettle();
     EXPECT_FALSE(enrolment(playerA2).is_null());
@@ -427,7 +421,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     // A player with data: the text warns, the rows go first.
     choose("Dee Dunn", "remove");
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
-    EXPECT_TRUE(sectionTexts(dialog).contains(
+    EXPECT_TRUE(test::visibleLabelTexts(dialog).contains(
         "This will remove Dee Dunn from the session and permanently delete their session data. This cannot be undone."));
     sectionClick(dialog->primaryButton());
     ASSERT_TRUE(sectionWaitFor([&] { return sectionSnack(window.get()) == "Dee Dunn removed from session"; }));
