@@ -13,6 +13,9 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
+#include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
+#include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
@@ -516,13 +519,12 @@ void MacOSSessionDetailsPage::buildContent() {
     auto* pv = new QVBoxLayout(panel_);
     pv->setContentsMargins(16, 16, 18, 16);
     infoSlot_ = detailsSlot(panel_);
-    pv->addWidget(infoSlot_);
-    pv->addStretch(1);
+    pv->addWidget(infoSlot_, 1);
     row->addWidget(panel_);
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
     heroSlot_ = detailsSlot(content_);
-    heroSlot_->layout()->setContentsMargins(24, 16, 24, 16);
+    heroSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     main->addWidget(heroSlot_);
     auto* tabBar = new SessionDetailsTabBar([this](int i) { tabs_->setCurrentIndex(i); }, content_);
     tabBar_ = tabBar;
@@ -572,15 +574,15 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     const QString name = session.name.value_or(QString()).trimmed();
     standIn(QStringLiteral("toolbar"), name.isEmpty() ? QStringLiteral("SESSION") : name.toUpper(), toolbarSlot_, {});
     toolbarSlot_->layout()->setContentsMargins(16, 10, 16, 10);
-    standIn(QStringLiteral("info"), QStringLiteral("SESSION INFO"), infoSlot_, {});
-    standIn(QStringLiteral("hero"), QStringLiteral("OVERVIEW"), heroSlot_, {});
+    detailsFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
+    detailsFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
     standIn(QStringLiteral("structure"), QStringLiteral("STRUCTURE"), structureSlot_, [this] { toggleSection(QStringLiteral("structure")); });
 }
 
 void MacOSSessionDetailsPage::onDataChanged() {
     if (!dataSlot_) return;
     const auto& state = container_.read(sessionDataProvider(sessionId_));
-    slotStandIns_.erase(QStringLiteral("metrics"));
+    metricsGrid_ = nullptr;
     if (state.hasError()) {
         dataState_ = QStringLiteral("error");
         auto* retry = new KvSecondaryButton(QStringLiteral("Retry"), {}, true);
@@ -597,17 +599,20 @@ void MacOSSessionDetailsPage::onDataChanged() {
         detailsFillSlot(dataSlot_, new SessionDetailsLoadingBox(nullptr));
     } else {
         dataState_ = QStringLiteral("rows");
-        // The metrics grid of the rows comes here.
-        auto* grid = new SessionSectionStandIn(QStringLiteral("KEY METRICS"), [this] { toggleSection(QStringLiteral("metrics")); },
-                                               isSectionCollapsed("metrics"));
-        slotStandIns_[QStringLiteral("metrics")] = grid;
-        detailsFillSlot(dataSlot_, grid);
+        const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
+        const SessionModel* session = context.valueOrNull();
+        metricsGrid_ = new MacOSSessionMetricsGrid(container_, sessionId_,
+                                                   session ? session->user_id.value_or(QString()) : QString(),
+                                                   *state.valueOrNull(), isSectionCollapsed("metrics"),
+                                                   [this] { toggleSection(QStringLiteral("metrics")); });
+        detailsFillSlot(dataSlot_, metricsGrid_);
     }
 }
 
 void MacOSSessionDetailsPage::applyCollapsed() {
     for (const auto& [key, section] : slotStandIns_)
-        if (key == QLatin1String("structure") || key == QLatin1String("metrics")) section->setCollapsed(isSectionCollapsed(key));
+        if (key == QLatin1String("structure")) section->setCollapsed(isSectionCollapsed(key));
+    if (metricsGrid_) metricsGrid_->setCollapsed(isSectionCollapsed(QStringLiteral("metrics")));
     if (playerList_) playerList_->setCollapsed(isSectionCollapsed(QStringLiteral("players")));
     if (analytics_) analytics_->setCollapsed(isSectionCollapsed(QStringLiteral("analytics")));
     if (events_) events_->setCollapsed(isSectionCollapsed(QStringLiteral("events")));

@@ -18,6 +18,7 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionMetricsGrid;
 class SessionModel;
 class SessionSectionStandIn;
 
@@ -96,6 +97,7 @@ private:
     QStackedWidget* tabs_ = nullptr;
     QWidget* structureSlot_ = nullptr;
     QWidget* dataSlot_ = nullptr;
+    MacOSSessionMetricsGrid* metricsGrid_ = nullptr;
     AdaptiveRefreshIndicator* playersRefresh_ = nullptr;
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
