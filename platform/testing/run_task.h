@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoreApplication>
+#include <QTest>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,15 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Lets queued events, timers and repaints run: `rounds` turns of the event loop, each followed
+// by a short wait of waitMs.
+inline void settle(int rounds, int waitMs = 5) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(waitMs);
+    }
 }
 
 } // namespace kv::test

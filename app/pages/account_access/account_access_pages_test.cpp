@@ -16,6 +16,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -39,13 +40,6 @@ const std::string kPagesBobMember = "8b000000-0000-4000-8000-00000000000b";
 const std::string kPagesPending = "8e000000-0000-4000-8000-00000000000e";
 const std::string kPagesExpired = "8f000000-0000-4000-8000-00000000000f";
 
-void pagesSettle(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(10);
-    }
-}
-
 // Runs the event loop until the condition holds (or about five seconds pass).
 bool pagesWaitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 500 && !condition(); ++i) {
@@ -67,7 +61,7 @@ struct PagesWindow {
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        pagesSettle();
+        test::settle(5, 10);
     }
     // The open sheet or dialog alone (the page behind its barrier is not part of it).
     void sheetSnapshots(const QString& name) {
@@ -80,7 +74,7 @@ struct PagesWindow {
             kv::test::saveSnapshot(dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            pagesSettle(2);
+            test::settle(2, 10);
         }
     }
     void snapshots(const QString& name) {
@@ -89,7 +83,7 @@ struct PagesWindow {
             kv::test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            pagesSettle(2);
+            test::settle(2, 10);
         }
     }
     std::unique_ptr<QWidget> window;
@@ -160,7 +154,7 @@ TEST_F(AccountAccessPagesTest, TheListShowsPeopleInvitationsAndTheirReach) {
     auto* page = new TeamAccessPage(container);
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return !page->body()->rows().isEmpty(); }));
-    pagesSettle();
+    test::settle(5, 10);
     const QStringList texts = test::visibleLabelTexts(page);
     for (const char* t : {"Team Access", "PEOPLE ON THIS ACCOUNT", "INVITED, NOT YET ACCEPTED", "Everything on this account",
                           "Lions · Write", "No teams yet — they will see nothing", "All teams · Read", "Invitation expired",
@@ -181,7 +175,7 @@ TEST_F(AccountAccessPagesTest, TheListShowsPeopleInvitationsAndTheirReach) {
     for (const char* t : {"OWNER", "ADMIN", "MEMBER", "PENDING", "EXPIRED"}) EXPECT_TRUE(pillTexts.contains(t)) << t;
     w.snapshots(QStringLiteral("team_access_page_1400"));
     w.window->resize(1024, 768);
-    pagesSettle();
+    test::settle(5, 10);
     w.snapshots(QStringLiteral("team_access_page_1024"));
 }
 
@@ -260,7 +254,7 @@ TEST_F(AccountAccessPagesTest, TheInviteSheetChecksSendsAndCloses) {
     InviteSheet* sheet = waitForWidget<InviteSheet>(w.window.get());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->teamRows().size() == 2; }));
-    pagesSettle();
+    test::settle(5, 10);
     EXPECT_TRUE(sheet->emailField()->editor()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("They do not need an account yet — the invitation waits for them to sign up."));
     w.sheetSnapshots(QStringLiteral("invite_sheet_1400"));
@@ -327,7 +321,7 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
         << sheet->error().value_or("no error").toStdString() << " " << member(kPagesCarlMember).dump();
     pagesClick(lions()->levelChoice()->writeCard());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && member(kPagesCarlMember)["scopes"][0]["level"] == "write"; }));
-    pagesSettle();
+    test::settle(5, 10);
     w.sheetSnapshots(QStringLiteral("member_access_sheet_1400"));
 
     pagesClick(sheet->reachChoice()->allCard());
@@ -346,7 +340,7 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
     pagesClick(sheet->removeButton());
     KvDialog* confirm = nullptr;
     ASSERT_TRUE(pagesWaitFor([&] { return (confirm = w.window->findChild<KvDialog*>("confirmRemove")) != nullptr; }));
-    pagesSettle();
+    test::settle(5, 10);
     EXPECT_EQ(confirm->shownTitle(), QStringLiteral("REMOVE FROM ACCOUNT?"));
     EXPECT_TRUE(test::visibleLabelTexts(confirm).contains("Remove Carl Carlson from this account?"));
     pagesClick(confirm->primaryButton());
@@ -373,7 +367,7 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
     ASSERT_TRUE(pagesWaitFor([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks[0], QStringLiteral("Invitation sent again to dee@example.com"));
     EXPECT_FALSE(sheet->error().has_value());
-    pagesSettle();
+    test::settle(5, 10);
     w.sheetSnapshots(QStringLiteral("member_access_sheet_pending_1024"));
     pagesClick(sheet->removeButton());
     KvDialog* confirm = nullptr;
@@ -421,7 +415,7 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {
     ASSERT_TRUE(pagesWaitFor([&] { return !page->isLoading() && page->action("Accept invitation"); }));
     EXPECT_EQ(page->shownTitle(), QStringLiteral("ALICE ALICESON HAS INVITED YOU TO JOIN LIONS RFC"));
     w.window->resize(1024, 768);
-    pagesSettle();
+    test::settle(5, 10);
     w.snapshots(QStringLiteral("accept_invitation_open_1024"));
     pagesClick(page->action("Accept invitation"));
     ASSERT_TRUE(pagesWaitFor([&] { return page->isDone(); }));

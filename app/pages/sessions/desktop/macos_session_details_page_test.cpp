@@ -14,6 +14,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,13 +25,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-void detailsSettle(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
 
 int& detailsRowLoads() {
     static int loads = 0;
@@ -59,7 +53,7 @@ struct DetailsPageWindow {
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        detailsSettle();
+        test::settle(5);
     }
     void snapshots(const QString& name) {
         for (int i = 0; i < 2; ++i) {
@@ -67,7 +61,7 @@ struct DetailsPageWindow {
             kv::test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            detailsSettle(2);
+            test::settle(2);
         }
     }
     std::unique_ptr<QWidget> window;
@@ -125,7 +119,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     EXPECT_TRUE(firstTexts.contains("LOADING SESSION..."));
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
-    detailsSettle();
+    test::settle(5);
     EXPECT_EQ(page->standIn("toolbar")->title(), "TUESDAY TRAINING");
     EXPECT_TRUE(page->showsSidePanel());
     ASSERT_NE(page->playerList(), nullptr);
@@ -183,23 +177,23 @@ TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
     EXPECT_TRUE(page->showsSidePanel());
     window->snapshots("session_details_1024");
     window->window->resize(899, 700);
-    detailsSettle();
+    test::settle(5);
     EXPECT_FALSE(page->showsSidePanel());
     window->window->resize(900, 700);
-    detailsSettle();
+    test::settle(5);
     EXPECT_TRUE(page->showsSidePanel());
 }
 
 TEST_F(SessionDetailsPageTest, AFailedLoadOffersRetryAndGoBack) {
     open(sessionB); // not on the backend yet
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::error));
-    detailsSettle();
+    test::settle(5);
     const QStringList texts = test::visibleLabelTexts(page);
     EXPECT_TRUE(texts.contains("UNABLE TO LOAD SESSION"));
     EXPECT_TRUE(texts.contains("PLEASE TRY AGAIN"));
     window->snapshots("session_details_error_1400");
     window->window->resize(1024, 768);
-    detailsSettle();
+    test::settle(5);
     window->snapshots("session_details_error_1024");
 
     QTest::mouseClick(child("detailsGoBack"), Qt::LeftButton);
@@ -225,7 +219,7 @@ TEST_F(SessionDetailsPageTest, ASessionWithoutIdIsNotFound) {
                                                                                           [this] { ++backs; }});
     window = std::make_unique<DetailsPageWindow>(page, 1400, 900);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::notFound));
-    detailsSettle();
+    test::settle(5);
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("SESSION NOT FOUND"));
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"));
     window->snapshots("session_details_not_found_1400");
@@ -256,7 +250,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     open(sessionA);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "error"; }, 15000));
-    detailsSettle();
+    test::settle(5);
     auto* notice = child<EmptyState>("detailsDataError");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->title().value_or(QString()), "Could not load session metrics");

@@ -16,6 +16,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,13 +28,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-void listPageSettle(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
 
 QStringList listPageNames(const std::vector<SessionModel>& sessions) {
     QStringList out;
@@ -50,7 +44,7 @@ struct ListPageWindow {
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        listPageSettle();
+        test::settle(5);
     }
     void snapshots(const QString& name, QWidget* target = nullptr) {
         for (int i = 0; i < 2; ++i) {
@@ -58,7 +52,7 @@ struct ListPageWindow {
             kv::test::saveSnapshot(target ? target : window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            listPageSettle(2);
+            test::settle(2);
         }
     }
     std::unique_ptr<QWidget> window;
@@ -137,7 +131,7 @@ TEST_F(SessionsListPageTest, CountsPagesAndLoadsMore) {
     EXPECT_EQ(firstTotal, "—"); // before the first page
     EXPECT_EQ(firstMatches, 0);
     ASSERT_TRUE(loaded());
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(page->content(), MacOSSessionsPage::Content::table);
     EXPECT_EQ(strip->totalText(), "57");
     EXPECT_EQ(strip->matchCount(), 5);
@@ -153,7 +147,7 @@ TEST_F(SessionsListPageTest, CountsPagesAndLoadsMore) {
         ASSERT_NE(loadMore, nullptr) << more;
         QTest::mouseClick(loadMore, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == size_t(40 + 17 * more); }, 15000));
-        listPageSettle();
+        test::settle(5);
     }
     EXPECT_EQ(button("LOAD MORE SESSIONS"), nullptr);
     EXPECT_EQ(page->statusText(), "57 SESSIONS");
@@ -217,7 +211,7 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
     signIn();
     open();
     ASSERT_TRUE(loaded());
-    listPageSettle();
+    test::settle(5);
     MacOSSessionsList* table = page->table();
     ASSERT_NE(table, nullptr);
     const QString first = *page->shownSessions()[0].id;
@@ -234,7 +228,7 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(pushed.last(), "/sessions/compare?ids=" + first);
     page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("view");
     EXPECT_EQ(pushed.last(), "/sessions/details/" + first);
@@ -249,17 +243,17 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
 
     // DELETE asks first; CANCEL keeps the session.
     page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("delete");
-    listPageSettle();
+    test::settle(5);
     KvDialog* confirm = dialog("confirmDeleteSession");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->shownTitle(), "DELETE SESSION?");
     EXPECT_TRUE(confirm->options().primary->destructive);
     kv::test::saveSnapshot(confirm, "sessions_delete_confirm_dark");
     QTest::mouseClick(confirm->secondaryButton(), Qt::LeftButton);
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(page->shownSessions().size(), 2u);
     page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("delete");
-    listPageSettle();
+    test::settle(5);
     confirm = dialog("confirmDeleteSession");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->primaryButton(), Qt::LeftButton);
@@ -272,7 +266,7 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     // No signed-in user: the holder fails.
     open();
     ASSERT_TRUE(loaded());
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(page->content(), MacOSSessionsPage::Content::error);
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("UNABLE TO LOAD SESSIONS"));
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("Please try again"));
@@ -283,11 +277,11 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSSessionsPage::Content::empty; }, 15000));
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(page->emptyTitle(), "NO SESSIONS");
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("Sessions help you track player performance and prevent injuries."));
     window->window->resize(1024, 768);
-    listPageSettle();
+    test::settle(5);
     window->snapshots("sessions_page_empty_1024");
 
     // The empty state's and the strip's actions.
@@ -304,7 +298,7 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     EXPECT_EQ(imports, 2);
     EXPECT_EQ(pushed, QStringList({"/templates", "/sessions/compare", "/sessions/playback-history"}));
     c->notifier(sessionTypeFilterProvider).set(QStringLiteral("training"));
-    listPageSettle();
+    test::settle(5);
     EXPECT_EQ(page->emptyTitle(), "NO TRAINING SESSIONS");
     EXPECT_TRUE(test::visibleLabelTexts(page).contains("Create training sessions to track drills and optimize performance."));
 }

@@ -13,6 +13,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/readability.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,13 +25,6 @@ namespace kv {
 namespace {
 
 const QString kHeroStripDash = QStringLiteral("\u2014");
-
-void heroStripSettle(int rounds = 4) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
 
 // The painted texts; runs that touch on one line (tabular figures come glyph by glyph) are
 // joined, icon glyphs left out.
@@ -60,7 +54,7 @@ struct HeroStripWindow {
         v->addStretch(1);
         window->resize(w, h);
         window->show();
-        heroStripSettle();
+        test::settle(4);
     }
     void snapshots(const QString& name) {
         for (int i = 0; i < 2; ++i) {
@@ -71,7 +65,7 @@ struct HeroStripWindow {
             test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            heroStripSettle(2);
+            test::settle(2);
         }
     }
     std::unique_ptr<QWidget> window;
@@ -183,13 +177,13 @@ TEST(HeroStripWidget, ShowsTheTilesAndFollowsTheUnits) {
 
     c.notifier(distanceUnitProvider).setState(DistanceUnit::kilometers);
     c.notifier(speedUnitProvider).setState(SpeedUnit::ms);
-    heroStripSettle();
+    test::settle(4);
     EXPECT_EQ(strip->tiles()[1]->data().value, "5.0");
     EXPECT_EQ(strip->tiles()[1]->data().unit, "km");
     EXPECT_EQ(strip->tiles()[2]->data().value, "8.5");
     EXPECT_TRUE(heroStripTexts(strip).contains("m/s"));
     w.window->resize(1024, 768);
-    heroStripSettle();
+    test::settle(4);
     w.snapshots("session_hero_strip_1024");
 
     auto* empty = new MacOSSessionHeroStrip(c, heroStripSession(0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
@@ -279,7 +273,7 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     window->snapshots("session_metrics_grid_1400");
 
     c->notifier(distanceUnitProvider).setState(DistanceUnit::kilometers);
-    heroStripSettle();
+    test::settle(4);
     EXPECT_EQ(grid->cards()[0]->value(), "5.0 km");
 
     QTest::mouseClick(grid->header(), Qt::LeftButton);
@@ -289,14 +283,14 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     EXPECT_EQ(toggles, 2);
     // The host keeps the flag: the grid only shows it.
     grid->setCollapsed(true);
-    heroStripSettle();
+    test::settle(4);
     EXPECT_TRUE(grid->header()->isCollapsed());
     EXPECT_FALSE(grid->cards()[0]->isVisibleTo(grid));
     grid->setCollapsed(false);
     EXPECT_TRUE(grid->cards()[0]->isVisibleTo(grid));
 
     window->window->resize(1024, 768);
-    heroStripSettle();
+    test::settle(4);
     for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), 120);
     window->snapshots("session_metrics_grid_1024");
 }

@@ -17,6 +17,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,13 +29,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-void infoPanelSettle(int rounds = 4) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
 
 // The side column of the page: 280 wide on the surface, the rest of the window beside it.
 class InfoPanelColumn : public QWidget {
@@ -63,7 +57,7 @@ struct InfoPanelWindow {
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        infoPanelSettle();
+        test::settle(4);
     }
     void snapshots(const QString& name) {
         for (int i = 0; i < 2; ++i) {
@@ -71,7 +65,7 @@ struct InfoPanelWindow {
             test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            infoPanelSettle(2);
+            test::settle(2);
         }
     }
     std::unique_ptr<QWidget> window;
@@ -199,7 +193,7 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
 
     EXPECT_EQ(firstTeamsState, "loading");
     ASSERT_TRUE(waitForTeams());
-    infoPanelSettle();
+    test::settle(4);
     BrutalistCollapsibleSection* teams = panel->section("TEAMS");
     ASSERT_NE(teams, nullptr);
     EXPECT_EQ(teams->count(), 2);
@@ -210,7 +204,7 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
     EXPECT_EQ(teams->findChild<KvLabel*>("teamsTotal")->text(), "2 TOTAL PLAYERS");
     window->snapshots("session_info_panel_1400");
     window->window->resize(1024, 768);
-    infoPanelSettle();
+    test::settle(4);
     window->snapshots("session_info_panel_1024");
 
     // Folded by the coach, the teams stay folded when the context reloads with a new team.
@@ -240,7 +234,7 @@ TEST_F(SessionInfoPanelTest, ShowsOnlyWhatAPlainSessionHas) {
     EXPECT_EQ(rowTexts(), QStringList({"DATE=Not set", "START TIME=Not set"}));
     EXPECT_EQ(actionLabels(), QStringList({"ADD PLAYERS", "COMPARE SESSIONS"}));
     ASSERT_TRUE(waitForTeams());
-    infoPanelSettle();
+    test::settle(4);
     EXPECT_EQ(panel->section("TEAMS")->count(), 0);
     EXPECT_NE(panel->section("TEAMS")->findChild<QWidget*>("noTeamsPlaceholder"), nullptr);
     window->snapshots("session_info_panel_plain_1024");
@@ -295,7 +289,7 @@ TEST_F(SessionInfoPanelTest, ReportsAFailedTeamReadAndHidesAFailedContext) {
     // A context that cannot be loaded leaves no teams section.
     c->invalidate(sessionContextProvider(QString::fromStdString(sessionA)));
     ASSERT_TRUE(test::waitUntil([&] { return panel->teamsState() == "error"; }, 15000));
-    infoPanelSettle();
+    test::settle(4);
     EXPECT_EQ(panel->section("TEAMS"), nullptr);
     EXPECT_NE(panel->section("QUICK ACTIONS"), nullptr);
 }

@@ -16,6 +16,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
+#include "platform/testing/run_task.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -41,13 +42,6 @@ const std::string kSectionBenPod = "5a000000-0000-4000-8000-0000000000a2";
 QString sectionQ(const std::string& s) { return QString::fromStdString(s); }
 
 bool sectionWaitFor(const std::function<bool()>& condition, int ms = 8000) { return test::waitUntil(condition, ms); }
-
-void sectionSettle(int rounds = 4) {
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-}
 
 QStringList sectionRowNames(MacOSPlayerListSection* s) {
     QStringList out;
@@ -159,7 +153,7 @@ protected:
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        sectionSettle();
+        test::settle(4);
     }
     bool loaded() {
         return sectionWaitFor([&] { return section->findChild<QWidget*>(QStringLiteral("playerListPanel")) ||
@@ -168,13 +162,13 @@ protected:
     // The window (or the open dialog alone: the page behind its barrier is not part of it).
     void snapshots(const QString& name, QWidget* only = nullptr) {
         SnackbarMessenger::of(window.get())->hideCurrent();
-        sectionSettle(2);
+        test::settle(2);
         for (int i = 0; i < 2; ++i) {
             const bool dark = KvTokens::of(window.get()).isDark();
             test::saveSnapshot(only ? only : window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
             manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
             manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            sectionSettle(2);
+            test::settle(2);
         }
     }
     Json enrolment(const std::string& player) {
@@ -224,12 +218,12 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_EQ(section->rowOf("Cara Cole")->badge()->text, "NO POD");
     snapshots("player_list_section_1400x900");
     window->resize(1024, 768);
-    sectionSettle();
+    test::settle(4);
     snapshots("player_list_section_1024x768");
 
     // A change of unit rebuilds the rows.
     c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers);
-    sectionSettle();
+    test::settle(4);
     EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("4.52"));
 
     // Clicks: data and a pod open the analytics.
@@ -316,7 +310,7 @@ TEST_F(PlayerListSectionTest, KeyboardReachesTheRowsAndTheirFocusOutlivesARebuil
 
     // A rebuild (here a change of unit) gives the focus to the same player's new row.
     c->notifier(speedUnitProvider).set(SpeedUnit::ms);
-    sectionSettle();
+    test::settle(4);
     EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("m/s"));
     auto* ben = qobject_cast<PlayerListItem*>(window->focusWidget());
     ASSERT_NE(ben, nullptr);
@@ -407,7 +401,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     EXPECT_EQ(dialog->shownTitle(), "REMOVE PLAYER?");
     EXPECT_TRUE(test::visibleLabelTexts(dialog).contains("This will remove Ben Baker from the session."));
     sectionClick(dialog->secondaryButton());
-    sectionSettle();
+    test::settle(4);
     EXPECT_FALSE(enrolment(playerA2).is_null());
     choose("Ben Baker", "remove");
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
