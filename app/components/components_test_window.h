@@ -10,9 +10,25 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QVariantAnimation>
+#include <functional>
 #include <memory>
 
 namespace kv::test {
+
+// Saves target in the current theme and then in the other one (<name>_dark and <name>_light),
+// switching with manager and running afterSwitch (by default one turn of the event loop) after
+// each switch; the manager ends in the theme it started in.
+inline void snapshotBothThemes(ThemeManager* manager, QWidget* target, const QString& name,
+                               const std::function<void()>& afterSwitch = {}) {
+    for (int i = 0; i < 2; ++i) {
+        const bool dark = KvTokens::of(static_cast<QWidget*>(manager->parent())).isDark();
+        saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
+        manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+        if (afterSwitch) afterSwitch();
+        else QCoreApplication::processEvents();
+    }
+}
 
 struct Window {
     explicit Window(int w = 1400, int h = 900, kv::ThemeMode mode = kv::ThemeMode::dark) {
@@ -42,15 +58,7 @@ struct Window {
     }
     QWidget* get() const { return widget.get(); }
     // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
-    void snapshotBothThemes(QWidget* target, const QString& name) {
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(widget.get()).isDark();
-            kv::test::saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            QCoreApplication::processEvents();
-        }
-    }
+    void snapshotBothThemes(QWidget* target, const QString& name) { test::snapshotBothThemes(manager, target, name); }
 
     // The window at 1400 x 900 and at 1024 x 768, each in both themes: <name>_1400x900_dark, ...
     void snapshotBothSizes(const QString& name) {

@@ -17,6 +17,7 @@
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
+#include "app/components/components_test_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -69,22 +70,10 @@ struct PagesWindow {
         for (auto* d : window->findChildren<KvDialog*>())
             if (d->isVisible()) dialog = d;
         ASSERT_NE(dialog, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(window.get()).isDark();
-            kv::test::saveSnapshot(dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            test::settle(2, 10);
-        }
+        test::snapshotBothThemes(manager, dialog, name, [] { test::settle(2, 10); });
     }
     void snapshots(const QString& name) {
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(window.get()).isDark();
-            kv::test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            test::settle(2, 10);
-        }
+        test::snapshotBothThemes(manager, window.get(), name, [] { test::settle(2, 10); });
     }
     std::unique_ptr<QWidget> window;
     ThemeManager* manager;

@@ -17,6 +17,7 @@
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
+#include "app/components/components_test_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,13 +48,7 @@ struct ListPageWindow {
         test::settle(5);
     }
     void snapshots(const QString& name, QWidget* target = nullptr) {
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(window.get()).isDark();
-            kv::test::saveSnapshot(target ? target : window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            test::settle(2);
-        }
+        test::snapshotBothThemes(manager, target ? target : window.get(), name, [] { test::settle(2); });
     }
     std::unique_ptr<QWidget> window;
     ThemeManager* manager;

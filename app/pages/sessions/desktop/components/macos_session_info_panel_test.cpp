@@ -18,6 +18,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "platform/testing/run_task.h"
+#include "app/components/components_test_window.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,13 +61,7 @@ struct InfoPanelWindow {
         test::settle(4);
     }
     void snapshots(const QString& name) {
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(window.get()).isDark();
-            test::saveSnapshot(window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            test::settle(2);
-        }
+        test::snapshotBothThemes(manager, window.get(), name, [] { test::settle(2); });
     }
     std::unique_ptr<QWidget> window;
     ThemeManager* manager;

@@ -17,6 +17,7 @@
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
+#include "app/components/components_test_window.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -163,13 +164,7 @@ protected:
     void snapshots(const QString& name, QWidget* only = nullptr) {
         SnackbarMessenger::of(window.get())->hideCurrent();
         test::settle(2);
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(window.get()).isDark();
-            test::saveSnapshot(only ? only : window.get(), name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            test::settle(2);
-        }
+        test::snapshotBothThemes(manager, only ? only : window.get(), name, [] { test::settle(2); });
     }
     Json enrolment(const std::string& player) {
         Json rows = adminRows("session_players", "id is_starter position",

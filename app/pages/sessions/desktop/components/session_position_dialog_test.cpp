@@ -11,6 +11,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/base/task_guard.h"
 #include "platform/testing/test_output.h"
+#include "app/components/components_test_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -109,13 +110,7 @@ TEST_F(SessionPositionFlowTest, SetsAndClearsThePositionOnTheEnrolmentAndEveryRo
     KvDialog* frame = openFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->shownTitle(), "SESSION POSITION — ANN ARCHER");
-    for (int i = 0; i < 2; ++i) {
-        const bool dark = KvTokens::of(window.get()).isDark();
-        test::saveSnapshot(frame, dark ? QStringLiteral("session_position_dialog_dark") : QStringLiteral("session_position_dialog_light"));
-        manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-        manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-        QCoreApplication::processEvents();
-    }
+    test::snapshotBothThemes(manager, frame, QStringLiteral("session_position_dialog"));
     positionClick(rowNamed(body, "Prop"));
     ASSERT_TRUE(test::waitUntil([&] { return snack() == "Set Ann Archer’s position to Prop"; }));
     EXPECT_EQ(enrolment(playerA1)["position"], "Prop");
