@@ -50,6 +50,9 @@ public:
         if (text.isEmpty()) return;
         QRectF r = transform_.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         if (clipOn_ && clip_) r = r.intersected(*clip_);
+        // The part of the widget being painted (a row half under a scroll area's edge shows only
+        // that part); device coordinates, like r.
+        if (const QRegion shown = systemClip(); !shown.isEmpty()) r = r.intersected(QRectF(shown.boundingRect()));
         if (r.width() < 1 || r.height() < 1) return;
         QColor c = pen_.color();
         c.setAlphaF(float(c.alphaF() * opacity_));

@@ -83,6 +83,24 @@ TEST(Readability, FindsTextsWithTheirWidgetAndColour) {
     EXPECT_EQ(texts[1].color, QColor(0x11, 0x99, 0x22));
 }
 
+// A child reaching past its parent's edge (a row half under a scroll area's edge) counts only
+// with the part that shows; a child wholly outside shows nothing.
+TEST(Readability, TextsAreCutToThePartOfTheWidgetThatShows) {
+    QWidget root;
+    root.resize(320, 100);
+    auto* half = new ReadabilityProbeText(QStringLiteral("Half shown"), Qt::black, Qt::white, 14, &root);
+    half->move(0, 70); // 30 of its 60 show
+    auto* hidden = new ReadabilityProbeText(QStringLiteral("Not shown"), Qt::black, Qt::white, 14, &root);
+    hidden->move(0, 140);
+    root.show();
+    const auto texts = kv::test::paintedTexts(&root);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].widget, half);
+    EXPECT_LE(texts[0].rect.bottom(), 100.0);
+    EXPECT_GE(texts[0].rect.top(), 70.0);
+    EXPECT_GE(texts[0].rect.height(), 1.0);
+}
+
 TEST(Readability, ReportsLowContrastWithBothColours) {
     struct Case { QColor ink, fill; int px; bool ok; };
     const Case cases[] = {

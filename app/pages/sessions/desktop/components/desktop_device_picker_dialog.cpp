@@ -144,8 +144,6 @@ QSize DeviceRow::sizeHint() const {
 
 void DeviceRow::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    // Only what shows: a row half under the list's edge draws its visible part.
-    p.setClipRegion(e->region());
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     const bool on = isActive();
