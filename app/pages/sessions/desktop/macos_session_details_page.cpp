@@ -16,6 +16,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
@@ -76,54 +77,6 @@ protected:
 private:
     static TextStyle labelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
     KvColorAnim* tint_;
-};
-
-// The page's buttons: secondary (outlined) or primary (filled with the accent).
-class SessionDetailsButton : public KvButtonBase {
-public:
-    SessionDetailsButton(const QString& label, bool secondary, QWidget* parent)
-        : KvButtonBase(parent), label_(label), secondary_(secondary), fill_(new KvColorAnim(this, 100)),
-          ink_(new KvColorAnim(this, 100)) {
-        setAccessibleName(label);
-        trackHover(100);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(labelStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width() + 40)), 40);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect());
-        QColor fill, border, ink;
-        double borderWidth = 1;
-        if (secondary_) {
-            fill = hovered() ? t.raised : QColor(Qt::transparent);
-            border = KorvaneTheme::getBorderColor(this);
-            ink = hovered() ? t.ink : t.inkMuted;
-        } else {
-            fill = withOpacity(detailsAccent(), hovered() ? 1.0 : 0.9);
-            border = detailsAccent();
-            borderWidth = 2;
-            ink = t.onFill(detailsAccent());
-        }
-        KvPaint::box(p, r, 0, fill_->value(fill), border, borderWidth);
-        TextStyle s = labelStyle();
-        s.color = ink_->value(ink);
-        KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 2, t.accent);
-    }
-
-private:
-    static TextStyle labelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
-    QString label_;
-    bool secondary_;
-    KvColorAnim* fill_;
-    KvColorAnim* ink_;
 };
 
 // A band with a 2-pixel bottom border in the page's border colour.
@@ -447,9 +400,9 @@ void MacOSSessionDetailsPage::showState(View view) {
         centre->addWidget(detailsText(QStringLiteral("PLEASE TRY AGAIN"), 11, 600, KvColor::inkMuted, body));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
-        auto* goBack = new SessionDetailsButton(QStringLiteral("GO BACK"), true, body);
+        auto* goBack = new SessionPageButton(QStringLiteral("GO BACK"), false, detailsAccent(), body);
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
-        auto* retry = new SessionDetailsButton(QStringLiteral("RETRY"), false, body);
+        auto* retry = new SessionPageButton(QStringLiteral("RETRY"), true, detailsAccent(), body);
         retry->setObjectName(QStringLiteral("detailsRetry"));
         connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
         connect(retry, &KvButtonBase::tapped, this, [this] { refresh(); });
@@ -464,7 +417,7 @@ void MacOSSessionDetailsPage::showState(View view) {
         centre->addWidget(detailsText(QStringLiteral("SESSION NOT FOUND"), 14, 800, KvColor::ink, body));
         centre->addWidget(detailsText(QStringLiteral("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"), 11, 600,
                                       KvColor::inkMuted, body));
-        auto* goBack = new SessionDetailsButton(QStringLiteral("GO BACK"), false, body);
+        auto* goBack = new SessionPageButton(QStringLiteral("GO BACK"), true, detailsAccent(), body);
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
         connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
         centre->addSpacing(8);

@@ -10,6 +10,7 @@
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
+#include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -29,52 +30,6 @@ namespace kv {
 namespace {
 
 QColor sessionsAccent() { return argb(MacOSSessionsPage::kAccent); }
-
-// The page's buttons: primary filled with the fixed accent, secondary outlined in the border
-// colour; hover changes animate over 150 ms.
-class SessionListButton : public KvButtonBase {
-public:
-    SessionListButton(const QString& label, bool primary, QWidget* parent)
-        : KvButtonBase(parent), label_(label), primary_(primary), fill_(new KvColorAnim(this, 150)) {
-        setObjectName(label);
-        setAccessibleName(label);
-        trackHover(150);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(style(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width() + 40)), 40);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect());
-        QColor fill, border, ink;
-        if (primary_) {
-            fill = withOpacity(sessionsAccent(), hovered() ? 0.9 : 1.0);
-            border = sessionsAccent();
-            ink = t.onFill(sessionsAccent());
-        } else {
-            fill = hovered() ? t.raised2 : QColor(Qt::transparent);
-            border = KorvaneTheme::getBorderColor(this);
-            ink = t.ink;
-        }
-        KvPaint::box(p, r, 0, fill_->value(fill), border, 2);
-        TextStyle s = style();
-        s.color = ink;
-        KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 2, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
-    QString label_;
-    bool primary_;
-    KvColorAnim* fill_;
-};
 
 // An icon in a rounded box, bordered in the error colour for the error state.
 class SessionListIconBox : public KvWidget {
@@ -290,7 +245,7 @@ QWidget* MacOSSessionsPage::errorState() {
     v->addWidget(new SessionListIconBox(KvIcon::material(0xe000), true, w), 0, Qt::AlignHCenter);
     v->addWidget(sessionsText(QStringLiteral("UNABLE TO LOAD SESSIONS"), sessionsMono(14, 800), KvColor::ink, w));
     v->addWidget(sessionsText(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
-    auto* retry = new SessionListButton(QStringLiteral("RETRY"), true, w);
+    auto* retry = new SessionPageButton(QStringLiteral("RETRY"), true, sessionsAccent(), w);
     ProviderContainer* c = &container_;
     connect(retry, &KvButtonBase::tapped, this, [c] { spawn(sessionsReload(c), "MacOSSessionsPage.retry"); });
     v->addSpacing(6);
@@ -323,18 +278,18 @@ QWidget* MacOSSessionsPage::emptyState() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* create = new SessionListButton(QStringLiteral("CREATE SESSION"), true, w);
+    auto* create = new SessionPageButton(QStringLiteral("CREATE SESSION"), true, sessionsAccent(), w);
     connect(create, &KvButtonBase::tapped, this, [this] {
         if (openers_.createSession) openers_.createSession(this);
     });
     buttons->addWidget(create);
-    auto* import = new SessionListButton(QStringLiteral("IMPORT FROM CSV"), false, w);
+    auto* import = new SessionPageButton(QStringLiteral("IMPORT FROM CSV"), false, sessionsAccent(), w);
     connect(import, &KvButtonBase::tapped, this, [this] {
         if (openers_.importCsv) openers_.importCsv(this);
     });
     buttons->addWidget(import);
     if (container_.read(templatesEnabledProvider)) {
-        auto* templates = new SessionListButton(QStringLiteral("USE TEMPLATE"), false, w);
+        auto* templates = new SessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
         connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(QStringLiteral("/templates")); });
         buttons->addWidget(templates);
     }
@@ -357,7 +312,7 @@ QWidget* MacOSSessionsPage::tableState() {
     const AsyncValue<PaginatedSessions> state = container_.read(sessionProvider);
     const PaginatedSessions* list = state.valueOrNull();
     if (list && list->offset + PaginatedSessions::kPageSize < list->totalCount) {
-        auto* more = new SessionListButton(QStringLiteral("LOAD MORE SESSIONS"), false, w);
+        auto* more = new SessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
         ProviderContainer* c = &container_;
         connect(more, &KvButtonBase::tapped, this, [c] { spawn(sessionsLoadMore(c), "MacOSSessionsPage.loadMore"); });
         v->addSpacing(12);
