@@ -456,7 +456,10 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
     setTabOrder(activityButtons_[0], activityButtons_[1]);
 
     watches_.push_back(container_.listen(createSessionStateProvider, [](const SessionModel&) {}));
-    watches_.push_back(container_.listen(filteredSportOptionsProvider, [this](const std::vector<SportOptionModel>&) {
+    lastOptions_ = container_.read(filteredSportOptionsProvider);
+    watches_.push_back(container_.listen(filteredSportOptionsProvider, [this](const std::vector<SportOptionModel>& options) {
+        if (lastOptions_ && *lastOptions_ == options) return;
+        lastOptions_ = options;
         rebuildSport();
         scheduleStartUp();
     }));
@@ -606,7 +609,9 @@ void MacOSCreateSessionDialog::runStartUp() {
 // ---- sport ------------------------------------------------------------------------------------
 
 bool MacOSCreateSessionDialog::showsSportChips() const {
-    return !teamId_ && (!pickedTeamId_ || !sport_ || sport_->isEmpty());
+    // Opened for a team without a sport, the chips stay so that a sport can be chosen at all.
+    if (teamId_) return !sportArgument_ || sportArgument_->isEmpty();
+    return !pickedTeamId_ || !sport_ || sport_->isEmpty();
 }
 
 QStringList MacOSCreateSessionDialog::sportChipLabels() const {

@@ -10,6 +10,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
+#include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/services/service_test_support.h"
@@ -185,14 +186,27 @@ TEST_F(CreateSessionDialogTest, ChecksTheNameAndTheSportBeforeSendingAnything) {
 TEST_F(CreateSessionDialogTest, CreatesAPlainSessionWithThePickedTeamAndOpensIt) {
     addPlayer(playerA1, "Ann", "2026-01-01T10:00:00Z");
     addPlayer(playerA2, "Bea", "2026-02-01T10:00:00Z");
+    insertRow("teams", {{"id", teamB}, {"name", ""}, {"coach_user_id", coachA}}); // no name, no sport
     signInHolder();
     open();
     // The one sport option is chosen for the coach.
     ASSERT_TRUE(test::waitUntil([&] { return form->sport() == QStringLiteral("rugby"); }, 15000));
     ASSERT_TRUE(test::waitUntil([&] { return form->teamPicker()->state() == "teams"; }, 15000));
     test::settle(5);
-    EXPECT_EQ(form->teamPicker()->chipLabels(), QStringList({"No team", "Hawks"}));
+    QStringList labels = form->teamPicker()->chipLabels();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels.takeFirst(), "No team");
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"Hawks", "Team"}));
     EXPECT_TRUE(form->showsSportChips());
+    // A later change of the options chooses nothing again.
+    addSport("soccer", "Soccer");
+    container->invalidate(sportOptionStateProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return form->sportChipLabels().size() == 2; }, 15000));
+    test::settle(5);
+    EXPECT_EQ(form->sport(), QStringLiteral("rugby"));
+    QTest::mouseClick(control("SOCCER"), Qt::LeftButton);
+    EXPECT_EQ(form->sport(), QStringLiteral("soccer"));
     typeName("  Morning  run ");
     snapshots("create_session_dialog");
 
@@ -207,7 +221,16 @@ TEST_F(CreateSessionDialogTest, CreatesAPlainSessionWithThePickedTeamAndOpensIt)
     QTest::mouseClick(control("TRAINING"), Qt::LeftButton);
     EXPECT_EQ(form->activity(), "training");
 
-    // The team's sport replaces the sport and hides the chips.
+    // A team without a sport keeps the sport; the team's sport replaces it and hides the chips.
+    QTest::mouseClick(teamChip("Team"), Qt::LeftButton);
+    test::settle(3);
+    EXPECT_EQ(form->pickedTeamId(), QString::fromStdString(teamB));
+    EXPECT_EQ(form->sport(), QStringLiteral("soccer"));
+    QTest::mouseClick(teamChip("No team"), Qt::LeftButton);
+    test::settle(3);
+    EXPECT_FALSE(form->pickedTeamId().has_value());
+    EXPECT_EQ(form->sport(), QStringLiteral("soccer"));
+    EXPECT_TRUE(form->showsSportChips());
     QTest::mouseClick(teamChip("Hawks"), Qt::LeftButton);
     test::settle(3);
     EXPECT_EQ(form->pickedTeamId(), QString::fromStdString(teamA));
@@ -289,6 +312,22 @@ TEST_F(CreateSessionDialogTest, ForAGivenTeamFromATemplateTheDialogLinksTheTeamI
     EXPECT_EQ(adminRows("session_teams", "team_id", {{"session_id", {{"_eq", id}}}}).size(), 1u);
     EXPECT_EQ(adminRows("session_players", "status", {{"session_id", {{"_eq", id}}}}).size(), 1u);
     EXPECT_EQ(pushed.size(), 1);
+}
+
+TEST_F(CreateSessionDialogTest, ForATeamWithoutASportTheChipsStay) {
+    addSport("soccer", "Soccer");
+    signInHolder();
+    open(1400, 900, {.teamId = QString::fromStdString(teamA)});
+    ASSERT_TRUE(test::waitUntil([&] { return form->sportChipLabels().size() == 2; }, 15000));
+    typeName("Skills");
+    clickCreate();
+    test::settle(3);
+    EXPECT_EQ(form->sportError(), QStringLiteral("Please select a sport"));
+    QTest::mouseClick(control("SOCCER"), Qt::LeftButton);
+    EXPECT_TRUE(form->showsSportChips());
+    clickCreate();
+    ASSERT_EQ(result(), std::optional<bool>(true));
+    EXPECT_EQ(sessions()[0]["sport"], "soccer");
 }
 
 TEST_F(CreateSessionDialogTest, AFailedCreationKeepsTheDialogOpenAndUsable) {
