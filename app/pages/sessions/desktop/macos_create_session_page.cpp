@@ -567,6 +567,11 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, Ses
         v->setContentsMargins(pad, pad, pad, pad);
         v->setSpacing(0);
         v->addWidget(content);
+        // Back and Continue end the column of the step shown.
+        QWidget* navSlot = cspSlot(column);
+        navSlot->layout()->setContentsMargins(0, 2 * pad, 0, 0);
+        navSlots_ << navSlot;
+        v->addWidget(navSlot);
         v->addStretch(1);
         auto* area = new KvScrollArea(new KvPageWidth(column, 600), Qt::Vertical);
         steps_->addWidget(area);
@@ -596,26 +601,26 @@ MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, Ses
     wrap(reviewStep);
     cv->addWidget(steps_, 1);
 
-    // Back and Continue under the content.
-    auto* nav = new QHBoxLayout;
-    nav->setContentsMargins(pad, 0, pad, pad);
-    back_ = new CspButton(QStringLiteral("Back"), CspButton::Kind::secondary, centre, DesktopIcons::chevronLeft());
+    // Back and Continue.
+    navBar_ = new QWidget(centre);
+    auto* nav = new QHBoxLayout(navBar_);
+    nav->setContentsMargins(0, 0, 0, 0);
+    back_ = new CspButton(QStringLiteral("Back"), CspButton::Kind::secondary, navBar_, DesktopIcons::chevronLeft());
     connect(back_, &KvButtonBase::tapped, this, [this] {
         if (step_ == 2 && !templatesEnabled()) goToStep(0);
         else goToStep(step_ - 1);
     });
     nav->addWidget(back_);
-    backSpacer_ = new QWidget(centre);
+    backSpacer_ = new QWidget(navBar_);
     backSpacer_->setFixedSize(1, 36);
     nav->addWidget(backSpacer_);
     nav->addStretch(1);
-    continue_ = new CspButton(QStringLiteral("Continue"), CspButton::Kind::primary, centre, std::nullopt, DesktopIcons::chevronRight());
+    continue_ = new CspButton(QStringLiteral("Continue"), CspButton::Kind::primary, navBar_, std::nullopt, DesktopIcons::chevronRight());
     connect(continue_, &KvButtonBase::tapped, this, [this] {
         if (step_ == 0 && !templatesEnabled()) goToStep(2);
         else goToStep(step_ + 1);
     });
     nav->addWidget(continue_);
-    cv->addLayout(nav);
     root->addWidget(centre, 1);
 
     // Preview.
@@ -854,6 +859,11 @@ void MacOSCreateSessionPage::refresh() {
 }
 
 void MacOSCreateSessionPage::refreshNav() {
+    QWidget* slot = navSlots_.value(step_);
+    if (slot && navBar_->parentWidget() != slot) {
+        slot->layout()->addWidget(navBar_);
+        navBar_->show();
+    }
     back_->setVisible(step_ > 0);
     backSpacer_->setVisible(step_ == 0);
     continue_->setVisible(step_ < 2);

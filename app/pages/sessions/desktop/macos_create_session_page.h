@@ -157,6 +157,8 @@ private:
     QList<QPair<QString, QString>> reviewRows_;
     QWidget* previewSlot_ = nullptr;
     QWidget* previewContent_ = nullptr;
+    QWidget* navBar_ = nullptr;
+    QList<QWidget*> navSlots_;
     KvButtonBase* back_ = nullptr;
     QWidget* backSpacer_ = nullptr;
     KvButtonBase* continue_ = nullptr;
