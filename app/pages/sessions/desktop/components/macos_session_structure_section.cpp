@@ -40,9 +40,14 @@ double structureTextWidth(const KvWidget* w, const TextStyle& style, const QStri
     return std::ceil(KvText::measure(style, text, KvText::kUnbounded, {.textScale = w->textScale()}).width()) + 1;
 }
 
-// The tone as text on a tint of itself over the surface.
+// The tone as text on a tint of itself, over the surface or the page background.
 QColor structureTintText(const KvTokens& t, const QColor& tone, double fill) {
-    return t.readable(tone, mixColor(t.surface, tone, fill));
+    return t.readable(t.readable(tone, mixColor(t.surface, tone, fill)), mixColor(t.background, tone, fill));
+}
+
+// A token as text on the surface or the page background.
+QColor structureText(const KvTokens& t, const QColor& tone, double ratio = 4.5) {
+    return t.readable(t.readable(tone, t.surface, ratio), t.background, ratio);
 }
 
 // The header: chevron, title and the count in an accent badge; a click, Enter or Space emits
@@ -72,11 +77,11 @@ protected:
         p.save();
         p.translate(9, height() / 2.0);
         p.rotate(-90.0 * turn_->value());
-        paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, t.readable(t.inkMuted, t.surface, 3.0));
+        paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, structureText(t, t.inkMuted, 3.0));
         p.restore();
         const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
         const double titleW = structureTextWidth(this, structureTitleStyle(), title_);
-        KvText::draw(p, QRectF(26, 0, titleW, height()), structureTitleStyle().copyWith({.color = t.readable(t.inkMuted, t.surface)}),
+        KvText::draw(p, QRectF(26, 0, titleW, height()), structureTitleStyle().copyWith({.color = structureText(t, t.inkMuted)}),
                      title_, o);
         const QRectF badge(26 + titleW + 10, (height() - 20) / 2.0, badgeWidth(), 20);
         KvPaint::box(p, badge, 3, withOpacity(structureAccent(), 0.12), withOpacity(structureAccent(), 0.55));

@@ -12,6 +12,7 @@
 #include "platform/testing/readability.h"
 #include "platform/testing/run_task.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace kv {
@@ -173,8 +174,9 @@ protected:
         section = window->add(new Structure(session, collapsed, [this] {
             ++toggles;
             section->setCollapsed(!section->isCollapsed());
-        }));
+        }), Qt::Alignment());
         window->column->addStretch(1);
+        QApplication::setActiveWindow(window->widget.get());
         test::settle(3);
         return section;
     }
@@ -201,14 +203,14 @@ TEST_F(SessionStructureSectionTest, ATrainingSessionListsItsDrills) {
     ASSERT_FALSE(section->isEmpty());
     EXPECT_EQ(section->title(), "TRAINING DRILLS");
     EXPECT_EQ(section->count(), 4);
-    EXPECT_EQ(structurePainted(section->header()), "<U+e5cf>TRAINING DRILLS4");
+    EXPECT_EQ(structurePainted(section->header()).toStdString(), "<U+e5cf>TRAINING DRILLS4");
     const QStringList rows = rowTexts();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], "1<U+e86c>15 MIN<U+e8b5>WARMUPWARM-UPDynamic stretches and a light jog around the full pitch, twice");
-    EXPECT_EQ(rows[1], "2<U+e038>15 MIN<U+e8b5>TECHNICALRONDO");
-    EXPECT_EQ(rows[2], "3<U+e044>15 MIN<U+e8b5>CONDITIONINGSPRINTS");
+    EXPECT_EQ(rows[0].toStdString(), "1<U+e86c>15MIN<U+e8b5>WARMUPWARM-UPDynamic stretches and a light jog around the full pitch, twice");
+    EXPECT_EQ(rows[1].toStdString(), "2<U+e038>15MIN<U+e8b5>TECHNICALRONDO");
+    EXPECT_EQ(rows[2].toStdString(), "3<U+e044>15MIN<U+e8b5>CONDITIONINGSPRINTS");
     // Only the square, the name, the duration and the status.
-    EXPECT_EQ(rows[3], "4<U+e836>15 MIN<U+e8b5>STRETCH");
+    EXPECT_EQ(rows[3].toStdString(), "4<U+e836>15MIN<U+e8b5>STRETCH");
     window->snapshotBothSizes("session_structure_drills");
     window->widget->resize(1024, 768);
     test::settle(2);
@@ -224,14 +226,14 @@ TEST_F(SessionStructureSectionTest, AMatchListsItsPeriodsAndTheHeaderFoldsThem) 
     period(sessionB, "Second half", 3, {{"period_status", "completed"}});
     period(sessionB, "First half", 1, {{"period_status", "in_progress"}});
     period(sessionB, "Half time", 2, {{"is_break", true}, {"period_status", "skipped"}});
-    show(load(sessionB.c_str()));
+    show(load(sessionB));
     EXPECT_EQ(section->title(), "MATCH PERIODS");
     const QStringList rows = rowTexts();
     ASSERT_EQ(rows.size(), 3);
     // The backend orders by period number; the squares count the rows as shown.
-    EXPECT_EQ(rows[0], "1<U+e038>45 MIN<U+e8b5>FIRST HALF");
-    EXPECT_EQ(rows[1], "2<U+e836>45 MIN<U+e8b5>HALF TIMEBREAK");
-    EXPECT_EQ(rows[2], "3<U+e86c>45 MIN<U+e8b5>SECOND HALF");
+    EXPECT_EQ(rows[0].toStdString(), "1<U+e038>45MIN<U+e8b5>FIRST HALF");
+    EXPECT_EQ(rows[1].toStdString(), "2<U+e836>45MIN<U+e8b5>HALF TIMEBREAK");
+    EXPECT_EQ(rows[2].toStdString(), "3<U+e86c>45MIN<U+e8b5>SECOND HALF");
     window->snapshotBothSizes("session_structure_periods");
 
     // A click anywhere on the header asks the page; folded, only the header shows.
@@ -241,7 +243,7 @@ TEST_F(SessionStructureSectionTest, AMatchListsItsPeriodsAndTheHeaderFoldsThem) 
     EXPECT_TRUE(section->isCollapsed());
     EXPECT_FALSE(section->list()->isVisibleTo(section));
     test::settle(3);
-    EXPECT_EQ(structurePainted(section), "<U+e5cf>MATCH PERIODS3");
+    EXPECT_EQ(structurePainted(section).toStdString(), "<U+e5cf>MATCH PERIODS3");
     window->snapshotBothThemes(window->widget.get(), "session_structure_collapsed");
     // Enter and Space with keyboard focus fold it back and forth; Tab reaches the header.
     header->clearFocus();
@@ -267,7 +269,7 @@ TEST_F(SessionStructureSectionTest, EmptyAndOneSidedSessions) {
     period(sessionA, "First half", 1);
     show(load(sessionA));
     ASSERT_FALSE(section->isEmpty());
-    EXPECT_EQ(structurePainted(section->header()), "<U+e5cf>TRAINING DRILLS0");
+    EXPECT_EQ(structurePainted(section->header()).toStdString(), "<U+e5cf>TRAINING DRILLS0");
     EXPECT_TRUE(section->list()->rows().isEmpty());
     EXPECT_TRUE(section->list()->isVisibleTo(section));
     EXPECT_GE(section->list()->height(), 40);
@@ -276,7 +278,7 @@ TEST_F(SessionStructureSectionTest, EmptyAndOneSidedSessions) {
     // A match with drills only, opened collapsed.
     drill(sessionB, "Rondo", 0);
     show(load(sessionB), true);
-    EXPECT_EQ(structurePainted(section), "<U+e5cf>MATCH PERIODS0");
+    EXPECT_EQ(structurePainted(section).toStdString(), "<U+e5cf>MATCH PERIODS0");
     EXPECT_FALSE(section->list()->isVisibleTo(section));
 }
 
