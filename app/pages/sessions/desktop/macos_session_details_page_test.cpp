@@ -176,6 +176,8 @@ TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
     EXPECT_TRUE(page->showsSidePanel());
+    // Without drills or periods the structure takes no room.
+    EXPECT_FALSE(page->structureSection()->isVisibleTo(page));
     window->snapshots("session_details_1024");
     window->window->resize(899, 700);
     test::settle(5);
