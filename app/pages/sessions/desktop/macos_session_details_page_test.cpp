@@ -153,6 +153,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(200, 20));
     EXPECT_EQ(page->currentTab(), 1);
     EXPECT_TRUE(page->standIn("analytics")->isVisibleTo(page));
+    EXPECT_TRUE(page->eventsSection()->isVisibleTo(page));
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(page->currentTab(), 0);

@@ -17,6 +17,8 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
+#include <stdexcept>
 
 namespace kv {
 namespace {
