@@ -268,6 +268,17 @@ TEST_F(CreateSessionPageTest, PlainCreationFailuresAndTheSwitchOff) {
     EXPECT_FALSE(page->chosenTemplate().has_value());
     EXPECT_FALSE(page->showsPreview());
 
+    // Escape while the date picker is open closes the picker, not the page.
+    QTest::mouseClick(page->dateSelector(), Qt::LeftButton);
+    test::settle(5);
+    ASSERT_EQ(OverlayHost::of(window.get())->routes().size(), 1);
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClick(focused, Qt::Key_Escape);
+    test::settle(5);
+    EXPECT_TRUE(OverlayHost::of(window.get())->routes().isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(page->dateText(), "Monday, August 3, 2026");
+
     // A refused request: the error message, the page stays with its input, Create again.
     signOut();
     QTest::mouseClick(page->createButton(), Qt::LeftButton);
