@@ -238,7 +238,17 @@ TEST(KvFormField, DisabledMultiLineSupportingAndController) {
         EXPECT_EQ(off->box()->layout()->contentsMargins().top(), 10);
         EXPECT_EQ(off->editor()->palette().color(QPalette::Disabled, QPalette::Text), KvTokens::light().inkMuted);
         auto* required = w.add(new KvFormField(QStringLiteral("Name"), {.validator = FormValidators::nameValidator}));
+        // A suffix sits inside the box after the text.
+        auto* minutes = w.add(new KvFormField(QStringLiteral("Duration"), {.hint = QStringLiteral("e.g., 90"),
+                                                                           .keyboardType = KeyboardType::number,
+                                                                           .suffix = QStringLiteral("MIN")}));
+        minutes->setMinimumWidth(300);
         w.finish();
+        ASSERT_NE(minutes->suffixLabel(), nullptr);
+        EXPECT_EQ(minutes->suffixLabel()->text(), QStringLiteral("MIN"));
+        EXPECT_EQ(minutes->suffixLabel()->parentWidget(), minutes->box());
+        EXPECT_GT(minutes->suffixLabel()->x(), minutes->editor()->x() + minutes->editor()->width() - 1);
+        EXPECT_EQ(required->suffixLabel(), nullptr);
         EXPECT_FALSE(KvForm::validate(w.get()));
         EXPECT_EQ(required->shownError(), QStringLiteral("Name is required."));
         w.snapshotBothThemes(w.get(), QStringLiteral("form_fields"));

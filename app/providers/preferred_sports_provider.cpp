@@ -1,5 +1,6 @@
 #include "app/providers/preferred_sports_provider.h"
 
+#include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/service_providers.h"
 #include "app/services/preferences_service.h"
@@ -21,5 +22,26 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSports::build() {
 }
 
 const AsyncNotifierProvider<PreferredSports> preferredSportsProvider;
+
+std::vector<SportOptionModel> filterSportOptions(const std::vector<SportOptionModel>& options,
+                                                 const std::vector<UserPreferredSportModel>& preferred) {
+    if (preferred.empty()) return options;
+    std::vector<SportOptionModel> out;
+    for (const SportOptionModel& o : options)
+        for (const UserPreferredSportModel& p : preferred)
+            if (p.sport_value == o.value) {
+                out.push_back(o);
+                break;
+            }
+    return out;
+}
+
+const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider([](Ref& ref) {
+    const AsyncValue<std::vector<SportOptionModel>> options = ref.watch(sportOptionStateProvider);
+    const AsyncValue<std::vector<UserPreferredSportModel>> preferred = ref.watch(preferredSportsProvider);
+    if (!options.valueOrNull()) return std::vector<SportOptionModel>{};
+    const std::vector<UserPreferredSportModel> none;
+    return filterSportOptions(*options.valueOrNull(), preferred.valueOrNull() ? *preferred.valueOrNull() : none);
+});
 
 } // namespace kv
