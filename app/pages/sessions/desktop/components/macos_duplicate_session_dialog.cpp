@@ -92,10 +92,14 @@ public:
         text_ = KvLabel::wrapping(QStringLiteral("GPS DATA, EVENTS, AND ATTENDANCE HISTORY WILL NOT BE DUPLICATED"),
                                   KvTheme::sans(11, 700, {}, 1.35, 0.8), KvColor::amber, this);
         row->addWidget(text_, 1);
+        themeChanged();
     }
 
 protected:
-    void themeChanged() override { text_->setFixedColor(tokens().readable(amber(), KorvaneTheme::getSurface(this))); }
+    // Readable on the amber tint over the surface.
+    void themeChanged() override {
+        text_->setFixedColor(tokens().readable(amber(), mixColor(KorvaneTheme::getSurface(this), amber(), 0.10), 4.8));
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
