@@ -61,6 +61,9 @@ public:
     bool isOn() const { return on_; }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!sessionDialogArrowFocus(this, e->key(), false)) KvButtonBase::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -252,6 +255,7 @@ MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* cont
     buttons->setSpacing(12);
     buttons->addStretch(1);
     cancel_ = new SessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
+    cancel_->setInactiveOpacity(0.5);
     connect(cancel_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
     duplicate_ = new SessionDialogButton(QStringLiteral("DUPLICATE"), true, DesktopIcons::copy(), footer);
     connect(duplicate_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::duplicate);

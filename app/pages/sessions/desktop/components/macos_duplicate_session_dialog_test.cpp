@@ -334,6 +334,10 @@ TEST_F(DuplicateSessionDialogTest, TheBarrierDoesNotCloseItEscapeDoes) {
     EXPECT_EQ(QApplication::focusWidget(), dialog->dateSelector());
     QTest::keyClick(dialog->dateSelector(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), dialog->teamsOption());
+    QTest::keyClick(dialog->teamsOption(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->structureOption());
+    QTest::keyClick(dialog->structureOption(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->teamsOption());
     QTest::keyClick(dialog->teamsOption(), Qt::Key_Escape);
     waitClosed();
     EXPECT_EQ(shown<MacOSDuplicateSessionDialog>(), nullptr);

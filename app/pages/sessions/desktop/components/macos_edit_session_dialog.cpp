@@ -21,6 +21,7 @@
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -58,6 +59,14 @@ public:
     QSize sizeHint() const override { return QSize(120, 44); }
 
 protected:
+    // Arrows move along the options and pick the one reached, as in a radio group.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (sessionDialogArrowFocus(this, e->key(), true)) {
+            if (auto* reached = dynamic_cast<KvButtonBase*>(QApplication::focusWidget()); reached && reached != this) reached->activate();
+            return;
+        }
+        KvButtonBase::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -100,6 +109,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!sessionDialogArrowFocus(this, e->key(), true)) KvButtonBase::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

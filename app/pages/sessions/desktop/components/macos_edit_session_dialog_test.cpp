@@ -370,6 +370,14 @@ TEST_F(EditSessionDialogTest, OnlyCancelTheCloseButtonAndEscapeCloseIt) {
     }
     QTest::keyClick(dialog->activityOption("match"), Qt::Key_Return);
     EXPECT_EQ(dialog->activity(), "match");
+    // Arrows walk the activity options as a radio group.
+    QTest::keyClick(dialog->activityOption("match"), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->activityOption("training"));
+    EXPECT_EQ(dialog->activity(), "training");
+    QTest::keyClick(dialog->activityOption("training"), Qt::Key_Right);
+    EXPECT_EQ(dialog->activity(), "match");
+    QTest::keyClick(dialog->activityOption("match"), Qt::Key_Right); // the last one stays
+    EXPECT_EQ(QApplication::focusWidget(), dialog->activityOption("match"));
     click(dialog->cancelButton());
     EXPECT_EQ(result(), std::nullopt);
     EXPECT_EQ(storedRow()["activity"], "training");

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
+#include <typeinfo>
 
 namespace kv {
 
@@ -151,12 +152,12 @@ void SessionDialogButton::paintEvent(QPaintEvent*) {
     KvPaint::box(p, r, 4, fillColor(), border, 2);
     if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
     if (busy_) {
-        spinner_->setColor(t.onFill(accent));
+        spinner_->setColor(QColor(Qt::white));
         spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
         return;
     }
     QColor ink = primary_ ? t.onFill(accent) : t.ink;
-    if (!isActive()) ink = withOpacity(ink, 0.4);
+    if (!isActive()) ink = withOpacity(ink, inactiveOpacity_);
     TextStyle s = sessionDialogButtonStyle();
     if (icon_) {
         KvButtonContent::paint(p, QRectF(rect()), s, label_, *icon_, 16, 8, ink, textScale());
@@ -164,6 +165,19 @@ void SessionDialogButton::paintEvent(QPaintEvent*) {
     }
     s.color = ink;
     KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+}
+
+bool sessionDialogArrowFocus(QWidget* from, int key, bool horizontal) {
+    const int next = horizontal ? Qt::Key_Right : Qt::Key_Down;
+    const int previous = horizontal ? Qt::Key_Left : Qt::Key_Up;
+    if (key != next && key != previous) return false;
+    QWidget* target = key == next ? from->nextInFocusChain() : from->previousInFocusChain();
+    while (target && target != from && !(target->focusPolicy() & Qt::TabFocus && target->isVisible() && target->isEnabled()))
+        target = key == next ? target->nextInFocusChain() : target->previousInFocusChain();
+    // Only along the same row of choices.
+    if (!target || target == from || target->parentWidget() != from->parentWidget() || typeid(*target) != typeid(*from)) return true;
+    target->setFocus(key == next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // ---- selector ------------------------------------------------------------------------------------

@@ -83,6 +83,8 @@ public:
     SessionDialogButton(const QString& label, bool primary, std::optional<KvIcon> icon = {}, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
+    // How strongly the label fades while the button is inactive (0.4 by default).
+    void setInactiveOpacity(double opacity) { inactiveOpacity_ = opacity; }
     QString label() const { return label_; }
     QColor fillColor() const;
     QSize sizeHint() const override;
@@ -96,8 +98,13 @@ private:
     bool primary_;
     std::optional<KvIcon> icon_;
     bool busy_ = false;
+    double inactiveOpacity_ = 0.4;
     KvSpinner* spinner_;
 };
+
+// Left/Right (or Up/Down) on one of a row of choices moves the focus to the neighbour, as Tab and
+// Shift+Tab do; true when the key was one of them.
+bool sessionDialogArrowFocus(QWidget* from, int key, bool horizontal);
 
 // A box that opens a picker: an icon, the value in capitals and a down arrow.
 class SessionDialogSelector : public KvButtonBase {

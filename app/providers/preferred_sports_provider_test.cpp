@@ -1,0 +1,73 @@
+// The sport options offered to the signed-in user, against the local backend.
+#include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/preferred_sports_provider.h"
+#include "app/services/service_test_support.h"
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+QStringList sportValues(const std::vector<SportOptionModel>& options) {
+    QStringList out;
+    for (const SportOptionModel& o : options) out << o.value;
+    return out;
+}
+
+TEST(FilterSportOptions, KeepsThePreferredInTheOptionsOrder) {
+    const std::vector<SportOptionModel> options = {{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}};
+    const auto preferred = [](std::initializer_list<const char*> values) {
+        std::vector<UserPreferredSportModel> out;
+        for (const char* v : values) {
+            UserPreferredSportModel p;
+            p.sport_value = QString::fromLatin1(v);
+            out.push_back(p);
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<UserPreferredSportModel> preferred;
+        QStringList shown;
+    };
+    for (const Case& c : {Case{{}, {"rugby", "soccer", "hockey"}}, Case{preferred({"hockey", "rugby"}), {"rugby", "hockey"}},
+                          Case{preferred({"netball"}), {}}})
+        EXPECT_EQ(sportValues(filterSportOptions(options, c.preferred)), c.shown) << c.shown.join(",").toStdString();
+}
+
+class FilteredSportOptionsTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        for (const auto& [value, title] : {std::pair{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}})
+            insertRow("sports_enum", {{"value", value}, {"title", title}});
+    }
+    // The options once both loads are done.
+    QStringList offered(ProviderContainer& c) {
+        ProviderSubscription keep = c.listen(filteredSportOptionsProvider, [](const std::vector<SportOptionModel>&) {});
+        test::waitUntil([&] {
+            return !c.read(sportOptionStateProvider).isLoading() && !c.read(preferredSportsProvider).isLoading();
+        }, 10000);
+        return sportValues(c.read(filteredSportOptionsProvider));
+    }
+};
+
+TEST_F(FilteredSportOptionsTest, AllOptionsUntilSomeArePreferred) {
+    ProviderContainer c;
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+    EXPECT_EQ(offered(c).size(), 3);
+    insertRow("user_preferred_sports", {{"user_id", coachA}, {"sport_value", "soccer"}});
+    ProviderContainer again;
+    again.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+    EXPECT_EQ(offered(again), QStringList{"soccer"});
+}
+
+TEST_F(FilteredSportOptionsTest, NoneWhileTheOptionsCannotBeLoaded) {
+    signOut();
+    ProviderContainer c;
+    EXPECT_TRUE(offered(c).isEmpty());
+    EXPECT_TRUE(c.read(sportOptionStateProvider).hasError());
+}
+
+} // namespace
+} // namespace kv
