@@ -23,25 +23,21 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSports::build() {
 
 const AsyncNotifierProvider<PreferredSports> preferredSportsProvider;
 
-std::vector<SportOptionModel> filterSportOptions(const std::vector<SportOptionModel>& options,
-                                                 const std::vector<UserPreferredSportModel>& preferred) {
-    if (preferred.empty()) return options;
+const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider([](Ref& ref) {
+    const AsyncValue<std::vector<SportOptionModel>> options = ref.watch(sportOptionStateProvider);
+    const AsyncValue<std::vector<UserPreferredSportModel>> preferred = ref.watch(preferredSportsProvider);
+    if (!options.valueOrNull() || options.hasError()) return std::vector<SportOptionModel>{};
+    const std::vector<SportOptionModel>& all = *options.valueOrNull();
+    const auto* chosen = preferred.hasError() ? nullptr : preferred.valueOrNull();
+    if (!chosen || chosen->empty()) return all;
     std::vector<SportOptionModel> out;
-    for (const SportOptionModel& o : options)
-        for (const UserPreferredSportModel& p : preferred)
+    for (const SportOptionModel& o : all)
+        for (const UserPreferredSportModel& p : *chosen)
             if (p.sport_value == o.value) {
                 out.push_back(o);
                 break;
             }
     return out;
-}
-
-const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider([](Ref& ref) {
-    const AsyncValue<std::vector<SportOptionModel>> options = ref.watch(sportOptionStateProvider);
-    const AsyncValue<std::vector<UserPreferredSportModel>> preferred = ref.watch(preferredSportsProvider);
-    if (!options.valueOrNull()) return std::vector<SportOptionModel>{};
-    const std::vector<UserPreferredSportModel> none;
-    return filterSportOptions(*options.valueOrNull(), preferred.valueOrNull() ? *preferred.valueOrNull() : none);
 });
 
 } // namespace kv

@@ -15,11 +15,8 @@ public:
 };
 extern const AsyncNotifierProvider<PreferredSports> preferredSportsProvider;
 
-// The sport options to offer: the loaded options (none while loading or after a failure), only
-// the user's preferred ones when any are set. Watching it starts both loads.
+// The backend's sport options (empty while loading or after a failure), limited to the user's
+// preferred sports when any are set.
 extern const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider;
-// The options whose value is among the preferred sports (all options when none are preferred).
-std::vector<SportOptionModel> filterSportOptions(const std::vector<SportOptionModel>& options,
-                                                 const std::vector<UserPreferredSportModel>& preferred);
 
 } // namespace kv

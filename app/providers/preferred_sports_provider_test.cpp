@@ -15,26 +15,6 @@ QStringList sportValues(const std::vector<SportOptionModel>& options) {
     return out;
 }
 
-TEST(FilterSportOptions, KeepsThePreferredInTheOptionsOrder) {
-    const std::vector<SportOptionModel> options = {{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}};
-    const auto preferred = [](std::initializer_list<const char*> values) {
-        std::vector<UserPreferredSportModel> out;
-        for (const char* v : values) {
-            UserPreferredSportModel p;
-            p.sport_value = QString::fromLatin1(v);
-            out.push_back(p);
-        }
-        return out;
-    };
-    struct Case {
-        std::vector<UserPreferredSportModel> preferred;
-        QStringList shown;
-    };
-    for (const Case& c : {Case{{}, {"rugby", "soccer", "hockey"}}, Case{preferred({"hockey", "rugby"}), {"rugby", "hockey"}},
-                          Case{preferred({"netball"}), {}}})
-        EXPECT_EQ(sportValues(filterSportOptions(options, c.preferred)), c.shown) << c.shown.join(",").toStdString();
-}
-
 class FilteredSportOptionsTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
@@ -56,10 +36,11 @@ TEST_F(FilteredSportOptionsTest, AllOptionsUntilSomeArePreferred) {
     ProviderContainer c;
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
     EXPECT_EQ(offered(c).size(), 3);
-    insertRow("user_preferred_sports", {{"user_id", coachA}, {"sport_value", "soccer"}});
+    // Only the preferred ones, in the options' order; a preferred sport without an option is left out.
+    for (const char* v : {"hockey", "netball", "rugby"}) insertRow("user_preferred_sports", {{"user_id", coachA}, {"sport_value", v}});
     ProviderContainer again;
     again.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-    EXPECT_EQ(offered(again), QStringList{"soccer"});
+    EXPECT_EQ(offered(again), QStringList({"rugby", "hockey"}));
 }
 
 TEST_F(FilteredSportOptionsTest, NoneWhileTheOptionsCannotBeLoaded) {
