@@ -18,7 +18,9 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
+class MacOSSessionStructureSection;
 class SessionModel;
 class SessionSectionStandIn;
 
@@ -54,8 +56,10 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
-    // The stand-in of a section not built yet, by key (structure, metrics, analytics, events),
-    // or of "toolbar", "info" and "hero"; null when not shown.
+    MacOSSessionStructureSection* structureSection() const { return structure_; }
+    MacOSSessionEventsSection* eventsSection() const { return events_; }
+    // The stand-in of a section not built yet, by key (analytics), or of "toolbar"; null when
+    // not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -102,7 +106,8 @@ private:
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
     SessionSectionStandIn* analytics_ = nullptr;
-    SessionSectionStandIn* events_ = nullptr;
+    MacOSSessionStructureSection* structure_ = nullptr;
+    MacOSSessionEventsSection* events_ = nullptr;
     std::map<QString, SessionSectionStandIn*> slotStandIns_;
 
     ProviderSubscription contextWatch_;
