@@ -306,6 +306,15 @@ TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
     EXPECT_EQ(plainChanges.at(0).at(0).toInt(), 0);
     EXPECT_EQ(chosen->value, QStringLiteral("soccer"));
     EXPECT_TRUE(titled->showsHint()); // the caller owns the value
+    // A value the list does not offer shows as itself until an entry is the value.
+    titled->setFallbackText(QStringLiteral("Netball"));
+    EXPECT_EQ(titled->shownText(), QStringLiteral("Netball"));
+    EXPECT_FALSE(titled->showsHint());
+    titled->setValue(0);
+    EXPECT_EQ(titled->shownText(), QStringLiteral("Rugby"));
+    titled->setValue(std::nullopt);
+    titled->setFallbackText(std::nullopt);
+    EXPECT_TRUE(titled->showsHint());
     titled->setErrorText(QStringLiteral("Sport is required"));
     EXPECT_EQ(titled->box()->borderColor(), KvTokens::dark().red);
     w.snapshotBothThemes(w.get(), QStringLiteral("dropdown_fields"));

@@ -380,18 +380,14 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     v->addSpacing(14);
     auto* menus = new QHBoxLayout;
     menus->setSpacing(16);
-    // A stored value that is not an option shows as itself in place of "SELECT...".
-    const auto menuHint = [](const std::optional<QString>& value, const std::optional<int>& index, QString (*text)(const QString&)) {
-        return value && !index ? text(*value) : QStringLiteral("SELECT...");
-    };
     const std::optional<int> classIndex = editMenuIndex(classificationValues(), classification_);
     classificationField_ = new KvDropdownField(QStringLiteral("CLASSIFICATION"), editMenuEntries(classificationValues(), &classificationText),
-                                               classIndex, menuHint(classification_, classIndex, &classificationText), std::nullopt, body);
+                                               classIndex, QStringLiteral("SELECT..."), std::nullopt, body);
     classificationField_->setObjectName(QStringLiteral("classification"));
     connect(classificationField_, &KvDropdownField::changed, this, &MacOSEditSessionDialog::chooseClassification);
     const std::optional<int> intensityIndex = editMenuIndex(intensityValues(), intensity_);
     intensityField_ = new KvDropdownField(QStringLiteral("INTENSITY"), editMenuEntries(intensityValues(), &intensityText), intensityIndex,
-                                          menuHint(intensity_, intensityIndex, &intensityText), std::nullopt, body);
+                                          QStringLiteral("SELECT..."), std::nullopt, body);
     intensityField_->setObjectName(QStringLiteral("intensity"));
     connect(intensityField_, &KvDropdownField::changed, this, &MacOSEditSessionDialog::chooseIntensity);
     menus->addWidget(classificationField_, 1);
@@ -516,8 +512,11 @@ void MacOSEditSessionDialog::refresh() {
         static_cast<EditSportChoice*>(sportChoices_[i])->setSelected(sport_.has_value() && editLower(sport_) == sportOptions_[size_t(i)].value.toLower());
     dateSelector_->setText(dateText(date_));
     timeSelector_->setText(timeText(startTime_, desktopUses24HourTime()));
+    // A stored value that is not an option shows as itself (in capitals) in place of "SELECT...".
     classificationField_->setValue(editMenuIndex(classificationValues(), classification_));
+    classificationField_->setFallbackText(classification_ ? std::optional<QString>(classificationText(*classification_)) : std::nullopt);
     intensityField_->setValue(editMenuIndex(intensityValues(), intensity_));
+    intensityField_->setFallbackText(intensity_ ? std::optional<QString>(intensityText(*intensity_)) : std::nullopt);
     static_cast<EditSessionSwitch*>(switch_)->setOn(ballInPlay_);
     cancel_->setActive(!saving_);
     save_->setActive(!saving_);

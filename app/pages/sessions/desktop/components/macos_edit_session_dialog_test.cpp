@@ -231,6 +231,8 @@ TEST_F(EditSessionDialogTest, StoredValuesOutsideTheOptionsAreShownAndKept) {
     EXPECT_EQ(dialog->intensityField()->shownText(), "RED");
     EXPECT_EQ(dialog->classificationField()->shownText(), "SCRUM");
     EXPECT_FALSE(dialog->intensityField()->value().has_value()); // no menu entry is marked
+    EXPECT_FALSE(dialog->intensityField()->showsHint());          // drawn as a value, not dimmed
+    snapshots(window.get(), QStringLiteral("edit_session_dialog_stored_values"));
     click(dialog->saveButton());
     EXPECT_EQ(result(), true);
     const Json row = storedRow();
