@@ -17,6 +17,7 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
+using test::runTask;
 
 const std::string kDupPodB = "4a000000-0000-4000-8000-0000000000bb";
 

@@ -18,6 +18,7 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
+using test::runTask;
 
 QString editQ(const std::string& s) { return QString::fromStdString(s); }
 
