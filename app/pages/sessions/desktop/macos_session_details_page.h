@@ -18,6 +18,7 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionDetailsToolbar;
 class MacOSSessionMetricsGrid;
 class SessionModel;
 class SessionSectionStandIn;
@@ -54,8 +55,9 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
+    MacOSSessionDetailsToolbar* toolbar() const { return toolbar_; }
     // The stand-in of a section not built yet, by key (structure, metrics, analytics, events),
-    // or of "toolbar", "info" and "hero"; null when not shown.
+    // or of "info" and "hero"; null when not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -90,6 +92,7 @@ private:
     QWidget* stateWidget_ = nullptr; // loading, error or not-found body
     QWidget* content_ = nullptr;
     QWidget* toolbarSlot_ = nullptr;
+    MacOSSessionDetailsToolbar* toolbar_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* infoSlot_ = nullptr;
     QWidget* heroSlot_ = nullptr;
