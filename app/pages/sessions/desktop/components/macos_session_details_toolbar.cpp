@@ -449,8 +449,10 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
-    auto* text = KvLabel::wrapping(QStringLiteral("Delete \"") + (name.isEmpty() ? QStringLiteral("this session") : name) +
-                                       QStringLiteral("\"?\n\nThis action cannot be undone."),
+    // Line separators: the wrapping layout breaks lines at them (a plain line feed it does not).
+    const QString question = QStringLiteral("Delete \"") + (name.isEmpty() ? QStringLiteral("this session") : name) +
+                             QStringLiteral("\"?\n\nThis action cannot be undone.");
+    auto* text = KvLabel::wrapping(QString(question).replace(QLatin1Char('\n'), QChar::LineSeparator),
                                    KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
     text->setObjectName(QStringLiteral("deleteSessionText"));
     text->setReadableOn(KvColor::surface);
