@@ -14,9 +14,11 @@
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -327,7 +329,6 @@ bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_-
 
 SessionSectionStandIn* MacOSSessionDetailsPage::standIn(const QString& key) const {
     if (key == QLatin1String("analytics")) return analytics_;
-    if (key == QLatin1String("events")) return events_;
     auto it = slotStandIns_.find(key);
     return it == slotStandIns_.end() ? nullptr : it->second;
 }
@@ -371,7 +372,9 @@ void MacOSSessionDetailsPage::showState(View view) {
         content_ = nullptr;
         toolbar_ = nullptr;
         playerList_ = nullptr;
-        analytics_ = events_ = nullptr;
+        analytics_ = nullptr;
+        structure_ = nullptr;
+        events_ = nullptr;
         slotStandIns_.clear();
         tabs_ = nullptr;
         tabBar_ = nullptr;
@@ -502,8 +505,8 @@ void MacOSSessionDetailsPage::buildContent() {
     tabs_->addWidget(scrollingTab(analyticsRefresh_, analytics));
     analytics_ = new SessionSectionStandIn(QStringLiteral("TEAM ANALYTICS"), [this] { toggleSection(QStringLiteral("analytics")); },
                                            isSectionCollapsed("analytics"));
-    events_ = new SessionSectionStandIn(QStringLiteral("EVENTS"), [this] { toggleSection(QStringLiteral("events")); },
-                                        isSectionCollapsed("events"));
+    events_ = new MacOSSessionEventsSection(container_, sessionId_, isSectionCollapsed("events"),
+                                            [this] { toggleSection(QStringLiteral("events")); });
     analytics->addWidget(analytics_);
     analytics->addWidget(events_);
     analytics->addStretch(1);
@@ -521,11 +524,6 @@ void MacOSSessionDetailsPage::buildContent() {
 }
 
 void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
-    auto standIn = [this](const QString& key, const QString& title, QWidget* slot, std::function<void()> toggle) {
-        auto* s = new SessionSectionStandIn(title, std::move(toggle), isSectionCollapsed(key));
-        slotStandIns_[key] = s;
-        detailsFillSlot(slot, s);
-    };
     // The toolbar stays across rebuilds (its running actions keep their screen); it takes the new record.
     if (toolbar_) toolbar_->setSession(session);
     else {
@@ -534,7 +532,11 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     }
     detailsFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
     detailsFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
-    standIn(QStringLiteral("structure"), QStringLiteral("STRUCTURE"), structureSlot_, [this] { toggleSection(QStringLiteral("structure")); });
+    structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),
+                                                  [this] { toggleSection(QStringLiteral("structure")); });
+    detailsFillSlot(structureSlot_, structure_);
+    // A session without drills and periods shows no structure, nor the space for it.
+    structureSlot_->setVisible(!structure_->isEmpty());
 }
 
 void MacOSSessionDetailsPage::onDataChanged() {
@@ -568,8 +570,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
 }
 
 void MacOSSessionDetailsPage::applyCollapsed() {
-    for (const auto& [key, section] : slotStandIns_)
-        if (key == QLatin1String("structure")) section->setCollapsed(isSectionCollapsed(key));
+    if (structure_) structure_->setCollapsed(isSectionCollapsed(QStringLiteral("structure")));
     if (metricsGrid_) metricsGrid_->setCollapsed(isSectionCollapsed(QStringLiteral("metrics")));
     if (playerList_) playerList_->setCollapsed(isSectionCollapsed(QStringLiteral("players")));
     if (analytics_) analytics_->setCollapsed(isSectionCollapsed(QStringLiteral("analytics")));

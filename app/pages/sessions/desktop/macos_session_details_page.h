@@ -19,7 +19,9 @@ class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
 class MacOSSessionDetailsToolbar;
+class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
+class MacOSSessionStructureSection;
 class SessionModel;
 class SessionSectionStandIn;
 
@@ -56,8 +58,9 @@ public:
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
     MacOSSessionDetailsToolbar* toolbar() const { return toolbar_; }
-    // The stand-in of a section not built yet, by key (structure, metrics, analytics, events),
-    // or of "info" and "hero"; null when not shown.
+    MacOSSessionStructureSection* structureSection() const { return structure_; }
+    MacOSSessionEventsSection* eventsSection() const { return events_; }
+    // The stand-in of a section not built yet, by key (analytics); null when not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -105,7 +108,8 @@ private:
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
     SessionSectionStandIn* analytics_ = nullptr;
-    SessionSectionStandIn* events_ = nullptr;
+    MacOSSessionStructureSection* structure_ = nullptr;
+    MacOSSessionEventsSection* events_ = nullptr;
     std::map<QString, SessionSectionStandIn*> slotStandIns_;
 
     ProviderSubscription contextWatch_;

@@ -7,6 +7,8 @@
 #include "app/design_system/adaptive.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/pages/sessions/desktop/components/macos_session_events_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -112,6 +114,9 @@ protected:
 };
 
 TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
+    insertRow("session_drills", {{"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 15}, {"order_index", 0},
+                                 {"drill_category", "technical"}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "water_break"}, {"event_time_seconds", 1200}});
     open(sessionA);
     EXPECT_EQ(firstView, MacOSSessionDetailsPage::View::loading);
     EXPECT_TRUE(firstTexts.contains("LOADING SESSION..."));
@@ -133,15 +138,16 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     EXPECT_FALSE(page->isSectionCollapsed("players"));
     page->toggleSection("events");
     EXPECT_TRUE(page->isSectionCollapsed("events"));
-    EXPECT_TRUE(page->standIn("events")->isCollapsed());
+    EXPECT_TRUE(page->eventsSection()->isCollapsed());
     EXPECT_FALSE(page->standIn("analytics")->isCollapsed());
     // A click on a section's header toggles it.
-    SessionSectionStandIn* structure = page->standIn("structure");
-    QTest::mouseClick(structure, Qt::LeftButton, {}, QPoint(20, 20));
+    MacOSSessionStructureSection* structure = page->structureSection();
+    ASSERT_EQ(structure->title(), "TRAINING DRILLS");
+    QTest::mouseClick(structure->header(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_TRUE(page->isSectionCollapsed("structure"));
     EXPECT_TRUE(structure->isCollapsed());
-    structure->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(structure, Qt::Key_Return);
+    structure->header()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(structure->header(), Qt::Key_Return);
     EXPECT_FALSE(page->isSectionCollapsed("structure"));
 
     // Tabs by click and by arrow keys.
@@ -151,6 +157,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(200, 20));
     EXPECT_EQ(page->currentTab(), 1);
     EXPECT_TRUE(page->standIn("analytics")->isVisibleTo(page));
+    EXPECT_TRUE(page->eventsSection()->isVisibleTo(page));
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(page->currentTab(), 0);
@@ -174,6 +181,8 @@ TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
     EXPECT_TRUE(page->showsSidePanel());
+    // Without drills or periods the structure takes no room.
+    EXPECT_FALSE(page->structureSection()->isVisibleTo(page));
     window->snapshots("session_details_1024");
     window->window->resize(899, 700);
     test::settle(5);
@@ -249,6 +258,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     c->overrideWith(sessionDataProvider(QString::fromStdString(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
                         return detailsRowsFailingOnce(std::move(r), QString());
                     }));
+    insertRow("session_drills", {{"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 15}, {"order_index", 0}});
     open(sessionA);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "error"; }, 15000));
@@ -258,7 +268,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     EXPECT_EQ(notice->title().value_or(QString()), "Could not load session metrics");
     EXPECT_EQ(notice->message(), "rows offline");
     EXPECT_EQ(notice->tone(), EmptyStateTone::warning);
-    EXPECT_TRUE(page->standIn("structure")->isVisibleTo(page));
+    EXPECT_TRUE(page->structureSection()->isVisibleTo(page));
     EXPECT_TRUE(page->playerList()->isVisibleTo(page));
     window->snapshots("session_details_rows_error_1400");
     QTest::mouseClick(child("detailsDataRetry"), Qt::LeftButton);

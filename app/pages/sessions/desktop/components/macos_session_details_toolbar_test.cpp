@@ -568,7 +568,7 @@ TEST_F(SessionDetailsToolbarTest, NewThresholdsRecomputeEverySyncedPlayerOneAfte
     const std::string cara = dataRow(kToolbarCara, 20);
     const std::string dee = "2a000000-0000-4000-8000-0000000000d8";
     insertRow("players", {{"id", dee}, {"first_name", "Dee"}, {"coach_id", coachA}, {"is_managed", true}});
-    insertRow("session_drills", {{"id", "7a000000-0000-4000-8000-000000000001"}, {"session_id", sessionA}, {"name", "Rondo"}});
+    insertRow("session_drills", {{"id", "7a000000-0000-4000-8000-000000000001"}, {"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 10}, {"order_index", 0}});
     const std::string drill =
         dataRow(dee, 20, {{"full_or_drill", "DRILL"}, {"drill_id", "7a000000-0000-4000-8000-000000000001"}}); // not recomputed
     insertRow("session_segments", {{"session_id", sessionA}, {"title", "First half"}, {"start", 0}, {"end", 50}});
