@@ -174,6 +174,10 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     // Escape leaves for the session list.
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(went, QStringList{"/sessions"});
+
+    // The toolbar acts through the page's navigation.
+    QTest::mouseClick(page->toolbar()->button("COMPARE"), Qt::LeftButton);
+    EXPECT_EQ(pushed.constLast(), QString::fromStdString("/sessions/compare?ids=" + sessionA));
 }
 
 TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
