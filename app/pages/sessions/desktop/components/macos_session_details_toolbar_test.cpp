@@ -295,6 +295,16 @@ TEST_F(SessionDetailsToolbarTest, ButtonsOpenTheirSheetsWithTheSessionAndId) {
     EXPECT_EQ(calls.userId, "");
 }
 
+TEST_F(SessionDetailsToolbarTest, EditAndDuplicateOpenTheirDialogs) {
+    open(loadSession());
+    for (const auto& [label, name] : {std::pair{"EDIT", "editSessionDialog"}, std::pair{"DUPLICATE", "duplicateSessionDialog"}}) {
+        toolbarClick(toolbar->button(label));
+        ASSERT_TRUE(test::waitUntil([&] { return shown(name) != nullptr; })) << label;
+        closeRouteOf(shown(name));
+        ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); })) << label;
+    }
+}
+
 TEST_F(SessionDetailsToolbarTest, TheMoreMenuFollowsTheTemplatesFlagAndRunsItsEntries) {
     // While the flags load, templates count as on.
     open(loadSession());
