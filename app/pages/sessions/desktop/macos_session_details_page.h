@@ -18,6 +18,7 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionDetailsToolbar;
 class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
 class MacOSSessionStructureSection;
@@ -56,10 +57,10 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
+    MacOSSessionDetailsToolbar* toolbar() const { return toolbar_; }
     MacOSSessionStructureSection* structureSection() const { return structure_; }
     MacOSSessionEventsSection* eventsSection() const { return events_; }
-    // The stand-in of a section not built yet, by key (analytics), or of "toolbar"; null when
-    // not shown.
+    // The stand-in of a section not built yet, by key (analytics); null when not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -94,6 +95,7 @@ private:
     QWidget* stateWidget_ = nullptr; // loading, error or not-found body
     QWidget* content_ = nullptr;
     QWidget* toolbarSlot_ = nullptr;
+    MacOSSessionDetailsToolbar* toolbar_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* infoSlot_ = nullptr;
     QWidget* heroSlot_ = nullptr;
