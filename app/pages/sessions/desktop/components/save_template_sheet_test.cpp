@@ -364,6 +364,29 @@ TEST_F(SaveTemplateSheetTest, ASaveEndingAfterTheSheetClosedIsStoredAndShowsNoth
     EXPECT_EQ(templates()[0]["name"], "Saturday Derby Template");
 }
 
+TEST_F(SaveTemplateSheetTest, DesktopWindowsShowADialogNarrowOnesABottomSheet) {
+    SaveTemplateSheet* sheet = open(templateSheetFullSession());
+    ASSERT_NE(sheet, nullptr);
+    const OverlayRoute* route = OverlayRoute::of(sheet);
+    EXPECT_EQ(route->style().kind, RouteStyle::Kind::dialog);
+    EXPECT_LE(route->frame()->width(), 500);
+    EXPECT_LE(route->frame()->height(), 600);
+    sheet->cancelButton()->activate();
+    closedSheet();
+
+    window->resize(720, 640);
+    QTest::qWait(30);
+    sheet = open(templateSheetFullSession());
+    ASSERT_NE(sheet, nullptr);
+    route = OverlayRoute::of(sheet);
+    EXPECT_EQ(route->style().kind, RouteStyle::Kind::sheet);
+    // Slid up to the window's bottom edge.
+    EXPECT_TRUE(test::waitUntil([&] { return route->frame()->geometry().bottom() == window->height() - 1; }));
+    test::snapshotBothThemes(manager, window.get(), QStringLiteral("save_template_sheet_bottom_720x640"), [] { QTest::qWait(30); });
+    sheet->cancelButton()->activate();
+    closedSheet();
+}
+
 TEST_F(SaveTemplateSheetTest, KeyboardWalksTheFormTogglesAndSavesOrCloses) {
     SaveTemplateSheet* sheet = open(templateSheetFullSession());
     ASSERT_NE(sheet, nullptr);
