@@ -6,6 +6,7 @@
 #include "app/design_system/kv_text.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {

@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVariantAnimation>
+#include <functional>
+#include <set>
 
 namespace kv {
 namespace {
