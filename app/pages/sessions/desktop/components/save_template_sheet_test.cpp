@@ -74,6 +74,22 @@ SessionModel templateSheetFullSession() {
     return s;
 }
 
+// A training session with one drill and three periods, nothing else.
+SessionModel templateSheetTrainingSession() {
+    SessionModel s = SessionModel().copyWith({.activity = QStringLiteral("training"), .name = QStringLiteral("Tuesday Skills")});
+    s.session_drills.emplace({templateSheetDrill(QStringLiteral("Rondo"), 10, 0)});
+    s.session_match_periods.emplace({templateSheetPeriod(QStringLiteral("P1"), 1, 20), templateSheetPeriod(QStringLiteral("P2"), 2, 20),
+                                     templateSheetPeriod(QStringLiteral("P3"), 3, 20)});
+    return s;
+}
+
+// A blank name, a sport and an empty drill list.
+SessionModel templateSheetBlankNamedSession() {
+    SessionModel s = SessionModel().copyWith({.name = QStringLiteral("   "), .sport = QStringLiteral("netball")});
+    s.session_drills.emplace();
+    return s;
+}
+
 class SaveTemplateSheetTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
@@ -154,23 +170,11 @@ TEST_F(SaveTemplateSheetTest, CardAndSummaryTextsFollowTheSession) {
         SessionModel session;
         QString name, meta, summary;
     };
-    SessionModel bare;
-    SessionModel training;
-    training.name = QStringLiteral("Tuesday Skills");
-    training.activity = QStringLiteral("training");
-    training.session_drills = std::vector<SessionDrillModel>{templateSheetDrill(QStringLiteral("Rondo"), 10, 0)};
-    training.session_match_periods = std::vector<SessionMatchPeriodModel>{templateSheetPeriod(QStringLiteral("P1"), 1, 20),
-                                                                          templateSheetPeriod(QStringLiteral("P2"), 2, 20),
-                                                                          templateSheetPeriod(QStringLiteral("P3"), 3, 20)};
-    SessionModel sportOnly;
-    sportOnly.name = QStringLiteral("   ");
-    sportOnly.sport = QStringLiteral("netball");
-    sportOnly.session_drills = std::vector<SessionDrillModel>{};
     const std::vector<Case> cases = {
-        {"no name, sport, activity or lists", bare, "Untitled Session", "", "Session structure (type)"},
-        {"one drill, three periods", training, "Tuesday Skills", "TRAINING  //  1 DRILL  //  3 PERIODS",
+        {"no name, sport, activity or lists", SessionModel(), "Untitled Session", "", "Session structure (type)"},
+        {"one drill, three periods", templateSheetTrainingSession(), "Tuesday Skills", "TRAINING  //  1 DRILL  //  3 PERIODS",
          "Session structure (training), 1 drill, 3 periods"},
-        {"a blank name, a sport, an empty drill list", sportOnly, "Untitled Session", "NETBALL", "Session structure (type)"},
+        {"a blank name, a sport, an empty drill list", templateSheetBlankNamedSession(), "Untitled Session", "NETBALL", "Session structure (type)"},
         {"everything", templateSheetFullSession(), "Saturday Derby", "RUGBY  //  MATCH  //  2 DRILLS  //  2 PERIODS",
          "Session structure (match), 2 drills, 2 periods, classification, intensity, expected duration"},
     };
