@@ -86,7 +86,9 @@ TEST(SessionTemplateModelTest, ReadsWritesAndSumsDrills) {
     EXPECT_EQ(j["is_public"], false);
     EXPECT_FALSE(j.contains("description"));
     EXPECT_FALSE(j.contains("updated_at"));
-    EXPECT_FALSE(j.contains("session_intensity"));
+    EXPECT_EQ(j["session_intensity"], "RED"); // kept, as the classification would be
+    EXPECT_FALSE(j.contains("session_classification"));
+    EXPECT_FALSE(j.contains("match_template_periods"));
     EXPECT_EQ(j["created_at"], "2024-01-01T00:00:00.000Z");
     EXPECT_FALSE(j["template_drills"][1].contains("id"));
     EXPECT_EQ(j["template_drills"][2]["planned_duration_minutes"], 20);
@@ -102,6 +104,30 @@ TEST(SessionTemplateModelTest, ReadsWritesAndSumsDrills) {
     SessionTemplateModel other;
     EXPECT_EQ(unsaved, other); // two unsaved templates
     EXPECT_FALSE(unsaved == t);
+}
+
+TEST(SessionTemplateModelTest, ReadsAndWritesMatchPeriods) {
+    const auto t = SessionTemplateModel::fromJson(fixture(R"({
+      "name": "Derby", "sport": "rugby", "activity": "match", "created_by_user_id": "u1", "session_classification": "league",
+      "match_template_periods": [
+        {"id": "p1", "template_id": "t1", "period_name": "First half", "period_number": 1, "planned_duration_minutes": 40},
+        {"period_name": "Half time", "period_number": 2, "planned_duration_minutes": 10, "is_break": true}]})"));
+    EXPECT_EQ(t.sessionClassification, "league");
+    EXPECT_FALSE(t.sessionIntensity);
+    ASSERT_TRUE(t.matchTemplatePeriods);
+    ASSERT_EQ(t.matchTemplatePeriods->size(), 2u);
+    EXPECT_FALSE(t.matchTemplatePeriods->at(0).isBreak);
+    EXPECT_TRUE(t.matchTemplatePeriods->at(1).isBreak);
+    EXPECT_EQ(t.matchTemplatePeriods->at(1).templateId, "");
+    const Json j = t.toJson();
+    EXPECT_EQ(j["session_classification"], "league");
+    EXPECT_EQ(j["match_template_periods"][0]["id"], "p1");
+    EXPECT_FALSE(j["match_template_periods"][1].contains("id"));
+    EXPECT_EQ(j["match_template_periods"][1]["planned_duration_minutes"], 10);
+    EXPECT_EQ(SessionTemplateModel::fromJson(j).matchTemplatePeriods->at(1).periodName, "Half time");
+    EXPECT_THROW(SessionTemplateModel::fromJson(fixture(R"({"name": "n", "sport": "r", "activity": "a", "created_by_user_id": "u",
+                                                            "match_template_periods": [{"period_number": 1}]})")),
+                 RowFormatException);
 }
 
 TEST(SessionTemplateModelTest, MissingRequiredKeysFail) {

@@ -36,6 +36,28 @@ QString TemplateDrillModel::toString() const {
            QString::number(orderIndex) + QLatin1Char(')');
 }
 
+TemplatePeriodModel TemplatePeriodModel::fromJson(const Json& row) {
+    TemplatePeriodModel p;
+    p.id = row::optString(row, "id");
+    p.templateId = row::optString(row, "template_id").value_or(QString());
+    p.periodName = row::reqString(row, "period_name");
+    p.periodNumber = row::optInt(row, "period_number").value_or(0);
+    p.plannedDurationMinutes = row::optInt(row, "planned_duration_minutes").value_or(0);
+    p.isBreak = row::optBool(row, "is_break").value_or(false);
+    return p;
+}
+
+Json TemplatePeriodModel::toJson() const {
+    Json j = Json::object();
+    rec::putIfPresent(j, "id", id);
+    j["template_id"] = templateId;
+    j["period_name"] = periodName;
+    j["period_number"] = periodNumber;
+    j["planned_duration_minutes"] = plannedDurationMinutes;
+    j["is_break"] = isBreak;
+    return j;
+}
+
 SessionTemplateModel SessionTemplateModel::fromJson(const Json& row) {
     SessionTemplateModel t;
     t.id = row::optString(row, "id");
@@ -47,10 +69,13 @@ SessionTemplateModel SessionTemplateModel::fromJson(const Json& row) {
     t.isPublic = row::optBool(row, "is_public").value_or(false);
     t.isSystemTemplate = row::optBool(row, "is_system_template").value_or(false);
     t.expectedDurationMinutes = row::optInt(row, "expected_duration_minutes");
+    t.sessionClassification = row::optString(row, "session_classification");
+    t.sessionIntensity = row::optString(row, "session_intensity");
     t.createdAt = row::optDateTime(row, "created_at");
     t.updatedAt = row::optDateTime(row, "updated_at");
     t.deletedAt = row::optDateTime(row, "deleted_at");
     t.templateDrills = rec::optList<TemplateDrillModel>(row, "template_drills", TemplateDrillModel::fromJson);
+    t.matchTemplatePeriods = rec::optList<TemplatePeriodModel>(row, "match_template_periods", TemplatePeriodModel::fromJson);
     return t;
 }
 
@@ -65,6 +90,8 @@ Json SessionTemplateModel::toJson() const {
     j["is_public"] = isPublic;
     j["is_system_template"] = isSystemTemplate;
     rec::putIfPresent(j, "expected_duration_minutes", expectedDurationMinutes);
+    rec::putIfPresent(j, "session_classification", sessionClassification);
+    rec::putIfPresent(j, "session_intensity", sessionIntensity);
     rec::putIfPresent(j, "created_at", createdAt);
     rec::putIfPresent(j, "updated_at", updatedAt);
     rec::putIfPresent(j, "deleted_at", deletedAt);
@@ -72,6 +99,11 @@ Json SessionTemplateModel::toJson() const {
         Json drills = Json::array();
         for (const auto& d : *templateDrills) drills.push_back(d.toJson());
         j["template_drills"] = std::move(drills);
+    }
+    if (matchTemplatePeriods) {
+        Json periods = Json::array();
+        for (const auto& p : *matchTemplatePeriods) periods.push_back(p.toJson());
+        j["match_template_periods"] = std::move(periods);
     }
     return j;
 }

@@ -30,7 +30,24 @@ public:
     QString toString() const;
 };
 
-// A session template (a row of session_templates) with its drills.
+// One match period of a session template (a row of match_template_periods).
+class TemplatePeriodModel {
+public:
+    std::optional<QString> id; // absent until saved
+    QString templateId;
+    QString periodName;
+    int64_t periodNumber = 0;
+    int64_t plannedDurationMinutes = 0;
+    bool isBreak = false;
+
+    static TemplatePeriodModel fromJson(const Json& row);
+    // Optional keys are written only when set.
+    Json toJson() const;
+    // Same id (two unsaved periods are equal).
+    bool operator==(const TemplatePeriodModel& o) const { return id == o.id; }
+};
+
+// A session template (a row of session_templates) with its drills and match periods.
 class SessionTemplateModel {
 public:
     std::optional<QString> id; // absent until saved
@@ -42,10 +59,13 @@ public:
     bool isPublic = false;
     bool isSystemTemplate = false;
     std::optional<int64_t> expectedDurationMinutes;
+    std::optional<QString> sessionClassification;
+    std::optional<QString> sessionIntensity;
     std::optional<DateTime> createdAt;
     std::optional<DateTime> updatedAt;
     std::optional<DateTime> deletedAt;
     std::optional<std::vector<TemplateDrillModel>> templateDrills;
+    std::optional<std::vector<TemplatePeriodModel>> matchTemplatePeriods;
 
     static SessionTemplateModel fromJson(const Json& row);
     // Optional keys are written only when set.

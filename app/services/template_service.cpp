@@ -8,7 +8,7 @@ namespace {
 
 #define KV_TEMPLATE_FIELDS                                                                                      \
     "id name description sport activity is_system_template is_public created_by_user_id expected_duration_minutes" \
-    " created_at updated_at"
+    " session_classification session_intensity created_at updated_at"
 
 const char* const kTemplateList =
     "query GET_TEMPLATES($userId: uuid!, $sport: String, $activity: String) { session_templates(where: {deleted_at:"
@@ -17,7 +17,8 @@ const char* const kTemplateList =
 const char* const kTemplateDetails =
     "query GET_TEMPLATE_DETAILS($templateId: uuid!) { session_templates_by_pk(id: $templateId) { " KV_TEMPLATE_FIELDS
     " template_drills(where: {deleted_at: {_is_null: true}}, order_by: {order_index: asc}) { id template_id name"
-    " planned_duration_minutes order_index created_at updated_at } } }";
+    " planned_duration_minutes order_index created_at updated_at } match_template_periods(where: {deleted_at: {_is_null:"
+    " true}}, order_by: {period_number: asc}) { id template_id period_name period_number planned_duration_minutes is_break } } }";
 const char* const kTemplateCreate =
     "mutation CREATE_TEMPLATE($name: String!, $description: String, $sport: String!, $activity: String!,"
     " $createdByUserId: uuid!, $isPublic: Boolean, $expectedDurationMinutes: Int, $sessionClassification: String,"
@@ -92,6 +93,13 @@ QCoro::Task<QString> TemplateService::createTemplate(SessionTemplateModel t) {
                 for (const char* k : {"id", "template_id", "created_at", "updated_at", "deleted_at"}) m.erase(k);
                 drills.push_back(std::move(m));
             }
+        Json periods = Json::array();
+        if (t.matchTemplatePeriods)
+            for (const auto& p : *t.matchTemplatePeriods) {
+                Json m = p.toJson();
+                for (const char* k : {"id", "template_id"}) m.erase(k);
+                periods.push_back(std::move(m));
+            }
         Json vars = {{"name", t.name.toStdString()},
                      {"description", svc::orNull(t.description)},
                      {"sport", t.sport.toStdString()},
@@ -99,8 +107,10 @@ QCoro::Task<QString> TemplateService::createTemplate(SessionTemplateModel t) {
                      {"createdByUserId", t.createdByUserId.toStdString()},
                      {"isPublic", t.isPublic},
                      {"expectedDurationMinutes", svc::orNull(t.expectedDurationMinutes)},
+                     {"sessionClassification", svc::orNull(t.sessionClassification)},
+                     {"sessionIntensity", svc::orNull(t.sessionIntensity)},
                      {"drills", std::move(drills)},
-                     {"periods", Json::array()}};
+                     {"periods", std::move(periods)}};
         QueryResult r = co_await svc::mutate(QString::fromLatin1(kTemplateCreate), std::move(vars), std::nullopt);
         svc::throwOnError(r, templateText("Error creating template: "));
         const Json* row = svc::field(r.data, "insert_session_templates_one");

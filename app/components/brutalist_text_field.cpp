@@ -1,0 +1,163 @@
+#include "app/components/brutalist_text_field.h"
+
+#include "app/components/brutalist_style.h"
+#include "app/components/kv_label.h"
+#include "app/components/text_controller.h"
+#include "app/design_system/kv_paint.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+TextStyle brutalistFieldInput() { return KvTheme::sans(14, 500, {}, 1.3); }
+
+// Keeps only what the field's input filters let through.
+QString brutalistFieldFiltered(QString text, bool digitsOnly, std::optional<int> maxLength) {
+    if (digitsOnly) text.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (maxLength && text.size() > *maxLength) text.truncate(*maxLength);
+    return text;
+}
+
+} // namespace
+
+BrutalistTextField::BrutalistTextField(TextController* controller, Options options, QWidget* parent)
+    : KvWidget(parent), controller_(controller ? controller : new TextController(QString(), this)), options_(std::move(options)),
+      box_(new QWidget(this)), message_(new KvLabel(QString(), KvTheme::sans(11, 600, {}, 1.3, 0.3), KvColor::red, this)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(box_);
+    column->addWidget(message_);
+    message_->setMaxLines(0);
+    message_->setReadableOn(KvColor::surface);
+    message_->hide();
+
+    auto* inner = new QVBoxLayout(box_);
+    inner->setContentsMargins(14, 12, 14, 12);
+    const int lineH = int(std::ceil(KvText::lineHeight(brutalistFieldInput())));
+    const QFont font = brutalistFieldInput().font();
+    if (options_.lines <= 1) {
+        line_ = new QLineEdit(box_);
+        line_->setFrame(false);
+        line_->setFont(font);
+        line_->setTextMargins(0, 0, 0, 0);
+        line_->setFixedHeight(lineH);
+        line_->setText(controller_->text());
+        if (options_.hint) line_->setPlaceholderText(*options_.hint);
+        if (options_.maxLength) line_->setMaxLength(*options_.maxLength);
+        if (options_.digitsOnly)
+            line_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line_));
+        if (options_.keyboardType == KeyboardType::number) line_->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (syncing_) return;
+            syncing_ = true;
+            controller_->setText(t);
+            syncing_ = false;
+        });
+        connect(line_, &QLineEdit::returnPressed, this, &BrutalistTextField::submitted);
+        line_->installEventFilter(this);
+        inner->addWidget(line_);
+    } else {
+        multi_ = new QPlainTextEdit(box_);
+        multi_->setFrameShape(QFrame::NoFrame);
+        multi_->setFont(font);
+        multi_->document()->setDocumentMargin(0);
+        multi_->setFixedHeight(lineH * options_.lines + 2);
+        multi_->setPlainText(controller_->text());
+        if (options_.hint) multi_->setPlaceholderText(*options_.hint);
+        multi_->setTabChangesFocus(true);
+        multi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
+            if (syncing_) return;
+            QString t = multi_->toPlainText();
+            const QString kept = brutalistFieldFiltered(t, options_.digitsOnly, options_.maxLength);
+            syncing_ = true;
+            if (kept != t) {
+                multi_->setPlainText(kept);
+                multi_->moveCursor(QTextCursor::End);
+            }
+            controller_->setText(kept);
+            syncing_ = false;
+        });
+        multi_->installEventFilter(this);
+        inner->addWidget(multi_);
+    }
+    connect(controller_, &TextController::textChanged, this, [this](const QString& t) {
+        if (syncing_) return;
+        syncing_ = true;
+        if (line_ && line_->text() != t) line_->setText(t);
+        if (multi_ && multi_->toPlainText() != t) multi_->setPlainText(t);
+        syncing_ = false;
+    });
+    setFocusProxy(editor());
+    restyle();
+}
+
+QWidget* BrutalistTextField::editor() const { return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(multi_); }
+
+QString BrutalistTextField::text() const { return controller_->text(); }
+
+void BrutalistTextField::setEditable(bool editable) {
+    if (line_) line_->setReadOnly(!editable);
+    if (multi_) multi_->setReadOnly(!editable);
+}
+
+bool BrutalistTextField::validate() {
+    error_ = options_.validator ? options_.validator(text()) : std::nullopt;
+    refresh();
+    return !error_;
+}
+
+QColor BrutalistTextField::borderColor() const {
+    if (error_) return options_.errorColor.value_or(tokens().red);
+    if (focused_) return BrutalistStyle::accent();
+    return KorvaneTheme::getBorderColor(this);
+}
+
+double BrutalistTextField::borderWidth() const { return focused_ ? 2 : 1; }
+
+bool BrutalistTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor()) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            focused_ = event->type() == QEvent::FocusIn;
+            update();
+        }
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+void BrutalistTextField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(box_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    KvPaint::box(p, r, BrutalistStyle::kRadius, tokens().color(options_.fill), borderColor(), borderWidth());
+}
+
+void BrutalistTextField::themeChanged() { restyle(); }
+
+void BrutalistTextField::restyle() {
+    const KvTokens& t = tokens();
+    KvFieldStyle::styleEditor(editor(), t, t.ink, t.readable(t.inkMuted, t.color(options_.fill)));
+    refresh();
+}
+
+void BrutalistTextField::refresh() {
+    message_->setVisible(error_.has_value());
+    message_->setText(error_.value_or(QString()));
+    if (options_.errorColor) message_->setFixedColor(tokens().readable(*options_.errorColor, tokens().surface));
+    updateGeometry();
+    update();
+}
+
+} // namespace kv
