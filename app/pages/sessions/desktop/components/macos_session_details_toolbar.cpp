@@ -12,6 +12,7 @@
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
 #include "app/pages/sessions/desktop/components/macos_edit_session_dialog.h"
+#include "app/pages/sessions/desktop/components/save_template_sheet.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
@@ -222,7 +223,9 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
         return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
     };
     o.metricVisibility = &MetricVisibilitySheetStandIn::show;
-    o.saveTemplate = [](const SessionModel& session) -> QWidget* { return new SaveTemplateSheetStandIn(session); };
+    o.saveTemplate = [](const SessionModel& session, const SessionPageNavigation& navigation) -> QWidget* {
+        return new SaveTemplateSheet(session, navigation);
+    };
     o.importGps = &ImportGpsDataSheetStandIn::show;
     return o;
 }
@@ -419,8 +422,9 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::showMetricVisibility(QPointer<MacO
 QCoro::Task<void> MacOSSessionDetailsToolbar::showSaveTemplate(QPointer<MacOSSessionDetailsToolbar> self) {
     if (!self || !self->openers_.saveTemplate) co_return;
     const SessionModel session = *self->session_;
+    const SessionPageNavigation navigation = self->navigation_;
     auto builder = self->openers_.saveTemplate;
-    auto shown = AdaptiveSheet::show<bool>(self, [builder, session] { return builder(session); });
+    auto shown = AdaptiveSheet::show<bool>(self, [builder, session, navigation] { return builder(session, navigation); });
     co_await std::move(shown);
 }
 

@@ -38,7 +38,7 @@ public:
             thresholdEditor;
         std::function<QCoro::Task<void>(const QWidget*, QString sessionId, QString userId)> metricVisibility;
         // The save-as-template sheet's content.
-        std::function<QWidget*(const SessionModel&)> saveTemplate;
+        std::function<QWidget*(const SessionModel&, const SessionPageNavigation&)> saveTemplate;
         // True when data was imported.
         std::function<QCoro::Task<std::optional<bool>>(const QWidget*, QString sessionId)> importGps;
     };

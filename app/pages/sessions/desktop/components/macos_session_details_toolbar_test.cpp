@@ -2,11 +2,13 @@
 // open, the more-actions menu, the import and delete actions, and the three recalculation and
 // segmentation flows over seeded rows and their cached GPS points.
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/pages/sessions/desktop/components/save_template_sheet.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 
 #include "app/components/components_test_window.h"
+#include "app/components/brutalist_secondary_button.h"
 #include "app/components/export_dialog.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
@@ -336,11 +338,11 @@ TEST_F(SessionDetailsToolbarTest, TheMoreMenuFollowsTheTemplatesFlagAndRunsItsEn
     toolbar->showMoreActionsMenu();
     toolbar->moreActionsMenu()->choose("template");
     test::settle(4);
-    auto* sheet = shown<SaveTemplateSheetStandIn>("saveTemplateSheet");
+    auto* sheet = shown<SaveTemplateSheet>("saveTemplateSheet");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->sessionId(), tq(sessionA));
+    EXPECT_EQ(sheet->session().id, tq(sessionA));
     snapshots("session_toolbar_template_sheet", sheet);
-    toolbarClick(sheet->secondaryButton());
+    toolbarClick(sheet->cancelButton());
     ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }));
 
     // With the flag off the menu starts with START TRACKING.

@@ -168,15 +168,6 @@ QCoro::Task<void> MetricVisibilitySheetStandIn::show(const QWidget* context, QSt
     co_await std::move(shown);
 }
 
-SaveTemplateSheetStandIn::SaveTemplateSheetStandIn(const SessionModel& session, QWidget* parent)
-    : KvDialog(QStringLiteral("Save as template"),
-               KvDialog::body(standInText(QStringLiteral("Saving a session as a template is not available here yet."))),
-               {.width = 420, .secondary = KvDialogAction{QStringLiteral("CLOSE")}}, parent),
-      sessionId_(session.id.value_or(QString())) {
-    setObjectName(QStringLiteral("saveTemplateSheet"));
-    connect(this, &KvDialog::secondaryPressed, this, [this] { closeRouteOf(this); });
-}
-
 QCoro::Task<std::optional<bool>> ImportGpsDataSheetStandIn::show(const QWidget* context, QString sessionId) {
     KvDialog* dialog = standInNotice(QStringLiteral("Import GPS data"), QStringLiteral("Importing GPS files is not available here yet."),
                                      "importGpsDataSheet");

@@ -51,17 +51,6 @@ struct MetricVisibilitySheetStandIn {
     static QCoro::Task<void> show(const QWidget* context, QString sessionId, QString userId);
 };
 
-// The save-as-template sheet of a session.
-class SaveTemplateSheetStandIn : public KvDialog {
-    Q_OBJECT
-public:
-    explicit SaveTemplateSheetStandIn(const SessionModel& session, QWidget* parent = nullptr);
-    QString sessionId() const { return sessionId_; }
-
-private:
-    QString sessionId_;
-};
-
 // The GPS import sheet; completes with true only when data was imported (never, here).
 struct ImportGpsDataSheetStandIn {
     static QCoro::Task<std::optional<bool>> show(const QWidget* context, QString sessionId);
