@@ -16,6 +16,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -319,13 +320,13 @@ void MacOSSessionDetailsPage::refresh() {
     container_.invalidate(sessionProvider);
     container_.invalidate(sessionContextProvider(sessionId_));
     container_.invalidate(sessionDataProvider(sessionId_));
+    container_.invalidate(allSessionDataProvider(sessionId_));
     container_.invalidate(sessionPodDataProvider(sessionId_));
 }
 
 bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_->isHidden(); }
 
 SessionSectionStandIn* MacOSSessionDetailsPage::standIn(const QString& key) const {
-    if (key == QLatin1String("analytics")) return analytics_;
     if (key == QLatin1String("events")) return events_;
     auto it = slotStandIns_.find(key);
     return it == slotStandIns_.end() ? nullptr : it->second;
@@ -369,7 +370,8 @@ void MacOSSessionDetailsPage::showState(View view) {
         content_->deleteLater();
         content_ = nullptr;
         playerList_ = nullptr;
-        analytics_ = events_ = nullptr;
+        analytics_ = nullptr;
+        events_ = nullptr;
         slotStandIns_.clear();
         tabs_ = nullptr;
         tabBar_ = nullptr;
@@ -498,8 +500,11 @@ void MacOSSessionDetailsPage::buildContent() {
 
     QVBoxLayout* analytics = nullptr;
     tabs_->addWidget(scrollingTab(analyticsRefresh_, analytics));
-    analytics_ = new SessionSectionStandIn(QStringLiteral("TEAM ANALYTICS"), [this] { toggleSection(QStringLiteral("analytics")); },
-                                           isSectionCollapsed("analytics"));
+    const AsyncValue<SessionModel> context = container_.read(sessionContextProvider(sessionId_));
+    const SessionModel* session = context.valueOrNull();
+    analytics_ = new MacOSTeamAnalyticsSection(
+        container_, sessionId_, session ? session->user_id.value_or(QString()) : QString(), isSectionCollapsed("analytics"),
+        [this] { toggleSection(QStringLiteral("analytics")); }, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
     events_ = new SessionSectionStandIn(QStringLiteral("EVENTS"), [this] { toggleSection(QStringLiteral("events")); },
                                         isSectionCollapsed("events"));
     analytics->addWidget(analytics_);

@@ -19,6 +19,7 @@ class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
 class MacOSSessionMetricsGrid;
+class MacOSTeamAnalyticsSection;
 class SessionModel;
 class SessionSectionStandIn;
 
@@ -54,7 +55,8 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
-    // The stand-in of a section not built yet, by key (structure, metrics, analytics, events),
+    MacOSTeamAnalyticsSection* teamAnalytics() const { return analytics_; }
+    // The stand-in of a section not built yet, by key (structure, events),
     // or of "toolbar", "info" and "hero"; null when not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
@@ -101,7 +103,7 @@ private:
     AdaptiveRefreshIndicator* playersRefresh_ = nullptr;
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
-    SessionSectionStandIn* analytics_ = nullptr;
+    MacOSTeamAnalyticsSection* analytics_ = nullptr;
     SessionSectionStandIn* events_ = nullptr;
     std::map<QString, SessionSectionStandIn*> slotStandIns_;
 

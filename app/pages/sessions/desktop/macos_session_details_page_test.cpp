@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -130,7 +131,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     page->toggleSection("events");
     EXPECT_TRUE(page->isSectionCollapsed("events"));
     EXPECT_TRUE(page->standIn("events")->isCollapsed());
-    EXPECT_FALSE(page->standIn("analytics")->isCollapsed());
+    EXPECT_FALSE(page->teamAnalytics()->isCollapsed());
     // A click on a section's header toggles it.
     SessionSectionStandIn* structure = page->standIn("structure");
     QTest::mouseClick(structure, Qt::LeftButton, {}, QPoint(20, 20));
@@ -146,7 +147,10 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     EXPECT_EQ(page->currentTab(), 0);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(200, 20));
     EXPECT_EQ(page->currentTab(), 1);
-    EXPECT_TRUE(page->standIn("analytics")->isVisibleTo(page));
+    // No rows and no segments: the team analytics show nothing.
+    ASSERT_NE(page->teamAnalytics(), nullptr);
+    EXPECT_EQ(page->teamAnalytics()->shown(), MacOSTeamAnalyticsSection::Shown::nothing);
+    EXPECT_FALSE(page->teamAnalytics()->isVisibleTo(page));
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(page->currentTab(), 0);
