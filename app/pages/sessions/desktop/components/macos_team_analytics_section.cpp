@@ -348,6 +348,7 @@ QWidget* MacOSTeamAnalyticsSection::buildPills(const std::vector<QString>& title
     row->adjustSize();
     auto* scroll = new KvScrollArea(row, Qt::Horizontal, parent);
     scroll->setObjectName(QStringLiteral("segmentPillsScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // the pills take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(row->sizeHint().height());

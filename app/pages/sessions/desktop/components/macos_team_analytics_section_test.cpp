@@ -298,6 +298,15 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     test::settle(4);
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->width(), 200); // held at the least width
     snapshots("team_analytics_1024x768");
+    // The bars take the other theme's tone.
+    manager->setMode(ThemeMode::light);
+    manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+    test::settle(2);
+    EXPECT_EQ(section->barChart()->data().front().color, KvTokens::light().blue);
+    manager->setMode(ThemeMode::dark);
+    manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+    test::settle(2);
+    EXPECT_EQ(section->barChart()->data().front().color, KvTokens::dark().blue);
     window->resize(1500, 900);
     test::settle(4);
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->width(), 236); // three columns
@@ -373,6 +382,20 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
     // The titles come on their own: the pills follow when they arrive.
     ASSERT_TRUE(test::waitUntil([&] { return section->segmentPills().size() == 3; }, 15000));
     EXPECT_EQ(analyticsPills(section), QStringList({"FULL SESSION*", "FIRST HALF", "DAN ONLY"}));
+
+    // Tab walks the header, the pills, the metric tabs, the chart (it scrolls sideways), the
+    // leaderboard items, the table toggle.
+    section->header()->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order.mid(0, 12), QStringList({"teamAnalyticsHeader", "segmentPill:FULL SESSION", "segmentPill:FIRST HALF", "segmentPill:DAN ONLY",
+                                             "metricTab:DISTANCE", "metricTab:DISTANCE/MIN", "metricTab:IMPACTS", "metricTab:TOP SPEED",
+                                             "", "leaderboardItem:1", "leaderboardItem:2", "leaderboardItem:3"}))
+        << order.join(", ").toStdString();
+    EXPECT_TRUE(order.contains("analyticsSectionHeader")) << order.join(", ").toStdString();
 
     analyticsClick(section->segmentPills()[1]);
     EXPECT_EQ(c->read(analyticsSegmentSelectionProvider(analyticsQ(sessionA))), std::optional<QString>("First half"));
@@ -504,6 +527,31 @@ TEST_F(TeamAnalyticsSectionTest, StartsCollapsedWhenTheHostSaysSo) {
     QTest::keyClick(section->header(), Qt::Key_Return);
     ASSERT_TRUE(showsContent());
     EXPECT_FALSE(collapsed);
+}
+
+TEST_F(TeamAnalyticsSectionTest, SixPlayersSharingTheTopValueListFiveInRowOrder) {
+    QStringList ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = "8a000000-0000-4000-8000-00000000000" + std::to_string(i);
+        insertRow("players", {{"id", id}, {"first_name", "Tied"}, {"last_name", std::string(1, char('A' + i))}, {"coach_id", coachA},
+                              {"is_managed", true}});
+        insertRow("session_players", {{"session_id", sessionB}, {"player_id", id}});
+        insertRow("session_data", {{"session_id", sessionB}, {"player_id", id}, {"full_or_drill", "FULL"}, {"total_distance_m", 1000}});
+        ids << analyticsQ(id);
+    }
+    open(sessionB, 1024, 768);
+    ASSERT_TRUE(showsContent());
+    EXPECT_EQ(section->header()->countText(), "6 PLAYERS");
+    ASSERT_NE(section->barChart(), nullptr);
+    EXPECT_EQ(section->barChart()->data().size(), 6u);
+    EXPECT_EQ(section->barChart()->barRect(0, 600).width(), 16);
+    auto* distance = analyticsCard(section, "DISTANCE");
+    ASSERT_NE(distance, nullptr);
+    ASSERT_EQ(distance->items().size(), 5);
+    // The five listed are the first five rows as delivered: no other key decides.
+    const auto rows = c->read(segmentFilteredSessionDataProvider(analyticsQ(sessionB))).requireValue();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(distance->items()[i]->entry().playerId, rows[size_t(i)].player_id.value_or(QString())) << i;
+    for (auto* item : distance->items()) EXPECT_EQ(item->valueText(), "1000 m");
 }
 
 TEST(TeamAnalyticsFigures, MeansSumsWidthsAndRankings) {

@@ -270,9 +270,9 @@ public:
     }
 };
 
-TextStyle cardTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 1.2}); }
+TextStyle cardTitleStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 1.0}); }
 TextStyle cardBadgeStyle() {
-    return KvTheme::monoStyle({.fontSize = 9, .fontWeight = 700, .letterSpacing = 0.6, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
+    return KvTheme::monoStyle({.fontSize = 9, .fontWeight = 700, .letterSpacing = 0, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
 }
 
 } // namespace
@@ -309,18 +309,18 @@ void LeaderboardCard::paintEvent(QPaintEvent*) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, t.surface, t.line);
     const QRect h = head_->geometry();
     const QColor tone = t.color(color_);
-    const QRectF iconBox(h.left(), h.top() + (h.height() - 26) / 2.0, 26, 26);
+    const QRectF iconBox(h.left(), h.top() + (h.height() - 24) / 2.0, 24, 24);
     KvPaint::box(p, iconBox, 4, mixColor(t.surface, tone, 0.15));
     paintKvIcon(p, iconBox, icon_, 16, t.readable(tone, mixColor(t.surface, tone, 0.15), 3.0));
 
-    const double badgeW = measuredWidth(this, cardBadgeStyle(), averageText_) + 14;
+    const double badgeW = measuredWidth(this, cardBadgeStyle(), averageText_) + 10;
     const QRectF badge(h.right() + 1 - badgeW, h.top() + (h.height() - 22) / 2.0, badgeW, 22);
     const QColor badgeFill = t.raised;
     KvPaint::box(p, badge, 3, badgeFill, t.line);
     KvText::draw(p, badge, cardBadgeStyle().copyWith({.color = t.readable(t.inkMuted, badgeFill)}), averageText_,
                  {.alignment = Qt::AlignCenter, .textScale = scale});
-    const double x = iconBox.right() + 10;
-    KvText::draw(p, QRectF(x, h.top(), std::max(0.0, badge.left() - 8 - x), h.height()), cardTitleStyle().copyWith({.color = t.ink}), title_,
+    const double x = iconBox.right() + 8;
+    KvText::draw(p, QRectF(x, h.top(), std::max(0.0, badge.left() - 6 - x), h.height()), cardTitleStyle().copyWith({.color = t.ink}), title_,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
     KvPaint::hline(p, 1, width() - 1, h.bottom() + 2, t.line);
 }
