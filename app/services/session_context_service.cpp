@@ -24,13 +24,16 @@ const char* const kCtxSessionSelection =
     " player_pod_assignments(where: {unassigned_at: {_is_null: true}}, order_by: {assigned_at: asc}) { id player_id"
     " pod_id assigned_at notes session_id pod { id name device_serial firmware_version battery_percentage"
     " last_synced } player { " KV_CTX_PLAYER " } }"
-    " session_events(order_by: {event_time_seconds: asc}) { id event_type event_time_seconds player_id description"
-    " severity created_at player { id user { id name surname } } }"
+    " session_events(order_by: {event_time_seconds: asc}) { id event_type event_time_seconds drill_id period_id"
+    " player_id description severity created_at player { id user { id name surname } } drill { id session_id name"
+    " planned_duration_minutes order_index } period { id session_id period_name period_number"
+    " planned_duration_minutes } }"
     " session_data_aggregate(where: {drill_id: {_is_null: true}}) { aggregate { count sum { player_load"
     " total_distance_m } max { max_speed_ms } } }";
 const char* const kCtxStructureSelection =
     " session_drills(where: {deleted_at: {_is_null: true}}, order_by: {order_index: asc}) { id session_id name"
-    " planned_duration_minutes order_index drill_category intensity_level drill_status started_at completed_at }"
+    " description planned_duration_minutes order_index drill_category intensity_level drill_status started_at"
+    " completed_at }"
     " session_match_periods(where: {deleted_at: {_is_null: true}}, order_by: {period_number: asc}) { id session_id"
     " period_name period_number planned_duration_minutes is_break period_status started_at completed_at }";
 #undef KV_CTX_PLAYER
@@ -155,7 +158,7 @@ QCoro::Task<SessionModel> SessionContextService::readSession(QString sessionId, 
     try {
         QString document = ctxText(withStructure ? "query GetSessionWithStructure" : "query GetSessionWithContext") +
                            ctxText("($session_id: uuid!) { sessions_by_pk(id: $session_id) { ") +
-                           ctxText(kCtxSessionSelection) + (withStructure ? ctxText(kCtxStructureSelection) : QString()) +
+                           ctxText(kCtxSessionSelection) + ctxText(kCtxStructureSelection) +
                            ctxText(" } }");
         Json vars = {{"session_id", ctxId(sessionId)}};
         QueryResult r = co_await svc::query(std::move(document), std::move(vars));

@@ -20,11 +20,11 @@ using PodAssignmentMap = std::vector<std::pair<QString, QString>>;
 // pod sync log; and the copy of a session. Stateless: make one wherever it is needed.
 class SessionContextService {
 public:
-    // The session with its segments, teams (with their active members), players, current pod
-    // assignments, events and the full-session rollup. Throws "Session not found: <id>".
+    // The session with its drills and match periods, segments, teams (with their active
+    // members), players, current pod assignments, events (with their player, drill and period)
+    // and the full-session rollup. Throws "Session not found: <id>".
     QCoro::Task<SessionModel> getSessionWithContext(QString sessionId);
-    // The same with the session's drills and match periods (what copies and the drill mapper
-    // work from).
+    // The same read under its own operation name (what copies and the drill mapper send).
     QCoro::Task<SessionModel> getSessionWithStructure(QString sessionId);
     QCoro::Task<std::vector<SessionTeamModel>> getSessionTeams(QString sessionId);
     // Every assignment of the session, ended ones included, oldest first.

@@ -48,14 +48,16 @@ protected:
         insertRow("player_pod_assignments", {{"session_id", sessionA}, {"player_id", playerA2}, {"pod_id", podA},
                                              {"assigned_at", "2026-03-03T08:00:00Z"}, {"source_filename", "old.bin"},
                                              {"unassigned_at", "2026-03-03T08:30:00Z"}});
-        insertRow("session_events", {{"session_id", sessionA}, {"event_type", "goal"}, {"event_time_seconds", 30}});
+        const std::string rondo = seedDrill("Rondo", 1, {{"description", "Keep the ball"}});
+        insertRow("session_events", {{"session_id", sessionA}, {"event_type", "goal"}, {"event_time_seconds", 30},
+                                     {"drill_id", rondo}});
         insertRow("session_segments", {{"session_id", sessionA}, {"title", "Warm-up"}, {"start", 0}, {"end", 20}});
         insertRow("session_segments", {{"session_id", sessionA}, {"title", "Gone"}, {"start", 20}, {"end", 30},
                                        {"deleted_at", "2026-03-04T00:00:00Z"}});
         insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"total_distance_m", 5000},
                                    {"player_load", 300}, {"max_speed_ms", 8.5}});
         insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA2}, {"total_distance_m", 900},
-                                   {"max_speed_ms", 9.5}, {"drill_id", seedDrill("Rondo", 1)}});
+                                   {"max_speed_ms", 9.5}, {"drill_id", rondo}});
     }
     std::string seedDrill(const std::string& name, int order, const Json& extra = Json::object()) {
         Json d = {{"id", QUuidText()}, {"session_id", sessionA}, {"name", name}, {"planned_duration_minutes", 10},
@@ -70,6 +72,11 @@ protected:
 
 TEST_F(SessionContextServiceTest, ContextReadCarriesCurrentContextOnly) {
     seedContext();
+    const std::string halfTime = insertRow("session_match_periods",
+                                           {{"id", QUuidText()}, {"session_id", sessionA}, {"period_name", "Half time"},
+                                            {"period_number", 2}, {"planned_duration_minutes", 15}, {"is_break", true}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "timeout"}, {"event_time_seconds", 2700},
+                                 {"period_id", halfTime}});
     SessionModel s = run(service.getSessionWithContext(q(sessionA)));
     EXPECT_EQ(s.name, "Tuesday");
     ASSERT_TRUE(s.session_teams && s.session_teams->size() == 1);
@@ -83,11 +90,20 @@ TEST_F(SessionContextServiceTest, ContextReadCarriesCurrentContextOnly) {
     EXPECT_EQ(s.player_pod_assignments->front().pod->batteryPercentage, 80);
     ASSERT_EQ(s.session_segments->size(), 1u);
     EXPECT_EQ(s.session_segments->front().title, "Warm-up");
-    EXPECT_EQ(s.session_events->size(), 1u);
     EXPECT_EQ(s.aggregate_row_count, 1); // one full-session row; the drill row does not count
     EXPECT_DOUBLE_EQ(s.aggregate_distance_m.value_or(0), 5000);
     EXPECT_DOUBLE_EQ(s.aggregate_max_speed_ms.value_or(0), 8.5);
-    EXPECT_FALSE(s.session_drills.has_value());
+    // The structure comes with the context: the details page shows it from this read.
+    ASSERT_TRUE(s.session_drills.has_value());
+    ASSERT_EQ(s.session_drills->size(), 1u);
+    EXPECT_EQ(s.session_drills->front().description, "Keep the ball");
+    ASSERT_TRUE(s.session_match_periods.has_value());
+    ASSERT_EQ(s.session_match_periods->size(), 1u);
+    EXPECT_TRUE(s.session_match_periods->front().isBreak);
+    // Each event carries its drill or period.
+    ASSERT_EQ(s.session_events->size(), 2u);
+    EXPECT_EQ(s.session_events->at(0).contextName(), "Drill: Rondo");
+    EXPECT_EQ(s.session_events->at(1).contextName(), "Period: Half time");
 
     SessionModel structured = run(service.getSessionWithStructure(q(sessionA)));
     ASSERT_TRUE(structured.session_drills.has_value());

@@ -13,9 +13,11 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
@@ -327,7 +329,6 @@ void MacOSSessionDetailsPage::refresh() {
 bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_->isHidden(); }
 
 SessionSectionStandIn* MacOSSessionDetailsPage::standIn(const QString& key) const {
-    if (key == QLatin1String("events")) return events_;
     auto it = slotStandIns_.find(key);
     return it == slotStandIns_.end() ? nullptr : it->second;
 }
@@ -371,6 +372,7 @@ void MacOSSessionDetailsPage::showState(View view) {
         content_ = nullptr;
         playerList_ = nullptr;
         analytics_ = nullptr;
+        structure_ = nullptr;
         events_ = nullptr;
         slotStandIns_.clear();
         tabs_ = nullptr;
@@ -505,8 +507,8 @@ void MacOSSessionDetailsPage::buildContent() {
     analytics_ = new MacOSTeamAnalyticsSection(
         container_, sessionId_, session ? session->user_id.value_or(QString()) : QString(), isSectionCollapsed("analytics"),
         [this] { toggleSection(QStringLiteral("analytics")); }, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
-    events_ = new SessionSectionStandIn(QStringLiteral("EVENTS"), [this] { toggleSection(QStringLiteral("events")); },
-                                        isSectionCollapsed("events"));
+    events_ = new MacOSSessionEventsSection(container_, sessionId_, isSectionCollapsed("events"),
+                                            [this] { toggleSection(QStringLiteral("events")); });
     analytics->addWidget(analytics_);
     analytics->addWidget(events_);
     analytics->addStretch(1);
@@ -534,7 +536,11 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     toolbarSlot_->layout()->setContentsMargins(16, 10, 16, 10);
     detailsFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
     detailsFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
-    standIn(QStringLiteral("structure"), QStringLiteral("STRUCTURE"), structureSlot_, [this] { toggleSection(QStringLiteral("structure")); });
+    structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),
+                                                  [this] { toggleSection(QStringLiteral("structure")); });
+    detailsFillSlot(structureSlot_, structure_);
+    // A session without drills and periods shows no structure, nor the space for it.
+    structureSlot_->setVisible(!structure_->isEmpty());
 }
 
 void MacOSSessionDetailsPage::onDataChanged() {
@@ -568,8 +574,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
 }
 
 void MacOSSessionDetailsPage::applyCollapsed() {
-    for (const auto& [key, section] : slotStandIns_)
-        if (key == QLatin1String("structure")) section->setCollapsed(isSectionCollapsed(key));
+    if (structure_) structure_->setCollapsed(isSectionCollapsed(QStringLiteral("structure")));
     if (metricsGrid_) metricsGrid_->setCollapsed(isSectionCollapsed(QStringLiteral("metrics")));
     if (playerList_) playerList_->setCollapsed(isSectionCollapsed(QStringLiteral("players")));
     if (analytics_) analytics_->setCollapsed(isSectionCollapsed(QStringLiteral("analytics")));

@@ -18,7 +18,9 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
+class MacOSSessionStructureSection;
 class MacOSTeamAnalyticsSection;
 class SessionModel;
 class SessionSectionStandIn;
@@ -55,9 +57,10 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
+    MacOSSessionStructureSection* structureSection() const { return structure_; }
+    MacOSSessionEventsSection* eventsSection() const { return events_; }
     MacOSTeamAnalyticsSection* teamAnalytics() const { return analytics_; }
-    // The stand-in of a section not built yet, by key (structure, events),
-    // or of "toolbar", "info" and "hero"; null when not shown.
+    // The stand-in of "toolbar" while it is not built; null when not shown.
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -104,7 +107,8 @@ private:
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
     MacOSTeamAnalyticsSection* analytics_ = nullptr;
-    SessionSectionStandIn* events_ = nullptr;
+    MacOSSessionStructureSection* structure_ = nullptr;
+    MacOSSessionEventsSection* events_ = nullptr;
     std::map<QString, SessionSectionStandIn*> slotStandIns_;
 
     ProviderSubscription contextWatch_;

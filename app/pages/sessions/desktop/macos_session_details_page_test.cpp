@@ -6,6 +6,8 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_events_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/auth_providers.h"
@@ -110,6 +112,9 @@ protected:
 };
 
 TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
+    insertRow("session_drills", {{"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 15}, {"order_index", 0},
+                                 {"drill_category", "technical"}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "water_break"}, {"event_time_seconds", 1200}});
     open(sessionA);
     EXPECT_EQ(firstView, MacOSSessionDetailsPage::View::loading);
     EXPECT_TRUE(firstTexts.contains("LOADING SESSION..."));
@@ -130,15 +135,16 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     EXPECT_FALSE(page->isSectionCollapsed("players"));
     page->toggleSection("events");
     EXPECT_TRUE(page->isSectionCollapsed("events"));
-    EXPECT_TRUE(page->standIn("events")->isCollapsed());
+    EXPECT_TRUE(page->eventsSection()->isCollapsed());
     EXPECT_FALSE(page->teamAnalytics()->isCollapsed());
     // A click on a section's header toggles it.
-    SessionSectionStandIn* structure = page->standIn("structure");
-    QTest::mouseClick(structure, Qt::LeftButton, {}, QPoint(20, 20));
+    MacOSSessionStructureSection* structure = page->structureSection();
+    ASSERT_EQ(structure->title(), "TRAINING DRILLS");
+    QTest::mouseClick(structure->header(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_TRUE(page->isSectionCollapsed("structure"));
     EXPECT_TRUE(structure->isCollapsed());
-    structure->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(structure, Qt::Key_Return);
+    structure->header()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(structure->header(), Qt::Key_Return);
     EXPECT_FALSE(page->isSectionCollapsed("structure"));
 
     // Tabs by click and by arrow keys.
@@ -151,6 +157,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     ASSERT_NE(page->teamAnalytics(), nullptr);
     EXPECT_EQ(page->teamAnalytics()->shown(), MacOSTeamAnalyticsSection::Shown::nothing);
     EXPECT_FALSE(page->teamAnalytics()->isVisibleTo(page));
+    EXPECT_TRUE(page->eventsSection()->isVisibleTo(page));
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Left);
     EXPECT_EQ(page->currentTab(), 0);
@@ -213,6 +220,8 @@ TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
     EXPECT_TRUE(page->showsSidePanel());
+    // Without drills or periods the structure takes no room.
+    EXPECT_FALSE(page->structureSection()->isVisibleTo(page));
     window->snapshots("session_details_1024");
     window->window->resize(899, 700);
     test::settle(5);
@@ -285,6 +294,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     c->overrideWith(sessionDataProvider(QString::fromStdString(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
                         return detailsRowsFailingOnce(std::move(r), QString());
                     }));
+    insertRow("session_drills", {{"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 15}, {"order_index", 0}});
     open(sessionA);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "error"; }, 15000));
@@ -294,7 +304,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     EXPECT_EQ(notice->title().value_or(QString()), "Could not load session metrics");
     EXPECT_EQ(notice->message(), "rows offline");
     EXPECT_EQ(notice->tone(), EmptyStateTone::warning);
-    EXPECT_TRUE(page->standIn("structure")->isVisibleTo(page));
+    EXPECT_TRUE(page->structureSection()->isVisibleTo(page));
     EXPECT_TRUE(page->playerList()->isVisibleTo(page));
     window->snapshots("session_details_rows_error_1400");
     QTest::mouseClick(child("detailsDataRetry"), Qt::LeftButton);

@@ -1,10 +1,10 @@
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 
 #include "app/components/kv_button_base.h"
+#include "app/pages/sessions/desktop/components/collapsible_section_header.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/number_format.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,60 +16,6 @@ namespace kv {
 namespace {
 
 TextStyle collapsibleTitleStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.2}); }
-TextStyle collapsibleCountStyle() {
-    return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
-}
-
-// The folding header: chevron, title, "·" and count.
-class CollapsibleSectionHeader : public KvButtonBase {
-public:
-    CollapsibleSectionHeader(QString title, std::optional<int> count, QWidget* parent)
-        : KvButtonBase(parent), title_(std::move(title)), count_(count), turn_(new KvTween(this, 150)) {
-        setObjectName(QStringLiteral("collapsibleHeader:") + title_);
-        setAccessibleName(title_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFolded(bool folded) { turn_->setOn(folded); }
-    QSize sizeHint() const override {
-        const KvText::Options o{.textScale = textScale()};
-        double w = 22 + KvText::measure(collapsibleTitleStyle(), title_, KvText::kUnbounded, o).width() + 4;
-        if (count_)
-            w += 18 + KvText::measure(collapsibleCountStyle(), numToString(static_cast<long long>(*count_)), KvText::kUnbounded, o).width();
-        return QSize(int(std::ceil(w)), 30);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
-        p.save();
-        p.translate(8, height() / 2.0);
-        p.rotate(-90.0 * turn_->value());
-        paintKvIcon(p, QRectF(-8, -8, 16, 16), KvIcon::material(MaterialIcons::expandMore), 16, t.readable(t.inkSubtle, t.surface, 3.0));
-        p.restore();
-        double x = 22;
-        const auto text = [&](const TextStyle& style, const QString& s, const QColor& c) {
-            const double w = std::ceil(KvText::measure(style, s, KvText::kUnbounded, o).width()) + 1;
-            KvText::draw(p, QRectF(x, 0, w, height()), style.copyWith({.color = c}), s, o);
-            x += w + 6;
-        };
-        text(collapsibleTitleStyle(), title_, t.readable(t.inkSubtle, t.surface));
-        if (count_) {
-            text(collapsibleTitleStyle(), QStringLiteral("·"), t.readable(t.lineStrong, t.surface));
-            text(collapsibleCountStyle(), numToString(static_cast<long long>(*count_)),
-                 t.readable(*count_ > 0 ? t.ink : t.inkMuted, t.surface));
-        }
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, t.accent);
-    }
-
-private:
-    QString title_;
-    std::optional<int> count_;
-    KvTween* turn_;
-};
 
 // The action label at the header's right end, in the accent colour.
 class CollapsibleSectionAction : public KvButtonBase {

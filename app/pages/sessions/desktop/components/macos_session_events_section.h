@@ -1,0 +1,67 @@
+#pragma once
+// The timed events of a session (injuries, substitutions, breaks, ...) on the TEAM ANALYTICS tab
+// of the session details page, listed by time under a header that folds the list. Read-only.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/session_event_model.h"
+#include "platform/state/provider.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class CollapsibleSectionHeader;
+class SessionSectionListBox;
+
+class MacOSSessionEventsSection : public KvWidget {
+    Q_OBJECT
+public:
+    // How a kind of event is drawn; the colours are the same in both themes.
+    struct KindStyle {
+        QString label; // "Water Break"
+        QColor color;
+        char32_t icon = 0; // a Material glyph
+    };
+
+    MacOSSessionEventsSection(ProviderContainer& container, QString sessionId, bool isCollapsed,
+                              std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
+    ~MacOSSessionEventsSection() override;
+
+    static KindStyle kindStyle(SessionEventType type);
+    static QColor severityColor(EventSeverity severity);
+    // A copy ordered by time, earliest first (events at the same second keep their order).
+    static std::vector<SessionEventModel> sortedByTime(const std::vector<SessionEventModel>& events);
+
+    QString sessionId() const { return sessionId_; }
+    // Something is shown: the session is loaded and has events.
+    bool isShown() const { return shown_; }
+    const std::vector<SessionEventModel>& events() const { return events_; }
+    bool isCollapsed() const { return collapsed_; }
+    void setCollapsed(bool collapsed);
+    CollapsibleSectionHeader* header() const { return header_; }
+    SessionSectionListBox* list() const { return list_; }
+    // The rows, in the order shown.
+    QList<QWidget*> rows() const;
+
+private:
+    void rebuild();
+
+    ProviderContainer& container_;
+    QString sessionId_;
+    std::function<void()> onToggle_;
+    bool collapsed_;
+    bool shown_ = false;
+    std::vector<SessionEventModel> events_;
+    QVBoxLayout* column_ = nullptr;
+    CollapsibleSectionHeader* header_ = nullptr;
+    SessionSectionListBox* list_ = nullptr;
+    ProviderSubscription contextWatch_;
+};
+
+} // namespace kv
