@@ -151,6 +151,7 @@ MacOSTeamAnalyticsSection::MacOSTeamAnalyticsSection(ProviderContainer& containe
     watches_.push_back(container_.listen(teamAnalyticsTableSetupProvider(sessionId_), again));
     watches_.push_back(container_.listen(speedUnitProvider, again));
     watches_.push_back(container_.listen(distanceUnitProvider, again));
+    watches_.push_back(container_.listen(useMacOSStylingProvider, again));
     rebuild();
 }
 
@@ -284,7 +285,7 @@ void MacOSTeamAnalyticsSection::rebuild() {
         body_ = buildBody(*session, rows, titles, data.isLoading());
         column_->addWidget(body_);
         body_->show();
-        shown_ = rows.empty() && !data.isLoading() ? Shown::noSegmentData : Shown::content;
+        shown_ = data.isLoading() ? Shown::reloading : rows.empty() ? Shown::noSegmentData : Shown::content;
         layoutLeaderboards();
         if (!focus.name.isEmpty())
             if (auto* w = body_->findChild<QWidget*>(focus.name)) w->setFocus(focus.ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
@@ -516,6 +517,7 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
     const TeamAnalyticsTableSetup setup = container_.read(teamAnalyticsTableSetupProvider(sessionId_));
     PlayertekMetricsViewStandIn::Input in;
     in.sessionId = sessionId_;
+    in.session = session;
     in.highlightMetrics = setup.profile.highlightMetrics;
     in.columns = setup.columns;
     in.allColumns = setup.profile.allColumns;

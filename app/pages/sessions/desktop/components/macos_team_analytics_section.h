@@ -30,8 +30,9 @@ class PlayertekMetricsViewStandIn;
 class MacOSTeamAnalyticsSection : public KvWidget {
     Q_OBJECT
 public:
-    // What the section shows.
-    enum class Shown { nothing, collapsed, noSegmentData, content };
+    // What the section shows (reloading: the header and pills over a spinner while the rows of a
+    // new choice load).
+    enum class Shown { nothing, collapsed, reloading, noSegmentData, content };
 
     MacOSTeamAnalyticsSection(ProviderContainer& container, QString sessionId, QString userId, bool isCollapsed,
                               std::function<void()> onToggleCollapse, std::function<void(const QString& playerId)> onOpenPlayer,

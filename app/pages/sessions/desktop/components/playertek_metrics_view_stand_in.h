@@ -5,6 +5,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
 
 #include <QString>
 #include <map>
@@ -22,6 +23,7 @@ class PlayertekMetricsViewStandIn : public KvWidget {
 public:
     struct Input {
         QString sessionId;
+        SessionModel session;
         std::vector<HighlightMetricDef> highlightMetrics;
         MetricColumns columns;
         MetricColumns allColumns;
