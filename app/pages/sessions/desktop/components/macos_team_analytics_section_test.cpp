@@ -13,6 +13,7 @@
 #include "app/providers/metric_selection.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
+#include "app/services/gps_cache_service.h"
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "app/components/kv_label_test_support.h"
@@ -21,6 +22,7 @@
 #include "platform/testing/test_output.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -105,6 +107,21 @@ QStringList analyticsPills(MacOSTeamAnalyticsSection* s) {
 }
 
 void analyticsClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+QCoro::Task<std::vector<SessionDataModel>> analyticsRowsOffline(Ref) {
+    throw std::runtime_error("rows offline");
+    co_return std::vector<SessionDataModel>{};
+}
+
+// The backend's cached points, held back until the gate opens.
+bool& analyticsGateOpen() {
+    static bool open = false;
+    return open;
+}
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> analyticsGatedPoints(QString rowId) {
+    while (!analyticsGateOpen()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_return co_await GpsCacheService::instance().loadGpsPointsFromCache(std::move(rowId));
+}
 
 // Ann, Ben, Cara and Dan are enrolled (Dan without data); Eve has a row but is no session player.
 // Ann and Ben have cached chart points; Cara has none. Dan has a drill row only.
@@ -437,6 +454,30 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
     ASSERT_TRUE(test::waitUntil([&] { return section->header()->countText() == "4 PLAYERS" && section->barChart(); }, 15000));
 }
 
+TEST_F(TeamAnalyticsSectionTest, WhileTheRowsOfANewChoiceLoadTheHeaderAndPillsStay) {
+    cachePoints(kAnalyticsAnnRow, 5.0);
+    segment("First half", 0, 50);
+    analyticsGateOpen() = false;
+    c->overrideWith(cachedChartPointsLoaderProvider,
+                    Provider<CachedChartPointsLoader>([](Ref&) -> CachedChartPointsLoader { return &analyticsGatedPoints; }, Lifetime::keepAlive));
+    open(sessionA);
+    ASSERT_TRUE(showsContent());
+    ASSERT_TRUE(test::waitUntil([&] { return section->segmentPills().size() == 2; }, 15000));
+    section->segmentPills()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->segmentPills()[1], Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return section->shown() == MacOSTeamAnalyticsSection::Shown::reloading; }, 15000));
+    EXPECT_TRUE(section->isVisibleTo(window.get()));
+    EXPECT_EQ(analyticsPills(section), QStringList({"FULL SESSION", "FIRST HALF*"}));
+    EXPECT_NE(section->findChild<QWidget*>("teamAnalyticsLoading"), nullptr);
+    EXPECT_EQ(section->barChart(), nullptr);
+    auto* focused = qobject_cast<team_analytics::SegmentPill*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->label(), "FIRST HALF");
+    analyticsGateOpen() = true;
+    ASSERT_TRUE(showsContent());
+    EXPECT_EQ(section->header()->countText(), "1 PLAYERS");
+}
+
 TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsClampedNotRewritten) {
     c->notifier(distanceUnitProvider).set(DistanceUnit::meters);
     open(sessionA);
@@ -491,11 +532,16 @@ TEST_F(TeamAnalyticsSectionTest, ShowsNothingWithoutItsMetricsItsRowsOrItsSessio
          sessionA},
         {"no rows and no segments", [] {}, sessionB},
         {"a session that cannot be read", [] {}, "3c000000-0000-4000-8000-00000000000c"},
+        {"rows that fail to load",
+         [&] { seed("mutation($id: uuid!) { delete_session_metric_selection_by_pk(session_id: $id) { session_id } }", {{"id", sessionA}}); },
+         sessionA},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.arrange();
         freshContainer();
+        if (k.name == std::string("rows that fail to load"))
+            c->overrideWith(allSessionDataProvider(analyticsQ(sessionA)), FutureProvider<std::vector<SessionDataModel>>(&analyticsRowsOffline));
         open(k.session);
         test::settle(20);
         // Given time to load: still nothing.
