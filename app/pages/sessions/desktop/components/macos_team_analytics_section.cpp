@@ -338,6 +338,7 @@ QWidget* MacOSTeamAnalyticsSection::buildPills(const std::vector<QString>& title
     h->setSpacing(8);
     const auto add = [&](const QString& label, bool selected, std::optional<QString> choice) {
         auto* pill = new team_analytics::SegmentPill(label, selected, row);
+        pill->setObjectName(QStringLiteral("segmentPill:") + QString::number(h->count())); // labels may repeat in another case
         connect(pill, &KvButtonBase::tapped, this, [this, choice] {
             container_.notifier(analyticsSegmentSelectionProvider(sessionId_)).select(choice);
         });

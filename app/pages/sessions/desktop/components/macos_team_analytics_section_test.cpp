@@ -408,9 +408,9 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(order.mid(0, 12), QStringList({"teamAnalyticsHeader", "segmentPill:FULL SESSION", "segmentPill:FIRST HALF", "segmentPill:DAN ONLY",
-                                             "metricTab:DISTANCE", "metricTab:DISTANCE/MIN", "metricTab:IMPACTS", "metricTab:TOP SPEED",
-                                             "", "leaderboardItem:1", "leaderboardItem:2", "leaderboardItem:3"}))
+    EXPECT_EQ(order.mid(0, 13), QStringList({"teamAnalyticsHeader", "segmentPill:0", "segmentPill:1", "segmentPill:2", "metricTab:DISTANCE",
+                                             "metricTab:DISTANCE/MIN", "metricTab:IMPACTS", "metricTab:TOP SPEED", "", "leaderboardItem:DISTANCE:1",
+                                             "leaderboardItem:DISTANCE:2", "leaderboardItem:DISTANCE:3", "leaderboardItem:SPEED:1"}))
         << order.join(", ").toStdString();
     EXPECT_TRUE(order.contains("analyticsSectionHeader")) << order.join(", ").toStdString();
 

@@ -293,6 +293,7 @@ LeaderboardCard::LeaderboardCard(QString title, KvIcon icon, KvColor color, cons
     int rank = 0;
     for (const PlayerMetricData& entry : entries) {
         auto* item = new LeaderboardItem(++rank, entry, format(entry.value), color_, this);
+        item->setObjectName(QStringLiteral("leaderboardItem:") + title_ + QLatin1Char(':') + QString::number(rank));
         connect(item, &KvButtonBase::tapped, this, [onOpen, id = entry.playerId] {
             if (onOpen) onOpen(id);
         });
