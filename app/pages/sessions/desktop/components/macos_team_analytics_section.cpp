@@ -255,6 +255,7 @@ void MacOSTeamAnalyticsSection::rebuild() {
         body_->deleteLater();
         body_ = nullptr;
         leaderboards_ = nullptr;
+        pillsScroll_ = nullptr;
     }
     chosenChart_.clear();
 
@@ -286,7 +287,7 @@ void MacOSTeamAnalyticsSection::rebuild() {
         column_->addWidget(body_);
         body_->show();
         shown_ = data.isLoading() ? Shown::reloading : rows.empty() ? Shown::noSegmentData : Shown::content;
-        layoutLeaderboards();
+        relayout();
         if (!focus.name.isEmpty())
             if (auto* w = body_->findChild<QWidget*>(focus.name)) w->setFocus(focus.ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
@@ -354,6 +355,7 @@ QWidget* MacOSTeamAnalyticsSection::buildPills(const std::vector<QString>& title
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(row->sizeHint().height());
+    pillsScroll_ = scroll;
     return scroll;
 }
 
@@ -539,7 +541,12 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
         table, parent);
 }
 
-void MacOSTeamAnalyticsSection::layoutLeaderboards() {
+void MacOSTeamAnalyticsSection::relayout() {
+    if (auto* scroll = qobject_cast<KvScrollArea*>(pillsScroll_)) {
+        const QSize row = scroll->widget()->sizeHint();
+        // The pills span the section's width.
+        scroll->setFixedHeight(row.height() + (row.width() > width() ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    }
     if (!leaderboards_) return;
     const double window = displayWidth(this);
     const int w = int(leaderboardCardWidthFor(window, leaderboardColumnsFor(window)));
@@ -560,7 +567,7 @@ void MacOSTeamAnalyticsSection::themeChanged() {
 
 void MacOSTeamAnalyticsSection::resizeEvent(QResizeEvent* e) {
     KvWidget::resizeEvent(e);
-    layoutLeaderboards();
+    relayout();
 }
 
 // ---- parts for tests ----------------------------------------------------------------------------

@@ -89,7 +89,8 @@ private:
     QWidget* buildComparison(const SessionModel& session, const std::vector<SessionDataModel>& rows, QWidget* parent);
     QWidget* buildLeaderboards(const SessionModel& session, const std::vector<SessionDataModel>& rows, QWidget* parent);
     QWidget* buildTable(const SessionModel& session, QWidget* parent);
-    void layoutLeaderboards();
+    // Card widths by the window, and room for the pills' scroll bar when they do not fit.
+    void relayout();
     bool cardShown(const QString& key) const;
 
     ProviderContainer& container_;
@@ -106,6 +107,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* leaderboards_ = nullptr;
+    QWidget* pillsScroll_ = nullptr;
     std::vector<ProviderSubscription> watches_;
     bool rebuildPending_ = false;
 };

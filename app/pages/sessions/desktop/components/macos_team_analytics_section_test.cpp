@@ -478,6 +478,24 @@ TEST_F(TeamAnalyticsSectionTest, WhileTheRowsOfANewChoiceLoadTheHeaderAndPillsSt
     EXPECT_EQ(section->header()->countText(), "1 PLAYERS");
 }
 
+TEST_F(TeamAnalyticsSectionTest, ManySegmentsScrollSidewaysWithRoomForTheBar) {
+    for (int i = 1; i <= 12; ++i) segment(("Conditioning block " + std::to_string(i)).c_str(), (i - 1) * 8, i * 8);
+    open(sessionA, 1024, 768);
+    ASSERT_TRUE(showsContent());
+    ASSERT_TRUE(test::waitUntil([&] { return section->segmentPills().size() == 13; }, 15000));
+    test::settle(4);
+    auto* scroll = section->findChild<KvScrollArea*>("segmentPillsScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->viewport()->height(), section->segmentPills().first()->height());
+    // Wide enough again: no bar, no gap.
+    window->resize(3400, 768);
+    test::settle(4);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->height(), section->segmentPills().first()->height());
+}
+
 TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsClampedNotRewritten) {
     c->notifier(distanceUnitProvider).set(DistanceUnit::meters);
     open(sessionA);
