@@ -10,6 +10,7 @@ namespace kv {
 RouterNavigator::RouterNavigator(std::shared_ptr<GoRouter> router) : router_(std::move(router)) {}
 
 void RouterNavigator::go(const QString& location) { router_->go(location); }
+void RouterNavigator::push(const QString& location) { router_->push(location); }
 bool RouterNavigator::canPop() const { return router_->canPop(); }
 void RouterNavigator::pop() { router_->pop(); }
 

@@ -15,12 +15,13 @@ class GoRouter;
 class RouterView;
 struct StatefulShellRoute;
 
-// The components' navigator over the router: go goes to the location; canPop and pop work on
+// The components' navigator over the router: go goes to the location, push stacks it; canPop and pop work on
 // the current stack (the current branch's inside a shell).
 class RouterNavigator final : public KvNavigator {
 public:
     explicit RouterNavigator(std::shared_ptr<GoRouter> router);
     void go(const QString& location) override;
+    void push(const QString& location) override;
     bool canPop() const override;
     void pop() override;
 

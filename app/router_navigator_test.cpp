@@ -100,6 +100,14 @@ TEST_F(RouterApp, NavigatorGoesAndPopsTheCurrentBranchsStack) {
     nav->go(QStringLiteral("/settings"));
     EXPECT_EQ(qobject_cast<QLabel*>(app.routerView()->currentContentWidget())->text(), "/settings");
     EXPECT_FALSE(nav->canPop());
+
+    // A push stacks the page: back returns to the one below.
+    nav->go(QStringLiteral("/a"));
+    nav->push(QStringLiteral("/a/detail"));
+    EXPECT_EQ(router->location(), "/a/detail");
+    EXPECT_TRUE(nav->canPop());
+    nav->pop();
+    EXPECT_EQ(router->location(), "/a");
 }
 
 TEST_F(RouterApp, NavigatorBelongsToTheAppsTree) {

@@ -238,7 +238,17 @@ TEST(KvFormField, DisabledMultiLineSupportingAndController) {
         EXPECT_EQ(off->box()->layout()->contentsMargins().top(), 10);
         EXPECT_EQ(off->editor()->palette().color(QPalette::Disabled, QPalette::Text), KvTokens::light().inkMuted);
         auto* required = w.add(new KvFormField(QStringLiteral("Name"), {.validator = FormValidators::nameValidator}));
+        // A suffix sits inside the box after the text.
+        auto* minutes = w.add(new KvFormField(QStringLiteral("Duration"), {.hint = QStringLiteral("e.g., 90"),
+                                                                           .keyboardType = KeyboardType::number,
+                                                                           .suffix = QStringLiteral("MIN")}));
+        minutes->setMinimumWidth(300);
         w.finish();
+        ASSERT_NE(minutes->suffixLabel(), nullptr);
+        EXPECT_EQ(minutes->suffixLabel()->text(), QStringLiteral("MIN"));
+        EXPECT_EQ(minutes->suffixLabel()->parentWidget(), minutes->box());
+        EXPECT_GT(minutes->suffixLabel()->x(), minutes->editor()->x() + minutes->editor()->width() - 1);
+        EXPECT_EQ(required->suffixLabel(), nullptr);
         EXPECT_FALSE(KvForm::validate(w.get()));
         EXPECT_EQ(required->shownError(), QStringLiteral("Name is required."));
         w.snapshotBothThemes(w.get(), QStringLiteral("form_fields"));
@@ -296,6 +306,15 @@ TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {
     EXPECT_EQ(plainChanges.at(0).at(0).toInt(), 0);
     EXPECT_EQ(chosen->value, QStringLiteral("soccer"));
     EXPECT_TRUE(titled->showsHint()); // the caller owns the value
+    // A value the list does not offer shows as itself until an entry is the value.
+    titled->setFallbackText(QStringLiteral("Netball"));
+    EXPECT_EQ(titled->shownText(), QStringLiteral("Netball"));
+    EXPECT_FALSE(titled->showsHint());
+    titled->setValue(0);
+    EXPECT_EQ(titled->shownText(), QStringLiteral("Rugby"));
+    titled->setValue(std::nullopt);
+    titled->setFallbackText(std::nullopt);
+    EXPECT_TRUE(titled->showsHint());
     titled->setErrorText(QStringLiteral("Sport is required"));
     EXPECT_EQ(titled->box()->borderColor(), KvTokens::dark().red);
     w.snapshotBothThemes(w.get(), QStringLiteral("dropdown_fields"));

@@ -139,8 +139,14 @@ KvDropdownField::KvDropdownField(const QString& label, QStringList itemLabels, s
 }
 
 QString KvDropdownField::shownText() const {
-    if (value_ && *value_ >= 0 && *value_ < items_.size()) return items_[*value_];
+    if (hasEntryValue()) return items_[*value_];
+    if (fallback_) return *fallback_;
     return hint_.value_or(QString());
+}
+
+void KvDropdownField::setFallbackText(std::optional<QString> text) {
+    fallback_ = std::move(text);
+    refresh();
 }
 
 void KvDropdownField::setValue(std::optional<int> index) {
@@ -154,7 +160,7 @@ void KvDropdownField::setErrorText(std::optional<QString> errorText) {
 }
 
 void KvDropdownField::refresh() {
-    const bool hasValue = value_ && *value_ >= 0 && *value_ < items_.size();
+    const bool hasValue = hasEntryValue() || fallback_;
     valueLabel_->setText(shownText());
     valueLabel_->setColorRole(hasValue ? KvColor::ink : KvColor::inkMuted);
     caption_->setColorRole(errorText_ ? KvColor::red : KvColor::inkSubtle);

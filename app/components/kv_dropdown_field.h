@@ -22,9 +22,12 @@ public:
                     std::optional<QString> hint = {}, std::optional<QString> errorText = {}, QWidget* parent = nullptr);
     void setValue(std::optional<int> index);
     std::optional<int> value() const { return value_; }
+    // Shown like a value while no entry is the value (a stored value the list does not offer);
+    // none shows the hint again.
+    void setFallbackText(std::optional<QString> text);
     void setErrorText(std::optional<QString> errorText);
     QString shownText() const;
-    bool showsHint() const { return !value_; }
+    bool showsHint() const { return !hasEntryValue() && !fallback_; }
     KvInputBox* box() const { return box_; }
     bool isPopupOpen() const;
     // Opens the list (as a click does); choose() picks an entry as a click in it does (emits changed()).
@@ -41,10 +44,12 @@ protected:
 
 private:
     void refresh();
+    bool hasEntryValue() const { return value_ && *value_ >= 0 && *value_ < items_.size(); }
     QString label_;
     QStringList items_;
     std::optional<int> value_;
     std::optional<QString> hint_;
+    std::optional<QString> fallback_;
     std::optional<QString> errorText_;
     KvLabel* caption_;
     KvInputBox* box_;

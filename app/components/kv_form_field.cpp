@@ -57,7 +57,17 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
             syncing_ = false;
         });
         line_->installEventFilter(this);
-        inner->addWidget(line_);
+        if (options_.suffix) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            row->addWidget(line_, 1);
+            suffix_ = new KvLabel(*options_.suffix, KvFieldStyle::caption(), KvColor::inkMuted, box_);
+            row->addWidget(suffix_, 0, Qt::AlignVCenter);
+            inner->addLayout(row);
+        } else {
+            inner->addWidget(line_);
+        }
     } else {
         multi_ = new QPlainTextEdit(box_);
         multi_->setFrameShape(QFrame::NoFrame);

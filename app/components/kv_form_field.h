@@ -31,6 +31,7 @@ public:
         bool autofocus = false;
         bool obscureText = false;
         KeyboardType keyboardType = KeyboardType::text;
+        std::optional<QString> suffix{}; // shown inside the box after a one-line text
     };
     KvFormField(const QString& label, Options options, QWidget* parent = nullptr);
 
@@ -48,6 +49,7 @@ public:
     KvInputBox* box() const { return box_; }
     bool isFocused() const { return focused_; }
     QString messageText() const; // the message line shown, empty when none
+    KvLabel* suffixLabel() const { return suffix_; }
 
 signals:
     void changed(const QString& text);
@@ -68,6 +70,7 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     KvLabel* message_;
+    KvLabel* suffix_ = nullptr;
     bool focused_ = false;
     bool syncing_ = false;
     std::optional<QString> validationError_;

@@ -6,12 +6,15 @@ class QWidget;
 
 namespace kv {
 
-// What the components need of the router: go to a location, and going back. The router
-// installs one (per window or for the whole program); without one nothing navigates.
+// What the components need of the router: go to a location, push one on the current page, and
+// going back. The router installs one (per window or for the whole program); without one nothing
+// navigates.
 class KvNavigator {
 public:
     virtual ~KvNavigator() = default;
     virtual void go(const QString& location) = 0;
+    // Stacks the location's page on the current one (back returns to it); by default a go.
+    virtual void push(const QString& location) { go(location); }
     virtual bool canPop() const = 0;
     virtual void pop() = 0;
 

@@ -1,5 +1,6 @@
 #include "app/providers/preferred_sports_provider.h"
 
+#include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/service_providers.h"
 #include "app/services/preferences_service.h"
@@ -21,5 +22,22 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSports::build() {
 }
 
 const AsyncNotifierProvider<PreferredSports> preferredSportsProvider;
+
+const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider([](Ref& ref) {
+    const AsyncValue<std::vector<SportOptionModel>> options = ref.watch(sportOptionStateProvider);
+    const AsyncValue<std::vector<UserPreferredSportModel>> preferred = ref.watch(preferredSportsProvider);
+    if (!options.valueOrNull() || options.hasError()) return std::vector<SportOptionModel>{};
+    const std::vector<SportOptionModel>& all = *options.valueOrNull();
+    const auto* chosen = preferred.hasError() ? nullptr : preferred.valueOrNull();
+    if (!chosen || chosen->empty()) return all;
+    std::vector<SportOptionModel> out;
+    for (const SportOptionModel& o : all)
+        for (const UserPreferredSportModel& p : *chosen)
+            if (p.sport_value == o.value) {
+                out.push_back(o);
+                break;
+            }
+    return out;
+});
 
 } // namespace kv

@@ -15,4 +15,8 @@ public:
 };
 extern const AsyncNotifierProvider<PreferredSports> preferredSportsProvider;
 
+// The backend's sport options (empty while loading or after a failure), limited to the user's
+// preferred sports when any are set.
+extern const Provider<std::vector<SportOptionModel>> filteredSportOptionsProvider;
+
 } // namespace kv

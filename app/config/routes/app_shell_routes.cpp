@@ -47,8 +47,6 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute list = pageRoute("/sessions", "sessions", [c](const RouterState&) -> QWidget* {
         MacOSSessionsPage::Openers openers;
-        // The new-session dialog is still to come: its create-session page opens instead.
-        openers.createSession = [c](const QWidget*) { c->read(routerProvider)->push(QStringLiteral("/sessions/create-session")); };
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });
     ShellBranch b{&sessionsNavigatorKey, {list}, {}};

@@ -8,6 +8,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/error/route_error_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/providers/auth_providers.h"
@@ -142,7 +143,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/profile/view-role", "UserProfilePage", "app 4", ""},
         {Who::coach, "/players/p1", "PlayerDetailsPageWrapper", "full", "", "playerId", "p1"},
         {Who::coach, "/players/p1/performance", "MacOSPlayerPerformancePage", "full", "", "playerId", "p1"},
-        {Who::coach, "/sessions/create-session", "MacOSCreateSessionPage", "full", "", "teamId", "none"},
+        {Who::coach, "/sessions/create-session", "MacOSCreateSessionPage", "full", ""},
         {Who::coach, "/sessions/compare?ids=a,%20b,,a", "MacOSSessionComparisonPage", "full", "", "sessionIds", "a,b"},
         {Who::coach, "/sessions/compare?ids=%20&sessions=x,y", "MacOSSessionComparisonPage", "full", "", "sessionIds", "x,y"},
         {Who::coach, "/sessions/compare?ids=,,&sessions=x", "MacOSSessionComparisonPage", "full", "", "sessionIds", ""},
@@ -231,7 +232,7 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
         {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", 3}}, "MacOSSessionDetailsPage", "/sessions/details/s1", "",
          ""},
         {"/sessions/create-session", ExtraMap{{"teamId", QStringLiteral("t1")}, {"sport", QStringLiteral("netball")}},
-         "MacOSCreateSessionPage", "", "sport", "netball"},
+         "MacOSCreateSessionPage", "", "", ""},
         {"/templates", ExtraMap{{"teamId", QStringLiteral("t2")}}, "MacOSTemplateLibraryPage", "", "teamId", "t2"},
     };
     for (const auto& row : rows) {
@@ -257,6 +258,16 @@ TEST(RouteTable, TheSessionRoutesBuildTheirPages) {
     auto* page = qobject_cast<MacOSSessionDetailsPage*>(scope.view->currentContentWidget());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->sessionId(), "s1");
+    // The create page takes the team and sport of the route's extra map.
+    scope.router->go("/sessions/create-session", ExtraMap{{"teamId", QStringLiteral("t1")}, {"sport", QStringLiteral("Netball")}});
+    auto* create = qobject_cast<MacOSCreateSessionPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->sessionTeamId(), QStringLiteral("t1"));
+    EXPECT_EQ(create->sport().toLower(), "netball");
+    scope.router->go("/sessions/create-session");
+    create = qobject_cast<MacOSCreateSessionPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(create, nullptr);
+    EXPECT_FALSE(create->sessionTeamId().has_value());
     // Without an id the builder shows the error page.
     for (const auto& base : scope.router->config().routes)
         if (const auto* route = std::get_if<GoRoute>(&base); route && route->name == "session-details") {

@@ -6,6 +6,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
+#include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/providers/feature_flags.h"
 
@@ -131,9 +132,9 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         return new MacOSSessionDetailsPage(*c, *id, sessionPageNavigation(*c));
     }, {analytics, snipping});
     return {
-        placeholderRoute("/sessions/create-session", "create-session", "MacOSCreateSessionPage", [](const RouterState& s) {
-            return PlaceholderPage::Arguments{{"teamId", orNone(optionalExtraText(s, "teamId"))},
-                                              {"sport", orNone(optionalExtraText(s, "sport"))}};
+        pageRoute("/sessions/create-session", "create-session", [c](const RouterState& s) -> QWidget* {
+            return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
+                                              optionalExtraText(s, "sport"));
         }),
         placeholderRoute("/sessions/compare", "session-compare", "MacOSSessionComparisonPage", [](const RouterState& s) {
             return PlaceholderPage::Arguments{{"sessionIds", parseCompareSessionIds(s).join(QStringLiteral(","))}};

@@ -8,6 +8,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
@@ -77,6 +78,9 @@ QString sessionsLower(const std::optional<QString>& text) { return text.value_or
 
 QCoro::Task<void> sessionsLoadMore(ProviderContainer* container) { co_await container->notifier(sessionProvider).loadMore(); }
 QCoro::Task<void> sessionsReload(ProviderContainer* container) { co_await container->notifier(sessionProvider).reloadData(); }
+QCoro::Task<void> sessionsOpenCreate(const QWidget* context, SessionPageNavigation navigation) {
+    co_await MacOSCreateSessionDialog::show(context, std::move(navigation));
+}
 
 } // namespace
 
@@ -127,9 +131,7 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNa
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     MacOSSessionsHeaderStrip::Actions actions;
-    actions.onNew = [this] {
-        if (openers_.createSession) openers_.createSession(this);
-    };
+    actions.onNew = [this] { openCreateSession(); };
     actions.onImport = [this] {
         if (openers_.importCsv) openers_.importCsv(this);
     };
@@ -279,9 +281,7 @@ QWidget* MacOSSessionsPage::emptyState() {
     buttons->setSpacing(12);
     buttons->addStretch(1);
     auto* create = new SessionPageButton(QStringLiteral("CREATE SESSION"), true, sessionsAccent(), w);
-    connect(create, &KvButtonBase::tapped, this, [this] {
-        if (openers_.createSession) openers_.createSession(this);
-    });
+    connect(create, &KvButtonBase::tapped, this, [this] { openCreateSession(); });
     buttons->addWidget(create);
     auto* import = new SessionPageButton(QStringLiteral("IMPORT FROM CSV"), false, sessionsAccent(), w);
     connect(import, &KvButtonBase::tapped, this, [this] {
@@ -320,6 +320,10 @@ QWidget* MacOSSessionsPage::tableState() {
         v->addSpacing(12);
     }
     return w;
+}
+
+void MacOSSessionsPage::openCreateSession() {
+    spawn(sessionsOpenCreate(this, navigation_), "MacOSSessionsPage.createSession");
 }
 
 void MacOSSessionsPage::openSession(const SessionModel& session) {

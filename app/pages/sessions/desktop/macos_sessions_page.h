@@ -45,7 +45,6 @@ public:
 
     // What the page opens that other screens provide.
     struct Openers {
-        std::function<void(const QWidget* context)> createSession;
         std::function<void(const QWidget* context)> importCsv;
         std::function<void(const QWidget* context, const SessionModel& session)> exportSession;
     };
@@ -67,6 +66,8 @@ public:
     // The empty state's title, "" when another content shows.
     QString emptyTitle() const { return emptyTitle_; }
 
+    // NEW and the empty state's CREATE SESSION: the new-session dialog.
+    void openCreateSession();
     // The row actions (also reached from the table).
     void openSession(const SessionModel& session);
     // Opens the row menu at the global position; the open menu (or null).

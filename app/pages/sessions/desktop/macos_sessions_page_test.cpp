@@ -82,7 +82,6 @@ protected:
     }
     MacOSSessionsPage* open(int w = 1400, int h = 900) {
         MacOSSessionsPage::Openers openers;
-        openers.createSession = [this](const QWidget*) { ++creates; };
         openers.importCsv = [this](const QWidget*) { ++imports; };
         openers.exportSession = [this](const QWidget*, const SessionModel& s) { exports << s.id.value_or(QString()); };
         auto* outer = new SessionsPage(*c, SessionPageNavigation{[this](const QString& l) { pushed << l; }, {}, {}}, openers);
@@ -90,6 +89,7 @@ protected:
         firstTotal = page->headerStrip()->totalText();
         firstMatches = page->headerStrip()->matchCount();
         window = std::make_unique<ListPageWindow>(outer, w, h);
+        c->attachTo(window->window.get());
         return page;
     }
     bool loaded() {
@@ -110,7 +110,7 @@ protected:
     std::unique_ptr<ListPageWindow> window;
     MacOSSessionsPage* page = nullptr;
     QStringList pushed, exports;
-    int creates = 0, imports = 0;
+    int imports = 0;
     QString firstTotal;
     int firstMatches = -1;
 };
@@ -279,17 +279,29 @@ TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {
     test::settle(5);
     window->snapshots("sessions_page_empty_1024");
 
-    // The empty state's and the strip's actions.
+    // The empty state's and the strip's actions; CREATE SESSION and NEW open the new-session dialog.
     QTest::mouseClick(button("CREATE SESSION"), Qt::LeftButton);
+    test::settle(5);
+    KvDialog* created = dialog("newSessionDialog");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->shownTitle(), "NEW SESSION");
+    QTest::mouseClick(created->secondaryButton(), Qt::LeftButton);
+    test::settle(5);
+    EXPECT_EQ(dialog("newSessionDialog"), nullptr);
+    QTest::mouseClick(page->headerStrip()->button("NEW"), Qt::LeftButton);
+    test::settle(5);
+    created = dialog("newSessionDialog");
+    ASSERT_NE(created, nullptr);
+    QTest::keyClick(created, Qt::Key_Escape);
+    test::settle(5);
+    EXPECT_EQ(dialog("newSessionDialog"), nullptr);
     QTest::mouseClick(button("IMPORT FROM CSV"), Qt::LeftButton);
     QTest::mouseClick(button("USE TEMPLATE"), Qt::LeftButton); // the flag counts as on while unknown
-    QTest::mouseClick(page->headerStrip()->button("NEW"), Qt::LeftButton);
     QTest::mouseClick(page->headerStrip()->button("IMPORT"), Qt::LeftButton);
     QTest::mouseClick(page->headerStrip()->button("COMPARE"), Qt::LeftButton);
     KvButtonBase* playback = page->headerStrip()->button("PLAYBACK");
     playback->setFocus(Qt::TabFocusReason);
     QTest::keyClick(playback, Qt::Key_Return);
-    EXPECT_EQ(creates, 2);
     EXPECT_EQ(imports, 2);
     EXPECT_EQ(pushed, QStringList({"/templates", "/sessions/compare", "/sessions/playback-history"}));
     c->notifier(sessionTypeFilterProvider).set(QStringLiteral("training"));

@@ -1,9 +1,382 @@
 #include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
 
-#include "app/models/session_model.h"
+#include "app/components/kv_chip.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_label.h"
+#include "app/components/text_controller.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_pickers.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
+#include "app/pages/sessions/desktop/components/session_dialog_parts.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/services/session_context_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/clock.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/task_guard.h"
+#include "platform/state/provider.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv {
 
-QCoro::Task<void> MacOSDuplicateSessionDialog::show(const QWidget*, const SessionModel&, const QString&) { co_return; }
+namespace {
+
+// One duplication option: a square check box, its title and description; a press anywhere on
+// the row flips it.
+class DuplicateOptionRow : public KvButtonBase {
+public:
+    DuplicateOptionRow(const QString& title, const QString& description, QWidget* parent) : KvButtonBase(parent) {
+        setAccessibleName(title);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        trackHover(120);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(46, 12, 14, 12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(new KvLabel(title, KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, this));
+        auto* sub = KvLabel::wrapping(description, KvTheme::sans(12, 400, {}, 1.35), KvColor::inkMuted, this);
+        sub->setReadableOn(KvColor::surface);
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+    }
+    void setOn(bool on) {
+        on_ = on;
+        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+        update();
+    }
+    bool isOn() const { return on_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!sessionDialogArrowFocus(this, e->key(), false)) KvButtonBase::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor accent = sessionDialogAccent();
+        const QColor border = mixColor(KorvaneTheme::getBorderColor(this), accent, on_ ? 0.6 : 0.4 * hoverValue());
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, sessionDialogInputWash(this), border);
+        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
+        const QRectF box(14, 14, 20, 20);
+        if (on_) {
+            KvPaint::box(p, box, 3, accent, accent, 2);
+            paintKvIcon(p, box, DesktopIcons::check(), 16, QColor(Qt::white));
+        } else {
+            KvPaint::box(p, box, 3, sessionDialogInputWash(this), KorvaneTheme::getBorderColor(this), 2);
+        }
+    }
+
+private:
+    bool on_ = false;
+};
+
+// The note on what a copy leaves out, in amber.
+class DuplicateNote : public KvWidget {
+public:
+    explicit DuplicateNote(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("duplicateNote"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(40, 10, 12, 10);
+        text_ = KvLabel::wrapping(QStringLiteral("GPS DATA, EVENTS, AND ATTENDANCE HISTORY WILL NOT BE DUPLICATED"),
+                                  KvTheme::sans(11, 700, {}, 1.35, 0.8), KvColor::amber, this);
+        row->addWidget(text_, 1);
+        themeChanged();
+    }
+
+protected:
+    // Readable on the amber tint over the surface.
+    void themeChanged() override {
+        text_->setFixedColor(tokens().readable(amber(), mixColor(KorvaneTheme::getSurface(this), amber(), 0.10), 4.8));
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(amber(), 0.10), withOpacity(amber(), 0.55));
+        paintKvIcon(p, QRectF(12, (height() - 18) / 2.0, 18, 18), DesktopIcons::info(), 16,
+                    tokens().readable(amber(), KorvaneTheme::getSurface(this), 3.0));
+    }
+
+private:
+    static QColor amber() { return argb(0xFFF5A524); }
+    KvLabel* text_;
+};
+
+// The source session: what is copied.
+class DuplicateSourceBox : public KvWidget {
+public:
+    DuplicateSourceBox(const SessionModel& session, QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("duplicateSource"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(40, 12, 14, 12);
+        column->setSpacing(4);
+        column->addWidget(sessionDialogFieldLabel(QStringLiteral("DUPLICATING FROM:"), this));
+        auto* name = new KvLabel(session.name.value_or(QStringLiteral("Untitled Session")), KvTheme::sans(15, 700, {}, 1.3), KvColor::ink, this);
+        name->setObjectName(QStringLiteral("sourceName"));
+        name->setEllipsis(true);
+        column->addWidget(name);
+        if (session.date) {
+            auto* date = new KvLabel(MacOSDuplicateSessionDialog::dateText(*session.date), KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, this);
+            date->setObjectName(QStringLiteral("sourceDate"));
+            date->setReadableOn(KvColor::surface);
+            column->addWidget(date);
+        }
+        const QStringList badges = MacOSDuplicateSessionDialog::badgeTexts(session);
+        if (!badges.isEmpty()) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            row->setContentsMargins(0, 4, 0, 0);
+            for (const QString& b : badges) {
+                const KvChipTone tone = b == QLatin1String("TRAINING") && session.activity ? KvChipTone::amber
+                                        : b == QLatin1String("MATCH") && session.activity ? KvChipTone::red
+                                                                                           : KvChipTone::defaultTone;
+                row->addWidget(new KvChip(b, tone, false, this));
+            }
+            row->addStretch(1);
+            column->addLayout(row);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, sessionDialogInputWash(this), KorvaneTheme::getBorderColor(this));
+        paintKvIcon(p, QRectF(12, 12, 18, 18), DesktopIcons::info(), 16, tokens().inkMuted);
+    }
+};
+
+} // namespace
+
+QString MacOSDuplicateSessionDialog::initialName(const SessionModel& session) {
+    return session.name.value_or(QStringLiteral("Untitled Session")) + QStringLiteral(" (Copy)");
+}
+
+DateTime MacOSDuplicateSessionDialog::initialDate(const SessionModel& session, const DateTime& now) {
+    return (session.date ? *session.date : now).add(Duration::fromDays(7));
+}
+
+QString MacOSDuplicateSessionDialog::dateText(const DateTime& date) {
+    const DateTime local = date.toLocal();
+    return QLocale(QLocale::English).toString(QDate(local.year(), local.month(), local.day()), QStringLiteral("dddd, MMMM d, yyyy"));
+}
+
+QStringList MacOSDuplicateSessionDialog::badgeTexts(const SessionModel& session) {
+    QStringList out;
+    if (session.sport) out << session.sport->toUpper();
+    if (session.activity) out << (*session.activity == QLatin1String("training") ? QStringLiteral("TRAINING") : QStringLiteral("MATCH"));
+    return out;
+}
+
+MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* container, SessionModel session, QString sessionId, QWidget* parent)
+    : KvWidget(parent), container_(container), session_(std::move(session)), sessionId_(std::move(sessionId)) {
+    setObjectName(QStringLiteral("duplicateSessionDialog"));
+    setAccessibleName(QStringLiteral("DUPLICATE SESSION"));
+    nameText_ = new TextController(initialName(session_), this);
+    newDate_ = initialDate(session_, Clock::instance().now());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new SessionDialogFrame(this);
+    outer->addWidget(frame);
+    auto* header = new SessionDialogHeader(DesktopIcons::copy(), QStringLiteral("DUPLICATE SESSION"),
+                                           QStringLiteral("Create a copy with customizable options"), frame);
+    close_ = header->closeButton();
+    connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
+    frame->column()->addWidget(header);
+
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(0);
+    v->addWidget(new DuplicateSourceBox(session_, body));
+    v->addSpacing(22);
+    v->addWidget(sessionDialogSectionHeading(QStringLiteral("NEW SESSION DETAILS"), body));
+    v->addSpacing(14);
+    nameField_ = new KvFormField(QStringLiteral("SESSION NAME"), {.controller = nameText_, .hint = QStringLiteral("Enter new session name"), .autofocus = true}, body);
+    nameField_->setObjectName(QStringLiteral("newSessionName"));
+    connect(nameField_, &KvFormField::changed, this, [this](const QString&) {
+        if (!nameError_) return;
+        nameError_.reset();
+        refresh();
+    });
+    if (auto* line = qobject_cast<QLineEdit*>(nameField_->editor()))
+        connect(line, &QLineEdit::returnPressed, this, &MacOSDuplicateSessionDialog::duplicate);
+    v->addWidget(nameField_);
+    nameErrorLine_ = sessionDialogErrorLine(body);
+    v->addSpacing(4);
+    v->addWidget(nameErrorLine_);
+    v->addSpacing(16);
+    v->addWidget(sessionDialogFieldLabel(QStringLiteral("NEW DATE"), body));
+    v->addSpacing(8);
+    dateSelector_ = new SessionDialogSelector(DesktopIcons::calendar(), dateText(newDate_), body);
+    dateSelector_->setObjectName(QStringLiteral("newDate"));
+    connect(dateSelector_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::pickDate);
+    v->addWidget(dateSelector_);
+    v->addSpacing(24);
+
+    v->addWidget(sessionDialogSectionHeading(QStringLiteral("DUPLICATION OPTIONS"), body));
+    v->addSpacing(14);
+    auto* teams = new DuplicateOptionRow(QStringLiteral("INCLUDE TEAMS AND PLAYERS"),
+                                         QStringLiteral("Copy team assignments and player enrollments (status reset to confirmed)"), body);
+    teams->setObjectName(QStringLiteral("includeTeams"));
+    connect(teams, &KvButtonBase::tapped, this, [this] { setIncludeTeamsAndPlayers(!includeTeams_); });
+    teamsOption_ = teams;
+    v->addWidget(teams);
+    v->addSpacing(10);
+    auto* structure = new DuplicateOptionRow(QStringLiteral("INCLUDE SESSION STRUCTURE"),
+                                             QStringLiteral("Copy drills, periods, and session configuration"), body);
+    structure->setObjectName(QStringLiteral("includeStructure"));
+    connect(structure, &KvButtonBase::tapped, this, [this] { setIncludeStructure(!includeStructure_); });
+    structureOption_ = structure;
+    v->addWidget(structure);
+    v->addSpacing(18);
+    v->addWidget(new DuplicateNote(body));
+    v->addStretch(1);
+    frame->column()->addWidget(new KvScrollArea(body, Qt::Vertical, frame), 1);
+
+    auto* footer = new QWidget(frame);
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(20, 12, 20, 14);
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    cancel_ = new SessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
+    cancel_->setInactiveOpacity(0.5);
+    connect(cancel_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
+    duplicate_ = new SessionDialogButton(QStringLiteral("DUPLICATE"), true, DesktopIcons::copy(), footer);
+    connect(duplicate_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::duplicate);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(duplicate_);
+    frame->column()->addWidget(footer);
+
+    refresh();
+}
+
+MacOSDuplicateSessionDialog::~MacOSDuplicateSessionDialog() = default;
+
+QString MacOSDuplicateSessionDialog::shownNameError() const { return nameErrorLine_->isVisibleTo(this) ? nameErrorLine_->text() : QString(); }
+QString MacOSDuplicateSessionDialog::newName() const { return nameText_->text(); }
+
+void MacOSDuplicateSessionDialog::refresh() {
+    showSessionDialogError(nameErrorLine_, nameError_);
+    dateSelector_->setText(dateText(newDate_));
+    static_cast<DuplicateOptionRow*>(teamsOption_)->setOn(includeTeams_);
+    static_cast<DuplicateOptionRow*>(structureOption_)->setOn(includeStructure_);
+    cancel_->setActive(!busy_);
+    duplicate_->setActive(!busy_);
+    duplicate_->setBusy(busy_);
+    emit changed();
+}
+
+void MacOSDuplicateSessionDialog::setIncludeTeamsAndPlayers(bool on) {
+    includeTeams_ = on;
+    refresh();
+}
+
+void MacOSDuplicateSessionDialog::setIncludeStructure(bool on) {
+    includeStructure_ = on;
+    refresh();
+}
+
+void MacOSDuplicateSessionDialog::setNewDate(const DateTime& date) {
+    newDate_ = date;
+    refresh();
+}
+
+void MacOSDuplicateSessionDialog::pickDate() { spawn(runDatePicker(this), "MacOSDuplicateSessionDialog.pickDate"); }
+
+QCoro::Task<void> MacOSDuplicateSessionDialog::runDatePicker(QPointer<MacOSDuplicateSessionDialog> self) {
+    const DateTime now = Clock::instance().now().toLocal();
+    const DateTime until = now.add(Duration::fromDays(365));
+    const QDate first(now.year(), now.month(), now.day()), last(until.year(), until.month(), until.day());
+    const DateTime shown = self->newDate_.toLocal();
+    // A new date outside the offered days opens the picker on the nearest one.
+    const QDate initial = std::clamp(QDate(shown.year(), shown.month(), shown.day()), first, last);
+    const std::optional<QDate> picked = co_await showKvDatePicker(self.data(), initial, first, last);
+    if (!picked || !isOpen(self)) co_return;
+    self->setNewDate(DateTime::local(picked->year(), picked->month(), picked->day()));
+}
+
+bool MacOSDuplicateSessionDialog::isOpen(const QPointer<MacOSDuplicateSessionDialog>& self) {
+    if (!self) return false;
+    const OverlayRoute* route = OverlayRoute::of(self.data());
+    return !route || !route->isClosed();
+}
+
+void MacOSDuplicateSessionDialog::duplicate() {
+    if (busy_) return;
+    if (nameText_->text().trimmed().isEmpty()) {
+        nameError_ = QStringLiteral("Session name is required");
+        refresh();
+        return;
+    }
+    const std::optional<UserModel> user = container_ ? container_->read(userStateProvider) : std::nullopt;
+    if (!user || !user->id || user->id->isEmpty()) {
+        StandardSnackbarVariants::error(this, QStringLiteral("User not authenticated"));
+        return;
+    }
+    spawn(runDuplicate(this), "MacOSDuplicateSessionDialog.duplicate");
+}
+
+QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplicateSessionDialog> self) {
+    self->busy_ = true;
+    self->refresh();
+    ProviderContainer* container = self->container_;
+    const QString name = self->nameText_->text().trimmed();
+    const QString userId = *container->read(userStateProvider)->id;
+    const QString sourceId = self->sessionId_;
+    const DateTime date = self->newDate_;
+    const bool structure = self->includeStructure_;
+    const bool teams = self->includeTeams_;
+    QString newId;
+    std::exception_ptr failure;
+    try {
+        SessionContextService service;
+        newId = co_await service.duplicateSession(sourceId, name, date, userId, structure, teams);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The copy exists from here on: the list shows it whether or not the dialog is still open.
+    if (!failure) container->invalidate(sessionProvider);
+    if (!isOpen(self)) co_return;
+    if (failure) {
+        self->busy_ = false;
+        self->refresh();
+        StandardSnackbarVariants::error(self.data(), QStringLiteral("Failed to duplicate session: ") + exceptionText(failure));
+        co_return;
+    }
+    QPointer<QWidget> window = self->window();
+    KvNavigator* navigator = KvNavigator::of(self.data());
+    closeRouteOf(self.data());
+    if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session duplicated: ") + name);
+    if (navigator) navigator->push(QStringLiteral("/sessions/details/") + newId);
+}
+
+void MacOSDuplicateSessionDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        closeRouteOf(this);
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+QCoro::Task<void> MacOSDuplicateSessionDialog::show(const QWidget* context, const SessionModel& session, const QString& sessionId) {
+    auto* dialog = new MacOSDuplicateSessionDialog(ProviderContainer::of(context), session, sessionId);
+    co_await showRoute<bool>(context, makeSessionDialogRoute(dialog, 500, 650));
+}
 
 } // namespace kv

@@ -217,8 +217,8 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
 }
 
 TEST_F(SessionInfoPanelTest, ShowsOnlyWhatAPlainSessionHas) {
-    SessionModel s;
-    s.id = QString::fromStdString(sessionB);
+    // Built by copyWith: GCC 12 sees the optional's assignment as reading it uninitialised.
+    const SessionModel s = SessionModel().copyWith({.id = QString::fromStdString(sessionB)});
     open(s, sessionB, 1024, 768);
     QStringList chips;
     for (IdentityChip* chip : panel->chips()) chips << chip->text();

@@ -1,0 +1,140 @@
+#pragma once
+// Test helpers of the session edit and duplicate dialogs: a themed window holding the state
+// container, the snack bar shown, the pickers answered as the coach would, a fixed clock and zone.
+
+#include "app/components/components_test_window.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/overlay_host.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/providers/auth_providers.h"
+#include "app/services/service_test_support.h"
+#include "app/theme/kv/theme_manager.h"
+#include "platform/base/clock.h"
+#include "platform/state/provider.h"
+#include "platform/testing/run_task.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <ctime>
+#include <memory>
+
+namespace kv::test {
+
+// Local time two hours ahead of UTC (no summer time) while it lives.
+class SessionDialogZone {
+public:
+    SessionDialogZone() : old_(qgetenv("TZ")) {
+        qputenv("TZ", "UTC-2");
+        tzset();
+    }
+    ~SessionDialogZone() {
+        if (old_.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", old_);
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+};
+
+// Records where the dialogs navigate.
+class SessionDialogNavigator final : public KvNavigator {
+public:
+    void go(const QString& location) override { went << location; }
+    void push(const QString& location) override { pushed << location; }
+    bool canPop() const override { return false; }
+    void pop() override {}
+    QStringList went, pushed;
+};
+
+class SessionDialogTest : public ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        zone = std::make_unique<SessionDialogZone>();
+        Clock::setInstance(std::make_shared<FixedClock>(DateTime::local(2026, 5, 20, 14, 45, 0)));
+        container = std::make_unique<ProviderContainer>();
+        container->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::test::coachA}, {"role_id", 2}}));
+        window = std::make_unique<QWidget>();
+        manager = new ThemeManager(window.get(), ThemeMode::dark);
+        container->attachTo(window.get());
+        KvNavigator::registerFor(window.get(), &navigator);
+        window->resize(1400, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        KvNavigator::unregister(window.get());
+        window.reset();
+        container.reset();
+        Clock::setInstance(nullptr);
+        zone.reset();
+        ServiceBackendTest::TearDown();
+    }
+
+    QString snack() const {
+        KvSnackBar* bar = SnackbarMessenger::of(window.get())->current();
+        return bar ? bar->message() : QString();
+    }
+    SnackbarType snackType() const { return SnackbarMessenger::of(window.get())->current()->type(); }
+    int openRoutes() const { return int(OverlayHost::of(window.get())->routes().size()); }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+    // The visible widget of type W under the window (the newest when several are).
+    template <typename W>
+    W* shown() const {
+        W* found = nullptr;
+        for (W* w : window->findChildren<W*>())
+            if (w->isVisible()) found = w;
+        return found;
+    }
+    // Answers the open date picker with day (none: cancels it).
+    bool answerDatePicker(std::optional<QDate> day, QDate* offeredFirst = nullptr, QDate* offeredLast = nullptr,
+                          QDate* initial = nullptr) {
+        QCalendarWidget* calendar = nullptr;
+        if (!waitUntil([&] { return (calendar = shown<QCalendarWidget>()) != nullptr; })) return false;
+        if (offeredFirst) *offeredFirst = calendar->minimumDate();
+        if (offeredLast) *offeredLast = calendar->maximumDate();
+        if (initial) *initial = calendar->selectedDate();
+        if (day) calendar->setSelectedDate(*day);
+        return pressPickerButton(day ? "OK" : "Cancel");
+    }
+    bool answerTimePicker(QTime time, QTime* initial = nullptr) {
+        QTimeEdit* edit = nullptr;
+        if (!waitUntil([&] { return (edit = shown<QTimeEdit>()) != nullptr; })) return false;
+        if (initial) *initial = edit->time();
+        edit->setTime(time);
+        return pressPickerButton("OK");
+    }
+    bool pressPickerButton(const char* text) {
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == QLatin1String(text)) {
+                click(b);
+                settle(3);
+                return true;
+            }
+        return false;
+    }
+    void snapshots(QWidget* target, const QString& name) {
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            window->resize(size);
+            settle(3);
+            snapshotBothThemes(manager, target, name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()),
+                               [] { settle(2); });
+        }
+        window->resize(1400, 900);
+        settle(2);
+    }
+
+    std::unique_ptr<SessionDialogZone> zone;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> window;
+    ThemeManager* manager = nullptr;
+    SessionDialogNavigator navigator;
+};
+
+} // namespace kv::test

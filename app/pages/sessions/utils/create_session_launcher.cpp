@@ -1,0 +1,11 @@
+#include "app/pages/sessions/utils/create_session_launcher.h"
+
+#include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
+
+namespace kv {
+
+QCoro::Task<std::optional<bool>> openCreateSessionFlow(const QWidget* context, SessionPageNavigation navigation) {
+    return MacOSCreateSessionDialog::show(context, std::move(navigation));
+}
+
+} // namespace kv
