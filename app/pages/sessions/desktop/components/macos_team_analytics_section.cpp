@@ -9,6 +9,7 @@
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/models/player_model.h"
+#include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_view_stand_in.h"
 #include "app/providers/display_preferences.h"

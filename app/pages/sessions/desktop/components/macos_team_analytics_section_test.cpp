@@ -8,16 +8,20 @@
 #include "app/design_system/kv_scroll_area.h"
 #include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_view_stand_in.h"
+#include "app/models/player_model.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/session_context_providers.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/components/components_test_window.h"
+#include "platform/base/date_time.h"
+#include "platform/base/duration.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
@@ -505,7 +509,7 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     EXPECT_EQ(section->chosenChartTitle(), "DISTANCE/MIN");
 
     // Hiding "distance": DISTANCE and DISTANCE/MIN go, position 1 is now TOP SPEED.
-    runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("distance"));
+    test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("distance"));
     test::settle(4);
     EXPECT_EQ(adminRows("session_metric_visibility", "metric_key is_visible", {{"session_id", {{"_eq", sessionA}}}}).size(), 1u);
     EXPECT_EQ(analyticsTabs(section), QStringList({"IMPACTS", "TOP SPEED*"}));
@@ -514,12 +518,12 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD=45.2"}));
     // TOP SPEED chosen, then "speed" hidden too: the index is past the end, the last chart shows.
     analyticsClick(section->metricTabs()[1]);
-    runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("speed"));
+    test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("speed"));
     test::settle(4);
     EXPECT_EQ(analyticsTabs(section), QStringList({"IMPACTS*"}));
     EXPECT_EQ(section->selectedChartIndex(), 1);
     // "distance" back: the index picks DISTANCE/MIN again.
-    runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("distance"));
+    test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("distance"));
     test::settle(4);
     EXPECT_EQ(analyticsTabs(section), QStringList({"DISTANCE", "DISTANCE/MIN*", "IMPACTS"}));
 }
