@@ -111,7 +111,8 @@ SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
             [c] {
                 auto router = c->read(routerProvider);
                 if (!router->pop()) router->go(QStringLiteral("/sessions"));
-            }};
+            },
+            [c](const QString& location, std::any extra) { c->read(routerProvider)->push(location, std::move(extra)); }};
 }
 
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {

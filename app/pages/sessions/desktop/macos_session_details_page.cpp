@@ -13,6 +13,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
@@ -370,6 +371,7 @@ void MacOSSessionDetailsPage::showState(View view) {
         content_->hide();
         content_->deleteLater();
         content_ = nullptr;
+        toolbar_ = nullptr;
         playerList_ = nullptr;
         analytics_ = nullptr;
         structure_ = nullptr;
@@ -526,14 +528,12 @@ void MacOSSessionDetailsPage::buildContent() {
 }
 
 void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
-    auto standIn = [this](const QString& key, const QString& title, QWidget* slot, std::function<void()> toggle) {
-        auto* s = new SessionSectionStandIn(title, std::move(toggle), isSectionCollapsed(key));
-        slotStandIns_[key] = s;
-        detailsFillSlot(slot, s);
-    };
-    const QString name = session.name.value_or(QString()).trimmed();
-    standIn(QStringLiteral("toolbar"), name.isEmpty() ? QStringLiteral("SESSION") : name.toUpper(), toolbarSlot_, {});
-    toolbarSlot_->layout()->setContentsMargins(16, 10, 16, 10);
+    // The toolbar stays across rebuilds (its running actions keep their screen); it takes the new record.
+    if (toolbar_) toolbar_->setSession(session);
+    else {
+        toolbar_ = new MacOSSessionDetailsToolbar(container_, session, sessionId_, navigation_);
+        detailsFillSlot(toolbarSlot_, toolbar_);
+    }
     detailsFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
     detailsFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
     structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),

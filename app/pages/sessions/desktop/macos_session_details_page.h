@@ -18,6 +18,7 @@ namespace kv {
 class AdaptiveRefreshIndicator;
 class KvScrollArea;
 class MacOSPlayerListSection;
+class MacOSSessionDetailsToolbar;
 class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
 class MacOSSessionStructureSection;
@@ -57,10 +58,11 @@ public:
 
     bool showsSidePanel() const;
     MacOSPlayerListSection* playerList() const { return playerList_; }
+    MacOSSessionDetailsToolbar* toolbar() const { return toolbar_; }
     MacOSSessionStructureSection* structureSection() const { return structure_; }
     MacOSSessionEventsSection* eventsSection() const { return events_; }
     MacOSTeamAnalyticsSection* teamAnalytics() const { return analytics_; }
-    // The stand-in of "toolbar" while it is not built; null when not shown.
+    // The stand-in of a section not built yet, by key; null when not shown (none is left).
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -95,6 +97,7 @@ private:
     QWidget* stateWidget_ = nullptr; // loading, error or not-found body
     QWidget* content_ = nullptr;
     QWidget* toolbarSlot_ = nullptr;
+    MacOSSessionDetailsToolbar* toolbar_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* infoSlot_ = nullptr;
     QWidget* heroSlot_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
@@ -95,6 +96,8 @@ protected:
     bool waitForView(MacOSSessionDetailsPage::View v) {
         return test::waitUntil([&] { return page->view() == v; }, 15000);
     }
+    // The session name the toolbar's breadcrumbs end with.
+    QString toolbarName() const { return page->toolbar() ? page->toolbar()->breadcrumbTexts().constLast() : QString(); }
     template <typename W = QWidget>
     W* child(const char* name) {
         for (W* w : page->findChildren<W*>(QString::fromLatin1(name)))
@@ -121,7 +124,8 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
     test::settle(5);
-    EXPECT_EQ(page->standIn("toolbar")->title(), "TUESDAY TRAINING");
+    EXPECT_EQ(toolbarName(), "TUESDAY TRAINING");
+    EXPECT_EQ(page->toolbar()->sessionId(), QString::fromStdString(sessionA));
     EXPECT_TRUE(page->showsSidePanel());
     ASSERT_NE(page->playerList(), nullptr);
     EXPECT_EQ(page->playerList()->sessionId(), QString::fromStdString(sessionA));
@@ -174,6 +178,10 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     // Escape leaves for the session list.
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(went, QStringList{"/sessions"});
+
+    // The toolbar acts through the page's navigation.
+    QTest::mouseClick(page->toolbar()->button("COMPARE"), Qt::LeftButton);
+    EXPECT_EQ(pushed.constLast(), QString::fromStdString("/sessions/compare?ids=" + sessionA));
 }
 
 TEST_F(SessionDetailsPageTest, TheTeamAnalyticsTabShowsTheSectionOpensPlayersAndFollowsAPull) {
@@ -255,7 +263,7 @@ TEST_F(SessionDetailsPageTest, AFailedLoadOffersRetryAndGoBack) {
     retry->setFocus(Qt::TabFocusReason);
     QTest::keyClick(retry, Qt::Key_Return);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
-    EXPECT_EQ(page->standIn("toolbar")->title(), "FRIDAY");
+    EXPECT_EQ(toolbarName(), "FRIDAY");
 }
 
 TEST_F(SessionDetailsPageTest, ASessionWithoutIdIsNotFound) {
@@ -282,8 +290,11 @@ TEST_F(SessionDetailsPageTest, PullingEitherTabReloadsTheSessionAndItsRows) {
     seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {name: \"Renamed\"}) { id } }",
          {{"id", sessionA}});
     page->setCurrentTab(1);
+    MacOSSessionDetailsToolbar* toolbar = page->toolbar();
     page->refreshIndicator(1)->refresh();
-    ASSERT_TRUE(test::waitUntil([&] { return page->standIn("toolbar") && page->standIn("toolbar")->title() == "RENAMED"; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return toolbarName() == "RENAMED"; }, 15000));
+    // The toolbar takes the new record in place.
+    EXPECT_EQ(page->toolbar(), toolbar);
     // The tab, the collapsed flags and the player list survive the reload.
     EXPECT_EQ(page->currentTab(), 1);
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <any>
 #include <functional>
 
 namespace kv {
@@ -11,9 +12,15 @@ struct SessionPageNavigation {
     std::function<void(const QString&)> push;
     std::function<void(const QString&)> go;
     std::function<void()> back;
+    // Push with a navigation extra (a page's records); without it a plain push.
+    std::function<void(const QString&, std::any)> pushExtra{};
 
     void pushTo(const QString& location) const {
         if (push) push(location);
+    }
+    void pushWith(const QString& location, std::any extra) const {
+        if (pushExtra) pushExtra(location, std::move(extra));
+        else pushTo(location);
     }
     void goTo(const QString& location) const {
         if (go) go(location);

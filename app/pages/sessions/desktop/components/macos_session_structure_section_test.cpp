@@ -104,8 +104,7 @@ TEST(SessionStructureRules, ColoursAndSymbolsIgnoreCase) {
 }
 
 TEST(SessionStructureRules, RowsCountFromOneInTheSessionsOrder) {
-    SessionModel training;
-    training.activity = QStringLiteral("training");
+    SessionModel training = SessionModel().copyWith({.activity = QStringLiteral("training")});
     SessionDrillModel described = structureDrill(QStringLiteral("Rondo"), QStringLiteral("warmup"), QStringLiteral("low"), "completed", 7);
     described.description = QStringLiteral("Keep the ball");
     training.session_drills = std::vector<SessionDrillModel>{

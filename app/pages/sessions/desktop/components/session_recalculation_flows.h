@@ -1,0 +1,59 @@
+#pragma once
+// The session toolbar's flows that recompute stored rows or prepare the segmentation of all
+// players: power plays and impacts from the chart cache, every synced player's full-session row
+// with new thresholds, and the segment editor opened for a reference player. Each takes the
+// screen it reports on; after every wait it stops quietly once that screen is gone or hidden.
+
+#include "app/models/gps_data_point.h"
+#include "app/models/metric_thresholds.h"
+#include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kv {
+
+class OverlayRoute;
+
+namespace SessionRecalculationFlows {
+
+// Full-session rows ("FULL" or no kind) that carry a player, in the given order.
+std::vector<SessionDataModel> keptRows(const std::vector<SessionDataModel>& rows);
+// The row's recording from object storage when it has a link, else (or when that gives
+// nothing) its chart cache points; none when neither gives a point.
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(SessionDataModel row);
+// Player id to display name over the session's players (a usable name only).
+std::map<QString, QString> playerNames(const SessionModel& session);
+// The session-wide segments and those of the player, in order; none without a segment list.
+std::optional<std::vector<SegmentModel>> segmentsForPlayer(const SessionModel& session, const QString& playerId);
+// The weight of the first session player with this id.
+std::optional<double> playerWeight(const SessionModel& session, const QString& playerId);
+// "Recalculated metrics for 3 players" ("1 player" without the s).
+QString recalculatedText(int count);
+
+// The modal progress dialog (no click outside closes it): a spinner and a text, or a spinner
+// alone when the text is empty. Close it with route->closeWith().
+OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smallSpinner = false);
+
+// Power plays and impacts of the session's rows recounted from their cached points.
+QCoro::Task<void> recalculateMetrics(QPointer<QWidget> screen, ProviderContainer* container, QString sessionId);
+// Every kept row recomputed with the saved thresholds, one player after another.
+QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
+                                         QString sessionId, MetricThresholds thresholds);
+// Picks the reference player (asks when several are synced), loads the points and opens the
+// segment editor for all players.
+QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
+                                    QString sessionId, SessionPageNavigation navigation);
+
+} // namespace SessionRecalculationFlows
+
+} // namespace kv

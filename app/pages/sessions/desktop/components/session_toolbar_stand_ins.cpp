@@ -1,0 +1,188 @@
+#include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
+
+#include "app/components/export_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/adaptive.h"
+#include "app/models/metric_thresholds.h"
+#include "app/models/player_model.h"
+#include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
+#include "app/services/session_data_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/number_format.h"
+#include "platform/base/task_guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+
+KvLabel* standInText(const QString& text) {
+    auto* label = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    label->setReadableOn(KvColor::surface);
+    return label;
+}
+
+// A dialog that says what is not available yet and closes with false.
+KvDialog* standInNotice(const QString& title, const QString& text, const char* name) {
+    auto* dialog = new KvDialog(title, KvDialog::body(standInText(text)), {.width = 420, .secondary = KvDialogAction{QStringLiteral("CLOSE")}});
+    dialog->setObjectName(QString::fromLatin1(name));
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    return dialog;
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QStringLiteral("\"") + quoted + QStringLiteral("\"");
+}
+
+QString csvNumber(const std::optional<double>& v, int decimals) { return v ? toStringAsFixed(*v, decimals) : QString(); }
+QString csvCount(const std::optional<int64_t>& v) { return v ? QString::number(*v) : QString(); }
+
+QCoro::Task<QString> exportStandInWrite(ExportFormat format, SessionModel session, QString sessionId) {
+    if (format != ExportFormat::csv) throw std::runtime_error("Only CSV export is available here yet.");
+    SessionDataService data;
+    auto load = data.getSessionDataBySession(sessionId);
+    const std::vector<SessionDataModel> rows = SessionRecalculationFlows::keptRows(co_await std::move(load));
+    const QString path = QDir::temp().filePath(QStringLiteral("session_") + sessionId + QStringLiteral(".csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("Could not write the export file.");
+    file.write(ExportSettingsSheetStandIn::csvOf(session, rows).toUtf8());
+    co_return path;
+}
+
+QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session, QString sessionId,
+                                      std::shared_ptr<std::optional<QString>> written) {
+    auto write = exportStandInWrite(format, std::move(session), std::move(sessionId));
+    QString path = co_await std::move(write);
+    *written = path;
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> exportStandInShow(const QWidget* context, SessionModel session, QString sessionId) {
+    auto written = std::make_shared<std::optional<QString>>();
+    auto* dialog = new ExportDialog(QStringLiteral("Export Session"), [session, sessionId, written](ExportFormat format) {
+        return exportStandInRun(format, session, sessionId, written);
+    });
+    dialog->setObjectName(QStringLiteral("exportSettingsSheet"));
+    auto shown = dialog->show(context);
+    co_await std::move(shown);
+    co_return *written;
+}
+
+QWidget* thresholdStandInBody() {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addWidget(standInText(QStringLiteral("Editing thresholds is not available here yet. APPLY CURRENT recalculates the "
+                                            "session's metrics with the thresholds it uses now.")));
+    auto* error = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13, .height = 1.4}), KvColor::red);
+    error->setReadableOn(KvColor::surface);
+    error->setObjectName(QStringLiteral("thresholdSettingsError"));
+    error->hide();
+    v->addWidget(error);
+    return KvDialog::body(content);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ExportSettingsSheetStandIn::show(const QWidget* context, const SessionModel& session,
+                                                                     QString sessionId) {
+    return exportStandInShow(context, session, std::move(sessionId));
+}
+
+QString ExportSettingsSheetStandIn::csvOf(const SessionModel& session, const std::vector<SessionDataModel>& rows) {
+    const std::map<QString, QString> names = SessionRecalculationFlows::playerNames(session);
+    QStringList lines{QStringLiteral("Player,Total distance (m),Max speed (m/s),HSR distance (m),Sprint efforts,Player load")};
+    for (const SessionDataModel& row : rows) {
+        const QString id = row.player_id.value_or(QString());
+        auto it = names.find(id);
+        const QString name = it != names.end() ? it->second : row.player ? row.player->displayName() : id;
+        lines << QStringList{csvField(name), csvNumber(row.total_distance_m, 1), csvNumber(row.max_speed_ms, 2),
+                             csvNumber(row.hsr_distance_m, 1), csvCount(row.sprint_efforts), csvNumber(row.player_load, 1)}
+                     .join(QLatin1Char(','));
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved,
+                                                           QWidget* parent)
+    : KvDialog(QStringLiteral("Thresholds"), thresholdStandInBody(),
+               {.width = 460,
+                .primary = KvDialogAction{QStringLiteral("APPLY CURRENT")},
+                .secondary = KvDialogAction{QStringLiteral("CLOSE")}},
+               parent),
+      teamId_(std::move(teamId)), sessionId_(std::move(sessionId)), onSaved_(std::move(onSaved)) {
+    setObjectName(QStringLiteral("thresholdSettingsPage"));
+    error_ = findChild<KvLabel*>(QStringLiteral("thresholdSettingsError"));
+    connect(this, &KvDialog::secondaryPressed, this, [this] { closeRouteOf(this); });
+    connect(this, &KvDialog::primaryPressed, this,
+            [this] { spawn(apply(QPointer<ThresholdSettingsPageStandIn>(this)), "ThresholdSettingsPageStandIn.apply"); });
+}
+
+QString ThresholdSettingsPageStandIn::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
+
+QCoro::Task<void> ThresholdSettingsPageStandIn::apply(QPointer<ThresholdSettingsPageStandIn> self) {
+    if (!self || self->isBusy()) co_return;
+    self->setBusy(true);
+    const QString sessionId = self->sessionId_;
+    SessionDataService data;
+    std::optional<MetricThresholds> thresholds;
+    QString failure;
+    try {
+        auto resolve = data.resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    self->setBusy(false);
+    if (!thresholds) {
+        self->error_->setText(QStringLiteral("Failed to save thresholds: ") + failure);
+        self->error_->show();
+        co_return;
+    }
+    Saved saved = self->onSaved_;
+    if (saved) saved(*thresholds);
+    closeRouteOf(self);
+}
+
+QCoro::Task<void> MetricVisibilitySheetStandIn::show(const QWidget* context, QString sessionId, QString userId) {
+    KvDialog* dialog = standInNotice(QStringLiteral("Metrics"), QStringLiteral("Choosing the metrics shown for this session is not available here yet."),
+                                     "metricVisibilitySheet");
+    dialog->setProperty("sessionId", sessionId);
+    dialog->setProperty("userId", userId);
+    auto shown = dialog->show<bool>(context);
+    co_await std::move(shown);
+}
+
+SaveTemplateSheetStandIn::SaveTemplateSheetStandIn(const SessionModel& session, QWidget* parent)
+    : KvDialog(QStringLiteral("Save as template"),
+               KvDialog::body(standInText(QStringLiteral("Saving a session as a template is not available here yet."))),
+               {.width = 420, .secondary = KvDialogAction{QStringLiteral("CLOSE")}}, parent),
+      sessionId_(session.id.value_or(QString())) {
+    setObjectName(QStringLiteral("saveTemplateSheet"));
+    connect(this, &KvDialog::secondaryPressed, this, [this] { closeRouteOf(this); });
+}
+
+QCoro::Task<std::optional<bool>> ImportGpsDataSheetStandIn::show(const QWidget* context, QString sessionId) {
+    KvDialog* dialog = standInNotice(QStringLiteral("Import GPS data"), QStringLiteral("Importing GPS files is not available here yet."),
+                                     "importGpsDataSheet");
+    dialog->setProperty("sessionId", sessionId);
+    auto shown = dialog->show<bool>(context);
+    co_return co_await std::move(shown);
+}
+
+} // namespace kv
