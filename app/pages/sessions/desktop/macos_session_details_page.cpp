@@ -19,6 +19,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
+#include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -322,13 +323,13 @@ void MacOSSessionDetailsPage::refresh() {
     container_.invalidate(sessionProvider);
     container_.invalidate(sessionContextProvider(sessionId_));
     container_.invalidate(sessionDataProvider(sessionId_));
+    container_.invalidate(allSessionDataProvider(sessionId_));
     container_.invalidate(sessionPodDataProvider(sessionId_));
 }
 
 bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_->isHidden(); }
 
 SessionSectionStandIn* MacOSSessionDetailsPage::standIn(const QString& key) const {
-    if (key == QLatin1String("analytics")) return analytics_;
     auto it = slotStandIns_.find(key);
     return it == slotStandIns_.end() ? nullptr : it->second;
 }
@@ -503,8 +504,11 @@ void MacOSSessionDetailsPage::buildContent() {
 
     QVBoxLayout* analytics = nullptr;
     tabs_->addWidget(scrollingTab(analyticsRefresh_, analytics));
-    analytics_ = new SessionSectionStandIn(QStringLiteral("TEAM ANALYTICS"), [this] { toggleSection(QStringLiteral("analytics")); },
-                                           isSectionCollapsed("analytics"));
+    const AsyncValue<SessionModel> context = container_.read(sessionContextProvider(sessionId_));
+    const SessionModel* session = context.valueOrNull();
+    analytics_ = new MacOSTeamAnalyticsSection(
+        container_, sessionId_, session ? session->user_id.value_or(QString()) : QString(), isSectionCollapsed("analytics"),
+        [this] { toggleSection(QStringLiteral("analytics")); }, [this](const QString& playerId) { openPlayerAnalytics(playerId); });
     events_ = new MacOSSessionEventsSection(container_, sessionId_, isSectionCollapsed("events"),
                                             [this] { toggleSection(QStringLiteral("events")); });
     analytics->addWidget(analytics_);

@@ -22,6 +22,7 @@ class MacOSSessionDetailsToolbar;
 class MacOSSessionEventsSection;
 class MacOSSessionMetricsGrid;
 class MacOSSessionStructureSection;
+class MacOSTeamAnalyticsSection;
 class SessionModel;
 class SessionSectionStandIn;
 
@@ -60,7 +61,8 @@ public:
     MacOSSessionDetailsToolbar* toolbar() const { return toolbar_; }
     MacOSSessionStructureSection* structureSection() const { return structure_; }
     MacOSSessionEventsSection* eventsSection() const { return events_; }
-    // The stand-in of a section not built yet, by key (analytics); null when not shown.
+    MacOSTeamAnalyticsSection* teamAnalytics() const { return analytics_; }
+    // The stand-in of a section not built yet, by key; null when not shown (none is left).
     SessionSectionStandIn* standIn(const QString& key) const;
     // What the session-data area shows: "loading", "error" or "rows".
     QString dataAreaState() const { return dataState_; }
@@ -107,7 +109,7 @@ private:
     AdaptiveRefreshIndicator* playersRefresh_ = nullptr;
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;
     MacOSPlayerListSection* playerList_ = nullptr;
-    SessionSectionStandIn* analytics_ = nullptr;
+    MacOSTeamAnalyticsSection* analytics_ = nullptr;
     MacOSSessionStructureSection* structure_ = nullptr;
     MacOSSessionEventsSection* events_ = nullptr;
     std::map<QString, SessionSectionStandIn*> slotStandIns_;

@@ -9,6 +9,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
+#include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -139,7 +140,7 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     page->toggleSection("events");
     EXPECT_TRUE(page->isSectionCollapsed("events"));
     EXPECT_TRUE(page->eventsSection()->isCollapsed());
-    EXPECT_FALSE(page->standIn("analytics")->isCollapsed());
+    EXPECT_FALSE(page->teamAnalytics()->isCollapsed());
     // A click on a section's header toggles it.
     MacOSSessionStructureSection* structure = page->structureSection();
     ASSERT_EQ(structure->title(), "TRAINING DRILLS");
@@ -156,7 +157,10 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     EXPECT_EQ(page->currentTab(), 0);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(200, 20));
     EXPECT_EQ(page->currentTab(), 1);
-    EXPECT_TRUE(page->standIn("analytics")->isVisibleTo(page));
+    // No rows and no segments: the team analytics show nothing.
+    ASSERT_NE(page->teamAnalytics(), nullptr);
+    EXPECT_EQ(page->teamAnalytics()->shown(), MacOSTeamAnalyticsSection::Shown::nothing);
+    EXPECT_FALSE(page->teamAnalytics()->isVisibleTo(page));
     EXPECT_TRUE(page->eventsSection()->isVisibleTo(page));
     tabs->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tabs, Qt::Key_Left);
@@ -178,6 +182,45 @@ TEST_F(SessionDetailsPageTest, ShowsTheSessionWithItsTabsAndSections) {
     // The toolbar acts through the page's navigation.
     QTest::mouseClick(page->toolbar()->button("COMPARE"), Qt::LeftButton);
     EXPECT_EQ(pushed.constLast(), QString::fromStdString("/sessions/compare?ids=" + sessionA));
+}
+
+TEST_F(SessionDetailsPageTest, TheTeamAnalyticsTabShowsTheSectionOpensPlayersAndFollowsAPull) {
+    insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true}});
+    insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}, {"is_managed", true}});
+    for (const std::string& p : {playerA1, playerA2}) insertRow("session_players", {{"session_id", sessionA}, {"player_id", p}});
+    insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"full_or_drill", "FULL"}, {"total_distance_m", 4200},
+                               {"max_speed_ms", 7.5}, {"load_score", 40}});
+    open(sessionA);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    page->setCurrentTab(1);
+    MacOSTeamAnalyticsSection* analytics = page->teamAnalytics();
+    ASSERT_NE(analytics, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return analytics->shown() == MacOSTeamAnalyticsSection::Shown::content && analytics->metricsTable(); }, 15000));
+    test::settle(5);
+    EXPECT_TRUE(analytics->isVisibleTo(page));
+    EXPECT_EQ(analytics->header()->countText(), "1 PLAYERS");
+    window->snapshots("session_details_team_analytics_1400");
+    window->window->resize(1024, 768);
+    test::settle(5);
+    window->snapshots("session_details_team_analytics_1024");
+
+    // A leaderboard entry pushes the player's analytics of this session.
+    ASSERT_FALSE(analytics->leaderboardCards().isEmpty());
+    QTest::mouseClick(analytics->leaderboardCards().first()->items().first(), Qt::LeftButton);
+    EXPECT_EQ(pushed, QStringList{QString::fromStdString("/sessions/details/" + sessionA + "/analytics/" + playerA1)});
+
+    // The page's collapse bookkeeping drives the section.
+    page->toggleSection("analytics");
+    EXPECT_TRUE(analytics->isCollapsed());
+    EXPECT_EQ(analytics->shown(), MacOSTeamAnalyticsSection::Shown::collapsed);
+    QTest::mouseClick(analytics->header(), Qt::LeftButton);
+    EXPECT_FALSE(page->isSectionCollapsed("analytics"));
+    EXPECT_EQ(analytics->shown(), MacOSTeamAnalyticsSection::Shown::content);
+
+    // A new row on the backend shows after a pull on the tab.
+    insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA2}, {"full_or_drill", "FULL"}, {"total_distance_m", 3900}});
+    page->refreshIndicator(1)->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return page->teamAnalytics()->header()->countText() == "2 PLAYERS"; }, 15000));
 }
 
 TEST_F(SessionDetailsPageTest, TheSidePanelNeedsNineHundredPixels) {
