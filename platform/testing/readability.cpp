@@ -240,7 +240,13 @@ QStringList readabilityProblems(QWidget* root, const QImage& image) {
         // What a layout honours: an explicit minimum (setMinimumSize, setFixedSize) over the hint.
         const QSize hint = w->minimumSizeHint();
         if (!hint.isValid()) continue;
-        const QSize min(w->minimumWidth() > 0 ? w->minimumWidth() : hint.width(), w->minimumHeight() > 0 ? w->minimumHeight() : hint.height());
+        QSize min(w->minimumWidth() > 0 ? w->minimumWidth() : hint.width(), w->minimumHeight() > 0 ? w->minimumHeight() : hint.height());
+        // A height-for-width widget's hint is its height at its narrowest; at its real width it may
+        // need less (a flow of cards in one line instead of a column).
+        if (w->minimumHeight() <= 0 && w->hasHeightForWidth()) {
+            const int atWidth = w->heightForWidth(w->width());
+            if (atWidth > 0) min.setHeight(std::min(min.height(), atWidth));
+        }
         const QSizePolicy p = w->sizePolicy();
         const bool narrow = p.horizontalPolicy() != QSizePolicy::Ignored && w->width() < min.width();
         const bool low = p.verticalPolicy() != QSizePolicy::Ignored && w->height() < min.height();

@@ -42,6 +42,15 @@ public:
     QSize minimumSizeHint() const override { return QSize(200, 40); }
 };
 
+// A flow of cards: a column of four at its narrowest (its hint), one line of them from 500 wide.
+class ReadabilityProbeFlow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return QSize(120, 4 * 130); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w >= 500 ? 130 : w >= 250 ? 2 * 130 : 4 * 130; }
+};
+
 QStringList readabilityProblemsOf(QWidget* w) {
     w->show();
     return kv::test::readabilityProblems(w, w->grab().toImage());
@@ -136,6 +145,19 @@ TEST(Readability, DisabledControlsAreExemptAndCollapsedWidgetsReported) {
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].contains(QStringLiteral("'sheet' is laid out at 200x14, smaller than its minimum size hint 200x40")))
         << problems[0].toStdString();
+}
+
+TEST(Readability, HeightForWidthWidgetsNeedTheirHeightAtTheirWidth) {
+    struct Case { int width, height; bool reported; };
+    const Case cases[] = {{600, 130, false}, {300, 260, false}, {300, 130, true}, {120, 400, true}};
+    for (const Case& c : cases) {
+        QWidget root;
+        root.resize(700, 600);
+        auto* flow = new ReadabilityProbeFlow(&root);
+        flow->setObjectName(QStringLiteral("cards"));
+        flow->setGeometry(0, 0, c.width, c.height);
+        EXPECT_EQ(!readabilityProblemsOf(&root).isEmpty(), c.reported) << c.width << "x" << c.height;
+    }
 }
 
 namespace {

@@ -202,7 +202,14 @@ TEST_F(SessionDetailsPageTest, TheTeamAnalyticsTabShowsTheSectionOpensPlayersAnd
     window->snapshots("session_details_team_analytics_1400");
     window->window->resize(1024, 768);
     test::settle(5);
+    // A player with data still fits the smaller window beside the side panel.
+    EXPECT_EQ(window->window->width(), 1024);
     window->snapshots("session_details_team_analytics_1024");
+    page->setCurrentTab(0);
+    test::settle(5);
+    window->snapshots("session_details_players_with_data_1024");
+    page->setCurrentTab(1);
+    test::settle(5);
 
     // A leaderboard entry pushes the player's analytics of this session.
     ASSERT_FALSE(analytics->leaderboardCards().isEmpty());

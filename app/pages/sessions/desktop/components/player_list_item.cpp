@@ -159,7 +159,10 @@ public:
     PlayerMetricCell(const QString& label, std::optional<QString> value, std::optional<QString> unit, bool monospace, QWidget* parent)
         : QWidget(parent) {
         setObjectName(QStringLiteral("metric:") + label);
-        setFixedWidth(70);
+        // 70 wide where the row has room; narrow pages squeeze the cells down to 52.
+        setMinimumWidth(52);
+        setMaximumWidth(70);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
@@ -180,6 +183,8 @@ public:
         h->addStretch(1);
         v->addLayout(h);
     }
+
+    QSize sizeHint() const override { return QSize(70, QWidget::sizeHint().height()); }
 
 private:
     KvLabel* value_;
@@ -410,7 +415,7 @@ QWidget* PlayerListItem::buildAvatar() {
 
 QWidget* PlayerListItem::buildTextColumn() {
     auto* column = new QWidget(this);
-    column->setMinimumWidth(120);
+    column->setMinimumWidth(96);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
