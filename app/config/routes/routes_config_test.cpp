@@ -8,6 +8,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/error/route_error_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/pages/templates/desktop/macos_template_library_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
@@ -153,8 +154,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/sessions/playback", "error: File path required. Please open playback from Playback History.", "full", ""},
         {Who::coach, "/sessions/playback-history", "MacOSPlaybackHistoryPage", "full", ""},
         {Who::coach, "/notifications", "MacOSNotificationsPage", "full", ""},
-        {Who::coach, "/templates?selectMode=true", "MacOSTemplateLibraryPage", "full", "", "selectMode", "true"},
-        {Who::coach, "/templates?selectMode=TRUE", "MacOSTemplateLibraryPage", "full", "", "selectMode", "false"},
+        {Who::coach, "/templates?selectMode=true", "MacOSTemplateLibraryPage", "full", ""},
         {Who::coach, "/team-setup", "AddTeam", "full", ""},
         {Who::coach, "/edit/player", "error: Player data required", "full", ""},
         {Who::admin, "/admin", "AdminHomeScreen", "admin 0", ""},
@@ -233,7 +233,6 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
          ""},
         {"/sessions/create-session", ExtraMap{{"teamId", QStringLiteral("t1")}, {"sport", QStringLiteral("netball")}},
          "MacOSCreateSessionPage", "", "", ""},
-        {"/templates", ExtraMap{{"teamId", QStringLiteral("t2")}}, "MacOSTemplateLibraryPage", "", "teamId", "t2"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.location);
@@ -245,6 +244,30 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
             ASSERT_NE(scope.placeholder(), nullptr);
             EXPECT_EQ(scope.placeholder()->argument(row.argument), QString(row.value));
         }
+    }
+}
+
+TEST(RouteTable, TheTemplateLibraryTakesSelectModeAndTeam) {
+    struct Row {
+        const char* location;
+        ExtraMap extra;
+        bool selectMode;
+        std::optional<QString> teamId;
+    };
+    const Row rows[] = {
+        {"/templates", {}, false, std::nullopt},
+        {"/templates?selectMode=true", {}, true, std::nullopt},
+        {"/templates?selectMode=TRUE", {}, false, std::nullopt},
+        {"/templates", ExtraMap{{"teamId", QStringLiteral("t2")}}, false, QStringLiteral("t2")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        RouteScope scope(Who::coach);
+        scope.router->go(row.location, row.extra);
+        auto* page = qobject_cast<MacOSTemplateLibraryPage*>(scope.view->currentContentWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->selectMode(), row.selectMode);
+        EXPECT_EQ(page->teamId(), row.teamId);
     }
 }
 

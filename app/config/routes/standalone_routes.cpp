@@ -8,6 +8,7 @@
 #include "app/models/team_player_model.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/templates/desktop/macos_template_library_page.h"
 #include "app/providers/feature_flags.h"
 
 #include <vector>
@@ -153,10 +154,20 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
 
 std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute templates = placeholderRoute("/templates", "templates", "MacOSTemplateLibraryPage", [](const RouterState& s) {
+    GoRoute templates = pageRoute("/templates", "templates", [c](const RouterState& s) -> QWidget* {
         const bool selectMode = s.queryParam("selectMode") == QStringLiteral("true");
-        return PlaceholderPage::Arguments{{"selectMode", selectMode ? "true" : "false"},
-                                          {"teamId", orNone(optionalExtraText(s, "teamId"))}};
+        TemplateLibraryNavigation navigation;
+        navigation.back = [c] {
+            auto router = c->read(routerProvider);
+            if (!router->pop()) router->go(QStringLiteral("/home"));
+        };
+        // In place of the library: pop it, then push the new page.
+        navigation.replace = [c](const QString& location) {
+            auto router = c->read(routerProvider);
+            if (router->pop()) router->push(location);
+            else router->go(location);
+        };
+        return new MacOSTemplateLibraryPage(*c, navigation, selectMode, optionalExtraText(s, "teamId"));
     });
     templates.redirect = [c](const RouterState&) -> std::optional<QString> {
         if (c->read(templatesEnabledProvider)) return std::nullopt;

@@ -1,0 +1,355 @@
+#include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
+
+#include "app/components/kv_label.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/desktop_styling.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/kv_text.h"
+#include "app/pages/templates/desktop/components/template_library_button.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+QColor previewBorder(const QWidget* w, bool macOS) {
+    return macOS ? MacOSStyling::getPanelBorderColor(w) : WindowsStyling::getCardStroke(w);
+}
+
+QColor previewOver(const QColor& under, const QColor& fill) {
+    const double a = fill.alphaF();
+    return QColor::fromRgbF(under.redF() * (1 - a) + fill.redF() * a, under.greenF() * (1 - a) + fill.greenF() * a,
+                            under.blueF() * (1 - a) + fill.blueF() * a);
+}
+
+QColor previewSurface(const KvTokens& t) { return t.isDark() ? previewOver(t.surface, withOpacity(Qt::white, 0.02)) : QColor(Qt::white); }
+
+TextStyle previewChipStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600}); }
+
+// The header: activity chip and badges, then the name.
+class PreviewHeader : public KvWidget {
+public:
+    PreviewHeader(const SessionTemplateModel& t, bool macOS, QWidget* parent) : KvWidget(parent), template_(t), macOS_(macOS) {
+        setFixedHeight(78);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        p.fillRect(rect(), bg);
+        p.fillRect(QRectF(0, height() - (macOS_ ? 0.5 : 1), width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
+        paintTemplateActivityChip(p, this, QPointF(12, 12), template_.activity, false, macOS_, bg);
+        double right = width() - 12;
+        auto badge = [&](const QString& label, const QColor& color) {
+            TextStyle s = KvTheme::sansStyle({.fontSize = 10, .fontWeight = 500});
+            s.color = t.readable(color, bg);
+            const double w = KvText::measure(s, label, KvText::kUnbounded, {.textScale = textScale()}).width() + 12;
+            const QRectF r(right - w, 13, w, 18);
+            KvPaint::box(p, r, 4, Qt::transparent, withOpacity(color, 0.5), 1);
+            KvText::draw(p, r, s, label, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+            right -= w + 6;
+        };
+        // Drawn from the right: "Public" is the last badge.
+        if (template_.isPublic) badge(QStringLiteral("Public"), t.accent);
+        if (template_.isSystemTemplate) badge(QStringLiteral("System"), t.inkMuted);
+        TextStyle name = KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600});
+        name.color = t.ink;
+        KvText::draw(p, QRectF(12, 40, width() - 24, 28), name, template_.name,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
+    }
+
+private:
+    SessionTemplateModel template_;
+    bool macOS_;
+};
+
+// One row of the details box: icon, label, value at the right.
+class PreviewDetailRow : public KvWidget {
+public:
+    PreviewDetailRow(KvIcon icon, const QString& label, const QString& value, bool macOS, QWidget* parent)
+        : KvWidget(parent), icon_(icon), label_(label), value_(value), macOS_(macOS) {
+        setObjectName(label);
+        setFixedHeight(20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        paintKvIcon(p, QRectF(0, 0, 16, height()), icon_, 14, t.readable(t.inkMuted, bg, 3));
+        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
+        s.color = t.readable(t.inkMuted, bg);
+        KvText::draw(p, QRectF(24, 0, width() / 2.0, height()), s, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
+        s.color = t.ink;
+        KvText::draw(p, QRectF(width() / 2.0, 0, width() / 2.0, height()), s, value_,
+                     {.alignment = Qt::AlignRight | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
+    }
+
+private:
+    KvIcon icon_;
+    QString label_, value_;
+    bool macOS_;
+};
+
+// The tinted box behind the detail rows, and the drill items' box.
+class PreviewTintBox : public KvWidget {
+public:
+    PreviewTintBox(bool bordered, bool macOS, QWidget* parent) : KvWidget(parent), bordered_(bordered), macOS_(macOS) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02),
+                     bordered_ ? previewBorder(this, macOS_) : QColor(Qt::transparent), macOS_ ? 0.5 : 1);
+    }
+
+private:
+    bool bordered_, macOS_;
+};
+
+// One drill: its position tile, name and planned minutes.
+class PreviewDrillItem : public KvWidget {
+public:
+    PreviewDrillItem(int position, const TemplateDrillModel& drill, bool macOS, QWidget* parent)
+        : KvWidget(parent), position_(position), drill_(drill), macOS_(macOS) {
+        setObjectName(QStringLiteral("drill") + QString::number(position));
+        setFixedHeight(36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, bg, previewBorder(this, macOS_), macOS_ ? 0.5 : 1);
+        const QRectF tile(8, (height() - 20) / 2.0, 20, 20);
+        const QColor tileFill = previewOver(bg, withOpacity(t.accent, 0.15));
+        KvPaint::box(p, tile, 4, tileFill);
+        TextStyle n = KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600});
+        n.color = t.readable(t.accent, tileFill);
+        KvText::draw(p, tile, n, QString::number(position_), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+        TextStyle m = KvTheme::sansStyle({.fontSize = 11});
+        m.color = t.readable(t.inkMuted, bg);
+        const QString minutes = QString::number(drill_.plannedDurationMinutes) + QStringLiteral("m");
+        const double mw = KvText::measure(m, minutes, KvText::kUnbounded, {.textScale = textScale()}).width() + 2;
+        KvText::draw(p, QRectF(width() - 8 - mw, 0, mw, height()), m, minutes, {.alignment = Qt::AlignRight | Qt::AlignVCenter, .textScale = textScale()});
+        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0, .fontWeight = 600});
+        s.color = t.ink;
+        KvText::draw(p, QRectF(36, 0, width() - 52 - mw, height()), s, drill_.name,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
+    }
+
+private:
+    int position_;
+    TemplateDrillModel drill_;
+    bool macOS_;
+};
+
+// "No drills defined" under a faint document icon.
+class PreviewNoDrills : public KvWidget {
+public:
+    PreviewNoDrills(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) { setFixedHeight(84); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        paintKvIcon(p, QRectF(0, 8, width(), 36), DesktopIcons::document(macOS_), 32, withOpacity(t.inkMuted, 0.5));
+        TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
+        s.color = t.readable(t.inkMuted, previewSurface(t));
+        KvText::draw(p, QRectF(0, 50, width(), 24), s, QStringLiteral("No drills defined"), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    }
+
+private:
+    bool macOS_;
+};
+
+// The footer's tinted band with its top border.
+class PreviewFooter : public KvWidget {
+public:
+    PreviewFooter(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        p.fillRect(rect(), previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02)));
+        p.fillRect(QRectF(0, 0, width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
+    }
+
+private:
+    bool macOS_;
+};
+
+} // namespace
+
+QString templateActivityLabel(const QString& activity) {
+    return activity.toLower() == QLatin1String("training") ? QStringLiteral("Training") : QStringLiteral("Match");
+}
+
+QColor templateActivityColor(const QString& activity) {
+    return activity.toLower() == QLatin1String("training") ? argb(0xFF69F0AE) : argb(0xFFFF9800);
+}
+
+QString templateCapitalized(const QString& text) { return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1); }
+
+QSizeF templateActivityChipSize(const KvWidget* widget, const QString& activity, bool withIcon) {
+    const double w = KvText::measure(previewChipStyle(), templateActivityLabel(activity), KvText::kUnbounded, {.textScale = widget->textScale()}).width();
+    return QSizeF(w + 16 + (withIcon ? 16 : 0), 20);
+}
+
+void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
+                               const QColor& under) {
+    const KvTokens& t = widget->tokens();
+    const QColor color = templateActivityColor(activity);
+    const QSizeF size = templateActivityChipSize(widget, activity, withIcon);
+    const QRectF r(topLeft, size);
+    const QColor fill = previewOver(under, withOpacity(color, 0.15));
+    KvPaint::box(p, r, 4, fill);
+    const QColor ink = t.readable(color, fill);
+    double x = r.left() + 8;
+    if (withIcon) {
+        const bool training = activity.toLower() == QLatin1String("training");
+        paintKvIcon(p, QRectF(x, r.top(), 12, r.height()), training ? DesktopIcons::fitness(macOS) : DesktopIcons::sportscourt(macOS), 12, ink);
+        x += 16;
+    }
+    TextStyle s = previewChipStyle();
+    s.color = ink;
+    KvText::draw(p, QRectF(x, r.top(), r.right() - x, r.height()), s, templateActivityLabel(activity),
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = widget->textScale()});
+}
+
+MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, Actions actions, bool macOS, QWidget* parent)
+    : KvWidget(parent), template_(sessionTemplate), actions_(std::move(actions)), macOS_(macOS) {
+    setObjectName(QStringLiteral("MacOSTemplatePreviewPanel"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(macOS ? 1 : 1, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new PreviewHeader(template_, macOS, this));
+
+    auto* body = new QWidget;
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(12, 12, 12, 12);
+    bv->setSpacing(0);
+    if (template_.description && !template_.description->isEmpty()) {
+        auto* d = KvLabel::wrapping(*template_.description, KvTheme::sansStyle({.fontSize = 13, .height = 1.4}), KvColor::inkMuted, body);
+        d->setObjectName(QStringLiteral("templateDescription"));
+        d->setReadableOn(KvColor::surface);
+        bv->addWidget(d);
+        bv->addSpacing(12);
+    }
+    const std::vector<TemplateDrillModel> drills = template_.templateDrills.value_or(std::vector<TemplateDrillModel>{});
+    details_.push_back({QStringLiteral("Sport"), templateCapitalized(template_.sport)});
+    details_.push_back({QStringLiteral("Drills"), QString::number(drills.size())});
+    if (template_.expectedDurationMinutes)
+        details_.push_back({QStringLiteral("Duration"), QString::number(*template_.expectedDurationMinutes) + QStringLiteral(" min")});
+    if (template_.totalDrillDuration() > 0)
+        details_.push_back({QStringLiteral("Total Drill Time"), QString::number(template_.totalDrillDuration()) + QStringLiteral(" min")});
+    if (template_.createdAt) {
+        const DateTime local = template_.createdAt->toLocal();
+        details_.push_back({QStringLiteral("Created"),
+                            QLocale(QLocale::English).toString(QDate(local.year(), local.month(), local.day()), QStringLiteral("MMM d, yyyy"))});
+    }
+    auto* grid = new PreviewTintBox(false, macOS, body);
+    auto* gv = new QVBoxLayout(grid);
+    gv->setContentsMargins(12, 10, 12, 10);
+    gv->setSpacing(8);
+    for (const auto& [label, value] : details_) {
+        KvIcon icon = DesktopIcons::sportscourt(macOS);
+        if (label == QLatin1String("Drills")) icon = DesktopIcons::listBullet(macOS);
+        else if (label == QLatin1String("Duration")) icon = DesktopIcons::clock(macOS);
+        else if (label == QLatin1String("Total Drill Time")) icon = DesktopIcons::timer(macOS);
+        else if (label == QLatin1String("Created")) icon = DesktopIcons::calendar(macOS);
+        gv->addWidget(new PreviewDetailRow(icon, label, value, macOS, grid));
+    }
+    bv->addWidget(grid);
+    bv->addSpacing(16);
+    if (drills.empty()) {
+        bv->addWidget(new PreviewNoDrills(macOS, body));
+        drills_ << QStringLiteral("No drills defined");
+    } else {
+        auto* caption = new KvLabel(QStringLiteral("DRILLS"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 0.5}),
+                                    KvColor::inkMuted, body);
+        caption->setReadableOn(KvColor::surface);
+        bv->addWidget(caption);
+        bv->addSpacing(8);
+        for (size_t i = 0; i < drills.size(); ++i) {
+            bv->addWidget(new PreviewDrillItem(int(i) + 1, drills[i], macOS, body));
+            drills_ << QString::number(i + 1) + QStringLiteral(". ") + drills[i].name + QStringLiteral(" ") +
+                           QString::number(drills[i].plannedDurationMinutes) + QStringLiteral("m");
+            if (i + 1 < drills.size()) bv->addSpacing(8);
+        }
+    }
+    bv->addStretch(1);
+    auto* scroll = new KvScrollArea(body, Qt::Vertical, this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    v->addWidget(scroll, 1);
+
+    auto* footer = new PreviewFooter(macOS, this);
+    auto* fv = new QVBoxLayout(footer);
+    fv->setContentsMargins(12, 12, 12, 12);
+    fv->setSpacing(8);
+    use_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("Use Template"), DesktopIcons::play(macOS), macOS, footer);
+    use_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(use_, &TemplateLibraryButton::tapped, this, [this] {
+        if (actions_.use) actions_.use();
+    });
+    fv->addWidget(use_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    if (actions_.edit) {
+        edit_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(macOS), macOS, footer);
+        edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(edit_, &TemplateLibraryButton::tapped, this, [this] { actions_.edit(); });
+        row->addWidget(edit_, 1);
+    }
+    duplicate_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(macOS), macOS, footer);
+    duplicate_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(duplicate_, &TemplateLibraryButton::tapped, this, [this] {
+        if (actions_.duplicate) actions_.duplicate();
+    });
+    row->addWidget(duplicate_, 1);
+    if (actions_.remove) {
+        delete_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::destructive, QString(), DesktopIcons::delete_(macOS), macOS, footer);
+        delete_->setObjectName(QStringLiteral("Delete"));
+        delete_->setAccessibleName(QStringLiteral("Delete"));
+        delete_->setToolTip(QStringLiteral("Delete"));
+        connect(delete_, &TemplateLibraryButton::tapped, this, [this] { actions_.remove(); });
+        row->addWidget(delete_);
+    }
+    fv->addLayout(row);
+    v->addWidget(footer);
+}
+
+QStringList MacOSTemplatePreviewPanel::badges() const {
+    QStringList out;
+    if (template_.isSystemTemplate) out << QStringLiteral("System");
+    if (template_.isPublic) out << QStringLiteral("Public");
+    return out;
+}
+
+void MacOSTemplatePreviewPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    p.fillRect(rect(), previewSurface(t));
+    p.fillRect(QRectF(0, 0, macOS_ ? 0.5 : 1, height()), previewBorder(this, macOS_));
+}
+
+} // namespace kv

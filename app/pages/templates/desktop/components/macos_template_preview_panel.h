@@ -1,0 +1,65 @@
+#pragma once
+// The right-hand panel of the template library: the selected template in full (activity,
+// badges, name, description, details, drills) and its actions. Drawn from its inputs alone.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/session_template_model.h"
+
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+class TemplateLibraryButton;
+
+// "Training" when the activity, lower-cased, is "training"; "Match" for every other value.
+QString templateActivityLabel(const QString& activity);
+QColor templateActivityColor(const QString& activity);
+// The activity chip (the cards' one carries an icon before the text); its size for the text.
+QSizeF templateActivityChipSize(const KvWidget* widget, const QString& activity, bool withIcon);
+void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
+                               const QColor& under);
+// The first character in capitals, the rest unchanged.
+QString templateCapitalized(const QString& text);
+
+class MacOSTemplatePreviewPanel : public KvWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> use;
+        std::function<void()> edit; // empty: no "Edit"
+        std::function<void()> duplicate;
+        std::function<void()> remove; // empty: no delete button
+    };
+    MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, Actions actions, bool macOS, QWidget* parent = nullptr);
+
+    const SessionTemplateModel& sessionTemplate() const { return template_; }
+    // The details rows as label and value, in order.
+    const std::vector<std::pair<QString, QString>>& detailRows() const { return details_; }
+    // The badges of the header, in order ("System", "Public").
+    QStringList badges() const;
+    // "1. Warm-up 10m" per drill, or "No drills defined".
+    QStringList drillTexts() const { return drills_; }
+    TemplateLibraryButton* useButton() const { return use_; }
+    TemplateLibraryButton* editButton() const { return edit_; }
+    TemplateLibraryButton* duplicateButton() const { return duplicate_; }
+    TemplateLibraryButton* deleteButton() const { return delete_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    SessionTemplateModel template_;
+    Actions actions_;
+    bool macOS_;
+    std::vector<std::pair<QString, QString>> details_;
+    QStringList drills_;
+    TemplateLibraryButton* use_;
+    TemplateLibraryButton* edit_ = nullptr;
+    TemplateLibraryButton* duplicate_;
+    TemplateLibraryButton* delete_ = nullptr;
+};
+
+} // namespace kv

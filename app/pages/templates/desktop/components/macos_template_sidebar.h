@@ -1,0 +1,78 @@
+#pragma once
+// The template library's left pane: the sport list, the public and system toggles and
+// "Reset Filters". The page hands it the filter's values and its callbacks.
+
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class TemplateLibraryButton;
+
+// One entry of the sport list; no key lists every sport.
+struct TemplateSportItem {
+    std::optional<QString> key;
+    QString label;
+    KvIcon icon;
+};
+std::vector<TemplateSportItem> templateSportItems(bool macOS);
+
+// A label filling the row and a switch at its right.
+class TemplateToggleItem : public KvWidget {
+    Q_OBJECT
+public:
+    TemplateToggleItem(const QString& label, bool value, bool macOS, QWidget* parent = nullptr);
+    bool value() const { return value_; }
+    QString label() const { return label_; }
+    QSize sizeHint() const override { return QSize(180, 32); }
+    QSize minimumSizeHint() const override { return QSize(120, 32); }
+
+signals:
+    void changed(bool value);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    QString label_;
+    bool value_;
+    bool macOS_;
+};
+
+class MacOSTemplateSidebar : public KvWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(std::optional<QString>)> onSport;
+        std::function<void(bool)> onPublicOnly;
+        std::function<void(bool)> onSystemOnly;
+        std::function<void()> onReset;
+    };
+    MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, Callbacks callbacks,
+                         QWidget* parent = nullptr);
+
+    const std::vector<TemplateLibraryButton*>& sportButtons() const { return sports_; }
+    TemplateLibraryButton* sportClear() const { return clear_; }
+    TemplateLibraryButton* resetButton() const { return reset_; }
+    TemplateToggleItem* publicToggle() const { return public_; }
+    TemplateToggleItem* systemToggle() const { return system_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Callbacks callbacks_;
+    std::vector<TemplateLibraryButton*> sports_;
+    TemplateLibraryButton* clear_ = nullptr;
+    TemplateLibraryButton* reset_ = nullptr;
+    TemplateToggleItem* public_;
+    TemplateToggleItem* system_;
+};
+
+} // namespace kv

@@ -1,0 +1,58 @@
+#pragma once
+// The template library's top bar: back, title, the training/match tabs, the search field and
+// "New". It keeps no template state: the page hands it its values and callbacks.
+
+#include "app/design_system/kv_widget.h"
+
+#include <functional>
+
+class QLineEdit;
+
+namespace kv {
+
+class KvLabel;
+class TemplateLibraryButton;
+
+class MacOSTemplateToolbar : public KvWidget {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const QString&)> onSearch;
+        std::function<void(int)> onTab; // 0 training, 1 match
+        std::function<void()> onNew;
+        std::function<void()> onBack;
+    };
+    MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS, Callbacks callbacks,
+                         QWidget* parent = nullptr);
+
+    void setSearchQuery(const QString& query);
+    void setTabIndex(int index);
+    int tabIndex() const { return tab_; }
+    QLineEdit* searchField() const { return search_; }
+    TemplateLibraryButton* clearButton() const { return clear_; }
+    TemplateLibraryButton* tabButton(int index) const { return index == 0 ? training_ : match_; }
+    TemplateLibraryButton* newButton() const { return new_; }
+    TemplateLibraryButton* backButton() const { return back_; }
+    QString title() const;
+    QString subtitle() const; // "" outside select mode
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
+
+private:
+    void syncClear();
+    Callbacks callbacks_;
+    int tab_;
+    TemplateLibraryButton* back_;
+    KvLabel* title_;
+    KvLabel* subtitle_ = nullptr;
+    TemplateLibraryButton* training_;
+    TemplateLibraryButton* match_;
+    QWidget* searchBox_;
+    QLineEdit* search_;
+    TemplateLibraryButton* clear_;
+    TemplateLibraryButton* new_;
+};
+
+} // namespace kv
