@@ -249,10 +249,35 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     EXPECT_NE(page->preview()->deleteButton(), nullptr);
     EXPECT_TRUE(card("Own rugby")->isSelected());
     window->snapshots("template_library_preview_1024");
+    // Enter (the main key) opens the details; the keypad's Enter does not.
+    page->setFocus();
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialog("templateDetailsDialog"), nullptr);
+    key(Qt::Key_Return);
+    KvDialog* details = dialog("templateDetailsDialog");
+    ASSERT_NE(details, nullptr);
+    click(details->secondaryButton());
+    EXPECT_EQ(dialog("templateDetailsDialog"), nullptr);
     page->setFocus();
     key(Qt::Key_Escape);
     EXPECT_FALSE(page->selectedTemplate().has_value());
     EXPECT_EQ(page->preview(), nullptr);
+    // A tab change clears the selection too.
+    click(card("Own rugby"));
+    click(page->toolbar()->tabButton(1));
+    settleList();
+    EXPECT_FALSE(page->selectedTemplate().has_value());
+    EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Own soccer match"}));
+    click(page->toolbar()->tabButton(0));
+    settleList();
+    // Tab moves through the toolbar in reading order.
+    page->toolbar()->backButton()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"Training", "Match", "templateSearchField", "New"}));
 
     // A system template: no edit, no delete; Delete does nothing; its menu has neither.
     click(card("System rugby"));
