@@ -24,7 +24,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -61,6 +63,18 @@ void templateHideSnack(const QWidget* context) {
 }
 
 QString templateErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// A menu icon drawn from a design-system icon in one colour.
+QIcon templateMenuIcon(const KvIcon& icon, const QColor& color) {
+    QPixmap pm(32, 32);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
+    p.end();
+    return QIcon(pm);
+}
 
 QCoro::Task<void> templateRefresh(ProviderContainer* container) { co_await container->notifier(templateProvider).refresh(); }
 
@@ -409,22 +423,28 @@ QMenu* MacOSTemplateLibraryPage::openContextMenu(const SessionTemplateModel& t, 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("templateContextMenu"));
     QPointer<MacOSTemplateLibraryPage> self(this);
-    auto add = [&](const QString& label, const char* value, std::function<void()> run) {
-        QAction* a = menu_->addAction(label);
+    const KvTokens& tk = tokens();
+    auto add = [&](const QString& label, const char* value, std::function<void()> run, const KvIcon& icon, const QColor& color) {
+        QAction* a = menu_->addAction(templateMenuIcon(icon, color), label);
         a->setData(QString::fromLatin1(value));
         connect(a, &QAction::triggered, this, [self, run = std::move(run)] {
             if (self) run();
         });
     };
     const SessionTemplateModel copy = t;
-    add(QStringLiteral("Use Template"), "use", [this, copy] { spawn(createSessionFromTemplate(copy), "MacOSTemplateLibraryPage.createSession"); });
-    add(QStringLiteral("View Details"), "view", [this, copy] { spawn(showDetails(copy), "MacOSTemplateLibraryPage.details"); });
+    add(QStringLiteral("Use Template"), "use", [this, copy] { spawn(createSessionFromTemplate(copy), "MacOSTemplateLibraryPage.createSession"); },
+        DesktopIcons::play(macOS_), tk.accent);
+    add(QStringLiteral("View Details"), "view", [this, copy] { spawn(showDetails(copy), "MacOSTemplateLibraryPage.details"); },
+        DesktopIcons::eye(macOS_), tk.inkMuted);
     menu_->addSeparator();
-    if (!t.isSystemTemplate) add(QStringLiteral("Edit"), "edit", [this, copy] { spawn(editTemplate(copy), "MacOSTemplateLibraryPage.edit"); });
-    add(QStringLiteral("Duplicate"), "duplicate", [this, copy] { spawn(duplicateTemplate(copy), "MacOSTemplateLibraryPage.duplicate"); });
+    if (!t.isSystemTemplate) add(QStringLiteral("Edit"), "edit", [this, copy] { spawn(editTemplate(copy), "MacOSTemplateLibraryPage.edit"); },
+                                   DesktopIcons::edit(macOS_), tk.inkMuted);
+    add(QStringLiteral("Duplicate"), "duplicate", [this, copy] { spawn(duplicateTemplate(copy), "MacOSTemplateLibraryPage.duplicate"); },
+        DesktopIcons::copy(macOS_), tk.inkMuted);
     if (!t.isSystemTemplate) {
         menu_->addSeparator();
-        add(QStringLiteral("Delete"), "delete", [this, copy] { spawn(deleteTemplate(copy), "MacOSTemplateLibraryPage.delete"); });
+        add(QStringLiteral("Delete"), "delete", [this, copy] { spawn(deleteTemplate(copy), "MacOSTemplateLibraryPage.delete"); },
+            DesktopIcons::delete_(macOS_), tk.red);
     }
     menu_->popup(globalPosition);
     return menu_;

@@ -14,6 +14,7 @@
 #include "app/pages/templates/desktop/components/macos_template_toolbar.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/templates/template_provider.h"
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
@@ -447,6 +448,22 @@ TEST_F(TemplateLibraryPageTest, LoadingErrorAndEmptyStatesAndKeysOnAnEmptyList) 
     // Back goes back.
     click(page->toolbar()->backButton());
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(TemplateLibraryPageTest, TheMacOSLookHasItsOwnBreakpoints) {
+    c->overrideWith(useMacOSStylingProvider, Provider<bool>([](Ref&) { return true; }));
+    seedLibrary();
+    signIn();
+    open(1000, 768);
+    settleList();
+    EXPECT_NE(page->sidebar(), nullptr); // from 900 in this look
+    click(card("Own rugby"));
+    EXPECT_TRUE(page->selectedTemplate().has_value());
+    EXPECT_EQ(page->preview(), nullptr); // from 1024 in this look
+    window->window->resize(1400, 900);
+    test::settle(3);
+    ASSERT_NE(page->preview(), nullptr);
+    window->snapshots("template_library_macos_1400");
 }
 
 TEST(TemplateGrid, ColumnsFollowTheWidth) {

@@ -114,8 +114,10 @@ void TemplateCard::paintEvent(QPaintEvent*) {
                          {.maxLines = lines, .ellipsis = true, .textScale = textScale()});
     }
     // The tinted footer.
-    const QRectF foot(r.left() + 1, r.bottom() - footerH, r.width() - 2, footerH - 1);
-    QPainterPath clip = KvPaint::roundedPath(foot, 0, 7);
+    // Inside the border (2 wide when selected).
+    const double bw = selected_ ? 2 : 1;
+    const QRectF foot(r.left() + bw, r.bottom() - footerH, r.width() - 2 * bw, footerH - bw);
+    QPainterPath clip = KvPaint::roundedPath(foot, 0, 8 - bw);
     const QColor footFill = gridOver(bg, t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.03));
     p.fillPath(clip, footFill);
     TextStyle f = KvTheme::sansStyle({.fontSize = 11, .fontWeight = 500});
