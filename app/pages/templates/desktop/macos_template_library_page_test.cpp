@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -118,6 +119,15 @@ protected:
     }
     void key(int k, Qt::KeyboardModifiers mods = {}) {
         QTest::keyClick(page, Qt::Key(k), mods);
+        test::settle(2);
+    }
+    // A card's click lands after the double-click interval.
+    void clickCard(const QString& name) {
+        TemplateCard* cd = card(name);
+        ASSERT_NE(cd, nullptr);
+        QSignalSpy clicked(cd, &TemplateCard::clicked);
+        QTest::mouseClick(cd, Qt::LeftButton, {}, QPoint(40, 40));
+        ASSERT_TRUE(test::waitUntil([&] { return clicked.count() > 0; }, 5000));
         test::settle(2);
     }
     KvDialog* dialog(const char* name) {
@@ -241,7 +251,7 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     open(1024, 768);
     settleList();
     ASSERT_NE(page->sidebar(), nullptr); // 1024 >= 1008
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     ASSERT_TRUE(page->selectedTemplate().has_value());
     EXPECT_EQ(page->selectedTemplate()->name, "Own rugby");
     EXPECT_EQ(page->statusSelection(), "Own rugby");
@@ -264,7 +274,7 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     EXPECT_FALSE(page->selectedTemplate().has_value());
     EXPECT_EQ(page->preview(), nullptr);
     // A tab change clears the selection too.
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     click(page->toolbar()->tabButton(1));
     settleList();
     EXPECT_FALSE(page->selectedTemplate().has_value());
@@ -281,7 +291,7 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     EXPECT_EQ(order, QStringList({"Training", "Match", "templateSearchField", "New"}));
 
     // A system template: no edit, no delete; Delete does nothing; its menu has neither.
-    click(card("System rugby"));
+    clickCard("System rugby");
     ASSERT_NE(page->preview(), nullptr);
     EXPECT_EQ(page->preview()->editButton(), nullptr);
     EXPECT_EQ(page->preview()->deleteButton(), nullptr);
@@ -311,7 +321,7 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
               2);
 
     // Delete with its confirmation: Cancel keeps it, Delete removes it and clears the selection.
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     page->setFocus();
     key(Qt::Key_Backspace);
     KvDialog* d = dialog("deleteTemplateDialog");
@@ -320,6 +330,11 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     click(d->secondaryButton());
     EXPECT_EQ(dialog("deleteTemplateDialog"), nullptr);
     EXPECT_TRUE(page->selectedTemplate().has_value());
+    // Backspace in the (empty) search field edits the field, never deletes the template.
+    page->toolbar()->searchField()->setFocus();
+    QTest::keyClick(page->toolbar()->searchField(), Qt::Key_Backspace);
+    test::settle(3);
+    EXPECT_EQ(dialog("deleteTemplateDialog"), nullptr);
     click(page->preview()->deleteButton());
     d = dialog("deleteTemplateDialog");
     ASSERT_NE(d, nullptr);
@@ -357,6 +372,9 @@ TEST_F(TemplateLibraryPageTest, DetailsDialogAndSessionsFromTemplates) {
     EXPECT_EQ(page->toolbar()->title(), "Select Template");
     EXPECT_EQ(page->toolbar()->subtitle(), "Tap to create session");
     // A double click opens the details even in select mode.
+    // A double click as the platform sends it (press, release, double click, release) is no click.
+    QSignalSpy clicks(card("Own rugby"), &TemplateCard::clicked);
+    QTest::mouseClick(card("Own rugby"), Qt::LeftButton, {}, QPoint(40, 40));
     QTest::mouseDClick(card("Own rugby"), Qt::LeftButton, {}, QPoint(40, 40));
     test::settle(3);
     KvDialog* d = dialog("templateDetailsDialog");
@@ -370,10 +388,12 @@ TEST_F(TemplateLibraryPageTest, DetailsDialogAndSessionsFromTemplates) {
     EXPECT_TRUE(lines.contains("Duration: 45 min"));
     window->snapshots("template_library_details_1400", d);
     click(d->secondaryButton());
+    test::waitUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(clicks.count(), 0);
     EXPECT_TRUE(replaced.isEmpty());
 
     // A click in select mode makes the session, linked to the route's team, and replaces the page.
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     ASSERT_TRUE(test::waitUntil([&] { return !replaced.isEmpty(); }, 15000));
     const Json sessions = adminRows("sessions", "id name");
     ASSERT_EQ(sessions.size(), 1u);
@@ -401,7 +421,7 @@ TEST_F(TemplateLibraryPageTest, SessionFailuresAndTheWithoutTeamCase) {
     EXPECT_TRUE(replaced.isEmpty());
     // Browse mode, no team: Use Template from the preview makes an unlinked session.
     signInAs(coachA);
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     click(page->preview()->useButton());
     ASSERT_TRUE(test::waitUntil([&] { return !replaced.isEmpty(); }, 15000));
     EXPECT_EQ(adminRows("session_teams", "team_id").size(), 0u);
@@ -457,7 +477,7 @@ TEST_F(TemplateLibraryPageTest, TheMacOSLookHasItsOwnBreakpoints) {
     open(1000, 768);
     settleList();
     EXPECT_NE(page->sidebar(), nullptr); // from 900 in this look
-    click(card("Own rugby"));
+    clickCard("Own rugby");
     EXPECT_TRUE(page->selectedTemplate().has_value());
     EXPECT_EQ(page->preview(), nullptr); // from 1024 in this look
     window->window->resize(1400, 900);

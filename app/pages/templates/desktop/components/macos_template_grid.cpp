@@ -7,7 +7,9 @@
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QApplication>
 #include <QHelpEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +56,11 @@ TemplateCard::TemplateCard(const SessionTemplateModel& sessionTemplate, bool sel
     trackHover(macOS ? 100 : 83);
     setClickable(true);
     setMouseTracking(true);
+    // A click waits out the double-click interval, so that a double click is no click.
+    clickTimer_ = new QTimer(this);
+    clickTimer_->setSingleShot(true);
+    clickTimer_->setInterval(QApplication::doubleClickInterval());
+    connect(clickTimer_, &QTimer::timeout, this, &TemplateCard::clicked);
 }
 
 QStringList TemplateCard::statusIcons() const {
@@ -148,13 +155,14 @@ void TemplateCard::mousePressEvent(QMouseEvent* e) {
 }
 
 void TemplateCard::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint())) emit clicked();
+    if (e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint())) clickTimer_->start();
     pressed_ = false;
 }
 
 void TemplateCard::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         pressed_ = false;
+        clickTimer_->stop();
         emit doubleClicked();
     }
 }

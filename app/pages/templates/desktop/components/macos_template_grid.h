@@ -49,6 +49,7 @@ private:
     bool macOS_;
     bool pressed_ = false;
     KvColorAnim* fill_;
+    class QTimer* clickTimer_;
 };
 
 class MacOSTemplateGrid : public KvScrollArea {
