@@ -27,6 +27,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -190,6 +192,7 @@ void MacOSTemplateLibraryPage::rebuild() {
     statusName_->setText(selected_ ? selected_->name : QString());
 
     const bool hadFocus = row_->isAncestorOf(QApplication::focusWidget());
+    const int scroll = grid_ ? grid_->scrollOffset() : 0;
     auto* rh = static_cast<QHBoxLayout*>(row_->layout());
     while (QLayoutItem* item = rh->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -265,6 +268,8 @@ void MacOSTemplateLibraryPage::rebuild() {
             cb.onContextMenu = [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); };
             grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, cb, row_);
             main_ = grid_;
+            // A selection or reload keeps the place in the grid.
+            grid_->restoreScroll(scroll);
         }
     }
     rh->addWidget(main_, 1);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -345,6 +346,16 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     EXPECT_FALSE(page->selectedTemplate().has_value());
     EXPECT_FALSE(templateNamesOf(page->shownTemplates()).contains("Own rugby"));
     EXPECT_FALSE(adminRow("session_templates", rugbyId, "deleted_at")["deleted_at"].is_null());
+
+    // A selection keeps the grid's place (one column beside the preview).
+    clickCard("Netball court");
+    page->grid()->verticalScrollBar()->setValue(page->grid()->verticalScrollBar()->maximum());
+    const int scrolled = page->grid()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    clickCard("Public soccer");
+    test::settle(3);
+    EXPECT_EQ(page->selectedTemplate()->name, "Public soccer");
+    EXPECT_EQ(page->grid()->verticalScrollBar()->value(), scrolled);
 
     // The right button opens the menu at once; with the left button still held it does not.
     TemplateCard* cd = card("Netball court");

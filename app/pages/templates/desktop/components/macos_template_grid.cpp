@@ -211,8 +211,17 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
         });
         cards_.push_back(card);
     }
+    // The coach's own scrolling ends a pending restore.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
     place();
 }
+
+void MacOSTemplateGrid::restoreScroll(int offset) {
+    pendingScroll_ = offset > 0 ? std::optional<int>(offset) : std::nullopt;
+    place();
+}
+
+int MacOSTemplateGrid::scrollOffset() const { return pendingScroll_.value_or(verticalScrollBar()->value()); }
 
 int MacOSTemplateGrid::columns() const { return templateGridColumns(viewport()->width()); }
 
@@ -235,6 +244,11 @@ void MacOSTemplateGrid::place() {
     }
     const int rows = cards_.empty() ? 0 : (int(cards_.size()) + cols - 1) / cols;
     canvas_->resize(int(w), int(std::ceil(2 * kGridGap + rows * cardH + std::max(0, rows - 1) * kGridGap)));
+    if (pendingScroll_ && isVisible() && viewport()->width() > 100) {
+        verticalScrollBar()->setRange(0, std::max(0, canvas_->height() - viewport()->height()));
+        verticalScrollBar()->setValue(*pendingScroll_);
+        if (verticalScrollBar()->value() == *pendingScroll_) pendingScroll_.reset();
+    }
 }
 
 } // namespace kv

@@ -64,12 +64,17 @@ public:
                       Callbacks callbacks, QWidget* parent = nullptr);
     const std::vector<TemplateCard*>& cards() const { return cards_; }
     int columns() const;
+    // Scrolls to this offset as soon as the cards are laid out (a rebuild keeps its place).
+    void restoreScroll(int offset);
+    // The offset shown, or the one still to restore.
+    int scrollOffset() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
     void place();
+    std::optional<int> pendingScroll_;
     QWidget* canvas_;
     std::vector<TemplateCard*> cards_;
     Callbacks callbacks_;
