@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_input_box.h"
@@ -439,24 +440,6 @@ protected:
     }
 };
 
-// An icon in a token colour.
-class CspIcon : public KvWidget {
-public:
-    CspIcon(KvIcon icon, KvColor color, int size, QWidget* parent) : KvWidget(parent), icon_(icon), color_(color), size_(size) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        paintKvIcon(p, QRectF(rect()), icon_, size_, tokens().color(color_));
-    }
-
-private:
-    KvIcon icon_;
-    KvColor color_;
-    int size_;
-};
 
 // A drill number on an accent badge.
 class CspBadge : public KvWidget {
@@ -996,7 +979,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
             auto* pv = new QVBoxLayout(panel);
             pv->setContentsMargins(20, 24, 20, 24);
             pv->setSpacing(8);
-            pv->addWidget(new CspIcon(DesktopIcons::search(), KvColor::inkMuted, 48, panel), 0, Qt::AlignHCenter);
+            pv->addWidget(new KvIconView(DesktopIcons::search(), 48, KvColor::inkMuted, panel), 0, Qt::AlignHCenter);
             auto* a = cspText(QStringLiteral("No templates found"), cspSans(14, 600), KvColor::ink, KvColor::raised, panel);
             a->setAlignment(Qt::AlignCenter);
             pv->addWidget(a);
@@ -1116,7 +1099,7 @@ void MacOSCreateSessionPage::rebuildPreview() {
     auto* sh = new QHBoxLayout(strip);
     sh->setContentsMargins(16, 10, 16, 10);
     sh->setSpacing(8);
-    sh->addWidget(new CspIcon(DesktopIcons::clock(), KvColor::ink, 16, strip));
+    sh->addWidget(new KvIconView(DesktopIcons::clock(), 16, KvColor::ink, strip));
     auto* total = new KvLabel(QStringLiteral("Total: ") + QString::number(chosen_->expectedDurationMinutes.value_or(0)) +
                                   QStringLiteral(" min"),
                               cspSans(13, 600), KvColor::ink, strip);

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dialog.h"
@@ -314,24 +315,6 @@ private:
     KvColorAnim* border_;
 };
 
-// An icon in a token colour.
-class CsdIcon : public KvWidget {
-public:
-    CsdIcon(KvIcon icon, KvColor color, int size, QWidget* parent) : KvWidget(parent), icon_(icon), color_(color), size_(size) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        paintKvIcon(p, QRectF(rect()), icon_, size_, tokens().color(color_));
-    }
-
-private:
-    KvIcon icon_;
-    KvColor color_;
-    int size_;
-};
 
 // The box of the grid's empty note.
 class CsdNoteBox : public KvWidget {
@@ -644,7 +627,7 @@ void MacOSCreateSessionDialog::rebuildSport() {
         auto* note = KvLabel::wrapping(QStringLiteral("No preferred sports set. Update your profile."),
                                        KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, w);
         note->setReadableOn(KvColor::surface);
-        row->addWidget(new CsdIcon(DesktopIcons::warning(), KvColor::amber, 16, w), 0, Qt::AlignTop);
+        row->addWidget(new KvIconView(DesktopIcons::warning(), 16, KvColor::amber, w), 0, Qt::AlignTop);
         row->addWidget(note, 1);
         v->addLayout(row);
     } else {
@@ -751,7 +734,7 @@ void MacOSCreateSessionDialog::rebuildGrid() {
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 12, 14, 12);
             h->setSpacing(10);
-            h->addWidget(new CsdIcon(KvIcon::material(0xea76), KvColor::inkMuted, 18, box));
+            h->addWidget(new KvIconView(KvIcon::material(0xea76), 18, KvColor::inkMuted, box));
             auto* l = KvLabel::wrapping(QStringLiteral("No templates match this activity and sport."),
                                         KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, box);
             l->setReadableOn(KvColor::background);
