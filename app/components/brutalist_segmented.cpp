@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace kv {
@@ -22,8 +23,8 @@ constexpr double kSegmentLockedOpacity = 0.55;
 // under the pointer) on no fill.
 class BrutalistSegmentPiece : public KvButtonBase {
 public:
-    BrutalistSegmentPiece(const BrutalistOption& option, BrutalistSegmented* owner)
-        : KvButtonBase(owner), option_(option), owner_(owner) {
+    BrutalistSegmentPiece(const BrutalistOption& option, bool first, bool last, BrutalistSegmented* owner)
+        : KvButtonBase(owner), option_(option), owner_(owner), first_(first), last_(last) {
         setObjectName(option.value);
         setAccessibleName(option.label);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -45,7 +46,16 @@ protected:
         const bool selected = owner_->selected() == option_.value;
         QColor ink = mixColor(t.ink, t.readable(accent, t.surface), isActive() ? hoverValue() : 0);
         if (selected) {
-            p.fillRect(QRectF(rect()), accent);
+            // Rounded where the segment meets the row's outer corners.
+            QRectF r = QRectF(rect());
+            if (!first_) r.setLeft(r.left() - BrutalistStyle::kRadius);
+            if (!last_) r.setRight(r.right() + BrutalistStyle::kRadius);
+            QPainterPath shape;
+            shape.addRoundedRect(r, BrutalistStyle::kRadius - 1, BrutalistStyle::kRadius - 1);
+            p.save();
+            p.setClipRect(rect());
+            p.fillPath(shape, accent);
+            p.restore();
             ink = t.onFill(accent);
         }
         KvText::draw(p, QRectF(rect()).adjusted(6, 0, -6, 0), BrutalistStyle::buttonStyle().copyWith({.color = ink}), option_.label,
@@ -56,6 +66,7 @@ protected:
 private:
     BrutalistOption option_;
     BrutalistSegmented* owner_;
+    bool first_, last_;
 };
 
 } // namespace
@@ -66,8 +77,9 @@ BrutalistSegmented::BrutalistSegmented(QList<BrutalistOption> options, QString s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1); // inside the border
     row->setSpacing(1);                 // the dividers
-    for (const BrutalistOption& option : options_) {
-        auto* piece = new BrutalistSegmentPiece(option, this);
+    for (qsizetype i = 0; i < options_.size(); ++i) {
+        const BrutalistOption& option = options_[i];
+        auto* piece = new BrutalistSegmentPiece(option, i == 0, i + 1 == options_.size(), this);
         piece->installEventFilter(this);
         const QString value = option.value;
         connect(piece, &KvButtonBase::tapped, this, [this, value] { emit changed(value); });
