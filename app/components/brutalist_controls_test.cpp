@@ -1,9 +1,11 @@
 // The brutalist controls of the template sheets: taps, states, input filters and validation.
 #include "app/components/brutalist_checkbox.h"
+#include "app/components/brutalist_chip_group.h"
 #include "app/components/brutalist_close_button.h"
 #include "app/components/brutalist_primary_button.h"
 #include "app/components/brutalist_secondary_button.h"
 #include "app/components/brutalist_section_label.h"
+#include "app/components/brutalist_segmented.h"
 #include "app/components/brutalist_style.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
@@ -169,6 +171,44 @@ TEST_F(BrutalistControlsTest, TextFieldsFilterTheirInputAndValidateOnlyWhenAsked
     QApplication::processEvents();
     EXPECT_EQ(nameField->borderColor(), KorvaneTheme::getBorderColor(nameField));
     (void)t;
+}
+
+TEST_F(BrutalistControlsTest, ChoiceGroupsReportTapsAndArrowsAndIgnoreThemWhenLocked) {
+    const QList<BrutalistOption> options = {{"a", "ALPHA"}, {"b", "BRAVO"}, {"c", "CHARLIE"}};
+    auto* segmented = window->add(new BrutalistSegmented(options, "a"));
+    auto* chips = window->add(new BrutalistChipGroup(options, "none"));
+    segmented->setMinimumWidth(400);
+    window->finish();
+    QSignalSpy segmentChanges(segmented, &BrutalistSegmented::changed);
+    QSignalSpy chipChanges(chips, &BrutalistChipGroup::changed);
+    // The owner sets the selection; a tap only reports.
+    brutalistClick(segmented->segment("c"));
+    ASSERT_EQ(segmentChanges.size(), 1);
+    EXPECT_EQ(segmentChanges[0][0].toString(), "c");
+    EXPECT_EQ(segmented->selected(), "a");
+    // Equal widths.
+    EXPECT_EQ(segmented->segment("a")->width(), segmented->segment("c")->width());
+    // A value without a chip selects none; arrows move from the focused chip.
+    EXPECT_EQ(chips->chip("none"), nullptr);
+    chips->chip("b")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chips->chip("b"), Qt::Key_Left);
+    ASSERT_EQ(chipChanges.size(), 1);
+    EXPECT_EQ(chipChanges[0][0].toString(), "a");
+    EXPECT_EQ(QApplication::focusWidget(), chips->chip("a"));
+    QTest::keyClick(chips->chip("a"), Qt::Key_Left); // nothing before the first
+    EXPECT_EQ(chipChanges.size(), 1);
+    // Locked: no taps, no keys, the forbidden cursor.
+    segmented->setLocked(true);
+    chips->setLocked(true);
+    for (KvButtonBase* b : segmented->segments() + chips->chips()) {
+        brutalistClick(b);
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->cursor().shape(), Qt::ForbiddenCursor);
+    }
+    EXPECT_EQ(segmentChanges.size(), 1);
+    EXPECT_EQ(chipChanges.size(), 1);
+    segmented->setLocked(false);
+    EXPECT_EQ(segmented->segment("b")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "pod_ble/utils/pod_protocol.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -36,6 +37,9 @@ QCoro::Task<void> decoderFileDownload(QByteArray payload, std::shared_ptr<bool> 
     PodLogger::info("sync", "File download payload received", QStringLiteral("%1 bytes").arg(n));
     QFuture<DecoderParsed> work = QtConcurrent::run(decoderParse, payload);
     DecoderParsed parsed = co_await work;
+    // A parse that ended before the await resumes at once: the message still goes out from the
+    // event loop, never from inside handleMessage.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!*alive) co_return;
     PodMessage message;
     message.type = 3;

@@ -1,21 +1,105 @@
 #pragma once
+// The dialog that creates a session template from scratch (name, description, activity, sport,
+// expected duration, public flag; no drills) or edits one, where the activity and sport are locked.
+
+#include "app/design_system/kv_widget.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace kv {
 
+class BrutalistChipGroup;
+class BrutalistCloseButton;
+class BrutalistPrimaryButton;
+class BrutalistSecondaryButton;
+class BrutalistSegmented;
+class BrutalistTextField;
+class BrutalistToggleRow;
+class KvIconView;
+class KvLabel;
+class KvScrollArea;
 class SessionTemplateModel;
+class TextController;
 
-// The dialog that creates a session template from scratch or edits one; completes with the
-// template's id after a save, with nothing otherwise.
-struct CreateTemplateSheet {
+class CreateTemplateSheet : public KvWidget {
+    Q_OBJECT
+public:
+    // Create mode with the activity and sport to preselect, or edit mode for a template.
+    CreateTemplateSheet(QString activity, std::optional<QString> initialSport, const SessionTemplateModel* sessionTemplate,
+                        QWidget* parent = nullptr);
+    ~CreateTemplateSheet() override;
+
+    // Opens the sheet in create mode; completes with the new template's id after a create, with
+    // nothing when it closed otherwise.
     static QCoro::Task<std::optional<QString>> show(const QWidget* context, QString activity,
                                                     std::optional<QString> initialSport = std::nullopt);
+    // Opens the sheet for a template; completes with its id after a save, with nothing otherwise.
     static QCoro::Task<std::optional<QString>> showEdit(const QWidget* context, const SessionTemplateModel& sessionTemplate);
+
+    bool isEditing() const { return editing_ != nullptr; }
+    // The template a submit sends for the values entered now and the creator.
+    SessionTemplateModel templateFor(const QString& userId) const;
+
+    QString activity() const { return activity_; }
+    QString sport() const { return sport_; }
+    bool isPublic() const { return isPublic_; }
+    bool isSubmitting() const { return isSubmitting_; }
+    BrutalistTextField* nameField() const { return nameField_; }
+    BrutalistTextField* descriptionField() const { return descriptionField_; }
+    BrutalistTextField* durationField() const { return durationField_; }
+    BrutalistSegmented* activityControl() const { return activityControl_; }
+    BrutalistChipGroup* sportChips() const { return sportChips_; }
+    BrutalistToggleRow* publicToggle() const { return publicToggle_; }
+    BrutalistPrimaryButton* submitButton() const { return submitButton_; }
+    BrutalistSecondaryButton* cancelButton() const { return cancelButton_; }
+    BrutalistCloseButton* closeButton() const { return closeButton_; }
+    // Runs a submit as the primary button does.
+    void submit();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    // Tab and Backtab go round the sheet's controls only.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildForm();
+    QWidget* buildFooter();
+    void setSubmitting(bool submitting);
+    void close(std::optional<QString> result = std::nullopt);
+    bool isStillShown() const;
+    QString submitLabel() const;
+    static QCoro::Task<void> runSubmit(QPointer<CreateTemplateSheet> self);
+
+    std::unique_ptr<SessionTemplateModel> editing_;
+    TextController* nameController_;
+    TextController* descriptionController_;
+    TextController* durationController_;
+    QString activity_;
+    QString sport_;
+    bool isPublic_ = false;
+    bool isSubmitting_ = false;
+    bool focusedOnce_ = false;
+    BrutalistTextField* nameField_ = nullptr;
+    BrutalistTextField* descriptionField_ = nullptr;
+    BrutalistTextField* durationField_ = nullptr;
+    BrutalistSegmented* activityControl_ = nullptr;
+    BrutalistChipGroup* sportChips_ = nullptr;
+    BrutalistToggleRow* publicToggle_ = nullptr;
+    BrutalistPrimaryButton* submitButton_ = nullptr;
+    BrutalistSecondaryButton* cancelButton_ = nullptr;
+    BrutalistCloseButton* closeButton_ = nullptr;
+    QWidget* form_ = nullptr;
+    KvScrollArea* scroll_ = nullptr;
 };
 
 } // namespace kv

@@ -567,7 +567,8 @@ TEST_F(SessionDetailsToolbarTest, ALeftScreenShowsNothingAndClosesItsProgress) {
     dataRow(playerA1, 40);
     open(loadSession());
     toolbar->handleMenuAction("recalculate");
-    test::settle(1);
+    // The progress is up at once; the screen leaves before the backend can answer.
+    ASSERT_FALSE(noRouteOpen());
     toolbar->hide();
     ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }, 15000));
     test::settle(20, 10);
