@@ -169,13 +169,14 @@ void MacOSTemplateLibraryPage::selectTemplate(std::optional<SessionTemplateModel
     rebuild();
 }
 
-void MacOSTemplateLibraryPage::selectById(const QString& id) {
+bool MacOSTemplateLibraryPage::selectById(const QString& id) {
     if (const auto* l = list())
         for (const SessionTemplateModel& t : *l)
             if (t.id == id) {
                 selectTemplate(t);
-                return;
+                return true;
             }
+    return false;
 }
 
 QString MacOSTemplateLibraryPage::statusText() const { return status_->text(); }

@@ -82,7 +82,7 @@ protected:
 private:
     QCoro::Task<void> create(std::optional<QString> activity);
     void rebuild();
-    void selectById(const QString& id);
+    bool selectById(const QString& id);
     const std::vector<SessionTemplateModel>* list() const;
 
     ProviderContainer& container_;

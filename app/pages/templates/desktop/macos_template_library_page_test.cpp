@@ -6,7 +6,11 @@
 #include "app/components/components_test_window.h"
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/brutalist_secondary_button.h"
+#include "app/components/brutalist_text_field.h"
 #include "app/components/kv_label.h"
+#include "app/components/text_controller.h"
+#include "app/pages/sessions/desktop/components/create_template_sheet.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/templates/desktop/components/macos_template_grid.h"
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
@@ -495,6 +499,59 @@ TEST_F(TemplateLibraryPageTest, TheMacOSLookHasItsOwnBreakpoints) {
     test::settle(3);
     ASSERT_NE(page->preview(), nullptr);
     window->snapshots("template_library_macos_1400");
+}
+
+TEST_F(TemplateLibraryPageTest, NewMetaNAndEditOpenTheSheet) {
+    seedLibrary();
+    signIn();
+    open();
+    settleList();
+    auto sheet = [&]() -> CreateTemplateSheet* {
+        CreateTemplateSheet* found = nullptr;
+        test::waitUntil([&] {
+            for (auto* s : window->window->findChildren<CreateTemplateSheet*>())
+                if (s->isVisible()) found = s;
+            return found != nullptr;
+        });
+        return found;
+    };
+    // Match tab: Meta+N opens the sheet for "match" with the filter's sport.
+    click(page->toolbar()->tabButton(1));
+    settleList();
+
+    page->setFocus();
+    key(Qt::Key_N, Qt::MetaModifier);
+    CreateTemplateSheet* s = sheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->isEditing());
+    EXPECT_EQ(s->activity(), "match");
+    s->nameField()->controller()->setText(QStringLiteral("Derby plan"));
+    s->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return templateNamesOf(page->shownTemplates()).contains("Derby plan"); }, 15000));
+    settleList();
+
+    // Edit from the preview: the sheet opens on the template and the list shows the saved name.
+    clickCard("Derby plan");
+    ASSERT_NE(page->preview(), nullptr);
+    click(page->preview()->editButton());
+    s = sheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isEditing());
+    s->nameField()->controller()->setText(QStringLiteral("Derby plan B"));
+    s->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return templateNamesOf(page->shownTemplates()).contains("Derby plan B"); }, 15000));
+    settleList();
+
+    // "New" in the toolbar, closed without saving: the selection stays.
+    clickCard("Own soccer match");
+    click(page->toolbar()->newButton());
+    s = sheet();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->activity(), "match");
+    click(s->cancelButton());
+    test::settle(5);
+    ASSERT_TRUE(page->selectedTemplate().has_value());
+    EXPECT_EQ(page->selectedTemplate()->name, "Own soccer match");
 }
 
 TEST(TemplateGrid, ColumnsFollowTheWidth) {
