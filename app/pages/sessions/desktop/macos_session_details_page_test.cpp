@@ -48,24 +48,7 @@ QCoro::Task<SessionModel> detailsSessionWithoutId(Ref, QString) {
     co_return s;
 }
 
-// A themed window of a given size holding the page.
-struct DetailsPageWindow {
-    DetailsPageWindow(QWidget* page, int w, int h) : window(std::make_unique<QWidget>()) {
-        manager = new ThemeManager(window.get(), ThemeMode::dark);
-        auto* v = new QVBoxLayout(window.get());
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(page);
-        window->resize(w, h);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        test::settle(5);
-    }
-    void snapshots(const QString& name) {
-        test::snapshotBothThemes(manager, window.get(), name, [] { test::settle(2); });
-    }
-    std::unique_ptr<QWidget> window;
-    ThemeManager* manager;
-};
+using DetailsPageWindow = test::PageWindow;
 
 class SessionDetailsPageTest : public test::ServiceBackendTest {
 protected:

@@ -36,23 +36,7 @@ QStringList listPageNames(const std::vector<SessionModel>& sessions) {
     return out;
 }
 
-struct ListPageWindow {
-    ListPageWindow(QWidget* page, int w, int h) : window(std::make_unique<QWidget>()) {
-        manager = new ThemeManager(window.get(), ThemeMode::dark);
-        auto* v = new QVBoxLayout(window.get());
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(page);
-        window->resize(w, h);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        test::settle(5);
-    }
-    void snapshots(const QString& name, QWidget* target = nullptr) {
-        test::snapshotBothThemes(manager, target ? target : window.get(), name, [] { test::settle(2); });
-    }
-    std::unique_ptr<QWidget> window;
-    ThemeManager* manager;
-};
+using ListPageWindow = test::PageWindow;
 
 class SessionsListPageTest : public test::ServiceBackendTest {
 protected:
