@@ -58,4 +58,9 @@ std::optional<QString> requiredValidator(const std::optional<QString>& value) {
     return std::nullopt;
 }
 
+std::optional<QString> templateNameValidator(const std::optional<QString>& value) {
+    if (!value || value->trimmed().isEmpty()) return QStringLiteral("Template name is required");
+    return std::nullopt;
+}
+
 } // namespace kv::FormValidators

@@ -20,6 +20,8 @@ QString passwordRuleHint();
 std::optional<QString> nameValidator(const std::optional<QString>& value);
 std::optional<QString> surnameValidator(const std::optional<QString>& value);
 std::optional<QString> requiredValidator(const std::optional<QString>& value);
+// A session template's name: anything but blanks.
+std::optional<QString> templateNameValidator(const std::optional<QString>& value);
 } // namespace FormValidators
 
 } // namespace kv

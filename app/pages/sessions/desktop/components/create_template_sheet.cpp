@@ -217,10 +217,7 @@ QWidget* CreateTemplateSheet::buildForm() {
     v->addSpacing(8);
     BrutalistTextField::Options nameOptions;
     nameOptions.hint = QStringLiteral("E.G. RUGBY MATCH-DAY WARMUP");
-    nameOptions.validator = [](const std::optional<QString>& value) -> std::optional<QString> {
-        if (!value || value->trimmed().isEmpty()) return QStringLiteral("Template name is required");
-        return std::nullopt;
-    };
+    nameOptions.validator = &FormValidators::templateNameValidator;
     nameOptions.errorColor = BrutalistStyle::errorRed();
     nameField_ = new BrutalistTextField(nameController_, nameOptions, form);
     nameField_->setObjectName(QStringLiteral("templateName"));

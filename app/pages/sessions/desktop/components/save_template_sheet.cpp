@@ -141,10 +141,7 @@ SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNav
     v->addSpacing(8);
     BrutalistTextField::Options nameOptions;
     nameOptions.hint = QStringLiteral("ENTER TEMPLATE NAME");
-    nameOptions.validator = [](const std::optional<QString>& value) -> std::optional<QString> {
-        if (!value || value->trimmed().isEmpty()) return QStringLiteral("Template name is required");
-        return std::nullopt;
-    };
+    nameOptions.validator = &FormValidators::templateNameValidator;
     nameField_ = new BrutalistTextField(nameController_, nameOptions, form_);
     nameField_->setObjectName(QStringLiteral("templateName"));
     nameField_->editor()->setAccessibleName(QStringLiteral("TEMPLATE NAME"));
