@@ -52,15 +52,23 @@ public:
     // Loading again while still holding the previous value.
     bool isRefreshing() const { return kind_ == Kind::loading && value_.has_value(); }
 
-    const T* valueOrNull() const { return value_ ? &*value_ : nullptr; }
+    // A pointer into this value: taking one from a temporary (a copy a holder returned) does not
+    // compile, since it would dangle at the end of the statement.
+    const T* valueOrNull() const& { return value_ ? &*value_ : nullptr; }
+    const T* valueOrNull() const&& = delete;
     // The value; rethrows the error in the error state, throws std::logic_error while loading.
-    const T& requireValue() const {
-        if (kind_ == Kind::error && error_) std::rethrow_exception(error_);
-        if (!value_) throw std::logic_error("AsyncValue has no value yet");
+    const T& requireValue() const& {
+        checkValue();
         return *value_;
     }
+    // From a temporary, the value itself.
+    T requireValue() && {
+        checkValue();
+        return std::move(*value_);
+    }
     std::exception_ptr error() const { return error_; }
-    const QString& errorText() const { return errorText_; }
+    const QString& errorText() const& { return errorText_; }
+    QString errorText() && { return std::move(errorText_); }
 
     // This state keeping the previous state's value when it has none of its own.
     AsyncValue copyWithPrevious(const AsyncValue& previous) const {
@@ -91,6 +99,10 @@ public:
 
 private:
     explicit AsyncValue(Kind kind) : kind_(kind) {}
+    void checkValue() const {
+        if (kind_ == Kind::error && error_) std::rethrow_exception(error_);
+        if (!value_) throw std::logic_error("AsyncValue has no value yet");
+    }
     Kind kind_;
     std::optional<T> value_;
     std::exception_ptr error_;

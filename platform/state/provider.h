@@ -286,8 +286,11 @@ public:
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
+    // The holder's current state, owned by the container: valid until the holder's state changes
+    // or the holder is dropped (never before the next turn of the event loop). Copy it to keep it
+    // across a co_await or a call that may change the holder.
     template <typename P>
-    typename P::State read(const P& provider) {
+    const typename P::State& read(const P& provider) {
         auto& e = elementFor(provider);
         if (e.canDispose()) scheduleDisposal(e.key());
         return e.state();
@@ -323,7 +326,7 @@ public:
     template <typename Fam>
     void invalidateFamily(const Fam& family) { invalidateOrigin(family.origin()); }
     template <typename P>
-    typename P::State refresh(const P& provider) {
+    const typename P::State& refresh(const P& provider) {
         invalidate(provider);
         return read(provider);
     }
