@@ -23,7 +23,9 @@ namespace {
 constexpr int64_t kRawUsPerSecond = 1000000;
 constexpr int64_t kRawUsPerDay = 86400 * kRawUsPerSecond;
 constexpr double kRawSampleSeconds = 0.1;
-constexpr int kRawMaxInvalidLogged = 5;
+constexpr double kRawSpikeDelta = 5;        // a speed this far from the last kept one is a spike
+constexpr double kRawKmhAbove = 15;         // speeds held above this are km/h
+constexpr size_t kRawUnitHoldSamples = 10;  // one second at 10 Hz
 
 void rawLog(const QString& line) { qDebug().noquote() << line; }
 
@@ -34,6 +36,34 @@ std::string_view rawTrim(std::string_view s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\f' || s[b] == '\v')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\f' || s[e - 1] == '\v')) --e;
     return s.substr(b, e - b);
+}
+
+// The text of a line that parseLine reads: trimmed, then one leading "$" and one trailing "*"
+// removed. A failed line is logged with this text.
+std::string_view rawLineBody(std::string_view line) {
+    std::string_view s = rawTrim(line);
+    if (!s.empty() && s.front() == '$') s.remove_prefix(1);
+    if (!s.empty() && s.back() == '*') s.remove_suffix(1);
+    return s;
+}
+
+// Whether a file's speeds are km/h, decided in the file's own numbers on the speeds that spike
+// rejection keeps (a speed replaced by the held one is passed over): km/h when ten kept speeds in
+// a row (one second; every sample of a shorter file) are above 15. A bad line moves the smoothed
+// speed of five samples at most, and its jump is rejected as a spike, so one line cannot rescale
+// a recording; a player above 15 km/h for a second makes a km/h file.
+bool rawSpeedsAreKmh(const std::vector<GPSDataPoint>& points) {
+    const size_t need = std::min(kRawUnitHoldSamples, points.size());
+    size_t run = 0;
+    double held = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double v = points[i].velocity();
+        if (i > 0 && std::abs(v - held) > kRawSpikeDelta) continue; // a spike: held, passed over
+        held = v;
+        run = v > kRawKmhAbove ? run + 1 : 0;
+        if (run >= need) return true;
+    }
+    return false;
 }
 
 constexpr double kRawPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -361,9 +391,8 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
     if (const char* read = rawPlainSample(line.data(), lineEnd, us, raw, f); read && read == lineEnd)
         return GPSDataPoint(accept(dayStartUs_ + us, raw, f));
 
-    std::string_view s = rawTrim(line);
-    if (!s.empty() && s.front() == '$') s.remove_prefix(1);
-    if (!s.empty() && s.back() == '*') s.remove_suffix(1);
+    if (error) error->clear();
+    const std::string_view s = rawLineBody(line);
 
     std::string_view fields[10];
     int count = 0;
@@ -375,10 +404,7 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
             from = i + 1;
         }
     }
-    if (count < 7) {
-        if (error) *error = "Expected at least 7 fields, found " + std::to_string(count);
-        return std::nullopt;
-    }
+    if (count < 7) return std::nullopt; // no sample, and nothing to report
     try {
         us = _parseTimestamp(rawTrim(fields[0]));
         f.accelX = rawNumber(fields[1]);
@@ -454,7 +480,6 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
     out.points.reserve(text.size() / 70 + 16);
     KVRawParserState state(startTime);
     std::string error;
-    int lineNumber = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
     // What _postProcessVelocity looks at, followed while reading: it changes nothing unless the
@@ -462,12 +487,11 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
     double maxSpeed = 0, previousSpeed = 0;
     auto noteSpeed = [&] {
         const double v = out.points.back().velocity();
-        if (out.points.size() > 1 && std::abs(v - previousSpeed) > 5) out.speedsNeedRepair = true;
+        if (out.points.size() > 1 && std::abs(v - previousSpeed) > kRawSpikeDelta) out.speedsNeedRepair = true;
         maxSpeed = std::max(maxSpeed, v);
         previousSpeed = v;
     };
     while (p < end) {
-        ++lineNumber;
         // LF, CR LF or CR ends a line. Plain samples are read in place up to their line end.
         if (const char* read = state.appendPlainLine(p, end, out.points)) {
             noteSpeed();
@@ -490,12 +514,14 @@ KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, Da
             noteSpeed();
             continue;
         }
-        if (rawTrim(line).empty() || _isHeaderLine(line)) continue;
-        if (++out.invalidLines <= kRawMaxInvalidLogged)
-            rawLog(QStringLiteral("Error parsing line %1: ").arg(lineNumber) + rawText(rawTrim(line)) +
-                   QStringLiteral(" - ") + QString::fromStdString(error));
+        // Blank lines and lines of fewer than seven fields leave no error; header and comment
+        // lines are skipped. Every other line that gives no sample is logged.
+        if (error.empty() || _isHeaderLine(line)) continue;
+        ++out.invalidLines;
+        rawLog(QStringLiteral("Error parsing line: ") + rawText(rawLineBody(line)) + QStringLiteral(" - ") +
+               QString::fromStdString(error));
     }
-    if (maxSpeed > 15) out.speedsNeedRepair = true;
+    if (maxSpeed > kRawKmhAbove) out.speedsNeedRepair = true;
     return out;
 }
 
@@ -508,15 +534,18 @@ std::vector<GPSDataPoint> KVRawDataParser::_postProcessVelocity(std::vector<GPSD
     if (points.empty()) return points;
     double maxRaw = 0;
     for (const auto& p : points) maxRaw = std::max(maxRaw, p.velocity());
-    const bool kmh = maxRaw > 15;
+    const bool kmh = maxRaw > kRawKmhAbove && rawSpeedsAreKmh(points);
     if (kmh)
         rawLog(QStringLiteral("Auto-detected km/h velocity (max=") + toStringAsFixed(maxRaw, 2) +
                QStringLiteral("), converting to m/s"));
+    else if (maxRaw > kRawKmhAbove)
+        rawLog(QStringLiteral("Velocity kept in m/s (max=") + toStringAsFixed(maxRaw, 2) +
+               QStringLiteral("): no speed above 15 is held for a second once spikes are rejected"));
     double previous = 0;
     double maxNew = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         double speed = kmh ? points[i].velocity() / 3.6 : points[i].velocity();
-        if (i > 0 && std::abs(speed - previous) > 5) {
+        if (i > 0 && std::abs(speed - previous) > kRawSpikeDelta) {
             rawLog(QStringLiteral("GPS spike rejected at index %1: ").arg(i) + toStringAsFixed(speed, 2) +
                    QStringLiteral(" m/s (delta=") + toStringAsFixed(std::abs(speed - previous), 2) + QStringLiteral(" from ") +
                    toStringAsFixed(previous, 2) + QStringLiteral(")"));

@@ -24,7 +24,8 @@ public:
 
     // One sample line ("$HH:MM:SS.mmm,ax,ay,az,lat,lon,vel[,gx,gy,gz]*"). A line with fewer
     // than seven fields or with a field that does not read gives nothing and leaves the state
-    // unchanged; `error` (when given) then says why.
+    // unchanged; `error` (when given) then says which field failed, and is empty for a line of
+    // fewer than seven fields (a blank line among them), which has nothing to report.
     std::optional<GPSDataPoint> parseLine(std::string_view line, std::string* error = nullptr);
     // The time field on the start date, as UTC microseconds; throws FormatException.
     int64_t _parseTimestamp(std::string_view field) const;
@@ -59,6 +60,8 @@ public:
     // The same over text already in memory (one pass, no per-line allocation).
     struct TextResult {
         std::vector<GPSDataPoint> points;
+        // Lines of seven or more fields that gave no sample (header lines aside): each is logged
+        // as "Error parsing line: " with its text (no "$" or "*"), " - " and the failure.
         int invalidLines = 0;
         bool speedsNeedRepair = false; // false: _postProcessVelocity would leave the points as they are
     };
@@ -72,6 +75,9 @@ public:
     static Json getSummaryStats(std::span<const GPSDataPoint> points);
     static Duration getSessionDuration(std::span<const GPSDataPoint> points);
     static bool _isHeaderLine(std::string_view line);
+    // Spike rejection, and km/h turned into m/s. The unit is decided on the speeds spike
+    // rejection keeps: km/h when ten of them in a row (a second) are above 15, so one bad line
+    // cannot rescale a file.
     static std::vector<GPSDataPoint> _postProcessVelocity(std::vector<GPSDataPoint> points);
 };
 

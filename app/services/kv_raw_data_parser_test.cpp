@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -51,7 +54,9 @@ TEST(KVRawDataParserTest, LineFormat) {
         const auto p = state.parseLine(c.line, &error);
         ASSERT_EQ(bool(p), c.sample) << error;
         if (!p) {
-            EXPECT_FALSE(error.empty());
+            // Fewer than seven fields: nothing to report; a field that fails: why.
+            const std::string_view line(c.line);
+            EXPECT_EQ(error.empty(), std::count(line.begin(), line.end(), ',') < 6) << error;
             continue;
         }
         EXPECT_TRUE(p->timestamp().isUtc());
@@ -70,7 +75,8 @@ TEST(KVRawDataParserTest, HeadersCommentsBlankLinesAndLineEndings) {
     for (const char* eol : {"\n", "\r\n", "\r"}) {
         std::string text = std::string("\xEF\xBB\xBF") + "TIMESTAMP,ax,ay,az,lat,lon,vel" + eol + "# comment" + eol +
                            "// another" + eol + "   " + eol + eol + "06:00:00.0,0,0,1,51.5,-0.1,1" + eol +
-                           "06:00:00.1,0,0,1,51.5,-0.1,1" + eol + "  # not a comment" + eol + "06:00:00.2,0,0,1,51.5,-0.1,1";
+                           "06:00:00.1,0,0,1,51.5,-0.1,1" + eol + "  # not a comment,0,0,1,51.5,-0.1,1" + eol +
+                           "06:00:00.2,0,0,1,51.5,-0.1,1";
         const auto r = KVRawDataParser::parseText(text, kStart);
         EXPECT_EQ(r.points.size(), 3u) << int(eol[0]) << int(eol[1]);
         EXPECT_EQ(r.invalidLines, 1);
@@ -82,14 +88,15 @@ TEST(KVRawDataParserTest, HeadersCommentsBlankLinesAndLineEndings) {
 }
 
 TEST(KVRawDataParserTest, MalformedLinesNeverShiftColumns) {
-    // A line cut short and a line with a stray field count as invalid; the next lines read normally.
+    // A line cut short gives nothing; a line with an empty field is invalid; the next lines read
+    // normally.
     const auto r = KVRawDataParser::parseText("06:00:00.0,0.1,0.2,0.3,51.5,-0.1,2\n"
                                               "06:00:00.1,0.1,0.2\n"
                                               "06:00:00.2,0.1,,0.2,0.3,51.5,-0.1\n"
                                               "06:00:00.3,0.1,0.2,0.3,51.5,-0.1,4\n",
                                               kStart);
     ASSERT_EQ(r.points.size(), 2u);
-    EXPECT_EQ(r.invalidLines, 2);
+    EXPECT_EQ(r.invalidLines, 1);
     EXPECT_DOUBLE_EQ(*r.points[1].latitude(), 51.5);
     EXPECT_DOUBLE_EQ(r.points[1].velocity(), 3.0); // mean of 2 and 4: the failed lines left no trace
 }
@@ -121,9 +128,171 @@ TEST(KVRawDataParserTest, SpeedRepair) {
     const double held[] = {3.0, 3.1, 3.1, 3.1, 3.2};
     for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(spikes[i].velocity(), held[i]);
     EXPECT_NEAR(spikes[4].acceleration(), 1.0, 1e-9);
-    EXPECT_DOUBLE_EQ(withSpeeds({15.0, 14.0})[0].velocity(), 15.0); // m/s stays
-    EXPECT_DOUBLE_EQ(withSpeeds({15.01, 14.0})[0].velocity(), 15.01 / 3.6);
     EXPECT_TRUE(withSpeeds({}).empty());
+}
+
+// Collects the debug lines written while it lives.
+class KVRawLogCapture {
+public:
+    KVRawLogCapture() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(&KVRawLogCapture::collect);
+    }
+    ~KVRawLogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    QStringList starting(const QString& start) const {
+        QStringList out;
+        for (const QString& l : lines())
+            if (l.startsWith(start)) out << l;
+        return out;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; }
+    QtMessageHandler previous_;
+};
+
+// The unit is decided on the speeds that survive spike rejection, held for a second: a bad line
+// cannot turn a file in m/s into km/h.
+TEST(KVRawDataParserTest, OneBadLineCannotRescaleARecording) {
+    // Thirty seconds of pod lines with the given raw speed per line, read as parseFile reads them.
+    auto read = [](const std::function<double(int)>& speed) {
+        std::string t;
+        for (int i = 0; i < 300; ++i)
+            t += "$06:00:" + std::to_string(10 + i / 10) + "." + std::to_string(i % 10) + "00,0.1,0.2,1.0,51.5,-0.1," +
+                 std::to_string(speed(i)) + "*\n";
+        return KVRawDataParser::repairedPoints(KVRawDataParser::parseText(t, kStart));
+    };
+    struct Case {
+        const char* name;
+        std::function<double(int)> speed;
+        double want; // the speed of sample 200, away from any spike and ramp
+        bool kmh;
+    } cases[] = {
+        {"m/s, one line at 80", [](int i) { return i == 150 ? 80.0 : 3.0; }, 3.0, false},
+        {"m/s, one line at 400", [](int i) { return i == 150 ? 400.0 : 3.0; }, 3.0, false},
+        // At 11 m/s a line at 36 lifts the smoothed speed to 16 by a step of 5: not a spike.
+        {"m/s sprint, one line at 36", [](int i) { return i == 150 ? 36.0 : 11.0; }, 11.0, false},
+        {"m/s, two lines five apart", [](int i) { return i == 150 || i == 155 ? 80.0 : 3.0; }, 3.0, false},
+        {"m/s, the last line at 80", [](int i) { return i == 299 ? 80.0 : 3.0; }, 3.0, false},
+        {"m/s at 15 throughout", [](int) { return 15.0; }, 15.0, false},
+        {"km/h, a run at 20", [](int i) { return i < 100 ? 10.0 : 20.0; }, 20.0 / 3.6, true},
+        {"km/h, one line at 200", [](int i) { return i == 150 ? 200.0 : 20.0; }, 20.0 / 3.6, true},
+        {"km/h at 15.01 throughout", [](int) { return 15.01; }, 15.01 / 3.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVRawLogCapture log;
+        const auto points = read(c.speed);
+        ASSERT_EQ(points.size(), 300u);
+        EXPECT_NEAR(points[200].velocity(), c.want, 1e-9);
+        EXPECT_NEAR(points[200].distance(), 0.1 * c.want, 1e-9);
+        EXPECT_EQ(log.starting(QStringLiteral("Auto-detected km/h velocity")).size(), c.kmh ? 1 : 0);
+    }
+
+    // The boundary on speeds already smoothed: ten in a row above 15 are km/h, nine are not; a
+    // file shorter than a second is km/h when every speed is above 15.
+    auto withSpeeds = [](std::vector<double> speeds) {
+        std::vector<GPSDataPoint> points;
+        int64_t t = 0;
+        for (const double v : speeds)
+            points.push_back(GPSDataPoint({.timestamp = DateTime::fromMicrosecondsSinceEpoch(t += 100000, true), .velocity = v}));
+        return KVRawDataParser::_postProcessVelocity(points);
+    };
+    auto run = [](size_t n, double high) {
+        std::vector<double> v(1, 12.0);
+        v.insert(v.end(), n, high);
+        v.insert(v.end(), 5, 12.0);
+        return v;
+    };
+    struct Boundary {
+        const char* name;
+        std::vector<double> speeds;
+        double want; // sample 1
+    } boundaries[] = {
+        {"ten at 15.0", run(10, 15.0), 15.0},
+        {"ten at 15.01", run(10, 15.01), 15.01 / 3.6},
+        {"nine at 16", run(9, 16.0), 16.0},
+        {"ten at 16", run(10, 16.0), 16.0 / 3.6},
+        {"short, all above 15", {15.5, 15.01, 16.0}, 15.01 / 3.6},
+        {"short, one at 14", {15.5, 15.01, 14.0}, 15.01},
+        {"short, two above 15", {20.0, 15.01}, 15.01 / 3.6},
+    };
+    for (const auto& b : boundaries) {
+        SCOPED_TRACE(b.name);
+        EXPECT_NEAR(withSpeeds(b.speeds)[1].velocity(), b.want, 1e-12);
+    }
+
+    // Both decisions say so in the log.
+    {
+        KVRawLogCapture log;
+        (void)withSpeeds({3.0, 3.0, 80.0, 3.0});
+        EXPECT_EQ(log.starting(QStringLiteral("Velocity kept in m/s")),
+                  QStringList{QStringLiteral("Velocity kept in m/s (max=80.00): no speed above 15 is held for a second "
+                                             "once spikes are rejected")});
+        EXPECT_TRUE(log.starting(QStringLiteral("Auto-detected km/h")).isEmpty());
+        EXPECT_EQ(log.starting(QStringLiteral("GPS spike rejected at index 2: ")).size(), 1);
+    }
+    {
+        KVRawLogCapture log;
+        (void)withSpeeds({20.0, 21.0, 22.0});
+        EXPECT_EQ(log.starting(QStringLiteral("Auto-detected km/h")),
+                  QStringList{QStringLiteral("Auto-detected km/h velocity (max=22.00), converting to m/s")});
+        EXPECT_TRUE(log.starting(QStringLiteral("Velocity kept in m/s")).isEmpty());
+    }
+}
+
+// Every line that fails is logged with the text parseLine read (no "$", no "*") and why; lines
+// of fewer than seven fields, blank lines and header or comment lines are silent.
+TEST(KVRawDataParserTest, FailedLinesAreLoggedAsThePartSays) {
+    struct Case {
+        const char* line;
+        const char* log; // nullptr: silent
+    } cases[] = {
+        {"$06:53,0.4,0.9,0.0,-26.0,27.7,1.5*", "Error parsing line: 06:53,0.4,0.9,0.0,-26.0,27.7,1.5 - Invalid timestamp format: 06:53"},
+        {"06:53:10.1,0.4,x,0.0,-26.0,27.7,1.5", "Error parsing line: 06:53:10.1,0.4,x,0.0,-26.0,27.7,1.5 - Invalid number: x"},
+        {"  $06:53:10.1,0.4,0.9,0.0,-26.0,27.7,zz*\t", "Error parsing line: 06:53:10.1,0.4,0.9,0.0,-26.0,27.7,zz - Invalid number: zz"},
+        {"$06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1,0.2,g*", "Error parsing line: 06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5,0.1,0.2,g - Invalid number: g"},
+        {"$$06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5**", "Error parsing line: $06:53:10.1,0.4,0.9,0.0,-26.0,27.7,1.5* - Invalid timestamp format: $06:53:10.1"},
+        {"  # not,0,0,1,51.5,-0.1,1", "Error parsing line: # not,0,0,1,51.5,-0.1,1 - Invalid timestamp format: # not"},
+        {"$06:53:10.1,0.4,0.9,0.0,-26.0,27.7*", nullptr},   // six fields
+        {"06:53:10.1,0.4", nullptr},                         // two fields
+        {"  # two words", nullptr},                          // one field
+        {"# comment,a,b,c,d,e,f", nullptr},
+        {"// comment,a,b,c,d,e,f", nullptr},
+        {"TIMESTAMP,ax,ay,az,lat,lon,vel", nullptr},
+        {"time,Latitude,x,y,z,w,v", nullptr},
+        {"   ", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        KVRawLogCapture log;
+        const auto r = KVRawDataParser::parseText(std::string(c.line) + "\n06:00:00.0,0,0,1,51.5,-0.1,1\n", kStart);
+        EXPECT_EQ(r.points.size(), 1u);
+        const QStringList failed = log.starting(QStringLiteral("Error parsing line"));
+        EXPECT_EQ(failed, c.log ? QStringList{QString::fromUtf8(c.log)} : QStringList{});
+        EXPECT_EQ(r.invalidLines, c.log ? 1 : 0);
+    }
+
+    // Every failed line of a file, not only the first five; the summary counts them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 8; ++i) f.write(QStringLiteral("$06:00:0%1.0,0,x,1,51.5,-0.1,1*\n").arg(i).toUtf8());
+        f.write("06:00:09.0,0,0,1,51.5,-0.1,1\n06:00:09.1,0,0\n");
+    }
+    KVRawLogCapture log;
+    EXPECT_EQ(test::runTask(KVRawDataParser::parseFile(path, kStart)).size(), 1u);
+    const QStringList failed = log.starting(QStringLiteral("Error parsing line"));
+    ASSERT_EQ(failed.size(), 8);
+    EXPECT_EQ(failed[7], QStringLiteral("Error parsing line: 06:00:07.0,0,x,1,51.5,-0.1,1 - Invalid number: x"));
+    EXPECT_EQ(log.starting(QStringLiteral("Parsed ")), QStringList{QStringLiteral("Parsed 1 valid data points (8 invalid)")});
 }
 
 TEST(KVRawDataParserTest, RecordingsCrossingMidnightGoOnToTheNextDay) {

@@ -459,14 +459,9 @@ RawExportResult GPSCoreProcessor::readRawExportTable(const ImportTable& table, c
         try {
             const Json map = coreRowMap(keys, row);
             SessionDataModel r = convertToSessionData(map, sessionId, playerIds);
-            // A row without a player would be stored under no one: it is reported, never kept.
-            if (r.player_id->isEmpty()) {
-                const QString key = playerKeyOf(map);
-                coreLog(QStringLiteral("Row %1: player \"").arg(n) + key +
-                        QStringLiteral("\" is not matched to a player; row left out"));
-                out.unmatched.push_back({n, key});
-                continue;
-            }
+            // A player not in the map keeps the row with an empty player_id (Part 11.106), so the
+            // rows and the count match the file; the import refuses such a row, visibly.
+            if (r.player_id->isEmpty()) out.unmatched.push_back({n, playerKeyOf(map)});
             const ValidationResult v = MetricValidator::validateMetrics(r);
             if (!v.isValid)
                 coreLog(QStringLiteral("Row %1 validation errors: ").arg(n) +

@@ -45,7 +45,8 @@ struct ImportTable {
     std::vector<QString> columnNames() const;
 };
 
-// A data row of the summary export whose player is not in the player-id map.
+// A data row of the summary export whose player is not in the player-id map (the row is kept,
+// with an empty player_id).
 struct UnmatchedExportRow {
     int64_t row = 0; // numbered from 2, as the file's lines when each row is one line
     QString playerKey;
@@ -53,7 +54,8 @@ struct UnmatchedExportRow {
     bool operator==(const UnmatchedExportRow&) const = default;
 };
 
-// The summary export read back: the rows of matched players, and the rows left out.
+// The summary export read back: every row that converts, in file order, and which of them have
+// a player the map does not know.
 struct RawExportResult {
     std::vector<SessionDataModel> rows;
     std::vector<UnmatchedExportRow> unmatched;
@@ -68,8 +70,9 @@ public:
     static ImportTable readCsvFile(const QString& path, bool numbers);
     static ImportTable readCsvText(std::string_view text, bool numbers);
 
-    // Rows of the summary export, in file order. Rows whose player has no id in the map are
-    // logged and left out (see readRawExport). Throws on a missing, empty or unreadable file.
+    // Rows of the summary export, in file order; a row whose player has no id in the map is kept
+    // with an empty player_id, a row that fails to convert is logged and left out. Throws on a
+    // missing, empty or unreadable file.
     static QCoro::Task<std::vector<SessionDataModel>> processRawExport(QString path, QString sessionId,
                                                                        PlayerIdMap playerIds);
     static RawExportResult readRawExport(const QString& path, const QString& sessionId, const PlayerIdMap& playerIds);

@@ -135,7 +135,8 @@ TEST(GPSCoreProcessorTest, SummaryExportRowsWarningsAndUnmatchedPlayers) {
     ReaderLogCapture log;
     const PlayerIdMap ids{{"Anna Berg", "p-anna"}, {"Cara Dunn", "p-cara"}, {"Ben Cole", "p-ben"}};
     const RawExportResult r = GPSCoreProcessor::readRawExport(fixture("summary_export.csv"), "s1", ids);
-    ASSERT_EQ(r.rows.size(), 2u);
+    // Anna, Zed (not in the map) and Ben; Cara's row fails to convert.
+    ASSERT_EQ(r.rows.size(), 3u);
     const SessionDataModel& anna = r.rows[0];
     EXPECT_EQ(anna.session_id, "s1");
     EXPECT_EQ(anna.player_id, "p-anna");
@@ -152,16 +153,30 @@ TEST(GPSCoreProcessorTest, SummaryExportRowsWarningsAndUnmatchedPlayers) {
     EXPECT_EQ(anna.load_score, std::nullopt);
     EXPECT_EQ(anna.data_source, std::nullopt);
     EXPECT_EQ(anna.detailed_metrics, std::nullopt);
-    const SessionDataModel& ben = r.rows[1];
+    // Zed is not in the map: his row is kept with an empty player_id (Part 11.106), in file
+    // order, and named among the unmatched; the import execution refuses it visibly.
+    const SessionDataModel& zed = r.rows[1];
+    EXPECT_EQ(zed.player_id, QString());
+    EXPECT_EQ(zed.session_id, "s1");
+    EXPECT_EQ(zed.total_distance_m, 5000.0);
+    EXPECT_EQ(zed.ball_in_play, false);
+    const SessionDataModel& ben = r.rows[2];
     EXPECT_EQ(ben.player_id, "p-ben");
     EXPECT_EQ(ben.total_distance_m, 4500.5);
     EXPECT_EQ(ben.ball_in_play, std::nullopt);
-    // Zed has no player: reported and never returned as a row without a player.
     EXPECT_EQ(r.unmatched, (std::vector<UnmatchedExportRow>{{3, "Zed Young"}}));
     EXPECT_TRUE(log.has("Row 2 validation warnings: Max speed exceeds human capability: 13.50 m/s"));
     EXPECT_TRUE(log.has("Error processing row 5: "));
-    EXPECT_TRUE(log.has("Row 3: player \"Zed Young\" is not matched to a player; row left out"));
-    EXPECT_TRUE(log.has("Successfully processed 2 records"));
+    EXPECT_FALSE(log.has("Row 3: "));
+    // The count agrees with the rows returned.
+    EXPECT_TRUE(log.has("Successfully processed 3 records"));
+    EXPECT_EQ(test::runTask(GPSCoreProcessor::processRawExport(fixture("summary_export.csv"), "s1", ids)).size(), 3u);
+
+    // No map at all: every row that converts is kept, none with a player.
+    const RawExportResult none = GPSCoreProcessor::readRawExport(fixture("summary_export.csv"), "s1", {});
+    ASSERT_EQ(none.rows.size(), 3u);
+    for (const SessionDataModel& row : none.rows) EXPECT_EQ(row.player_id, QString());
+    EXPECT_EQ(none.unmatched.size(), 3u);
 
     const auto rows = test::runTask(GPSCoreProcessor::processRawExport(fixture("summary_no_display.csv"), "s1",
                                                                        PlayerIdMap{{"Anna Berg", "p-anna"}}));
@@ -459,6 +474,60 @@ TEST(CatapultFamilyParserTest, PlayerTekKilometres) {
     EXPECT_EQ(rows[1].power_play_count, 3);
     EXPECT_TRUE(log.has("Number \"6,1\" left out"));
     EXPECT_TRUE(log.has("Successfully processed 2 playertek records"));
+}
+
+// Part 11.105 reads every file through the RFC 4180 reader: line ends outside quotes end a row
+// (LF, CR LF or a lone CR), while a quoted field keeps its bytes exactly, its CR LF and lone CR
+// included, in the cells, the split names and the raw map.
+TEST(CatapultFamilyParserTest, QuotedFieldsKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::string eol;      // the record ends of the file
+        std::string quoted;   // the bytes inside the quotes of the Split Name and Notes cells
+        std::string read;     // what the cells hold
+    } cases[] = {
+        {"CR LF inside, LF rows", "\n", "Full\r\nSession", "Full\r\nSession"},
+        {"CR LF inside, CR LF rows", "\r\n", "Full\r\nSession", "Full\r\nSession"},
+        {"CR LF inside, CR rows", "\r", "Full\r\nSession", "Full\r\nSession"},
+        {"lone CR inside", "\r\n", "Full\rSession", "Full\rSession"},
+        {"LF inside", "\r\n", "Full\nSession", "Full\nSession"},
+        {"CR CR LF inside", "\r\n", "Full\r\r\nSession", "Full\r\r\nSession"},
+        {"CR LF at the ends", "\r\n", "\r\nFull Session\r\n", "\r\nFull Session\r\n"},
+        {"doubled quote before CR LF", "\r\n", "Full \"\"\r\nSession\"\"", "Full \"\r\nSession\""},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string q = "\"" + c.quoted + "\"";
+        const std::string text = "Player Name,Split Name,Distance (metres),Notes" + c.eol + "\"Anna\r\nBerg\"," + q +
+                                 ",7250," + q + c.eol + "Ben Cole,all,5000,plain" + c.eol;
+        const QString path = dir.filePath(QStringLiteral("quoted.csv"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.data(), qint64(text.size()));
+        }
+        const ImportTable table = test::runTask(CatapultFamilyParser::_readCsv(path));
+        ASSERT_EQ(table.rows.size(), 2u);
+        EXPECT_EQ(table.columns.back(), "Notes");
+        EXPECT_EQ(table.rows[0][0], "Anna\r\nBerg");
+        EXPECT_EQ(table.rows[0][1], c.read);
+        EXPECT_EQ(table.rows[0][3], c.read);
+        EXPECT_EQ(table.rows[1], (ImportRow{"Ben Cole", "all", "5000", "plain"}));
+
+        const auto rows = test::runTask(CatapultFamilyParser::parse(
+            path, "s1", PlayerIdMap{{QString::fromStdString("Anna\r\nBerg"), "p-anna"}}, CatapultFamilyProvider::catapult));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].player_id, "p-anna");
+        EXPECT_EQ(rows[0].total_distance_m, 7250.0);
+        EXPECT_EQ((*rows[0].detailed_metrics)["split_name"], c.read);
+        EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Notes"], c.read);
+        EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Player Name"], "Anna\r\nBerg");
+        EXPECT_EQ((*rows[1].detailed_metrics)["raw"]["Notes"], "plain");
+        // Split names are trimmed at their ends only.
+        EXPECT_EQ(test::runTask(CatapultFamilyParser::splits(path)),
+                  (std::vector<QString>{QString::fromStdString(std::string(importTrim(c.read))), "all"}));
+    }
 }
 
 TEST(ImportQualityFlagTest, EmptyHeartRate) {
