@@ -283,6 +283,47 @@ TEST_F(DesktopSyncTest, DirectImportOfARawTextLogKeepsTheSessionWindow) {
     EXPECT_EQ(playerRows().size(), 1u);
 }
 
+TEST_F(DesktopSyncTest, ARecordingDatedOverAYearFromTodaySaysWhyNothingWasSynced) {
+    // Now is 2024-05-18: the pod's converter keeps no sample of these recordings.
+    struct Case {
+        const char* what;
+        DateTime recorded; // the first sample, on the session's day
+        bool usb;          // else a picked file
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an old recording from a pod volume", DateTime::utc(2023, 5, 1, 14), true,
+         "Recording dated 2023-05-01 is more than 366 days old and cannot be synced. Check the pod's date and time."},
+        {"the same recording picked as a file", DateTime::utc(2023, 5, 1, 14), false,
+         "Recording dated 2023-05-01 is more than 366 days old and cannot be synced. Check the pod's date and time."},
+        {"a pod clock far ahead", DateTime::utc(2025, 6, 2, 14), true,
+         "Recording dated 2025-06-02 is more than 366 days ahead and cannot be synced. Check the pod's date and time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DateTime start = c.recorded.add(Duration::fromSeconds(60));
+        seed("mutation($id: uuid!, $s: timestamptz, $e: timestamptz) { update_sessions(where: {id: {_eq: $id}}, "
+             "_set: {start_time: $s, end_time: $e}) { affected_rows } }",
+             {{"id", session},
+              {"s", start.toIso8601String().toStdString()},
+              {"e", start.add(Duration::fromSeconds(120)).toIso8601String().toStdString()}});
+        const QString name = c.recorded.toIso8601String().left(10).remove(QLatin1Char('-')) + QStringLiteral("_140000.bin");
+        const QString path = writeVolume(QString::fromLatin1(c.what),
+                                         {{name, test::writeBinaryLog(test::makeTrack(600, c.recorded), 64)}});
+        std::string text;
+        if (c.usb) {
+            text = test::expectThrows<std::runtime_error>(syncUsb(scan(path), false));
+        } else {
+            DesktopSyncService s = service();
+            text = test::expectThrows<std::runtime_error>(s.syncDirectImport(name, path + QLatin1Char('/') + name, nullptr,
+                                                                             desktopSyncText(playerA), std::nullopt,
+                                                                             sessionModel(), desktopSyncText(session)));
+        }
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(playerRows().size(), 0u);
+    }
+}
+
 // ---- rules without the backend --------------------------------------------------------------
 
 std::vector<GPSDataPoint> desktopSyncMinutePoints(DateTime from, int seconds) {

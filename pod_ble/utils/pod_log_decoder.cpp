@@ -37,6 +37,7 @@ PodLogDecoder podBinaryLogDecoder() {
         // Only this decoder makes the records it is given back.
         const std::vector<SensorLog>& sorted = static_cast<const PodLogDecoderRecords&>(records).logs;
         PodLogPoints out;
+        if (!sorted.empty()) out.firstRecordTime = sorted.front().timestamp;
         const TrajectoryResult filtered = TrajectoryFilter::process(sorted);
         out.filteredCount = filtered.logs.size();
         if (!filtered.logs.empty()) {

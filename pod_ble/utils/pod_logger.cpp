@@ -2,12 +2,26 @@
 
 #include "platform/base/clock.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+
 namespace kv {
 
 namespace {
 std::deque<PodLogEntry>& store() {
     static std::deque<PodLogEntry> entries;
     return entries;
+}
+
+// Counts the clears, so that a worker's line queued before a clear is not added after it.
+std::atomic<uint64_t> clears{0};
+
+void appendEntry(PodLogEntry entry) {
+    auto& entries = store();
+    entries.push_back(std::move(entry));
+    while (entries.size() > PodLogger::kMaxEntries) entries.pop_front();
 }
 } // namespace
 
@@ -43,12 +57,27 @@ void PodLogger::error(const QString& tag, const QString& message, std::optional<
 
 const std::deque<PodLogEntry>& PodLogger::entries() { return store(); }
 
-void PodLogger::clear() { store().clear(); }
+void PodLogger::clear() {
+    ++clears;
+    store().clear();
+}
 
 void PodLogger::_log(LogLevel level, const QString& tag, const QString& message, std::optional<QString> detail) {
-    auto& entries = store();
-    entries.push_back(PodLogEntry{Clock::instance().now().toLocal(), level, tag, message, std::move(detail)});
-    while (entries.size() > kMaxEntries) entries.pop_front();
+    PodLogEntry entry{Clock::instance().now().toLocal(), level, tag, message, std::move(detail)};
+    // The log belongs to the UI thread: a line from a worker (a download being parsed) is queued
+    // to that thread's event loop, after the lines the worker wrote before it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        const uint64_t made = clears.load();
+        QMetaObject::invokeMethod(
+            app,
+            [entry = std::move(entry), made]() mutable {
+                if (clears.load() == made) appendEntry(std::move(entry));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    appendEntry(std::move(entry));
 }
 
 } // namespace kv

@@ -24,7 +24,9 @@ struct PodLogEntry {
     QString toString() const;
 };
 
-// The in-memory log of the pod link: the newest 500 entries, oldest first.
+// The in-memory log of the pod link: the newest 500 entries, oldest first. It lives on the UI
+// thread: a line written on another thread is stamped there and added when the UI thread's event
+// loop next runs.
 class PodLogger {
 public:
     static constexpr std::size_t kMaxEntries = 500;
@@ -34,7 +36,9 @@ public:
     static void warn(const QString& tag, const QString& message, std::optional<QString> detail = std::nullopt);
     static void error(const QString& tag, const QString& message, std::optional<QString> detail = std::nullopt);
 
+    // UI thread only.
     static const std::deque<PodLogEntry>& entries();
+    // UI thread only; lines still on their way from other threads are dropped too.
     static void clear();
 
 private:

@@ -82,6 +82,15 @@ QByteArray desktopSyncReadFile(const QString& path) {
 
 std::runtime_error desktopSyncError(const QString& text) { return std::runtime_error(text.toStdString()); }
 
+// Records were decoded but every sample lies 366 days or more from today, so none was kept.
+QString desktopSyncOutOfRangeText(const std::optional<DateTime>& recorded) {
+    const bool ahead = recorded && *recorded > Clock::instance().now();
+    const QString dated = recorded ? QStringLiteral(" dated ") + recorded->toIso8601String().left(10) : QString();
+    return QStringLiteral("Recording") + dated + QStringLiteral(" is more than 366 days ") +
+           (ahead ? QStringLiteral("ahead") : QStringLiteral("old")) +
+           QStringLiteral(" and cannot be synced. Check the pod's date and time.");
+}
+
 } // namespace
 
 ExistingDataException::ExistingDataException(QString name)
@@ -252,6 +261,11 @@ QCoro::Task<std::vector<GPSDataPoint>> DesktopSyncService::decodeFile(QString pr
     if (decoded.usedRawRecords) {
         _syncLog(prefix + QStringLiteral("No GPS fix \u2014 using raw logs"));
         if (decoded.usedCount == 0) throw desktopSyncError(QStringLiteral("No valid sensor data after filtering"));
+    }
+    if (decoded.points.empty() && decoded.usedCount > 0) {
+        const QString text = desktopSyncOutOfRangeText(decoded.firstRecordTime);
+        _syncLog(prefix + text);
+        throw desktopSyncError(text);
     }
     co_return std::move(decoded.points);
 }

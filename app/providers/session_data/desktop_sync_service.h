@@ -43,6 +43,7 @@ struct PodLogPoints {
     size_t filteredCount = 0;    // records the trajectory filter kept
     bool usedRawRecords = false; // no GPS fix: the raw records with finite speed and accelerations were used
     size_t usedCount = 0;        // records the points come from
+    std::optional<DateTime> firstRecordTime; // of the earliest record, when there is one
     std::vector<GPSDataPoint> points;
 };
 

@@ -1,6 +1,6 @@
 // The session details toolbar against the local backend: breadcrumbs, buttons and what they
 // open, the more-actions menu, the import and delete actions, and the three recalculation and
-// segmentation flows over seeded rows and their cached GPS points.
+// segmentation flows over seeded rows, their raw recordings and their cached GPS points.
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
@@ -20,8 +20,10 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/services/gps_cache_service.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
 #include "app/providers/service_providers.h"
@@ -85,6 +87,7 @@ protected:
         toolbar = nullptr;
         window.reset();
         c.reset();
+        cloud.reset();
         if (oldTz.isEmpty()) qunsetenv("TZ");
         else qputenv("TZ", oldTz);
         tzset();
@@ -109,6 +112,44 @@ protected:
             seed("mutation($o: [gps_data_points_cache_insert_input!]!) { insert_gps_data_points_cache(objects: $o) { affected_rows } }",
                  {{"o", cache}});
         return id;
+    }
+    // The rows' raw recordings in the backend's object storage, read by the flows from there.
+    void useRawStore() {
+        cloud = std::make_unique<test::RawStoreSession>(*server);
+        auto gps = std::make_shared<GpsCacheService>(cloud->store);
+        c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([gps](Ref&) { return gps.get(); }));
+    }
+    enum class Recording { stored, missing, none };
+    // A full-session row as a pod sync leaves it: `samples` samples ten a second at 4 m/s, the
+    // row's distance from them, its chart cache of every tenth sample and the link to its raw
+    // recording, which is in storage, missing from it or not linked at all.
+    std::string syncedRow(const std::string& playerId, int samples, Recording recording, Json extra = Json::object()) {
+        std::vector<GPSDataPoint> points;
+        for (int i = 0; i < samples; ++i)
+            points.emplace_back(GPSDataPoint::Fields{.timestamp = DateTime::utc(2026, 3, 3, 10).add(Duration::fromMilliseconds(int64_t(i) * 100)),
+                                                     .latitude = 51.5 + 3.6e-6 * i,
+                                                     .longitude = -0.1,
+                                                     .velocity = 4.0,
+                                                     .distance = 0.4,
+                                                     .gpsQuality = 95});
+        if (!extra.contains("total_distance_m")) extra["total_distance_m"] = 0.4 * samples;
+        if (recording == Recording::stored) {
+            SegmentProcessingService upload(cloud->store);
+            const std::optional<QString> key = test::runTask(upload.uploadRawGpsData(points, tq(playerId), tq(sessionA)));
+            EXPECT_TRUE(key);
+            extra["raw_data_url"] = key.value_or(QString()).toStdString();
+        } else if (recording == Recording::missing) {
+            extra["raw_data_url"] = "gps_data/" + sessionA + "/" + playerId + "_gone.json.gz";
+        }
+        const std::string id = dataRow(playerId, 0, extra);
+        const std::vector<Json> cache =
+            GpsCacheService::buildCacheRows(points, tq(id), std::nullopt, tq(playerId), SpeedBandScheme{}, nullptr);
+        seed("mutation($o: [gps_data_points_cache_insert_input!]!) { insert_gps_data_points_cache(objects: $o) { affected_rows } }",
+             {{"o", Json(cache)}});
+        return id;
+    }
+    Json rowFigures(const std::string& id) {
+        return adminRow("session_data", id, "total_distance_m max_speed_ms hsr_efforts accelerations_3ms updated_at");
     }
     double rowDistance(const std::string& id) {
         const Json r = adminRow("session_data", id, "total_distance_m");
@@ -161,6 +202,7 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<test::RawStoreSession> cloud;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     MacOSSessionDetailsToolbar* toolbar = nullptr;
@@ -479,6 +521,19 @@ TEST(SessionRecalculationFlowHelpers, KeptRowsNamesSegmentsAndMessages) {
 
     EXPECT_EQ(SessionRecalculationFlows::recalculatedText(1), "Recalculated metrics for 1 player");
     EXPECT_EQ(SessionRecalculationFlows::recalculatedText(3), "Recalculated metrics for 3 players");
+    struct Kept {
+        int recalculated;
+        QStringList unchanged;
+        QString text;
+    };
+    const std::vector<Kept> keptCases{
+        {0, {"Ann"}, "Raw recording unavailable for Ann: metrics kept unchanged"},
+        {1, {"Ann", "Ben"}, "Recalculated metrics for 1 player. Raw recording unavailable for Ann and Ben: metrics kept unchanged"},
+        {2, {"Ann", "Ben", "Cara"}, "Recalculated metrics for 2 players. Raw recording unavailable for Ann, Ben and Cara: metrics kept unchanged"},
+        {0, {"Ann", "Ben", "Cara", "Dee", "Eve"}, "Raw recording unavailable for Ann, Ben, Cara and 2 more: metrics kept unchanged"},
+    };
+    for (const Kept& k : keptCases)
+        EXPECT_EQ(SessionRecalculationFlows::keptUnchangedText(k.recalculated, k.unchanged), k.text) << k.text.toStdString();
 
     SessionModel s;
     EXPECT_EQ(SessionRecalculationFlows::segmentsForPlayer(s, "p1"), std::nullopt);
@@ -576,9 +631,10 @@ TEST_F(SessionDetailsToolbarTest, ALeftScreenShowsNothingAndClosesItsProgress) {
 }
 
 TEST_F(SessionDetailsToolbarTest, NewThresholdsRecomputeEverySyncedPlayerOneAfterAnother) {
-    const std::string ann = dataRow(playerA1, 40);
-    const std::string ben = dataRow(playerA2, 30, {{"raw_data_url", "gps_data/missing/ben.json.gz"}}); // falls back to the cache
-    const std::string cara = dataRow(kToolbarCara, 20);
+    useRawStore();
+    const std::string ann = syncedRow(playerA1, 400, Recording::stored, {{"total_distance_m", 1}});
+    const std::string ben = syncedRow(playerA2, 300, Recording::stored, {{"total_distance_m", 1}});
+    const std::string cara = syncedRow(kToolbarCara, 200, Recording::stored, {{"total_distance_m", 1}});
     const std::string dee = "2a000000-0000-4000-8000-0000000000d8";
     insertRow("players", {{"id", dee}, {"first_name", "Dee"}, {"coach_id", coachA}, {"is_managed", true}});
     insertRow("session_drills", {{"id", "7a000000-0000-4000-8000-000000000001"}, {"session_id", sessionA}, {"name", "Rondo"}, {"planned_duration_minutes", 10}, {"order_index", 0}});
@@ -598,16 +654,16 @@ TEST_F(SessionDetailsToolbarTest, NewThresholdsRecomputeEverySyncedPlayerOneAfte
     ASSERT_TRUE(waitSnack("Recalculated metrics for 3 players"));
     EXPECT_EQ(snackType(), SnackbarType::success);
     EXPECT_TRUE(noRouteOpen());
-    // Each full row was recomputed from its points (40, 30 and 20 one-second samples at 4 m/s).
-    EXPECT_GT(rowDistance(ann), 100);
-    EXPECT_GT(rowDistance(ben), 80);
-    EXPECT_GT(rowDistance(cara), 50);
-    EXPECT_GT(rowDistance(ann), rowDistance(ben));
-    EXPECT_GT(rowDistance(ben), rowDistance(cara));
+    // Each full row was recomputed from its whole recording (400, 300 and 200 samples of 0.4 m),
+    // not from the tenth of it in the chart cache.
+    EXPECT_NEAR(rowDistance(ann), 160, 1);
+    EXPECT_NEAR(rowDistance(ben), 120, 1);
+    EXPECT_NEAR(rowDistance(cara), 80, 1);
     EXPECT_EQ(rowDistance(drill), 1);
 }
 
-TEST_F(SessionDetailsToolbarTest, RecalculatingWithThresholdsCountsPlayersAndIsQuietWithoutAny) {
+TEST_F(SessionDetailsToolbarTest, RecalculatingWithThresholdsCountsPlayersAndKeepsRowsWithoutTheirRecording) {
+    useRawStore();
     open(loadSession());
     const auto run = [&](const SessionModel& session) {
         SnackbarMessenger::of(window.get())->hideCurrent();
@@ -619,11 +675,27 @@ TEST_F(SessionDetailsToolbarTest, RecalculatingWithThresholdsCountsPlayersAndIsQ
     run(toolbar->session());
     EXPECT_TRUE(noRouteOpen());
     EXPECT_EQ(snack(), "");
-    // One player, and a row without points skipped.
-    dataRow(playerA1, 30);
-    dataRow(playerA2, 0);
+
+    // Rows whose recording is gone from storage or was never linked: their chart cache holds one
+    // sample in ten, so they keep what the sync stored, and the coach is told which ones.
+    const std::string ben = syncedRow(playerA2, 300, Recording::missing, {{"created_at", "2026-03-03T12:00:00Z"}});
+    const std::string cara = syncedRow(kToolbarCara, 200, Recording::none, {{"created_at", "2026-03-03T12:01:00Z"}});
+    const Json benBefore = rowFigures(ben), caraBefore = rowFigures(cara);
     run(toolbar->session());
-    EXPECT_EQ(snack(), "Recalculated metrics for 1 player");
+    EXPECT_EQ(snack(), "Raw recording unavailable for Cara Cole and Ben Baker: metrics kept unchanged");
+    EXPECT_EQ(snackType(), SnackbarType::warning);
+    EXPECT_TRUE(noRouteOpen());
+    EXPECT_EQ(rowFigures(ben), benBefore);
+    EXPECT_EQ(rowFigures(cara), caraBefore);
+
+    // With one recording in storage: that row is recomputed from all of it, the others stay.
+    const std::string ann = syncedRow(playerA1, 600, Recording::stored, {{"created_at", "2026-03-03T11:00:00Z"}, {"total_distance_m", 1}});
+    run(toolbar->session());
+    EXPECT_EQ(snack(), "Recalculated metrics for 1 player. Raw recording unavailable for Cara Cole and Ben Baker: metrics kept unchanged");
+    EXPECT_EQ(snackType(), SnackbarType::warning);
+    EXPECT_NEAR(rowDistance(ann), 240, 1);
+    EXPECT_EQ(rowFigures(ben), benBefore);
+    EXPECT_EQ(rowFigures(cara), caraBefore);
     EXPECT_TRUE(noRouteOpen());
 }
 

@@ -8,6 +8,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/player_model.h"
 #include "app/providers/service_providers.h"
+#include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/segment_apply_provider.h"
 #include "platform/router/router.h"
@@ -129,14 +130,21 @@ std::vector<SessionDataModel> keptRows(const std::vector<SessionDataModel>& rows
     return out;
 }
 
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(SessionDataModel row) {
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRawRecording(GpsCacheService* gps, SessionDataModel row) {
     std::optional<std::vector<GPSDataPoint>> points;
     if (row.raw_data_url && !row.raw_data_url->isEmpty()) {
-        auto download = GpsCacheService::instance().downloadAndParseGpsData(*row.raw_data_url);
+        auto download = gps->downloadAndParseGpsData(*row.raw_data_url);
         points = co_await std::move(download);
     }
-    if ((!points || points->empty()) && row.id) {
-        auto cached = GpsCacheService::instance().loadGpsPointsFromCache(*row.id);
+    if (points && points->empty()) points.reset();
+    co_return points;
+}
+
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(GpsCacheService* gps, SessionDataModel row) {
+    auto raw = loadRawRecording(gps, row);
+    std::optional<std::vector<GPSDataPoint>> points = co_await std::move(raw);
+    if (!points && row.id) {
+        auto cached = gps->loadGpsPointsFromCache(*row.id);
         points = co_await std::move(cached);
     }
     if (points && points->empty()) points.reset();
@@ -170,6 +178,21 @@ std::optional<double> playerWeight(const SessionModel& session, const QString& p
 QString recalculatedText(int count) {
     return QStringLiteral("Recalculated metrics for ") + QString::number(count) + QStringLiteral(" player") +
            (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString keptUnchangedText(int recalculated, const QStringList& unchanged) {
+    constexpr qsizetype kNamed = 3;
+    QString names;
+    if (unchanged.size() > kNamed) {
+        names = unchanged.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                QString::number(unchanged.size() - kNamed) + QStringLiteral(" more");
+    } else if (unchanged.size() > 1) {
+        names = unchanged.mid(0, unchanged.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + unchanged.last();
+    } else {
+        names = unchanged.value(0);
+    }
+    const QString kept = QStringLiteral("Raw recording unavailable for ") + names + QStringLiteral(": metrics kept unchanged");
+    return recalculated > 0 ? recalculatedText(recalculated) + QStringLiteral(". ") + kept : kept;
 }
 
 OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smallSpinner) {
@@ -224,7 +247,10 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
     container->invalidate(allSessionDataProvider(sessionId));
     std::shared_ptr<SegmentProcessingService> processing = container->read(segmentProcessingServiceProvider);
     std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
+    GpsCacheService* gps = container->read(gpsCacheServiceProvider);
+    const std::map<QString, QString> names = playerNames(session);
     int counted = 0;
+    QStringList unchanged; // rows without their raw recording, left as stored
     QString failure;
     bool failed = false;
     try {
@@ -237,9 +263,14 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
         const std::vector<SegmentModel> segments = session.session_segments.value_or(std::vector<SegmentModel>{});
         for (const SessionDataModel& row : rows) {
             if (!row.id) continue;
-            auto loadPoints = loadRowPoints(row);
+            // The chart cache holds one sample in ten: figures from it would be a tenth of the
+            // real ones, so a row is recomputed from its whole recording or not at all.
+            auto loadPoints = loadRawRecording(gps, row);
             std::optional<std::vector<GPSDataPoint>> points = co_await std::move(loadPoints);
-            if (!points) continue;
+            if (!points) {
+                unchanged << flowRowLabel(row, names);
+                continue;
+            }
             const QString playerId = *row.player_id;
             const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
             auto full = processing->processFullSession(*points, playerId, maxSpeed, sessionId, thresholds, *row.id);
@@ -264,7 +295,9 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
     container->invalidate(sessionDataProvider(sessionId));
     container->invalidate(allSessionDataProvider(sessionId));
     closeProgress();
-    if (flowShown(screen) && counted > 0) StandardSnackbarVariants::success(screen, recalculatedText(counted));
+    if (!flowShown(screen)) co_return;
+    if (!unchanged.isEmpty()) StandardSnackbarVariants::warning(screen, keptUnchangedText(counted, unchanged));
+    else if (counted > 0) StandardSnackbarVariants::success(screen, recalculatedText(counted));
 }
 
 QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
@@ -299,7 +332,7 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
         }
     if (!reference || !flowShown(screen)) co_return;
     QPointer<OverlayRoute> progress = showProgress(screen, QString());
-    auto loadPoints = loadRowPoints(*reference);
+    auto loadPoints = loadRowPoints(container->read(gpsCacheServiceProvider), *reference);
     std::optional<std::vector<GPSDataPoint>> points = co_await std::move(loadPoints);
     if (progress) progress->closeWith();
     if (!flowShown(screen)) co_return;

@@ -1,8 +1,9 @@
 #pragma once
 // The session toolbar's flows that recompute stored rows or prepare the segmentation of all
 // players: power plays and impacts from the chart cache, every synced player's full-session row
-// with new thresholds, and the segment editor opened for a reference player. Each takes the
-// screen it reports on; after every wait it stops quietly once that screen is gone or hidden.
+// from its raw recording with new thresholds, and the segment editor opened for a reference
+// player. Each takes the screen it reports on; after every wait it stops quietly once that
+// screen is gone or hidden.
 
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 #include <vector>
@@ -22,15 +24,18 @@ class QWidget;
 
 namespace kv {
 
+class GpsCacheService;
 class OverlayRoute;
 
 namespace SessionRecalculationFlows {
 
 // Full-session rows ("FULL" or no kind) that carry a player, in the given order.
 std::vector<SessionDataModel> keptRows(const std::vector<SessionDataModel>& rows);
-// The row's recording from object storage when it has a link, else (or when that gives
-// nothing) its chart cache points; none when neither gives a point.
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(SessionDataModel row);
+// The row's raw recording from object storage; none without a link or when it gives no point.
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRawRecording(GpsCacheService* gps, SessionDataModel row);
+// The raw recording, else (or when that gives nothing) the row's chart cache points, every
+// tenth sample; none when neither gives a point.
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(GpsCacheService* gps, SessionDataModel row);
 // Player id to display name over the session's players (a usable name only).
 std::map<QString, QString> playerNames(const SessionModel& session);
 // The session-wide segments and those of the player, in order; none without a segment list.
@@ -39,6 +44,9 @@ std::optional<std::vector<SegmentModel>> segmentsForPlayer(const SessionModel& s
 std::optional<double> playerWeight(const SessionModel& session, const QString& playerId);
 // "Recalculated metrics for 3 players" ("1 player" without the s).
 QString recalculatedText(int count);
+// The rows left as they were for want of their raw recording, named (three at most, then how
+// many more), after the count of those recalculated when there are any.
+QString keptUnchangedText(int recalculated, const QStringList& unchanged);
 
 // The modal progress dialog (no click outside closes it): a spinner and a text, or a spinner
 // alone when the text is empty. Close it with route->closeWith().
@@ -46,7 +54,8 @@ OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smal
 
 // Power plays and impacts of the session's rows recounted from their cached points.
 QCoro::Task<void> recalculateMetrics(QPointer<QWidget> screen, ProviderContainer* container, QString sessionId);
-// Every kept row recomputed with the saved thresholds, one player after another.
+// Every kept row recomputed from its raw recording with the saved thresholds, one player after
+// another; a row without one keeps what it has, and the coach is told which.
 QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
                                          QString sessionId, MetricThresholds thresholds);
 // Picks the reference player (asks when several are synced), loads the points and opens the
