@@ -51,11 +51,18 @@ std::string poolRandomToken(int bytes) {
 
 std::string poolHash(const std::string& s) { return poolHex(cloud::sha256(QByteArray::fromStdString(s))); }
 
+// The whole UTF-8 character that starts at byte i.
+std::string poolCharAt(const std::string& s, size_t i) {
+    size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    return s.substr(i, n);
+}
+
 // "c***@e***" as the pool shows a destination.
 std::string poolMask(const std::string& email) {
     const size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return "***";
-    return email.substr(0, 1) + "***@" + email.substr(at + 1, 1) + "***";
+    return poolCharAt(email, 0) + "***@" + poolCharAt(email, at + 1) + "***";
 }
 
 Json poolDelivery(const std::string& email) {

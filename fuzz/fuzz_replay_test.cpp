@@ -23,6 +23,12 @@ const FuzzReplayTarget kFuzzReplayTargets[] = {
     {"graphql_executor", fuzzGraphqlExecutor},
     {"row_readers", fuzzRowReaders},
     {"raw_csv", fuzzRawCsv},
+    {"csv_reader", fuzzCsvReader},
+    {"vendor_exports", fuzzVendorExports},
+    {"update_manifest", fuzzUpdateManifest},
+    {"user_pool", fuzzUserPool},
+    {"object_store", fuzzObjectStore},
+    {"pod_messages", fuzzPodMessages},
 };
 
 class FuzzReplayTest : public ::testing::TestWithParam<FuzzReplayTarget> {};

@@ -17,5 +17,11 @@ int fuzzGraphqlDocument(const uint8_t* data, size_t size);
 int fuzzGraphqlExecutor(const uint8_t* data, size_t size);
 int fuzzRowReaders(const uint8_t* data, size_t size);
 int fuzzRawCsv(const uint8_t* data, size_t size);
+int fuzzCsvReader(const uint8_t* data, size_t size);
+int fuzzVendorExports(const uint8_t* data, size_t size);
+int fuzzUpdateManifest(const uint8_t* data, size_t size);
+int fuzzUserPool(const uint8_t* data, size_t size);
+int fuzzObjectStore(const uint8_t* data, size_t size);
+int fuzzPodMessages(const uint8_t* data, size_t size);
 
 } // namespace kv::fuzz

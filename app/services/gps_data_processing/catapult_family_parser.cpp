@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 
 namespace kv {
@@ -57,6 +58,14 @@ std::optional<double> catHeartRateValue(const std::vector<std::string>& columns,
     return c ? GPSCoreProcessor::parseDouble(*c) : std::nullopt;
 }
 
+// The sum of the counts there are; a row whose sum does not fit 64 bits is refused.
+int64_t catCountSum(std::initializer_list<std::optional<int64_t>> counts) {
+    int64_t sum = 0;
+    for (const auto& c : counts)
+        if (c && __builtin_add_overflow(sum, *c, &sum)) throw FormatException("Count sum out of range");
+    return sum;
+}
+
 SessionDataModel catRow(const ImportTable& t, const CatColumns& c, const ImportRow& row, const QString& sessionId,
                         const std::optional<PlayerIdMap>& playerIds, CatapultFamilyProvider provider) {
     const auto& cols = t.columns;
@@ -100,11 +109,11 @@ SessionDataModel catRow(const ImportTable& t, const CatColumns& c, const ImportR
     r.sprint_distance_m = zone[5];
     if (hmld && hsr) r.explosive_distance_m = std::max(0.0, *hmld - *hsr);
     r.max_speed_ms = catDecimal(row, c.topSpeed);
-    const int64_t accelerations = acc34.value_or(0) + acc4.value_or(0);
+    const int64_t accelerations = catCountSum({acc34, acc4});
     r.accelerations_3ms = accelerations;
     if (minutes > 0) r.accelerations_per_min = double(accelerations) / minutes;
     r.max_acceleration = catDecimal(row, c.maxAcc);
-    r.decelerations_3ms = dec34.value_or(0) + dec4.value_or(0);
+    r.decelerations_3ms = catCountSum({dec34, dec4});
     r.power_play_count = catFirst({catWhole(row, c.powerPlays), acc4}).value_or(0);
     r.impact_count = catFirst({catWhole(row, c.impacts), ima, imaHigh, imaMed, dec4}).value_or(0);
     r.energy_kcal = catDecimal(row, c.energy);

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 namespace kv {
 
@@ -45,6 +47,13 @@ std::optional<int64_t> statsWhole(const ImportRow& row, int at) {
 std::optional<QString> statsText(const ImportRow& row, int at) {
     const ImportCell* c = statsCell(row, at);
     return c ? std::optional<QString>(QString::fromStdString(importCellText(*c))) : std::nullopt;
+}
+// The sum of the counts there are; a row whose sum does not fit 64 bits is refused.
+int64_t statsCountSum(std::initializer_list<std::optional<int64_t>> counts) {
+    int64_t sum = 0;
+    for (const auto& c : counts)
+        if (c && __builtin_add_overflow(sum, *c, &sum)) throw FormatException("Count sum out of range");
+    return sum;
 }
 template <typename T>
 Json statsOrNull(const std::optional<T>& v) {
@@ -92,11 +101,11 @@ SessionDataModel statsRow(const ImportTable& table, const StatsColumns& c, const
     r.sprint_distance_m = z6;
     r.sprint_efforts = statsWhole(row, c.entries6);
     if (hml && hsr) r.explosive_distance_m = std::max(0.0, *hml - *hsr);
-    const int64_t accelerations = acc4.value_or(0) + acc5.value_or(0) + acc6.value_or(0);
+    const int64_t accelerations = statsCountSum({acc4, acc5, acc6});
     r.accelerations_3ms = accelerations;
     if (minutes > 0) r.accelerations_per_min = double(accelerations) / minutes;
-    r.decelerations_3ms = dec4.value_or(0) + dec5.value_or(0) + dec6.value_or(0);
-    r.power_play_count = acc5.value_or(0) + acc6.value_or(0);
+    r.decelerations_3ms = statsCountSum({dec4, dec5, dec6});
+    r.power_play_count = statsCountSum({acc5, acc6});
     r.impact_count = collisions;
     r.session_type = sessionType;
     r.session_intensity = GPSCoreProcessor::intensityOf(r.hmld_per_min);
@@ -143,8 +152,17 @@ Duration STATSportsParser::parseTime(const QString& text) {
         }
         values[i] = *v;
     }
-    if (parts.size() == 3) return Duration::fromSeconds((values[0] * 60 + values[1]) * 60 + values[2]);
-    return Duration::fromSeconds(values[0] * 60 + values[1]);
+    // A time whose seconds do not fit a Duration cannot be read.
+    constexpr int64_t maxSeconds = INT64_MAX / 1000000;
+    int64_t seconds = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (__builtin_mul_overflow(seconds, i ? 60 : 1, &seconds) || __builtin_add_overflow(seconds, values[i], &seconds) ||
+            seconds > maxSeconds || seconds < -maxSeconds) {
+            statsLog(QStringLiteral("Error parsing STATSports time: ") + text + QStringLiteral(" - out of range"));
+            return Duration();
+        }
+    }
+    return Duration::fromSeconds(seconds);
 }
 
 std::vector<SessionDataModel> STATSportsParser::parseTable(const ImportTable& table, const QString& sessionId,
