@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +23,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -37,6 +40,15 @@ public:
         setAlignment(Qt::AlignCenter);
         setFrame(false);
         setInputMethodHints(Qt::ImhDigitsOnly);
+    }
+    // Room for one digit, not for the font's widest glyph.
+    QSize minimumSizeHint() const override {
+        QSize hint = QLineEdit::minimumSizeHint();
+        const QFontMetrics fm = fontMetrics();
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(c)));
+        hint.setWidth(hint.width() - std::max(0, fm.maxWidth() - digit));
+        return hint;
     }
 
 protected:
