@@ -190,6 +190,10 @@ void DevServer::putUserWithTemporaryPassword(const std::string& userId, const st
     d->inThread([&] { d->auth->pool().putUserWithTemporaryPassword(userId, email, password); });
 }
 
+void DevServer::putUserWithSignInCode(const std::string& userId, const std::string& email, const std::string& password) {
+    d->inThread([&] { d->auth->pool().putUserWithSignInCode(userId, email, password); });
+}
+
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
 
 

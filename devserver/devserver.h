@@ -66,6 +66,8 @@ public:
     void putConfirmedUser(const std::string& userId, const std::string& email, const std::string& password);
     // A pool user whose first sign-in must choose a new password (an administrator's account).
     void putUserWithTemporaryPassword(const std::string& userId, const std::string& email, const std::string& password);
+    // A pool user whose sign-in, after the password, asks for a code mailed to them.
+    void putUserWithSignInCode(const std::string& userId, const std::string& email, const std::string& password);
     QString baseUrl() const;
 
 private:

@@ -197,7 +197,8 @@ struct UserPool::Impl {
 
     // ---- passwords ----
 
-    void putUser(const std::string& sub, const std::string& email, const std::string& password, bool temporary);
+    enum class NewUser { confirmed, temporaryPassword, signInCode };
+    void putUser(const std::string& sub, const std::string& email, const std::string& password, NewUser kind);
     void setPassword(const std::string& sub, const std::string& password) {
         const std::string salt = poolHex(cloud::randomBytes(16));
         const QByteArray v = cloud::srpVerifierHex(QString::fromStdString(poolName()), QString::fromStdString(sub),
@@ -448,6 +449,15 @@ struct UserPool::Impl {
                     {"Session", session},
                     {"ChallengeParameters", {{"USER_ID_FOR_SRP", u.sub}, {"requiredAttributes", "[]"}, {"userAttributes", "{}"}}}};
         }
+        if (!q("SELECT 1 FROM auth_sign_in_code_users WHERE sub = ?", {SqlValue::text(u.sub)}).rows.empty()) {
+            failures.erase(u.username);
+            sendCode(u, "sign_in", 180);
+            const std::string session = poolRandomToken(48);
+            challenges[session] = {u.sub, "CUSTOM_CHALLENGE", now() + 180};
+            return {{"ChallengeName", "CUSTOM_CHALLENGE"},
+                    {"Session", session},
+                    {"ChallengeParameters", {{"USERNAME", u.sub}, {"email", poolMask(u.email)}}}};
+        }
         return signedIn(u);
     }
 
@@ -490,6 +500,16 @@ struct UserPool::Impl {
             challenges.erase(it);
             setPassword(sub, password);
             q("UPDATE auth_users SET status = 'CONFIRMED' WHERE sub = ?", {SqlValue::text(sub)});
+            return signedIn(*userBy("sub", sub));
+        }
+        if (name == "CUSTOM_CHALLENGE") {
+            auto it = challenges.find(poolText(body, "Session"));
+            if (it == challenges.end() || it->second.expiresAt < now() || it->second.name != name)
+                poolFail("NotAuthorizedException", "Invalid session for the user, session is expired.");
+            // A wrong answer keeps the session, so the user may try again within the code's attempts.
+            const std::string sub = it->second.sub;
+            takeCode(userBy("sub", sub), "sign_in", poolText(r, "ANSWER"));
+            challenges.erase(it);
             return signedIn(*userBy("sub", sub));
         }
         poolFail("InvalidParameterException", "The challenge is not supported.");
@@ -612,6 +632,7 @@ void UserPool::createTables() {
              "CREATE TABLE IF NOT EXISTS auth_refresh_tokens (jti TEXT PRIMARY KEY, sub TEXT NOT NULL,"
              " expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)",
              "CREATE TABLE IF NOT EXISTS auth_identities (identity_id TEXT PRIMARY KEY, sub TEXT NOT NULL UNIQUE)",
+             "CREATE TABLE IF NOT EXISTS auth_sign_in_code_users (sub TEXT PRIMARY KEY)",
              "CREATE TABLE IF NOT EXISTS auth_credentials (access_key TEXT PRIMARY KEY, secret TEXT NOT NULL,"
              " session_token_hash TEXT NOT NULL, identity_id TEXT NOT NULL, expires_at INTEGER NOT NULL)"})
         d->store.exec(sql);
@@ -660,21 +681,27 @@ PoolReply UserPool::handle(const std::string& target, const Json& body) {
 }
 
 void UserPool::putConfirmedUser(const std::string& sub, const std::string& email, const std::string& password) {
-    d->putUser(sub, email, password, false);
+    d->putUser(sub, email, password, Impl::NewUser::confirmed);
 }
 
 void UserPool::putUserWithTemporaryPassword(const std::string& sub, const std::string& email, const std::string& password) {
-    d->putUser(sub, email, password, true);
+    d->putUser(sub, email, password, Impl::NewUser::temporaryPassword);
 }
 
-void UserPool::Impl::putUser(const std::string& sub, const std::string& email, const std::string& password, bool temporary) {
+void UserPool::putUserWithSignInCode(const std::string& sub, const std::string& email, const std::string& password) {
+    d->putUser(sub, email, password, Impl::NewUser::signInCode);
+}
+
+void UserPool::Impl::putUser(const std::string& sub, const std::string& email, const std::string& password, NewUser kind) {
     store.begin(true);
     try {
         q("INSERT OR IGNORE INTO auth_users (sub, username, email, status, salt, verifier, created_at)"
           " VALUES (?, ?, ?, 'CONFIRMED', '', '', ?)",
           {SqlValue::text(sub), SqlValue::text(poolLower(email)), SqlValue::text(poolLower(email)), SqlValue::integer(now())});
         setPassword(sub, password);
-        if (temporary) q("UPDATE auth_users SET status = 'FORCE_CHANGE_PASSWORD' WHERE sub = ?", {SqlValue::text(sub)});
+        if (kind == NewUser::temporaryPassword)
+            q("UPDATE auth_users SET status = 'FORCE_CHANGE_PASSWORD' WHERE sub = ?", {SqlValue::text(sub)});
+        if (kind == NewUser::signInCode) q("INSERT OR IGNORE INTO auth_sign_in_code_users (sub) VALUES (?)", {SqlValue::text(sub)});
         store.commit();
     } catch (...) {
         store.rollback();

@@ -64,6 +64,9 @@ public:
     // The same with a temporary password, as an administrator creates accounts: the first
     // sign-in must choose a new one.
     void putUserWithTemporaryPassword(const std::string& sub, const std::string& email, const std::string& password);
+    // A confirmed user whose every sign-in, once the password is right, answers a custom
+    // challenge: a six-digit code mailed to the user (purpose "sign_in").
+    void putUserWithSignInCode(const std::string& sub, const std::string& email, const std::string& password);
     std::vector<OutboxMessage> outbox() const;
     std::optional<IssuedCredentials> credentials(const std::string& accessKeyId) const;
     // Verified ID-token claims of the pool, or none.

@@ -258,6 +258,30 @@ TEST_F(CloudAuthTest, UnconfirmedSignInAsksForTheCodeAndSignedOutSessionSaysSo) 
     EXPECT_THROW(auth->configure(cloudTestDocument(server->baseUrl())), CloudStateException);
 }
 
+TEST_F(CloudAuthTest, ASignInCodeChallengeIsAnsweredWithTheMailedCode) {
+    const QString id = registerUser(QStringLiteral("kit@example.com"), QStringLiteral("Password-1"));
+    server->putUserWithSignInCode(id.toStdString(), "kit@example.com", "Password-1");
+    for (const QString& flow : {QStringLiteral("USER_SRP_AUTH"), QStringLiteral("USER_PASSWORD_AUTH")}) {
+        SCOPED_TRACE(flow.toStdString());
+        const cloud::SignInResult r = runTask(auth->signIn(QStringLiteral("kit@example.com"), QStringLiteral("Password-1"), flow));
+        EXPECT_FALSE(r.isSignedIn);
+        EXPECT_EQ(r.nextStep, QStringLiteral("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE"));
+        EXPECT_EQ(server->outbox().back().purpose, "sign_in");
+        const QString code = lastCode("kit@example.com");
+        EXPECT_FALSE(runTask(auth->fetchAuthSession(false)).isSignedIn);
+        // A wrong answer is refused and the challenge stays open for the right one.
+        EXPECT_EQ(errorOf(auth->confirmSignIn(code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000"))),
+                  QStringLiteral("CodeMismatchException: Invalid verification code provided, please try again."));
+        const cloud::SignInResult done = runTask(auth->confirmSignIn(code));
+        EXPECT_TRUE(done.isSignedIn);
+        EXPECT_EQ(claims()["sub"], id.toStdString());
+        runTask(auth->signOut());
+    }
+    // The wrong password never reaches the challenge.
+    EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("kit@example.com"), QStringLiteral("Wrong-pass-1"))),
+              QStringLiteral("NotAuthorizedException: Incorrect username or password."));
+}
+
 // A desktop without a reachable secret service.
 class RefusingSecureStore final : public SecureStore {
 public:

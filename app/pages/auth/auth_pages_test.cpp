@@ -504,6 +504,60 @@ TEST_F(RegisterPagesTest, CellsPastedCodesWrongCodesAndTheResentCode) {
     EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
 }
 
+TEST_F(RegisterPagesTest, ASignInCodeIsAnsweredOnTheCodePageAndSignsIn) {
+    const std::string id = "6a000000-0000-4000-8000-00000000006a";
+    insertUser(id, "zoe", 2);
+    server->putUserWithSignInCode(id, "zoe@example.com", "Password-1");
+    runTask(flow->configureAmplify(container));
+    open();
+    type(page->emailField(), QStringLiteral("zoe@example.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    authPagesClick(page->signInButton());
+    waitIdle();
+    ASSERT_EQ(trail.steps, QStringList{"go /otp"});
+    ASSERT_EQ(server->outbox().back().purpose, "sign_in");
+    EXPECT_NE(container.read(authStateProvider), AuthState::loggedIn);
+    trail.steps.clear();
+
+    auto* otp = openCode();
+    auto snackbar = [this] {
+        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
+        return bar ? bar->message() : QString();
+    };
+    EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to zoe@example.com"));
+    // A wrong code: the pool's refusal, the digits kept, still signed out.
+    const QString first = lastCode();
+    const QString wrong = first == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    enterCode(otp, wrong);
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_EQ(otp->errorMessage(), QStringLiteral("Invalid verification code provided, please try again."));
+    EXPECT_EQ(otp->code(), wrong);
+    EXPECT_NE(container.read(authStateProvider), AuthState::loggedIn);
+    EXPECT_EQ(trail.steps, QStringList());
+
+    // Resending starts the sign-in again: a new challenge and a new code.
+    const size_t mails = server->outbox().size();
+    authPagesClick(otp->resendButton());
+    EXPECT_TRUE(otp->isResending());
+    waitFor([&] { return !otp->isResending(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    ASSERT_EQ(server->outbox().size(), mails + 1);
+    EXPECT_EQ(server->outbox().back().purpose, "sign_in");
+    EXPECT_EQ(snackbar(), QStringLiteral("New code sent to your email"));
+
+    // The new code signs in, and the page goes on as the sign-in page does.
+    QGuiApplication::clipboard()->setText(lastCode());
+    QTest::keyClick(otp->cells()[0], Qt::Key_V, Qt::ControlModifier);
+    waitFor([&] { return !otp->isVerifying(); });
+    EXPECT_EQ(otp->errorMessage(), QString());
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+    ASSERT_TRUE(container.read(userStateProvider).has_value());
+    EXPECT_EQ(container.read(userStateProvider)->id, QString::fromStdString(id));
+    EXPECT_EQ(trail.steps, QStringList{"go /home"});
+    EXPECT_EQ(snackbar(), QStringLiteral("Logged in successfully"));
+    EXPECT_TRUE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+}
+
 TEST_F(RegisterPagesTest, WithoutAnAddressTheCodePageSaysSo) {
     auto* otp = openCode();
     EXPECT_EQ(otp->leadText(), QStringLiteral("Enter the 6-digit code sent to your email"));

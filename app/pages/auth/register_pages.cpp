@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +23,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -37,6 +40,15 @@ public:
         setAlignment(Qt::AlignCenter);
         setFrame(false);
         setInputMethodHints(Qt::ImhDigitsOnly);
+    }
+    // Room for one digit, not for the font's widest glyph.
+    QSize minimumSizeHint() const override {
+        QSize hint = QLineEdit::minimumSizeHint();
+        const QFontMetrics fm = fontMetrics();
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, fm.horizontalAdvance(QLatin1Char(c)));
+        hint.setWidth(hint.width() - std::max(0, fm.maxWidth() - digit));
+        return hint;
     }
 
 protected:
@@ -220,7 +232,7 @@ struct DesktopOTPPage::Watch {
 
 DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QString email, QWidget* parent)
     : DesktopAuthPage(QStringLiteral("DesktopOTPPage"), std::move(navigation), parent), container_(container), flow_(flow),
-      email_(std::move(email)), watch_(std::make_unique<Watch>()) {
+      email_(std::move(email)), challenge_(flow.awaitsSignInChallenge()), watch_(std::make_unique<Watch>()) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 02 · CONFIRM EMAIL"), QStringLiteral("Verify your email."), QStringLiteral(" "));
@@ -310,6 +322,12 @@ void DesktopOTPPage::verify() {
         setError(QStringLiteral("Please enter the 6-digit code"));
         return;
     }
+    if (challenge_) {
+        setBusy(true);
+        setError(QString());
+        spawn(answerChallenge(joined), "DesktopOTPPage.answerChallenge");
+        return;
+    }
     const QString email = knownEmail();
     if (email.isEmpty()) {
         setError(QStringLiteral("Session expired. Please login again."));
@@ -318,6 +336,35 @@ void DesktopOTPPage::verify() {
     setBusy(true);
     setError(QString());
     spawn(confirm(email, joined), "DesktopOTPPage.confirm");
+}
+
+QCoro::Task<void> DesktopOTPPage::answerChallenge(QString code) {
+    QPointer<DesktopOTPPage> self(this);
+    AuthFlow& flow = flow_;
+    ProviderContainer& container = container_;
+    SignInResult result;
+    std::exception_ptr failure;
+    try {
+        result = co_await flow.answerSignInChallenge(container, code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (self->endRequest(failure, [](std::exception_ptr f) {
+            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("Verification failed. Please try again.")));
+        }))
+        co_return;
+    if (!result.isSignedIn) {
+        // The pool asks again: this answer did not do.
+        self->setError(QStringLiteral("Verification failed. Please try again."));
+        co_return;
+    }
+    self->signedInTo(authLandingFor(container.read(userStateProvider)));
+}
+
+void DesktopOTPPage::signedInTo(const QString& landing) {
+    if (landing == QLatin1String("/home")) StandardSnackbarVariants::success(this, QStringLiteral("Logged in successfully"));
+    go(landing);
 }
 
 QCoro::Task<void> DesktopOTPPage::confirm(QString email, QString code) {
@@ -345,6 +392,10 @@ void DesktopOTPPage::resend() {
     resend_->hide();
     resendSpinner_->show();
     setError(QString());
+    if (challenge_) {
+        spawn(challengeAgain(), "DesktopOTPPage.challengeAgain");
+        return;
+    }
     const QString email = knownEmail();
     if (email.isEmpty()) {
         setError(QStringLiteral("Email not found. Please try again."));
@@ -365,14 +416,41 @@ QCoro::Task<void> DesktopOTPPage::sendAgain(QString email) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self) self->resendEnded(failure);
+}
+
+// A new challenge comes with a new code: the sign-in runs again.
+QCoro::Task<void> DesktopOTPPage::challengeAgain() {
+    QPointer<DesktopOTPPage> self(this);
+    AuthFlow& flow = flow_;
+    ProviderContainer& container = container_;
+    SignInResult result;
+    std::exception_ptr failure;
+    try {
+        result = co_await flow.restartSignInChallenge(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) co_return;
+    if (failure || result.nextStep == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
+        self->resendEnded(failure);
+        co_return;
+    }
+    // The pool no longer asks for a code.
     self->resending_ = false;
     self->resendSpinner_->hide();
     self->resend_->show();
+    if (result.isSignedIn) self->signedInTo(authLandingFor(container.read(userStateProvider)));
+}
+
+void DesktopOTPPage::resendEnded(std::exception_ptr failure) {
+    resending_ = false;
+    resendSpinner_->hide();
+    resend_->show();
     if (!failure) {
-        StandardSnackbarVariants::success(self, QStringLiteral("New code sent to your email"));
+        StandardSnackbarVariants::success(this, QStringLiteral("New code sent to your email"));
     } else if (auto message = cloudAuthErrorText(failure)) {
-        self->setError(*message);
+        setError(*message);
     } else {
         try {
             std::rethrow_exception(failure);

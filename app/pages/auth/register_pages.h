@@ -50,7 +50,9 @@ private:
     DesktopAuthButton* button_;
 };
 
-// Six digit cells; confirms the account with the mailed code and signs the user in.
+// Six digit cells; confirms the account with the mailed code and signs the user in. Opened for
+// a sign-in the pool answered with a custom challenge, it sends the code as the challenge's
+// answer instead and goes on as a sign-in does.
 class DesktopOTPPage : public DesktopAuthPage {
     Q_OBJECT
 public:
@@ -80,6 +82,10 @@ private:
     void refreshLead();
     QCoro::Task<void> confirm(QString email, QString code);
     QCoro::Task<void> sendAgain(QString email);
+    QCoro::Task<void> answerChallenge(QString code);
+    QCoro::Task<void> challengeAgain();
+    void resendEnded(std::exception_ptr failure);
+    void signedInTo(const QString& landing);
 
     ProviderContainer& container_;
     AuthFlow& flow_;
@@ -90,6 +96,8 @@ private:
     DesktopAuthLinkButton* resend_;
     KvSpinner* resendSpinner_;
     bool resending_ = false;
+    // The code answers a sign-in challenge (else it confirms a sign-up).
+    bool challenge_;
     std::unique_ptr<Watch> watch_;
 };
 

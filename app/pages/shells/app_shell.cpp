@@ -5,11 +5,16 @@
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_text.h"
+#include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
+#include "app/providers/gps_import/mappable_players_provider.h"
+#include "app/providers/metric_selection.h"
+#include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sidebar_state.h"
 #include "app/providers/sign_out.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
 #include "platform/router/router.h"
@@ -142,6 +147,7 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
       branch_(shell.currentIndex()), path_(GoRouter::normalize(router_->location()).section(QLatin1Char('?'), 0, 0)),
       content_(shell.branchContent()) {
     setObjectName(QStringLiteral("AppShell"));
+    registerDataRefreshes();
     const bool load = container_.read(loadManagementEnabledProvider);
     const bool mac = container_.read(useMacOSStylingProvider);
     const bool collapsed = container_.read(sidebarCollapsedProvider);
@@ -177,6 +183,25 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
 AppShell::~AppShell() = default;
 
 void AppShell::addReconnectRefresh(Refresh refresh) { shellRefreshes().push_back(std::move(refresh)); }
+
+void AppShell::registerDataRefreshes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    addReconnectRefresh([](ProviderContainer& c) {
+        c.invalidate(sessionProvider);
+        c.invalidate(teamsProvider);
+        c.invalidate(importCoachPlayersProvider);
+        c.invalidate(visibleMetricsProvider);
+        c.invalidateFamily(sessionMetricSelectionProvider);
+    });
+    // Joining an account changes which teams, sessions and players the coach reaches.
+    addAccessDependent([](ProviderContainer& c) {
+        c.invalidate(teamsProvider);
+        c.invalidate(sessionProvider);
+        c.invalidate(importCoachPlayersProvider);
+    });
+}
 
 bool AppShell::usesDesktopLayout() const { return ResponsiveHelper::getScreenType(this) == ScreenType::desktop; }
 

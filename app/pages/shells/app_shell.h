@@ -64,6 +64,9 @@ public:
     // What a reconnect refreshes (the holders of other subsystems add theirs), in order.
     using Refresh = std::function<void(ProviderContainer&)>;
     static void addReconnectRefresh(Refresh refresh);
+    // Registers, once, the coach's data holders that load again after a reconnect and after an
+    // invitation is accepted (every shell does this when it is set up).
+    static void registerDataRefreshes();
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -221,10 +221,13 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
             co_await getUser(container);
             setState(container, AuthState::loggedIn);
         } else {
-            // Kept in memory for the registration-code step only; never written anywhere.
+            // Kept in memory for the code steps only; never written anywhere.
             pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP")
-                                   ? std::optional<PendingSignUp>(PendingSignUp{email.trimmed(), password})
+                                   ? std::optional<HeldSignIn>(HeldSignIn{email.trimmed(), password})
                                    : std::nullopt;
+            pendingChallenge_ = result.nextStep == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")
+                                    ? std::optional<HeldSignIn>(HeldSignIn{email.trimmed(), password})
+                                    : std::nullopt;
             setState(container, AuthState::loggedOut);
         }
         authFlowLog(QStringLiteral("Background sync service ready"));
@@ -254,11 +257,36 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     co_return result;
 }
 
+QCoro::Task<SignInResult> AuthFlow::answerSignInChallenge(ProviderContainer& container, QString answer) {
+    SignInResult result = co_await confirmSignIn(container, answer);
+    if (!result.isSignedIn) co_return result;
+    pendingChallenge_.reset();
+    std::exception_ptr failure;
+    try {
+        co_await getUser(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setState(container, AuthState::loggedOut);
+        std::rethrow_exception(failure);
+    }
+    setState(container, AuthState::loggedIn);
+    co_return result;
+}
+
+QCoro::Task<SignInResult> AuthFlow::restartSignInChallenge(ProviderContainer& container) {
+    if (!pendingChallenge_) throw CloudStateException(QStringLiteral("There is no sign-in step to confirm."));
+    const HeldSignIn held = *pendingChallenge_;
+    co_return co_await signIn(container, held.email, held.password);
+}
+
 QCoro::Task<SignUpResult> AuthFlow::signUp(ProviderContainer& container, QString email, QString name, QString password) {
     const QList<cloud::UserAttribute> attributes{{QStringLiteral("email"), email}, {QStringLiteral("name"), name}};
+    pendingChallenge_.reset();
     const cloud::SignUpResult result = co_await auth_.signUp(email, password, attributes);
     pendingPassword_ = result.nextStep == QLatin1String("CONFIRM_SIGN_UP")
-                           ? std::optional<PendingSignUp>(PendingSignUp{email.trimmed(), password})
+                           ? std::optional<HeldSignIn>(HeldSignIn{email.trimmed(), password})
                            : std::nullopt;
     SignUpResult out;
     out.isSignUpComplete = result.isSignUpComplete;
@@ -270,7 +298,7 @@ QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container,
     AuthService service;
     co_await service.confirmSignUp(email, code);
     // Only the password typed for this very address signs in; one held for another is dropped.
-    const std::optional<PendingSignUp> pending = std::exchange(pendingPassword_, std::nullopt);
+    const std::optional<HeldSignIn> pending = std::exchange(pendingPassword_, std::nullopt);
     if (pending && pending->email.compare(email.trimmed(), Qt::CaseInsensitive) == 0)
         co_await signIn(container, email, pending->password);
 }
@@ -308,6 +336,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     UnAuthClient::clearClient();
     AuthService service;
     co_await service.signOut();
+    pendingChallenge_.reset();
     dropUserLoads();
     container.invalidate(userStateProvider);
     // The signed-in coach's data holders load again for whoever signs in next.

@@ -77,6 +77,13 @@ public:
     QCoro::Task<void> getUser(ProviderContainer& container);
     QCoro::Task<SignInResult> signIn(ProviderContainer& container, QString email, QString password);
     QCoro::Task<SignInResult> confirmSignIn(ProviderContainer& container, QString value);
+    // Whether the last sign-in stopped at the pool's custom challenge, still to be answered.
+    bool awaitsSignInChallenge() const { return pendingChallenge_.has_value(); }
+    // Answers that challenge; when the pool then signs the user in, the user is loaded and the
+    // state set as a sign-in does.
+    QCoro::Task<SignInResult> answerSignInChallenge(ProviderContainer& container, QString answer);
+    // Signs in again with the challenged sign-in's credentials, so the pool issues a new challenge.
+    QCoro::Task<SignInResult> restartSignInChallenge(ProviderContainer& container);
     // Creates the pool account; when it asks for the mailed code, the password is held in memory
     // for the confirmation of this address only.
     QCoro::Task<SignUpResult> signUp(ProviderContainer& container, QString email, QString name, QString password);
@@ -96,13 +103,15 @@ private:
     bool configuring_ = false;
     bool subscribed_ = false;
     ProviderContainer* container_ = nullptr;
-    // The address and password of a registration (or a sign-in that asked for its code), for
-    // the confirmation of that address only.
-    struct PendingSignUp {
+    struct HeldSignIn {
         QString email;
         QString password;
     };
-    std::optional<PendingSignUp> pendingPassword_;
+    // The address and password of a registration (or a sign-in that asked for its code), for
+    // the confirmation of that address only.
+    std::optional<HeldSignIn> pendingPassword_;
+    // The credentials of a sign-in the pool answered with a custom challenge.
+    std::optional<HeldSignIn> pendingChallenge_;
 };
 
 } // namespace kv
