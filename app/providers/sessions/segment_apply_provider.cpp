@@ -51,7 +51,9 @@ std::vector<SegmentModel> SegmentApplyNotifier::remapSegmentsToPlayer(const std:
     if (!player) return segments;
     const auto [refStart, refDuration] = *ref;
     const auto [playerStart, playerDuration] = *player;
-    const auto shifted = [&](double percent) {
+    // Named captures: structured bindings cannot be captured by every compiler this builds with.
+    const auto shifted = [refStart = refStart, refDuration = refDuration, playerStart = playerStart,
+                          playerDuration = playerDuration](double percent) {
         const int64_t offset = std::llround(double(refDuration) * percent / 100.0);
         const double p = double(refStart + offset - playerStart) / double(playerDuration) * 100.0;
         return std::clamp(p, 0.0, 100.0);

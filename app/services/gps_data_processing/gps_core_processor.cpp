@@ -459,7 +459,7 @@ RawExportResult GPSCoreProcessor::readRawExportTable(const ImportTable& table, c
         try {
             const Json map = coreRowMap(keys, row);
             SessionDataModel r = convertToSessionData(map, sessionId, playerIds);
-            // A player not in the map keeps the row with an empty player_id (Part 11.106), so the
+            // A player not in the map keeps the row with an empty player_id, so the
             // rows and the count match the file; the import refuses such a row, visibly.
             if (r.player_id->isEmpty()) out.unmatched.push_back({n, playerKeyOf(map)});
             const ValidationResult v = MetricValidator::validateMetrics(r);

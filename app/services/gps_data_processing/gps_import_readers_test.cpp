@@ -153,7 +153,7 @@ TEST(GPSCoreProcessorTest, SummaryExportRowsWarningsAndUnmatchedPlayers) {
     EXPECT_EQ(anna.load_score, std::nullopt);
     EXPECT_EQ(anna.data_source, std::nullopt);
     EXPECT_EQ(anna.detailed_metrics, std::nullopt);
-    // Zed is not in the map: his row is kept with an empty player_id (Part 11.106), in file
+    // Zed is not in the map: his row is kept with an empty player_id, in file
     // order, and named among the unmatched; the import execution refuses it visibly.
     const SessionDataModel& zed = r.rows[1];
     EXPECT_EQ(zed.player_id, QString());
@@ -476,7 +476,7 @@ TEST(CatapultFamilyParserTest, PlayerTekKilometres) {
     EXPECT_TRUE(log.has("Successfully processed 2 playertek records"));
 }
 
-// Part 11.105 reads every file through the RFC 4180 reader: line ends outside quotes end a row
+// The Catapult-family reader reads every file through the RFC 4180 reader: line ends outside quotes end a row
 // (LF, CR LF or a lone CR), while a quoted field keeps its bytes exactly, its CR LF and lone CR
 // included, in the cells, the split names and the raw map.
 TEST(CatapultFamilyParserTest, QuotedFieldsKeepTheirBytes) {
