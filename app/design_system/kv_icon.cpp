@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -70,7 +71,9 @@ void paintKvIcon(QPainter& p, const QRectF& box, const KvIcon& icon, double size
     switch (icon.kind) {
     case KvIcon::Kind::none: return;
     case KvIcon::Kind::svg:
-        if (kvIconFileExists(icon)) {
+        // A recording device (the readability check's, a paint engine of the User kind) keeps texts
+        // only: it gets the icon's glyph, so the icon's colour is checked with or without the SVGs.
+        if (!(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::User && icon.codepoint) && kvIconFileExists(icon)) {
             const QImage img = svgImage(icon.name, int(std::round(size)), p.device() ? p.device()->devicePixelRatioF() : 1.0, color.rgba());
             if (!img.isNull()) {
                 const QPointF topLeft(box.center().x() - size / 2, box.center().y() - size / 2);

@@ -77,8 +77,8 @@ QColor mixColor(const QColor& a, const QColor& b, double t) {
 QColor KvTokens::readable(const QColor& tone, const QColor& bg, double minRatio) const {
     QColor solid = tone;
     solid.setAlphaF(1.0f);
-    if (contrast(solid, bg) >= minRatio) return tone;
     // A little over the bound, so 8-bit rendering of blended fills still reads as enough.
+    if (contrast(solid, bg) >= minRatio + 0.1) return tone;
     minRatio += 0.1;
     const QColor towards = contrast(ink, bg) >= contrast(onFill(bg), bg) ? ink : onFill(bg);
     // The smallest blend (in 1/64 steps) that reads.

@@ -292,7 +292,7 @@ protected:
         p.setBrush(fill);
         p.drawEllipse(badge);
         if (state_ < 0) {
-            paintKvIcon(p, badge, DesktopIcons::check(), 16, QColor(Qt::white));
+            paintKvIcon(p, badge, DesktopIcons::check(), 16, t.onFill(t.green));
         } else {
             TextStyle b = cspSans(12, 700);
             b.color = state_ == 0 ? t.onFill(t.accent) : t.readable(t.inkMuted, t.raised);

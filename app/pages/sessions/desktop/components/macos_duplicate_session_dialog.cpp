@@ -108,7 +108,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(amber(), 0.10), withOpacity(amber(), 0.55));
         paintKvIcon(p, QRectF(12, (height() - 18) / 2.0, 18, 18), DesktopIcons::info(), 16,
-                    tokens().readable(amber(), KorvaneTheme::getSurface(this), 3.0));
+                    tokens().readable(amber(), mixColor(KorvaneTheme::getSurface(this), amber(), 0.10), 3.0));
     }
 
 private:

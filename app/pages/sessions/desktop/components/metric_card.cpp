@@ -54,7 +54,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
     const double scale = textScale();
     const QRectF iconBox(14, 14, 28, 28);
     KvPaint::box(p, iconBox, 6, withOpacity(kMetricCardRed, 0.10), withOpacity(kMetricCardRed, 0.30));
-    paintKvIcon(p, iconBox, icon_, 16, kMetricCardRed);
+    paintKvIcon(p, iconBox, icon_, 16, t.readable(kMetricCardRed, mixColor(behind, kMetricCardRed, 0.10), 3.0));
     const double textLeft = iconBox.right() + 10;
     KvText::draw(p, QRectF(textLeft, iconBox.top(), width() - textLeft - 12, iconBox.height()),
                  metricCardLabelStyle().copyWith({.color = t.readable(t.inkMuted, behind)}), label_,

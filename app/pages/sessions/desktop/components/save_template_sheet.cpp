@@ -86,7 +86,8 @@ protected:
         const QColor accent = BrutalistStyle::accent();
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), BrutalistStyle::kRadius, withOpacity(accent, 0.10),
                      withOpacity(accent, 0.30));
-        paintKvIcon(p, QRectF(rect()), DesktopIcons::bookmark(), 20, accent);
+        const QColor tint = mixColor(tokens().surface, accent, 0.10);
+        paintKvIcon(p, QRectF(rect()), DesktopIcons::bookmark(), 20, tokens().readable(accent, tint, 3.0));
     }
 };
 

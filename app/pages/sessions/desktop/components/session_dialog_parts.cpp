@@ -81,7 +81,8 @@ void SessionDialogHeader::paintEvent(QPaintEvent*) {
     const QColor accent = sessionDialogAccent();
     const QRectF tile(20, (height() - 36) / 2.0, 36, 36);
     KvPaint::box(p, tile, 4, withOpacity(accent, 0.15), withOpacity(accent, 0.55));
-    paintKvIcon(p, tile, icon_, 18, accent);
+    const QColor tint = mixColor(KorvaneTheme::getSurface(this), accent, 0.15);
+    paintKvIcon(p, tile, icon_, 18, KvTokens::of(this).readable(accent, tint, 3.0));
     KvPaint::hline(p, 0, width(), height() - 1, KorvaneTheme::getBorderColor(this), 1);
 }
 

@@ -168,7 +168,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
-        paintKvIcon(p, QRectF(0, 8, width(), 36), DesktopIcons::document(macOS_), 32, withOpacity(t.inkMuted, 0.5));
+        paintKvIcon(p, QRectF(0, 8, width(), 36), DesktopIcons::document(macOS_), 32, t.readable(t.inkSubtle, previewSurface(t), 3.0));
         TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
         s.color = t.readable(t.inkMuted, previewSurface(t));
         KvText::draw(p, QRectF(0, 50, width(), 24), s, QStringLiteral("No drills defined"), {.alignment = Qt::AlignCenter, .textScale = textScale()});
