@@ -197,6 +197,27 @@ TEST_F(SessionContextServiceTest, RosterWritesAgainstTheBackend) {
     EXPECT_EQ(log.data_points_processed, 98);
 }
 
+TEST_F(SessionContextServiceTest, DrillAndPeriodRowsWithEmptyColumnsStillReadTheSession) {
+    const std::string drill = insertRow("session_drills", {{"id", QUuidText()}, {"session_id", sessionA}, {"name", "Rondo"}});
+    const std::string period = insertRow("session_match_periods",
+                                         {{"id", QUuidText()}, {"session_id", sessionA}, {"period_name", "First half"}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "goal"}, {"event_time_seconds", 30},
+                                 {"drill_id", drill}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "timeout"}, {"event_time_seconds", 60},
+                                 {"period_id", period}});
+    const SessionModel s = run(service.getSessionWithContext(q(sessionA)));
+    ASSERT_TRUE(s.session_drills && s.session_drills->size() == 1u);
+    EXPECT_EQ(s.session_drills->front().name, "Rondo");
+    EXPECT_EQ(s.session_drills->front().plannedDurationMinutes, 0);
+    EXPECT_EQ(s.session_drills->front().orderIndex, 0);
+    ASSERT_TRUE(s.session_match_periods && s.session_match_periods->size() == 1u);
+    EXPECT_EQ(s.session_match_periods->front().periodNumber, 0);
+    EXPECT_EQ(s.session_match_periods->front().plannedDurationMinutes, 0);
+    ASSERT_EQ(s.session_events->size(), 2u);
+    EXPECT_EQ(s.session_events->at(0).contextName(), "Drill: Rondo");
+    EXPECT_EQ(s.session_events->at(1).contextName(), "Period: First half");
+}
+
 TEST_F(SessionContextServiceTest, TeamsAreLinkedThroughTheirActivePlayers) {
     insertRow("teams", {{"id", teamGeneric}, {"name", "Spare"}, {"coach_user_id", coachA}});
     insertRow("team_players", {{"team_id", teamGeneric}, {"player_id", playerA1}});
