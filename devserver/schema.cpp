@@ -315,6 +315,11 @@ std::vector<std::string> Schema::createStatements() const {
         out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS ") + quoteIdent(std::string(profile) + "_link_user") +
                       " AFTER INSERT ON " + quoteIdent(profile) + " WHEN NEW.user_id IS NOT NULL BEGIN UPDATE \"user\" SET " +
                       quoteIdent(link) + " = NEW.id WHERE id = NEW.user_id AND " + quoteIdent(link) + " IS NULL; END");
+    // A pod's owner is its coach_user_id; a pod stored without one belongs to the user it is
+    // linked to, so that the owner's pod list finds it.
+    out.push_back("CREATE TRIGGER IF NOT EXISTS \"pod_owner_from_link\" AFTER INSERT ON \"pod\" WHEN "
+                  "NEW.coach_user_id IS NULL AND NEW.user_id IS NOT NULL BEGIN UPDATE \"pod\" SET coach_user_id = "
+                  "NEW.user_id WHERE rowid = NEW.rowid; END");
     return out;
 }
 

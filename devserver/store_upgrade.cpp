@@ -50,6 +50,10 @@ int64_t upgradeStore(Store& store, const Schema& schema) {
             removed += n;
         }
     }
+    // Pods stored before the owner default: the linked user owns a pod that names no owner.
+    if (upgradeHasObject(store, "table", "pod") && !upgradeHasObject(store, "trigger", "pod_owner_from_link"))
+        store.exec("UPDATE \"pod\" SET \"coach_user_id\" = \"user_id\" WHERE \"coach_user_id\" IS NULL AND "
+                   "\"user_id\" IS NOT NULL");
     return removed;
 }
 

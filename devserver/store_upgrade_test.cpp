@@ -9,6 +9,9 @@
 namespace kv::devserver::test {
 namespace {
 
+const std::string kLegacyPod = "4c000000-0000-4000-8000-00000000000c";
+const std::string kStockPod = "4d000000-0000-4000-8000-00000000000d";
+
 class StoreUpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -28,8 +31,8 @@ protected:
         return r["data"];
     }
 
-    // A store as the server left it before these keys: the old definitions and the repeated
-    // rows the old keys let in.
+    // A store as the server left it before these keys: the old definitions, no pod owner
+    // default, and the repeated rows the old keys let in.
     void writeOldStore() {
         {
             auto s = open();
@@ -56,6 +59,7 @@ protected:
                  "DROP INDEX player_pod_assignments_session_id_pod_id_filename_key",
                  "CREATE UNIQUE INDEX \"player_pod_assignments_session_id_pod_id_filename_key\" ON "
                  "\"player_pod_assignments\" (\"session_id\", \"pod_id\", \"source_filename\")",
+                 "DROP TRIGGER pod_owner_from_link",
              })
             st.exec(sql);
         // The assignment updated last was stored first: the update time decides, not the order.
@@ -82,6 +86,8 @@ protected:
         st.exec("INSERT INTO metric_profile_overrides (id, team_id, label, updated_at) VALUES "
                 "('d1000000-0000-4000-8000-000000000001', '" + teamA + "', 'old', '2026-01-01T10:00:00.000Z'), "
                 "('d1000000-0000-4000-8000-000000000002', '" + teamA + "', 'new', '2026-03-01T10:00:00.000Z')");
+        st.exec("INSERT INTO pod (id, name, user_id) VALUES ('" + kLegacyPod + "', 'Linked', '" + coachA + "')");
+        st.exec("INSERT INTO pod (id, name) VALUES ('" + kStockPod + "', 'Stock')");
         st.exec("INSERT INTO session_data (id, session_id, player_id, total_distance_m) VALUES "
                 "('e1000000-0000-4000-8000-000000000001', '" + sessionA + "', '" + playerA1 + "', 100)");
     }
@@ -110,6 +116,12 @@ TEST_F(StoreUpgradeTest, AnOldStoreOpensWithOneRowPerKeyAndTheNewKeys) {
         const Json overrides = rows(*s, "query { metric_profile_overrides { label } }")["metric_profile_overrides"];
         ASSERT_EQ(overrides.size(), 1u);
         EXPECT_EQ(overrides[0]["label"], "new");
+        const Json legacy = rows(*s, "query { pod(order_by: {name: asc}) { name coach_user_id } }")["pod"];
+        ASSERT_EQ(legacy.size(), 3u);
+        EXPECT_EQ(legacy[0]["name"], "Linked");
+        EXPECT_EQ(legacy[0]["coach_user_id"], coachA);
+        EXPECT_EQ(legacy[2]["name"], "Stock");
+        EXPECT_TRUE(legacy[2]["coach_user_id"].is_null());
 
         // The new keys hold: the same pod without a file again is refused, a split row of the
         // player who has a full-session row is not.
