@@ -107,6 +107,15 @@ TEST_F(MutationTest, EachOnConflictConstraint) {
         {"session_metric_selection", "session_metric_selection_pkey", "[visible_keys, updated_by, updated_at]",
          {{"session_id", sessionA}, {"visible_keys", {"a"}}},
          {{"session_id", sessionA}, {"visible_keys", {"z"}}, {"updated_by", userId}}, "visible_keys", Json::array({"z"})},
+        {"session_teams", "session_teams_session_id_team_id_key", "[team_id]",
+         {{"session_id", sessionA}, {"team_id", teamA}},
+         {{"session_id", sessionA}, {"team_id", teamA}, {"added_by_user_id", userId}}, "added_by_user_id", nullptr},
+        {"metric_thresholds", "metric_thresholds_team_id_key", "[sprint_threshold_ms, updated_at]",
+         {{"team_id", teamA}, {"sprint_threshold_ms", 5.5}},
+         {{"team_id", teamA}, {"sprint_threshold_ms", 6.5}}, "sprint_threshold_ms", 6.5},
+        {"metric_profile_overrides", "metric_profile_overrides_team_id_key", "[label, updated_at]",
+         {{"team_id", teamA}, {"label", "first"}},
+         {{"team_id", teamA}, {"label", "second"}}, "label", "second"},
     };
     for (const auto& c : cases) {
         std::string doc = "mutation($o: " + c.table + "_insert_input!) { insert_" + c.table + "_one(object: $o, on_conflict: {constraint: " +
@@ -130,6 +139,62 @@ TEST_F(MutationTest, EachOnConflictConstraint) {
 
     Json unknown = as(coachA, "mutation { insert_team_players(objects: [], on_conflict: {constraint: no_such_key, update_columns: []}) { affected_rows } }");
     EXPECT_NE(firstError(unknown).find("team_players_constraint"), std::string::npos) << unknown.dump();
+}
+
+// Keys whose null is one value: a player's full-session row (no drill) and split rows, a pod's
+// current assignment without a file (an ended one is outside the key), a team's threshold row
+// beside a session's.
+TEST_F(MutationTest, KeysWithAnOptionalColumn) {
+    insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"coach_id", coachA}});
+    const std::string drill1 = "7a000000-0000-4000-8000-0000000000d1", drill2 = "7a000000-0000-4000-8000-0000000000d2";
+    insertRow("session_drills", {{"id", drill1}, {"session_id", sessionA}, {"name", "Rondo"}});
+    insertRow("session_drills", {{"id", drill2}, {"session_id", sessionA}, {"name", "Sprints"}});
+    const Json full = {{"session_id", sessionA}, {"player_id", playerA1}};
+    const auto with = [](Json o, const Json& more) {
+        o.update(more);
+        return o;
+    };
+    struct Case {
+        std::string table, constraint, updateColumns;
+        std::vector<Json> writes;
+        std::string column;
+        Json expected; // the column of the stored rows, ascending
+    };
+    const Case cases[] = {
+        {"session_data", "unique_session_player", "[total_distance_m, updated_at]",
+         {with(full, {{"total_distance_m", 100}}), with(full, {{"drill_id", drill1}, {"total_distance_m", 10}}),
+          with(full, {{"drill_id", drill1}, {"total_distance_m", 20}}), with(full, {{"total_distance_m", 200}}),
+          with(full, {{"drill_id", drill2}, {"total_distance_m", 30}})},
+         "total_distance_m", {20, 30, 200}},
+        {"player_pod_assignments", "player_pod_assignments_session_id_pod_id_filename_key", "[player_id, notes, updated_at]",
+         {{{"session_id", sessionA}, {"pod_id", podA}, {"unassigned_at", "2026-01-01T10:00:00Z"}, {"notes", "ended"}},
+          {{"session_id", sessionA}, {"pod_id", podA}, {"player_id", playerA1}, {"notes", "first"}},
+          {{"session_id", sessionA}, {"pod_id", podA}, {"player_id", playerA2}, {"notes", "second"}},
+          {{"session_id", sessionA}, {"pod_id", podA}, {"source_filename", "a.bin"}, {"notes", "file"}}},
+         "notes", {"ended", "file", "second"}},
+        {"metric_thresholds", "metric_thresholds_team_id_key", "[sprint_threshold_ms, updated_at]",
+         {{{"team_id", teamA}, {"sprint_threshold_ms", 5}}, {{"team_id", teamA}, {"sprint_threshold_ms", 6}},
+          {{"team_id", teamA}, {"session_id", sessionA}, {"sprint_threshold_ms", 7}}},
+         "sprint_threshold_ms", {6, 7}},
+    };
+    for (const auto& c : cases) {
+        const std::string doc = "mutation($o: " + c.table + "_insert_input!) { insert_" + c.table +
+                                "_one(object: $o, on_conflict: {constraint: " + c.constraint +
+                                ", update_columns: " + c.updateColumns + "}) { id } }";
+        for (const Json& w : c.writes) {
+            const Json r = as(coachA, doc, {{"o", w}});
+            ASSERT_FALSE(r.contains("errors")) << c.table << r.dump();
+        }
+        const Json stored = seed("query { " + c.table + "(order_by: {" + c.column + ": asc}) { " + c.column + " } }");
+        Json values = Json::array();
+        for (const Json& row : stored[c.table]) values.push_back(row[c.column]);
+        EXPECT_EQ(values, c.expected) << c.table;
+    }
+    // Without on_conflict a second full-session row is refused by the key's name.
+    const Json dup = as(coachA, "mutation($o: session_data_insert_input!) { insert_session_data_one(object: $o) { id } }",
+                        {{"o", full}});
+    EXPECT_NE(firstError(dup).find("unique constraint \"unique_session_player\""), std::string::npos) << dup.dump();
+    EXPECT_EQ(firstCode(dup), "constraint-violation");
 }
 
 TEST_F(MutationTest, UpsertReportsOnlyTheRowsWrittenInAffectedRows) {

@@ -151,6 +151,9 @@ TEST(DevServerParts, SchemaHoldsTheNamedConstraintsAndCreatesCleanly) {
         {"session_metric_visibility", "session_metric_visibility_session_id_metric_key_key"},
         {"user_metric_preferences", "user_metric_preferences_pkey"},
         {"session_metric_selection", "session_metric_selection_pkey"},
+        {"session_teams", "session_teams_session_id_team_id_key"},
+        {"metric_thresholds", "metric_thresholds_team_id_key"},
+        {"metric_profile_overrides", "metric_profile_overrides_team_id_key"},
     };
     for (const auto& [t, c] : constraints) {
         ASSERT_NE(s.table(t), nullptr) << t;

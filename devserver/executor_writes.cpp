@@ -53,6 +53,15 @@ void Run::sqlFailure(const SqlError& e, const Table& t, const std::string& path)
         }
         std::string constraint = t.name + "_pkey";
         std::string table = t.name;
+        // A key over expressions is reported by its index name: "index 'name'".
+        const size_t quote = cols.find("index '");
+        if (quote != std::string::npos) {
+            const std::string name = cols.substr(quote + 7, cols.find('\'', quote + 7) - quote - 7);
+            for (const Table& other : schema_.tables())
+                if (other.constraint(name)) constraint = name;
+            cols.clear();
+            names.clear();
+        }
         if (!cols.empty()) {
             std::string tpart = cols.substr(cols.find_first_not_of(' '));
             table = tpart.substr(0, tpart.find('.'));
@@ -177,9 +186,7 @@ std::optional<int64_t> Run::insertObject(const Table& t, const Json& obj, const 
     }
     sql << ")";
     if (oc) {
-        sql << " ON CONFLICT (";
-        for (size_t i = 0; i < oc->constraint->columns.size(); ++i) sql << (i ? ", " : "") << quoteIdent(oc->constraint->columns[i]);
-        sql << ")";
+        sql << " ON CONFLICT (" << oc->constraint->keySql() << ")";
         if (!oc->constraint->predicate.empty()) sql << " WHERE " << oc->constraint->predicate;
         if (oc->updateColumns.empty()) {
             sql << " DO NOTHING";

@@ -4,6 +4,7 @@
 #include "devserver/request_guard.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
+#include "devserver/store_upgrade.h"
 
 #include <QDir>
 #include <QHttpServerRequest>
@@ -123,6 +124,7 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
         c->store = std::make_unique<Store>(path);
         if (i == 0) {
             c->store->begin(true);
+            upgradeStore(*c->store, Schema::instance());
             for (const auto& sql : Schema::instance().createStatements()) c->store->exec(sql);
             createOutboxTable(*c->store);
             c->store->commit();

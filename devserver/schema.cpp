@@ -119,6 +119,16 @@ const Relationship* Table::relationship(std::string_view n) const {
     return nullptr;
 }
 
+std::string Constraint::keySql() const {
+    std::string out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) out += ", ";
+        const bool nullEqual = std::find(nullEqualColumns.begin(), nullEqualColumns.end(), columns[i]) != nullEqualColumns.end();
+        out += nullEqual ? "ifnull(" + quoteIdent(columns[i]) + ", '')" : quoteIdent(columns[i]);
+    }
+    return out;
+}
+
 const Constraint* Table::constraint(std::string_view n) const {
     for (const auto& c : constraints)
         if (c.name == n) return &c;
@@ -153,12 +163,19 @@ Schema Schema::parse(std::string_view text) {
             throw std::runtime_error("schema: line outside a table: " + line);
         } else if (k == "pk") {
             t->primaryKey.assign(w.begin() + 1, w.end());
-            Constraint c{t->name + "_pkey", t->primaryKey, true, {}};
+            Constraint c{t->name + "_pkey", t->primaryKey, true, {}, {}};
             t->constraints.insert(t->constraints.begin(), c);
         } else if (k == "unique") {
-            Constraint c{w.at(1), {}, false, {}};
+            Constraint c{w.at(1), {}, false, {}, {}};
             size_t i = 2;
-            for (; i < w.size() && w[i] != "where"; ++i) c.columns.push_back(w[i]);
+            for (; i < w.size() && w[i] != "where"; ++i) {
+                std::string col = w[i];
+                if (col.size() > 1 && col.back() == '?') {
+                    col.pop_back();
+                    c.nullEqualColumns.push_back(col);
+                }
+                c.columns.push_back(col);
+            }
             if (i < w.size()) c.predicate = restAfter(line, int(i) + 1);
             t->constraints.push_back(c);
         } else if (k == "fk") {
@@ -235,6 +252,13 @@ const Schema& Schema::instance() {
     return schema;
 }
 
+std::string Schema::uniqueIndexStatement(const Table& tb, const Constraint& c, bool ifNotExists) {
+    std::string sql = std::string("CREATE UNIQUE INDEX ") + (ifNotExists ? "IF NOT EXISTS " : "") + quoteIdent(c.name) +
+                      " ON " + quoteIdent(tb.name) + " (" + c.keySql() + ")";
+    if (!c.predicate.empty()) sql += " WHERE " + c.predicate;
+    return sql;
+}
+
 std::vector<std::string> Schema::createStatements() const {
     // Tables referenced by foreign keys come first.
     std::vector<const Table*> order;
@@ -272,14 +296,8 @@ std::vector<std::string> Schema::createStatements() const {
         }
         sql += ")";
         out.push_back(sql);
-        for (const auto& c : tb->constraints) {
-            if (c.primary) continue;
-            std::string idx = "CREATE UNIQUE INDEX IF NOT EXISTS " + quoteIdent(c.name) + " ON " + quoteIdent(tb->name) + " (";
-            for (size_t i = 0; i < c.columns.size(); ++i) idx += (i ? ", " : "") + quoteIdent(c.columns[i]);
-            idx += ")";
-            if (!c.predicate.empty()) idx += " WHERE " + c.predicate;
-            out.push_back(idx);
-        }
+        for (const auto& c : tb->constraints)
+            if (!c.primary) out.push_back(uniqueIndexStatement(*tb, c, true));
         // Foreign-key columns are indexed so that nested reads and cascades stay cheap.
         for (const auto& f : tb->foreignKeys)
             out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdent("idx_" + tb->name + "_" + f.column) + " ON " +
@@ -297,6 +315,11 @@ std::vector<std::string> Schema::createStatements() const {
         out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS ") + quoteIdent(std::string(profile) + "_link_user") +
                       " AFTER INSERT ON " + quoteIdent(profile) + " WHEN NEW.user_id IS NOT NULL BEGIN UPDATE \"user\" SET " +
                       quoteIdent(link) + " = NEW.id WHERE id = NEW.user_id AND " + quoteIdent(link) + " IS NULL; END");
+    // A pod's owner is its coach_user_id; a pod stored without one belongs to the user it is
+    // linked to, so that the owner's pod list finds it.
+    out.push_back("CREATE TRIGGER IF NOT EXISTS \"pod_owner_from_link\" AFTER INSERT ON \"pod\" WHEN "
+                  "NEW.coach_user_id IS NULL AND NEW.user_id IS NOT NULL BEGIN UPDATE \"pod\" SET coach_user_id = "
+                  "NEW.user_id WHERE rowid = NEW.rowid; END");
     return out;
 }
 

@@ -31,6 +31,13 @@ struct Constraint {
     std::vector<std::string> columns;
     bool primary = false;
     std::string predicate; // partial unique index condition (schema SQL), empty for none
+    // Key columns whose null is one value of the key: rows that lack them collide, as under
+    // NULLS NOT DISTINCT. Other columns keep SQL's rule (a null never collides).
+    std::vector<std::string> nullEqualColumns;
+
+    // The key as the index and ON CONFLICT name it: quoted columns, a null-equal one as
+    // ifnull(column, '') (no uuid, number or used file name is the empty text).
+    std::string keySql() const;
 };
 
 struct ForeignKey {
@@ -82,6 +89,9 @@ public:
     const std::vector<Table>& tables() const { return tables_; }
     // CREATE TABLE / CREATE UNIQUE INDEX statements, in dependency order.
     std::vector<std::string> createStatements() const;
+    // The CREATE UNIQUE INDEX statement of a constraint, as SQLite keeps it in its schema
+    // table when ifNotExists is false.
+    static std::string uniqueIndexStatement(const Table& table, const Constraint& c, bool ifNotExists);
 
 private:
     std::vector<Table> tables_;

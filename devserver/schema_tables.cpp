@@ -8,7 +8,7 @@ namespace kv::devserver {
 //   table NAME
 //     <column> <type> [!] [=default] [gen <sql>]   ! = not null; default uuid, now or a JSON literal
 //     pk <columns>                  primary key, constraint "<table>_pkey"
-//     unique <name> <columns> [where <sql>]
+//     unique <name> <columns> [where <sql>]   a column written col? counts its null as one value
 //     fk <column> <table>.<column> [cascade|setnull]
 //     obj|arr <name> <target> <local>=<remote> ...
 //     select|write|check <bool_exp>|all|none
@@ -432,6 +432,7 @@ table session_teams
   added_by_user_id uuid
   created_at timestamptz =now
   pk id
+  unique session_teams_session_id_team_id_key session_id team_id
   fk session_id sessions.id cascade
   fk team_id teams.id cascade
   obj session sessions session_id=id
@@ -560,7 +561,7 @@ table player_pod_assignments
   created_at timestamptz =now
   updated_at timestamptz =now
   pk id
-  unique player_pod_assignments_session_id_pod_id_filename_key session_id pod_id source_filename
+  unique player_pod_assignments_session_id_pod_id_filename_key session_id pod_id source_filename? where unassigned_at IS NULL
   fk session_id sessions.id cascade
   fk pod_id pod.id cascade
   obj session sessions session_id=id
@@ -665,7 +666,7 @@ table session_data
   created_at timestamptz =now
   updated_at timestamptz =now
   pk id
-  unique unique_session_player session_id player_id
+  unique unique_session_player session_id player_id drill_id?
   fk session_id sessions.id cascade
   fk player_id players.id cascade
   fk pod_id pod.id setnull
@@ -738,6 +739,7 @@ table metric_thresholds
   created_at timestamptz =now
   updated_at timestamptz =now
   pk id
+  unique metric_thresholds_team_id_key team_id where session_id IS NULL
   fk team_id teams.id cascade
   fk session_id sessions.id cascade
   obj team teams team_id=id
@@ -756,6 +758,7 @@ table metric_profile_overrides
   created_at timestamptz =now
   updated_at timestamptz =now
   pk id
+  unique metric_profile_overrides_team_id_key team_id where session_id IS NULL
   fk team_id teams.id cascade
   fk session_id sessions.id cascade
   obj team teams team_id=id

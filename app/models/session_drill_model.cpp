@@ -9,20 +9,37 @@ using row::optDateTime;
 using row::optInt;
 using row::optString;
 
+namespace {
+
+// A required column: a stored null reads as the default, so that one incomplete row does not
+// fail the session it belongs to; a key the row lacks is still a format error.
+bool drillStoredNull(const Json& r, const char* key) {
+    const auto it = r.find(key);
+    return it != r.end() && it->is_null();
+}
+
+QString drillRequiredText(const Json& r, const char* key) {
+    return drillStoredNull(r, key) ? QString() : row::reqString(r, key);
+}
+
+int64_t drillRequiredWhole(const Json& r, const char* key) { return drillStoredNull(r, key) ? 0 : row::reqInt(r, key); }
+
+} // namespace
+
 // ---- SessionDrillModel ----
 
 SessionDrillModel SessionDrillModel::fromJson(const Json& r) {
     SessionDrillModel d;
     d.id = optString(r, "id");
-    d.sessionId = row::reqString(r, "session_id");
+    d.sessionId = drillRequiredText(r, "session_id");
     d.templateDrillId = optString(r, "template_drill_id");
-    d.name = row::reqString(r, "name");
+    d.name = drillRequiredText(r, "name");
     d.description = optString(r, "description");
     d.objectives = optString(r, "objectives");
     d.equipment = optString(r, "equipment");
-    d.plannedDurationMinutes = row::reqInt(r, "planned_duration_minutes");
+    d.plannedDurationMinutes = drillRequiredWhole(r, "planned_duration_minutes");
     d.actualDurationMinutes = optInt(r, "actual_duration_minutes");
-    d.orderIndex = row::reqInt(r, "order_index");
+    d.orderIndex = drillRequiredWhole(r, "order_index");
     d.drillCategory = optString(r, "drill_category");
     d.intensityLevel = optString(r, "intensity_level");
     d.drillStatus = optString(r, "drill_status").value_or(QStringLiteral("pending"));
@@ -87,11 +104,11 @@ QString SessionDrillModel::toString() const {
 SessionMatchPeriodModel SessionMatchPeriodModel::fromJson(const Json& r) {
     SessionMatchPeriodModel p;
     p.id = optString(r, "id");
-    p.sessionId = row::reqString(r, "session_id");
+    p.sessionId = drillRequiredText(r, "session_id");
     p.templatePeriodId = optString(r, "template_period_id");
-    p.periodName = row::reqString(r, "period_name");
-    p.periodNumber = row::reqInt(r, "period_number");
-    p.plannedDurationMinutes = row::reqInt(r, "planned_duration_minutes");
+    p.periodName = drillRequiredText(r, "period_name");
+    p.periodNumber = drillRequiredWhole(r, "period_number");
+    p.plannedDurationMinutes = drillRequiredWhole(r, "planned_duration_minutes");
     p.actualDurationMinutes = optInt(r, "actual_duration_minutes");
     p.isBreak = row::optBool(r, "is_break").value_or(false);
     p.periodStatus = optString(r, "period_status").value_or(QStringLiteral("pending"));

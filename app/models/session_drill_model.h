@@ -31,7 +31,8 @@ public:
     std::optional<DateTime> updatedAt;
     std::optional<DateTime> deletedAt;
 
-    // "session_id", "name", "planned_duration_minutes" and "order_index" are required.
+    // "session_id", "name", "planned_duration_minutes" and "order_index" are required keys; a
+    // null in one reads as "" or 0.
     static SessionDrillModel fromJson(const Json& row);
     // The object with the optional keys only when present (usable as an insert object).
     Json toJson() const;
@@ -59,7 +60,8 @@ public:
     std::optional<DateTime> updatedAt;
     std::optional<DateTime> deletedAt;
 
-    // "session_id", "period_name", "period_number" and "planned_duration_minutes" are required.
+    // "session_id", "period_name", "period_number" and "planned_duration_minutes" are required
+    // keys; a null in one reads as "" or 0.
     static SessionMatchPeriodModel fromJson(const Json& row);
     Json toJson() const;
     bool operator==(const SessionMatchPeriodModel& o) const { return id == o.id; }

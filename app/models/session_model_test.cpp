@@ -251,6 +251,29 @@ TEST(SessionDrillModelTest, RequiredFieldsDefaultsAndWriter) {
     EXPECT_NE(full, d);
 }
 
+TEST(SessionDrillModelTest, AStoredNullInARequiredColumnReadsAsItsDefault) {
+    const auto d = SessionDrillModel::fromJson(
+        fixture(R"({"session_id":null,"name":null,"planned_duration_minutes":null,"order_index":null,"drill_status":null})"));
+    EXPECT_EQ(d.sessionId, QString());
+    EXPECT_EQ(d.name, QString());
+    EXPECT_EQ(d.plannedDurationMinutes, 0);
+    EXPECT_EQ(d.orderIndex, 0);
+    EXPECT_EQ(d.drillStatus, QStringLiteral("pending"));
+    const auto p = SessionMatchPeriodModel::fromJson(
+        fixture(R"({"session_id":"s","period_name":null,"period_number":null,"planned_duration_minutes":null})"));
+    EXPECT_EQ(p.periodName, QString());
+    EXPECT_EQ(p.periodNumber, 0);
+    EXPECT_EQ(p.plannedDurationMinutes, 0);
+    // A value of the wrong kind is still a format error, of the drill and of its session.
+    const char* wrong[] = {R"({"session_id":"s","name":"x","planned_duration_minutes":"ten","order_index":0})",
+                           R"({"session_id":"s","name":7,"planned_duration_minutes":1,"order_index":0})"};
+    for (const char* row : wrong) EXPECT_THROW(SessionDrillModel::fromJson(fixture(row)), RowFormatException) << row;
+    EXPECT_THROW(SessionModel::fromMap(Json{{"session_drills", Json::array({fixture(wrong[0])})}}), RowFormatException);
+    const SessionModel s = SessionModel::fromMap(Json{
+        {"session_drills", Json::array({fixture(R"({"session_id":"s","name":"Rondo","planned_duration_minutes":null,"order_index":null})")})}});
+    EXPECT_EQ(s.session_drills->front().name, QStringLiteral("Rondo"));
+}
+
 TEST(SessionDrillModelTest, MatchPeriods) {
     const auto p = SessionMatchPeriodModel::fromJson(
         fixture(R"({"session_id":"s","period_name":"First half","period_number":1,"planned_duration_minutes":40})"));

@@ -20,9 +20,12 @@ const char* const kProfTeam =
 const char* const kProfSession =
     "query GET_SESSION_PROFILE_OVERRIDE($sessionId: uuid!) { metric_profile_overrides(where: {session_id: {_eq:"
     " $sessionId}}, order_by: {created_at: desc}, limit: 1) { " KV_OVERRIDE_FIELDS " } }";
+// A team override saved twice at once stays one row.
 const char* const kProfInsert =
     "mutation INSERT_METRIC_PROFILE_OVERRIDE($object: metric_profile_overrides_insert_input!) {"
-    " insert_metric_profile_overrides_one(object: $object) { " KV_OVERRIDE_FIELDS " } }";
+    " insert_metric_profile_overrides_one(object: $object, on_conflict: {constraint:"
+    " metric_profile_overrides_team_id_key, update_columns: [sport, age_group, overrides, label, updated_at]}) { "
+    KV_OVERRIDE_FIELDS " } }";
 const char* const kProfUpdate =
     "mutation UPDATE_METRIC_PROFILE_OVERRIDE_BY_PK($id: uuid!, $set: metric_profile_overrides_set_input!) {"
     " update_metric_profile_overrides_by_pk(pk_columns: {id: $id}, _set: $set) { " KV_OVERRIDE_FIELDS " } }";

@@ -36,6 +36,15 @@ protected:
     std::shared_ptr<InMemoryPreferencesStore> store;
 };
 
+// Two saves of one team at once: both look for the team's row before either writes it.
+template <typename T>
+QCoro::Task<std::vector<T>> metricBothSaves(QCoro::Task<T> first, QCoro::Task<T> second) {
+    std::vector<T> out;
+    out.push_back(co_await std::move(first));
+    out.push_back(co_await std::move(second));
+    co_return out;
+}
+
 // ---- thresholds -------------------------------------------------------------------------------
 
 TEST_F(MetricServicesTest, ThresholdResolutionOrder) {
@@ -134,6 +143,37 @@ TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "teamId is required for team-level saves");
     }
+}
+
+TEST_F(MetricServicesTest, TeamRowsSavedTwiceAtOnceStayOneRow) {
+    MetricThresholdService service(store), other(store);
+    MetricThresholds t = MetricThresholds::defaults();
+    t.teamId = q(teamA);
+    MetricThresholds u = t;
+    t.sprintThresholdMs = 6.1;
+    u.sprintThresholdMs = 6.3;
+    const auto saved = run(metricBothSaves(service.saveTeamThresholds(t), other.saveTeamThresholds(u)));
+    EXPECT_EQ(saved[0].id, saved[1].id);
+    Json rows = adminRows("metric_thresholds", "sprint_threshold_ms");
+    ASSERT_EQ(rows.size(), 1u);
+    const double sprint = rows[0]["sprint_threshold_ms"].get<double>();
+    EXPECT_TRUE(sprint == 6.1 || sprint == 6.3) << sprint; // whichever write came last
+    // A session's own row is no team row.
+    t.sessionId = q(sessionA);
+    run(service.saveSessionOverride(t));
+    EXPECT_EQ(adminRows("metric_thresholds", "id").size(), 2u);
+
+    const MetricProfileService& profiles = MetricProfileService::instance();
+    MetricProfileOverride o;
+    o.teamId = q(teamA);
+    o.label = QStringLiteral("first");
+    MetricProfileOverride p = o;
+    p.label = QStringLiteral("second");
+    const auto overrides = run(metricBothSaves(profiles.saveTeamOverride(o), profiles.saveTeamOverride(p)));
+    EXPECT_EQ(overrides[0].id, overrides[1].id);
+    rows = adminRows("metric_profile_overrides", "label");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0]["label"] == "first" || rows[0]["label"] == "second") << rows.dump();
 }
 
 TEST_F(MetricServicesTest, MalformedLocalCopyFallsBackToTheBackendAndIsReplaced) {

@@ -21,9 +21,14 @@ const char* const kThrSession =
 const char* const kThrTeam =
     "query GET_TEAM_THRESHOLDS($teamId: uuid!) { metric_thresholds(where: {team_id: {_eq: $teamId}, session_id:"
     " {_is_null: true}}, limit: 1) { " KV_THRESHOLD_FIELDS " } }";
+// A team row saved twice at once stays one row (a session row never meets the team key).
 const char* const kThrInsert =
     "mutation INSERT_METRIC_THRESHOLDS($object: metric_thresholds_insert_input!) { insert_metric_thresholds_one("
-    "object: $object) { " KV_THRESHOLD_FIELDS " } }";
+    "object: $object, on_conflict: {constraint: metric_thresholds_team_id_key, update_columns: [sprint_mode,"
+    " hsr_mode, sprint_threshold_ms, hsr_threshold_ms, activity_threshold_ms, jog_run_boundary_ms,"
+    " sprint_percent_of_max, hsr_percent_of_max, high_accel_ms2, high_decel_ms2, accel_zone2_ms2, accel_zone3_ms2,"
+    " hmld_wkg, power_play_velocity_ms, power_play_accel_ms2, impact_decel_ms2, impact_threshold_g,"
+    " impact_min_speed_drop_ms, age_group_preset, label, updated_at]}) { " KV_THRESHOLD_FIELDS " } }";
 const char* const kThrUpdate =
     "mutation UPDATE_METRIC_THRESHOLDS_BY_PK($id: uuid!, $set: metric_thresholds_set_input!) {"
     " update_metric_thresholds_by_pk(pk_columns: {id: $id}, _set: $set) { " KV_THRESHOLD_FIELDS " } }";

@@ -59,10 +59,12 @@ const char* const kCtxEnroll =
     " $players, on_conflict: {constraint: session_players_session_id_player_id_key, update_columns: [status,"
     " updated_at]}) { affected_rows returning { id session_id player_id status invited_at position is_starter"
     " category_at_session age_at_session player { id user { id name surname } } } } }";
+// A team linked again gives back its stored link (the no-op update returns the row).
 const char* const kCtxAddTeam =
     "mutation AddTeamToSession($session_id: uuid!, $team_id: uuid!, $added_by_user_id: uuid) {"
     " insert_session_teams_one(object: {session_id: $session_id, team_id: $team_id, added_by_user_id:"
-    " $added_by_user_id}) { id session_id team_id added_at team { id name sport age_group } } }";
+    " $added_by_user_id}, on_conflict: {constraint: session_teams_session_id_team_id_key, update_columns:"
+    " [team_id]}) { id session_id team_id added_at team { id name sport age_group } } }";
 const char* const kCtxActiveTeams =
     "query GetActiveTeamsForPlayers($playerIds: [uuid!]!) { team_players(where: {player_id: {_in: $playerIds},"
     " is_active: {_eq: true}}, distinct_on: team_id) { team_id } }";
@@ -78,6 +80,8 @@ const char* const kCtxPosition =
     " update_session_players(where: {session_id: {_eq: $session_id}, player_id: {_eq: $player_id}}, _set:"
     " {position: $position, updated_at: \"now()\"}) { affected_rows returning { id session_id player_id position"
     " } } }";
+// A pod assigned again while its assignment is current (the same file, or none) moves to the
+// new player; after the assignment ended, a new one begins.
 const char* const kCtxAssignPods =
     "mutation AssignPodsToPlayers($assignments: [player_pod_assignments_insert_input!]!) {"
     " insert_player_pod_assignments(objects: $assignments, on_conflict: {constraint:"
@@ -486,10 +490,13 @@ QCoro::Task<QString> SessionContextService::duplicateSession(QString sourceSessi
                                       {"status", "confirmed"},
                                       {"position", it != positions.end() ? svc::orNull(it->second) : Json()}});
             }
-            // A later current assignment of a player replaces an earlier one.
+            // A later current assignment of a player replaces an earlier one; a pod worn by two
+            // players (one of them through a pod file) goes to the later one, since the copy's
+            // assignments carry no file name and a session holds one such row per pod.
             PodAssignmentMap podOf;
             for (const auto& a : source.player_pod_assignments.value_or(std::vector<PlayerPodAssignmentModel>{})) {
                 if (a.unassigned_at) continue;
+                std::erase_if(podOf, [&](const auto& e) { return e.second == a.pod_id && e.first != a.player_id; });
                 auto it = std::find_if(podOf.begin(), podOf.end(), [&](const auto& e) { return e.first == a.player_id; });
                 if (it != podOf.end()) it->second = a.pod_id;
                 else podOf.emplace_back(a.player_id, a.pod_id);

@@ -197,6 +197,69 @@ TEST_F(SessionContextServiceTest, RosterWritesAgainstTheBackend) {
     EXPECT_EQ(log.data_points_processed, 98);
 }
 
+TEST_F(SessionContextServiceTest, SavingTheSamePodsAgainUpdatesTheirRows) {
+    const auto assignments = [&] {
+        return adminRows("player_pod_assignments", "id player_id source_filename unassigned_at",
+                         {{"session_id", {{"_eq", sessionA}}}});
+    };
+    // The sheet's pairs carry no file name: a second save moves the pod; after the pod was taken
+    // back, a new assignment begins and the ended one is kept.
+    auto first = run(service.assignPodsToPlayers({{q(playerA1), q(podA)}, {q(playerA2), q(ctxPodB)}}, q(sessionA), q(coachA)));
+    ASSERT_EQ(first.size(), 2u);
+    auto second = run(service.assignPodsToPlayers({{q(ctxPlayerA3), q(podA)}, {q(playerA2), q(ctxPodB)}}, q(sessionA)));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].id, first[0].id);
+    EXPECT_EQ(second[0].player_id, q(ctxPlayerA3));
+    EXPECT_EQ(second[1].id, first[1].id);
+    EXPECT_EQ(assignments().size(), 2u);
+    run(service.unassignPod(first[0].id));
+    const auto third = run(service.assignPodsToPlayers({{q(playerA1), q(podA)}}, q(sessionA)));
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_NE(third[0].id, first[0].id);
+    EXPECT_EQ(assignments().size(), 3u);
+    const Json ended = adminRow("player_pod_assignments", first[0].id.toStdString(), "player_id unassigned_at");
+    EXPECT_EQ(ended["player_id"], ctxPlayerA3);
+    EXPECT_FALSE(ended["unassigned_at"].is_null());
+    // A pod file's assignment is a row of its own.
+    run(service.assignPodsToPlayers({{q(playerA1), q(podA)}}, q(sessionA), std::nullopt, q("pod1.bin")));
+    EXPECT_EQ(assignments().size(), 4u);
+    EXPECT_EQ(run(service.getSessionWithContext(q(sessionA))).player_pod_assignments->size(), 3u);
+}
+
+TEST_F(SessionContextServiceTest, ATeamAddedTwiceIsLinkedOnce) {
+    const SessionTeamModel first = run(service.addTeamToSession(q(sessionA), q(teamA), q(coachA)));
+    const SessionTeamModel again = run(service.addTeamToSession(q(sessionA), q(teamA)));
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(again.team->name, "Hawks");
+    const Json links = adminRows("session_teams", "id added_by_user_id");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["added_by_user_id"], coachA); // the first link is kept as it was
+    // Another coach's team is still refused.
+    EXPECT_THROW(run(service.addTeamToSession(q(sessionA), q(teamB))), std::exception);
+    EXPECT_EQ(adminRows("session_teams", "id").size(), 1u);
+}
+
+TEST_F(SessionContextServiceTest, DrillAndPeriodRowsWithEmptyColumnsStillReadTheSession) {
+    const std::string drill = insertRow("session_drills", {{"id", QUuidText()}, {"session_id", sessionA}, {"name", "Rondo"}});
+    const std::string period = insertRow("session_match_periods",
+                                         {{"id", QUuidText()}, {"session_id", sessionA}, {"period_name", "First half"}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "goal"}, {"event_time_seconds", 30},
+                                 {"drill_id", drill}});
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "timeout"}, {"event_time_seconds", 60},
+                                 {"period_id", period}});
+    const SessionModel s = run(service.getSessionWithContext(q(sessionA)));
+    ASSERT_TRUE(s.session_drills && s.session_drills->size() == 1u);
+    EXPECT_EQ(s.session_drills->front().name, "Rondo");
+    EXPECT_EQ(s.session_drills->front().plannedDurationMinutes, 0);
+    EXPECT_EQ(s.session_drills->front().orderIndex, 0);
+    ASSERT_TRUE(s.session_match_periods && s.session_match_periods->size() == 1u);
+    EXPECT_EQ(s.session_match_periods->front().periodNumber, 0);
+    EXPECT_EQ(s.session_match_periods->front().plannedDurationMinutes, 0);
+    ASSERT_EQ(s.session_events->size(), 2u);
+    EXPECT_EQ(s.session_events->at(0).contextName(), "Drill: Rondo");
+    EXPECT_EQ(s.session_events->at(1).contextName(), "Period: First half");
+}
+
 TEST_F(SessionContextServiceTest, TeamsAreLinkedThroughTheirActivePlayers) {
     insertRow("teams", {{"id", teamGeneric}, {"name", "Spare"}, {"coach_user_id", coachA}});
     insertRow("team_players", {{"team_id", teamGeneric}, {"player_id", playerA1}});
@@ -218,7 +281,8 @@ TEST_F(SessionContextServiceTest, DuplicationCopiesWhatIsAskedInOneRequest) {
     seedDrill("Sprints", 2, {{"started_at", "2026-03-03T09:40:00Z"}, {"drill_status", "completed"}});
     insertRow("session_match_periods", {{"session_id", sessionA}, {"period_name", "First half"}, {"period_number", 1},
                                         {"planned_duration_minutes", 40}});
-    // A second current assignment of A1 replaces the first in the copy.
+    // A second current assignment of A1 replaces the first in the copy; it takes A2's pod, so
+    // A2 has none there.
     insertRow("player_pod_assignments", {{"session_id", sessionA}, {"player_id", playerA1}, {"pod_id", ctxPodB},
                                          {"assigned_at", "2026-03-03T09:05:00Z"}, {"source_filename", "x.bin"}});
     const DateTime date = DateTime::utc(2026, 4, 1, 9, 0, 0);
@@ -245,11 +309,9 @@ TEST_F(SessionContextServiceTest, DuplicationCopiesWhatIsAskedInOneRequest) {
             EXPECT_EQ(p.position, "Winger"); // the usual one
         }
     }
-    ASSERT_EQ(s.player_pod_assignments->size(), 2u);
-    for (const auto& a : *s.player_pod_assignments)
-        if (a.player_id == q(playerA1)) {
-            EXPECT_EQ(a.pod_id, q(ctxPodB));
-        }
+    ASSERT_EQ(s.player_pod_assignments->size(), 1u);
+    EXPECT_EQ(s.player_pod_assignments->front().player_id, q(playerA1));
+    EXPECT_EQ(s.player_pod_assignments->front().pod_id, q(ctxPodB));
     EXPECT_TRUE(!s.session_segments || s.session_segments->empty());
     EXPECT_TRUE(!s.session_events || s.session_events->empty());
     EXPECT_EQ(s.aggregate_row_count.value_or(0), 0);

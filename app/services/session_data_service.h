@@ -83,7 +83,8 @@ class RawObjectStore;
 // updates and deletions. Keeps one cache: the players' positions per session.
 class SessionDataService {
 public:
-    // The 63 columns an upsert replaces on a (session, player) conflict.
+    // The 63 columns an upsert replaces on a conflict of the row's key: session, player and
+    // drill (no drill for the full-session row), so a player's full and split rows stand apart.
     static const std::vector<const char*>& upsertUpdateColumns();
     // "on_conflict: {constraint: unique_session_player, update_columns: [...]}" of the upsert.
     static QString upsertConflictClause();

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace kv {
 namespace {
 
@@ -186,6 +188,50 @@ TEST_F(SessionDataServiceTest, UpdatesAndDeletions) {
                                                                       QString::fromStdString(playerA))),
               1);
     EXPECT_TRUE(test::runTask(store.getSessionDataBySession(QString::fromStdString(session))).empty());
+}
+
+TEST_F(SessionDataServiceTest, APlayersFullSessionRowAndSplitRowsAreKeptApart) {
+    SessionDataService store(client);
+    const QString s = QString::fromStdString(session), a = QString::fromStdString(playerA);
+    const std::string rondo = insert("session_drills", {{"session_id", session}, {"name", "Rondo"}});
+    const std::string sprints = insert("session_drills", {{"session_id", session}, {"name", "Sprints"}});
+    const auto split = [&](const std::string& drill, double speed) {
+        Json row = computedRow(playerA, session, speed, 300);
+        row["drill_id"] = drill;
+        row["full_or_drill"] = "DRILL";
+        return row;
+    };
+    const auto distances = [&] {
+        std::map<std::string, double> out; // drill ("" for the full-session row) -> distance
+        for (const auto& r : test::runTask(store.getSessionDataBySession(s)))
+            out[r.drill_id.value_or(QString()).toStdString()] = r.total_distance_m.value_or(-1);
+        return out;
+    };
+    const Json full = computedRow(playerA, session, 3.0);
+    const auto fullId = test::runTask(store.upsertSessionData(full));
+    const auto splitId = test::runTask(store.upsertSessionData(split(rondo, 4.0)));
+    ASSERT_TRUE(fullId && splitId);
+    EXPECT_NE(*fullId, *splitId);
+    // Each row is upserted on its own key: the split again, then the full-session row again.
+    EXPECT_EQ(test::runTask(store.upsertSessionData(split(rondo, 5.0))), splitId);
+    EXPECT_EQ(test::runTask(store.upsertSessionData(full)), fullId);
+    auto stored = distances();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NEAR(stored[""], full["total_distance_m"].get<double>(), 1e-9);
+    EXPECT_NEAR(stored[rondo], split(rondo, 5.0)["total_distance_m"].get<double>(), 1e-9);
+
+    // One request with both kinds of row: each lands on its own key.
+    const auto ids = test::runTask(store.replaceSessionData(std::nullopt, {full, split(rondo, 6.0), split(sprints, 2.0)}));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], *fullId);
+    EXPECT_EQ(ids[1], *splitId);
+    EXPECT_EQ(distances().size(), 3u);
+
+    // Saving the full-session row from the splits' points replaces them.
+    int drillsDeleted = 0;
+    EXPECT_EQ(test::runTask(store.saveFullRowReplacingDrills(s, a, full, std::nullopt, &drillsDeleted)), fullId);
+    EXPECT_EQ(drillsDeleted, 2);
+    EXPECT_EQ(distances().size(), 1u);
 }
 
 TEST_F(SessionDataServiceTest, FailedReadsThrowAndAFailedPositionLookupIsCachedEmpty) {

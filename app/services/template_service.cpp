@@ -43,7 +43,8 @@ const char* const kTemplateCreateSession =
 const char* const kTemplateAddTeam =
     "mutation AddTeamToSession($session_id: uuid!, $team_id: uuid!, $added_by_user_id: uuid) {"
     " insert_session_teams_one(object: {session_id: $session_id, team_id: $team_id, added_by_user_id:"
-    " $added_by_user_id}) { id } }";
+    " $added_by_user_id}, on_conflict: {constraint: session_teams_session_id_team_id_key, update_columns:"
+    " [team_id]}) { id } }";
 
 #undef KV_TEMPLATE_FIELDS
 

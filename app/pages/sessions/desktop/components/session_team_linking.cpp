@@ -15,10 +15,12 @@ namespace kv {
 
 namespace {
 
+// A link made again (a retry after a failed enrolment) keeps the one stored link.
 const char* const kLinkAddTeam =
     "mutation AddTeamToSession($session_id: uuid!, $team_id: uuid!, $added_by_user_id: uuid) {"
     " insert_session_teams_one(object: {session_id: $session_id, team_id: $team_id, added_by_user_id:"
-    " $added_by_user_id}) { id session_id team_id added_at team { id name sport age_group } } }";
+    " $added_by_user_id}, on_conflict: {constraint: session_teams_session_id_team_id_key, update_columns:"
+    " [team_id]}) { id session_id team_id added_at team { id name sport age_group } } }";
 // A player already enrolled is confirmed again; the notes of the row stay (the rows carry none).
 const char* const kLinkEnroll =
     "mutation EnrollPlayersInSession($players: [session_players_insert_input!]!) { insert_session_players(objects:"

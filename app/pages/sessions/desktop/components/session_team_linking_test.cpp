@@ -88,6 +88,15 @@ TEST_F(SessionTeamLinkingTest, ATeamWithoutActivePlayersGetsOnlyItsLink) {
     EXPECT_TRUE(enrolled().empty());
 }
 
+TEST_F(SessionTeamLinkingTest, LinkingAgainKeepsOneLink) {
+    member(teamA, playerA1, "Ann", "Wing", "2026-01-01T10:00:00Z");
+    signInHolder();
+    link(teamA);
+    link(teamA); // a retry, as after an enrolment that failed
+    EXPECT_EQ(teamLinks().size(), 1u);
+    EXPECT_EQ(enrolled().size(), 1u);
+}
+
 TEST_F(SessionTeamLinkingTest, AnEnrolledPlayerIsConfirmedAgainAndKeepsItsNotes) {
     member(teamA, playerA1, "Ann", "Wing", "2026-01-01T10:00:00Z");
     insertRow("session_players", {{"session_id", sessionA}, {"player_id", playerA1}, {"status", "invited"},
