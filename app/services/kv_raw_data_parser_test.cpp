@@ -422,7 +422,7 @@ TEST(KVRawDataParserTest, TextReadsLikeLineByLine) {
     for (int i = 0; i < 4000; ++i) {
         std::string line = next(3) ? "$" : "";
         // Mostly plain lines, some with an odd time or value.
-        char time[16];
+        char time[40];
         std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", 6 + i / 3600, i / 60 % 60, i % 60, int(next(1000)));
         line += next(8) ? time : times[next(std::size(times))];
         const size_t fields = std::array<size_t, 6>{6, 6, 9, 9, 7, 10}[next(6)];
