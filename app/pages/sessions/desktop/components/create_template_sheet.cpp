@@ -2,6 +2,7 @@
 
 #include "app/components/brutalist_chip_group.h"
 #include "app/components/brutalist_close_button.h"
+#include "app/components/brutalist_icon_tile.h"
 #include "app/components/brutalist_primary_button.h"
 #include "app/components/brutalist_secondary_button.h"
 #include "app/components/brutalist_section_label.h"
@@ -55,26 +56,6 @@ const QList<BrutalistOption>& createTemplateSports() {
 QString createTemplateActivity(const QString& activity) {
     return activity == QStringLiteral("match") ? QStringLiteral("match") : QStringLiteral("training");
 }
-
-// The header's tile: the icon in the accent on a 10 % tint with a 30 % border.
-class CreateTemplateIconTile : public KvWidget {
-public:
-    CreateTemplateIconTile(KvIcon icon, QWidget* parent) : KvWidget(parent), icon_(std::move(icon)) { setFixedSize(40, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = BrutalistStyle::accent();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), BrutalistStyle::kRadius, withOpacity(accent, 0.10),
-                     withOpacity(accent, 0.30));
-        const QColor tint = mixColor(tokens().surface, accent, 0.10);
-        paintKvIcon(p, QRectF(rect()), icon_, 20, tokens().readable(accent, tint, 3.0));
-    }
-
-private:
-    KvIcon icon_;
-};
 
 // The footer's rule above its buttons.
 class CreateTemplateFooter : public KvWidget {
@@ -184,7 +165,7 @@ QWidget* CreateTemplateSheet::buildHeader() {
     row->setContentsMargins(kCreateTemplatePad, 18, kCreateTemplatePad, 16);
     row->setSpacing(12);
     const KvIcon icon = editing_ ? DesktopIcons::edit() : KvIcon::material(kCreateTemplateAddBox);
-    row->addWidget(new CreateTemplateIconTile(icon, header), 0, Qt::AlignVCenter);
+    row->addWidget(new BrutalistIconTile(icon, header), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new KvLabel(editing_ ? QStringLiteral("EDIT TEMPLATE") : QStringLiteral("CREATE TEMPLATE"), KvTheme::sans(16, 800, {}, 1.2, 1.2),

@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
 
 #include "app/components/brutalist_close_button.h"
+#include "app/components/brutalist_icon_tile.h"
 #include "app/components/brutalist_primary_button.h"
 #include "app/components/brutalist_secondary_button.h"
 #include "app/components/brutalist_section_label.h"
@@ -72,23 +73,6 @@ protected:
 
 private:
     Look look_;
-};
-
-// The header's bookmark tile: the accent on a 10 % tint with a 30 % border.
-class TemplateSheetIconTile : public KvWidget {
-public:
-    explicit TemplateSheetIconTile(QWidget* parent) : KvWidget(parent) { setFixedSize(40, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = BrutalistStyle::accent();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), BrutalistStyle::kRadius, withOpacity(accent, 0.10),
-                     withOpacity(accent, 0.30));
-        const QColor tint = mixColor(tokens().surface, accent, 0.10);
-        paintKvIcon(p, QRectF(rect()), DesktopIcons::bookmark(), 20, tokens().readable(accent, tint, 3.0));
-    }
 };
 
 // The drag handle: a 48 x 4 bar in the border colour.
@@ -262,7 +246,7 @@ QWidget* SaveTemplateSheet::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(kTemplateSheetPad, 2, kTemplateSheetPad, 16);
     row->setSpacing(12);
-    row->addWidget(new TemplateSheetIconTile(header), 0, Qt::AlignVCenter);
+    row->addWidget(new BrutalistIconTile(DesktopIcons::bookmark(), header), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new KvLabel(QStringLiteral("SAVE AS TEMPLATE"), KvTheme::sans(16, 800, {}, 1.2, 1.2), KvColor::ink, header);
