@@ -427,7 +427,12 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     EXPECT_EQ(dataRows(playerA1), 0u);
     EXPECT_FALSE(adminRow("player_pod_assignments", kSectionAnnPod, "unassigned_at")["unassigned_at"].is_null());
     EXPECT_FALSE(enrolment(playerA1).is_null());
-    ASSERT_TRUE(sectionWaitFor([&] { return section->rowOf("Ann Archer") && section->rowOf("Ann Archer")->badge(); }));
+    // The badge follows once the pod list has reloaded, which may be after the notice.
+    sectionWaitFor([&] {
+        auto* row = section->rowOf("Ann Archer");
+        return row && row->badge() && row->badge()->text == "NO POD";
+    });
+    ASSERT_TRUE(section->rowOf("Ann Archer") && section->rowOf("Ann Archer")->badge());
     EXPECT_EQ(section->rowOf("Ann Archer")->badge()->text, "NO POD");
     EXPECT_EQ(section->toggle()->countText(), "0 / 2 LOGGED");
 
