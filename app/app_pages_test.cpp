@@ -22,6 +22,7 @@
 #include "app/providers/maintenance_provider.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/sidebar_state.h"
+#include "app/theme/kv/theme_manager.h"
 #include "platform/router/router_view.h"
 #include "platform/system/connectivity_service.h"
 #include "platform/testing/run_task.h"
@@ -78,6 +79,8 @@ struct PagesApp {
         }
         test::runTask(container.notifier(themeModeProvider).setThemeMode(mode));
         settle(300);
+        // A slow run can leave the theme change mid-way after the wait: finish it.
+        if (ThemeManager* m = app->theme()->manager(); m->isAnimating()) m->animation()->setCurrentTime(ThemeManager::kAnimationMs);
     }
     void settle(int ms = 30) { test::waitUntil([] { return false; }, ms); }
     GoRouter& router() { return *container.read(routerProvider); }

@@ -127,15 +127,26 @@ QList<QWidget*> ExportDialog::tiles() const {
 
 QList<KvButton*> ExportDialog::actions() const { return footerHolder_->findChildren<KvButton*>(); }
 
+namespace {
+
+// Takes the old widgets out of the tree at once (a tapped button may still be on the stack, so
+// it is deleted later), so nothing that looks for the dialog's children finds them.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
 void ExportDialog::rebuild() {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    while (QLayoutItem* item = footer_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(body_);
+    clearLayout(footer_);
     const KvTextTheme& text = KvTheme::of(this).textTheme;
     auto button = [&](const QString& label, KvButtonVariant variant, KvIcon icon, auto onTap) {
         auto* b = new KvButton(label, variant, icon, footerHolder_);

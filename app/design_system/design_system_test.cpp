@@ -94,7 +94,7 @@ TEST(StandardSnackbar, NewBarReplacesTheOneOnScreen) {
     StandardSnackbarVariants::success(w.get(), QStringLiteral("Second"));
     EXPECT_TRUE(first.isNull() || !first->isVisible());
     EXPECT_EQ(SnackbarMessenger::of(w.get())->current()->message(), QStringLiteral("Second"));
-    QTest::qWait(300);
+    EXPECT_TRUE(test::waitUntil([&] { return SnackbarMessenger::of(w.get())->current()->entrance() >= 1.0; }));
     w.snapshotBothThemes(w.get(), QStringLiteral("snackbar_success"));
 }
 
@@ -114,7 +114,7 @@ TEST(StandardSnackbar, WidthFollowsTheTabletTest) {
         EXPECT_EQ(r.left(), 16);
         EXPECT_EQ(r.width(), 1400 - 32);
         EXPECT_EQ(w->height() - r.bottom() - 1, 16);
-        QTest::qWait(300);
+        EXPECT_TRUE(test::waitUntil([&] { return SnackbarMessenger::of(w.get())->current()->entrance() >= 1.0; }));
         w.snapshotBothThemes(w.get(), QStringLiteral("snackbar_warning_wide"));
     }
 }

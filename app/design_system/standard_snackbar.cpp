@@ -120,6 +120,8 @@ void KvSnackBar::start() {
     enter_->setOn(true);
 }
 
+double KvSnackBar::entrance() const { return enter_->value(); }
+
 void KvSnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -28,6 +28,8 @@ public:
     void dismiss();
     // Starts the timer and the entrance.
     void start();
+    // How far the entrance has run, 0 … 1.
+    double entrance() const;
 
     // An action at the bar's end: a click on it runs onPressed and dismisses the bar.
     void setAction(const QString& label, std::function<void()> onPressed);
