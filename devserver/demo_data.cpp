@@ -1,5 +1,7 @@
 #include "devserver/demo_data.h"
 
+#include "devserver/demo_users.h"
+
 #include "devserver/devserver.h"
 #include "devserver/executor.h"
 #include "platform/base/clock.h"
@@ -8,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -20,7 +23,8 @@ constexpr int64_t kDay = 24 * kHour;
 
 // Fixed ids: "de<kind>0000-0000-4000-8000-<index>".
 enum Kind { kUser = 1, kCoach, kTeam, kPlayer, kPod, kSession, kMembership, kPlayerSport, kSessionTeam,
-            kSessionPlayer, kAssignment, kSegment, kEvent, kData };
+            kSessionPlayer, kAssignment, kSegment, kEvent, kData, kDrill, kReturnToPlay, kNotification, kAccount,
+            kAccountMember };
 
 std::string idOf(Kind kind, int index) {
     char buf[40];
@@ -29,27 +33,6 @@ std::string idOf(Kind kind, int index) {
 }
 
 std::string at(int64_t utcMicros) { return timestampFromMicros(utcMicros); }
-
-double round1(double v) { return std::round(v * 10.0) / 10.0; }
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-// splitmix64: the same figures on every run.
-class Figures {
-public:
-    explicit Figures(uint64_t seed) : state_(seed) {}
-    double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    int intBetween(int lo, int hi) { return lo + int(unit() * double(hi - lo + 1)) % (hi - lo + 1); }
-
-private:
-    double unit() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return double(z >> 11) / double(1ULL << 53);
-    }
-    uint64_t state_;
-};
 
 enum class Sport { soccer, rugby };
 
@@ -146,21 +129,48 @@ const std::array<DemoSession, 9> kSessions = {{
     {0, "U16 vs Eastgate Athletic", true, 2, 10 * 60, 80, 90, 1.0, "RED"},
 }};
 
-// Who did not take part: session index, player index, status.
+// The sessions above, then the academy's earlier weeks: nine weeks of training and matches,
+// so that the load figures have a chronic window.
+const std::vector<DemoSession>& demoSessions() {
+    static const std::vector<DemoSession> list = [] {
+        std::vector<DemoSession> all(kSessions.begin(), kSessions.end());
+        static constexpr const char* kRecent[] = {"U16 Pressing Patterns", "U16 Conditioning Circuit", "U16 Set Pieces",
+                                                  "U16 Possession Games"};
+        static constexpr int kRecentDays[] = {5, 10, 17, 24};
+        for (int i = 0; i < 4; ++i) all.push_back({0, kRecent[i], false, kRecentDays[i], 17 * 60, 75, 75, 0.84, "AMBER"});
+        static constexpr const char* kMatches[] = {"U16 vs Hillcrest Juniors", "U16 vs Westbrook Town", "U16 vs Lakeside Youth",
+                                                   "U16 vs Oakfield Academy", "U16 vs Marston Colts"};
+        static constexpr const char* kTrainings[] = {"U16 Build-up Play", "U16 Finishing", "U16 Defensive Shape",
+                                                     "U16 Transitions", "U16 Rondos & Pressing"};
+        for (int w = 4; w <= 8; ++w) {
+            all.push_back({0, kMatches[w - 4], true, 7 * w, 10 * 60, 80, 90, 1.0, "RED"});
+            all.push_back({0, kTrainings[w - 4], false, 7 * w + 2, 17 * 60, 75, 75, 0.82, "AMBER"});
+            all.push_back({0, kTrainings[(w - 3) % 5], false, 7 * w + 5, 17 * 60, 70, 70, 0.8, "GREEN"});
+        }
+        all.push_back({0, "U16 Pre-season Fitness", false, 63, 17 * 60, 75, 75, 0.78, "GREEN"});
+        return all;
+    }();
+    return list;
+}
+
+// Who did not take part: team, days before now, player index, status. Lucas Turner is injured
+// (and in return to play); Jayden Foster missed the weeks before the last one, which he played
+// at full load.
 struct Missing {
-    int session;
+    int team;
+    int daysAgo;
     int player;
     const char* status;
 };
-const std::array<Missing, 3> kMissing = {{{3, 10, "absent"}, {4, 5, "injured"}, {6, 5, "absent"}}};
-
-// Substituted match players: session, player, minutes played.
-struct Substitution {
-    int session;
-    int player;
-    int minutes;
-};
-const std::array<Substitution, 2> kSubstitutions = {{{2, 7, 60}, {5, 8, 68}}};
+const std::array<Missing, 9> kMissing = {{{1, 17, 10, "absent"},
+                                          {0, 14, 5, "injured"},
+                                          {0, 7, 5, "absent"},
+                                          {0, 10, 5, "injured"},
+                                          {0, 2, 5, "injured"},
+                                          {0, 10, 6, "absent"},
+                                          {0, 14, 6, "absent"},
+                                          {0, 17, 6, "absent"},
+                                          {0, 21, 6, "absent"}}};
 
 struct DemoEvent {
     int session;
@@ -181,15 +191,10 @@ const std::array<DemoEvent, 7> kEvents = {{
 }};
 
 const char* missingStatus(int session, int player) {
+    const DemoSession& s = demoSessions()[size_t(session)];
     for (const auto& m : kMissing)
-        if (m.session == session && m.player == player) return m.status;
+        if (m.team == s.team && m.daysAgo == s.daysAgo && m.player == player) return m.status;
     return nullptr;
-}
-
-int minutesPlayed(int session, int player) {
-    for (const auto& s : kSubstitutions)
-        if (s.session == session && s.player == player) return s.minutes;
-    return kSessions[size_t(session)].plannedMinutes;
 }
 
 // Index of the player in their team: the pod they wear.
@@ -219,169 +224,149 @@ int ageOn(const DayDate& born, int64_t utcMicros) {
     return age;
 }
 
-const char* rowIntensity(double ratio) { return ratio > 0.95 ? "RED" : ratio > 0.8 ? "AMBER" : "GREEN"; }
+// The training whose drills the demo splits the players' rows by.
+constexpr int kSplitSessionDaysAgo = 5;
+struct DemoDrill {
+    const char* name;
+    int startMinute, endMinute;
+    const char* intensity;
+};
+const std::array<DemoDrill, 3> kDrills = {{
+    {"Warm-up", 0, 15, "low"}, {"Pressing drill", 15, 45, "high"}, {"Small-sided game", 45, 75, "high"},
+}};
 
-// The metric row of one player in one session.
-Json sessionData(int s, int p, int64_t end, const std::string& podId, Figures& fig) {
-    const DemoSession& ses = kSessions[size_t(s)];
-    const DemoPlayer& pl = kPlayers[size_t(p)];
-    const bool rugby = kTeams[size_t(pl.team)].sport == std::string("rugby");
-    const int minutes = minutesPlayed(s, p);
-    const double load = ses.match ? 1.0 : ses.trainingLoad;
+struct DemoNotification {
+    const char* type;
+    const char* title;
+    const char* message;
+    int hoursAgo;
+    bool read;
+};
+const std::array<DemoNotification, 5> kNotifications = {{
+    {"alert", "High load: Jayden Foster", "Jayden Foster's ACWR is above 1.5 after this week's sessions. Consider a lighter session.", 20, false},
+    {"session", "Session data ready", "U16 vs Eastgate Athletic: every player's data is processed.", 44, false},
+    {"pod", "Pod battery low", "KV-POD-09 is at 18% and marked for maintenance.", 70, false},
+    {"session", "Return to play", "Lucas Turner moved to Partial Training.", 80, true},
+    {"general", "Welcome to Korvane", "Your demo club is ready: two teams, their players, pods and sessions.", 24 * 60, true},
+}};
 
-    double total = std::clamp(pl.matchPerMin * minutes * load * fig.between(0.95, 1.05), 4000.0, 11000.0);
-    double maxSpeed = std::clamp(pl.topSpeed * (ses.match ? fig.between(0.95, 1.0) : fig.between(0.91, 0.98)), 6.0, 9.5);
-    double personalMax = pl.topSpeed + 0.2;
-    double hsr = total * pl.hsrShare * (ses.match ? 1.0 : 0.8) * fig.between(0.85, 1.15);
-    // Sprinting starts at 7 m/s.
-    double sprint = maxSpeed < 7.0 ? 0.0 : hsr * std::clamp((maxSpeed - 6.5) / 8.0, 0.04, 0.4) * fig.between(0.85, 1.15);
-    double hmld = total * fig.between(0.14, 0.2);
-    double activity = total * fig.between(0.6, 0.72);
-    int accelerations = int(std::lround(minutes * (rugby ? 0.3 : 0.36) * load * fig.between(0.85, 1.15)));
-    int decelerations = int(std::lround(accelerations * fig.between(0.88, 1.05)));
-    int hsrEfforts = std::max(1, int(std::lround(hsr / 22.0)));
-    int sprintEfforts = sprint > 0 ? std::max(1, int(std::lround(sprint / 18.0))) : 0;
-    int hie = accelerations + decelerations + sprintEfforts;
-    double playerLoad = total * (pl.contact ? 0.12 : 0.1) * fig.between(0.95, 1.05);
-    double perMin = total / minutes;
-    bool above90 = maxSpeed >= 0.9 * personalMax;
-    double peak1 = perMin * fig.between(1.6, 1.9);
-    double peak3 = peak1 * fig.between(2.45, 2.7);
-    double peak5 = peak3 * fig.between(1.55, 1.65);
-    bool podFault = s == 7 && slotOf(p) == 4;  // the pod that lost its fix
+// Pods of the fleet that are not the demo coach's: a second club's, and stock not yet handed out.
+struct FleetPod {
+    const char* name;
+    const char* serial;
+    bool secondClub;
+    int battery;
+    const char* status;
+};
+const std::array<FleetPod, 5> kFleetPods = {{
+    {"HHC-POD-01", "KVP-2502-0201", true, 82, "active"},
+    {"HHC-POD-02", "KVP-2502-0202", true, 67, "active"},
+    {"HHC-POD-03", "KVP-2502-0203", true, 41, "inactive"},
+    {"KV-STOCK-01", "KVP-2502-0901", false, 100, "inactive"},
+    {"KV-STOCK-02", "KVP-2502-0902", false, 100, "inactive"},
+}};
+constexpr int kFleetPodBase = 100;
 
-    Json row = {
-        {"id", idOf(kData, s * 100 + p + 1)},
-        {"session_id", idOf(kSession, s + 1)},
-        {"player_id", idOf(kPlayer, p + 1)},
-        {"pod_id", podId},
-        {"data_source", "pod"},
-        {"processed_at", at(end + 2 * kHour)},
-        {"position", pl.position},
-        {"total_distance_m", round1(total)},
-        {"distance_per_min", round1(perMin)},
-        {"hmld_distance_m", round1(hmld)},
-        {"hmld_percentage", round1(hmld / total * 100)},
-        {"hmld_per_min", round1(hmld / minutes)},
-        {"activity_distance_2ms", round1(activity)},
-        {"activity_percentage", round1(activity / total * 100)},
-        {"hsr_distance_m", round1(hsr)},
-        {"hsr_efforts", hsrEfforts},
-        {"sprint_distance_m", round1(sprint)},
-        {"sprint_efforts", sprintEfforts},
-        {"explosive_distance_m", round1(std::max(0.0, hmld - hsr))},
-        {"max_speed_ms", round2(maxSpeed)},
-        {"personal_max_percentage", round1(maxSpeed / personalMax * 100)},
-        {"above_90_percent_max", above90},
-        {"seconds_above_90_percent_max", above90 ? fig.intBetween(3, 28) : 0},
-        {"accelerations_3ms", accelerations},
-        {"accelerations_per_min", round2(double(accelerations) / minutes)},
-        {"max_acceleration", round2(fig.between(3.6, 5.2))},
-        {"decelerations_3ms", decelerations},
-        {"hie_count", hie},
-        {"hie_per_min", round2(double(hie) / minutes)},
-        {"session_type", ses.match ? "match" : "training"},
-        {"session_intensity", rowIntensity(total / (pl.matchPerMin * minutes))},
-        {"full_or_drill", "FULL"},
-        {"load_score", round1(playerLoad * 0.8 + hsr * 0.1)},
-        {"fatigue_index", round1(fig.between(12, 38) * load)},
-        {"recovery_score", round1(fig.between(60, 92))},
-        {"gps_quality_percentage", podFault ? 86.4 : round1(fig.between(94, 99.5))},
-        {"data_gaps_count", podFault ? 4 : fig.intBetween(0, 2)},
-        {"detailed_metrics",
-         {{"provider", "korvane"},
-          {"duration_seconds", minutes * 60},
-          {"metabolic_power_avg", round1(fig.between(7.5, 11.0) * load)},
-          {"work_ratio", round2(total / playerLoad)}}},
-        {"distance_to_max_speed_m", round1(fig.between(24, 46))},
-        {"momentum_peak", round1(pl.weightKg * maxSpeed)},
-        {"energy_kcal", round1(pl.weightKg * total / 1000.0 * fig.between(0.98, 1.1))},
-        {"player_load", round1(playerLoad)},
-        {"acceleration_index", round2(accelerations / (total / 10.0))},
-        {"hr_load", round1(minutes * fig.between(1.4, 2.1) * load)},
-        {"hr_max_bpm", rugby ? fig.intBetween(176, 194) : fig.intBetween(188, 204)},
-        {"time_in_red_zone_min", round1(minutes * fig.between(0.05, 0.15) * (ses.match ? 1.0 : 0.6))},
-        {"peak_distance_1min_m", round1(peak1)},
-        {"peak_distance_3min_m", round1(peak3)},
-        {"peak_distance_5min_m", round1(peak5)},
-        {"time_on_pitch_seconds", minutes * 60},
-    };
-    if (rugby) {
-        int impacts = pl.contact ? fig.intBetween(24, 46) : fig.intBetween(10, 24);
-        row["impact_count"] = impacts;
-        row["collision_load"] = round1(impacts * fig.between(1.8, 2.6));
-    } else {
-        row["cod_count"] = fig.intBetween(38, 92);
-        row["cod_severity_avg"] = round2(fig.between(1.8, 2.6));
-    }
-    return row;
-}
+int ageOnDay(const DemoPlayer& p, int thisYear, int64_t utcMicros) { return ageOn(birthDate(p, thisYear), utcMicros); }
 
 struct DemoRows {
-    Json user = Json::array(), coaches = Json::array(), teams = Json::array(), players = Json::array(),
-         playerSports = Json::array(), pods = Json::array(), teamPlayers = Json::array(), sessions = Json::array(),
-         sessionTeams = Json::array(), sessionPlayers = Json::array(), assignments = Json::array(),
-         segments = Json::array(), events = Json::array(), sessionData = Json::array();
+    std::vector<std::pair<std::string, Json>> tables;  // parents before children
+    Json& table(const std::string& name) {
+        for (auto& [n, rows] : tables)
+            if (n == name) return rows;
+        tables.emplace_back(name, Json::array());
+        return tables.back().second;
+    }
 };
 
-DemoRows buildDemoRows(int64_t nowMicros) {
+DemoRows buildDemoRows(int64_t today) {
     DemoRows r;
-    const int64_t today = nowMicros - ((nowMicros % kDay) + kDay) % kDay;  // midnight UTC
-    const int thisYear = DateTime::fromMicrosecondsSinceEpoch(nowMicros, true).year();
+    const int thisYear = DateTime::fromMicrosecondsSinceEpoch(today, true).year();
     const std::string coach = demoCoachId;
     const std::string coachProfile = idOf(kCoach, 1);
-    Figures fig(0x4B4F5256414E45ULL);
+    const auto& sessions = demoSessions();
 
     auto startOf = [&](const DemoSession& s) { return today - s.daysAgo * kDay + s.startMinuteOfDay * kMinute; };
     auto endOf = [&](const DemoSession& s) { return startOf(s) + s.elapsedMinutes * kMinute; };
-    const int64_t firstStart = startOf(kSessions.front());
+    const int64_t firstStart = today - 70 * kDay;
     const int64_t lastEnd = endOf(kSessions.back());
 
-    r.user.push_back({{"id", coach},
-                      {"name", "Demo"},
-                      {"surname", "Coach"},
-                      {"email", demoCoachEmail},
-                      {"role_id", 2},
-                      {"contact_number", "+44 7700 900123"},
-                      {"coach_id", coachProfile},
-                      {"is_demo", true},
-                      {"created_at", at(firstStart - 14 * kDay)}});
-    r.coaches.push_back({{"id", coachProfile},
-                         {"user_id", coach},
-                         {"preferred_sport", "soccer"},
-                         {"club", "Korvane Demo Club"},
-                         {"age_group", "U16"},
-                         {"contact_number", "+44 7700 900123"}});
+    r.table("user").push_back({{"id", coach},
+                               {"name", "Demo"},
+                               {"surname", "Coach"},
+                               {"email", demoCoachEmail},
+                               {"role_id", 2},
+                               {"contact_number", "+44 7700 900123"},
+                               {"coach_id", coachProfile},
+                               {"is_demo", true},
+                               {"created_at", at(firstStart - 14 * kDay)}});
+    r.table("coaches").push_back({{"id", coachProfile},
+                                  {"user_id", coach},
+                                  {"preferred_sport", "soccer"},
+                                  {"club", "Korvane Demo Club"},
+                                  {"age_group", "U16"},
+                                  {"contact_number", "+44 7700 900123"}});
+    r.table("account").push_back({{"id", demoAccountId},
+                                  {"name", "Demo Coaching"},
+                                  {"type", "coach"},
+                                  {"owner_user_id", coach},
+                                  {"created_at", at(firstStart - 14 * kDay)}});
+    // A second club the administrator sees: the assistant coach's own account.
+    r.table("account").push_back({{"id", idOf(kAccount, 2)},
+                                  {"name", "Harbour Hockey Club"},
+                                  {"type", "club"},
+                                  {"owner_user_id", demoAssistantId},
+                                  {"created_at", at(firstStart - 30 * kDay)}});
 
     for (size_t t = 0; t < kTeams.size(); ++t) {
         const DemoTeam& team = kTeams[t];
-        r.teams.push_back({{"id", idOf(kTeam, int(t) + 1)},
-                           {"name", team.name},
-                           {"sport", team.sport},
-                           {"description", team.description},
-                           {"coach_user_id", coach},
-                           {"age_group", team.ageGroup},
-                           {"level", team.level},
-                           {"location", team.location},
-                           {"contact_email", demoCoachEmail},
-                           {"season", std::to_string(thisYear)},
-                           {"created_at", at(firstStart - 10 * kDay)}});
+        r.table("teams").push_back({{"id", idOf(kTeam, int(t) + 1)},
+                                    {"name", team.name},
+                                    {"sport", team.sport},
+                                    {"description", team.description},
+                                    {"coach_user_id", coach},
+                                    {"age_group", team.ageGroup},
+                                    {"level", team.level},
+                                    {"location", team.location},
+                                    {"contact_email", demoCoachEmail},
+                                    {"season", std::to_string(thisYear)},
+                                    {"created_at", at(firstStart - 10 * kDay)}});
     }
 
+    Json& pods = r.table("pod");
     for (size_t i = 0; i < kPods.size(); ++i) {
         const DemoPod& pod = kPods[i];
-        r.pods.push_back({{"id", idOf(kPod, int(i) + 1)},
-                          {"name", pod.name},
-                          {"device_serial", pod.serial},
-                          {"firmware_version", pod.firmware},
-                          {"gps_module_type", "GNSS 10 Hz"},
-                          {"status", pod.status},
-                          {"location", "Kit bag"},
-                          {"linked", true},
-                          {"battery_percentage", pod.battery},
-                          {"last_battery_update", at(lastEnd + kHour)},
-                          {"last_synced", at(lastEnd + kHour)},
-                          {"coach_user_id", coach}});
+        pods.push_back({{"id", idOf(kPod, int(i) + 1)},
+                        {"name", pod.name},
+                        {"device_serial", pod.serial},
+                        {"firmware_version", pod.firmware},
+                        {"gps_module_type", "GNSS 10 Hz"},
+                        {"status", pod.status},
+                        {"location", "Kit bag"},
+                        {"linked", true},
+                        {"battery_percentage", pod.battery},
+                        {"last_battery_update", at(lastEnd + kHour)},
+                        {"last_synced", at(lastEnd + kHour)},
+                        {"coach_user_id", coach},
+                        {"account_id", demoAccountId}});
+    }
+    for (size_t i = 0; i < kFleetPods.size(); ++i) {
+        const FleetPod& pod = kFleetPods[i];
+        Json row = {{"id", idOf(kPod, kFleetPodBase + int(i) + 1)},
+                    {"name", pod.name},
+                    {"device_serial", pod.serial},
+                    {"firmware_version", "2.5.0"},
+                    {"gps_module_type", "GNSS 10 Hz"},
+                    {"status", pod.status},
+                    {"location", pod.secondClub ? "Harbour clubhouse" : "Warehouse"},
+                    {"linked", pod.secondClub},
+                    {"battery_percentage", pod.battery},
+                    {"last_battery_update", at(lastEnd - 3 * kDay)}};
+        if (pod.secondClub) {
+            row["coach_user_id"] = demoAssistantId;
+            row["account_id"] = idOf(kAccount, 2);
+        }
+        pods.push_back(std::move(row));
     }
 
     for (size_t i = 0; i < kPlayers.size(); ++i) {
@@ -389,58 +374,58 @@ DemoRows buildDemoRows(int64_t nowMicros) {
         const DemoTeam& team = kTeams[size_t(p.team)];
         const std::string playerId = idOf(kPlayer, int(i) + 1);
         const std::string teamId = idOf(kTeam, p.team + 1);
-        r.players.push_back({{"id", playerId},
-                             {"first_name", p.first},
-                             {"last_name", p.last},
-                             {"preferred_sport", team.sport},
-                             {"position", p.position},
-                             {"age_group", team.ageGroup},
-                             {"club", team.name},
-                             {"team_id", teamId},
-                             {"coach_id", coach},
-                             {"created_by_user_id", coach},
-                             {"is_managed", true},
-                             {"date_of_birth", dateText(birthDate(p, thisYear))},
-                             {"weight_kg", p.weightKg},
-                             {"height_cm", p.heightCm},
-                             {"personal_max_speed_ms", round2(p.topSpeed + 0.2)}});
-        r.playerSports.push_back({{"id", idOf(kPlayerSport, int(i) + 1)},
-                                  {"player_id", playerId},
-                                  {"sport_value", team.sport},
-                                  {"is_primary", true}});
-        r.teamPlayers.push_back({{"id", idOf(kMembership, int(i) + 1)},
-                                 {"team_id", teamId},
-                                 {"player_id", playerId},
-                                 {"jersey_number", p.jersey},
-                                 {"role", p.role},
-                                 {"is_active", true},
-                                 {"joined_at", at(firstStart - 9 * kDay)},
-                                 {"default_pod_id", idOf(kPod, slotOf(int(i)) + 1)}});
+        r.table("players").push_back({{"id", playerId},
+                                      {"first_name", p.first},
+                                      {"last_name", p.last},
+                                      {"preferred_sport", team.sport},
+                                      {"position", p.position},
+                                      {"age_group", team.ageGroup},
+                                      {"club", team.name},
+                                      {"team_id", teamId},
+                                      {"coach_id", coach},
+                                      {"created_by_user_id", coach},
+                                      {"is_managed", true},
+                                      {"date_of_birth", dateText(birthDate(p, thisYear))},
+                                      {"weight_kg", p.weightKg},
+                                      {"height_cm", p.heightCm},
+                                      {"personal_max_speed_ms", std::round((p.topSpeed + 0.2) * 100) / 100}});
+        r.table("player_sports").push_back({{"id", idOf(kPlayerSport, int(i) + 1)},
+                                            {"player_id", playerId},
+                                            {"sport_value", team.sport},
+                                            {"is_primary", true}});
+        r.table("team_players").push_back({{"id", idOf(kMembership, int(i) + 1)},
+                                           {"team_id", teamId},
+                                           {"player_id", playerId},
+                                           {"jersey_number", p.jersey},
+                                           {"role", p.role},
+                                           {"is_active", true},
+                                           {"joined_at", at(firstStart - 9 * kDay)},
+                                           {"default_pod_id", idOf(kPod, slotOf(int(i)) + 1)}});
     }
 
     int segment = 0;
-    for (size_t s = 0; s < kSessions.size(); ++s) {
-        const DemoSession& ses = kSessions[s];
+    for (size_t s = 0; s < sessions.size(); ++s) {
+        const DemoSession& ses = sessions[s];
         const DemoTeam& team = kTeams[size_t(ses.team)];
         const std::string sessionId = idOf(kSession, int(s) + 1);
         const int64_t start = startOf(ses), end = endOf(ses);
-        r.sessions.push_back({{"id", sessionId},
-                              {"name", ses.name},
-                              {"user_id", coach},
-                              {"date", at(start)},
-                              {"activity", ses.match ? "match" : "training"},
-                              {"sport", team.sport},
-                              {"start_time", at(start)},
-                              {"end_time", at(end)},
-                              {"session_intensity", ses.intensity},
-                              {"expected_duration_minutes", ses.plannedMinutes},
-                              {"session_status", "completed"},
-                              {"created_at", at(start - 2 * kDay)}});
-        r.sessionTeams.push_back({{"id", idOf(kSessionTeam, int(s) + 1)},
-                                  {"session_id", sessionId},
-                                  {"team_id", idOf(kTeam, ses.team + 1)},
-                                  {"added_by_user_id", coach},
-                                  {"added_at", at(start - 2 * kDay)}});
+        r.table("sessions").push_back({{"id", sessionId},
+                                       {"name", ses.name},
+                                       {"user_id", coach},
+                                       {"date", at(start)},
+                                       {"activity", ses.match ? "match" : "training"},
+                                       {"sport", team.sport},
+                                       {"start_time", at(start)},
+                                       {"end_time", at(end)},
+                                       {"session_intensity", ses.intensity},
+                                       {"expected_duration_minutes", ses.plannedMinutes},
+                                       {"session_status", "completed"},
+                                       {"created_at", at(start - 2 * kDay)}});
+        r.table("session_teams").push_back({{"id", idOf(kSessionTeam, int(s) + 1)},
+                                            {"session_id", sessionId},
+                                            {"team_id", idOf(kTeam, ses.team + 1)},
+                                            {"added_by_user_id", coach},
+                                            {"added_at", at(start - 2 * kDay)}});
 
         struct Window {
             const char* title;
@@ -449,11 +434,23 @@ DemoRows buildDemoRows(int64_t nowMicros) {
         static constexpr Window kMatchWindows[] = {{"First half", 0, 47}, {"Second half", 53, 100}};
         static constexpr Window kTrainingWindows[] = {{"Warm-up", 0, 20}, {"Main block", 20, 100}};
         for (const Window& w : ses.match ? kMatchWindows : kTrainingWindows)
-            r.segments.push_back({{"id", idOf(kSegment, ++segment)},
-                                  {"session_id", sessionId},
-                                  {"title", w.title},
-                                  {"start", w.start},
-                                  {"end", w.end}});
+            r.table("session_segments").push_back({{"id", idOf(kSegment, ++segment)},
+                                                   {"session_id", sessionId},
+                                                   {"title", w.title},
+                                                   {"start", w.start},
+                                                   {"end", w.end}});
+        if (ses.team == 0 && !ses.match && ses.daysAgo == kSplitSessionDaysAgo)
+            for (size_t d = 0; d < kDrills.size(); ++d)
+                r.table("session_drills").push_back({{"id", idOf(kDrill, int(d) + 1)},
+                                                     {"session_id", sessionId},
+                                                     {"name", kDrills[d].name},
+                                                     {"planned_duration_minutes", kDrills[d].endMinute - kDrills[d].startMinute},
+                                                     {"actual_duration_minutes", kDrills[d].endMinute - kDrills[d].startMinute},
+                                                     {"order_index", int(d)},
+                                                     {"intensity_level", kDrills[d].intensity},
+                                                     {"drill_status", "completed"},
+                                                     {"started_at", at(start + kDrills[d].startMinute * kMinute)},
+                                                     {"completed_at", at(start + kDrills[d].endMinute * kMinute)}});
 
         int starters = 0;
         for (size_t p = 0; p < kPlayers.size(); ++p) {
@@ -470,26 +467,23 @@ DemoRows buildDemoRows(int64_t nowMicros) {
                        {"responded_at", at(start - 2 * kDay + 3 * kHour)},
                        {"position", pl.position},
                        {"category_at_session", team.ageGroup},
-                       {"age_at_session", ageOn(birthDate(pl, thisYear), start)}};
+                       {"age_at_session", ageOnDay(pl, thisYear, start)}};
             if (ses.match) sp["is_starter"] = !missing && ++starters <= 15;
             if (!missing) sp["attended_at"] = at(start);
-            r.sessionPlayers.push_back(std::move(sp));
+            r.table("session_players").push_back(std::move(sp));
             if (missing) continue;
-
-            const std::string podId = idOf(kPod, slotOf(int(p)) + 1);
-            r.assignments.push_back({{"id", idOf(kAssignment, key)},
-                                     {"session_id", sessionId},
-                                     {"player_id", playerId},
-                                     {"pod_id", podId},
-                                     {"assigned_by_user_id", coach},
-                                     {"assigned_at", at(start - 20 * kMinute)}});
-            r.sessionData.push_back(sessionData(int(s), int(p), end, podId, fig));
+            r.table("player_pod_assignments").push_back({{"id", idOf(kAssignment, key)},
+                                                         {"session_id", sessionId},
+                                                         {"player_id", playerId},
+                                                         {"pod_id", idOf(kPod, slotOf(int(p)) + 1)},
+                                                         {"assigned_by_user_id", coach},
+                                                         {"assigned_at", at(start - 20 * kMinute)}});
         }
     }
 
     for (size_t e = 0; e < kEvents.size(); ++e) {
         const DemoEvent& ev = kEvents[e];
-        const int64_t start = startOf(kSessions[size_t(ev.session)]);
+        const int64_t start = startOf(sessions[size_t(ev.session)]);
         Json row = {{"id", idOf(kEvent, int(e) + 1)},
                     {"session_id", idOf(kSession, ev.session + 1)},
                     {"event_type", ev.type},
@@ -499,7 +493,63 @@ DemoRows buildDemoRows(int64_t nowMicros) {
                     {"created_at", at(start + ev.seconds * 1000000LL)}};
         if (ev.player >= 0) row["player_id"] = idOf(kPlayer, ev.player + 1);
         if (ev.severity) row["severity"] = ev.severity;
-        r.events.push_back(std::move(row));
+        r.table("session_events").push_back(std::move(row));
+    }
+
+    // Lucas Turner's ankle, from the knock in the small-sided games: three stages done, now in
+    // partial training and waiting for the medical clearance of the next step.
+    const int64_t injured = startOf(kSessions[4]) + 15 * kMinute;
+    const int64_t restFrom = injured + 2 * kDay, recoveryFrom = injured + 6 * kDay, partialFrom = injured + 11 * kDay;
+    auto stage = [](const char* name, int64_t from, int64_t to, const char* note) {
+        return Json{{"stage", name},         {"start_date", at(from)}, {"end_date", at(to)},
+                    {"days_in_stage", int((to - from) / kDay)}, {"note", note}, {"successful", true}};
+    };
+    r.table("return_to_play").push_back(
+        {{"id", idOf(kReturnToPlay, 1)},
+         {"player_id", idOf(kPlayer, 6)},
+         {"injury_type", "Ankle sprain"},
+         {"injury_description", "Lateral ankle sprain from a tackle in the small-sided games"},
+         {"injury_date", dateText([&] {
+              const auto f = DateTime::fromMicrosecondsSinceEpoch(injured, true).fields();
+              return DayDate{f.year, f.month, f.day};
+          }())},
+         {"expected_return_date", dateText([&] {
+              const auto f = DateTime::fromMicrosecondsSinceEpoch(today + 9 * kDay, true).fields();
+              return DayDate{f.year, f.month, f.day};
+          }())},
+         {"current_stage", "partialTraining"},
+         {"stage_started_at", at(partialFrom)},
+         {"stage_history", Json::array({stage("injured", injured, restFrom, "Assessed by the physio: grade 1 sprain"),
+                                        stage("rest", restFrom, recoveryFrom, "Pain-free at rest"),
+                                        stage("activeRecovery", recoveryFrom, partialFrom, "Full range of motion, cleared")})},
+         {"medical_clearance", false},
+         {"medical_notes", "Cleared for non-contact work; review before contact drills"},
+         {"baseline_distance_m", 8150.0},
+         {"notes", Json::array({{{"id", "note_1"},
+                                 {"author_id", coach},
+                                 {"author_name", "Demo Coach"},
+                                 {"note", "Jogging and passing without pain; no change of direction at full speed yet"},
+                                 {"date", at(partialFrom + kDay)},
+                                 {"related_stage", "partialTraining"}}})},
+         {"load_data", Json::array({{{"date", at(partialFrom + 2 * kDay)},
+                                     {"stage", "partialTraining"},
+                                     {"load", 3900.0},
+                                     {"session_type", "training"},
+                                     {"target_load", 4075.0},
+                                     {"target_met", false}}})},
+         {"is_active", true},
+         {"created_at", at(injured + kHour)}});
+
+    for (size_t i = 0; i < kNotifications.size(); ++i) {
+        const DemoNotification& n = kNotifications[i];
+        r.table("notification").push_back({{"id", idOf(kNotification, int(i) + 1)},
+                                           {"user_id", coach},
+                                           {"title", n.title},
+                                           {"message", n.message},
+                                           {"read", n.read},
+                                           {"type", n.type},
+                                           {"topic", n.type},
+                                           {"created_at", at(lastEnd + 4 * kHour - n.hoursAgo * kHour)}});
     }
     return r;
 }
@@ -510,43 +560,55 @@ std::string firstError(const Json& reply) {
     return e.contains("message") && e["message"].is_string() ? e["message"].get<std::string>() : e.dump();
 }
 
+Json demoQuery(DevServer& server, const std::string& query, const Json& variables, const char* what) {
+    Json reply = server.execute(query, variables, Access::admin());
+    if (std::string error = firstError(reply); !error.empty())
+        throw std::runtime_error(std::string("demo data: cannot ") + what + ": " + error);
+    return reply["data"];
+}
+
 } // namespace
 
 bool seedDemoData(DevServer& server, DateTime now) {
-    Json found = server.execute(
-        "query DemoCoach($id: uuid!, $email: String!) {"
-        " by_id: user_by_pk(id: $id) { id }"
-        " by_email: user(where: {email: {_ilike: $email}}, limit: 1) { id } }",
-        {{"id", demoCoachId}, {"email", demoCoachEmail}}, Access::admin());
-    if (std::string error = firstError(found); !error.empty())
-        throw std::runtime_error("demo data: cannot look up the demo coach: " + error);
-    if (!found["data"]["by_id"].is_null() || !found["data"]["by_email"].empty()) return false;
+    const Json found = demoQuery(server,
+                                 "query DemoCoach($id: uuid!, $email: String!, $first: uuid!) {"
+                                 " by_id: user_by_pk(id: $id) { id }"
+                                 " by_email: user(where: {email: {_ilike: $email}}, limit: 1) { id }"
+                                 " first: sessions_by_pk(id: $first) { start_time } }",
+                                 {{"id", demoCoachId}, {"email", demoCoachEmail}, {"first", idOf(kSession, 1)}},
+                                 "look up the demo coach");
+    // Someone else signed up with the demo address: their data are not touched.
+    if (found["by_id"].is_null() && !found["by_email"].empty()) return false;
 
-    const DemoRows rows = buildDemoRows(now.microsecondsSinceEpoch());
-    // Parents before children; one request, so all of it or nothing.
-    const std::vector<std::pair<std::string, const Json*>> tables = {
-        {"user", &rows.user},
-        {"coaches", &rows.coaches},
-        {"teams", &rows.teams},
-        {"pod", &rows.pods},
-        {"players", &rows.players},
-        {"player_sports", &rows.playerSports},
-        {"team_players", &rows.teamPlayers},
-        {"sessions", &rows.sessions},
-        {"session_teams", &rows.sessionTeams},
-        {"session_players", &rows.sessionPlayers},
-        {"player_pod_assignments", &rows.assignments},
-        {"session_segments", &rows.segments},
-        {"session_events", &rows.events},
-        {"session_data", &rows.sessionData},
-    };
+    // The days follow the first seeding: a later start places what it adds beside what is there.
+    const int64_t nowMicros = now.microsecondsSinceEpoch();
+    int64_t today = nowMicros - ((nowMicros % kDay) + kDay) % kDay;  // midnight UTC
+    if (found["first"].is_object() && found["first"]["start_time"].is_string())
+        if (const auto t = DateTime::tryParse(found["first"]["start_time"].get<std::string>())) {
+            const DemoSession& first = kSessions.front();
+            today = t->microsecondsSinceEpoch() - first.startMinuteOfDay * kMinute + first.daysAgo * kDay;
+        }
+
+    DemoRows rows = buildDemoRows(today);
+    // Only the rows the store lacks (by id), parents before children, in one request.
     std::string params, fields;
     Json variables = Json::object();
-    for (const auto& [table, objects] : tables) {
+    for (auto& [table, objects] : rows.tables) {
+        Json ids = Json::array();
+        for (const Json& o : objects) ids.push_back(o["id"]);
+        const Json have = demoQuery(server, "query Have($ids: [uuid!]!) { rows: " + table + "(where: {id: {_in: $ids}}) { id } }",
+                                    {{"ids", ids}}, "read the demo rows");
+        std::set<std::string> present;
+        for (const Json& h : have["rows"]) present.insert(h["id"].get<std::string>());
+        Json missing = Json::array();
+        for (Json& o : objects)
+            if (!present.count(o["id"].get<std::string>())) missing.push_back(std::move(o));
+        if (missing.empty()) continue;
         params += (params.empty() ? "" : ", ") + ("$" + table + ": [" + table + "_insert_input!]!");
         fields += " " + table + ": insert_" + table + "(objects: $" + table + ") { affected_rows }";
-        variables[table] = *objects;
+        variables[table] = std::move(missing);
     }
+    if (fields.empty()) return false;
     Json reply = server.execute("mutation SeedDemoData(" + params + ") {" + fields + " }", variables, Access::admin());
     if (std::string error = firstError(reply); !error.empty()) throw std::runtime_error("demo data: " + error);
     return true;

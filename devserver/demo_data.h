@@ -1,7 +1,10 @@
 #pragma once
 // A demo data set for running the app against the local backend: one coach with two teams,
-// their players, pods and a month of sessions with metric rows. Ids and figures are fixed;
-// only the dates follow the given "now".
+// their players and pods, nine weeks of the academy's sessions and a month of the seniors',
+// who took part with which pod, an injured player in return to play, the coach's
+// notifications, and a second club with pods of its own. The session data are not made here:
+// the demo recordings program syncs them through the application's pipeline. Ids are fixed;
+// the dates follow the first seeding.
 
 #include "platform/base/date_time.h"
 
@@ -14,11 +17,12 @@ class DevServer;
 inline constexpr const char* demoCoachEmail = "coach@korvane.local";
 inline constexpr const char* demoCoachId = "de010000-0000-4000-8000-000000000001";
 
-// Inserts the demo data through the GraphQL executor as administrator, in one transaction,
-// with the sessions placed over the four weeks before now. Does nothing when the demo coach
-// (by id or e-mail) already exists. Returns whether rows were written; throws
-// std::runtime_error with the backend's message when the insert fails (nothing is written then).
-// The server must be running.
+// Inserts the demo rows the store lacks (by id) through the GraphQL executor as administrator,
+// in one transaction, with the sessions placed over the nine weeks before now (before the
+// first seeding's now when the store has demo sessions). Does nothing when another account
+// holds the demo coach's e-mail. Returns whether rows were written; throws std::runtime_error
+// with the backend's message when the insert fails (nothing is written then). The server must
+// be running.
 bool seedDemoData(DevServer& server, DateTime now);
 // As above, relative to Clock::instance().
 bool seedDemoData(DevServer& server);

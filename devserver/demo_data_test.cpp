@@ -1,5 +1,6 @@
 #include "devserver/demo_data.h"
 
+#include "devserver/demo_users.h"
 #include "devserver/test_support.h"
 
 #include <map>
@@ -11,10 +12,11 @@ namespace {
 const DateTime kNow = DateTime::utc(2025, 3, 15, 12, 0);
 
 const std::map<std::string, int> kPlanned = {
-    {"user", 1},          {"coaches", 1},           {"teams", 2},           {"players", 16},
-    {"player_sports", 16}, {"pod", 9},              {"team_players", 16},   {"sessions", 9},
-    {"session_teams", 9}, {"session_players", 72},  {"player_pod_assignments", 69},
-    {"session_segments", 18}, {"session_events", 7}, {"session_data", 69},
+    {"user", 1},           {"coaches", 1},          {"account", 2},          {"teams", 2},
+    {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
+    {"sessions", 29},      {"session_teams", 29},   {"session_players", 232}, {"player_pod_assignments", 223},
+    {"session_segments", 58}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
+    {"notification", 5},   {"session_data", 0},
 };
 
 class DemoDataTest : public DevServerTest {
@@ -27,19 +29,26 @@ protected:
         for (const auto& [table, n] : kPlanned) out[table] = d[table]["aggregate"]["count"].get<int>();
         return out;
     }
-    Json figures() {
-        return seed("query { session_data(order_by: {id: asc}) { id player_id total_distance_m max_speed_ms player_load hr_max_bpm } }")
-            ["session_data"];
-    }
 };
 
-TEST_F(DemoDataTest, SeedsThePlannedRowsOnce) {
+// A fresh store, a second start, an older store that lost rows (or never had the newer ones).
+TEST_F(DemoDataTest, SeedsWhatTheStoreLacksAndNothingTwice) {
     EXPECT_TRUE(seedDemoData(*server, kNow));
     EXPECT_EQ(counts(), kPlanned);
+    const Json before = seed("query { sessions(order_by: {id: asc}) { id start_time } }");
 
     EXPECT_FALSE(seedDemoData(*server, kNow));
     EXPECT_FALSE(seedDemoData(*server, kNow.add(Duration::fromDays(3))));
     EXPECT_EQ(counts(), kPlanned);
+
+    // An older folder: some rows missing. A later start puts back only those, on the first days.
+    seed(R"G(mutation { delete_notification(where: {}) { affected_rows }
+        delete_return_to_play(where: {}) { affected_rows }
+        delete_sessions(where: {name: {_eq: "U16 Pre-season Fitness"}}) { affected_rows } })G");
+    EXPECT_NE(counts(), kPlanned);
+    EXPECT_TRUE(seedDemoData(*server, kNow.add(Duration::fromDays(12))));
+    EXPECT_EQ(counts(), kPlanned);
+    EXPECT_EQ(seed("query { sessions(order_by: {id: asc}) { id start_time } }"), before);
 }
 
 TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
@@ -56,7 +65,8 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
 
     // Through the coach's own row rules, as the app would read them.
     Json mine = server->execute(R"G(query { teams(order_by: {name: asc}) { name sport team_players_aggregate { aggregate { count } } }
-        sessions_aggregate { aggregate { count } } pod_aggregate { aggregate { count } } })G",
+        sessions_aggregate { aggregate { count } } pod_aggregate { aggregate { count } }
+        notification(order_by: {created_at: desc}) { read type created_at } })G",
                                 Json::object(), Access::user(demoCoachId));
     ASSERT_FALSE(mine.contains("errors")) << mine.dump();
     const Json& teams = mine["data"]["teams"];
@@ -64,63 +74,52 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
     EXPECT_EQ(teams[0]["sport"], "soccer");
     EXPECT_EQ(teams[1]["sport"], "rugby");
     EXPECT_EQ(teams[0]["team_players_aggregate"]["aggregate"]["count"], 8);
-    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 9);
+    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 29);
     EXPECT_EQ(mine["data"]["pod_aggregate"]["aggregate"]["count"], 9);
+    int unread = 0;
+    for (const Json& n : mine["data"]["notification"]) unread += n["read"] == false;
+    EXPECT_EQ(mine["data"]["notification"].size(), 5u);
+    EXPECT_EQ(unread, 3);
 
-    Json other = server->execute("query { sessions_aggregate { aggregate { count } } }", Json::object(),
-                                 Access::user("0c000000-0000-4000-8000-00000000000c"));
+    Json other = server->execute("query { sessions_aggregate { aggregate { count } } notification_aggregate { aggregate { count } } }",
+                                 Json::object(), Access::user("0c000000-0000-4000-8000-00000000000c"));
     EXPECT_EQ(other["data"]["sessions_aggregate"]["aggregate"]["count"], 0) << other.dump();
+    EXPECT_EQ(other["data"]["notification_aggregate"]["aggregate"]["count"], 0) << other.dump();
+
+    // The administrator's fleet: the demo coach's pods, a second club's and stock.
+    Json fleet = seed(R"G(query { second: pod_aggregate(where: {account: {name: {_eq: "Harbour Hockey Club"}}}) { aggregate { count } }
+        stock: pod_aggregate(where: {coach_user_id: {_is_null: true}}) { aggregate { count } } })G");
+    EXPECT_EQ(fleet["second"]["aggregate"]["count"], 3);
+    EXPECT_EQ(fleet["stock"]["aggregate"]["count"], 2);
 }
 
-TEST_F(DemoDataTest, SessionsFallInTheLastFourWeeksWithPlausibleFigures) {
+TEST_F(DemoDataTest, TheAcademyHasNineWeeksAndAPlayerInReturnToPlay) {
     ASSERT_TRUE(seedDemoData(*server, kNow));
-    Json d = seed(R"G(query($from: timestamptz!, $to: timestamptz!) {
+    Json d = seed(R"G(query($from: timestamptz!, $to: timestamptz!, $u16: uuid!) {
         inside: sessions_aggregate(where: {start_time: {_gte: $from}, end_time: {_lte: $to}}) { aggregate { count } }
+        academy: sessions_aggregate(where: {session_teams: {team_id: {_eq: $u16}}}) { aggregate { count min { date } } }
         matches: sessions_aggregate(where: {activity: {_eq: "match"}}) { aggregate { count } }
-        data: session_data_aggregate { aggregate {
-          min { total_distance_m max_speed_ms hr_max_bpm } max { total_distance_m max_speed_ms hr_max_bpm } } }
-        attended: session_players_aggregate(where: {status: {_eq: "attended"}}) { aggregate { count } } })G",
-                  {{"from", kNow.subtract(Duration::fromDays(28)).toIso8601String()}, {"to", kNow.toIso8601String()}});
-    EXPECT_EQ(d["inside"]["aggregate"]["count"], 9);
-    EXPECT_EQ(d["matches"]["aggregate"]["count"], 3);
-    EXPECT_EQ(d["attended"]["aggregate"]["count"], 69);
-    const Json& agg = d["data"]["aggregate"];
-    EXPECT_GE(agg["min"]["total_distance_m"].get<double>(), 4000);
-    EXPECT_LE(agg["max"]["total_distance_m"].get<double>(), 11000);
-    EXPECT_GE(agg["min"]["max_speed_ms"].get<double>(), 6.0);
-    EXPECT_LE(agg["max"]["max_speed_ms"].get<double>(), 9.5);
-    EXPECT_GE(agg["min"]["hr_max_bpm"].get<int>(), 170);
-    EXPECT_LE(agg["max"]["hr_max_bpm"].get<int>(), 205);
-
-    // Every metric row is of an attending player, with the pod assigned to them.
-    Json rows = seed(R"G(query {
-        player_pod_assignments { session_id player_id pod_id }
-        session_players(where: {status: {_eq: "attended"}}) { session_id player_id }
-        session_data { session_id player_id pod_id } })G");
-    std::set<std::string> assigned, attended;
-    for (const Json& a : rows["player_pod_assignments"])
-        assigned.insert(a["session_id"].get<std::string>() + a["player_id"].get<std::string>() + a["pod_id"].get<std::string>());
-    for (const Json& a : rows["session_players"]) attended.insert(a["session_id"].get<std::string>() + a["player_id"].get<std::string>());
-    for (const Json& r : rows["session_data"]) {
-        EXPECT_TRUE(assigned.count(r["session_id"].get<std::string>() + r["player_id"].get<std::string>() + r["pod_id"].get<std::string>()))
-            << r.dump();
-        EXPECT_TRUE(attended.count(r["session_id"].get<std::string>() + r["player_id"].get<std::string>())) << r.dump();
-    }
-}
-
-TEST_F(DemoDataTest, FiguresAreTheSameOnEveryRunAndDay) {
-    ASSERT_TRUE(seedDemoData(*server, kNow));
-    Json first = figures();
-
-    DevServerOptions o;
-    o.signingKey = sharedKey();
-    DevServer later(o);
-    later.start();
-    ASSERT_TRUE(seedDemoData(later, kNow.add(Duration::fromDays(40))));
-    Json second = later.execute("query { session_data(order_by: {id: asc}) { id player_id total_distance_m max_speed_ms player_load hr_max_bpm } }")
-                      ["data"]["session_data"];
-    later.stop();
-    EXPECT_EQ(first, second);
+        attended: session_players_aggregate(where: {status: {_eq: "attended"}}) { aggregate { count } }
+        return_to_play { current_stage is_active stage_history player { first_name last_name } }
+        drills: session_drills(order_by: {order_index: asc}) { name session { name } } })G",
+                  {{"from", kNow.subtract(Duration::fromDays(64)).toIso8601String()},
+                   {"to", kNow.toIso8601String()},
+                   {"u16", "de030000-0000-4000-8000-000000000001"}});
+    EXPECT_EQ(d["inside"]["aggregate"]["count"], 29);
+    EXPECT_EQ(d["academy"]["aggregate"]["count"], 25);
+    const auto first = DateTime::tryParse(d["academy"]["aggregate"]["min"]["date"].get<std::string>());
+    ASSERT_TRUE(first);
+    EXPECT_GE(kNow.difference(*first).inDays(), 62);
+    EXPECT_EQ(d["matches"]["aggregate"]["count"], 8);
+    EXPECT_EQ(d["attended"]["aggregate"]["count"], 223);
+    ASSERT_EQ(d["return_to_play"].size(), 1u);
+    const Json& rtp = d["return_to_play"][0];
+    EXPECT_EQ(rtp["current_stage"], "partialTraining");
+    EXPECT_EQ(rtp["is_active"], true);
+    EXPECT_EQ(rtp["stage_history"].size(), 3u);
+    EXPECT_EQ(rtp["player"]["first_name"], "Lucas");
+    ASSERT_EQ(d["drills"].size(), 3u);
+    EXPECT_EQ(d["drills"][0]["session"]["name"], "U16 Pressing Patterns");
 }
 
 TEST_F(DemoDataTest, AnExistingAccountWithTheDemoAddressIsLeftAlone) {
@@ -132,13 +131,17 @@ TEST_F(DemoDataTest, AnExistingAccountWithTheDemoAddressIsLeftAlone) {
 }
 
 TEST_F(DemoDataTest, AFailedInsertWritesNothing) {
-    // A stray row holding one of the demo pod ids makes the seed collide half way.
-    insertRow("pod", {{"id", "de050000-0000-4000-8000-000000000001"}, {"name", "Stray"}});
+    // Stray rows holding the first demo session and team, linked under another id: the demo's
+    // own link of the two collides half way.
+    insertRow("teams", {{"id", "de030000-0000-4000-8000-000000000001"}, {"name", "Stray"}});
+    insertRow("sessions", {{"id", "de060000-0000-4000-8000-000000000001"}, {"name", "Stray"}});
+    insertRow("session_teams", {{"session_id", "de060000-0000-4000-8000-000000000001"},
+                                {"team_id", "de030000-0000-4000-8000-000000000001"}});
     EXPECT_THROW(seedDemoData(*server, kNow), std::runtime_error);
     std::map<std::string, int> c = counts();
     EXPECT_EQ(c["user"], 0);
-    EXPECT_EQ(c["teams"], 0);
-    EXPECT_EQ(c["pod"], 1);
+    EXPECT_EQ(c["teams"], 1);
+    EXPECT_EQ(c["pod"], 0);
 }
 
 TEST_F(DemoDataTest, AStoppedServerIsAnError) {

@@ -62,6 +62,7 @@ struct DevServer::Impl {
         gs.issuer = options.issuer;
         gs.audience = options.audience;
         gs.outbox.print = options.printCodes;
+        gs.referenceData = options.referenceData;
         if (!options.dataDir.isEmpty())
             gs.outbox.file = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
         graphql = std::make_unique<GraphqlEndpoint>(std::move(gs));

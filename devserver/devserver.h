@@ -30,6 +30,10 @@ struct DevServerOptions {
     // whether codes are also printed on stdout.
     std::function<int64_t()> clock;
     bool printCodes = false;
+    // Add the reference rows (sports, positions, playing categories, roster rules, help
+    // questions, system templates, feature flags, system settings) the store lacks at start.
+    // The program does; tests start with an empty store.
+    bool referenceData = false;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own

@@ -1,6 +1,7 @@
 #include "devserver/executor.h"
 
 #include "devserver/executor_run.h"
+#include "devserver/player_load.h"
 #include "devserver/request_guard.h"
 #include "platform/base/date_time.h"
 
@@ -95,6 +96,15 @@ void Executor::rollbackQuietly() {
     }
 }
 
+void Executor::ensurePlayerLoadTracking() {
+    if (loadTracked_) return;
+    const auto tables = store_.query(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('session_data', 'sessions', 'players')", {});
+    if (tables.rows.empty() || tables.rows[0][0].i != 3) return;
+    trackPlayerLoad(store_);
+    loadTracked_ = true;
+}
+
 Json Executor::executeWithin(const Json& request, const Access& access) {
     if (!jsonDepthWithin(request, kMaxRequestDepth))
         return executorErrorBody("the request nests deeper than " + std::to_string(kMaxRequestDepth) + " levels",
@@ -138,8 +148,11 @@ Json Executor::executeWithin(const Json& request, const Access& access) {
         std::vector<OutboxMessage> mails;
         execution::Run run(store_, schema_, access, doc, *op, std::move(vars), timestampFromMicros(nowMicros), nowMicros,
                            mails);
+        if (mutation) ensurePlayerLoadTracking();
         store_.begin(mutation);
         Json data = run.run();
+        // The players' load figures follow their session data in the same transaction.
+        if (mutation && loadTracked_) refreshMarkedPlayerLoad(store_, nowMicros);
         store_.setDeadline(std::nullopt);
         store_.commit();
         for (const auto& m : mails) announceOutboxMessage(outbox_, m);

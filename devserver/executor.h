@@ -48,12 +48,14 @@ public:
 private:
     Json executeWithin(const Json& request, const Access& access);
     void rollbackQuietly();
+    void ensurePlayerLoadTracking();
 
     Store& store_;
     const Schema& schema_;
     std::function<int64_t()> nowMicros_;
     std::chrono::milliseconds timeLimit_{10000};
     OutboxDelivery outbox_;
+    bool loadTracked_ = false;
 };
 
 // "2024-03-05T10:20:30.123456+00:00", the stored form of a time; nullopt for text that is

@@ -5,7 +5,10 @@
 #include "devserver/schema.h"
 #include "devserver/store.h"
 #include "devserver/store_upgrade.h"
+#include "devserver/player_load.h"
+#include "devserver/reference_data.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QTemporaryDir>
@@ -127,6 +130,9 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
             upgradeStore(*c->store, Schema::instance());
             for (const auto& sql : Schema::instance().createStatements()) c->store->exec(sql);
             createOutboxTable(*c->store);
+            const int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
+            if (d->settings.referenceData) seedReferenceData(*c->store, now);
+            refreshAllPlayerLoad(*c->store, now);
             c->store->commit();
         }
         c->executor = std::make_unique<Executor>(*c->store);

@@ -27,9 +27,11 @@ public:
         std::string issuer;
         std::string audience;
         OutboxDelivery outbox; // where the actions' messages go besides the store
+        bool referenceData = false; // add the reference rows the store lacks when it opens
     };
 
-    // Opens the store (creating its tables) and the workers' connections; throws on failure.
+    // Opens the store (creating its tables, bringing the players' load figures up to date) and
+    // the workers' connections; throws on failure.
     explicit GraphqlEndpoint(Settings settings);
     // Waits for the requests that are running.
     ~GraphqlEndpoint();

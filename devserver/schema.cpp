@@ -259,6 +259,13 @@ std::string Schema::uniqueIndexStatement(const Table& tb, const Constraint& c, b
     return sql;
 }
 
+std::string Schema::columnDefinition(const Column& c, bool added) {
+    std::string sql = quoteIdent(c.name) + " " + sqlType(c.type);
+    if (c.generated()) return sql + " GENERATED ALWAYS AS (" + c.generatedSql + ") VIRTUAL";
+    if (c.notNull && !added) sql += " NOT NULL";
+    return sql;
+}
+
 std::vector<std::string> Schema::createStatements() const {
     // Tables referenced by foreign keys come first.
     std::vector<const Table*> order;
@@ -279,12 +286,7 @@ std::vector<std::string> Schema::createStatements() const {
         for (const auto& c : tb->columns) {
             if (!first) sql += ", ";
             first = false;
-            sql += quoteIdent(c.name) + " " + sqlType(c.type);
-            if (c.generated()) {
-                sql += " GENERATED ALWAYS AS (" + c.generatedSql + ") VIRTUAL";
-                continue;
-            }
-            if (c.notNull) sql += " NOT NULL";
+            sql += columnDefinition(c);
         }
         sql += ", PRIMARY KEY (";
         for (size_t i = 0; i < tb->primaryKey.size(); ++i) sql += (i ? ", " : "") + quoteIdent(tb->primaryKey[i]);
@@ -320,6 +322,13 @@ std::vector<std::string> Schema::createStatements() const {
     out.push_back("CREATE TRIGGER IF NOT EXISTS \"pod_owner_from_link\" AFTER INSERT ON \"pod\" WHEN "
                   "NEW.coach_user_id IS NULL AND NEW.user_id IS NOT NULL BEGIN UPDATE \"pod\" SET coach_user_id = "
                   "NEW.user_id WHERE rowid = NEW.rowid; END");
+    // Every notification has a date: the inbox cannot list a row without one.
+    const char* dated = " BEGIN UPDATE \"notification\" SET created_at = strftime('%Y-%m-%dT%H:%M:%S.000000+00:00', 'now') "
+                        "WHERE rowid = NEW.rowid; END";
+    out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS \"notification_dated\" AFTER INSERT ON \"notification\" "
+                              "WHEN NEW.created_at IS NULL") + dated);
+    out.push_back(std::string("CREATE TRIGGER IF NOT EXISTS \"notification_stays_dated\" AFTER UPDATE OF created_at ON "
+                              "\"notification\" WHEN NEW.created_at IS NULL") + dated);
     return out;
 }
 

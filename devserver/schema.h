@@ -92,6 +92,9 @@ public:
     // The CREATE UNIQUE INDEX statement of a constraint, as SQLite keeps it in its schema
     // table when ifNotExists is false.
     static std::string uniqueIndexStatement(const Table& table, const Constraint& c, bool ifNotExists);
+    // A column's definition in CREATE TABLE; `added` leaves out NOT NULL, for ALTER TABLE ADD
+    // COLUMN on a table that holds rows already.
+    static std::string columnDefinition(const Column& c, bool added = false);
 
 private:
     std::vector<Table> tables_;

@@ -255,6 +255,8 @@ table players
   load_risk_level text
   hmld_7d_avg numeric
   hmld_28d_avg numeric
+  explosive_7d_avg numeric
+  explosive_28d_avg numeric
   last_session_date timestamptz
   created_at timestamptz =now
   updated_at timestamptz =now

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <set>
 
 namespace kv::devserver {
 
@@ -30,12 +31,23 @@ int64_t upgradeRemoveDuplicates(Store& store, const Table& t, const Constraint& 
     return store.changes();
 }
 
+// Columns the schema has gained since the table was made are added (empty in the old rows).
+void upgradeAddColumns(Store& store, const Table& t) {
+    std::set<std::string> stored;
+    for (const auto& r : store.query("SELECT name FROM pragma_table_xinfo(?)", {SqlValue::text(t.name)}).rows)
+        stored.insert(r[0].s);
+    for (const Column& c : t.columns)
+        if (!stored.count(c.name))
+            store.exec("ALTER TABLE " + quoteIdent(t.name) + " ADD COLUMN " + Schema::columnDefinition(c, true));
+}
+
 } // namespace
 
 int64_t upgradeStore(Store& store, const Schema& schema) {
     int64_t removed = 0;
     for (const Table& t : schema.tables()) {
         if (!upgradeHasObject(store, "table", t.name)) continue;
+        upgradeAddColumns(store, t);
         for (const Constraint& c : t.constraints) {
             if (c.primary) continue;
             const auto stored = store.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
@@ -54,6 +66,10 @@ int64_t upgradeStore(Store& store, const Schema& schema) {
     if (upgradeHasObject(store, "table", "pod") && !upgradeHasObject(store, "trigger", "pod_owner_from_link"))
         store.exec("UPDATE \"pod\" SET \"coach_user_id\" = \"user_id\" WHERE \"coach_user_id\" IS NULL AND "
                    "\"user_id\" IS NOT NULL");
+    // A notification the list could not read: one without a date takes the time of the upgrade.
+    if (upgradeHasObject(store, "table", "notification"))
+        store.exec("UPDATE \"notification\" SET \"created_at\" = strftime('%Y-%m-%dT%H:%M:%S.000000+00:00', 'now') "
+                   "WHERE \"created_at\" IS NULL");
     return removed;
 }
 

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     options.port = quint16(port);
     options.dataDir = parser.value(dataOption);
     options.printCodes = parser.isSet(codesOption);
+    options.referenceData = true;
     try {
         kv::devserver::DevServer server(options);
         quint16 actual = server.start();

@@ -1,0 +1,109 @@
+// The demo recordings against the local backend: rows through the pipeline, the recordings read
+// back through the services, and the players' load figures the backend computed from them.
+#include "runner/tools/demo_recordings.h"
+
+#include "app/services/gps_cache_service.h"
+#include "app/services/load_management/core_load_metrics.h"
+#include "app/services/raw_store_test_support.h"
+#include "app/services/service_test_support.h"
+#include "app/services/session_data_service.h"
+#include "devserver/demo_data.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kJayden = "de040000-0000-4000-8000-000000000007";
+const std::string kMason = "de040000-0000-4000-8000-000000000005";
+
+class DemoRecordingsTest : public ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        storage = std::make_unique<RawStoreSession>(*server);
+    }
+    DemoRecordingsResult sync() { return runTask(syncDemoRecordings(storage->store), 180000); }
+    std::unique_ptr<RawStoreSession> storage;
+};
+
+TEST_F(DemoRecordingsTest, EveryAttendingPlayerGetsARowOnceAndTheNewestSessionsRecordings) {
+    const DemoRecordingsResult first = sync();
+    // 223 attendances; the newest two sessions (academy match, seniors' run) have 7 + 8
+    // recordings; the academy's drilled training splits 8 players into 3 drills.
+    EXPECT_EQ(first, (DemoRecordingsResult{223, 15, 24}));
+    EXPECT_EQ(sync(), DemoRecordingsResult{});
+
+    const Json rows = adminRows("session_data", "id raw_data_url full_or_drill drill_id total_distance_m max_speed_ms");
+    int withRaw = 0, drills = 0;
+    for (const Json& r : rows) {
+        withRaw += r["raw_data_url"].is_string();
+        drills += r["drill_id"].is_string();
+        EXPECT_GT(r["total_distance_m"].get<double>(), 0) << r.dump();
+        EXPECT_LT(r["max_speed_ms"].get<double>(), 10.0) << r.dump();
+    }
+    EXPECT_EQ(withRaw, 15);
+    EXPECT_EQ(drills, 24);
+}
+
+TEST_F(DemoRecordingsTest, TheRecordingReadsBackAndItsCacheHoldsEveryTenthPoint) {
+    sync();
+    const Json recorded = adminRows("session_data", "id raw_data_url", {{"raw_data_url", {{"_is_null", false}}}});
+    ASSERT_GE(recorded.size(), 2u);
+    GpsCacheService cache(storage->store);
+    for (size_t i = 0; i < 2; ++i) {
+        const QString id = QString::fromStdString(recorded[i]["id"].get<std::string>());
+        const auto raw = runTask(cache.downloadAndParseGpsData(QString::fromStdString(recorded[i]["raw_data_url"].get<std::string>())));
+        const auto cached = runTask(cache.loadGpsPointsFromCache(id));
+        ASSERT_TRUE(raw && cached);
+        ASSERT_GT(raw->size(), 10000u);
+        ASSERT_EQ(cached->size(), (raw->size() + 9) / 10);
+        for (size_t k = 0; k < cached->size(); ++k) {
+            const GPSDataPoint& a = (*raw)[k * 10];
+            const GPSDataPoint& b = (*cached)[k];
+            ASSERT_EQ(a.timestampUs() / 1000, b.timestampUs() / 1000) << k;
+            ASSERT_NEAR(a.latitudeOr0(), b.latitudeOr0(), 1e-6) << k;
+            ASSERT_NEAR(a.longitudeOr0(), b.longitudeOr0(), 1e-6) << k;
+            ASSERT_NEAR(a.velocity(), b.velocity(), 0.01) << k;
+        }
+    }
+}
+
+// The figures on the player rows are those the load computations give for the player's rows,
+// as of the time the backend computed them.
+TEST_F(DemoRecordingsTest, PlayerRowsCarryTheLoadComputationsFigures) {
+    sync();
+    for (const std::string& player : {kJayden, kMason}) {
+        SCOPED_TRACE(player);
+        const Json p = adminRow("players", player,
+                                "acwr_current load_risk_level hmld_7d_avg hmld_28d_avg explosive_7d_avg explosive_28d_avg "
+                                "acwr_updated_at last_session_date");
+        ASSERT_TRUE(p["acwr_updated_at"].is_string()) << p.dump();
+        const auto asOf = DateTime::tryParse(p["acwr_updated_at"].get<std::string>());
+        SessionDataService data;
+        const auto rows = runTask(data.getPlayerLoadWindow(QString::fromStdString(player)));
+        ASSERT_FALSE(rows.empty());
+        const EnhancedAcwr expected = CoreLoadMetrics::enhancedACWR(LoadRowRefs(loadRowRefs(rows)), asOf);
+        EXPECT_NEAR(p["acwr_current"].get<double>(), expected.combinedAcwr, 1e-9);
+        EXPECT_EQ(p["load_risk_level"], expected.riskLevel.toStdString());
+        EXPECT_NEAR(p["hmld_7d_avg"].get<double>(), expected.acuteHmld, 1e-6);
+        EXPECT_NEAR(p["hmld_28d_avg"].get<double>(), expected.chronicHmld, 1e-6);
+        EXPECT_NEAR(p["explosive_7d_avg"].get<double>(), expected.acuteExplosive, 1e-6);
+        EXPECT_NEAR(p["explosive_28d_avg"].get<double>(), expected.chronicExplosive, 1e-6);
+        EXPECT_TRUE(p["last_session_date"].is_string());
+    }
+    // Jayden Foster missed the weeks before the last: the demo's player at high load.
+    EXPECT_EQ(adminRow("players", kJayden, "load_risk_level")["load_risk_level"], "HIGH_RISK");
+
+    // A session-data write moves the figures at once; deleting the player's rows clears them.
+    const double before = adminRow("players", kMason, "hmld_7d_avg")["hmld_7d_avg"].get<double>();
+    seed("mutation($p: uuid!) { update_session_data(where: {player_id: {_eq: $p}, drill_id: {_is_null: true}}, "
+         "_set: {hmld_distance_m: 0}) { affected_rows } }",
+         {{"p", kMason}});
+    EXPECT_LT(adminRow("players", kMason, "hmld_7d_avg")["hmld_7d_avg"].get<double>(), before);
+    seed("mutation($p: uuid!) { delete_session_data(where: {player_id: {_eq: $p}}) { affected_rows } }", {{"p", kMason}});
+    EXPECT_TRUE(adminRow("players", kMason, "acwr_current")["acwr_current"].is_null());
+}
+
+} // namespace
+} // namespace kv::test
