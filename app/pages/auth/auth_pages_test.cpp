@@ -589,7 +589,8 @@ protected:
     }
     // The newest code mailed to an address for a forgotten password.
     QString resetCode(const std::string& email) {
-        for (auto it = server->outbox().rbegin(); it != server->outbox().rend(); ++it)
+        const auto box = server->outbox();
+        for (auto it = box.rbegin(); it != box.rend(); ++it)
             if (it->email == email && it->purpose == "forgot_password") return QString::fromStdString(it->code);
         return QString();
     }
