@@ -2,6 +2,7 @@
 
 #include "devserver/demo_data.h"
 #include "devserver/devserver.h"
+#include "devserver/request_guard.h"
 #include "platform/cloud/cloud_crypto.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ void demoUsersEnsureRow(DevServer& server, const std::string& table, const Json&
     if (!r.contains("data") || !r["data"][table + "_by_pk"].is_null()) return;
     r = server.execute("mutation($o: " + table + "_insert_input!) { insert_" + table + "_one(object: $o) { id } }",
                        {{"o", object}});
-    if (r.contains("errors")) throw std::runtime_error("cannot add the demo " + table + " row: " + r["errors"].dump());
+    if (r.contains("errors")) throw std::runtime_error("cannot add the demo " + table + " row: " + responseText(r["errors"]));
 }
 
 } // namespace
@@ -55,7 +56,7 @@ DemoPasswords ensureDemoUsers(DevServer& server, const QString& dataDir) {
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(QByteArray::fromStdString(kept.dump(2) + "\n"));
+        out.write(QByteArray::fromStdString(kept.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
         if (!out.commit()) throw std::runtime_error("cannot write " + path.toStdString());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }

@@ -106,7 +106,7 @@ protected:
                  {{"plugins",
                    {{"awsCognitoAuthPlugin",
                      {{"CredentialsProvider",
-                       {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
+                       {{"CognitoIdentity", {{"Default", {{"PoolId", kLocalIdentityPoolId}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
                       {"CognitoUserPool",
                        {{"Default",
                          {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},

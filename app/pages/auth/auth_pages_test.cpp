@@ -138,7 +138,7 @@ protected:
         Json amplify = {{"auth",
                          {{"plugins",
                            {{"awsCognitoAuthPlugin",
-                             {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Endpoint", base}}}}}}},
+                             {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", devserver::kLocalIdentityPoolId}, {"Endpoint", base}}}}}}},
                               {"CognitoUserPool",
                                {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
                         {"storage", {{"plugins", {{"awsS3StoragePlugin", {{"bucket", "korvane-local"}, {"endpoint", base + "/storage"}}}}}}}};
