@@ -16,8 +16,9 @@ namespace kv::devserver {
 
 namespace {
 
+// Random, and within the pool's password rule (upper and lower case and a digit are in the prefix).
 std::string demoUsersPassword() {
-    return "Kv-" + cloud::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+    return "Kv1-" + cloud::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding).toStdString();
 }
 
 // Inserts a row by primary key unless it is there.

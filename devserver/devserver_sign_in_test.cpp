@@ -608,7 +608,7 @@ TEST_F(SignInTest, BodiesAndHeadersOverTheCapsAreRefusedBeforeTheyArrive) {
          "<Code>EntityTooLarge</Code>"},
         {"an object one byte over the cap",
          "PUT " + objectPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(qint64(kMaxObjectBody) + 1) + "\r\n\r\n",
-         413, "larger than 67108864"},
+         413, "larger than 134217728"},
         {"a body to the key document", "GET /.well-known/jwks.json HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n", 413,
          "larger than 65536"},
         {"a header section of 20 KB", rawPost("/", "X-Big: " + QByteArray(20000, 'b') + "\r\n", "{}"), 431, "header section is larger"},

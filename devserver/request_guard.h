@@ -15,8 +15,9 @@ namespace kv::devserver {
 inline constexpr size_t kMaxRequestBody = 4 * 1024 * 1024;
 // User-pool and identity-pool requests (POST /).
 inline constexpr size_t kMaxPoolRequestBody = 64 * 1024;
-// One stored object (PUT /storage/...): a raw GPS recording of a whole day, compressed, fits.
-inline constexpr size_t kMaxObjectBody = 64 * 1024 * 1024;
+// One stored object (PUT /storage/...): a raw GPS recording at 10 Hz takes about 3 MB an hour
+// compressed, so a whole day's fits.
+inline constexpr size_t kMaxObjectBody = 128 * 1024 * 1024;
 // Any other request.
 inline constexpr size_t kMaxOtherRequestBody = 64 * 1024;
 // The request line and header lines of one request, in bytes and in lines.
