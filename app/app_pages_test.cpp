@@ -29,6 +29,7 @@
 #include "platform/testing/test_output.h"
 
 #include <QTest>
+#include <QVariantAnimation>
 #include <cmath>
 #include <gtest/gtest.h>
 

@@ -64,20 +64,7 @@ std::optional<RawReply> readRawReply(QTcpSocket& socket, QByteArray& pending) {
 
 class SignInTest : public DevServerTest {
 protected:
-    HttpReply call(const std::string& target, const QByteArray& body) {
-        QNetworkRequest req{QUrl(server->baseUrl() + "/")};
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
-        req.setRawHeader("X-Amz-Target", QByteArray::fromStdString(target));
-        QNetworkReply* reply = nam.post(req, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      Json::parse(reply->readAll().toStdString(), nullptr, false)};
-        reply->deleteLater();
-        return out;
-    }
+    HttpReply call(const std::string& target, const QByteArray& body) { return amzPost(nam, server->baseUrl(), target, body); }
     HttpReply pool(const std::string& op, Json body) {
         if (!body.contains("ClientId") && op != "GetUser" && op != "ChangePassword" && op != "GlobalSignOut")
             body["ClientId"] = server->options().audience;
@@ -181,11 +168,7 @@ protected:
         QNetworkRequest req(url);
         for (const auto& [k, v] : headers)
             if (k.toLower() != "host") req.setRawHeader(k, v);
-        QNetworkReply* reply = method == "HEAD" ? nam.head(req) : nam.sendCustomRequest(req, method, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
+        QNetworkReply* reply = waitForReply(method == "HEAD" ? nam.head(req) : nam.sendCustomRequest(req, method, body));
         RawReply r;
         r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         for (const auto& [k, v] : reply->rawHeaderPairs()) r.headers.append({k, v});
@@ -534,16 +517,7 @@ TEST(DevServerFiles, TheStoreItsWalAndTheObjectsAreTheOwnersOnly) {
     // An object, through the same requests the app sends.
     QNetworkAccessManager nam;
     auto amz = [&](const std::string& target, const Json& body) {
-        QNetworkRequest req{QUrl(server.baseUrl() + "/")};
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
-        req.setRawHeader("X-Amz-Target", QByteArray::fromStdString(target));
-        QNetworkReply* reply = nam.post(req, QByteArray::fromStdString(body.dump()));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const Json out = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        reply->deleteLater();
-        return out;
+        return amzPost(nam, server.baseUrl(), target, QByteArray::fromStdString(body.dump())).body;
     };
     const Json t = amz("AWSCognitoIdentityProviderService.InitiateAuth",
                        {{"AuthFlow", "USER_PASSWORD_AUTH"}, {"ClientId", "korvane-app"},
@@ -559,10 +533,7 @@ TEST(DevServerFiles, TheStoreItsWalAndTheObjectsAreTheOwnersOnly) {
     for (const auto& [k, v] : cloud::sigV4SignRequest("PUT", url, {}, cloud::sha256Hex(body), creds, QStringLiteral("us-east-2"),
                                                       QStringLiteral("s3"), QDateTime::currentDateTimeUtc()))
         if (k.toLower() != "host") req.setRawHeader(k, v);
-    QNetworkReply* reply = nam.put(req, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    QNetworkReply* reply = waitForReply(nam.put(req, body));
     ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << reply->readAll().toStdString();
     reply->deleteLater();
 
