@@ -48,7 +48,7 @@ std::vector<std::string> accountIdsOf(const Json* v) {
 } // namespace
 
 bool resolveAccess(const SigningKey& key, const VerifyOptions& options, const std::string& authorization,
-                   const std::string& roleHeader, Access* access, AccessError* error) {
+                   const std::string& roleHeader, Access* access, AccessError* error, Json* claimsOut) {
     if (authorization.empty()) {
         *access = Access::anonymous();
         return true;
@@ -96,6 +96,7 @@ bool resolveAccess(const SigningKey& key, const VerifyOptions& options, const st
     a.role = role;
     a.accountIds = accountIdsOf(claim(*ns, "x-hasura-account-ids"));
     *access = a;
+    if (claimsOut) *claimsOut = std::move(*claims);
     return true;
 }
 

@@ -30,8 +30,8 @@ struct AccessError {
 
 // Resolves the "Authorization" and "x-hasura-role" headers. No Authorization header gives
 // the anonymous access; a token that does not verify, claims without a user id, or a role
-// outside the token's allowed roles give an error.
+// outside the token's allowed roles give an error. The token's claims go to *claims when given.
 bool resolveAccess(const SigningKey& key, const VerifyOptions& options, const std::string& authorization,
-                   const std::string& roleHeader, Access* access, AccessError* error);
+                   const std::string& roleHeader, Access* access, AccessError* error, Json* claims = nullptr);
 
 } // namespace kv::devserver

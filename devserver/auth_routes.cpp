@@ -1,5 +1,7 @@
 #include "devserver/auth_routes.h"
 
+#include "devserver/request_guard.h"
+
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -30,22 +32,30 @@ QByteArray authRouteMethod(QHttpServerRequest::Method m) {
 } // namespace
 
 AuthRoutes::AuthRoutes(Store& store, const SigningKey& key, UserPoolOptions options, const QString& objectFolder)
-    : key_(key), pool_(store, key, std::move(options)), objects_(objectFolder, pool_) {
+    : key_(key), pool_(store, key, std::move(options)), objects_(objectFolder, store, pool_) {
     pool_.createTables();
 }
 
 void AuthRoutes::install(QHttpServer& http) {
     http.route(QStringLiteral("/"), QHttpServerRequest::Method::Post, [this](const QHttpServerRequest& req) {
         const std::string target = authRouteHeader(req, "X-Amz-Target").toStdString();
-        Json body = Json::parse(req.body().toStdString(), nullptr, false);
-        if (body.is_discarded()) body = nullptr;
-        const PoolReply r = pool_.handle(target, body);
-        return QHttpServerResponse(QByteArrayLiteral("application/x-amz-json-1.1"), QByteArray::fromStdString(r.body.dump()),
+        const QByteArray text = req.body();
+        PoolReply r;
+        std::string why;
+        if (size_t(text.size()) > kMaxPoolRequestBody) {
+            r = {413, Json{{"__type", "InvalidParameterException"},
+                           {"message", "the request body is larger than " + std::to_string(kMaxPoolRequestBody) + " bytes"}}};
+        } else if (auto body = parseRequestJson(std::string_view(text.constData(), size_t(text.size())), kMaxRequestDepth, &why)) {
+            r = pool_.handle(target, *body);
+        } else {
+            r = {400, Json{{"__type", "SerializationException"}, {"message", why}}};
+        }
+        return QHttpServerResponse(QByteArrayLiteral("application/x-amz-json-1.1"), QByteArray::fromStdString(responseText(r.body)),
                                    QHttpServerResponse::StatusCode(r.status));
     });
     http.route(QStringLiteral("/.well-known/jwks.json"), QHttpServerRequest::Method::Get, [this] {
         const Json jwks = {{"keys", Json::array({key_.publicJwk()})}};
-        return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(jwks.dump()));
+        return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(responseText(jwks)));
     });
     http.route(QStringLiteral("/storage/<arg>"),
                QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Put | QHttpServerRequest::Method::Delete |
@@ -58,7 +68,9 @@ void AuthRoutes::install(QHttpServer& http) {
                    for (const auto& [k, v] : req.headers()) s.headers.append({k, v});
                    s.body = req.body();
                    const StorageReply r = objects_.handle(s);
-                   return QHttpServerResponse(r.contentType, r.body, QHttpServerResponse::StatusCode(r.status));
+                   QHttpServerResponse out(r.contentType, r.body, QHttpServerResponse::StatusCode(r.status));
+                   for (const auto& [name, value] : r.headers) out.setHeader(name, value);
+                   return out;
                });
 }
 

@@ -4,6 +4,7 @@
 
 #include "devserver/devserver.h"
 #include "devserver/executor.h"
+#include "devserver/request_guard.h"
 #include "platform/base/clock.h"
 
 #include <algorithm>
@@ -557,7 +558,7 @@ DemoRows buildDemoRows(int64_t today) {
 std::string firstError(const Json& reply) {
     if (!reply.contains("errors") || !reply["errors"].is_array() || reply["errors"].empty()) return {};
     const Json& e = reply["errors"][0];
-    return e.contains("message") && e["message"].is_string() ? e["message"].get<std::string>() : e.dump();
+    return e.contains("message") && e["message"].is_string() ? e["message"].get<std::string>() : responseText(e);
 }
 
 Json demoQuery(DevServer& server, const std::string& query, const Json& variables, const char* what) {

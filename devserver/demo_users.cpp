@@ -2,6 +2,7 @@
 
 #include "devserver/demo_data.h"
 #include "devserver/devserver.h"
+#include "devserver/request_guard.h"
 #include "platform/cloud/cloud_crypto.h"
 
 #include <QDir>
@@ -15,8 +16,9 @@ namespace kv::devserver {
 
 namespace {
 
+// Random, and within the pool's password rule (upper and lower case and a digit are in the prefix).
 std::string demoUsersPassword() {
-    return "Kv-" + cloud::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding).toStdString();
+    return "Kv1-" + cloud::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding).toStdString();
 }
 
 // Inserts a row by primary key unless it is there.
@@ -25,7 +27,7 @@ void demoUsersEnsureRow(DevServer& server, const std::string& table, const Json&
     if (!r.contains("data") || !r["data"][table + "_by_pk"].is_null()) return;
     r = server.execute("mutation($o: " + table + "_insert_input!) { insert_" + table + "_one(object: $o) { id } }",
                        {{"o", object}});
-    if (r.contains("errors")) throw std::runtime_error("cannot add the demo " + table + " row: " + r["errors"].dump());
+    if (r.contains("errors")) throw std::runtime_error("cannot add the demo " + table + " row: " + responseText(r["errors"]));
 }
 
 } // namespace
@@ -55,7 +57,7 @@ DemoPasswords ensureDemoUsers(DevServer& server, const QString& dataDir) {
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(QByteArray::fromStdString(kept.dump(2) + "\n"));
+        out.write(QByteArray::fromStdString(kept.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
         if (!out.commit()) throw std::runtime_error("cannot write " + path.toStdString());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }

@@ -1,11 +1,12 @@
 #include "devserver/devserver.h"
 
 #include "devserver/auth_routes.h"
+#include "devserver/connection_limits.h"
 #include "devserver/graphql_endpoint.h"
+#include "devserver/owner_only.h"
 #include "devserver/store.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -52,7 +53,7 @@ struct DevServer::Impl {
     void open() {
         std::string path;
         if (!options.dataDir.isEmpty()) {
-            QDir().mkpath(options.dataDir);
+            makeOwnerOnlyFolder(options.dataDir);
             path = QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")).toStdString();
         }
         GraphqlEndpoint::Settings gs;
@@ -74,11 +75,13 @@ struct DevServer::Impl {
         http->route(QStringLiteral("/healthz"), QHttpServerRequest::Method::Get,
                     [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("OK")); });
         installAuth();
-        port = http->listen(QHostAddress::LocalHost, options.port);
-        if (port == 0) {
+        auto* tcp = new LimitedTcpServer(http.get());
+        if (!tcp->listen(QHostAddress::LocalHost, options.port)) {
             http.reset();
             throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
         }
+        http->bind(tcp);
+        port = tcp->serverPort();
     }
 
     void installAuth() {
@@ -87,10 +90,9 @@ struct DevServer::Impl {
         o.clientId = options.audience;
         o.clock = options.clock;
         o.printCodes = options.printCodes;
+        o.maxPending = options.signInPendingLimit;
         QString objects;
         if (!options.dataDir.isEmpty()) {
-            // The folder holds password verifiers, codes and the signing key: owner only.
-            QFile::setPermissions(options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             o.outboxFile = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
             objects = QDir(options.dataDir).filePath(QStringLiteral("objects"));
         }
@@ -114,7 +116,7 @@ DevServer::DevServer(DevServerOptions options) : d(std::make_unique<Impl>()) {
         if (d->options.dataDir.isEmpty()) {
             d->options.signingKey = SigningKey::generate();
         } else {
-            QDir().mkpath(d->options.dataDir);
+            makeOwnerOnlyFolder(d->options.dataDir);
             d->options.signingKey =
                 SigningKey::loadOrCreate(QDir(d->options.dataDir).filePath(QStringLiteral("signing_key.pem")).toStdString());
         }

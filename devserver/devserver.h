@@ -34,6 +34,8 @@ struct DevServerOptions {
     // questions, system templates, feature flags, system settings) the store lacks at start.
     // The program does; tests start with an empty store.
     bool referenceData = false;
+    // Sign-ins, challenges and user names with failed attempts the pool keeps, each.
+    size_t signInPendingLimit = 10000;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own

@@ -7,6 +7,7 @@
 #include "devserver/store_upgrade.h"
 #include "devserver/player_load.h"
 #include "devserver/reference_data.h"
+#include "devserver/user_pool.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -75,11 +76,15 @@ struct GraphqlEndpoint::Impl {
         released.notify_one();
     }
 
-    Json run(const Json& request, const Access& access) {
+    // Runs a request; with the claims of its token, only while the token's session is on.
+    Json run(const Json& request, const Access& access, const Json* claims = nullptr) {
         EndpointConnection* c = acquire();
         Json out;
         try {
-            out = c->executor->execute(request, access);
+            if (claims && !UserPool::sessionCurrent(*c->store, *claims))
+                out = endpointError("Could not verify JWT: the session of the token has ended", "invalid-jwt");
+            else
+                out = c->executor->execute(request, access);
         } catch (const std::exception& e) {
             out = endpointError(std::string("internal error: ") + e.what(), "unexpected");
         } catch (...) {
@@ -104,10 +109,11 @@ struct GraphqlEndpoint::Impl {
         vo.audience = settings.audience;
         Access access;
         AccessError denied;
+        Json claims;
         if (!resolveAccess(*settings.signingKey, vo, endpointHeader(headers, "Authorization"),
-                           endpointHeader(headers, "x-hasura-role"), &access, &denied))
+                           endpointHeader(headers, "x-hasura-role"), &access, &denied, &claims))
             return endpointReply(endpointError(denied.message, denied.code));
-        return endpointReply(run(*request, access));
+        return endpointReply(run(*request, access, access.kind == Access::Kind::anonymous ? nullptr : &claims));
     }
 };
 
@@ -129,7 +135,7 @@ GraphqlEndpoint::GraphqlEndpoint(Settings settings) : d(std::make_unique<Impl>()
             c->store->begin(true);
             upgradeStore(*c->store, Schema::instance());
             for (const auto& sql : Schema::instance().createStatements()) c->store->exec(sql);
-            createOutboxTable(*c->store);
+            UserPool::createTables(*c->store);
             const int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
             if (d->settings.referenceData) seedReferenceData(*c->store, now);
             refreshAllPlayerLoad(*c->store, now);

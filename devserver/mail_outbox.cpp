@@ -1,5 +1,6 @@
 #include "devserver/mail_outbox.h"
 
+#include "devserver/request_guard.h"
 #include "devserver/store.h"
 #include "platform/base/json.h"
 
@@ -27,7 +28,7 @@ void announceOutboxMessage(const OutboxDelivery& delivery, const OutboxMessage& 
         if (f.open(QIODevice::Append)) {
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             Json line = {{"email", m.email}, {"purpose", m.purpose}, {"code", m.code}, {"created_at", m.createdAt}};
-            f.write(QByteArray::fromStdString(line.dump() + "\n"));
+            f.write(QByteArray::fromStdString(responseText(line) + "\n"));
         }
     }
     if (delivery.print) {
@@ -44,12 +45,6 @@ std::vector<OutboxMessage> readOutbox(Store& store) {
     for (const auto& r : store.query("SELECT email, purpose, code, created_at FROM auth_outbox ORDER BY id", {}).rows)
         out.push_back({r[0].s, r[1].s, r[2].s, r[3].i});
     return out;
-}
-
-int64_t outboxCountSince(Store& store, const std::string& email, int64_t since) {
-    auto r = store.query("SELECT COUNT(*) FROM auth_outbox WHERE email = ? AND created_at > ?",
-                         {SqlValue::text(email), SqlValue::integer(since)});
-    return r.rows.empty() ? 0 : r.rows[0][0].i;
 }
 
 } // namespace kv::devserver

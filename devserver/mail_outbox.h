@@ -13,8 +13,8 @@ class Store;
 
 struct OutboxMessage {
     std::string email;
-    std::string purpose; // "sign_up", "forgot_password", "account_exists", "account_invitation"
-    std::string code;    // the code, or the link of an invitation; empty for a notice
+    std::string purpose; // "sign_up", "forgot_password", "sign_in", "account_invitation"
+    std::string code;    // the code, or the link of an invitation
     int64_t createdAt = 0;
 };
 
@@ -30,7 +30,5 @@ void recordOutboxMessage(Store& store, const OutboxMessage& message);
 // The file line and the printed line of a recorded message.
 void announceOutboxMessage(const OutboxDelivery& delivery, const OutboxMessage& message);
 std::vector<OutboxMessage> readOutbox(Store& store);
-// Messages to an address since a time (seconds).
-int64_t outboxCountSince(Store& store, const std::string& email, int64_t since);
 
 } // namespace kv::devserver

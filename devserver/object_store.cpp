@@ -1,14 +1,18 @@
 #include "devserver/object_store.h"
 
+#include "devserver/owner_only.h"
+#include "devserver/store.h"
 #include "devserver/user_pool.h"
 #include "platform/cloud/cloud_crypto.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/cloud/sigv4.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -58,15 +62,54 @@ struct StorageIdentity {
     QString identityId;
 };
 
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
+QByteArray storageHttpDate(const QDateTime& t) {
+    return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+QByteArray storageEtag(const QByteArray& body) {
+    return '"' + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + '"';
+}
+
+// What is kept of an object besides its bytes.
+struct StorageMeta {
+    QByteArray contentType = "application/octet-stream";
+    QByteArray etag;
+    QDateTime modified;
+};
+
 } // namespace
 
 struct ObjectStore::Impl {
     QString folder;
     std::unique_ptr<QTemporaryDir> temp;
+    Store& store;
     UserPool& pool;
     QString prefix;
 
-    Impl(UserPool& p) : pool(p) {}
+    Impl(Store& s, UserPool& p) : store(s), pool(p) {}
+
+    // The kept metadata of an object; an object stored before it was kept gets its ETag from its
+    // bytes and its time from its file.
+    StorageMeta metaOf(const QString& path, const QString& file, const QByteArray* body) {
+        StorageMeta m;
+        auto r = store.query("SELECT content_type, etag, modified_at FROM storage_objects WHERE path = ?",
+                             {SqlValue::text(path.toStdString())});
+        if (!r.rows.empty()) {
+            m.contentType = QByteArray::fromStdString(r.rows[0][0].s);
+            m.etag = QByteArray::fromStdString(r.rows[0][1].s);
+            m.modified = QDateTime::fromSecsSinceEpoch(r.rows[0][2].i, Qt::UTC);
+            return m;
+        }
+        m.modified = QFileInfo(file).lastModified();
+        if (body) {
+            m.etag = storageEtag(*body);
+        } else {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly)) m.etag = storageEtag(f.readAll());
+        }
+        return m;
+    }
 
     // Checks the signature; the identity on success, an error reply otherwise.
     std::optional<StorageReply> authenticate(const StorageRequest& req, StorageIdentity* who) {
@@ -173,15 +216,18 @@ struct ObjectStore::Impl {
         if (!validKey(key)) return storageError(400, "InvalidArgument", "The object key is not valid.");
         StorageIdentity who;
         if (auto denied = authenticate(req, &who)) return *denied;
-        const QString file = QDir(folder).filePath(bucket + QLatin1Char('/') + key);
+        const QString path = bucket + QLatin1Char('/') + key;
+        const QString file = QDir(folder).filePath(path);
         if (req.method == "GET" || req.method == "HEAD") {
             if (!mayRead(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
             QFile f(file);
             if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
                 return storageError(404, "NoSuchKey", "The specified key does not exist.");
             StorageReply r;
-            r.contentType = "application/octet-stream";
             if (req.method == "GET") r.body = f.readAll();
+            const StorageMeta m = metaOf(path, file, req.method == "GET" ? &r.body : nullptr);
+            r.contentType = m.contentType;
+            r.headers = {{"ETag", m.etag}, {"Last-Modified", storageHttpDate(m.modified)}};
             return r;
         }
         if (req.method == "PUT") {
@@ -189,18 +235,28 @@ struct ObjectStore::Impl {
             // no one overwrites what another stored there.
             const bool newPublic = isPublic(key) && !QFileInfo::exists(file);
             if (!mayWrite(key, who.identityId) && !newPublic) return storageError(403, "AccessDenied", "Access Denied");
-            if (!QDir().mkpath(QFileInfo(file).path()))
+            if (!makeOwnerOnlyFolder(QFileInfo(file).path()))
                 return storageError(409, "InvalidArgument", "The object key conflicts with another object.");
+            QByteArray type = storageHeader(req, "content-type");
+            if (type.isEmpty()) type = "application/octet-stream";
+            const QByteArray etag = storageEtag(req.body);
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(req.body) != req.body.size() || !out.commit())
+            const bool opened = out.open(QIODevice::WriteOnly);
+            if (opened) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (!opened || out.write(req.body) != req.body.size() || !out.commit())
                 return storageError(500, "InternalError", "The object could not be written.");
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            store.query("INSERT OR REPLACE INTO storage_objects (path, content_type, etag, modified_at) VALUES (?, ?, ?, ?)",
+                        {SqlValue::text(path.toStdString()), SqlValue::text(type.toStdString()),
+                         SqlValue::text(etag.toStdString()), SqlValue::integer(pool.now())});
             StorageReply r;
-            r.body.clear();
+            r.headers = {{"ETag", etag}};
             return r;
         }
         if (req.method == "DELETE") {
             if (!mayWrite(key, who.identityId)) return storageError(403, "AccessDenied", "Access Denied");
             if (QFileInfo(file).isFile()) QFile::remove(file);
+            store.query("DELETE FROM storage_objects WHERE path = ?", {SqlValue::text(path.toStdString())});
             StorageReply r;
             r.status = 204;
             return r;
@@ -209,16 +265,18 @@ struct ObjectStore::Impl {
     }
 };
 
-ObjectStore::ObjectStore(const QString& folder, UserPool& pool, QString prefix) : d(std::make_unique<Impl>(pool)) {
+ObjectStore::ObjectStore(const QString& folder, Store& store, UserPool& pool, QString prefix)
+    : d(std::make_unique<Impl>(store, pool)) {
     d->prefix = std::move(prefix);
     if (folder.isEmpty()) {
         d->temp = std::make_unique<QTemporaryDir>();
         d->folder = d->temp->path();
     } else {
         d->folder = folder;
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        makeOwnerOnlyFolder(folder);
     }
+    store.exec("CREATE TABLE IF NOT EXISTS storage_objects (path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
+               " etag TEXT NOT NULL, modified_at INTEGER NOT NULL)");
 }
 
 ObjectStore::~ObjectStore() = default;

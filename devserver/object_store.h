@@ -2,8 +2,9 @@
 // Object storage of the local backend, path-style: /storage/<bucket>/<key>. Requests are signed
 // with Signature Version 4 by identity-pool credentials (header or presigned query). A user
 // writes only under "protected/<identity id>/" and "private/<identity id>/", and new objects
-// under "public/" (never replacing one); any signed-in identity reads "public/" and "protected/". Objects are files under the store's folder,
-// written atomically.
+// under "public/" (never replacing one); any signed-in identity reads "public/" and "protected/".
+// Objects are owner-only files under the store's folder, written atomically; their content type,
+// ETag and time are kept in the store.
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +15,7 @@
 
 namespace kv::devserver {
 
+class Store;
 class UserPool;
 
 struct StorageRequest {
@@ -28,12 +30,14 @@ struct StorageReply {
     int status = 200;
     QByteArray contentType = "application/xml";
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // besides the content type
 };
 
 class ObjectStore {
 public:
     // folder: where objects live; empty: a private temporary folder removed with the store.
-    ObjectStore(const QString& folder, UserPool& pool, QString prefix = QStringLiteral("/storage"));
+    // store: where the objects' content types and ETags are kept (its table is made when missing).
+    ObjectStore(const QString& folder, Store& store, UserPool& pool, QString prefix = QStringLiteral("/storage"));
     ~ObjectStore();
 
     StorageReply handle(const StorageRequest& request);

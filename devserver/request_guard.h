@@ -11,8 +11,18 @@
 
 namespace kv::devserver {
 
-// Largest request body the server reads.
+// Largest request body the server reads: GraphQL requests.
 inline constexpr size_t kMaxRequestBody = 4 * 1024 * 1024;
+// User-pool and identity-pool requests (POST /).
+inline constexpr size_t kMaxPoolRequestBody = 64 * 1024;
+// One stored object (PUT /storage/...): a raw GPS recording at 10 Hz takes about 3 MB an hour
+// compressed, so a whole day's fits.
+inline constexpr size_t kMaxObjectBody = 128 * 1024 * 1024;
+// Any other request.
+inline constexpr size_t kMaxOtherRequestBody = 64 * 1024;
+// The request line and header lines of one request, in bytes and in lines.
+inline constexpr size_t kMaxRequestHeaderBytes = 16 * 1024;
+inline constexpr int kMaxRequestHeaderCount = 64;
 // Deepest nesting of arrays and objects a request body may have.
 inline constexpr int kMaxRequestDepth = 64;
 

@@ -4,6 +4,10 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kv::devserver {
 
 namespace {
@@ -31,6 +35,14 @@ void storeLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, boo
 
 // Called by SQLite every few thousand steps of a statement: non-zero interrupts it.
 int storeProgress(void* store) { return static_cast<const Store*>(store)->pastDeadline() ? 1 : 0; }
+
+// The store's file is made owner-only before SQLite opens it; its WAL and shared-memory files
+// take the same mode from it. Files left readable by an earlier version are closed up too.
+void storeMakeOwnerOnly(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::chmod((path + suffix).c_str(), 0600);
+}
 
 } // namespace
 
@@ -81,6 +93,7 @@ std::optional<bool> likeMatchBounded(const std::string& valueText, const std::st
 }
 
 Store::Store(const std::string& path) {
+    if (!path.empty()) storeMakeOwnerOnly(path);
     int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -25,21 +25,38 @@ struct HttpReply {
     Json body;
 };
 
-// POSTs to the server and waits for the answer (the server runs its own thread).
+// Waits for a reply to finish (the server runs its own thread), at most timeoutMs.
+inline QNetworkReply* waitForReply(QNetworkReply* reply, int timeoutMs = 20000) {
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply;
+}
+
+// POSTs to the server and waits for the answer.
 inline HttpReply postRaw(QNetworkAccessManager& nam, const QString& url, const QByteArray& body,
                          const std::string& token = {}, const std::string& role = {}) {
     QNetworkRequest req{QUrl(url)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.empty()) req.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + token));
     if (!role.empty()) req.setRawHeader("x-hasura-role", QByteArray::fromStdString(role));
-    QNetworkReply* reply = nam.post(req, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
+    QNetworkReply* reply = waitForReply(nam.post(req, body));
     HttpReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    return out;
+}
+
+// POSTs a pool or identity operation (the X-Amz-Target header names it) to the server at base.
+inline HttpReply amzPost(QNetworkAccessManager& nam, const QString& base, const std::string& target, const QByteArray& body) {
+    QNetworkRequest req{QUrl(base + "/")};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
+    req.setRawHeader("X-Amz-Target", QByteArray::fromStdString(target));
+    QNetworkReply* reply = waitForReply(nam.post(req, body), 60000);
+    HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  Json::parse(reply->readAll().toStdString(), nullptr, false)};
     reply->deleteLater();
     return out;
 }
@@ -106,7 +123,7 @@ protected:
                  {{"plugins",
                    {{"awsCognitoAuthPlugin",
                      {{"CredentialsProvider",
-                       {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
+                       {{"CognitoIdentity", {{"Default", {{"PoolId", kLocalIdentityPoolId}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}},
                       {"CognitoUserPool",
                        {{"Default",
                          {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
@@ -117,18 +134,7 @@ protected:
 
     // A user-pool operation ("InitiateAuth", ...) over HTTP.
     HttpReply poolCall(const std::string& operation, const Json& body) {
-        QNetworkRequest req{QUrl(server->baseUrl() + "/")};
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
-        req.setRawHeader("X-Amz-Target", QByteArray::fromStdString("AWSCognitoIdentityProviderService." + operation));
-        QNetworkReply* reply = nam.post(req, QByteArray::fromStdString(body.dump()));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      Json::parse(reply->readAll().toStdString(), nullptr, false)};
-        reply->deleteLater();
-        return out;
+        return amzPost(nam, server->baseUrl(), "AWSCognitoIdentityProviderService." + operation, QByteArray::fromStdString(body.dump()));
     }
     HttpReply signIn(const std::string& email, const std::string& password) {
         return poolCall("InitiateAuth", {{"AuthFlow", "USER_PASSWORD_AUTH"}, {"ClientId", server->options().audience},

@@ -1,5 +1,7 @@
 #include "devserver/token.h"
 
+#include "devserver/request_guard.h"
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -178,7 +180,7 @@ bool SigningKey::verify(std::string_view data, std::string_view signature) const
 
 std::string mintToken(const SigningKey& key, const Json& claims) {
     Json header = {{"alg", "RS256"}, {"typ", "JWT"}, {"kid", key.keyId()}};
-    std::string input = base64UrlEncode(header.dump()) + "." + base64UrlEncode(claims.dump());
+    std::string input = base64UrlEncode(responseText(header)) + "." + base64UrlEncode(responseText(claims));
     return input + "." + base64UrlEncode(key.sign(input));
 }
 
@@ -195,10 +197,13 @@ std::optional<Json> verifyToken(const SigningKey& key, std::string_view token, c
     auto payload = base64UrlDecode(token.substr(a + 1, b - a - 1));
     auto sig = base64UrlDecode(token.substr(b + 1));
     if (!header || !payload || !sig) return fail("JWSError CompactDecodeError");
-    Json h = Json::parse(*header, nullptr, false);
-    Json c = Json::parse(*payload, nullptr, false);
-    if (!h.is_object() || !c.is_object()) return fail("JWSError CompactDecodeError");
-    if (!h.contains("alg") || h["alg"] != "RS256") return fail("JWSError JWSInvalidAlgorithm");
+    const std::optional<Json> h = parseRequestJson(*header, kMaxRequestDepth, nullptr);
+    const std::optional<Json> parsed = parseRequestJson(*payload, kMaxRequestDepth, nullptr);
+    if (!h || !parsed || !h->is_object() || !parsed->is_object()) return fail("JWSError CompactDecodeError");
+    const Json& c = *parsed;
+    if (!h->contains("alg") || (*h)["alg"] != "RS256") return fail("JWSError JWSInvalidAlgorithm");
+    // Only the one key of the JWKS document signs; a token naming another key (or none) is refused.
+    if (!h->contains("kid") || (*h)["kid"] != key.keyId()) return fail("JWSError JWSInvalidKeyId");
     if (!key.verify(token.substr(0, b), *sig)) return fail("JWSError JWSInvalidSignature");
     int64_t now = o.nowSeconds ? o.nowSeconds : nowSeconds();
     if (!c.contains("exp") || !c["exp"].is_number()) return fail("JWTClaimsSetDecodeError missing exp");

@@ -69,9 +69,38 @@ Json poolDelivery(const std::string& email) {
     return {{"CodeDeliveryDetails", {{"Destination", poolMask(email)}, {"DeliveryMedium", "EMAIL"}, {"AttributeName", "email"}}}};
 }
 
-bool poolValidPassword(const std::string& p) {
-    const QString q = QString::fromStdString(p);
-    return q.size() >= 8 && q.size() <= 256 && !q.trimmed().isEmpty();
+// The pool's password policy, the rule the pages show: 8 to 256 characters with an upper-case
+// letter, a lower-case letter and a digit.
+void poolCheckPassword(const std::string& p) {
+    const qsizetype length = QString::fromStdString(p).toUcs4().size();
+    const auto has = [&](char lo, char hi) { return std::any_of(p.begin(), p.end(), [&](char c) { return c >= lo && c <= hi; }); };
+    const char* problem = nullptr;
+    if (length < 8) problem = "Password not long enough";
+    else if (length > 256) problem = "Password too long";
+    else if (!has('A', 'Z')) problem = "Password must have uppercase characters";
+    else if (!has('a', 'z')) problem = "Password must have lowercase characters";
+    else if (!has('0', '9')) problem = "Password must have numeric characters";
+    if (problem) poolFail("InvalidPasswordException", std::string("Password did not conform with policy: ") + problem);
+}
+
+// Longest user name looked up or remembered: no address is longer.
+constexpr size_t kPoolMaxName = 256;
+// Longest SRP_A taken, in hex digits (the group's values have 768).
+constexpr size_t kPoolMaxSrpA = 1024;
+
+bool poolHexDigits(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// 32 hex digits written as a version-4 UUID.
+std::string poolUuidForm(std::string hex) {
+    hex[12] = '4';
+    hex[16] = "89ab"[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+int64_t poolEpochClaim(const Json& claims) {
+    return claims.contains("epoch") && claims["epoch"].is_number_integer() ? claims["epoch"].get<int64_t>() : 0;
 }
 
 bool poolValidEmail(const std::string& e) {
@@ -103,6 +132,7 @@ struct PoolSrpSession {
     std::shared_ptr<cloud::SrpServer> server;
     std::string clientA;
     int64_t expiresAt = 0;
+    uint64_t added = 0; // order of arrival, among entries that expire together
 };
 
 // A new six-digit code for a user and purpose (replacing an earlier one); stored hashed.
@@ -121,12 +151,44 @@ struct PoolChallenge {
     std::string sub;
     std::string name;
     int64_t expiresAt = 0;
+    uint64_t added = 0;
 };
 
 struct PoolFailures {
     int count = 0;
     int64_t lockedUntil = 0;
+    int64_t lastFailure = 0;
+    uint64_t added = 0;
 };
+
+// Failed attempts older than this are forgotten (seconds); a lock-out lasts as long.
+constexpr int64_t kPoolFailureWindow = 900;
+
+// Removes the entry that expires first (of those, the oldest) when the map holds `limit` entries.
+template <typename Map, typename Expiry>
+void poolMakeRoom(Map& map, size_t limit, Expiry expiry) {
+    if (map.empty() || map.size() < limit) return;
+    auto first = map.begin();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (expiry(it->second) < expiry(first->second)) first = it;
+    map.erase(first);
+}
+
+// Whether the session of a token is still on: its refresh token (when it has one) is not
+// revoked, and its epoch (the session's, else the token's own) is the user's. Tokens of users
+// the pool does not hold (seeded in tests) are not the pool's to end.
+bool poolSessionCurrent(Store& store, const std::string& sub, const std::string& originJti, int64_t tokenEpoch) {
+    auto user = store.query("SELECT token_epoch FROM auth_users WHERE sub = ?", {SqlValue::text(sub)});
+    if (user.rows.empty()) return true;
+    int64_t epoch = tokenEpoch;
+    if (!originJti.empty()) {
+        auto r = store.query("SELECT revoked, epoch FROM auth_refresh_tokens WHERE jti = ? AND sub = ?",
+                             {SqlValue::text(originJti), SqlValue::text(sub)});
+        if (r.rows.empty() || r.rows[0][0].i != 0) return false;
+        if (r.rows[0][1].kind == SqlValue::Kind::integer) epoch = r.rows[0][1].i;
+    }
+    return epoch == user.rows[0][0].i;
+}
 
 } // namespace
 
@@ -137,8 +199,25 @@ struct UserPool::Impl {
     std::map<std::string, PoolSrpSession> srp;         // by secret block
     std::map<std::string, PoolChallenge> challenges;   // by session
     std::map<std::string, PoolFailures> failures;      // by user name, known or not
+    std::string fakeSecret;                            // derives what unknown users are answered
+    uint64_t arrivals = 0;                             // entries added to the maps above
 
-    Impl(Store& s, const SigningKey& k, UserPoolOptions opts) : store(s), key(k), o(std::move(opts)) {}
+    Impl(Store& s, const SigningKey& k, UserPoolOptions opts) : store(s), key(k), o(std::move(opts)) {
+        // Stable across restarts with the same key, and known to no client.
+        fakeSecret = poolHash(key.sign("korvane unknown users"));
+    }
+
+    // What an unknown user name is answered in place of an account's id and salt: the same at
+    // every attempt, and in the same form as a real account's.
+    std::string fakeSub(const std::string& name) const { return poolUuidForm(poolHash(fakeSecret + ":sub:" + name).substr(0, 32)); }
+    std::string fakeSalt(const std::string& name) const { return poolHash(fakeSecret + ":salt:" + name).substr(0, 32); }
+    PoolUser fakeUser(const std::string& name) const {
+        PoolUser u;
+        u.sub = fakeSub(name);
+        u.salt = fakeSalt(name);
+        u.verifier = poolHex(cloud::randomBytes(384)); // as long as a real one
+        return u;
+    }
 
     int64_t now() const { return o.clock ? o.clock() : QDateTime::currentSecsSinceEpoch(); }
     std::string poolName() const { return cloud::srpPoolName(QString::fromStdString(o.userPoolId)).toStdString(); }
@@ -154,7 +233,10 @@ struct UserPool::Impl {
         return PoolUser{x[0].s, x[1].s, x[2].s, x[3].s, x[4].s, x[5].s, x[6].i};
     }
 
-    std::optional<PoolUser> userByName(const std::string& name) { return userBy("username", poolLower(poolTrim(name))); }
+    std::optional<PoolUser> userByName(const std::string& name) {
+        if (name.size() > kPoolMaxName) return std::nullopt;
+        return userBy("username", poolLower(poolTrim(name)));
+    }
 
     void checkClient(const Json& body) {
         if (poolText(body, "ClientId") != o.clientId) poolFail("ResourceNotFoundException", "User pool client does not exist.");
@@ -168,10 +250,23 @@ struct UserPool::Impl {
         announceOutboxMessage({o.outboxFile, o.printCodes}, m);
     }
 
-    void sendCode(const PoolUser& u, const std::string& purpose, int64_t lifetime) {
-        if (outboxCountSince(store, u.email, now() - 3600) >= maxCodesPerHour)
+    // Counts a request for a code to an address whether or not it has an account, and refuses
+    // past the hourly limit, so the limit tells nobody which addresses exist.
+    void countCodeRequest(const std::string& address) {
+        q("DELETE FROM auth_code_requests WHERE requested_at <= ?", {SqlValue::integer(now() - 3600)});
+        auto r = q("SELECT COUNT(*) FROM auth_code_requests WHERE address = ?", {SqlValue::text(address)});
+        if (!r.rows.empty() && r.rows[0][0].i >= maxCodesPerHour)
             poolFail("LimitExceededException", "Attempt limit exceeded, please try after some time.");
+        q("INSERT INTO auth_code_requests (address, requested_at) VALUES (?, ?)", {SqlValue::text(address), SqlValue::integer(now())});
+    }
+
+    void deliverCode(const PoolUser& u, const std::string& purpose, int64_t lifetime) {
         deliver(u.email, purpose, poolNewCode(store, u.sub, purpose, now() + lifetime));
+    }
+
+    void sendCode(const PoolUser& u, const std::string& purpose, int64_t lifetime) {
+        countCodeRequest(u.username);
+        deliverCode(u, purpose, lifetime);
     }
 
     // The code is used up when it matches; wrong, expired, used-up and unknown all fail alike.
@@ -219,11 +314,29 @@ struct UserPool::Impl {
             poolFail("NotAuthorizedException", "Password attempts exceeded");
     }
 
+    // A failed attempt, counted per user name, known or not. Names no account can have are not
+    // remembered; entries past their window go, and a full map gives up its oldest entry.
     [[noreturn]] void failSignIn(const std::string& username) {
-        PoolFailures& f = failures[poolLower(poolTrim(username))];
-        if (++f.count >= maxFailedSignIns) {
-            f.count = 0;
-            f.lockedUntil = now() + 900;
+        const std::string name = poolLower(poolTrim(username));
+        if (name.size() <= kPoolMaxName) {
+            const int64_t t = now();
+            auto it = failures.find(name);
+            if (it == failures.end()) {
+                if (failures.size() >= o.maxPending) {
+                    for (auto f = failures.begin(); f != failures.end();)
+                        f = f->second.lockedUntil <= t && f->second.lastFailure + kPoolFailureWindow <= t ? failures.erase(f) : std::next(f);
+                    poolMakeRoom(failures, o.maxPending,
+                                 [](const PoolFailures& f) { return std::pair(std::max(f.lockedUntil, f.lastFailure), f.added); });
+                }
+                it = failures.emplace(name, PoolFailures{0, 0, 0, ++arrivals}).first;
+            }
+            PoolFailures& f = it->second;
+            if (f.lastFailure + kPoolFailureWindow <= t) f.count = 0;
+            f.lastFailure = t;
+            if (++f.count >= maxFailedSignIns) {
+                f.count = 0;
+                f.lockedUntil = t + kPoolFailureWindow;
+            }
         }
         poolFail("NotAuthorizedException", poolBadCredentials);
     }
@@ -263,7 +376,7 @@ struct UserPool::Impl {
         Json id = {{"sub", u.sub}, {"iss", o.issuer}, {"aud", o.clientId}, {"token_use", "id"},
                    {"cognito:username", u.sub}, {"email", email}, {"email_verified", true},
                    {"custom:role_name", role}, {"auth_time", t}, {"iat", t}, {"exp", t + 3600},
-                   {"jti", uuidV4().toStdString()}, {"origin_jti", refreshJti}};
+                   {"jti", uuidV4().toStdString()}, {"origin_jti", refreshJti}, {"epoch", u.tokenEpoch}};
         if (!name.empty()) id["name"] = name;
         id["https://hasura.io/jwt/claims"] = hasura;
         Json access = {{"sub", u.sub}, {"iss", o.issuer}, {"client_id", o.clientId}, {"token_use", "access"},
@@ -275,8 +388,9 @@ struct UserPool::Impl {
         if (withRefresh) {
             Json refresh = {{"sub", u.sub}, {"iss", o.issuer}, {"client_id", o.clientId}, {"token_use", "refresh"},
                             {"iat", t}, {"exp", t + 30 * 24 * 3600}, {"jti", refreshJti}, {"epoch", u.tokenEpoch}};
-            q("INSERT INTO auth_refresh_tokens (jti, sub, expires_at, revoked) VALUES (?, ?, ?, 0)",
-              {SqlValue::text(refreshJti), SqlValue::text(u.sub), SqlValue::integer(t + 30 * 24 * 3600)});
+            q("INSERT INTO auth_refresh_tokens (jti, sub, expires_at, revoked, epoch) VALUES (?, ?, ?, 0, ?)",
+              {SqlValue::text(refreshJti), SqlValue::text(u.sub), SqlValue::integer(t + 30 * 24 * 3600),
+               SqlValue::integer(u.tokenEpoch)});
             result["RefreshToken"] = mintToken(key, refresh);
         }
         q("UPDATE \"user\" SET last_sign_in_at = ? WHERE id = ?",
@@ -290,31 +404,43 @@ struct UserPool::Impl {
         return issue(u, uuidV4().toStdString(), true);
     }
 
+    // The claims of a token of this pool and this app client: an ID token names the client as
+    // its audience, access and refresh tokens as their client_id.
     std::optional<Json> verify(const std::string& token, const char* use) {
         VerifyOptions vo;
         vo.issuer = o.issuer;
         vo.nowSeconds = now();
         vo.leewaySeconds = 0;
+        const bool id = std::string(use) == "id";
+        if (id) vo.audience = o.clientId;
         auto c = verifyToken(key, token, vo, nullptr);
-        if (!c || poolText(*c, "token_use") != use) return std::nullopt;
+        if (!c || poolText(*c, "token_use") != use || (!id && poolText(*c, "client_id") != o.clientId)) return std::nullopt;
         return c;
     }
 
-    bool refreshRevoked(const std::string& jti) {
-        auto r = q("SELECT revoked FROM auth_refresh_tokens WHERE jti = ?", {SqlValue::text(jti)});
-        return r.rows.empty() || r.rows[0][0].i != 0;
+    // The confirmed user of a token whose session is still on.
+    std::optional<PoolUser> currentUser(const Json& claims, const std::string& session) {
+        auto u = userBy("sub", poolText(claims, "sub"));
+        if (!u || u->status != "CONFIRMED" || !poolSessionCurrent(store, u->sub, session, poolEpochClaim(claims))) return std::nullopt;
+        return u;
     }
 
     // The user of a valid, unrevoked access token.
     PoolUser accessUser(const Json& body) {
         auto c = verify(poolText(body, "AccessToken"), "access");
         if (!c) poolFail("NotAuthorizedException", "Invalid Access Token");
-        auto u = userBy("sub", poolText(*c, "sub"));
-        const std::string origin = poolText(*c, "origin_jti");
-        if (!u || u->status != "CONFIRMED" || (*c)["epoch"].get<int64_t>() != u->tokenEpoch ||
-            (!origin.empty() && refreshRevoked(origin)))
-            poolFail("NotAuthorizedException", "Access Token has been revoked");
+        auto u = currentUser(*c, poolText(*c, "origin_jti"));
+        if (!u) poolFail("NotAuthorizedException", "Access Token has been revoked");
         return *u;
+    }
+
+    // A new password ends every earlier session: the epoch moves on and refresh tokens are
+    // revoked, except the session that made the change (keep), which goes on in the new epoch.
+    void endSessions(const std::string& sub, const std::string& keep = {}) {
+        q("UPDATE auth_users SET token_epoch = token_epoch + 1 WHERE sub = ?", {SqlValue::text(sub)});
+        q("UPDATE auth_refresh_tokens SET revoked = 1 WHERE sub = ? AND jti <> ?", {SqlValue::text(sub), SqlValue::text(keep)});
+        q("UPDATE auth_refresh_tokens SET epoch = (SELECT token_epoch FROM auth_users WHERE sub = ?) WHERE sub = ? AND jti = ?",
+          {SqlValue::text(sub), SqlValue::text(sub), SqlValue::text(keep)});
     }
 
     // ---- operations ----
@@ -324,27 +450,14 @@ struct UserPool::Impl {
         const std::string email = poolLower(poolTrim(poolText(body, "Username")));
         const std::string password = poolText(body, "Password");
         if (!poolValidEmail(email)) poolFail("InvalidParameterException", "Username should be an email.");
-        if (!poolValidPassword(password))
-            poolFail("InvalidPasswordException", "Password did not conform with policy: Password not long enough");
+        poolCheckPassword(password);
         std::string name;
         if (body.contains("UserAttributes") && body["UserAttributes"].is_array())
             for (const auto& a : body["UserAttributes"])
                 if (poolText(a, "Name") == "name") name = poolTrim(poolText(a, "Value"));
-        if (auto existing = userByName(email)) {
-            if (existing->status == "UNCONFIRMED") {
-                // A second sign-up of an unconfirmed address takes the new password and sends a new code.
-                setPassword(existing->sub, password);
-                sendCode(*existing, "sign_up", 24 * 3600);
-                Json r = {{"UserConfirmed", false}, {"UserSub", existing->sub}};
-                r.update(poolDelivery(email));
-                return r;
-            }
-            // Answered like a new sign-up, so the answer tells nobody which addresses have accounts.
-            deliver(email, "account_exists", "");
-            Json r = {{"UserConfirmed", false}, {"UserSub", uuidV4().toStdString()}};
-            r.update(poolDelivery(email));
-            return r;
-        }
+        // A registered address, confirmed or not, keeps its password: its owner may ask for a
+        // new code or a password reset instead.
+        if (userByName(email)) poolFail("UsernameExistsException", "An account with the given email already exists.");
         PoolUser u;
         u.sub = uuidV4().toStdString();
         u.username = email;
@@ -379,59 +492,66 @@ struct UserPool::Impl {
         return Json::object();
     }
 
+    // The user name of a request for a code; one no address can be is refused.
+    std::string codeAddress(const Json& body) {
+        const std::string name = poolLower(poolTrim(poolText(body, "Username")));
+        if (name.empty() || name.size() > kPoolMaxName) poolFail("InvalidParameterException", "The user name is not valid.");
+        return name;
+    }
+
     Json resendCode(const Json& body) {
         checkClient(body);
-        const std::string name = poolLower(poolTrim(poolText(body, "Username")));
+        const std::string name = codeAddress(body);
+        countCodeRequest(name);
         auto u = userByName(name);
-        if (u && u->status == "UNCONFIRMED") sendCode(*u, "sign_up", 24 * 3600);
+        if (u && u->status == "UNCONFIRMED") deliverCode(*u, "sign_up", 24 * 3600);
         return poolDelivery(u ? u->email : name);
     }
 
     Json initiateAuth(const Json& body) {
         checkClient(body);
         const std::string flow = poolText(body, "AuthFlow");
-        const Json params = body.value("AuthParameters", Json::object());
+        static const Json none = Json::object();
+        const Json& params = body.contains("AuthParameters") ? body["AuthParameters"] : none;
         if (flow == "REFRESH_TOKEN_AUTH" || flow == "REFRESH_TOKEN") {
             auto c = verify(poolText(params, "REFRESH_TOKEN"), "refresh");
-            if (!c || refreshRevoked(poolText(*c, "jti"))) poolFail("NotAuthorizedException", "Invalid Refresh Token");
-            auto u = userBy("sub", poolText(*c, "sub"));
-            if (!u || u->status != "CONFIRMED" || (*c)["epoch"].get<int64_t>() != u->tokenEpoch)
-                poolFail("NotAuthorizedException", "Refresh Token has been revoked");
+            if (!c) poolFail("NotAuthorizedException", "Invalid Refresh Token");
+            auto u = currentUser(*c, poolText(*c, "jti"));
+            if (!u) poolFail("NotAuthorizedException", "Refresh Token has been revoked");
             return issue(*u, poolText(*c, "jti"), false);
         }
         const std::string username = poolText(params, "USERNAME");
         checkNotLocked(username);
         if (flow == "USER_PASSWORD_AUTH") {
+            // An unknown user's password is checked against a made-up verifier, at the same cost.
             auto u = userByName(username);
-            if (!u || !passwordMatches(*u, poolText(params, "PASSWORD"))) failSignIn(username);
+            const PoolUser checked = u ? *u : fakeUser(poolLower(poolTrim(username)));
+            if (!passwordMatches(checked, poolText(params, "PASSWORD")) || !u) failSignIn(username);
             return afterPassword(*u);
         }
         if (flow == "USER_SRP_AUTH") {
             const std::string a = poolText(params, "SRP_A");
+            if (a.empty() || a.size() > kPoolMaxSrpA || !poolHexDigits(a))
+                poolFail("InvalidParameterException", "SRP_A is not a valid value.");
             auto u = userByName(username);
             PoolSrpSession s;
             s.known = u.has_value();
             s.username = poolLower(poolTrim(username));
             s.clientA = a;
             s.expiresAt = now() + 300;
-            std::string salt, sub;
-            if (u) {
-                s.sub = u->sub;
-                salt = u->salt;
-                sub = u->sub;
-                s.server = std::make_shared<cloud::SrpServer>(QByteArray::fromStdString(u->verifier));
-            } else {
-                // An unknown user gets a challenge like any other and fails at the proof.
-                sub = poolHash("unknown:" + s.username).substr(0, 32);
-                salt = poolHash("salt:" + s.username + key.keyId()).substr(0, 32);
-                s.server = std::make_shared<cloud::SrpServer>(poolHex(cloud::randomBytes(64)).c_str());
-            }
+            // An unknown user gets a challenge like any other, with an id and salt of the same
+            // form that stay the same at every attempt, and fails at the proof.
+            const PoolUser user = u ? *u : fakeUser(s.username);
+            s.sub = user.sub;
+            s.server = std::make_shared<cloud::SrpServer>(QByteArray::fromStdString(user.verifier));
             const std::string block = cloud::randomBytes(64).toBase64().toStdString();
             Json out = {{"ChallengeName", "PASSWORD_VERIFIER"},
                         {"ChallengeParameters",
-                         {{"SALT", salt}, {"SECRET_BLOCK", block}, {"SRP_B", s.server->largeBHex().toStdString()},
-                          {"USERNAME", sub}, {"USER_ID_FOR_SRP", sub}}}};
+                         {{"SALT", user.salt}, {"SECRET_BLOCK", block}, {"SRP_B", s.server->largeBHex().toStdString()},
+                          {"USERNAME", user.sub}, {"USER_ID_FOR_SRP", user.sub}}}};
             pruneSessions();
+            poolMakeRoom(srp, o.maxPending, [](const PoolSrpSession& x) { return std::pair(x.expiresAt, x.added); });
+            s.added = ++arrivals;
             srp[block] = std::move(s);
             return out;
         }
@@ -444,7 +564,7 @@ struct UserPool::Impl {
         if (u.status == "FORCE_CHANGE_PASSWORD") {
             failures.erase(u.username);
             const std::string session = poolRandomToken(48);
-            challenges[session] = {u.sub, "NEW_PASSWORD_REQUIRED", now() + 180};
+            addChallenge(session, {u.sub, "NEW_PASSWORD_REQUIRED", now() + 180, 0});
             return {{"ChallengeName", "NEW_PASSWORD_REQUIRED"},
                     {"Session", session},
                     {"ChallengeParameters", {{"USER_ID_FOR_SRP", u.sub}, {"requiredAttributes", "[]"}, {"userAttributes", "{}"}}}};
@@ -453,12 +573,19 @@ struct UserPool::Impl {
             failures.erase(u.username);
             sendCode(u, "sign_in", 180);
             const std::string session = poolRandomToken(48);
-            challenges[session] = {u.sub, "CUSTOM_CHALLENGE", now() + 180};
+            addChallenge(session, {u.sub, "CUSTOM_CHALLENGE", now() + 180, 0});
             return {{"ChallengeName", "CUSTOM_CHALLENGE"},
                     {"Session", session},
                     {"ChallengeParameters", {{"USERNAME", u.sub}, {"email", poolMask(u.email)}}}};
         }
         return signedIn(u);
+    }
+
+    void addChallenge(const std::string& session, PoolChallenge c) {
+        pruneSessions();
+        poolMakeRoom(challenges, o.maxPending, [](const PoolChallenge& x) { return std::pair(x.expiresAt, x.added); });
+        c.added = ++arrivals;
+        challenges[session] = std::move(c);
     }
 
     void pruneSessions() {
@@ -471,7 +598,8 @@ struct UserPool::Impl {
     Json respond(const Json& body) {
         checkClient(body);
         const std::string name = poolText(body, "ChallengeName");
-        const Json r = body.value("ChallengeResponses", Json::object());
+        static const Json none = Json::object();
+        const Json& r = body.contains("ChallengeResponses") ? body["ChallengeResponses"] : none;
         if (name == "PASSWORD_VERIFIER") {
             const std::string block = poolText(r, "PASSWORD_CLAIM_SECRET_BLOCK");
             auto it = srp.find(block);
@@ -481,11 +609,12 @@ struct UserPool::Impl {
             checkNotLocked(s.username);
             auto key16 = s.server->sessionKey(QByteArray::fromStdString(s.clientA));
             auto u = s.known ? userBy("sub", s.sub) : std::nullopt;
-            if (!key16 || !u) failSignIn(s.username);
+            if (!key16) failSignIn(s.username);
+            // The proof is checked for unknown users too, so both take the same work.
             const QByteArray want = cloud::srpClaimSignature(
-                *key16, QString::fromStdString(poolName()), QString::fromStdString(u->sub),
+                *key16, QString::fromStdString(poolName()), QString::fromStdString(s.sub),
                 QByteArray::fromBase64(QByteArray::fromStdString(block)), QString::fromStdString(poolText(r, "TIMESTAMP")));
-            if (!cloud::constantTimeEquals(want, QByteArray::fromStdString(poolText(r, "PASSWORD_CLAIM_SIGNATURE"))))
+            if (!cloud::constantTimeEquals(want, QByteArray::fromStdString(poolText(r, "PASSWORD_CLAIM_SIGNATURE"))) || !u)
                 failSignIn(s.username);
             return afterPassword(*u);
         }
@@ -494,11 +623,11 @@ struct UserPool::Impl {
             if (it == challenges.end() || it->second.expiresAt < now() || it->second.name != name)
                 poolFail("NotAuthorizedException", "Invalid session for the user, session is expired.");
             const std::string password = poolText(r, "NEW_PASSWORD");
-            if (!poolValidPassword(password))
-                poolFail("InvalidPasswordException", "Password did not conform with policy: Password not long enough");
+            poolCheckPassword(password);
             const std::string sub = it->second.sub;
             challenges.erase(it);
             setPassword(sub, password);
+            endSessions(sub);
             q("UPDATE auth_users SET status = 'CONFIRMED' WHERE sub = ?", {SqlValue::text(sub)});
             return signedIn(*userBy("sub", sub));
         }
@@ -529,40 +658,40 @@ struct UserPool::Impl {
 
     Json forgotPassword(const Json& body) {
         checkClient(body);
-        const std::string name = poolLower(poolTrim(poolText(body, "Username")));
+        const std::string name = codeAddress(body);
+        countCodeRequest(name);
         auto u = userByName(name);
-        if (u && u->status != "UNCONFIRMED") sendCode(*u, "forgot_password", 3600);
+        if (u && u->status != "UNCONFIRMED") deliverCode(*u, "forgot_password", 3600);
         return poolDelivery(u ? u->email : name);
     }
 
     Json confirmForgotPassword(const Json& body) {
         checkClient(body);
         auto u = userByName(poolText(body, "Username"));
-        const std::string password = poolText(body, "Password");
-        if (!poolValidPassword(password))
-            poolFail("InvalidPasswordException", "Password did not conform with policy: Password not long enough");
+        poolCheckPassword(poolText(body, "Password"));
         takeCode(u, "forgot_password", poolText(body, "ConfirmationCode"));
-        setPassword(u->sub, password);
+        setPassword(u->sub, poolText(body, "Password"));
+        endSessions(u->sub);
         q("UPDATE auth_users SET status = 'CONFIRMED' WHERE sub = ?", {SqlValue::text(u->sub)});
         failures.erase(u->username);
         return Json::object();
     }
 
+    // The session that changes the password goes on; every other one ends.
     Json changePassword(const Json& body) {
         const PoolUser u = accessUser(body);
         checkNotLocked(u.username);
         if (!passwordMatches(u, poolText(body, "PreviousPassword"))) failSignIn(u.username);
-        const std::string password = poolText(body, "ProposedPassword");
-        if (!poolValidPassword(password))
-            poolFail("InvalidPasswordException", "Password did not conform with policy: Password not long enough");
-        setPassword(u.sub, password);
+        poolCheckPassword(poolText(body, "ProposedPassword"));
+        setPassword(u.sub, poolText(body, "ProposedPassword"));
+        auto c = verify(poolText(body, "AccessToken"), "access");
+        endSessions(u.sub, c ? poolText(*c, "origin_jti") : std::string());
         return Json::object();
     }
 
     Json globalSignOut(const Json& body) {
         const PoolUser u = accessUser(body);
-        q("UPDATE auth_users SET token_epoch = token_epoch + 1 WHERE sub = ?", {SqlValue::text(u.sub)});
-        q("UPDATE auth_refresh_tokens SET revoked = 1 WHERE sub = ?", {SqlValue::text(u.sub)});
+        endSessions(u.sub);
         return Json::object();
     }
 
@@ -576,17 +705,28 @@ struct UserPool::Impl {
 
     // ---- identity pool ----
 
-    // The user of the one pool login, verified.
+    // The name under which the identity pool takes this user pool's ID tokens.
+    std::string providerName() const {
+        const size_t cut = o.userPoolId.find('_');
+        return "cognito-idp." + o.userPoolId.substr(0, cut == std::string::npos ? 0 : cut) + ".amazonaws.com/" + o.userPoolId;
+    }
+
+    // The user of the one login, an ID token of this pool for this app whose session is on.
     std::string loginSub(const Json& body) {
-        const Json logins = body.value("Logins", Json::object());
-        if (!logins.is_object() || logins.size() != 1 || !logins.begin().value().is_string())
+        const Json* logins = body.contains("Logins") ? &body["Logins"] : nullptr;
+        if (!logins || !logins->is_object() || logins->size() != 1 || !logins->begin().value().is_string())
             poolFail("NotAuthorizedException", "Unauthenticated access is not supported for this identity pool.");
-        auto c = verify(logins.begin().value().get<std::string>(), "id");
+        if (logins->begin().key() != providerName())
+            poolFail("NotAuthorizedException", "Invalid login token. The provider is not configured for this identity pool.");
+        auto c = verify(logins->begin().value().get<std::string>(), "id");
         if (!c) poolFail("NotAuthorizedException", "Invalid login token.");
+        if (!currentUser(*c, poolText(*c, "origin_jti"))) poolFail("NotAuthorizedException", "Invalid login token. Token has been revoked.");
         return poolText(*c, "sub");
     }
 
     Json getId(const Json& body) {
+        if (poolText(body, "IdentityPoolId") != o.identityPoolId)
+            poolFail("ResourceNotFoundException", "IdentityPool '" + poolText(body, "IdentityPoolId") + "' not found.");
         const std::string sub = loginSub(body);
         auto r = q("SELECT identity_id FROM auth_identities WHERE sub = ?", {SqlValue::text(sub)});
         if (!r.rows.empty()) return {{"IdentityId", r.rows[0][0].s}};
@@ -622,7 +762,9 @@ UserPool::~UserPool() = default;
 
 int64_t UserPool::now() const { return d->now(); }
 
-void UserPool::createTables() {
+void UserPool::createTables() { createTables(d->store); }
+
+void UserPool::createTables(Store& store) {
     for (const char* sql : {
              "CREATE TABLE IF NOT EXISTS auth_users (sub TEXT PRIMARY KEY, username TEXT NOT NULL UNIQUE, email TEXT NOT NULL,"
              " name TEXT, status TEXT NOT NULL, salt TEXT NOT NULL, verifier TEXT NOT NULL, token_epoch INTEGER NOT NULL DEFAULT 0,"
@@ -630,13 +772,24 @@ void UserPool::createTables() {
              "CREATE TABLE IF NOT EXISTS auth_codes (sub TEXT NOT NULL, purpose TEXT NOT NULL, code_hash TEXT NOT NULL,"
              " expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (sub, purpose))",
              "CREATE TABLE IF NOT EXISTS auth_refresh_tokens (jti TEXT PRIMARY KEY, sub TEXT NOT NULL,"
-             " expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)",
+             " expires_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0, epoch INTEGER)",
+             "CREATE TABLE IF NOT EXISTS auth_code_requests (address TEXT NOT NULL, requested_at INTEGER NOT NULL)",
+             "CREATE INDEX IF NOT EXISTS auth_code_requests_address ON auth_code_requests (address)",
+             "CREATE INDEX IF NOT EXISTS auth_code_requests_time ON auth_code_requests (requested_at)",
              "CREATE TABLE IF NOT EXISTS auth_identities (identity_id TEXT PRIMARY KEY, sub TEXT NOT NULL UNIQUE)",
              "CREATE TABLE IF NOT EXISTS auth_sign_in_code_users (sub TEXT PRIMARY KEY)",
              "CREATE TABLE IF NOT EXISTS auth_credentials (access_key TEXT PRIMARY KEY, secret TEXT NOT NULL,"
              " session_token_hash TEXT NOT NULL, identity_id TEXT NOT NULL, expires_at INTEGER NOT NULL)"})
-        d->store.exec(sql);
-    createOutboxTable(d->store);
+        store.exec(sql);
+    // A store of an earlier version has refresh tokens without their session's epoch.
+    bool hasEpoch = false;
+    for (const auto& row : store.query("PRAGMA table_info(auth_refresh_tokens)", {}).rows) hasEpoch = hasEpoch || row[1].s == "epoch";
+    if (!hasEpoch) store.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN epoch INTEGER");
+    createOutboxTable(store);
+}
+
+bool UserPool::sessionCurrent(Store& store, const Json& claims) {
+    return poolSessionCurrent(store, poolText(claims, "sub"), poolText(claims, "origin_jti"), poolEpochClaim(claims));
 }
 
 PoolReply UserPool::handle(const std::string& target, const Json& body) {
@@ -714,7 +867,9 @@ std::vector<OutboxMessage> UserPool::outbox() const { return readOutbox(d->store
 std::optional<OutboxMessage> UserPool::requirePasswordReset(Store& store, const std::string& sub, int64_t now) {
     auto r = store.query("SELECT email FROM auth_users WHERE sub = ?", {SqlValue::text(sub)});
     if (r.rows.empty()) return std::nullopt;
-    store.query("UPDATE auth_users SET status = 'RESET_REQUIRED' WHERE sub = ? AND status <> 'UNCONFIRMED'", {SqlValue::text(sub)});
+    store.query("UPDATE auth_users SET status = 'RESET_REQUIRED', token_epoch = token_epoch + 1 WHERE sub = ? AND status <> 'UNCONFIRMED'",
+                {SqlValue::text(sub)});
+    store.query("UPDATE auth_refresh_tokens SET revoked = 1 WHERE sub = ?", {SqlValue::text(sub)});
     OutboxMessage m{r.rows[0][0].s, "forgot_password", poolNewCode(store, sub, "forgot_password", now + 3600), now};
     recordOutboxMessage(store, m);
     return m;

@@ -23,15 +23,22 @@ namespace kv::devserver {
 
 class Store;
 
+// The identity pool the local backend serves (the development configuration names it).
+inline constexpr const char* kLocalIdentityPoolId = "us-east-2:00000000-0000-4000-8000-000000000000";
+
 struct UserPoolOptions {
     std::string issuer;
     std::string clientId;              // also the ID token's audience
     std::string userPoolId = "us-east-2_LOCALPOOL";
+    std::string identityPoolId = kLocalIdentityPoolId;
     std::string identityRegion = "us-east-2";
     std::function<int64_t()> clock;    // seconds; null: the system clock
     // Where codes are also written, one JSON line each (empty: only the outbox table).
     std::string outboxFile;
     bool printCodes = false;           // also print them on stdout
+    // How many sign-ins waiting for their proof, challenges waiting for their answer, and user
+    // names with failed attempts are kept, each; past it the one that expires first goes.
+    size_t maxPending = 10000;
 };
 
 struct PoolReply {
@@ -54,6 +61,11 @@ public:
 
     // Creates the pool's tables when they are missing.
     void createTables();
+    static void createTables(Store& store);
+
+    // Whether the session of a verified token of the pool is still on (not signed out, no new
+    // password since); tokens of users the pool does not hold are not the pool's to end.
+    static bool sessionCurrent(Store& store, const Json& claims);
 
     // One operation: target is the X-Amz-Target header.
     PoolReply handle(const std::string& target, const Json& body);

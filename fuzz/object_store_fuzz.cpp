@@ -21,7 +21,7 @@ namespace {
 struct ObjectStoreState {
     SignInFixture fixture;
     QTemporaryDir folder;
-    devserver::ObjectStore store{folder.path(), fixture.pool()};
+    devserver::ObjectStore store{folder.path(), fixture.store(), fixture.pool()};
 };
 
 bool objectStoreUnder(const QString& key, const QString& prefix, const QString& identity) {

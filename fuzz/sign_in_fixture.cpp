@@ -51,7 +51,7 @@ SignInFixture::SignInFixture() {
         u.accessToken = signInFixtureText(result, "AccessToken");
         u.refreshToken = signInFixtureText(result, "RefreshToken");
         const Json logins = {{"cognito-idp.us-east-2.amazonaws.com/us-east-2_LOCALPOOL", u.idToken}};
-        u.identityId = signInFixtureText(call(std::string(kIdentityPrefix) + "GetId", {{"Logins", logins}}).body, "IdentityId");
+        u.identityId = signInFixtureText(call(std::string(kIdentityPrefix) + "GetId", {{"IdentityPoolId", devserver::kLocalIdentityPoolId}, {"Logins", logins}}).body, "IdentityId");
         const Json creds = call(std::string(kIdentityPrefix) + "GetCredentialsForIdentity",
                                 {{"IdentityId", u.identityId}, {"Logins", logins}})
                                .body.value("Credentials", Json::object());

@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
+#include "devserver/request_guard.h"
 #include "fuzz/sign_in_fixture.h"
 #include "platform/cloud/srp.h"
 
@@ -110,9 +111,8 @@ int fuzzUserPool(const uint8_t* data, size_t size) {
         const size_t eol = request.find('\n');
         const std::string target(request.substr(0, eol));
         const std::string text(eol == std::string_view::npos ? std::string_view() : request.substr(eol + 1));
-        // As the server reads the body: anything that is not JSON is null.
-        Json body = Json::parse(text, nullptr, false);
-        if (body.is_discarded()) body = nullptr;
+        // As the server reads the body; anything it refuses is null here (the pool refuses that too).
+        Json body = devserver::parseRequestJson(text, devserver::kMaxRequestDepth, nullptr).value_or(Json());
         run.resolve(body);
         const devserver::PoolReply reply = fixture->pool().handle(target, body);
         // The server writes the answer as it is; text in it that is not UTF-8 throws here.

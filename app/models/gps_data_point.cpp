@@ -1,5 +1,6 @@
 #include "app/models/gps_data_point.h"
 
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 #include <cstring>

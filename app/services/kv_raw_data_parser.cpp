@@ -352,10 +352,18 @@ const char* rawWideSample(const char* p, int64_t& timeOfDayUs, double& raw, GPSD
 
 KVRawParserState::KVRawParserState(DateTime startTime) {
     const auto f = startTime.fields();
-    dayStartUs_ = daysFromCivil(f.year, f.month, f.day) * kRawUsPerDay;
+    startDay_ = daysFromCivil(f.year, f.month, f.day);
 }
 
-int64_t KVRawParserState::_parseTimestamp(std::string_view field) const {
+namespace {
+
+// Times are added up wide, then checked against the range samples may have.
+using RawWideUs = __int128;
+
+bool rawTimeInRange(RawWideUs us) { return us >= -KVRawParserState::kMaxTimeUs && us <= KVRawParserState::kMaxTimeUs; }
+
+// The time of day of a time field, in microseconds; throws FormatException.
+int64_t rawTimeOfDay(std::string_view field) {
     std::string_view parts[3];
     int n = 0;
     size_t from = 0;
@@ -380,7 +388,16 @@ int64_t KVRawParserState::_parseTimestamp(std::string_view field) const {
         ms = rawInteger(std::string_view(digits, 3), field); // digits after the third are ignored
     }
     const int64_t seconds = rawInteger(secondsText, field);
-    return dayStartUs_ + ((hours * 60 + minutes) * 60 + seconds) * kRawUsPerSecond + ms * 1000;
+    // Each part is at most a million: no overflow here.
+    return ((hours * 60 + minutes) * 60 + seconds) * kRawUsPerSecond + ms * 1000;
+}
+
+} // namespace
+
+int64_t KVRawParserState::_parseTimestamp(std::string_view field) const {
+    const RawWideUs us = RawWideUs(startDay_) * kRawUsPerDay + rawTimeOfDay(field);
+    if (!rawTimeInRange(us)) throw FormatException("Timestamp out of range: " + std::string(field));
+    return int64_t(us);
 }
 
 std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, std::string* error) {
@@ -388,8 +405,8 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
     double raw = 0;
     int64_t us = 0;
     const char* const lineEnd = line.data() + line.size();
-    if (const char* read = rawPlainSample(line.data(), lineEnd, us, raw, f); read && read == lineEnd)
-        return GPSDataPoint(accept(dayStartUs_ + us, raw, f));
+    if (const char* read = rawPlainSample(line.data(), lineEnd, us, raw, f); read && read == lineEnd && accept(us, raw, f))
+        return GPSDataPoint(f);
 
     if (error) error->clear();
     const std::string_view s = rawLineBody(line);
@@ -405,8 +422,9 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
         }
     }
     if (count < 7) return std::nullopt; // no sample, and nothing to report
+    const std::string_view timeField = rawTrim(fields[0]);
     try {
-        us = _parseTimestamp(rawTrim(fields[0]));
+        us = rawTimeOfDay(timeField);
         f.accelX = rawNumber(fields[1]);
         f.accelY = rawNumber(fields[2]);
         f.accelZ = rawNumber(fields[3]);
@@ -422,7 +440,11 @@ std::optional<GPSDataPoint> KVRawParserState::parseLine(std::string_view line, s
         if (error) *error = e.what();
         return std::nullopt;
     }
-    return GPSDataPoint(accept(us, raw, f));
+    if (!accept(us, raw, f)) {
+        if (error) *error = "Timestamp out of range: " + std::string(timeField);
+        return std::nullopt;
+    }
+    return GPSDataPoint(f);
 }
 
 const char* KVRawParserState::appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out) {
@@ -434,19 +456,29 @@ const char* KVRawParserState::appendPlainLine(const char* p, const char* end, st
     if (end - p >= kRawWideRoom) read = rawWideSample(p, us, raw, f);
 #endif
     if (!read) read = rawPlainSample(p, end, us, raw, f);
-    if (read) out.emplace_back(accept(dayStartUs_ + us, raw, f));
+    // A line whose time is out of range is left to parseLine, which reports it.
+    if (!read || !accept(us, raw, f)) return nullptr;
+    out.emplace_back(f);
     return read;
 }
 
-const GPSDataPoint::Fields& KVRawParserState::accept(int64_t us, double raw, GPSDataPoint::Fields& f) {
+bool KVRawParserState::accept(int64_t timeOfDayUs, double raw, GPSDataPoint::Fields& f) {
     // A recording that runs past midnight goes on into the next day: a time of day more than
-    // half a day before the previous sample's belongs to the following date.
-    us += dayCarryUs_;
-    while (hasPrevious_ && us < previousUs_ - kRawUsPerDay / 2) {
-        us += kRawUsPerDay;
-        dayCarryUs_ += kRawUsPerDay;
+    // half a day before the previous sample's belongs to the following date (as many days as it
+    // takes to come within half a day).
+    RawWideUs us = RawWideUs(startDay_) * kRawUsPerDay + timeOfDayUs + dayCarryUs_;
+    RawWideUs carry = dayCarryUs_;
+    if (hasPrevious_) {
+        const RawWideUs earliest = RawWideUs(previousUs_) - kRawUsPerDay / 2;
+        if (us < earliest) {
+            const RawWideUs days = (earliest - us + kRawUsPerDay - 1) / kRawUsPerDay;
+            us += days * kRawUsPerDay;
+            carry += days * kRawUsPerDay;
+        }
     }
-    f.timestamp = DateTime::fromMicrosecondsSinceEpoch(us, true);
+    if (!rawTimeInRange(us) || !rawTimeInRange(carry)) return false;
+    dayCarryUs_ = int64_t(carry);
+    f.timestamp = DateTime::fromMicrosecondsSinceEpoch(int64_t(us), true);
 
     history_[historyNext_] = raw;
     historyNext_ = (historyNext_ + 1) % 5;
@@ -457,7 +489,7 @@ const GPSDataPoint::Fields& KVRawParserState::accept(int64_t us, double raw, GPS
     // Samples are 0.1 s apart: the speed change over that step, split into its two parts.
     const double signedAccel = hasPrevious_ ? (smoothed - previousVelocity_) / kRawSampleSeconds : 0.0;
     hasPrevious_ = true;
-    previousUs_ = us;
+    previousUs_ = int64_t(us);
     previousVelocity_ = smoothed;
 
     f.velocity = smoothed;
@@ -465,7 +497,7 @@ const GPSDataPoint::Fields& KVRawParserState::accept(int64_t us, double raw, GPS
     f.deceleration = signedAccel < 0 ? -signedAccel : 0.0;
     f.distance = kRawSampleSeconds * smoothed;
     f.metabolicPower = MetricsCalculator::calculateMetabolicPower(smoothed, signedAccel);
-    return f;
+    return true;
 }
 
 bool KVRawDataParser::_isHeaderLine(std::string_view line) {

@@ -22,12 +22,19 @@ class KVRawParserState {
 public:
     explicit KVRawParserState(DateTime startTime);
 
+    // Samples lie within this many microseconds of the epoch (about 146,000 years), so that the
+    // time between any two of them is a signed 64-bit value too.
+    static constexpr int64_t kMaxTimeUs = int64_t(1) << 62;
+
     // One sample line ("$HH:MM:SS.mmm,ax,ay,az,lat,lon,vel[,gx,gy,gz]*"). A line with fewer
     // than seven fields or with a field that does not read gives nothing and leaves the state
     // unchanged; `error` (when given) then says which field failed, and is empty for a line of
-    // fewer than seven fields (a blank line among them), which has nothing to report.
+    // fewer than seven fields (a blank line among them), which has nothing to report. A time
+    // that would fall outside kMaxTimeUs (a start date near the limit, or a recording carried
+    // over that many midnights) is such a field: "Timestamp out of range: " and the field.
     std::optional<GPSDataPoint> parseLine(std::string_view line, std::string* error = nullptr);
-    // The time field on the start date, as UTC microseconds; throws FormatException.
+    // The time field on the start date, as UTC microseconds; throws FormatException, also for a
+    // time outside kMaxTimeUs.
     int64_t _parseTimestamp(std::string_view field) const;
     // The line that starts at `p`, read in place when it is a sample in the plain form the pod
     // writes (no blanks, plain digits, seven or ten fields): the sample is appended to `out` and
@@ -36,10 +43,12 @@ public:
     const char* appendPlainLine(const char* p, const char* end, std::vector<GPSDataPoint>& out);
 
 private:
-    // Takes a read sample at `us`: day carry, speed smoothing and the derived fields of `f`.
-    const GPSDataPoint::Fields& accept(int64_t us, double raw, GPSDataPoint::Fields& f);
+    // Takes a read sample at `timeOfDayUs` after the start date's midnight: day carry, speed
+    // smoothing and the derived fields of `f`. False, with the state unchanged, when its time
+    // falls outside kMaxTimeUs.
+    bool accept(int64_t timeOfDayUs, double raw, GPSDataPoint::Fields& f);
 
-    int64_t dayStartUs_ = 0;      // the start date's midnight, read as UTC
+    int64_t startDay_ = 0;        // the start date, in days since the epoch
     int64_t dayCarryUs_ = 0;      // whole days added after a recording crossed midnight
     bool hasPrevious_ = false;
     int64_t previousUs_ = 0;

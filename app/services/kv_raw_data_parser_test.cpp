@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace kv {
@@ -304,6 +305,39 @@ TEST(KVRawDataParserTest, RecordingsCrossingMidnightGoOnToTheNextDay) {
     // A small step back (a repeated or late sample) stays on its date.
     const auto back = parse("10:00:01.0,0,0,1,51.5,-0.1,1\n10:00:00.5,0,0,1,51.5,-0.1,1\n");
     EXPECT_EQ(back[1].timestamp(), DateTime::utc(2024, 5, 18, 10, 0, 0, 500));
+}
+
+TEST(KVRawDataParserTest, TimesPastTheRangeAreRefusedInsteadOfWrapping) {
+    // Each pair of lines carries the recording about 114 years on (a million hours, then back
+    // to midnight, which is days later); 2,600 pairs would pass the end of a 64-bit time.
+    std::string crafted;
+    for (int i = 0; i < 2600; ++i) crafted += "1000000:0:0,0,0,0,0,0,0\n0:0:0,0,0,0,0,0,0\n";
+    const auto r = KVRawDataParser::parseText(crafted, kStart);
+    ASSERT_GT(r.points.size(), 2000u);
+    EXPECT_GT(r.invalidLines, 1000); // the forward lines past the range
+    for (size_t i = 1; i < r.points.size(); ++i) {
+        ASSERT_GE(r.points[i].timestampUs(), r.points[i - 1].timestampUs()) << i;
+        ASSERT_LE(r.points[i].timestampUs(), KVRawParserState::kMaxTimeUs) << i;
+    }
+    // Line by line the same: past the range a line gives nothing and says why.
+    KVRawParserState state(kStart);
+    std::string error;
+    for (int i = 0; i < 2600; ++i)
+        for (const char* line : {"1000000:0:0,0,0,0,0,0,0", "0:0:0,0,0,0,0,0,0"}) (void)state.parseLine(line);
+    EXPECT_FALSE(state.parseLine("1000000:0:0,0,0,0,0,0,0", &error));
+    EXPECT_EQ(error, "Timestamp out of range: 1000000:0:0");
+
+    // A start time near either end of the range: every line is refused with the reason.
+    for (const int64_t startUs : {std::numeric_limits<int64_t>::max() - 1000, std::numeric_limits<int64_t>::min() + 1000,
+                                  KVRawParserState::kMaxTimeUs - 1000}) {
+        SCOPED_TRACE(startUs);
+        const DateTime start = DateTime::fromMicrosecondsSinceEpoch(startUs, true);
+        const auto far = KVRawDataParser::parseText("23:59:59.9,0,0,1,51.5,-0.1,1\n23:59:59.9,0,0,1,51.5,-0.1,1,0,0,0\n", start);
+        EXPECT_TRUE(far.points.empty());
+        EXPECT_EQ(far.invalidLines, 2);
+        KVRawParserState edge(start);
+        EXPECT_THROW(edge._parseTimestamp("23:59:59.9"), FormatException);
+    }
 }
 
 TEST(KVRawDataParserTest, DateComesFromTheStartTimeInItsOwnZone) {

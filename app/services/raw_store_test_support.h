@@ -18,7 +18,7 @@ namespace kv::test {
 inline QString rawStoreDocument(const QString& base, const std::string& bucket) {
     const std::string b = base.toStdString();
     Json cognito = Json::object();
-    cognito["CredentialsProvider"]["CognitoIdentity"]["Default"] = {{"PoolId", "us-east-2:1"}, {"Region", "us-east-2"}, {"Endpoint", b}};
+    cognito["CredentialsProvider"]["CognitoIdentity"]["Default"] = {{"PoolId", devserver::kLocalIdentityPoolId}, {"Region", "us-east-2"}, {"Endpoint", b}};
     cognito["CognitoUserPool"]["Default"] = {
         {"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", b}};
     cognito["Auth"]["Default"]["authenticationFlowType"] = "USER_PASSWORD_AUTH";

@@ -1,8 +1,11 @@
 // The two heavy requests of the local backend, straight into the executor (no HTTP):
-// a 20-session page of the session list with its nested lists, and 500 chart-cache rows.
+// a 20-session page of the session list with its nested lists, and 500 chart-cache rows; and a
+// refused password sign-in of an account beside one of an unknown address, which should cost
+// the same.
 #include "devserver/executor.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
+#include "devserver/user_pool.h"
 #include "platform/base/uuid.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +144,32 @@ void InsertCacheChunk(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "as coach (row rules)" : "as admin");
 }
 BENCHMARK(InsertCacheChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// USER_PASSWORD_AUTH with a wrong password, for an account (1) and an unknown address (0). The
+// clock moves on by more than the failure window at each read, so no lock-out cuts the work short.
+void RefusedPasswordSignIn(benchmark::State& state) {
+    static const std::shared_ptr<SigningKey> key = SigningKey::generate();
+    World w(false);
+    w.seed();
+    int64_t now = 1700000000;
+    UserPoolOptions o;
+    o.issuer = "bench";
+    o.clientId = "bench-app";
+    o.clock = [&now] { return now += 1000; };
+    UserPool pool(*w.store, *key, o);
+    pool.createTables();
+    pool.putConfirmedUser(kCoach, "coach@bench.test", "Bench-pass1");
+    const Json body = {{"ClientId", "bench-app"},
+                       {"AuthFlow", "USER_PASSWORD_AUTH"},
+                       {"AuthParameters", {{"USERNAME", state.range(0) ? "coach@bench.test" : "nobody@bench.test"}, {"PASSWORD", "Wrong-pass1"}}}};
+    for (auto _ : state) {
+        const PoolReply r = pool.handle("AWSCognitoIdentityProviderService.InitiateAuth", body);
+        if (r.body.value("message", std::string()) != "Incorrect username or password.") state.SkipWithError("not refused as a wrong password");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(state.range(0) ? "an account" : "an unknown address");
+}
+BENCHMARK(RefusedPasswordSignIn)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

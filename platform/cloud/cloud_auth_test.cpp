@@ -35,7 +35,7 @@ QString cloudTestDocument(const QString& base, const QString& flow = QStringLite
                  {{"plugins",
                    {{"awsCognitoAuthPlugin",
                      {{"CredentialsProvider",
-                       {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:0e9b2c1e-0000-4000-8000-000000000000"}, {"Region", "us-east-2"}, {"Endpoint", b}}}}}}},
+                       {{"CognitoIdentity", {{"Default", {{"PoolId", devserver::kLocalIdentityPoolId}, {"Region", "us-east-2"}, {"Endpoint", b}}}}}}},
                       {"CognitoUserPool",
                        {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", b}}}}},
                       {"Auth", {{"Default", {{"authenticationFlowType", flow.toStdString()}}}}}}}}}}},
@@ -150,11 +150,11 @@ TEST_F(CloudAuthTest, WrongPasswordUnknownUserAndBadCodesGiveTheSameErrors) {
     EXPECT_EQ(badCode, QStringLiteral("CodeMismatchException: Invalid verification code provided, please try again."));
     EXPECT_EQ(noUser, badCode);
     EXPECT_EQ(expired, badCode);
-    // Signing up an address that has an account answers like a new sign-up and sends no code.
-    const cloud::SignUpResult again = runTask(auth->signUp(QStringLiteral("bea@example.com"), QStringLiteral("Another-1"), {}));
-    EXPECT_EQ(again.nextStep, QStringLiteral("CONFIRM_SIGN_UP"));
-    EXPECT_EQ(server->outbox().back().purpose, "account_exists");
-    EXPECT_TRUE(server->outbox().back().code.empty());
+    // Signing up an address that has an account is refused and sends nothing.
+    const size_t mailed = server->outbox().size();
+    EXPECT_EQ(errorOf(auth->signUp(QStringLiteral("bea@example.com"), QStringLiteral("Another-1"), {})),
+              QStringLiteral("UsernameExistsException: An account with the given email already exists."));
+    EXPECT_EQ(server->outbox().size(), mailed);
 }
 
 TEST_F(CloudAuthTest, FailedSignInsAndCodeRequestsAreLimited) {

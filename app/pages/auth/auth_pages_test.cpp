@@ -138,7 +138,7 @@ protected:
         Json amplify = {{"auth",
                          {{"plugins",
                            {{"awsCognitoAuthPlugin",
-                             {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", "us-east-2:1"}, {"Endpoint", base}}}}}}},
+                             {{"CredentialsProvider", {{"CognitoIdentity", {{"Default", {{"PoolId", devserver::kLocalIdentityPoolId}, {"Endpoint", base}}}}}}},
                               {"CognitoUserPool",
                                {{"Default", {{"PoolId", "us-east-2_LOCALPOOL"}, {"AppClientId", "korvane-app"}, {"Region", "us-east-2"}, {"Endpoint", base}}}}}}}}}}},
                         {"storage", {{"plugins", {{"awsS3StoragePlugin", {{"bucket", "korvane-local"}, {"endpoint", base + "/storage"}}}}}}}};
@@ -417,7 +417,7 @@ TEST_F(RegisterPagesTest, RegisterThenTheMailedCodeSignsInAndLeadsToRoleSelectio
     EXPECT_EQ(trail.steps, QStringList{"go /role-select"});
 }
 
-TEST_F(RegisterPagesTest, ThePoolsRefusalIsShownAndATakenAddressIsNotRevealed) {
+TEST_F(RegisterPagesTest, ThePoolsRefusalsAreShownAndATakenAddressKeepsItsAccount) {
     registerUser(QStringLiteral("taken@club.com"), QStringLiteral("Password-1"));
     auto* reg = openRegister();
     type(reg->nameField(), QStringLiteral("Ada Obi"));
@@ -430,12 +430,30 @@ TEST_F(RegisterPagesTest, ThePoolsRefusalIsShownAndATakenAddressIsNotRevealed) {
     EXPECT_EQ(reg->errorMessage(), QStringLiteral("Username should be an email."));
     EXPECT_EQ(reg->emailField()->text(), QStringLiteral("d@"));
     EXPECT_EQ(trail.steps, QStringList());
-    // An address that already has an account is answered like a new one (the code page opens).
-    type(reg->emailField(), QStringLiteral("taken@club.com"));
-    authPagesClick(reg->createButton());
-    waitFor([&] { return !reg->isBusy(); });
-    EXPECT_EQ(reg->errorMessage(), QString());
-    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    // An address that already has an account: the pool's "already registered" answer, nothing
+    // mailed, and the account's own password still signs in.
+    const size_t mailed = server->outbox().size();
+    const QString taken = QStringLiteral("An account with the given email already exists.");
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light})
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            reg = show(new DesktopRegisterPage(container, *flow, trail.navigation()), mode, size);
+            type(reg->nameField(), QStringLiteral("Ada Obi"));
+            type(reg->emailField(), QStringLiteral("taken@club.com"));
+            type(reg->passwordField(), QStringLiteral("Password-2"));
+            type(reg->confirmField(), QStringLiteral("Password-2"));
+            authPagesClick(reg->termsBox()->box());
+            authPagesClick(reg->createButton());
+            waitFor([&] { return !reg->isBusy(); });
+            EXPECT_EQ(reg->errorMessage(), taken);
+            EXPECT_TRUE(reg->findChild<DesktopAuthErrorBanner*>()->isVisible());
+            kv::test::saveSnapshot(window->window.get(), QStringLiteral("register_taken_%1_%2x%3")
+                                                             .arg(mode == ThemeMode::dark ? "dark" : "light")
+                                                             .arg(size.width())
+                                                             .arg(size.height()));
+        }
+    EXPECT_EQ(trail.steps, QStringList());
+    EXPECT_EQ(server->outbox().size(), mailed);
+    EXPECT_TRUE(runTask(cloudAuth->signIn(QStringLiteral("taken@club.com"), QStringLiteral("Password-1"))).isSignedIn);
 }
 
 TEST_F(RegisterPagesTest, APasswordHeldForAnotherAddressNeverSignsIn) {
