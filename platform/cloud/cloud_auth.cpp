@@ -261,7 +261,8 @@ void CloudAuth::storeRefused(const char* what, const std::exception& e) {
     // Said once: the sign-in page tells the user; later refusals add nothing.
     if (storeRefused_) return;
     storeRefused_ = true;
-    qWarning().noquote() << "[CloudAuth]" << what << "(" << e.what() << "); the sign-in lasts for this run only";
+    qWarning().noquote() << QStringLiteral("[CloudAuth] %1 (%2); the sign-in lasts for this run only")
+                                .arg(QString::fromUtf8(what), QString::fromUtf8(e.what()));
     emit sessionKeepingRefused();
 }
 
