@@ -2,6 +2,7 @@
 
 #include "app/app_gates.h"
 #include "app/app_theme.h"
+#include "app/back_navigation.h"
 #include "app/config/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/launch_services.h"
@@ -11,6 +12,7 @@
 #include "app/providers/windows_update_provider.h"
 #include "app/router_navigator.h"
 #include "platform/base/task_guard.h"
+#include "platform/host/color_scheme.h"
 #include "platform/router/router_view.h"
 #include "platform/state/provider.h"
 #include "platform/system/connectivity_service.h"
@@ -26,14 +28,15 @@ struct App::Watches {
     std::unique_ptr<RouterNavigator> navigator;
 };
 
-App::App(ProviderContainer& container, QWidget* parent) : App(container, ConnectivityService::instance(), parent) {}
+App::App(ProviderContainer& container, QWidget* parent) : App(container, ConnectivityService::instance(), nullptr, parent) {}
 
-App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidget* parent)
+App::App(ProviderContainer& container, ConnectivityService& connectivity, ColorSchemeSource* desktopScheme, QWidget* parent)
     : QWidget(parent), watches_(std::make_unique<Watches>()) {
     setObjectName(QStringLiteral("App"));
     setWindowTitle(F::title());
     container.attachTo(this);
     theme_ = new AppThemeBinding(this);
+    theme_->followDesktopScheme(desktopScheme);
     watches_->theme = container.listen(
         themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(mode); }, true);
     watches_->router = container.read(routerProvider);
@@ -43,6 +46,7 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, QWidge
     KvNavigator::registerFor(this, watches_->navigator.get());
     view_ = new RouterView(*watches_->router, this);
     overlays_ = new RouterOverlayHost(view_, *watches_->router);
+    new BackNavigationFilter(this, watches_->navigator.get(), overlays_);
     offline_ = new OfflineIndicator(view_);
     if (connectivity.isInitialized())
         offline_->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
@@ -64,7 +68,10 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
     setInstalledVersion(launch.version);
     // The sign-in state configures the cloud client and follows its session from its first read.
     AuthFlow::instance().install();
-    auto* app = new App(rootContainer());
+    // The system theme mode follows the desktop's preference, as the title bar does.
+    auto* desktopScheme = new PortalColorSchemeSource();
+    auto* app = new App(rootContainer(), ConnectivityService::instance(), desktopScheme);
+    desktopScheme->setParent(app);
     if (launch.view) {
         if (auto* layout = launch.view->layout()) {
             layout->addWidget(app);

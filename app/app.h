@@ -9,6 +9,7 @@
 namespace kv {
 
 class AppThemeBinding;
+class ColorSchemeSource;
 class ConnectivityService;
 class MaintenanceGate;
 class WindowsUpdateGate;
@@ -26,7 +27,10 @@ class App : public QWidget {
 public:
     // Follows the shared connectivity service.
     explicit App(ProviderContainer& container, QWidget* parent = nullptr);
-    App(ProviderContainer& container, ConnectivityService& connectivity, QWidget* parent = nullptr);
+    // `desktopScheme` is the desktop's light/dark preference the system theme mode follows;
+    // without one that mode is light.
+    App(ProviderContainer& container, ConnectivityService& connectivity, ColorSchemeSource* desktopScheme = nullptr,
+        QWidget* parent = nullptr);
     ~App() override;
     RouterView* routerView() const { return view_; }
     RouterOverlayHost* overlayHost() const { return overlays_; }

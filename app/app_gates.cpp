@@ -1,4 +1,5 @@
 #include "app/app_gates.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_overline.h"
@@ -198,7 +199,7 @@ QCoro::Task<void> WindowsUpdateGate::runInstall(QPointer<WindowsUpdateGate> self
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    qDebug().noquote() << QStringLiteral("[WindowsUpdate] update to ") + QString::number(manifest.build) +
+    qCDebug(kvApp).noquote() << QStringLiteral("[WindowsUpdate] update to ") + QString::number(manifest.build) +
                               QStringLiteral(" failed: ") + failure;
     if (!self) co_return;
     self->installing_ = false;

@@ -9,13 +9,19 @@
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_nav_slot.h"
+#include "app/components/kv_mobile_tab.h"
 #include "app/components/kv_sidebar.h"
+#include "app/config/routes/route_guards.h"
 #include "app/config/routes/routes_config.h"
+#include "app/models/gps_data_point.h"
+#include "app/models/player_model.h"
+#include "app/models/team_model.h"
 #include "app/pages/error/route_error_page.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/shells/app_shell.h"
+#include "app/pages/shells/desktop_sidebar.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
@@ -23,11 +29,14 @@
 #include "app/providers/preferences_provider.h"
 #include "app/providers/sidebar_state.h"
 #include "app/theme/kv/theme_manager.h"
+#include "platform/host/color_scheme.h"
 #include "platform/router/router_view.h"
 #include "platform/system/connectivity_service.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
 #include <cmath>
@@ -65,7 +74,7 @@ struct PagesApp {
         container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&pagesFlags, Lifetime::keepAlive));
         container.overrideWith(underMaintenanceProvider, FutureProvider<bool>(&pagesMaintenance));
         test::runTask(container.future(flagStatesProvider));
-        app = std::make_unique<App>(container, connectivity);
+        app = std::make_unique<App>(container, connectivity, &desktop);
         app->resize(size);
         app->show();
         auto& auth = container.notifier(authStateProvider);
@@ -115,6 +124,7 @@ struct PagesApp {
 
     FakeConnectivityChecker* checker = nullptr;
     ConnectivityService connectivity;
+    MemoryColorSchemeSource desktop; // the desktop states no light/dark preference
     std::shared_ptr<InMemoryPreferencesStore> store;
     ProviderContainer container;
     std::unique_ptr<App> app;
@@ -134,6 +144,7 @@ TEST(AppPages, SnapshotsOfEveryFramePageInBothThemesAndSizes) {
         {"admin_shell", PagesWho::admin, "/admin/settings", "SettingScreen", false},
         {"loading", PagesWho::waiting, "/", "LoadingScreen", false},
         {"route_error", PagesWho::coach, "/nowhere", "RouteErrorPage", false},
+        {"full_screen_placeholder", PagesWho::coach, "/sessions/compare?ids=a,b", "MacOSSessionComparisonPage", false},
         {"onboarding", PagesWho::onboarding, "/onboarding", "OnboardingPage", false},
         {"maintenance", PagesWho::coach, "/home", "HomePage", true},
     };
@@ -236,7 +247,7 @@ TEST(AppPages, NarrowWindowsUseTheTabBars) {
     a.settle();
     EXPECT_EQ(a.router().location(), "/teams");
     a.go("/load-management");
-    EXPECT_EQ(a.shell()->tabBar()->currentTab(), 3);
+    EXPECT_EQ(a.shell()->tabBar()->currentTab(), 4); // Load has its own tab
     a.app->resize(1024, 768);
     a.settle();
     EXPECT_NE(a.sidebar(), nullptr);
@@ -250,6 +261,67 @@ TEST(AppPages, NarrowWindowsUseTheTabBars) {
     admin.app->resize(600, 700);
     admin.settle();
     EXPECT_TRUE(admin.app->findChild<AdminShell*>()->usesRail());
+}
+
+// Every shell offers each of its destinations and Log Out at every width.
+TEST(AppPages, EveryShellOffersEveryDestinationAndSignOutAtEveryWidth) {
+    struct Row {
+        PagesWho who;
+        QSize size;
+    };
+    const Row rows[] = {{PagesWho::coach, QSize(1400, 900)}, {PagesWho::coach, QSize(1023, 768)}, {PagesWho::coach, QSize(560, 700)},
+                        {PagesWho::admin, QSize(1400, 900)}, {PagesWho::admin, QSize(599, 700)}};
+    const QStringList coach{"/home", "/sessions", "/teams", "/players", "/load-management", "/profile"};
+    const QStringList admin{"/admin",      "/admin/users", "/admin/accounts", "/admin/oversight",
+                            "/admin/pods", "/admin/email", "/admin/settings", "/admin/profile"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(row.who == PagesWho::coach ? "coach" : "admin").arg(row.size.width()).toStdString());
+        PagesApp a(row.who, row.size);
+        const QStringList& destinations = row.who == PagesWho::coach ? coach : admin;
+        // The control that reaches the n-th destination, or Log Out after them.
+        auto tap = [&](int n) {
+            if (auto* shell = a.shell()) {
+                if (shell->usesDesktopLayout()) {
+                    if (n < shell->sidebar()->tiles().size()) QTest::mouseClick(shell->sidebar()->tiles()[n], Qt::LeftButton);
+                    else QTest::mouseClick(shell->findChild<DesktopSidebarFooter*>(), Qt::LeftButton);
+                } else {
+                    PhoneTabBar* bar = shell->tabBar();
+                    ASSERT_EQ(bar->labels().size(), destinations.size() + 1);
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(n).center());
+                }
+                return;
+            }
+            auto* shell = a.app->findChild<AdminShell*>();
+            ASSERT_NE(shell, nullptr);
+            if (shell->usesRail()) {
+                const QList<KvNavSlot*> railSlots = static_cast<KvSidebar*>(shell->rail())->slotWidgets();
+                ASSERT_EQ(railSlots.size(), destinations.size() + 1);
+                QTest::mouseClick(railSlots[n], Qt::LeftButton);
+            } else {
+                auto* bar = static_cast<KvMobileTab*>(shell->tabBar());
+                ASSERT_EQ(bar->items().size(), destinations.size() + 1);
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->slotRect(n).center());
+            }
+        };
+        for (int i = int(destinations.size()) - 1; i >= 0; --i) {
+            tap(i);
+            a.settle();
+            EXPECT_EQ(a.router().location(), destinations[i]);
+        }
+        if (row.who == PagesWho::admin) {
+            auto* shell = a.app->findChild<AdminShell*>();
+            test::saveSnapshot(a.app.get(), QStringLiteral("nav_admin_shell_%1_dark_%2x%3")
+                                                 .arg(shell->usesRail() ? "rail" : "tabs")
+                                                 .arg(row.size.width())
+                                                 .arg(row.size.height()));
+        } else if (!a.shell()->usesDesktopLayout()) {
+            test::saveSnapshot(a.app.get(), QStringLiteral("nav_app_shell_tabs_dark_%1x%2").arg(row.size.width()).arg(row.size.height()));
+        }
+        tap(int(destinations.size()));
+        a.settle(100);
+        EXPECT_EQ(a.container.read(authStateProvider), AuthState::loggedOut);
+        EXPECT_EQ(a.router().location(), "/welcome");
+    }
 }
 
 TEST(AppPages, TheAdminShellIsOnlyForAdministrators) {
@@ -298,6 +370,154 @@ TEST(AppPages, TheErrorPageForAnUnknownLocationLeadsHome) {
     QTest::mouseClick(missing->findChild<KvSecondaryButton*>("goBack"), Qt::LeftButton);
     a.settle();
     EXPECT_EQ(a.router().location(), "/home");
+}
+
+// The patterns of every route that opens full-screen for a signed-in user: top-level pages and
+// shell children on the root navigator, with what lies below them.
+void fullScreenPatterns(const GoRoute& route, const QString& parent, bool fullScreen, const NavigatorKey* root, QStringList& out) {
+    QString path = route.path.startsWith('/') ? route.path : (parent == "/" ? "/" : parent + "/") + route.path;
+    const bool here = fullScreen || route.parentNavigatorKey == root;
+    const bool signedOut = path == "/" || isPublicRoute(path) || isOnboardingRoute(path);
+    if (here && route.builder && !signedOut) out << path;
+    for (const GoRoute& child : route.routes) fullScreenPatterns(child, path, here, root, out);
+}
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && (w->objectName() == name || w->accessibleName() == name)) return w;
+    return nullptr;
+}
+
+// Every full-screen page has a back control and answers Escape, Alt+Left, Backspace and the
+// mouse's back button, whether opened over a page or on its own.
+TEST(AppPages, EveryFullScreenPageHasAWayBack) {
+    PlayerModel player;
+    player.id = QStringLiteral("p1");
+    TeamModel team;
+    team.id = QStringLiteral("t1");
+    team.name = QStringLiteral("U12");
+    struct Row {
+        const char* location;
+        std::any extra;
+        const char* back;   // the back control's object or accessible name
+        const char* parent; // where the page leads back to when nothing lies beneath it
+    };
+    const std::vector<Row> rows = {
+        {"/linked-pods/details/p9", {}, "pageBack", "/linked-pods"},
+        {"/linked-pods/data/p9", {}, "pageBack", "/linked-pods"},
+        {"/linked-pods/pair", {}, "pageBack", "/linked-pods"},
+        {"/teams/list", {}, "pageBack", "/teams"},
+        {"/teams/t1", {}, "pageBack", "/teams"},
+        {"/teams/t1/edit", team, "pageBack", "/teams/t1"},
+        {"/teams/t1/add-player", {}, "pageBack", "/teams/t1"},
+        {"/teams/t1/create-player", {}, "pageBack", "/teams/t1"},
+        {"/players/p1", {}, "pageBack", "/players"},
+        {"/players/p1/performance", {}, "pageBack", "/players/p1"},
+        {"/sessions/create-session", {}, "Cancel", "/sessions"},
+        {"/sessions/compare?ids=a,b", {}, "pageBack", "/sessions"},
+        {"/sessions/details/s1", {}, "detailsBack", "/sessions"},
+        {"/sessions/details/s1/analytics/p1", {}, "pageBack", "/sessions/details/s1"},
+        {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::vector<GPSDataPoint>(3)}}, "pageBack",
+         "/sessions/details/s1"},
+        {"/sessions/playback", ExtraMap{{"filePath", QStringLiteral("/tmp/a.csv")}}, "pageBack", "/sessions"},
+        {"/sessions/playback-history", {}, "pageBack", "/sessions"},
+        {"/notifications", {}, "pageBack", "/home"},
+        {"/templates", {}, "Back", "/home"},
+        {"/team-setup", {}, "pageBack", "/home"},
+        {"/edit/player", ExtraMap{{"player", player}}, "pageBack", "/home"},
+    };
+    PagesApp a(PagesWho::coach, QSize(1400, 900));
+    // The table covers every full-screen route.
+    QStringList patterns, covered;
+    for (const auto& base : a.router().config().routes) {
+        if (const auto* route = std::get_if<GoRoute>(&base)) fullScreenPatterns(*route, "", true, &rootNavigatorKey, patterns);
+        else
+            for (const ShellBranch& branch : std::get<StatefulShellRoute>(base).branches)
+                for (const GoRoute& route : branch.routes) fullScreenPatterns(route, "", false, &rootNavigatorKey, patterns);
+    }
+    auto here = [&] { return GoRouter::normalize(a.router().location()).section('?', 0, 0); };
+    enum class Way { control, escape, altLeft, backspace, mouse };
+    for (const Row& row : rows) {
+        const QString location = GoRouter::normalize(row.location).section('?', 0, 0);
+        for (bool pushed : {true, false}) {
+            for (Way way : {Way::control, Way::escape, Way::altLeft, Way::backspace, Way::mouse}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 way %3").arg(row.location).arg(pushed ? "pushed" : "alone").arg(int(way)).toStdString());
+                a.go("/home");
+                if (pushed) a.router().push(row.location, row.extra);
+                else a.router().go(row.location, row.extra);
+                a.settle();
+                ASSERT_EQ(here(), location);
+                covered << a.router().currentPage().state.fullPath;
+                QWidget* back = visibleNamed(a.page(), row.back);
+                ASSERT_NE(back, nullptr) << "no back control";
+                switch (way) {
+                case Way::control: QTest::mouseClick(back, Qt::LeftButton); break;
+                // Keys go to a focused control that does not take them, or to the window.
+                case Way::escape: QTest::keyClick(back, Qt::Key_Escape); break;
+                case Way::altLeft: QTest::keyClick(back, Qt::Key_Left, Qt::AltModifier); break;
+                case Way::backspace:
+                    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+                    QTest::keyClick(a.app.get(), Qt::Key_Backspace);
+                    break;
+                case Way::mouse: QTest::mouseClick(a.page(), Qt::BackButton, {}, QPoint(5, 5)); break;
+                }
+                a.settle();
+                // Off the page, onto the one beneath or where it belongs; never a dead end.
+                EXPECT_NE(here(), location);
+                const QStringList allowed = pushed ? QStringList{"/home", row.parent} : QStringList{row.parent};
+                EXPECT_TRUE(allowed.contains(here())) << here().toStdString();
+            }
+        }
+    }
+    covered.removeDuplicates();
+    for (const QString& pattern : patterns) EXPECT_TRUE(covered.contains(pattern)) << "no row for " << pattern.toStdString();
+    // A text field keeps its Backspace.
+    a.go("/sessions/create-session");
+    auto* name = a.page()->findChild<QLineEdit*>("sessionName");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, "U12");
+    QTest::keyClick(name, Qt::Key_Backspace);
+    a.settle();
+    EXPECT_EQ(here(), "/sessions/create-session");
+    EXPECT_EQ(name->text(), "U1");
+    // A shell page with nothing beneath it stays.
+    a.go("/teams");
+    QTest::keyClick(a.app.get(), Qt::Key_Escape);
+    a.settle();
+    EXPECT_EQ(here(), "/teams");
+}
+
+// "System" follows the desktop's light/dark preference, and its changes while running.
+TEST(AppPages, TheSystemThemeFollowsTheDesktopAndItsChanges) {
+    EXPECT_EQ(AppThemeBinding::brightnessFor(ColorScheme::dark), Brightness::dark);
+    EXPECT_EQ(AppThemeBinding::brightnessFor(ColorScheme::light), Brightness::light);
+    EXPECT_EQ(AppThemeBinding::brightnessFor(std::nullopt), Brightness::light);
+    PagesApp a(PagesWho::coach, QSize(1400, 900), ThemeMode::system);
+    ThemeManager* manager = a.app->theme()->manager();
+    EXPECT_EQ(manager->effectiveBrightness(), Brightness::light); // nothing stated
+    struct Step {
+        std::optional<ColorScheme> desktop;
+        Brightness shown;
+    };
+    for (const Step& step : {Step{ColorScheme::dark, Brightness::dark}, Step{ColorScheme::light, Brightness::light},
+                             Step{ColorScheme::dark, Brightness::dark}, Step{std::nullopt, Brightness::light}}) {
+        a.desktop.set(step.desktop);
+        a.settle(ThemeManager::kAnimationMs + 100);
+        EXPECT_EQ(manager->effectiveBrightness(), step.shown);
+        EXPECT_EQ(manager->tokens().background, (step.shown == Brightness::dark ? KvTheme::dark() : KvTheme::light()).tokens->background);
+    }
+    a.desktop.set(ColorScheme::dark);
+    a.settle(ThemeManager::kAnimationMs + 100);
+    test::saveSnapshot(a.app.get(), "nav_app_shell_system_desktop_dark_1400x900");
+    // A chosen mode wins over the desktop's.
+    test::runTask(a.container.notifier(themeModeProvider).setThemeMode(ThemeMode::light));
+    a.settle(ThemeManager::kAnimationMs + 100);
+    EXPECT_EQ(manager->effectiveBrightness(), Brightness::light);
+    a.desktop.set(ColorScheme::light);
+    a.desktop.set(ColorScheme::dark);
+    a.settle(ThemeManager::kAnimationMs + 100);
+    EXPECT_EQ(manager->effectiveBrightness(), Brightness::light);
 }
 
 TEST(AppPages, TheLoadingScreenOffersAWayOutWhenSlow) {

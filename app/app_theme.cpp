@@ -18,6 +18,23 @@ void AppThemeBinding::setMode(ThemeMode mode) {
     manager_->setMode(mode);
 }
 
+Brightness AppThemeBinding::brightnessFor(std::optional<ColorScheme> preference) {
+    return preference == ColorScheme::dark ? Brightness::dark : Brightness::light;
+}
+
+void AppThemeBinding::followDesktopScheme(ColorSchemeSource* source) {
+    QObject::disconnect(schemeChanges_);
+    scheme_ = source;
+    if (!source) {
+        manager_->setSystemBrightness(Brightness::light);
+        return;
+    }
+    schemeChanges_ = connect(source, &ColorSchemeSource::changed, this, [this] {
+        if (scheme_) manager_->setSystemBrightness(brightnessFor(scheme_->preference()));
+    });
+    manager_->setSystemBrightness(brightnessFor(source->preference()));
+}
+
 void AppThemeBinding::setSystemTextScale(double factor) {
     systemScale_ = factor;
     applyTextScale();

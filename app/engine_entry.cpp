@@ -1,9 +1,13 @@
 #include "platform/host/app_entry.h"
+#include "plugin/core/pod_channels.h"
 #include "pod_ble/pod_connector_platform_interface.h"
+#include "pod_ble/providers/pod_link_files_adapter.h"
 #include "pod_ble/utils/pod_log_decoder.h"
 
 #include <QDebug>
 #include <exception>
+#include <memory>
+#include <string_view>
 
 // The symbol the engine looks up in data/app.so.
 extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv::AppLaunch* launch) {
@@ -14,6 +18,11 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
         kv::PodConnectorPlatform::useMessenger(launch->messenger);
         // The desktop sync reads pod logs with the pod link's decoder.
         kv::DesktopSyncService::useBinaryLogDecoder(kv::podBinaryLogDecoder());
+#ifdef KV_FLAVOR_NAME
+        // Development runs with the simulated pod: the device picker lists it and its files.
+        if (std::string_view(KV_FLAVOR_NAME) == "dev" && kv::pod_channels::simulatedPodsRequested())
+            kv::PodLinkFiles::install(std::make_shared<kv::PodNotifierLinkFiles>(QStringLiteral("Simulated pod")));
+#endif
         return kv::appMain(*launch);
     } catch (const std::exception& e) {
         qCritical().noquote() << "[App] start failed:" << e.what();

@@ -1,4 +1,5 @@
 #include "app/launch_services.h"
+#include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
 #include "app/services/background_sync_service.h"
@@ -33,7 +34,7 @@ QCoro::Task<void> initializeLaunchServices(std::vector<LaunchStep> steps) {
             failed = true;
             failure = QStringLiteral("unknown error");
         }
-        if (failed) qDebug().noquote() << step.callName + QStringLiteral(" failed: ") + failure;
+        if (failed) qCDebug(kvApp).noquote() << step.callName + QStringLiteral(" failed: ") + failure;
     }
 }
 

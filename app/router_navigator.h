@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -24,6 +25,13 @@ public:
     void push(const QString& location) override;
     bool canPop() const override;
     void pop() override;
+    void back() override;
+    bool showsFullScreenPage() const override;
+
+    // Where back leads from a full-screen location with nothing beneath it: the nearest enclosing
+    // location that opens inside a shell ("/sessions/compare" to "/sessions"), else "/home"; none
+    // for the signed-out and onboarding pages, which have their own ways on.
+    static std::optional<QString> parentLocation(const GoRouter& router, const QString& location);
 
 private:
     std::shared_ptr<GoRouter> router_;

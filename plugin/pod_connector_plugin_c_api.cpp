@@ -1,4 +1,5 @@
 #include "plugin/pod_connector_plugin_c_api.h"
+#include "platform/base/log_categories.h"
 
 #include "plugin/core/pod_connector_plugin.h"
 #include "plugin/core/qt_bluetooth_radio.h"
@@ -13,7 +14,7 @@ void PodConnectorPluginCApiRegisterWithRegistrar(kv::PluginRegistrar* registrar)
     std::unique_ptr<kv::pod::PodRadio> radio;
 #ifdef KV_POD_SIMULATION
     if (kv::pod::simulatedPodsRequested()) {
-        std::fprintf(stderr, "[PodConnectorPlugin] KV_SIMULATED_PODS is set: scans find the simulated POD-DEMO\n");
+        qCDebug(kv::kvPod) << "[PodConnectorPlugin] KV_SIMULATED_PODS is set: scans find the simulated POD-DEMO";
         radio = kv::pod::makeDemoPod();
     }
 #endif

@@ -1,4 +1,5 @@
 #include "runner/host_window.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/host/engine.h"
 #include "runner/plugin_registration.h"
@@ -26,7 +27,7 @@ bool HostWindow::onCreate() {
     setChildContent(controller_->view());
     controller_->engine()->setNextFrameCallback([this] {
         show();
-        qInfo().noquote() << "[HostWindow] first frame drawn, window shown";
+        qCDebug(kv::kvApp).noquote() << "[HostWindow] first frame drawn, window shown";
     });
     fontConnection_ = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, window(), [this] {
         if (controller_ && controller_->engine()) controller_->engine()->reloadSystemFonts();

@@ -258,6 +258,7 @@ TEST(KorvaneApp, StartsOffscreenShowsItsWindowAndClosesWithZero) {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "kv.app.debug=true"); // the first-frame line is a debug line
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QString::fromUtf8(KV_APP_PROGRAM), {"--demo"});

@@ -2,6 +2,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -16,10 +17,9 @@
 
 namespace kv {
 
-KvBackLink::KvBackLink(const QString& label, QWidget* parent) : KvWidget(parent), label_(label) {
+KvBackLink::KvBackLink(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
     setAccessibleName(QStringLiteral("Back to ") + label.toLower());
     trackHover(100);
-    setClickable(true);
     setMinimumHeight(48);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -47,10 +47,7 @@ void KvBackLink::paintEvent(QPaintEvent*) {
     paintKvIcon(p, QRectF(8, (height() - 16) / 2.0, 16, 16), KvIcon::material(MaterialIcons::chevronLeft), 16, c);
     KvText::draw(p, QRectF(26, 0, width() - 26, height()), KvTheme::sans(11, 700, c, {}, 0.352), label_,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-}
-
-void KvBackLink::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 2, t.accent);
 }
 
 } // namespace kv

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/components/kv_button_base.h"
 
 namespace kv {
 
-// A back control: chevron and label with an accent left border while hovered (100 ms).
-class KvBackLink : public KvWidget {
+// A back control: chevron and label with an accent left border while hovered (100 ms); Enter or
+// Space with keyboard focus taps it.
+class KvBackLink : public KvButtonBase {
     Q_OBJECT
 public:
     explicit KvBackLink(const QString& label, QWidget* parent = nullptr);
@@ -13,12 +14,8 @@ public:
     static KvBackLink* dashboard(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     QString label_;

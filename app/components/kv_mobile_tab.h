@@ -14,6 +14,7 @@ public:
     KvMobileTab(KvNavId selected, QList<KvNavItem> items, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     int slotAt(QPoint pos) const;
+    const QList<KvNavItem>& items() const { return items_; }
     QRect slotRect(int index) const;
 
 signals:

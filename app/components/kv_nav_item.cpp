@@ -26,6 +26,10 @@ QList<KvNavItem> kvAdminNavItems() {
     };
 }
 
+KvNavItem kvSignOutNavItem() {
+    return {KvNavId::signOut, QStringLiteral("\u21E5"), KvIcon::material(char32_t(0xe9ba)), QStringLiteral("Log Out"), QString()};
+}
+
 QList<KvNavItem> kvAdminTabItems() {
     QList<KvNavItem> tabs;
     for (const KvNavItem& i : kvAdminNavItems())

@@ -23,6 +23,8 @@ struct KvNavItem {
 QList<KvNavItem> kvAdminNavItems();
 // The five of them that the tab bar shows.
 QList<KvNavItem> kvAdminTabItems();
+// The entry that signs out ("Log Out"), after the destinations.
+KvNavItem kvSignOutNavItem();
 
 } // namespace kv
 

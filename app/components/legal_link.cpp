@@ -1,4 +1,5 @@
 #include "app/components/legal_link.h"
+#include "platform/base/log_categories.h"
 
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
@@ -23,7 +24,7 @@ QCoro::Task<void> openLegalPage(const QWidget* context, QString address) {
         QUrl url(address, QUrl::StrictMode);
         opened = co_await UrlLauncher::instance().launch(url);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Could not open ") + address + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        qCDebug(kvApp).noquote() << QStringLiteral("Could not open ") + address + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
     if (opened) co_return;
     if (alive && alive->isVisible())

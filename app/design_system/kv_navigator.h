@@ -17,6 +17,13 @@ public:
     virtual void push(const QString& location) { go(location); }
     virtual bool canPop() const = 0;
     virtual void pop() = 0;
+    // Leaves the page shown: pops it, or, with nothing beneath a full-screen page, goes to where
+    // that page belongs. Does nothing on a page there is no way back from.
+    virtual void back() {
+        if (canPop()) pop();
+    }
+    // Whether the page shown fills the window, outside any shell.
+    virtual bool showsFullScreenPage() const { return false; }
 
     // The navigator registered for the widget's nearest ancestor, else the global one (or none).
     static KvNavigator* of(const QWidget* widget);

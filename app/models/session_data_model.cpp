@@ -1,4 +1,5 @@
 #include "app/models/session_data_model.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
@@ -18,7 +19,7 @@ constexpr double kRateMax = 999.99;
 constexpr int64_t kCountMax = std::numeric_limits<int32_t>::max();
 
 void clampLog(const char* key, const QString& tail) {
-    qDebug().noquote() << QStringLiteral("SessionDataModel: ") + QLatin1String(key) + tail;
+    qCDebug(kvSync).noquote() << QStringLiteral("SessionDataModel: ") + QLatin1String(key) + tail;
 }
 
 Json clampReal(const char* key, const std::optional<double>& v, double limit, const char* limitText) {
@@ -84,7 +85,7 @@ std::shared_ptr<const T> lenientNested(const Json& row, const char* key, Read re
     try {
         return std::make_shared<const T>(read(*it));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SessionDataModel: ignoring unreadable ") + QLatin1String(key) +
+        qCDebug(kvSync).noquote() << QStringLiteral("SessionDataModel: ignoring unreadable ") + QLatin1String(key) +
                                   QStringLiteral(": ") + QString::fromUtf8(e.what());
         return nullptr;
     }

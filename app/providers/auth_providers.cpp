@@ -1,4 +1,5 @@
 #include "app/providers/auth_providers.h"
+#include "platform/base/log_categories.h"
 
 #include <QDebug>
 
@@ -64,13 +65,13 @@ const NotifierProvider<ReturnUrlNotifier> returnUrlProvider(Lifetime::keepAlive)
 
 int AuthRefreshNotifier::build() {
     ref().listen(authStateProvider, [this](const AuthState* previous, const AuthState& next) {
-        qDebug().noquote() << QStringLiteral("AuthRefreshNotifier: Auth state changed ") +
+        qCDebug(kvServices).noquote() << QStringLiteral("AuthRefreshNotifier: Auth state changed ") +
                                   (previous ? toString(*previous) : QStringLiteral("null")) + QStringLiteral(" -> ") +
                                   toString(next);
         setState(state() + 1);
     });
     ref().listen(userStateProvider, [this](const std::optional<UserModel>&) {
-        qDebug().noquote() << "AuthRefreshNotifier: User state changed";
+        qCDebug(kvServices).noquote() << "AuthRefreshNotifier: User state changed";
         setState(state() + 1);
     });
     return 0;

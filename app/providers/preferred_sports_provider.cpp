@@ -1,4 +1,5 @@
 #include "app/providers/preferred_sports_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth/onboarding_providers.h"
 #include "app/providers/auth_providers.h"
@@ -16,7 +17,7 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSports::build() {
     try {
         co_return co_await service->getPreferredSports(*user->id);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error loading preferred sports: ") + QString::fromUtf8(e.what());
+        qCDebug(kvServices).noquote() << QStringLiteral("Error loading preferred sports: ") + QString::fromUtf8(e.what());
         throw;
     }
 }

@@ -1,4 +1,5 @@
 #include "app/providers/windows_update_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
 #include "app/services/windows_update/windows_update_service.h"
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<WindowsUpdateCheck>> runUpdateCheck(Ref ref) {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!result) qDebug().noquote() << "[WindowsUpdate] check failed, carrying on without it:" << failure;
+    if (!result) qCDebug(kvServices).noquote() << "[WindowsUpdate] check failed, carrying on without it:" << failure;
     co_return result;
 }
 

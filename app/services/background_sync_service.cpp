@@ -1,4 +1,5 @@
 #include "app/services/background_sync_service.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/system/local_notification_service.h"
 
@@ -15,18 +16,18 @@ BackgroundSyncService::BackgroundSyncService(LocalNotificationService& notificat
 
 QCoro::Task<void> BackgroundSyncService::initialize() {
     co_await notifications_.initialize();
-    qDebug().noquote() << "BackgroundSyncService initialized";
+    qCDebug(kvSync).noquote() << "BackgroundSyncService initialized";
 }
 
 QCoro::Task<void> BackgroundSyncService::cancelAllSyncs() {
     tasks_.clear();
     co_await notifications_.cancelSyncProgressNotification();
-    qDebug().noquote() << "All sync tasks cancelled";
+    qCDebug(kvSync).noquote() << "All sync tasks cancelled";
 }
 
 void BackgroundSyncService::clearHistory() {
     history_.clear();
-    qDebug().noquote() << "Sync history cleared";
+    qCDebug(kvSync).noquote() << "Sync history cleared";
 }
 
 } // namespace kv

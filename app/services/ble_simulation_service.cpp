@@ -1,4 +1,5 @@
 #include "app/services/ble_simulation_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/kv_raw_data_parser.h"
@@ -12,7 +13,7 @@
 namespace kv {
 
 namespace {
-void simLog(const QString& line) { qDebug().noquote() << QStringLiteral("BLE Simulation: ") + line; }
+void simLog(const QString& line) { qCDebug(kvSync).noquote() << QStringLiteral("BLE Simulation: ") + line; }
 QString simNumber(double v) { return numToString(v); }
 } // namespace
 

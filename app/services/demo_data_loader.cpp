@@ -1,4 +1,5 @@
 #include "app/services/demo_data_loader.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/kv_raw_data_parser.h"
 #include "platform/base/clock.h"
@@ -16,7 +17,7 @@
 namespace kv {
 
 namespace {
-void demoLog(const QString& line) { qDebug().noquote() << line; }
+void demoLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 } // namespace
 
 QString DemoDataSummary::formattedDistance() const {

@@ -1,4 +1,5 @@
 #include "app/services/drill_segment_mapper.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/base/number_format.h"
 
@@ -10,7 +11,7 @@ namespace kv {
 
 namespace {
 
-void mapperLog(const QString& line) { qDebug().noquote() << line; }
+void mapperLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 QString mapperQuoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 

@@ -1,4 +1,5 @@
 #include "app/services/gps_data_processor.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/gps_data_processing/catapult_family_parser.h"
 #include "app/services/gps_data_processing/statsports_parser.h"
@@ -12,7 +13,7 @@ namespace kv {
 
 namespace {
 
-void processorLog(const QString& line) { qDebug().noquote() << line; }
+void processorLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/services/gps_import_execution.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
 #include "app/models/player_model.h"
@@ -19,7 +20,7 @@ namespace kv {
 
 namespace {
 
-void importRunLog(const QString& line) { qDebug().noquote() << line; }
+void importRunLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 // Drives a reader's task on the calling thread: the readers never suspend, so the task has
 // ended when its first step returns.

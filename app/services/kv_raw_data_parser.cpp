@@ -1,4 +1,5 @@
 #include "app/services/kv_raw_data_parser.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "platform/base/clock.h"
@@ -27,7 +28,7 @@ constexpr double kRawSpikeDelta = 5;        // a speed this far from the last ke
 constexpr double kRawKmhAbove = 15;         // speeds held above this are km/h
 constexpr size_t kRawUnitHoldSamples = 10;  // one second at 10 Hz
 
-void rawLog(const QString& line) { qDebug().noquote() << line; }
+void rawLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 QString rawText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -715,7 +716,7 @@ QCoro::Task<SessionDataModel> KVRawDataParser::processFile(QString path, QString
     if (!row.player_load) {
         int64_t withAccel = 0;
         for (const auto& p : points) withAccel += p.accelX() ? 1 : 0;
-        qDebug().noquote() << QStringLiteral("[kv-raw-data-parser] Player load is null for session ") + sessionId +
+        qCDebug(kvSync).noquote() << QStringLiteral("[kv-raw-data-parser] Player load is null for session ") + sessionId +
                                   QStringLiteral(", player ") + playerId + QStringLiteral(": %1/%2 points have triaxial accel data")
                                                                               .arg(withAccel)
                                                                               .arg(points.size());

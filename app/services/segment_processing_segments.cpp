@@ -1,6 +1,7 @@
 // Segments of a recording: the full-session row from the segmented points, and segments moved
 // onto a trimmed or split recording.
 #include "app/services/segment_processing_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
@@ -59,27 +60,27 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     ProcessSegmentsOptions options) {
     std::vector<QString> written;
     if (points.empty()) {
-        qDebug().noquote() << QStringLiteral("No GPS data points to process");
+        qCDebug(kvSync).noquote() << QStringLiteral("No GPS data points to process");
         co_return written;
     }
     if (segments.empty()) {
-        qDebug().noquote() << QStringLiteral("No segments to process");
+        qCDebug(kvSync).noquote() << QStringLiteral("No segments to process");
         co_return written;
     }
-    qDebug().noquote() << QStringLiteral("Processing %1 segments for session %2").arg(segments.size()).arg(sessionId);
+    qCDebug(kvSync).noquote() << QStringLiteral("Processing %1 segments for session %2").arg(segments.size()).arg(sessionId);
     if (options.skipFullRecalc) {
         std::exception_ptr failure;
         try {
             auto removal = data_->deleteDrillSessionData(sessionId, playerId);
             const int deleted = co_await std::move(removal);
             if (deleted > 0)
-                qDebug().noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(deleted);
+                qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(deleted);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure)
-            qDebug().noquote() << QStringLiteral("Warning: Could not delete old drill records: ") + exceptionText(failure);
-        qDebug().noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not delete old drill records: ") + exceptionText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
         co_return written;
     }
 
@@ -91,13 +92,13 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     for (size_t i : indexes) chosen->push_back(points[i]);
     points.clear();
     points.shrink_to_fit();
-    qDebug().noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
-    qDebug().noquote() << QStringLiteral("Recalculating FULL session from %1 combined segment points").arg(chosen->size());
+    qCDebug(kvSync).noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
+    qCDebug(kvSync).noquote() << QStringLiteral("Recalculating FULL session from %1 combined segment points").arg(chosen->size());
     auto compute = computeRowInBackground(chosen, playerId, personalMaxSpeed, options.playerWeight,
                                           QStringLiteral("Full Session"), sessionId, thresholds, {});
     const SegmentRowResult computed = co_await std::move(compute);
     if (!computed.row) {
-        qDebug().noquote() << QStringLiteral("Warning: Could not recalculate full session from segments: ") +
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not recalculate full session from segments: ") +
                                   computed.noRowReason;
         throw SegmentWriteException(computed.noRowReason.toStdString());
     }
@@ -116,15 +117,15 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     }
     if (failure) {
         const QString text = exceptionText(failure);
-        qDebug().noquote() << QStringLiteral("Warning: Could not recalculate full session from segments: ") + text;
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not recalculate full session from segments: ") + text;
         throw SegmentWriteException(
             (QStringLiteral("The session row could not be recalculated from the segments: ") + text).toStdString());
     }
     if (drillsDeleted > 0)
-        qDebug().noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(drillsDeleted);
+        qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(drillsDeleted);
     if (id) {
         written.push_back(*id);
-        qDebug().noquote() << (options.existingSessionDataId
+        qCDebug(kvSync).noquote() << (options.existingSessionDataId
                                    ? QStringLiteral("Updated existing FULL session record %1 with combined segment metrics").arg(*id)
                                    : QStringLiteral("Upserted FULL session record with combined segment metrics"));
     }
@@ -211,7 +212,7 @@ QCoro::Task<void> SegmentProcessingService::writeSegmentReanchor(SegmentReanchor
         failure = exceptionText(e);
     }
     if (!failure.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Warning: could not persist re-anchored segments: ") + failure;
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: could not persist re-anchored segments: ") + failure;
         throw SegmentWriteException(
             (QStringLiteral("The re-anchored segments could not be stored: ") + failure).toStdString());
     }

@@ -1,4 +1,5 @@
 #include "app/services/segment_processing_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/services/gps_cache_inserter.h"
@@ -344,7 +345,7 @@ SessionDataModel SegmentProcessingService::calculateSegmentMetrics(
 
     if (!r.player_load) {
         const auto withX = std::count_if(points.begin(), points.end(), [](const GPSDataPoint& p) { return p.hasAccelX(); });
-        qDebug().noquote() << QStringLiteral("[segment-processing] Player load is null for session %1, player %2: %3/%4 "
+        qCDebug(kvSync).noquote() << QStringLiteral("[segment-processing] Player load is null for session %1, player %2: %3/%4 "
                                              "points have triaxial accel data")
                                   .arg(sessionId, playerId)
                                   .arg(withX)
@@ -458,16 +459,16 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::uploadRawGpsData(s
                                  .arg(sessionId, playerId)
                                  .arg(now.microsecondsSinceEpoch() / 1000);
         const QString path = QStringLiteral("public/") + tail;
-        qDebug().noquote() << QStringLiteral("Uploading GPS data to S3: %1 (%2 bytes)").arg(path).arg(bytes.size());
+        qCDebug(kvSync).noquote() << QStringLiteral("Uploading GPS data to S3: %1 (%2 bytes)").arg(path).arg(bytes.size());
         const QString resolved = co_await store_->uploadData(path, bytes);
-        qDebug().noquote() << QStringLiteral("S3 upload complete: ") + resolved;
+        qCDebug(kvSync).noquote() << QStringLiteral("S3 upload complete: ") + resolved;
         key = tail;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        qDebug().noquote() << QStringLiteral("[SyncDebug] S3 UPLOAD FAILED: ") + segmentErrorText(failure);
-        qDebug().noquote() << QStringLiteral("[SyncDebug] S3 stack: ") + segmentStackText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] S3 UPLOAD FAILED: ") + segmentErrorText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] S3 stack: ") + segmentStackText(failure);
         co_return std::nullopt;
     }
     co_return key;
@@ -539,7 +540,7 @@ QCoro::Task<int> SegmentProcessingService::cacheGpsPoints(std::span<const GPSDat
     std::vector<Json> rows = buildGpsCacheRows(points, progress, playerId, podId, sessionDataId, scheme, thresholds);
     const size_t built = rows.size();
     const int inserted = co_await insertGpsCachePoints(std::move(rows));
-    qDebug().noquote() << QStringLiteral("Cached %1 GPS points (sampled from %2)").arg(built).arg(points.size());
+    qCDebug(kvSync).noquote() << QStringLiteral("Cached %1 GPS points (sampled from %2)").arg(built).arg(points.size());
     co_return inserted;
 }
 
@@ -630,7 +631,7 @@ QCoro::Task<void> SegmentProcessingService::recordPersonalBest(QString playerId,
         auto offer = data_->assessAndUpdatePlayerPB(playerId, maxSpeed, Clock::instance().now());
         const PersonalBestVerdict verdict = co_await std::move(offer);
         if (!verdict.accepted)
-            qDebug().noquote() << QStringLiteral("Flagged implausible top speed for player %1: %2 m/s (%3); personal "
+            qCDebug(kvSync).noquote() << QStringLiteral("Flagged implausible top speed for player %1: %2 m/s (%3); personal "
                                                  "best unchanged")
                                       .arg(playerId, QString::number(maxSpeed, 'f', 2),
                                            verdict.rejection == PersonalBestRejection::implausibleJump
@@ -640,7 +641,7 @@ QCoro::Task<void> SegmentProcessingService::recordPersonalBest(QString playerId,
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Failed to update personal best for player %1: %2")
+        qCDebug(kvSync).noquote() << QStringLiteral("Failed to update personal best for player %1: %2")
                                   .arg(playerId, segmentErrorText(failure));
 }
 
@@ -658,7 +659,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         const QString reason =
             points.empty() ? QStringLiteral("No GPS data points")
                            : computeRow(points, playerId, std::nullopt, bodyMassKg, {}, sessionId, thresholds).noRowReason;
-        qDebug().noquote() << (points.empty() ? QStringLiteral("No GPS data points to process") : reason);
+        qCDebug(kvSync).noquote() << (points.empty() ? QStringLiteral("No GPS data points to process") : reason);
         SyncProgress p = segmentProgress(SyncStage::error, 0.0);
         p.error = reason;
         report(p);
@@ -672,7 +673,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     try {
         report(segmentProgress(SyncStage::loading, 1.0, total, total));
         report(segmentProgress(SyncStage::processing, 0.0));
-        qDebug().noquote() << QStringLiteral("Processing %1 GPS points for session %2").arg(total).arg(sessionId);
+        qCDebug(kvSync).noquote() << QStringLiteral("Processing %1 GPS points for session %2").arg(total).arg(sessionId);
         if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
         // The computation runs on a worker; the points are shared with it, not copied.
         shared = std::make_shared<const std::vector<GPSDataPoint>>(std::move(points));
@@ -695,9 +696,9 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         Json map = rowMapOf(record);
         if (key) {
             map["raw_data_url"] = key->toStdString();
-            qDebug().noquote() << QStringLiteral("[SyncDebug] S3 raw_data_url set: ") + *key;
+            qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] S3 raw_data_url set: ") + *key;
         } else {
-            qDebug().noquote() << QStringLiteral("[SyncDebug] WARNING: S3 upload returned null — raw_data_url NOT set. "
+            qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] WARNING: S3 upload returned null — raw_data_url NOT set. "
                                                  "Segment screen will use decimated cache.");
         }
         map["source_filename"] = sourceFilename ? Json(sourceFilename->toStdString()) : Json();
@@ -724,12 +725,12 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         }
         if (saveFailure) {
             const QString text = segmentErrorText(saveFailure);
-            qDebug().noquote() << QStringLiteral("[SyncDebug] ERROR saving session data: ") + text;
+            qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] ERROR saving session data: ") + text;
             writeSyncLog(QStringLiteral("ERROR saving session data: ") + text);
             std::rethrow_exception(saveFailure);
         }
         if (!id) {
-            qDebug().noquote() << QStringLiteral("[SyncDebug] ERROR: saveSessionData returned null");
+            qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] ERROR: saveSessionData returned null");
             writeSyncLog(QStringLiteral("ERROR: saveSessionData returned null (no ID)"));
             throw std::runtime_error("Failed to save session data");
         }
@@ -739,7 +740,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         failure = std::current_exception();
     }
     if (failure && segmentWasCancel(failure)) {
-        qDebug().noquote() << QStringLiteral("processFullSessionWithProgress cancelled before saving for player ") + playerId;
+        qCDebug(kvSync).noquote() << QStringLiteral("processFullSessionWithProgress cancelled before saving for player ") + playerId;
         SyncProgress p = segmentProgress(SyncStage::error, 0.0);
         p.error = kCancelledText;
         report(p);
@@ -747,7 +748,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     }
     if (failure) {
         const QString text = segmentErrorText(failure);
-        qDebug().noquote() << QStringLiteral("Error in processFullSessionWithProgress: ") + text;
+        qCDebug(kvSync).noquote() << QStringLiteral("Error in processFullSessionWithProgress: ") + text;
         SyncProgress p = segmentProgress(SyncStage::error, 0.0);
         p.error = text;
         report(p);
@@ -760,12 +761,12 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         try {
             auto update = updateSessionIntensity(sessionId, *intensity);
             co_await std::move(update);
-            qDebug().noquote() << QStringLiteral("Updated session intensity to: ") + *intensity;
+            qCDebug(kvSync).noquote() << QStringLiteral("Updated session intensity to: ") + *intensity;
         } catch (...) {
             intensityFailure = std::current_exception();
         }
         if (intensityFailure)
-            qDebug().noquote() << QStringLiteral("Warning: Failed to update session intensity: ") +
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: Failed to update session intensity: ") +
                                       segmentErrorText(intensityFailure);
     }
 
@@ -796,11 +797,11 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
                                      "correctly — charts may be partial until the cache is rebuilt.")
                           .arg(e.inserted)
                           .arg(e.expected);
-            qDebug().noquote() << QStringLiteral("Warning: ") + *warning + ids;
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: ") + *warning + ids;
         } catch (...) {
             warning = QStringLiteral("GPS chart data could not be cached. Session metrics saved correctly — charts "
                                      "may be unavailable until the cache is rebuilt.");
-            qDebug().noquote() << QStringLiteral("Warning: GPS cache insertion failed (non-fatal, can rebuild later).") +
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: GPS cache insertion failed (non-fatal, can rebuild later).") +
                                       ids + QStringLiteral("\n  dataPoints=%1\n  error=%2\n  stack=%3")
                                                 .arg(total)
                                                 .arg(segmentErrorText(cacheFailure), segmentStackText(cacheFailure));
@@ -816,7 +817,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
             podFailure = std::current_exception();
         }
         if (podFailure)
-            qDebug().noquote() << QStringLiteral("Warning: could not record last_synced for pod %1: %2")
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: could not record last_synced for pod %1: %2")
                                       .arg(*podId, segmentErrorText(podFailure));
     }
 
@@ -831,14 +832,14 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::optional<MetricThresholds> thresholds, std::optional<QString> existingRecordId,
     std::optional<double> playerWeight) {
     if (points.size() < kMinPointsForRow) {
-        qDebug().noquote() << (points.empty() ? QStringLiteral("No GPS data points to process")
+        qCDebug(kvSync).noquote() << (points.empty() ? QStringLiteral("No GPS data points to process")
                                               : computeRow(points, playerId, std::nullopt, std::nullopt, {}, sessionId,
                                                            thresholds)
                                                     .noRowReason);
         co_return std::nullopt;
     }
     if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
-    qDebug().noquote() << QStringLiteral("Processing full session %1: %2 points").arg(sessionId).arg(points.size());
+    qCDebug(kvSync).noquote() << QStringLiteral("Processing full session %1: %2 points").arg(sessionId).arg(points.size());
     auto shared = std::make_shared<const std::vector<GPSDataPoint>>(std::move(points));
     auto compute = computeRowInBackground(shared, playerId, personalMaxSpeed, playerWeight,
                                           QStringLiteral("Full Session"), sessionId, thresholds, {});
@@ -848,7 +849,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     if (!existingRecordId) {
         auto save = data_->saveSessionData(std::move(map));
         const std::optional<QString> id = co_await std::move(save);
-        if (id) qDebug().noquote() << QStringLiteral("Saved full session data with ID: ") + *id;
+        if (id) qCDebug(kvSync).noquote() << QStringLiteral("Saved full session data with ID: ") + *id;
         auto best = recordPersonalBest(playerId, record.max_speed_ms.value_or(0));
         co_await std::move(best);
         co_return id;
@@ -857,7 +858,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     for (const char* key : {"session_id", "player_id", "pod_id", "raw_data_url"}) map.erase(key);
     auto update = data_->updateSessionData(*existingRecordId, std::move(map));
     co_await std::move(update);
-    qDebug().noquote() << QStringLiteral("Updated existing full session record ") + *existingRecordId;
+    qCDebug(kvSync).noquote() << QStringLiteral("Updated existing full session record ") + *existingRecordId;
     co_return existingRecordId;
 }
 
@@ -875,7 +876,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::reprocessFullSessi
         Json data = Json{{"raw_data_url", key->toStdString()}};
         auto update = data_->updateSessionData(*id, std::move(data));
         co_await std::move(update);
-        qDebug().noquote() << QStringLiteral("Updated raw_data_url for reprocessed session: ") + *key;
+        qCDebug(kvSync).noquote() << QStringLiteral("Updated raw_data_url for reprocessed session: ") + *key;
     }
     std::exception_ptr cacheFailure;
     try {
@@ -891,7 +892,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::reprocessFullSessi
         cacheFailure = std::current_exception();
     }
     if (cacheFailure)
-        qDebug().noquote() << QStringLiteral("Warning: GPS cache update failed during reprocess: ") +
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: GPS cache update failed during reprocess: ") +
                                   segmentErrorText(cacheFailure);
     co_return id;
 }

@@ -1,4 +1,5 @@
 #include "app/services/service_support.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/base/clock.h"
 #include "platform/storage/preferences_store.h"
@@ -42,7 +43,7 @@ void setPreferences(std::shared_ptr<PreferencesStore> store) { supportPreference
 
 QString nowUtcText() { return Clock::instance().now().toUtc().toIso8601String(); }
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void log(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 

@@ -1,6 +1,7 @@
 // Repairs of stored session_data rows (metrics recomputed from the raw recording, the chart cache
 // rebuilt) and the session's profile and thresholds they use.
 #include "app/services/session_data_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/services/gps_cache_service.h"
@@ -83,7 +84,7 @@ QCoro::Task<MetricProfile> SessionDataService::resolveProfileForSession(QString 
         Json vars1 = Json{{"sessionId", sessionId.toStdString()}};
         const QueryResult r = co_await send(QString::fromUtf8(kRecalcProfileContext), std::move(vars1), false);
         if (r.hasException()) {
-            qDebug().noquote() << QStringLiteral("resolveProfileForSession: ") + r.exception->toString();
+            qCDebug(kvSync).noquote() << QStringLiteral("resolveProfileForSession: ") + r.exception->toString();
             co_return generalMetricProfile();
         }
         const Json s = r.data.is_object() ? r.data.value("sessions_by_pk", Json()) : Json();
@@ -100,7 +101,7 @@ QCoro::Task<MetricProfile> SessionDataService::resolveProfileForSession(QString 
         }
         profile = co_await MetricProfileService::instance().resolveProfileWithOverrides(sport, ageGroup, teamId, sessionId);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("resolveProfileForSession error: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("resolveProfileForSession error: ") + exceptionText(e);
         profile.reset();
     }
     co_return profile ? *profile : generalMetricProfile();
@@ -161,7 +162,7 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
         const QueryResult r = co_await send(QString::fromUtf8(kRecalcPlayerRow),
                                             std::move(vars3), false);
         if (r.hasException()) {
-            qDebug().noquote() << QStringLiteral("Error fetching session data for recalculation: ") + r.exception->toString();
+            qCDebug(kvSync).noquote() << QStringLiteral("Error fetching session data for recalculation: ") + r.exception->toString();
             co_return AllMetricsRecalculationResult::error(QStringLiteral("Failed to fetch session data: ") + r.exception->toString());
         }
         const Json rows = r.data.is_object() ? r.data.value("session_data", Json()) : Json();
@@ -198,7 +199,7 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
         const int hsr = RecalcMC::countHSREfforts(*points, t);
         const int accels = RecalcMC::countHighAccelerations(*points, t);
         const int decels = RecalcMC::countHighDecelerations(*points, t);
-        qDebug().noquote() << QStringLiteral("Recalculated from GPS data: power_plays=%1, impacts=%2, hie=%3, hmld=%4m, "
+        qCDebug(kvSync).noquote() << QStringLiteral("Recalculated from GPS data: power_plays=%1, impacts=%2, hie=%3, hmld=%4m, "
                                              "sprints=%5, hsr=%6, accels=%7, decels=%8")
                                   .arg(powerPlays)
                                   .arg(impacts)
@@ -231,13 +232,13 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
                      {"momentum_peak", recalcOrNull(momentum)}};
         const QueryResult u = co_await send(QString::fromUtf8(kRecalcUpdateAll), std::move(vars), true);
         if (u.hasException()) {
-            qDebug().noquote() << QStringLiteral("Error updating session data: ") + u.exception->toString();
+            qCDebug(kvSync).noquote() << QStringLiteral("Error updating session data: ") + u.exception->toString();
             co_return AllMetricsRecalculationResult::error(QStringLiteral("Failed to update metrics: ") + u.exception->toString());
         }
-        qDebug().noquote() << QStringLiteral("Recalculated all metrics for session %1, player %2").arg(sessionId, playerId);
+        qCDebug(kvSync).noquote() << QStringLiteral("Recalculated all metrics for session %1, player %2").arg(sessionId, playerId);
         result = AllMetricsRecalculationResult::succeeded(QStringLiteral("All metrics recalculated from GPS data"));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error recalculating all metrics: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error recalculating all metrics: ") + exceptionText(e);
         result = AllMetricsRecalculationResult::error(QStringLiteral("Error: ") + exceptionText(e));
     }
     co_return *result;
@@ -249,7 +250,7 @@ QCoro::Task<void> SessionDataService::updatePowerPlaysAndImpacts(QString id, int
         QString::fromUtf8(kRecalcUpdatePowerImpacts),
         std::move(vars4), true);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error updating power plays/impacts: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error updating power plays/impacts: ") + r.exception->toString();
         throw *r.exception;
     }
 }
@@ -261,7 +262,7 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
         Json vars5 = Json{{"sessionId", sessionId.toStdString()}};
         const QueryResult r = co_await send(QString::fromUtf8(kRecalcSessionRows), std::move(vars5), false);
         if (r.hasException()) {
-            qDebug().noquote() << QStringLiteral("Error fetching session data with GPS points: ") + r.exception->toString();
+            qCDebug(kvSync).noquote() << QStringLiteral("Error fetching session data with GPS points: ") + r.exception->toString();
             throw *r.exception;
         }
         const Json rows = r.data.is_object() ? r.data.value("session_data", Json()) : Json();
@@ -277,7 +278,7 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                 if (!rawKey.isEmpty()) points = co_await raw.downloadAndParseGpsData(rawKey);
                 if (!points) {
                     ++out.skipped;
-                    qDebug().noquote() << QStringLiteral("Skipping session_data %1: no raw GPS recording").arg(id);
+                    qCDebug(kvSync).noquote() << QStringLiteral("Skipping session_data %1: no raw GPS recording").arg(id);
                     continue;
                 }
                 std::vector<GPSDataPoint> pts = SegmentProcessingService::sortedByTimestamp(*points);
@@ -285,9 +286,9 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                     return p.acceleration() > 0 || p.deceleration() > 0;
                 });
                 if (hasRates) {
-                    qDebug().noquote() << QStringLiteral("Using cached accel/decel data");
+                    qCDebug(kvSync).noquote() << QStringLiteral("Using cached accel/decel data");
                 } else {
-                    qDebug().noquote() << QStringLiteral("Calculating accel/decel from velocity changes");
+                    qCDebug(kvSync).noquote() << QStringLiteral("Calculating accel/decel from velocity changes");
                     pts = calculateAccelDecelFromVelocity(pts);
                 }
                 double maxAccel = 0, maxDecel = 0;
@@ -298,7 +299,7 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                     withAccel += p.acceleration() > 0;
                     withDecel += p.deceleration() > 0;
                 }
-                qDebug().noquote() << QStringLiteral("GPS Data: %1 points, maxAccel=%2, maxDecel=%3, pointsWithAccel=%4, "
+                qCDebug(kvSync).noquote() << QStringLiteral("GPS Data: %1 points, maxAccel=%2, maxDecel=%3, pointsWithAccel=%4, "
                                                      "pointsWithDecel=%5")
                                           .arg(pts.size())
                                           .arg(maxAccel, 0, 'f', 2)
@@ -307,10 +308,10 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                                           .arg(withDecel);
                 const int powerPlays = RecalcMC::countPowerPlays(pts, t);
                 const int impacts = recalcImpacts(pts, t);
-                qDebug().noquote() << QStringLiteral("Calculated: powerPlayCount=%1, impactCount=%2").arg(powerPlays).arg(impacts);
+                qCDebug(kvSync).noquote() << QStringLiteral("Calculated: powerPlayCount=%1, impactCount=%2").arg(powerPlays).arg(impacts);
                 co_await updatePowerPlaysAndImpacts(id, powerPlays, impacts);
                 ++out.updated;
-                qDebug().noquote() << QStringLiteral("Recalculated session_data %1: power_plays=%2, impacts=%3")
+                qCDebug(kvSync).noquote() << QStringLiteral("Recalculated session_data %1: power_plays=%2, impacts=%3")
                                           .arg(id)
                                           .arg(powerPlays)
                                           .arg(impacts);
@@ -319,14 +320,14 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
             }
             if (!rowFailure.isEmpty()) {
                 ++out.failed;
-                qDebug().noquote() << QStringLiteral("Error recalculating session_data %1: %2").arg(id, rowFailure);
+                qCDebug(kvSync).noquote() << QStringLiteral("Error recalculating session_data %1: %2").arg(id, rowFailure);
             }
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Error during recalculation: ") + exceptionText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error during recalculation: ") + exceptionText(failure);
         out.failed += 1;
         out.message = friendlyMessage(failure);
         co_return out;
@@ -339,7 +340,7 @@ QCoro::Task<GpsRecacheResult> SessionDataService::recacheGpsData(QString session
                                                                  QString sessionId) {
     std::optional<GpsRecacheResult> result;
     try {
-        qDebug().noquote() << QStringLiteral("Re-caching GPS data for session_data: ") + sessionDataId;
+        qCDebug(kvSync).noquote() << QStringLiteral("Re-caching GPS data for session_data: ") + sessionDataId;
         const MetricProfile profile = co_await resolveProfileForSession(sessionId);
         GpsCacheService cache(rawStore_, client());
         const std::optional<int> count =
@@ -347,7 +348,7 @@ QCoro::Task<GpsRecacheResult> SessionDataService::recacheGpsData(QString session
         result = count ? GpsRecacheResult::succeeded(QStringLiteral("Successfully re-cached %1 GPS points").arg(*count))
                        : GpsRecacheResult::error(QStringLiteral("Failed to download or parse GPS data from S3"));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error re-caching GPS data: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error re-caching GPS data: ") + exceptionText(e);
         result = GpsRecacheResult::error(QStringLiteral("Error: ") + exceptionText(e));
     }
     co_return *result;

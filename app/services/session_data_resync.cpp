@@ -1,6 +1,7 @@
 // Re-import detection and resync of session_data rows, and the writes that replace rows in one
 // request.
 #include "app/services/session_data_service.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/base/exception_text.h"
 
@@ -123,7 +124,7 @@ QCoro::Task<ExistingSessionDataInfo> SessionDataService::checkExistingSessionDat
     Json vars1 = Json{{"sessionId", sessionId.toStdString()}};
     const QueryResult r = co_await send(QString::fromUtf8(kResyncCheckSession), std::move(vars1), false);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error checking existing session data: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error checking existing session data: ") + r.exception->toString();
         throw *r.exception;
     }
     co_return resyncInfoOf(r.data);
@@ -135,7 +136,7 @@ QCoro::Task<ExistingSessionDataInfo> SessionDataService::checkExistingImportByFi
                                         std::move(vars2),
                                         false);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error checking existing import by file: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error checking existing import by file: ") + r.exception->toString();
         throw *r.exception;
     }
     co_return resyncInfoOf(r.data);
@@ -149,13 +150,13 @@ QCoro::Task<ExistingPodSessionDataInfo> SessionDataService::checkExistingDirectI
                      {"sourceFilename", resyncOptionalText(sourceFilename)}};
         const QueryResult r = co_await send(QString::fromUtf8(kResyncCheckDirect), std::move(vars), false);
         if (r.hasException()) {
-            qDebug().noquote() << QStringLiteral("Error checking direct import data: ") + r.exception->toString();
+            qCDebug(kvSync).noquote() << QStringLiteral("Error checking direct import data: ") + r.exception->toString();
             co_return info;
         }
         if (r.data.is_object() && r.data.contains("session_data") && r.data["session_data"].is_array())
             info.count = int(r.data["session_data"].size());
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error checking direct import data: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error checking direct import data: ") + exceptionText(e);
         info = ExistingPodSessionDataInfo::empty();
     }
     co_return info;
@@ -163,13 +164,13 @@ QCoro::Task<ExistingPodSessionDataInfo> SessionDataService::checkExistingDirectI
 
 QCoro::Task<ExistingPodSessionDataInfo> SessionDataService::checkExistingPodSessionData(QString sessionId, QString playerId,
                                                                                         std::optional<QString> sourceFilename) {
-    qDebug().noquote() << QStringLiteral("[SyncDebug] checkExisting: playerId=%1, sourceFilename=%2")
+    qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] checkExisting: playerId=%1, sourceFilename=%2")
                               .arg(playerId, sourceFilename.value_or(QStringLiteral("null")));
     Json vars = {{"sessionId", sessionId.toStdString()}, {"playerId", playerId.toStdString()},
                  {"sourceFilename", resyncOptionalText(sourceFilename)}};
     const QueryResult r = co_await send(QString::fromUtf8(kResyncCheckPod), std::move(vars), false);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error checking existing pod session data: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error checking existing pod session data: ") + r.exception->toString();
         throw *r.exception;
     }
     ExistingPodSessionDataInfo info;
@@ -218,16 +219,16 @@ QCoro::Task<ResyncResult> SessionDataService::performResync(QString sessionId) {
     QString cacheFailure;
     try {
         result.gpsCachePointsDeleted = co_await deleteGpsCacheBySession(sessionId);
-        qDebug().noquote() << QStringLiteral("Deleted %1 GPS cache points").arg(result.gpsCachePointsDeleted);
+        qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 GPS cache points").arg(result.gpsCachePointsDeleted);
     } catch (const std::exception& e) {
         cacheFailure = exceptionText(e);
     }
     if (!cacheFailure.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Warning: Error deleting GPS cache (may not exist): ") + cacheFailure;
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Error deleting GPS cache (may not exist): ") + cacheFailure;
         result.gpsCachePointsDeleted = 0;
     }
     result.sessionDataDeleted = co_await deleteSessionDataBySession(sessionId);
-    qDebug().noquote() << QStringLiteral("Deleted %1 session data records").arg(result.sessionDataDeleted);
+    qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 session data records").arg(result.sessionDataDeleted);
     co_return result;
 }
 
@@ -240,7 +241,7 @@ QCoro::Task<ResyncResult> SessionDataService::performImportResyncByFile(QString 
         throw std::runtime_error(("Failed to delete existing import data: " + r.exception->toString()).toStdString());
     ResyncResult result;
     result.sessionDataDeleted = resyncAffected(r.data, "delete_session_data");
-    qDebug().noquote() << QStringLiteral("File-scoped import resync: deleted %1 session_data records").arg(result.sessionDataDeleted);
+    qCDebug(kvSync).noquote() << QStringLiteral("File-scoped import resync: deleted %1 session_data records").arg(result.sessionDataDeleted);
     co_return result;
 }
 
@@ -251,7 +252,7 @@ QCoro::Task<void> SessionDataService::performDirectImportResync(QString sessionI
     const QueryResult r = co_await send(QString::fromUtf8(kResyncDeleteDirect), std::move(vars), true);
     if (r.hasException())
         throw std::runtime_error(("Failed to delete existing direct import data: " + r.exception->toString()).toStdString());
-    qDebug().noquote() << QStringLiteral("Direct import resync: deleted %1 session_data records")
+    qCDebug(kvSync).noquote() << QStringLiteral("Direct import resync: deleted %1 session_data records")
                               .arg(resyncAffected(r.data, "delete_session_data"));
 }
 
@@ -271,14 +272,14 @@ QCoro::Task<ResyncResult> SessionDataService::performPodResync(QString sessionId
                 true);
             result.gpsCachePointsDeleted = r.hasException() ? 0 : resyncAffected(r.data, "delete_gps_data_points_cache");
         }
-        qDebug().noquote() << QStringLiteral("Deleted %1 GPS cache points for pod %2 (player=%3)")
+        qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 GPS cache points for pod %2 (player=%3)")
                                   .arg(result.gpsCachePointsDeleted)
                                   .arg(podId, who);
     } catch (const std::exception& e) {
         cacheFailure = exceptionText(e);
     }
     if (!cacheFailure.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Warning: Error deleting GPS cache for pod (may not exist): ") + cacheFailure;
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Error deleting GPS cache for pod (may not exist): ") + cacheFailure;
         result.gpsCachePointsDeleted = 0;
     }
     if (!playerId) {
@@ -291,32 +292,32 @@ QCoro::Task<ResyncResult> SessionDataService::performPodResync(QString sessionId
             true);
         result.sessionDataDeleted = r.hasException() ? 0 : resyncAffected(r.data, "delete_session_data");
     }
-    qDebug().noquote() << QStringLiteral("Deleted %1 session data records for pod %2 (player=%3)")
+    qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 session data records for pod %2 (player=%3)")
                               .arg(result.sessionDataDeleted)
                               .arg(podId, who);
     if (playerId) {
         QString drillFailure;
         try {
             const int drills = co_await deleteDrillSessionData(sessionId, *playerId);
-            qDebug().noquote() << QStringLiteral("Deleted %1 drill session_data records for resync").arg(drills);
+            qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 drill session_data records for resync").arg(drills);
         } catch (const std::exception& e) {
             drillFailure = exceptionText(e);
         }
         if (!drillFailure.isEmpty())
-            qDebug().noquote() << QStringLiteral("Warning: Error deleting drill session data during resync: ") + drillFailure;
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: Error deleting drill session data during resync: ") + drillFailure;
         QString segmentFailure;
         try {
             Json vars10 = Json{{"session_id", sessionId.toStdString()}, {"player_id", playerId->toStdString()}};
             const QueryResult r = co_await send(QString::fromUtf8(kResyncDeleteSegments),
                                                 std::move(vars10),
                                                 true);
-            qDebug().noquote() << QStringLiteral("Deleted %1 session segments for resync")
+            qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 session segments for resync")
                                       .arg(r.hasException() ? 0 : resyncAffected(r.data, "delete_session_segments"));
         } catch (const std::exception& e) {
             segmentFailure = exceptionText(e);
         }
         if (!segmentFailure.isEmpty())
-            qDebug().noquote() << QStringLiteral("Warning: Error deleting session segments during resync: ") + segmentFailure;
+            qCDebug(kvSync).noquote() << QStringLiteral("Warning: Error deleting session segments during resync: ") + segmentFailure;
     }
     co_return result;
 }
@@ -365,11 +366,11 @@ QCoro::Task<std::vector<QString>> SessionDataService::replaceSessionData(std::op
         QStringLiteral("mutation ReplaceSessionData(") + params.join(QStringLiteral(", ")) + QStringLiteral(") {\n") + fields + QLatin1Char('}');
     const QueryResult r = co_await send(document, std::move(vars), true);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error replacing session data: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error replacing session data: ") + r.exception->toString();
         throw *r.exception;
     }
     if (scope)
-        qDebug().noquote() << QStringLiteral("Replaced %1 session data records of session %2")
+        qCDebug(kvSync).noquote() << QStringLiteral("Replaced %1 session data records of session %2")
                                   .arg(resyncAffected(r.data, "delete_session_data"))
                                   .arg(scope->sessionId);
     if (r.data.is_object() && r.data.contains("insert_session_data") && r.data["insert_session_data"].is_object()) {
@@ -408,7 +409,7 @@ QCoro::Task<std::optional<QString>> SessionDataService::saveFullRowReplacingDril
     vars["data"] = std::move(row);
     const QueryResult r = co_await send(document, std::move(vars), true);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error saving the full-session row: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error saving the full-session row: ") + r.exception->toString();
         throw *r.exception;
     }
     if (drillsDeleted) *drillsDeleted = resyncAffected(r.data, "delete_session_data");

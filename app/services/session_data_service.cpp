@@ -1,4 +1,5 @@
 #include "app/services/session_data_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/sync_log_file.h"
 
@@ -82,7 +83,7 @@ QString sessionDataUpsertDoc() {
 void sessionDataLogReadFailure(const QString& first, const OperationException& e) {
     QStringList errors;
     for (const auto& g : e.graphqlErrors) errors << g.message;
-    qDebug().noquote() << first + e.toString() + QStringLiteral("\ngraphqlErrors=[") + errors.join(QStringLiteral(", ")) +
+    qCDebug(kvSync).noquote() << first + e.toString() + QStringLiteral("\ngraphqlErrors=[") + errors.join(QStringLiteral(", ")) +
                               QStringLiteral("]\nlinkException=") +
                               (e.linkException ? QString::fromUtf8(e.linkException->what()) : QStringLiteral("null"));
 }
@@ -153,7 +154,7 @@ QCoro::Task<std::vector<SessionDataModel>> SessionDataService::readRows(QString 
     const QueryResult r = co_await send(std::move(document), std::move(variables), false);
     if (r.hasException()) {
         if (!failurePrefix.isEmpty()) sessionDataLogReadFailure(failurePrefix, *r.exception);
-        qDebug().noquote() << logText + r.exception->toString();
+        qCDebug(kvSync).noquote() << logText + r.exception->toString();
         throw *r.exception;
     }
     std::vector<SessionDataModel> rows;
@@ -219,7 +220,7 @@ QCoro::Task<std::map<QString, std::optional<QString>>> SessionDataService::getSe
     const QueryResult r = co_await std::move(sent);
     std::map<QString, std::optional<QString>> positions;
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error fetching session_players positions for %1: %2")
+        qCDebug(kvSync).noquote() << QStringLiteral("Error fetching session_players positions for %1: %2")
                                   .arg(sessionId, r.exception->toString());
     } else if (r.data.is_object() && r.data.contains("session_players") && r.data["session_players"].is_array()) {
         for (const Json& row : r.data["session_players"])
@@ -246,7 +247,7 @@ QCoro::Task<std::optional<QString>> SessionDataService::upsertSessionData(Json r
     auto sent = send(doc, Json{{"data", std::move(row)}}, true);
     const QueryResult r = co_await std::move(sent);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error upserting session data: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error upserting session data: ") + r.exception->toString();
         throw *r.exception;
     }
     if (!r.data.is_object() || !r.data.contains("insert_session_data_one")) co_return std::nullopt;
@@ -267,7 +268,7 @@ QCoro::Task<Json> SessionDataService::updateSessionData(QString id, Json data) {
     auto sent = send(doc, Json{{"id", id.toStdString()}, {"data", std::move(data)}}, true);
     const QueryResult r = co_await std::move(sent);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error updating session data: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error updating session data: ") + r.exception->toString();
         throw *r.exception;
     }
     const Json updated = r.data.is_object() ? r.data.value("update_session_data_by_pk", Json()) : Json();
@@ -275,7 +276,7 @@ QCoro::Task<Json> SessionDataService::updateSessionData(QString id, Json data) {
         const QString message = QStringLiteral("update_session_data_by_pk returned null — row %1 not found or "
                                                "permission denied. Full response: %2")
                                     .arg(id, QString::fromStdString(r.data.dump()));
-        qDebug().noquote() << QStringLiteral("Error updating session data: ") + message;
+        qCDebug(kvSync).noquote() << QStringLiteral("Error updating session data: ") + message;
         throw std::runtime_error(message.toStdString());
     }
     co_return updated;
@@ -284,7 +285,7 @@ QCoro::Task<Json> SessionDataService::updateSessionData(QString id, Json data) {
 QCoro::Task<int> SessionDataService::affectedRows(QString document, Json variables, QString logText) {
     const QueryResult r = co_await send(std::move(document), std::move(variables), true);
     if (r.hasException()) {
-        qDebug().noquote() << logText + r.exception->toString();
+        qCDebug(kvSync).noquote() << logText + r.exception->toString();
         throw *r.exception;
     }
     if (!r.data.is_object()) co_return 0;
@@ -368,7 +369,7 @@ QCoro::Task<std::map<QString, double>> SessionDataService::getPlayerPersonalBest
     Json vars = Json{{"playerIds", std::move(ids)}};
     const QueryResult r = co_await send(doc, std::move(vars), false);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error fetching player personal bests: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error fetching player personal bests: ") + r.exception->toString();
         throw *r.exception;
     }
     if (r.data.is_object() && r.data.contains("players") && r.data["players"].is_array())
@@ -377,7 +378,7 @@ QCoro::Task<std::map<QString, double>> SessionDataService::getPlayerPersonalBest
             const Json best = p.value("personal_max_speed_ms", Json());
             if (id && best.is_number()) bests[*id] = best.get<double>();
         }
-    qDebug().noquote() << QStringLiteral("Fetched personal bests for %1 players").arg(bests.size());
+    qCDebug(kvSync).noquote() << QStringLiteral("Fetched personal bests for %1 players").arg(bests.size());
     co_return bests;
 }
 
@@ -391,14 +392,14 @@ QCoro::Task<PersonalBestVerdict> SessionDataService::assessAndUpdatePlayerPB(QSt
     if (current && !(speed > *current)) co_return PersonalBestVerdict::kAccepted;
     const PersonalBestVerdict verdict = PersonalBestGuard::assess(speed, current);
     if (!verdict.accepted) {
-        qDebug().noquote() << QStringLiteral("Rejected implausible PB for player %1: %2 m/s against a current best of "
+        qCDebug(kvSync).noquote() << QStringLiteral("Rejected implausible PB for player %1: %2 m/s against a current best of "
                                              "%3 (%4). Session kept; personal best unchanged.")
                                   .arg(playerId, QString::number(speed, 'f', 2), sessionDataSpeedText(current),
                                        sessionDataReasonText(verdict));
         co_return verdict;
     }
     co_await updatePlayerMaxSpeed(playerId, date, speed);
-    qDebug().noquote() << QStringLiteral("Updated player %1 PB: %2 -> %3 m/s")
+    qCDebug(kvSync).noquote() << QStringLiteral("Updated player %1 PB: %2 -> %3 m/s")
                               .arg(playerId, sessionDataSpeedText(current), QString::number(speed, 'f', 2));
     co_return verdict;
 }
@@ -413,7 +414,7 @@ QCoro::Task<void> SessionDataService::updatePlayerMaxSpeed(QString playerId, Dat
                      {"date", date.toUtc().toIso8601String().toStdString()}};
     const QueryResult r = co_await send(doc, std::move(vars), true);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error updating player max speed: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error updating player max speed: ") + r.exception->toString();
         throw *r.exception;
     }
 }
@@ -427,7 +428,7 @@ QCoro::Task<void> SessionDataService::updateSessionPBPercentage(QString id, doub
     Json vars = Json{{"id", id.toStdString()}, {"personal_max_percentage", percentage}};
     const QueryResult r = co_await send(doc, std::move(vars), true);
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("Error updating session PB percentage: ") + r.exception->toString();
+        qCDebug(kvSync).noquote() << QStringLiteral("Error updating session PB percentage: ") + r.exception->toString();
         throw *r.exception;
     }
 }
@@ -443,7 +444,7 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
         Json vars = Json{{"playerId", playerId.toStdString()}};
         const QueryResult r = co_await send(doc, std::move(vars), false);
         if (r.hasException()) {
-            qDebug().noquote() << QStringLiteral("Error fetching session data for player %1: %2")
+            qCDebug(kvSync).noquote() << QStringLiteral("Error fetching session data for player %1: %2")
                                       .arg(playerId, r.exception->toString());
             throw *r.exception;
         }
@@ -476,7 +477,7 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
         const DateTime when = dated ? *bestDate : Clock::instance().now();
         co_await updatePlayerMaxSpeed(playerId, when, best);
         result.playersUpdated = 1;
-        qDebug().noquote() << QStringLiteral("Updated player %1 PB to %2 m/s").arg(playerId, QString::number(best, 'f', 2));
+        qCDebug(kvSync).noquote() << QStringLiteral("Updated player %1 PB to %2 m/s").arg(playerId, QString::number(best, 'f', 2));
         for (const Json& row : rows) {
             const Json top = row.value("max_speed_ms", Json());
             const auto id = sessionDataText(row.value("id", Json()));
@@ -488,7 +489,7 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
                 rowFailure = std::current_exception();
             }
             if (rowFailure)
-                qDebug().noquote() << QStringLiteral("Error updating session PB percentage: ") +
+                qCDebug(kvSync).noquote() << QStringLiteral("Error updating session PB percentage: ") +
                                           sessionDataErrorText(rowFailure);
             else
                 ++result.sessionsUpdated;
@@ -500,7 +501,7 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
         failure = std::current_exception();
     }
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Error recalculating player PB: ") + sessionDataErrorText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error recalculating player PB: ") + sessionDataErrorText(failure);
         result.message = friendlyMessage(failure);
     }
     co_return result;
@@ -516,7 +517,7 @@ void SessionDataService::appendSyncLogLine(const QString& tag, const QString& me
 }
 
 void SessionDataService::syncLog(const QString& message) {
-    qDebug().noquote() << QStringLiteral("[SyncDebug] ") + message;
+    qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] ") + message;
     appendSyncLogLine(QStringLiteral("SessionDataSvc"), message);
 }
 

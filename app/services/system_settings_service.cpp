@@ -1,4 +1,5 @@
 #include "app/services/system_settings_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
 
@@ -51,12 +52,12 @@ QCoro::Task<std::map<QString, bool>> SystemSettingsService::getFlagStates() {
         options.operationName = QStringLiteral("GetPublicFeatureFlags");
         QueryResult result = co_await client->query(options);
         if (result.hasException()) {
-            qDebug().noquote() << "[SystemSettingsService] flag read failed, falling back to build defaults";
+            qCDebug(kvServices).noquote() << "[SystemSettingsService] flag read failed, falling back to build defaults";
             co_return std::map<QString, bool>{};
         }
         co_return flagMapFrom(result.data);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[SystemSettingsService] flag read failed, falling back to build defaults:" << e.what();
+        qCDebug(kvServices).noquote() << "[SystemSettingsService] flag read failed, falling back to build defaults:" << e.what();
     }
     co_return std::map<QString, bool>{};
 }
@@ -71,7 +72,7 @@ QCoro::Task<bool> SystemSettingsService::isUnderMaintenance() {
         options.operationName = QStringLiteral("GetMaintenanceMode");
         QueryResult result = co_await client->query(options);
         if (result.hasException()) {
-            qDebug().noquote() << "[SystemSettingsService] maintenance check failed, assuming live";
+            qCDebug(kvServices).noquote() << "[SystemSettingsService] maintenance check failed, assuming live";
             co_return false;
         }
         const Json& rows = result.data.is_object() && result.data.contains("system_settings") ? result.data["system_settings"] : Json();
@@ -79,7 +80,7 @@ QCoro::Task<bool> SystemSettingsService::isUnderMaintenance() {
         const Json& value = rows[0].is_object() && rows[0].contains("value") ? rows[0]["value"] : Json();
         co_return value.is_string() && value.get<std::string>() == "true";
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[SystemSettingsService] maintenance check failed, assuming live:" << e.what();
+        qCDebug(kvServices).noquote() << "[SystemSettingsService] maintenance check failed, assuming live:" << e.what();
     }
     co_return false;
 }

@@ -1,4 +1,5 @@
 #include "app/services/usb_pod_scanner.h"
+#include "platform/base/log_categories.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -20,7 +21,7 @@ namespace kv {
 
 namespace {
 
-void usbLog(const QString& line) { qDebug().noquote() << line; }
+void usbLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 class UsbScanTimeout : public std::runtime_error {
 public:

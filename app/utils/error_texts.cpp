@@ -1,4 +1,5 @@
 #include "app/utils/error_texts.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/network_failure.h"
 #include "app/graphql/operation_exception.h"
@@ -26,7 +27,7 @@ auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const 
 } // namespace
 
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
-    qDebug().noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
+    qCDebug(kvApp).noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
     if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
     if (isNetworkFailure(error)) return kNetworkErrorSentence;
     return fallback;
@@ -34,7 +35,7 @@ QString friendlyMessage(const std::exception& error, const QString& fallback) {
 
 QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
     if (!error) {
-        qDebug().noquote() << QStringLiteral("Handled error: null");
+        qCDebug(kvApp).noquote() << QStringLiteral("Handled error: null");
         return fallback;
     }
     try {
@@ -42,7 +43,7 @@ QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
     } catch (const std::exception& e) {
         return friendlyMessage(e, fallback);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Handled error: unknown");
+        qCDebug(kvApp).noquote() << QStringLiteral("Handled error: unknown");
     }
     return fallback;
 }
@@ -68,8 +69,8 @@ QString friendlyGraphQLError(std::exception_ptr error) {
 namespace ToastHelper {
 namespace {
 void logWithoutContext(const char* what, const QString& message) {
-    qDebug().noquote() << QStringLiteral("\u26A0\uFE0F ToastHelper.%1 called without context: ").arg(QLatin1String(what)) + message;
-    qDebug().noquote() << QStringLiteral("   Please provide context or use StandardSnackbar directly");
+    qCDebug(kvApp).noquote() << QStringLiteral("\u26A0\uFE0F ToastHelper.%1 called without context: ").arg(QLatin1String(what)) + message;
+    qCDebug(kvApp).noquote() << QStringLiteral("   Please provide context or use StandardSnackbar directly");
 }
 } // namespace
 void showErrorToast(const QString& message) { logWithoutContext("showErrorToast", message); }

@@ -1,6 +1,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
+#include "platform/base/log_categories.h"
 #include "platform/base/number_format.h"
 #include "platform/base/uuid.h"
 
@@ -189,4 +190,21 @@ TEST(Clock, FixedClockReplacesTheInstance) {
     EXPECT_EQ(Clock::instance().now().hour(), 2);
     Clock::setInstance(nullptr);
     EXPECT_GT(Clock::instance().now().year(), 2020);
+}
+
+// Without rules the program's categories write warnings and info, never debug lines.
+TEST(LogCategories, QuietByDefault) {
+    QLoggingCategory::setFilterRules(QString());
+    for (const QLoggingCategory* category : {&kvRouter(), &kvServices(), &kvSync(), &kvPod(), &kvApp()}) {
+        SCOPED_TRACE(category->categoryName());
+        if (qEnvironmentVariableIsSet("QT_LOGGING_RULES")) continue; // the user's own rules win
+        EXPECT_FALSE(category->isDebugEnabled());
+        EXPECT_TRUE(category->isInfoEnabled());
+        EXPECT_TRUE(category->isWarningEnabled());
+    }
+    // A rule turns one of them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.sync.debug=true"));
+    EXPECT_TRUE(kvSync().isDebugEnabled());
+    EXPECT_FALSE(kvRouter().isDebugEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("kv.*.debug=true"));
 }

@@ -251,10 +251,19 @@ QCoro::Task<void> CloudAuth::adoptTokens(Json result, QString keepRefreshToken) 
         try {
             co_await store_->write(storeKey(), t.refreshToken);
         } catch (const std::exception& e) {
-            qWarning().noquote() << "[CloudAuth] the session is not kept: the secret store refused it:" << e.what();
+            storeRefused("the session is not kept: the secret store refused it", e);
         }
     }
     scheduleRefresh();
+}
+
+void CloudAuth::storeRefused(const char* what, const std::exception& e) {
+    // Said once: the sign-in page tells the user; later refusals add nothing.
+    if (storeRefused_) return;
+    storeRefused_ = true;
+    qWarning().noquote() << QStringLiteral("[CloudAuth] %1 (%2); the sign-in lasts for this run only")
+                                .arg(QString::fromUtf8(what), QString::fromUtf8(e.what()));
+    emit sessionKeepingRefused();
 }
 
 void CloudAuth::scheduleRefresh() {
@@ -273,7 +282,7 @@ QCoro::Task<bool> CloudAuth::loadStoredSession() {
     try {
         refresh = co_await store_->read(storeKey());
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[CloudAuth] the secret store cannot be read:" << e.what();
+        storeRefused("the secret store cannot be read", e);
     }
     if (!refresh || refresh->isEmpty()) co_return false;
     tokens_ = Tokens{QString(), QString(), *refresh, 0, QString()};
@@ -301,7 +310,7 @@ QCoro::Task<void> CloudAuth::forget() {
     try {
         co_await store_->remove(storeKey());
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[CloudAuth] the secret store cannot be cleared:" << e.what();
+        storeRefused("the secret store cannot be cleared", e);
     }
 }
 

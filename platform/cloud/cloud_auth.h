@@ -115,8 +115,14 @@ public:
     // Seconds before expiry at which tokens are refreshed.
     static constexpr int refreshMarginSeconds = 300;
 
+    // False once the secret store has refused to keep or give back the session: the sign-in then
+    // lasts for this run only (nothing is ever written anywhere else).
+    bool canKeepSession() const { return !storeRefused_; }
+
 signals:
     void hubEvent(const QString& eventName);
+    // The secret store refused for the first time (canKeepSession() is false from now on).
+    void sessionKeepingRefused();
 
 private:
     struct Tokens {
@@ -139,6 +145,7 @@ private:
     QCoro::Task<void> refreshTokens();
     QCoro::Task<void> forget();
     void scheduleRefresh();
+    void storeRefused(const char* what, const std::exception& e);
     QString loginsKey() const;
     QString storeKey() const;
 
@@ -148,6 +155,7 @@ private:
     CloudConfig config_;
     bool configured_ = false;
     bool storeLoaded_ = false;
+    bool storeRefused_ = false;
     std::optional<Tokens> tokens_;
     std::optional<Pending> pending_;
     QString identityId_;

@@ -302,12 +302,19 @@ public:
 TEST_F(CloudAuthTest, WithoutASecretStoreTheSessionLivesInMemory) {
     registerUser(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"));
     CloudAuth bare(std::make_shared<RefusingSecureStore>());
+    int refusals = 0;
+    QObject::connect(&bare, &CloudAuth::sessionKeepingRefused, [&] { ++refusals; });
     bare.configure(cloudTestDocument(server->baseUrl()));
+    EXPECT_TRUE(bare.canKeepSession()); // not known before the store is asked
     EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
+    EXPECT_FALSE(bare.canKeepSession());
     EXPECT_TRUE(runTask(bare.signIn(QStringLiteral("ivy@example.com"), QStringLiteral("Password-1"))).isSignedIn);
     EXPECT_TRUE(runTask(bare.fetchAuthSession(true)).isSignedIn);
     runTask(bare.signOut());
     EXPECT_FALSE(runTask(bare.fetchAuthSession(false)).isSignedIn);
+    // Said once, however often the store refuses.
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(auth->canKeepSession());
 }
 
 // ---- object storage ----

@@ -16,7 +16,7 @@ QWidget* buildOrError(const GoRouter& router, const PageBuilder& builder, const 
     } catch (const std::exception& e) {
         RouterState err = state;
         err.error = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Route page failed for" << state.uri << ":" << err.error.value();
+        qWarning().noquote() << "Route page failed for" << state.fullPath << ":" << err.error.value();
         if (router.config().errorBuilder) return router.config().errorBuilder(err);
         return new QLabel(err.error.value());
     }

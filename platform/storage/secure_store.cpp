@@ -11,6 +11,8 @@ namespace {
 // Runs a started job to its end; throws on any failure other than "no such entry".
 QCoro::Task<bool> secureStoreFinish(QKeychain::Job* job) {
     job->setAutoDelete(false);
+    // Never the settings file in the clear when the desktop has no secret service.
+    job->setInsecureFallback(false);
     std::unique_ptr<QKeychain::Job> owned(job);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);

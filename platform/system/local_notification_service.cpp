@@ -1,4 +1,5 @@
 #include "platform/system/local_notification_service.h"
+#include "platform/base/log_categories.h"
 
 #include <QCoroDBusPendingReply>
 #include <QDBusConnection>
@@ -122,10 +123,10 @@ QCoro::Task<void> LocalNotificationService::initialize() {
     if (initialized_) co_return;
     auto* self = this;
     co_await self->backend_->initialize(self->settings_, [](QString payload) {
-        qDebug().noquote() << QStringLiteral("Notification tapped: ") + payload;
+        qCDebug(kvApp).noquote() << QStringLiteral("Notification tapped: ") + payload;
     });
     self->initialized_ = true;
-    qDebug().noquote() << "LocalNotificationService initialized";
+    qCDebug(kvApp).noquote() << "LocalNotificationService initialized";
 }
 
 QCoro::Task<void> LocalNotificationService::cancelSyncProgressNotification() {

@@ -1,4 +1,5 @@
 #include "platform/system/url_launcher.h"
+#include "platform/base/log_categories.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -19,7 +20,7 @@ void UrlLauncher::setInstance(UrlLauncher* launcher) { g_launcher = launcher; }
 QCoro::Task<bool> DesktopUrlLauncher::launch(QUrl url) {
     if (!url.isValid() || url.scheme().isEmpty()) co_return false;
     const bool ok = QDesktopServices::openUrl(url);
-    if (!ok) qDebug().noquote() << "[UrlLauncher] could not open" << url.toString();
+    if (!ok) qCDebug(kvApp).noquote() << "[UrlLauncher] could not open" << url.toString();
     co_return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "plugin/core/keep_awake.h"
+#include "platform/base/log_categories.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,7 +29,7 @@ public:
              << QStringLiteral("block");
         const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 2000);
         if (reply.isValid()) lock_ = reply.value();
-        else std::fprintf(stderr, "[PodBLECore] keep-awake not available: %s\n", qPrintable(reply.error().message()));
+        else qCDebug(kv::kvPod).noquote() << "[PodBLECore] keep-awake not available:" << reply.error().message();
     }
     bool awake() const override { return awake_; }
 

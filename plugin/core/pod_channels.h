@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+
 // The names shared by the pod plug-in and the application's pod link client.
 namespace kv::pod_channels {
 
@@ -14,5 +17,13 @@ inline constexpr char status[] = "vesmark.pod_connector/status";
 inline constexpr char scan[] = "vesmark.pod_connector/scan";
 // Plug-in to application: one byte list per event.
 inline constexpr char payload[] = "vesmark.pod_connector/payload";
+
+// Development builds: the plug-in offers the simulated pod in place of the radio, and the
+// application's device picker lists it, when this variable is set to anything but "" or "0".
+inline constexpr char simulatedPodsVariable[] = "KV_SIMULATED_PODS";
+inline bool simulatedPodsRequested() {
+    const QByteArray value = qgetenv(simulatedPodsVariable);
+    return !value.isEmpty() && value != "0";
+}
 
 } // namespace kv::pod_channels

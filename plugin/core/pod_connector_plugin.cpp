@@ -1,4 +1,5 @@
 #include "plugin/core/pod_connector_plugin.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
@@ -83,7 +84,7 @@ PodConnectorPlugin::PodConnectorPlugin(PluginRegistrar* registrar, std::unique_p
     cb.payload = [this](const std::vector<uint8_t>& bytes) {
         runOnPlatformThread([this, bytes] { sendPayload(bytes); });
     };
-    cb.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    cb.log = [](const std::string& line) { qCDebug(kv::kvPod).noquote() << QString::fromStdString(line); };
     core_->setCallbacks(std::move(cb));
 }
 
@@ -128,7 +129,7 @@ int PodConnectorPlugin::drainPendingTasks() {
         try {
             task();
         } catch (...) {
-            std::fprintf(stderr, "[PodConnectorPlugin] a queued event failed and was dropped\n");
+            qCWarning(kv::kvPod) << "[PodConnectorPlugin] a queued event failed and was dropped";
         }
     }
     return ran;
@@ -185,9 +186,9 @@ void PodConnectorPlugin::handleMethodCall(const std::string& m, const EncodableV
             return result.notImplemented();
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[PodConnectorPlugin] %s failed: %s\n", m.c_str(), e.what());
+        qCWarning(kv::kvPod).noquote() << "[PodConnectorPlugin]" << QString::fromStdString(m) << "failed:" << e.what();
     } catch (...) {
-        std::fprintf(stderr, "[PodConnectorPlugin] %s failed\n", m.c_str());
+        qCWarning(kv::kvPod).noquote() << "[PodConnectorPlugin]" << QString::fromStdString(m) << "failed";
     }
     result.success();
 }

@@ -28,9 +28,4 @@ std::unique_ptr<SimulatedPod> makeDemoPod() {
     return pod;
 }
 
-bool simulatedPodsRequested() {
-    const QByteArray value = qgetenv("KV_SIMULATED_PODS");
-    return !value.isEmpty() && value != "0";
-}
-
 } // namespace kv::pod

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/core/pod_channels.h"
 #include "plugin/testing/simulated_pod.h"
 
 #include <memory>
@@ -10,8 +11,7 @@ namespace kv::pod {
 // three logged sessions of this morning (binary logs of 64-byte records at 10 Hz).
 std::unique_ptr<SimulatedPod> makeDemoPod();
 
-// Whether the development build offers the simulated pod instead of the radio: the environment
-// variable KV_SIMULATED_PODS is set to anything but "" or "0".
-bool simulatedPodsRequested();
+// Whether the development build offers the simulated pod instead of the radio.
+using pod_channels::simulatedPodsRequested;
 
 } // namespace kv::pod

@@ -1,4 +1,5 @@
 #include "pod_ble/providers/pod_notifier.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/preferences_provider.h"
 #include "platform/base/clock.h"
@@ -123,9 +124,7 @@ PodState PodNotifier::build() {
 QCoro::Task<void> PodNotifier::startScan() {
     const LivenessGuard g = guard();
     _scanTimer.stop();
-    std::fprintf(stderr, "[BLE-Plugin] startScan() called — platform=windows\n");
-    std::fprintf(stderr, "[BLE-Plugin] Desktop — skipping permissions\n");
-    std::fprintf(stderr, "[BLE-Plugin] Permissions OK — proceeding to scan\n");
+    qCDebug(kvPod) << "[BLE-Plugin] startScan() called; desktop: no permissions to ask for";
     co_await requestBatteryExemption();
     if (!g) co_return;
     std::vector<QVariantMap> kept;

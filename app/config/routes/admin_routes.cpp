@@ -11,7 +11,7 @@ ShellBranch adminBranch(const NavigatorKey& key, GoRoute root) { return {&key, {
 
 } // namespace
 
-StatefulShellRoute adminShellRoute() {
+StatefulShellRoute adminShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
     shell.branches = {
         adminBranch(adminDashboardKey, placeholderRoute("/admin", "admin", "AdminHomeScreen")),
@@ -28,7 +28,8 @@ StatefulShellRoute adminShellRoute() {
                                       placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
         adminBranch(adminProfileKey, placeholderRoute("/admin/profile", "admin-profile", "AdminProfilePage")),
     };
-    shell.builder = [](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(nav); };
+    ProviderContainer* c = &container;
+    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(*c, nav); };
     return shell;
 }
 

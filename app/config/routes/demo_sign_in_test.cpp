@@ -5,6 +5,13 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/pages/auth/auth_pages.h"
+#include "app/pages/auth/kv_auth_checkbox.h"
+#include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/role_profile_pages.h"
+#include "app/pages/auth/role_select_pages.h"
+#include "app/pages/onboarding/onboarding_page.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_primary_button.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
@@ -96,6 +103,87 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
             return details && details->view() == MacOSSessionDetailsPage::View::content;
         }, 15000));
         EXPECT_EQ(router->location(), QStringLiteral("/sessions/details/") + *sessions->page()->shownSessions()[0].id);
+    }
+    AuthFlow::uninstall();
+    UserPoolClient::setInstance(nullptr);
+    ObjectStorageClient::setInstance(nullptr);
+    AuthSessionSource::setInstance(nullptr);
+    Graph::clearClient();
+    F::setConfiguration(std::nullopt);
+}
+
+// A new coach: registration, the mailed code, then the role page, the introduction and the coach
+// profile form through the real router, the role list, and home.
+TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfile) {
+    F::setCurrentFlavor(Flavor::dev);
+    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
+    Graph::clearClient();
+    CloudAuth auth(std::make_shared<InMemorySecureStore>());
+    CloudStorage storage(auth);
+    AuthFlow flow(auth, storage);
+    flow.install();
+    {
+        ProviderContainer container;
+        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
+        test::runTask(container.future(flagStatesProvider));
+        std::shared_ptr<GoRouter> router = container.read(routerProvider);
+        ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
+        RouterView view(*router);
+        view.resize(1400, 900);
+        view.show();
+        ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/welcome"); }, 10000));
+        QStringList visited;
+        QObject::connect(router.get(), &GoRouter::changed, &view, [&] { visited << router->location(); });
+        auto shown = [&](const char* name) {
+            return test::waitUntil([&] { return view.currentContentWidget() && view.currentContentWidget()->objectName() == name; }, 15000);
+        };
+        auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+
+        // The forms of the signed-out routes over the test's own flow.
+        AuthNavigation navigation{[r = router.get()](const QString& l) { r->push(l); }, [r = router.get()](const QString& l) { r->go(l); },
+                                  [r = router.get()] { r->pop(); }};
+        router->push(QStringLiteral("/register"));
+        auto* reg = new DesktopRegisterPage(container, flow, navigation);
+        reg->resize(1400, 900);
+        reg->show();
+        QTest::keyClicks(reg->nameField()->input(), QStringLiteral("Nia Dube"));
+        QTest::keyClicks(reg->emailField()->input(), QStringLiteral("nia@club.com"));
+        QTest::keyClicks(reg->passwordField()->input(), QStringLiteral("Strong-pass-1"));
+        QTest::keyClicks(reg->confirmField()->input(), QStringLiteral("Strong-pass-1"));
+        click(reg->termsBox()->box());
+        QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/otp"); }, 15000));
+        auto* otp = new DesktopOTPPage(container, flow, navigation, QString());
+        otp->resize(1400, 900);
+        otp->show();
+        visited.clear();
+        const QString code = QString::fromStdString(server->outbox().back().code);
+        for (int i = 0; i < code.size(); ++i) QTest::keyClicks(otp->cells()[i], code.mid(i, 1));
+        ASSERT_TRUE(shown("RoleSelectScreen")) << visited.join(' ').toStdString();
+        // Signed in without a role, the coach never passes through home.
+        EXPECT_FALSE(visited.contains(QStringLiteral("/home"))) << visited.join(' ').toStdString();
+        EXPECT_EQ(router->location(), QStringLiteral("/role-select"));
+        delete otp;
+        delete reg;
+
+        auto* roleSelect = qobject_cast<RoleSelectScreen*>(view.currentContentWidget());
+        click(roleSelect->coachCard());
+        ASSERT_TRUE(shown("OnboardingPage"));
+        EXPECT_EQ(router->location(), QStringLiteral("/onboarding"));
+        auto* intro = qobject_cast<OnboardingPageView*>(view.currentContentWidget());
+        intro->pressButton(); // to the last page
+        intro->pressButton(); // continue
+        ASSERT_TRUE(shown("AddProfileFormPage"));
+        EXPECT_EQ(router->location(), QStringLiteral("/profile/add-role"));
+        auto* form = qobject_cast<AddProfileFormPage*>(view.currentContentWidget());
+        QTest::keyClicks(form->ageGroupField()->editor(), QStringLiteral("Senior"));
+        QTest::keyClicks(form->schoolField()->editor(), QStringLiteral("Hill High"));
+        click(form->submitButton());
+        ASSERT_TRUE(shown("UserRoleSelect"));
+        EXPECT_EQ(router->location(), QStringLiteral("/profile/roles"));
+        EXPECT_EQ(container.read(userStateProvider)->role_id, 2);
+        click(view.currentContentWidget()->findChild<QWidget*>(QStringLiteral("roleBack")));
+        ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 5000));
     }
     AuthFlow::uninstall();
     UserPoolClient::setInstance(nullptr);

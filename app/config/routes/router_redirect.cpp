@@ -1,4 +1,5 @@
 #include "app/config/routes/router_redirect.h"
+#include "platform/base/log_categories.h"
 
 #include "app/config/routes/route_guards.h"
 
@@ -47,7 +48,7 @@ QString redactedPath(const QString& path) {
 std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& uri) {
     const QString path = pathOf(uri);
     const UserModel* user = in.user;
-    qDebug().noquote() << QStringLiteral("Router redirect: path=") + redactedPath(path) + QStringLiteral(", authState=") +
+    qCDebug(kvRouter).noquote() << QStringLiteral("Router redirect: path=") + redactedPath(path) + QStringLiteral(", authState=") +
                               toString(in.authState) + QStringLiteral(", user=") +
                               (user ? user->id.value_or(QStringLiteral("null")) : QStringLiteral("null"));
     const bool isRoot = path == QLatin1String("/");
@@ -73,7 +74,7 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
     }
 
     if (!user && !isPublicRoute(path) && !isRoot) {
-        qDebug().noquote() << QStringLiteral("Router: User not loaded yet, showing loading screen for ") + redactedPath(path);
+        qCDebug(kvRouter).noquote() << QStringLiteral("Router: User not loaded yet, showing loading screen for ") + redactedPath(path);
         remember(in, uri);
         return QStringLiteral("/");
     }
@@ -83,7 +84,12 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
     }
     const bool signInPlace = isAuthRoute(path) || path == QLatin1String("/welcome") || isRoot;
     if (!signInPlace) return roleRedirect(path, user);
-    if (isRoot && !user) return std::nullopt;
+    // Where a signed-in user goes depends on the record: stay until it has loaded (the user
+    // pool's sign-in event comes before it).
+    if (!user) return std::nullopt;
+    // Signed in without a role (a new account): the role page, the introduction and the profile
+    // form come first, whatever was remembered.
+    if (!user->role_id) return QStringLiteral("/role-select");
     std::optional<QString> r = in.returnUrl ? in.returnUrl->consumeReturnUrl() : std::nullopt;
     if (r && !isAuthRoute(pathOf(*r))) return checkedReturnUrl(*r, user);
     return isAdministrator(user) ? QStringLiteral("/admin") : QStringLiteral("/home");

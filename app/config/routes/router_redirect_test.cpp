@@ -49,6 +49,9 @@ TEST(RouterRedirect, RulesTable) {
         // loggedIn, record not loaded
         {AuthState::loggedIn, -1, "", "/teams", "/", "/teams"},
         {AuthState::loggedIn, -1, "", "/", "", ""},
+        // signed in on a sign-in place before the record has loaded: wait for it there
+        {AuthState::loggedIn, -1, "/home", "/otp", "", "/home"},
+        {AuthState::loggedIn, -1, "", "/login", "", ""},
         {AuthState::loggedIn, -1, "", "/support", "", ""},
         // loggedIn, sign-in places
         {AuthState::loggedIn, 2, "/sessions", "/login", "/sessions", ""},
@@ -56,7 +59,11 @@ TEST(RouterRedirect, RulesTable) {
         {AuthState::loggedIn, 4, "", "/login", "/admin", ""},
         {AuthState::loggedIn, 4, "", "/", "/admin", ""},
         {AuthState::loggedIn, 2, "", "/welcome", "/home", ""},
-        {AuthState::loggedIn, 0, "", "/", "/home", ""},
+        // a user without a role goes to the role page; the remembered location waits for later
+        {AuthState::loggedIn, 0, "", "/", "/role-select", ""},
+        {AuthState::loggedIn, 0, "/home", "/otp", "/role-select", "/home"},
+        {AuthState::loggedIn, 0, "", "/login", "/role-select", ""},
+        {AuthState::loggedIn, 0, "/invite/abc", "/otp", "/invite/abc", ""},
         // loggedIn, role rules
         {AuthState::loggedIn, 4, "", "/sessions", "/admin", ""},
         {AuthState::loggedIn, 4, "", "/profile/faq", "", ""},
@@ -132,7 +139,7 @@ TEST(AppRouter, StartsOnTheLoadingScreenAndFollowsTheSignInState) {
     c.notifier(authStateProvider).set(AuthState::loggedOut);
     EXPECT_EQ(router->location(), "/welcome");
     c.notifier(authStateProvider).set(AuthState::loggedIn);
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(router->location(), "/welcome"); // the record decides, once it has loaded
     c.notifier(userStateProvider).set(userWithRole(2));
     EXPECT_EQ(router->location(), "/home");
 

@@ -41,7 +41,7 @@ std::vector<GoRoute> playerStandaloneRoutes();
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> miscRoutes(ProviderContainer& container);
 std::vector<GoRoute> teamStandaloneRoutes();
-StatefulShellRoute adminShellRoute();
+StatefulShellRoute adminShellRoute(ProviderContainer& container);
 std::vector<GoRoute> legacyRedirectRoutes();
 
 // Every route of the application, in matching order.

@@ -1,4 +1,5 @@
 #include "app/design_system/maps/web_map_frame.h"
+#include "platform/base/log_categories.h"
 
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_icon.h"
@@ -57,7 +58,7 @@ WebMapFrame::~WebMapFrame() = default;
 
 QString WebMapFrame::newNonce() { return QUuid::createUuid().toString(QUuid::Id128); }
 
-void WebMapFrame::log(const QString& line) const { qDebug().noquote() << logName_ + line; }
+void WebMapFrame::log(const QString& line) const { qCDebug(kvApp).noquote() << logName_ + line; }
 
 QRect WebMapFrame::innerRect() const { return rect().adjusted(1, 1, -1, -1); }
 

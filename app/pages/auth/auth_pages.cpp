@@ -1,11 +1,13 @@
 #include "app/pages/auth/auth_pages.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/pages/auth/auth_text.h"
 #include "platform/base/task_guard.h"
+#include "platform/cloud/cloud_auth.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,6 +113,20 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     line->onTap = [this] { open(QStringLiteral("/register")); };
     v->addWidget(line);
     v->addSpacing(24);
+    // Said on this page only, and only on a machine that cannot keep the sign-in.
+    keepNote_ = new QWidget(column);
+    keepNote_->setObjectName(QStringLiteral("loginKeepNote"));
+    auto* note = new QHBoxLayout(keepNote_);
+    note->setContentsMargins(0, 0, 0, 16);
+    note->setSpacing(10);
+    note->addWidget(new KvIconView(KvIcon::material(MaterialIcons::infoOutline), 16, KvColor::inkMuted, keepNote_), 0, Qt::AlignTop);
+    auto* noteText = KvLabel::wrapping(QString::fromLatin1(kAuthCannotKeepSignIn), authTextStyle(false, 12, 400, 0, 1.4, false),
+                                       KvColor::inkMuted, keepNote_);
+    noteText->setReadableOn(KvColor::background);
+    note->addWidget(noteText, 1);
+    keepNote_->setVisible(!flow.canKeepSignIn());
+    connect(&flow.cloudAuth(), &CloudAuth::sessionKeepingRefused, keepNote_, [note = keepNote_] { note->show(); });
+    v->addWidget(keepNote_);
     addErrorBanner();
     email_ = new DesktopAuthTextField(QStringLiteral("EMAIL ADDRESS"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
                                       KeyboardAction::next, column);

@@ -28,6 +28,8 @@ public:
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthButton* signInButton() const { return button_; }
+    // The note that this machine cannot keep the sign-in (shown only then).
+    QWidget* keepNote() const { return keepNote_; }
     // Runs the sign-in as the button does (nothing while one runs).
     void submit();
 
@@ -39,6 +41,7 @@ private:
     DesktopAuthTextField* email_;
     DesktopAuthTextField* password_;
     DesktopAuthButton* button_;
+    QWidget* keepNote_;
 };
 
 // Where a signed-in user goes from the signed-out pages: the console (role 4), role selection
@@ -47,5 +50,9 @@ QString authLandingFor(const std::optional<UserModel>& user);
 
 // The example address the e-mail fields show.
 inline constexpr const char* kAuthEmailHint = "coach@club.com";
+
+// What the sign-in page says on a machine whose secret store cannot keep the sign-in.
+inline constexpr const char* kAuthCannotKeepSignIn =
+    "This computer has no secret store, so it cannot keep your sign-in: you will be asked to sign in each time Korvane starts.";
 
 } // namespace kv

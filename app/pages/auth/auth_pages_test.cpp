@@ -65,6 +65,11 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
                           "High-fidelity GPS pods + load management for coaches who want to see the work, not just guess at it.", "10Hz",
                           "GPS SAMPLE RATE"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    // SUPPORT has no screen yet: disabled text that says so.
+    auto* support = page->findChild<KvLabel*>("authFooterSupport");
+    ASSERT_NE(support, nullptr);
+    EXPECT_FALSE(support->isEnabled());
+    EXPECT_EQ(support->toolTip(), QStringLiteral("Support is not available from here yet."));
     EXPECT_TRUE(page->frame()->isWide());
     EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
     authPagesClick(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
@@ -189,6 +194,51 @@ protected:
     DesktopLoginPage* page = nullptr;
     std::unique_ptr<AuthPagesWindow> window;
 };
+
+// A desktop without a secret service: the secret store refuses everything.
+class LoginRefusingStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        throw SecureStoreException("secure store: Unknown error");
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override {
+        throw SecureStoreException("secure store: Unknown error");
+        co_return;
+    }
+    QCoro::Task<void> remove(QString) override {
+        throw SecureStoreException("secure store: Unknown error");
+        co_return;
+    }
+};
+
+TEST_F(LoginPageTest, WithoutASecretStoreThePageSaysTheSignInCannotBeKept) {
+    open();
+    EXPECT_FALSE(page->keepNote()->isVisible());
+    window.reset();
+    flow.reset();
+    storage.reset();
+    cloudAuth = std::make_unique<CloudAuth>(std::make_shared<LoginRefusingStore>());
+    storage = std::make_unique<CloudStorage>(*cloudAuth);
+    flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
+    open();
+    EXPECT_FALSE(page->keepNote()->isVisible()); // not known before the store is asked
+    // The start-up's session check asks the store, which refuses.
+    cloudAuth->configure(F::amplifyConfig());
+    EXPECT_FALSE(runTask(cloudAuth->fetchAuthSession(false)).isSignedIn);
+    AuthPagesWindow::settle();
+    EXPECT_TRUE(page->keepNote()->isVisible());
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains(QString::fromLatin1(kAuthCannotKeepSignIn)));
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark})
+        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            open(size.width(), size.height(), mode);
+            EXPECT_TRUE(page->keepNote()->isVisible());
+            kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_cannot_keep_%1_%2x%3")
+                                                             .arg(mode == ThemeMode::light ? "light" : "dark")
+                                                             .arg(size.width())
+                                                             .arg(size.height()));
+        }
+}
 
 TEST_F(LoginPageTest, TextsEmptyFieldsAndPasswordToggle) {
     open();

@@ -360,7 +360,12 @@ AuthFooter::AuthFooter(const QString& pendingVersion, QWidget* parent) : KvWidge
     h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
     h->addWidget(new LegalLink(QStringLiteral("TERMS"), legal_pages::termsAddress(), style, 0, this));
     h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
-    h->addWidget(new KvLabel(QStringLiteral("SUPPORT"), style, KvColor::inkSubtle, this));
+    // Plain text beside the links, until there is a support screen to open.
+    auto* support = new KvLabel(QStringLiteral("SUPPORT"), style, KvColor::inkSubtle, this);
+    support->setObjectName(QStringLiteral("authFooterSupport"));
+    support->setEnabled(false);
+    support->setToolTip(QStringLiteral("Support is not available from here yet."));
+    h->addWidget(support);
     h->addStretch(1);
     version_ = new KvLabel(versionFor(QCoreApplication::applicationVersion(), pendingVersion), style, KvColor::inkSubtle, this);
     version_->setObjectName(QStringLiteral("authFooterVersion"));

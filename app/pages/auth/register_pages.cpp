@@ -1,4 +1,5 @@
 #include "app/pages/auth/register_pages.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_label.h"
 #include "app/components/legal_consent_label.h"
@@ -455,7 +456,7 @@ void DesktopOTPPage::resendEnded(std::exception_ptr failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Resend code failed: ") + QString::fromUtf8(e.what());
+            qCDebug(kvApp).noquote() << QStringLiteral("Resend code failed: ") + QString::fromUtf8(e.what());
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "app/pages/auth/reset_pages.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"
@@ -28,9 +29,9 @@ std::optional<QString> resetPagesFailureText(const char* request, std::exception
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QString::fromLatin1(request) << QStringLiteral("failed:") << QString::fromUtf8(e.what());
+        qCDebug(kvApp).noquote() << QString::fromLatin1(request) << QStringLiteral("failed:") << QString::fromUtf8(e.what());
     } catch (...) {
-        qDebug().noquote() << QString::fromLatin1(request) << QStringLiteral("failed");
+        qCDebug(kvApp).noquote() << QString::fromLatin1(request) << QStringLiteral("failed");
     }
     return std::nullopt;
 }

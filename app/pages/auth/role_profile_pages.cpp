@@ -1,4 +1,5 @@
 #include "app/pages/auth/role_profile_pages.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_form_field.h"
@@ -33,7 +34,7 @@ namespace {
 const QString kProfileErrorText = QStringLiteral("An error occurred. Please try again.");
 constexpr int kProfileRowHeight = 44;
 
-void profileLog(const QString& line) { qDebug().noquote() << line; }
+void profileLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
 
 // A caption above a control, the way the forms label their pick fields.

@@ -1,4 +1,5 @@
 #include "app/pages/auth/role_select_pages.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
@@ -96,7 +97,7 @@ void roleShowInfo(QWidget* context, const QString& info) {
           "RoleSelect.showInfo");
 }
 
-void roleLog(const QString& line) { qDebug().noquote() << line; }
+void roleLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
 
 } // namespace

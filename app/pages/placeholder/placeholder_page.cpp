@@ -1,6 +1,8 @@
 #include "app/pages/placeholder/placeholder_page.h"
 
+#include "app/components/kv_back_link.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/components/kv_overline.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/router/router.h"
@@ -17,6 +19,15 @@ PlaceholderPage::PlaceholderPage(const QString& pageType, const RouterState& sta
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
     layout->setSpacing(8);
+    auto* back = new KvBackLink(QStringLiteral("BACK"), this);
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->hide();
+    connect(back, &KvButtonBase::tapped, this, [this] {
+        if (KvNavigator* nav = KvNavigator::of(this)) nav->back();
+    });
+    back_ = back;
+    layout->addWidget(back, 0, Qt::AlignLeft);
     layout->addWidget(new KvOverline(QStringLiteral("Coming soon"), std::nullopt, this));
     layout->addWidget(new KvLabel(pageType_, KorvaneTypography::headlineLarge(QColor()), KvColor::ink, this));
     const TextStyle body = KorvaneTypography::bodyMedium(QColor());
@@ -36,6 +47,12 @@ QString PlaceholderPage::argument(const QString& name) const {
     for (const auto& [n, v] : arguments_)
         if (n == name) return v;
     return {};
+}
+
+void PlaceholderPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    const KvNavigator* nav = KvNavigator::of(this);
+    back_->setVisible(nav && nav->showsFullScreenPage());
 }
 
 void PlaceholderPage::paintEvent(QPaintEvent*) {

@@ -8,10 +8,12 @@
 
 namespace kv {
 
+class KvButtonBase;
 struct RouterState;
 
 // The page of a route whose own page is not built yet: names the page type the route opens,
-// the route and its location, and the arguments the page would be given.
+// the route and its location, and the arguments the page would be given. Shown full-screen it
+// offers a back control.
 class PlaceholderPage : public KvWidget {
     Q_OBJECT
 public:
@@ -25,15 +27,19 @@ public:
     const Arguments& arguments() const { return arguments_; }
     // The value of one argument, empty when the page has none of that name.
     QString argument(const QString& name) const;
+    // The back control; shown while the page fills the window.
+    KvButtonBase* backControl() const { return back_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     QString pageType_;
     QString routeName_;
     QString location_;
     Arguments arguments_;
+    KvButtonBase* back_;
 };
 
 } // namespace kv

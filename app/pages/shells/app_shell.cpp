@@ -1,4 +1,5 @@
 #include "app/pages/shells/app_shell.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_mobile_tab.h"
 #include "app/components/kv_sidebar.h"
@@ -32,6 +33,9 @@
 namespace kv {
 
 namespace {
+
+// Signs out, then shows the welcome page unless the shell has gone meanwhile.
+QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer* container, GoRouter* router);
 
 std::vector<AppShell::Refresh>& shellRefreshes() {
     static std::vector<AppShell::Refresh> list;
@@ -155,15 +159,26 @@ AppShell::AppShell(ProviderContainer& container, NavigationShell& shell, Connect
     ProviderContainer* c = &container_;
     GoRouter* router = router_;
     auto* footer = new DesktopSidebarFooter(collapsed, mac, [self, c, router] {
-        spawn(signOutThenWelcome(self, c, router), "AppShell.signOut");
+        spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AppShell.signOut");
     });
     sidebar_ = new DesktopSidebar(container_, sidebarSections(load), desktopSidebarIndex(branch_, path_, load),
                                   [self](int index) {
                                       if (self) self->onDesktopSidebarSelected(index);
                                   },
                                   new DesktopSidebarHeader(collapsed, mac), footer);
-    tabs_ = new PhoneTabBar(branchToMobileIndex(branch_), kShellTabGlyphs, kShellTabLabels, [self](int tab) {
-        if (self) self->goBranch(tab);
+    // Narrow windows: the sidebar's destinations in its order, then Log Out.
+    QStringList glyphs = kShellTabGlyphs.mid(0, 4), labels = kShellTabLabels.mid(0, 4);
+    if (load) {
+        glyphs << QStringLiteral("\u25D4");
+        labels << QStringLiteral("Load");
+    }
+    glyphs << kShellTabGlyphs[4] << QStringLiteral("\u21E5");
+    labels << kShellTabLabels[4] << QStringLiteral("Log Out");
+    const int signOutTab = int(labels.size()) - 1;
+    tabs_ = new PhoneTabBar(desktopSidebarIndex(branch_, path_, load), glyphs, labels, [self, c, router, signOutTab](int tab) {
+        if (!self) return;
+        if (tab == signOutTab) spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AppShell.signOut");
+        else self->onDesktopSidebarSelected(tab);
     });
     // The offline banner stands once, above the whole window (the root component's), so the
     // content goes in as it is.
@@ -245,36 +260,46 @@ void AppShell::onDesktopSidebarSelected(int index) {
 
 void AppShell::onConnectivity(bool online) {
     if (online && wasOffline_) {
-        qDebug().noquote() << QStringLiteral("Reconnected — refreshing data providers");
+        qCDebug(kvApp).noquote() << QStringLiteral("Reconnected — refreshing data providers");
         for (const auto& refresh : shellRefreshes()) refresh(container_);
     }
     wasOffline_ = !online;
 }
 
-QCoro::Task<void> AppShell::signOutThenWelcome(QPointer<AppShell> self, ProviderContainer* container, GoRouter* router) {
+namespace {
+
+QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer* container, GoRouter* router) {
     co_await signOut(*container);
-    if (self) router->go(QStringLiteral("/welcome"));
+    if (shell) router->go(QStringLiteral("/welcome"));
 }
+
+} // namespace
 
 // ---- AdminShell -----------------------------------------------------------------------------
 
-AdminShell::AdminShell(NavigationShell& shell, QWidget* parent)
+AdminShell::AdminShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent)
     : KvWidget(parent), router_(&shell.router()), route_(shell.shellRoute()), branch_(shell.currentIndex()) {
     setObjectName(QStringLiteral("AdminShell"));
     const QList<KvNavItem> entries = kvAdminNavItems();
     const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
     QPointer<AdminShell> self(this);
-    auto onTap = [self, entries](const KvNavItem& tapped) {
+    ProviderContainer* c = &container;
+    GoRouter* router = router_;
+    auto onTap = [self, entries, c, router](const KvNavItem& tapped) {
         if (!self) return;
+        if (tapped.id == KvNavId::signOut) {
+            spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AdminShell.signOut");
+            return;
+        }
         for (int i = 0; i < entries.size(); ++i)
             if (entries[i].id == tapped.id) {
                 self->goBranch(i);
                 return;
             }
     };
-    // While the current branch has no tab (oversight, pods, e-mail) no tab is marked.
-    auto* rail = new KvSidebar(selected, entries, {}, 0, QStringLiteral("KV"));
-    auto* tabs = new KvMobileTab(selected, kvAdminTabItems());
+    // Log Out below the destinations; narrow windows list every destination too.
+    auto* rail = new KvSidebar(selected, entries, {kvSignOutNavItem()}, 0, QStringLiteral("KV"));
+    auto* tabs = new KvMobileTab(selected, entries + QList<KvNavItem>{kvSignOutNavItem()});
     connect(rail, &KvSidebar::selected, this, onTap);
     connect(tabs, &KvMobileTab::selected, this, onTap);
     rail_ = rail;

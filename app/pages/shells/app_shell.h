@@ -23,6 +23,7 @@ class PhoneTabBar : public KvWidget {
 public:
     PhoneTabBar(int currentTab, QStringList glyphs, QStringList labels, std::function<void(int)> onTap, QWidget* parent = nullptr);
     int currentTab() const { return current_; }
+    const QStringList& labels() const { return labels_; }
     QRect tabRect(int index) const;
     QSize sizeHint() const override;
 
@@ -39,8 +40,8 @@ private:
 };
 
 // The frame of the coach workspace: the collapsible sidebar at the left on desktop-wide windows
-// (1024 and more), the tab bar below on narrower ones; refreshes the data holders when the
-// connection comes back.
+// (1024 and more), the tab bar below on narrower ones, each with every destination and Log Out;
+// refreshes the data holders when the connection comes back.
 class AppShell : public KvWidget {
     Q_OBJECT
 public:
@@ -76,7 +77,6 @@ protected:
 private:
     void followWidth();
     void onConnectivity(bool online);
-    static QCoro::Task<void> signOutThenWelcome(QPointer<AppShell> self, ProviderContainer* container, GoRouter* router);
 
     ProviderContainer& container_;
     GoRouter* router_;
@@ -91,11 +91,11 @@ private:
 };
 
 // The frame of the administration console: the rail on windows 600 and wider, the tab bar below
-// on narrower ones.
+// on narrower ones; both end with Log Out.
 class AdminShell : public KvWidget {
     Q_OBJECT
 public:
-    explicit AdminShell(NavigationShell& shell, QWidget* parent = nullptr);
+    AdminShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent = nullptr);
     bool usesRail() const;
     QWidget* rail() const { return rail_; }
     QWidget* tabBar() const { return tabs_; }

@@ -1,4 +1,5 @@
 #include "app/providers/account/account_access_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
 #include "app/providers/auth_providers.h"
@@ -92,7 +93,7 @@ QCoro::Task<QueryResult> accessQuery(QString document, Json variables) {
 QCoro::Task<std::optional<Account>> readMyAccount(Ref) {
     QueryResult r = co_await accessQuery(QString::fromLatin1(kGetMyAccount), Json(Json::object()));
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("myAccount query failed: ") + r.exception->toString();
+        qCDebug(kvServices).noquote() << QStringLiteral("myAccount query failed: ") + r.exception->toString();
         throw *r.exception;
     }
     const std::vector<Json> rows = accessRows(r.data, "account");
@@ -106,7 +107,7 @@ QCoro::Task<std::vector<TeamModel>> readScopableTeams(Ref ref) {
     Json vars = {{"id", user->id->toStdString()}};
     QueryResult r = co_await accessQuery(QString::fromLatin1(kGetScopableTeams), std::move(vars));
     if (r.hasException()) {
-        qDebug().noquote() << QStringLiteral("scopableTeams query failed: ") + r.exception->toString();
+        qCDebug(kvServices).noquote() << QStringLiteral("scopableTeams query failed: ") + r.exception->toString();
         throw *r.exception;
     }
     std::vector<TeamModel> teams;
@@ -156,7 +157,7 @@ QCoro::Task<Json> AccountAccess::run(QString document, Json variables, QString n
     o.fetchPolicy = FetchPolicy::networkOnly;
     QueryResult r = co_await client->mutate(std::move(o));
     if (r.hasException()) {
-        qDebug().noquote() << name + QStringLiteral(" failed: ") + r.exception->toString();
+        qCDebug(kvServices).noquote() << name + QStringLiteral(" failed: ") + r.exception->toString();
         throw *r.exception;
     }
     if (alive) ref().container().invalidate(myAccountProvider);
@@ -198,7 +199,7 @@ QCoro::Task<std::optional<QString>> AccountAccess::invite(QString accountId, QSt
         try {
             reused = co_await reuseInvitation(trimmed, teams);
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("invite pre-check failed: ") + QString::fromUtf8(e.what());
+            qCDebug(kvServices).noquote() << QStringLiteral("invite pre-check failed: ") + QString::fromUtf8(e.what());
         }
         if (reused) co_return reused;
     }
@@ -222,7 +223,7 @@ QCoro::Task<std::optional<QString>> AccountAccess::invite(QString accountId, QSt
             try {
                 found = co_await reuseInvitation(trimmed, teams);
             } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("invite duplicate lookup failed: ") + QString::fromUtf8(e.what());
+                qCDebug(kvServices).noquote() << QStringLiteral("invite duplicate lookup failed: ") + QString::fromUtf8(e.what());
             }
             if (found) co_return found;
         }
@@ -239,7 +240,7 @@ QCoro::Task<std::optional<QString>> AccountAccess::invite(QString accountId, QSt
     try {
         co_await sendInvitation(*id);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("invitation created but not sent: ") + QString::fromUtf8(e.what());
+        qCDebug(kvServices).noquote() << QStringLiteral("invitation created but not sent: ") + QString::fromUtf8(e.what());
         sent = false;
     }
     if (!sent) throw InvitationCreatedButNotSent();
@@ -301,7 +302,7 @@ QCoro::Task<void> AccountAccess::refreshAccess() {
         // The new ID token carries the joined account in its account ids.
         co_await AuthSessionSource::instance().fetchAuthSession(true);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("acceptInvitation: token refresh failed: ") + QString::fromUtf8(e.what());
+        qCDebug(kvServices).noquote() << QStringLiteral("acceptInvitation: token refresh failed: ") + QString::fromUtf8(e.what());
         refreshed = false;
     }
     if (!refreshed) co_return;

@@ -1,4 +1,5 @@
 #include "app/providers/auth/auth_flow.h"
+#include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
@@ -27,7 +28,7 @@ const NotifierProvider<RoleNotifier> roleProvider(Lifetime::keepAlive);
 
 namespace {
 
-void authFlowLog(const QString& line) { qDebug().noquote() << line; }
+void authFlowLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 QString authFlowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -62,6 +63,8 @@ QString signInErrorText(std::exception_ptr error) {
 }
 
 AuthFlow::AuthFlow(CloudAuth& auth, CloudStorage& storage) : auth_(auth), storage_(storage) {}
+
+bool AuthFlow::canKeepSignIn() const { return auth_.canKeepSession(); }
 
 AuthFlow& AuthFlow::instance() {
     static AuthFlow* flow = new AuthFlow(CloudAuth::instance(), CloudStorage::instance());

@@ -91,6 +91,11 @@ public:
     QCoro::Task<void> changePassword(ProviderContainer& container, QString oldPassword, QString newPassword);
     QCoro::Task<void> signOut(ProviderContainer& container);
     QCoro::Task<void> removeAccount(ProviderContainer& container);
+    // Whether this machine can keep the sign-in for the next start: false once its secret store
+    // has refused (the sign-in then lasts for this run; it is never stored elsewhere).
+    bool canKeepSignIn() const;
+    // The cloud client's sign-in, whose sessionKeepingRefused() tells when that becomes known.
+    CloudAuth& cloudAuth() const { return auth_; }
 
 private:
     QCoro::Task<void> startUp(ProviderContainer& container);

@@ -1,4 +1,5 @@
 #include "app/providers/auth/onboarding_providers.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
@@ -13,7 +14,7 @@ namespace kv {
 
 namespace {
 
-void onboardingLog(const QString& line) { qDebug().noquote() << line; }
+void onboardingLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 QString onboardingErrorText(std::exception_ptr error) {
     try {

@@ -1,4 +1,5 @@
 #include "app/providers/auth/user_providers.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
@@ -23,7 +24,7 @@ UserLoadCounters& userLoadCounters() {
     return counters;
 }
 
-void userProvidersLog(const QString& line) { qDebug().noquote() << line; }
+void userProvidersLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 // The role tag of a record, "app" when it has none.
 QString userProvidersRoleTag(const UserModel& user) {

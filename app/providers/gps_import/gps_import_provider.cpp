@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/import_quality_flag.h"
 #include "app/providers/gps_import/mappable_players_provider.h"
@@ -52,7 +53,7 @@ namespace {
 constexpr int kImportPlayerListWaitMs = 10000;
 constexpr int kImportRowsPerYield = 200;
 
-void importLog(const QString& line) { qDebug().noquote() << line; }
+void importLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 const ImportCsvSource& importCsvSourceFor(std::optional<GPSProvider> provider) {
     static const ImportCsvSource legacy{nullptr,

@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/import_acwr_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/service_providers.h"
 #include "app/services/load_management/load_management_service.h"
@@ -24,7 +25,7 @@ QCoro::Task<Json> importAcwrBuild(Ref ref, QString playerId) {
     try {
         rows = co_await service->getPlayerLoadWindow(playerId);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Error calculating ACWR: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("Error calculating ACWR: ") + exceptionText(e);
         failure = std::current_exception();
     }
     if (failure) std::rethrow_exception(failure);

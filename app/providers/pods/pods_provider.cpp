@@ -1,4 +1,5 @@
 #include "app/providers/pods/pods_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/operation_exception.h"
 #include "app/providers/auth_providers.h"
@@ -15,7 +16,7 @@ namespace {
 
 using PodListState = AsyncValue<std::vector<PodModel>>;
 
-void podListLog(const QString& line) { qDebug().noquote() << line; }
+void podListLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 // A failure of the backend or of the way to it (as opposed to a fault of our own).
 bool podListIsBackendFailure(const std::exception_ptr& failure) {

@@ -1,4 +1,5 @@
 #include "app/providers/session_comparison/session_comparison_providers.h"
+#include "platform/base/log_categories.h"
 
 #include "app/config/metric_catalog.h"
 #include "app/providers/service_providers.h"
@@ -15,7 +16,7 @@ namespace kv {
 
 namespace {
 
-void comparisonLog(const QString& line) { qDebug().noquote() << line; }
+void comparisonLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 QCoro::Task<std::vector<SessionMetricsAggregate>> comparisonLoadAggregates(Ref ref, std::vector<QString> sessionIds) {
     if (sessionIds.empty()) co_return std::vector<SessionMetricsAggregate>{};

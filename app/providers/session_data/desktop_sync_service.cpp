@@ -1,4 +1,5 @@
 #include "app/providers/session_data/desktop_sync_service.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
 #include "app/providers/pods/pods_provider.h"
@@ -105,8 +106,8 @@ void DesktopSyncService::useBinaryLogDecoder(PodLogDecoder decoder) { desktopSyn
 const PodLogDecoder& DesktopSyncService::binaryLogDecoder() { return desktopSyncDecoderSlot(); }
 
 void DesktopSyncService::_syncLog(const QString& message) {
-    qDebug().noquote() << message;
-    qDebug().noquote() << QStringLiteral("[SyncDebug] ") + message;
+    qCDebug(kvSync).noquote() << message;
+    qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] ") + message;
     SyncLogFile::append(SessionDataService::syncLogPath(),
                         Clock::instance().now().toLocal().toIso8601String() + QLatin1Char(' ') + message);
 }
@@ -132,7 +133,7 @@ QCoro::Task<void> DesktopSyncService::syncUsb(UsbPodDevice device, bool forceRes
     if (existing.count > 0) {
         if (!forceResync) throw ExistingDataException(device.name);
         // The earlier rows go only when the new row is saved, in the same request.
-        qDebug().noquote() << QStringLiteral("Force resync: replacing existing pod data for player ") + playerId +
+        qCDebug(kvSync).noquote() << QStringLiteral("Force resync: replacing existing pod data for player ") + playerId +
                                   QStringLiteral(" once the new recording is ready...");
         replace = ResyncScope{.kind = ResyncScope::Kind::pod, .sessionId = sessionId, .playerId = playerId, .podId = podId};
     }
@@ -172,7 +173,7 @@ QCoro::Task<void> DesktopSyncService::syncDirectImport(QString fileName, QString
     std::optional<ResyncScope> replace;
     if (existing.count > 0) {
         if (!options.forceResync) throw ExistingDataException(fileName);
-        qDebug().noquote() << QStringLiteral("Direct import force resync: replacing existing data once the new file is ready...");
+        qCDebug(kvSync).noquote() << QStringLiteral("Direct import force resync: replacing existing data once the new file is ready...");
         replace = ResyncScope{.kind = ResyncScope::Kind::directImport,
                               .sessionId = sessionId,
                               .sourceFilename = fileName,
@@ -342,7 +343,7 @@ UsbPodFile DesktopSyncService::_selectBestUsbFile(const UsbPodDevice& device, co
             bestGap = gap;
         }
     }
-    qDebug().noquote() << QStringLiteral("Best USB file: ") + best->fileName +
+    qCDebug(kvSync).noquote() << QStringLiteral("Best USB file: ") + best->fileName +
                               QStringLiteral(" (%1min from session)").arg(bestGap / 60'000'000);
     return *best;
 }
@@ -350,7 +351,7 @@ UsbPodFile DesktopSyncService::_selectBestUsbFile(const UsbPodDevice& device, co
 QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QString deviceName,
                                                                           std::optional<QString> userId) {
     if (!userId) {
-        qDebug().noquote() << QStringLiteral("Error: No user_id on session \u2014 cannot find/create pod");
+        qCDebug(kvSync).noquote() << QStringLiteral("Error: No user_id on session \u2014 cannot find/create pod");
         co_return std::nullopt;
     }
     std::optional<PodModel> found;
@@ -360,14 +361,14 @@ QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QStrin
         const std::vector<PodModel> list = co_await pods.getPods(*userId);
         for (const PodModel& p : list) {
             if (p.name && p.name->compare(deviceName, Qt::CaseInsensitive) == 0) {
-                qDebug().noquote() << QStringLiteral("Found existing pod \"") + *p.name + QStringLiteral("\" (") +
+                qCDebug(kvSync).noquote() << QStringLiteral("Found existing pod \"") + *p.name + QStringLiteral("\" (") +
                                           p.id.value_or(QString()) + QStringLiteral(")");
                 found = p;
                 break;
             }
         }
         if (!found) {
-            qDebug().noquote() << QStringLiteral("Creating new pod record: ") + deviceName;
+            qCDebug(kvSync).noquote() << QStringLiteral("Creating new pod record: ") + deviceName;
             found = co_await pods.createPod(QStringLiteral("USB-") + deviceName, deviceName, QStringLiteral("active"),
                                             *userId);
         }
@@ -375,7 +376,7 @@ QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QStrin
         failure = std::current_exception();
     }
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Error finding/creating pod for ") + deviceName + QStringLiteral(": ") +
+        qCDebug(kvSync).noquote() << QStringLiteral("Error finding/creating pod for ") + deviceName + QStringLiteral(": ") +
                                   exceptionText(failure);
         co_return std::nullopt;
     }
@@ -389,14 +390,14 @@ QCoro::Task<void> DesktopSyncService::_ensurePodAssignment(QString playerId, QSt
         SessionContextService context;
         const PodAssignmentMap assignment = {{playerId, podId}};
         co_await context.assignPodsToPlayers(assignment, sessionId, std::nullopt, fileName);
-        qDebug().noquote() << QStringLiteral("Assigned pod ") + podId + QStringLiteral(" to player ") + playerId +
+        qCDebug(kvSync).noquote() << QStringLiteral("Assigned pod ") + podId + QStringLiteral(" to player ") + playerId +
                                   QStringLiteral(" (file: ") + fileName + QStringLiteral(")");
         invalidate(sessionId, true, false);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Warning: Pod assignment may already exist: ") + exceptionText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Pod assignment may already exist: ") + exceptionText(failure);
 }
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "app/providers/session_data/session_pod_data_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
@@ -17,7 +18,7 @@ namespace kv {
 
 namespace {
 
-void podDataLog(const QString& line) { qDebug().noquote() << line; }
+void podDataLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 double podDataSum(const std::vector<SessionDataModel>& rows, std::optional<double> SessionDataModel::*field) {
     double s = 0;

@@ -1,4 +1,5 @@
 #include "app/providers/sessions/segment_apply_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
 #include "app/providers/service_providers.h"
@@ -100,7 +101,7 @@ QCoro::Task<void> SegmentApplyNotifier::processPlayer(SessionDataModel row,
         std::optional<std::vector<GPSDataPoint>> points = co_await std::move(load);
         if (!alive) co_return;
         if (!points || points->empty()) {
-            qDebug().noquote() << QStringLiteral("No GPS data for player %1, skipping").arg(playerId);
+            qCDebug(kvSync).noquote() << QStringLiteral("No GPS data for player %1, skipping").arg(playerId);
             setPlayer(playerId, {SegmentApplyStatus::completed, kNoGpsText});
             co_return;
         }
@@ -134,7 +135,7 @@ QCoro::Task<void> SegmentApplyNotifier::processPlayer(SessionDataModel row,
         failure = std::current_exception();
     }
     if (!failure || !alive) co_return;
-    qDebug().noquote() << QStringLiteral("Error applying segments to player %1: %2").arg(playerId, exceptionText(failure));
+    qCDebug(kvSync).noquote() << QStringLiteral("Error applying segments to player %1: %2").arg(playerId, exceptionText(failure));
     setPlayer(playerId, {SegmentApplyStatus::error, friendlyMessage(failure, kFailureText)});
 }
 
@@ -214,7 +215,7 @@ QCoro::Task<ApplyToAllResult> SegmentApplyNotifier::applyToAllPlayers(QString re
     if (!alive) co_return applied;
     running_ = false;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("applyToAllPlayers failed before per-player dispatch: ") + exceptionText(failure);
+        qCDebug(kvSync).noquote() << QStringLiteral("applyToAllPlayers failed before per-player dispatch: ") + exceptionText(failure);
         const QString text = friendlyMessage(failure, kFailureText);
         SegmentApplyStates next = state();
         for (auto& [player, entry] : next)
@@ -229,7 +230,7 @@ QCoro::Task<ApplyToAllResult> SegmentApplyNotifier::applyToAllPlayers(QString re
         ProviderContainer& container = ref().container();
         if (container.exists(sessionProvider)) spawn(container.notifier(sessionProvider).refresh(), "SegmentApplyNotifier.refresh");
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Ref disposed during segment apply (expected if navigated away): ") + QString::fromUtf8(e.what());
+        qCDebug(kvSync).noquote() << QStringLiteral("Ref disposed during segment apply (expected if navigated away): ") + QString::fromUtf8(e.what());
     }
     co_return applied;
 }

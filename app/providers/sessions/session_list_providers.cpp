@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_list_providers.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -14,7 +15,7 @@ namespace kv {
 
 namespace {
 
-void sessionListLog(const QString& line) { qDebug().noquote() << line; }
+void sessionListLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 using SessionListState = AsyncValue<PaginatedSessions>;
 

@@ -1,4 +1,5 @@
 #include "app/providers/teams/teams_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/service_providers.h"
@@ -22,7 +23,7 @@ QCoro::Task<std::vector<TeamModel>> teamsProviderLoad(Ref ref) {
     try {
         co_return co_await service->getTeams(*user);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[TeamsNotifier] Exception: ") + QString::fromUtf8(e.what());
+        qCDebug(kvServices).noquote() << QStringLiteral("[TeamsNotifier] Exception: ") + QString::fromUtf8(e.what());
         throw;
     }
 }

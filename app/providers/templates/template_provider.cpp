@@ -1,4 +1,5 @@
 #include "app/providers/templates/template_provider.h"
+#include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/services/service_support.h"
@@ -12,7 +13,7 @@ namespace kv {
 
 namespace {
 
-void templateStateLog(const QString& line) { qDebug().noquote() << line; }
+void templateStateLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 // The signed-in user's id, or none.
 std::optional<QString> templateStateUserId(const Ref& ref) {

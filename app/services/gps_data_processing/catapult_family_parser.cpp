@@ -1,4 +1,5 @@
 #include "app/services/gps_data_processing/catapult_family_parser.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/base/date_time.h"
 
@@ -12,7 +13,7 @@ namespace kv {
 
 namespace {
 
-void catLog(const QString& line) { qDebug().noquote() << line; }
+void catLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 struct CatColumns {
     int player, split, duration, sprint, topSpeed, maxAcc, powerScore, perMin, playerLoad, energy, workRatio;

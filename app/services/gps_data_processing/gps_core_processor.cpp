@@ -1,4 +1,5 @@
 #include "app/services/gps_data_processing/gps_core_processor.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/load_management/metric_validator.h"
 #include "platform/base/date_time.h"
@@ -12,7 +13,7 @@ namespace kv {
 
 namespace {
 
-void coreLog(const QString& line) { qDebug().noquote() << line; }
+void coreLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 QString coreText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 

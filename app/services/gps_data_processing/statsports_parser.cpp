@@ -1,4 +1,5 @@
 #include "app/services/gps_data_processing/statsports_parser.h"
+#include "platform/base/log_categories.h"
 
 #include "app/services/gps_data_processing/catapult_family_parser.h"
 #include "platform/base/date_time.h"
@@ -13,7 +14,7 @@ namespace kv {
 
 namespace {
 
-void statsLog(const QString& line) { qDebug().noquote() << line; }
+void statsLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 // Positions of the columns read, found once per file.
 struct StatsColumns {

@@ -1,4 +1,5 @@
 #include "app/services/load_management/insights_engine.h"
+#include "platform/base/log_categories.h"
 
 #include "app/models/acwr_risk.h"
 #include "app/services/load_management/readiness_assessment.h"
@@ -118,7 +119,7 @@ QCoro::Task<std::vector<CoachInsight>> InsightsEngine::generateInsights(std::vec
             add(trainingRecommendationsOf(player, rows, readiness, time));
             add(_findNoteworthyPatterns(player, rows, time));
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Error generating insights for player " + player.displayName() + ": " + exceptionText(e);
+            qCDebug(kvServices).noquote() << "Error generating insights for player " + player.displayName() + ": " + exceptionText(e);
         }
     }
 

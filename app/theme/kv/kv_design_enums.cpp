@@ -32,7 +32,8 @@ QString toString(KvSearchVariant v) {
 QString toString(KvNavId v) {
     static constexpr const char* names[] = {"alerts",         "adminDashboard", "adminUsers",
                                             "adminAccounts",  "adminOversight", "adminPods",
-                                            "adminEmail",     "adminSettings",  "adminProfile"};
+                                            "adminEmail",     "adminSettings",  "adminProfile",
+                                            "signOut"};
     return enumText("KvNavId", names, int(v));
 }
 

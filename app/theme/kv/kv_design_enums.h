@@ -20,6 +20,7 @@ enum class KvNavId {
     adminEmail,
     adminSettings,
     adminProfile,
+    signOut, // not a destination: the shell signs out
 };
 
 QString toString(KvButtonVariant v);

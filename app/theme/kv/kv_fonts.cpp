@@ -1,4 +1,5 @@
 #include "app/theme/kv/kv_fonts.h"
+#include "platform/base/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -80,7 +81,7 @@ void ensureLoaded() {
         if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
             s.material = QFontDatabase::applicationFontFamilies(id).first();
     }
-    if (!s.barlow) qDebug() << "[KvFonts] Barlow not found in the asset folder; using" << s.sansFallback;
+    if (!s.barlow) qCDebug(kvApp) << "[KvFonts] Barlow not found in the asset folder; using" << s.sansFallback;
 }
 
 bool barlowLoaded() {

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_button_base.h"
@@ -474,7 +475,7 @@ protected:
     }
 };
 
-void cspLog(const QString& line) { qDebug().noquote() << line; }
+void cspLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
 QCoro::Task<void> cspCreate(QPointer<MacOSCreateSessionPage> page) {
     if (page) co_await page->createSession();

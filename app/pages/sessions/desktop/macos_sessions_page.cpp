@@ -9,6 +9,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
+#include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
@@ -132,9 +133,10 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNa
     v->setSpacing(0);
     MacOSSessionsHeaderStrip::Actions actions;
     actions.onNew = [this] { openCreateSession(); };
-    actions.onImport = [this] {
-        if (openers_.importCsv) openers_.importCsv(this);
-    };
+    // Without the import sheet IMPORT stays disabled and says so.
+    if (openers_.importCsv)
+        actions.onImport = [this] { openers_.importCsv(this); };
+    else actions.importMissing = QString::fromLatin1(kSessionImportMissing);
     actions.onCompare = [this] { navigation_.pushTo(QStringLiteral("/sessions/compare")); };
     actions.onPlayback = [this] { navigation_.pushTo(QStringLiteral("/sessions/playback-history")); };
     strip_ = new MacOSSessionsHeaderStrip(container_, search_, [this](const QString& text) { setSearchText(text); }, actions, this);
@@ -287,6 +289,10 @@ QWidget* MacOSSessionsPage::emptyState() {
     connect(import, &KvButtonBase::tapped, this, [this] {
         if (openers_.importCsv) openers_.importCsv(this);
     });
+    if (!openers_.importCsv) {
+        import->setActive(false);
+        import->setToolTip(QString::fromLatin1(kSessionImportMissing));
+    }
     buttons->addWidget(import);
     if (container_.read(templatesEnabledProvider)) {
         auto* templates = new SessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
@@ -334,7 +340,13 @@ SessionRowMenu* MacOSSessionsPage::openContextMenu(const SessionModel& session, 
     if (menu_) menu_->close();
     QPointer<MacOSSessionsPage> self(this);
     const SessionModel chosen = session;
-    auto* menu = new SessionRowMenu(SessionRowMenu::sessionEntries(), [self, chosen](const QString& value) {
+    std::vector<SessionRowMenu::Entry> entries = SessionRowMenu::sessionEntries();
+    for (SessionRowMenu::Entry& e : entries)
+        if (e.value == QLatin1String("export") && !openers_.exportSession) {
+            e.enabled = false;
+            e.tooltip = QString::fromLatin1(kSessionExportMissing);
+        }
+    auto* menu = new SessionRowMenu(std::move(entries), [self, chosen](const QString& value) {
         if (self) self->runMenuChoice(value, chosen);
     }, this);
     menu_ = menu;
@@ -349,6 +361,7 @@ void MacOSSessionsPage::runMenuChoice(const QString& value, const SessionModel& 
     const QString id = *session.id;
     if (value == QLatin1String("view")) navigation_.pushTo(QStringLiteral("/sessions/details/") + id);
     else if (value == QLatin1String("compare")) navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + id);
+    else if (value == QLatin1String("duplicate")) spawn(MacOSDuplicateSessionDialog::show(this, session, id), "MacOSSessionsPage.duplicate");
     else if (value == QLatin1String("export")) {
         if (openers_.exportSession) openers_.exportSession(this, session);
     } else if (value == QLatin1String("delete")) spawn(confirmDelete(id), "MacOSSessionsPage.confirmDelete");

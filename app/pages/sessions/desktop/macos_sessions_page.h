@@ -38,6 +38,10 @@ std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& s
                                               const std::optional<QString>& sport, const std::optional<DateTime>& day,
                                               const QString& search);
 
+// What the disabled IMPORT and row EXPORT say while their sheets are not built.
+inline constexpr const char* kSessionImportMissing = "Importing a CSV file needs the import sheet, which is not built yet.";
+inline constexpr const char* kSessionExportMissing = "Exporting from the list needs the export sheet, which is not built yet.";
+
 class MacOSSessionsPage : public KvWidget {
     Q_OBJECT
 public:

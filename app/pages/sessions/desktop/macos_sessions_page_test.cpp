@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -213,12 +214,21 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
     EXPECT_EQ(pushed.last(), "/sessions/details/" + first);
     page->openContextMenu(page->shownSessions()[1], QPoint(10, 10))->choose("export");
     EXPECT_EQ(exports, QStringList{*page->shownSessions()[1].id});
-    // Escape closes without a choice; DUPLICATE does nothing here.
+    // Escape closes without a choice; DUPLICATE opens the duplicate dialog for the row.
     const int pushes = int(pushed.size());
     SessionRowMenu* escaped = page->openContextMenu(page->shownSessions()[0], QPoint(10, 10));
     QTest::keyClick(escaped, Qt::Key_Escape);
-    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("duplicate");
     EXPECT_EQ(int(pushed.size()), pushes);
+    page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("duplicate");
+    test::settle(5);
+    QWidget* duplicate = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        duplicate = window->window->findChild<QWidget*>("duplicateSessionDialog");
+        return duplicate && duplicate->isVisible();
+    }, 5000));
+    QPointer<QWidget> openDuplicate(duplicate);
+    QTest::keyClick(duplicate, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !openDuplicate || !openDuplicate->isVisible(); }, 5000));
 
     // DELETE asks first; CANCEL keeps the session.
     page->openContextMenu(page->shownSessions()[0], QPoint(10, 10))->choose("delete");
@@ -239,6 +249,43 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
     ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == 1u; }, 15000));
     EXPECT_EQ(page->statusText(), "1 SESSION");
     EXPECT_FALSE(adminRow("sessions", first.toStdString(), "deleted_at")["deleted_at"].is_null());
+}
+
+// Without the sheets behind them, IMPORT, IMPORT FROM CSV and the row menu's EXPORT are disabled and
+// say what is missing; they do nothing.
+TEST_F(SessionsListPageTest, ControlsWithoutTheirSheetsAreDisabledAndSayWhy) {
+    signIn();
+    auto* outer = new SessionsPage(*c, SessionPageNavigation{[this](const QString& l) { pushed << l; }, {}, {}}, {});
+    page = outer->page();
+    window = std::make_unique<ListPageWindow>(outer, 1400, 900);
+    c->attachTo(window->window.get());
+    ASSERT_TRUE(loaded());
+    test::settle(5);
+    ASSERT_EQ(page->content(), MacOSSessionsPage::Content::empty);
+    for (KvButtonBase* control : {page->headerStrip()->button("IMPORT"), button("IMPORT FROM CSV")}) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->isEnabled());
+        EXPECT_EQ(control->toolTip(), QString::fromLatin1(kSessionImportMissing));
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
+    window->snapshots("sessions_page_import_disabled");
+    seedSessions(1, [](int) { return Json{{"activity", "training"}}; });
+    c->invalidate(sessionProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSSessionsPage::Content::table; }, 15000));
+    SessionRowMenu* menu = page->openContextMenu(page->shownSessions()[0], QPoint(10, 10));
+    const SessionRowMenu::Entry* exportEntry = menu->entry("export");
+    ASSERT_NE(exportEntry, nullptr);
+    EXPECT_FALSE(exportEntry->enabled);
+    EXPECT_EQ(exportEntry->tooltip, QString::fromLatin1(kSessionExportMissing));
+    kv::test::saveSnapshot(menu, "sessions_row_menu_export_disabled_dark");
+    // Keys pass over it: Down four times goes VIEW DETAILS, COMPARE, DUPLICATE, DELETE.
+    for (int i = 0; i < 4; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->currentEntry(), 6);
+    menu->choose("export");
+    ASSERT_NE(page->openMenu(), nullptr);
+    page->openMenu()->close();
+    test::settle(3);
+    EXPECT_TRUE(pushed.isEmpty());
 }
 
 TEST_F(SessionsListPageTest, ErrorAndEmptyStatesAndTheirActions) {

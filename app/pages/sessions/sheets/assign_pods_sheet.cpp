@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_dialog_footer_button.h"
@@ -393,7 +394,7 @@ QCoro::Task<void> AssignPodsSheet::loadExistingAssignments(QPointer<AssignPodsSh
     }
     if (!self) co_return;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Error loading existing pod assignments: ") + *failure;
+        qCDebug(kvSync).noquote() << QStringLiteral("Error loading existing pod assignments: ") + *failure;
     } else {
         for (const auto& a : rows) {
             if (a.unassigned_at) continue;
@@ -573,7 +574,7 @@ QCoro::Task<void> AssignPodsSheet::saveAssignments(QPointer<AssignPodsSheet> sel
     }
     if (!self) co_return;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Error saving pod assignments: ") + *failure;
+        qCDebug(kvSync).noquote() << QStringLiteral("Error saving pod assignments: ") + *failure;
         if (self->isOpen()) StandardSnackbarVariants::error(self, QStringLiteral("Failed to save pod assignments"));
     } else if (self->isOpen()) {
         QPointer<QWidget> anchor = self->window();

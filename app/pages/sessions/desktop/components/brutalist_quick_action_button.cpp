@@ -35,6 +35,7 @@ QSize BrutalistQuickActionButton::minimumSizeHint() const { return sizeHint(); }
 void BrutalistQuickActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.45);
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double scale = textScale();

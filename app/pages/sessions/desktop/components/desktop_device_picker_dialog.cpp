@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
@@ -32,9 +33,9 @@ namespace kv {
 
 namespace {
 
-constexpr char32_t kPickerIconUsb = 0xe1e0, kPickerIconFolder = 0xe2c8, kPickerIconFile = 0xe24d;
+constexpr char32_t kPickerIconUsb = 0xe1e0, kPickerIconFolder = 0xe2c8, kPickerIconFile = 0xe24d, kPickerIconLink = 0xe1a7;
 
-void pickerLog(const QString& line) { qDebug().noquote() << QStringLiteral("[FileImport] ") + line; }
+void pickerLog(const QString& line) { qCDebug(kvSync).noquote() << QStringLiteral("[FileImport] ") + line; }
 
 QString pickerOrNull(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
 
@@ -276,6 +277,17 @@ DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, 
                                QStringLiteral("Pick the pod drive or folder yourself"), std::nullopt, false, body);
     connect(folderRow_, &KvButtonBase::tapped, this, &DesktopDevicePickerDialog::selectFolderManually);
     content->addWidget(folderRow_);
+    if (PodLinkFiles::current()) {
+        content->addSpacing(18);
+        content->addWidget(pickerSectionLabel(QStringLiteral("POD LINK"), body));
+        content->addSpacing(8);
+        linkSection_ = new QVBoxLayout;
+        linkSection_->setContentsMargins(0, 0, 0, 0);
+        linkSection_->setSpacing(0);
+        content->addLayout(linkSection_);
+        linkWorking_ = true;
+        linkStatus_ = QStringLiteral("SCANNING FOR PODS...");
+    }
     content->addSpacing(18);
     content->addWidget(pickerSectionLabel(QStringLiteral("FILE SYSTEM"), body));
     content->addSpacing(8);
@@ -292,6 +304,7 @@ DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, 
     column->addWidget(new KvScrollArea(body, Qt::Vertical, this), 1);
 
     rebuildUsbSection();
+    if (linkSection_) rebuildLinkSection();
     if (parent) holdPodList(ProviderContainer::of(parent));
     spawn(runVolumeScan(this), "DesktopDevicePickerDialog.scanVolumes");
 }
@@ -299,6 +312,11 @@ DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, 
 void DesktopDevicePickerDialog::holdPodList(ProviderContainer* container) {
     if (!container) return;
     podList_ = std::make_unique<ProviderSubscription>(container->listen(podProvider, [](const AsyncValue<std::vector<PodModel>>&) {}));
+    // The link scans once the dialog knows whose pod holder to use.
+    if (linkSection_ && !linkContainer_) {
+        linkContainer_ = container;
+        spawn(runLinkScan(this), "DesktopDevicePickerDialog.scanPodLink");
+    }
 }
 
 DesktopDevicePickerDialog::~DesktopDevicePickerDialog() = default;
@@ -375,25 +393,182 @@ void DesktopDevicePickerDialog::rebuildUsbSection() {
             usbSection_->addLayout(files);
         }
     }
-    // Keyboard order follows the rows as shown.
-    QWidget* previous = close_;
-    for (DeviceRow* r : deviceRows_) {
-        setTabOrder(previous, r);
-        previous = r;
-        if (expandedIndex() && deviceRows_.indexOf(r) == *expandedIndex())
-            for (DeviceRow* f : fileRows_) {
-                setTabOrder(previous, f);
-                previous = f;
-            }
-    }
-    setTabOrder(previous, folderRow_);
-    setTabOrder(folderRow_, browseRow_);
+    updateTabOrder();
     // Shown now rather than at the layout's next turn, so focus can move to them at once.
     if (owner->isVisible())
         for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     if (hadFocus && !(focusWidget() && isAncestorOf(focusWidget()))) setFocus();
     emit changed();
+}
+
+void DesktopDevicePickerDialog::updateTabOrder() {
+    // Keyboard order follows the rows as shown.
+    QWidget* previous = close_;
+    auto next = [this, &previous](QWidget* w) {
+        setTabOrder(previous, w);
+        previous = w;
+    };
+    for (DeviceRow* r : deviceRows_) {
+        next(r);
+        if (expandedIndex() && deviceRows_.indexOf(r) == *expandedIndex())
+            for (DeviceRow* f : fileRows_) next(f);
+    }
+    next(folderRow_);
+    for (DeviceRow* r : linkPodRows_) {
+        next(r);
+        if (linkOpen_ && linkPodRows_.indexOf(r) == *linkOpen_)
+            for (DeviceRow* f : linkFileRows_) next(f);
+    }
+    next(browseRow_);
+}
+
+void DesktopDevicePickerDialog::rebuildLinkSection() {
+    const bool hadFocus = focusWidget() && isAncestorOf(focusWidget());
+    pickerClearLayout(linkSection_);
+    linkPodRows_.clear();
+    linkFileRows_.clear();
+    QWidget* owner = folderRow_->parentWidget();
+    const QString description = PodLinkFiles::current() ? PodLinkFiles::current()->description() : QString();
+    auto status = [this, owner] {
+        auto* box = new PickerStatusBox(linkStatus_, linkWorking_, owner);
+        box->setObjectName(QStringLiteral("linkStatus"));
+        return box;
+    };
+    if (linkPods_.empty()) {
+        if (linkStatus_.isEmpty()) linkStatus_ = QStringLiteral("NO PODS IN REACH");
+        linkSection_->addWidget(status());
+    }
+    for (int i = 0; i < int(linkPods_.size()); ++i) {
+        if (i > 0) linkSection_->addSpacing(8);
+        const PodLinkPod& pod = linkPods_[size_t(i)];
+        auto* row = new DeviceRow(KvIcon::material(kPickerIconLink), pod.name, description, std::nullopt, !linkWorking_, owner);
+        connect(row, &KvButtonBase::tapped, this, [this, i] { toggleLinkPod(i); });
+        linkSection_->addWidget(row);
+        linkPodRows_ << row;
+        if (linkOpen_ != i) continue;
+        auto* files = new QVBoxLayout;
+        files->setContentsMargins(16, 4, 0, 0);
+        files->setSpacing(4);
+        if (!linkStatus_.isEmpty()) {
+            files->addWidget(status());
+        } else {
+            if (linkFiles_.isEmpty()) {
+                linkStatus_ = QStringLiteral("NO FILES ON THIS POD");
+                files->addWidget(status());
+            }
+            for (int f = 0; f < int(linkFiles_.size()); ++f) {
+                const QString& listed = linkFiles_[f];
+                const QString name = PodLinkFiles::fileNameOf(listed);
+                const QString size = listed.mid(name.size()).trimmed().remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+                auto* fileRow = new DeviceRow(DesktopIcons::document(), name, size, std::nullopt, true, owner);
+                fileRow->setAttached(true);
+                connect(fileRow, &KvButtonBase::tapped, this, [this, f] { chooseLinkFile(f); });
+                files->addWidget(fileRow);
+                linkFileRows_ << fileRow;
+            }
+        }
+        linkSection_->addLayout(files);
+    }
+    updateTabOrder();
+    if (owner->isVisible())
+        for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    if (hadFocus && !(focusWidget() && isAncestorOf(focusWidget()))) setFocus();
+    emit changed();
+}
+
+void DesktopDevicePickerDialog::toggleLinkPod(int index) {
+    if (linkWorking_ || index < 0 || index >= int(linkPods_.size())) return;
+    if (linkOpen_ == index) {
+        linkOpen_.reset();
+        linkStatus_.clear();
+        rebuildLinkSection();
+        return;
+    }
+    linkOpen_ = index;
+    linkFiles_.clear();
+    spawn(runLinkFiles(this, index), "DesktopDevicePickerDialog.podLinkFiles");
+}
+
+void DesktopDevicePickerDialog::chooseLinkFile(int fileIndex) {
+    if (linkWorking_ || !linkOpen_ || fileIndex < 0 || fileIndex >= linkFiles_.size()) return;
+    spawn(runLinkDownload(this, fileIndex), "DesktopDevicePickerDialog.podLinkDownload");
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runLinkScan(QPointer<DesktopDevicePickerDialog> self) {
+    PodLinkFiles* link = PodLinkFiles::current();
+    if (!link || !self) co_return;
+    std::vector<PodLinkPod> pods;
+    QString failure;
+    try {
+        pods = co_await link->scan(*self->linkContainer_);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!isOpen(self)) co_return;
+    self->linkPods_ = std::move(pods);
+    self->linkWorking_ = false;
+    self->linkStatus_ = failure.isEmpty() ? QString() : failure.toUpper();
+    self->rebuildLinkSection();
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runLinkFiles(QPointer<DesktopDevicePickerDialog> self, int index) {
+    PodLinkFiles* link = PodLinkFiles::current();
+    if (!link || !self) co_return;
+    const PodLinkPod pod = self->linkPods_[size_t(index)];
+    self->linkWorking_ = true;
+    self->linkStatus_ = QStringLiteral("CONNECTING TO ") + pod.name.toUpper() + QStringLiteral("...");
+    self->rebuildLinkSection();
+    QStringList files;
+    QString failure;
+    try {
+        files = co_await link->files(*self->linkContainer_, pod.id);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!isOpen(self)) co_return;
+    self->linkWorking_ = false;
+    self->linkFiles_ = files;
+    self->linkStatus_ = failure.isEmpty() ? QString() : QStringLiteral("COULD NOT CONNECT: ") + failure.toUpper();
+    self->rebuildLinkSection();
+    if (!self->linkFileRows_.isEmpty()) self->linkFileRows_.front()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> DesktopDevicePickerDialog::runLinkDownload(QPointer<DesktopDevicePickerDialog> self, int fileIndex) {
+    PodLinkFiles* link = PodLinkFiles::current();
+    if (!link || !self || !self->linkOpen_) co_return;
+    const PodLinkPod pod = self->linkPods_[size_t(*self->linkOpen_)];
+    const QString listed = self->linkFiles_[fileIndex];
+    const QString name = PodLinkFiles::fileNameOf(listed);
+    self->linkWorking_ = true;
+    self->linkStatus_ = QStringLiteral("DOWNLOADING ") + name.toUpper() + QStringLiteral("...");
+    self->rebuildLinkSection();
+    std::optional<QString> kept;
+    QString failure;
+    try {
+        kept = co_await link->download(*self->linkContainer_, pod.id, listed);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!isOpen(self)) co_return;
+    if (!kept) {
+        self->linkWorking_ = false;
+        self->linkStatus_ = QStringLiteral("DOWNLOAD FAILED: ") + failure.toUpper();
+        self->rebuildLinkSection();
+        co_return;
+    }
+    // The pod is the coach's when its name matches one of theirs; else the sync registers it.
+    const std::vector<PodModel> pods = currentPods(*self->linkContainer_);
+    const PodMatchResult match = PodMatcher::match(pod.name, pods);
+    DevicePickerResult result;
+    result.type = DeviceType::file;
+    result.deviceName = name;
+    result.filePath = *kept;
+    if (match.pod && match.pod->id) result.podId = match.pod->id;
+    else result.podLabel = pod.name;
+    pickerLog(QStringLiteral("downloaded ") + name + QStringLiteral(" over the pod link"));
+    self->finish(std::move(result));
 }
 
 void DesktopDevicePickerDialog::toggleDevice(int index) {

@@ -4,6 +4,7 @@
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_volume.h"
+#include "app/providers/pods/pod_link_files.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -118,8 +119,10 @@ public:
 };
 
 // The modal dialog in which the coach chooses the source of a player's pod recording: a file of
-// a USB pod (the drives are scanned when it opens, or a folder chosen by hand), or a pod file on
-// disk whose pod is recognised from its folder's name or asked for. It only chooses.
+// a USB pod (the drives are scanned when it opens, or a folder chosen by hand), a file of a pod
+// the pod link reaches (when the application offers the link, as development runs with the
+// simulated pod do; the file is downloaded first), or a pod file on disk whose pod is recognised
+// from its folder's name or asked for. It only chooses.
 class DesktopDevicePickerDialog : public KvWidget {
     Q_OBJECT
 public:
@@ -151,6 +154,19 @@ public:
     DeviceRow* browseRow() const { return browseRow_; }
     DevicePickerCloseButton* closeButton() const { return close_; }
 
+    // The pod link's section, shown only when the application offers the link: its pods, and the
+    // files of the one opened; the text shown in their place (scanning, connecting, the link's
+    // answer) or empty.
+    bool showsPodLink() const { return linkSection_ != nullptr; }
+    const std::vector<PodLinkPod>& linkPods() const { return linkPods_; }
+    QList<DeviceRow*> linkPodRows() const { return linkPodRows_; }
+    QList<DeviceRow*> linkFileRows() const { return linkFileRows_; }
+    QString linkSectionText() const { return linkStatus_; }
+    // Lists the files of a link pod (connecting to it), or closes them when it is the open one.
+    void toggleLinkPod(int index);
+    // Downloads that file of the open link pod and closes the dialog with it.
+    void chooseLinkFile(int fileIndex);
+
     // Opens or closes a device's file list (at most one is open).
     void toggleDevice(int index);
     // Closes the dialog with that file of the device.
@@ -172,10 +188,15 @@ private:
     static QCoro::Task<void> runVolumeScan(QPointer<DesktopDevicePickerDialog> self);
     static QCoro::Task<void> runFolderScan(QPointer<DesktopDevicePickerDialog> self);
     static QCoro::Task<void> runBrowse(QPointer<DesktopDevicePickerDialog> self);
+    static QCoro::Task<void> runLinkScan(QPointer<DesktopDevicePickerDialog> self);
+    static QCoro::Task<void> runLinkFiles(QPointer<DesktopDevicePickerDialog> self, int index);
+    static QCoro::Task<void> runLinkDownload(QPointer<DesktopDevicePickerDialog> self, int fileIndex);
     static bool isOpen(const QPointer<DesktopDevicePickerDialog>& self);
     void holdPodList(ProviderContainer* container);
     void applyScan(UsbScanResult result, std::optional<QString> folder);
     void rebuildUsbSection();
+    void rebuildLinkSection();
+    void updateTabOrder();
     void finish(DevicePickerResult result);
 
     QString playerName_;
@@ -195,6 +216,18 @@ private:
     DevicePickerCloseButton* close_ = nullptr;
     // Keeps the coach's pod list loaded while the dialog is open.
     std::unique_ptr<ProviderSubscription> podList_;
+
+    // The pod link's section: its pods, the open one and its files, and what stands in their
+    // place while the link works (with a spinner) or after it answered.
+    QVBoxLayout* linkSection_ = nullptr;
+    ProviderContainer* linkContainer_ = nullptr;
+    std::vector<PodLinkPod> linkPods_;
+    std::optional<int> linkOpen_;
+    QStringList linkFiles_;
+    QString linkStatus_;
+    bool linkWorking_ = false;
+    QList<DeviceRow*> linkPodRows_;
+    QList<DeviceRow*> linkFileRows_;
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_button_base.h"
@@ -331,7 +332,7 @@ protected:
 
 QString csdLower(const std::optional<QString>& s) { return s.value_or(QString()).toLower(); }
 
-void csdLog(const QString& line) { qDebug().noquote() << line; }
+void csdLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
 bool csdShown(const QPointer<MacOSCreateSessionDialog>& self) {
     if (!self) return false;

@@ -2,6 +2,7 @@
 // open, the more-actions menu, the import and delete actions, and the three recalculation and
 // segmentation flows over seeded rows, their raw recordings and their cached GPS points.
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
@@ -370,11 +371,17 @@ TEST_F(SessionDetailsToolbarTest, TheMoreMenuFollowsTheTemplatesFlagAndRunsItsEn
     EXPECT_TRUE(pushed.empty());
     EXPECT_TRUE(noRouteOpen());
 
-    // START TRACKING opens this session's details once more.
+    // START TRACKING waits for the tracking screen: disabled, it says so and does nothing.
     toolbar->showMoreActionsMenu();
+    const SessionRowMenu::Entry* tracker = toolbar->moreActionsMenu()->entry("tracker");
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_FALSE(tracker->enabled);
+    EXPECT_EQ(tracker->tooltip, QString::fromLatin1(kSessionTrackingMissing));
     toolbar->moreActionsMenu()->choose("tracker");
-    ASSERT_EQ(pushed.size(), 1u);
-    EXPECT_EQ(pushed[0].location, tq("/sessions/details/" + sessionA));
+    EXPECT_TRUE(pushed.empty());
+    ASSERT_NE(toolbar->moreActionsMenu(), nullptr);
+    toolbar->moreActionsMenu()->close();
+    test::settle(3);
 
     // SAVE AS TEMPLATE opens the sheet for the session.
     toolbar->showMoreActionsMenu();
@@ -671,10 +678,10 @@ TEST_F(SessionDetailsToolbarTest, RecalculatingWithThresholdsCountsPlayersAndKee
                                                                         MetricThresholds{}));
         test::settle(3);
     };
-    // No synced player: the progress closes, nothing is said.
+    // No synced player: the progress closes and the coach is told there is nothing to recalculate.
     run(toolbar->session());
     EXPECT_TRUE(noRouteOpen());
-    EXPECT_EQ(snack(), "");
+    EXPECT_EQ(snack(), "No GPS data found. Import GPS data first.");
 
     // Rows whose recording is gone from storage or was never linked: their chart cache holds one
     // sample in ten, so they keep what the sync stored, and the coach is told which ones.

@@ -184,9 +184,12 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     const bool hasStructure = !session_.session_drills.value_or(std::vector<SessionDrillModel>{}).empty() ||
                               !session_.session_match_periods.value_or(std::vector<SessionMatchPeriodModel>{}).empty();
     if (hasStructure) {
-        const QString label = session_.session_status == QLatin1String("completed") ? QStringLiteral("VIEW SUMMARY") : QStringLiteral("START TRACKING");
+        const bool completed = session_.session_status == QLatin1String("completed");
+        const QString label = completed ? QStringLiteral("VIEW SUMMARY") : QStringLiteral("START TRACKING");
         auto* start = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPlay), label, true);
-        connect(start, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(QStringLiteral("/sessions/details/") + sessionId_); });
+        // Neither the live tracking nor the summary screen is built yet.
+        start->setActive(false);
+        start->setToolTip(QString::fromLatin1(completed ? kSessionSummaryMissing : kSessionTrackingMissing));
         buttons << start;
     }
     auto* add = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPersonAdd), QStringLiteral("ADD PLAYERS"), false);

@@ -132,14 +132,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        if (!isEnabled()) p.setOpacity(0.45); // waiting for its screen
         const KvTokens& t = tokens();
         const QRectF r = QRectF(rect());
         QColor ink;
+        const bool hot = hovered() && isEnabled();
         if (primary_) {
-            KvPaint::box(p, r, 6, hovered() ? t.accentDim : t.accent, t.accent);
-            ink = t.readable(t.background, hovered() ? t.accentDim : t.accent);
+            KvPaint::box(p, r, 6, hot ? t.accentDim : t.accent, t.accent);
+            ink = t.readable(t.background, hot ? t.accentDim : t.accent);
         } else {
-            KvPaint::box(p, r, 6, hovered() ? t.raised : QColor(Qt::transparent), hovered() ? t.lineStrong : t.line);
+            KvPaint::box(p, r, 6, hot ? t.raised : QColor(Qt::transparent), hot ? t.lineStrong : t.line);
             ink = t.ink;
         }
         KvButtonContent::paint(p, r.adjusted(12, 0, -12, 0), style(), label_, icon_, 14, 6, ink, textScale());
@@ -228,6 +230,10 @@ MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container,
         connect(b, &KvButtonBase::tapped, this, [act] {
             if (act) act();
         });
+        if (!act && i == 1) {
+            b->setActive(false);
+            b->setToolTip(actions.importMissing);
+        }
         buttons->addWidget(b);
     }
     h->addLayout(buttons);

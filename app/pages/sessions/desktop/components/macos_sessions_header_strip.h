@@ -24,6 +24,8 @@ public:
         std::function<void()> onImport;
         std::function<void()> onCompare;
         std::function<void()> onPlayback;
+        // Without onImport: why IMPORT is disabled (its tooltip).
+        QString importMissing{};
     };
 
     MacOSSessionsHeaderStrip(ProviderContainer& container, QString searchText, std::function<void(const QString&)> onSearchChanged,

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/bar_chart_compact.h"
 #include "app/components/kv_chip_row.h"
@@ -58,7 +59,7 @@ TeamAnalyticsTableSetup teamAnalyticsBuildTableSetup(Ref& ref, const QString& se
             profile = MetricProfileService::instance().resolveProfile(session->sport, ageGroup, teamId, sessionId);
         } catch (const std::exception& e) {
             // C++ exceptions carry no stack trace: the line ends with the exception's type.
-            qDebug().noquote() << QStringLiteral("[MacOSTeamAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
+            qCDebug(kvApp).noquote() << QStringLiteral("[MacOSTeamAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
                                       QLatin1Char('\n') + QString::fromLatin1(typeid(e).name());
             profile = generalMetricProfile();
         }

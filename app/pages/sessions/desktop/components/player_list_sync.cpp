@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
@@ -128,7 +129,7 @@ QCoro::Task<void> PlayerListSync::assignAndSync(QPointer<PlayerListSync> self, M
         co_await startSync(self, player.playerId, player.displayName, *result, force);
         co_return;
     case AutoAssignKind::noMatch: {
-        qDebug().noquote() << QStringLiteral("[AutoAssign] no session player has jersey #") + number +
+        qCDebug(kvSync).noquote() << QStringLiteral("[AutoAssign] no session player has jersey #") + number +
                                   QStringLiteral(" — opening manual picker");
         std::set<QString> none;
         co_await openAssignSheetForReview(self, std::move(none), QStringLiteral("No player with jersey #") + number +
@@ -136,7 +137,7 @@ QCoro::Task<void> PlayerListSync::assignAndSync(QPointer<PlayerListSync> self, M
         co_return;
     }
     case AutoAssignKind::multipleMatches: {
-        qDebug().noquote() << QStringLiteral("[AutoAssign] ") + QString::number(decision.candidates.size()) +
+        qCDebug(kvSync).noquote() << QStringLiteral("[AutoAssign] ") + QString::number(decision.candidates.size()) +
                                   QStringLiteral(" session players match #") + number +
                                   QStringLiteral(" — opening manual picker for review");
         std::set<QString> ids;
@@ -148,7 +149,7 @@ QCoro::Task<void> PlayerListSync::assignAndSync(QPointer<PlayerListSync> self, M
     }
     case AutoAssignKind::redirect: {
         const MatchedSessionPlayer matched = *decision.matchedPlayer;
-        qDebug().noquote() << QStringLiteral("[AutoAssign] redirecting sync from \"") + player.displayName +
+        qCDebug(kvSync).noquote() << QStringLiteral("[AutoAssign] redirecting sync from \"") + player.displayName +
                                   QStringLiteral("\" to \"") + matched.playerName + QStringLiteral("\" (#") + number +
                                   QStringLiteral(") — pod config player_number matched exactly one different session player");
         spawn(startSync(self, matched.playerId, matched.playerName, *result, force), "PlayerListSync.startSync");
@@ -232,7 +233,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
                 }
                 if (resyncFailure) {
                     const QString text = exceptionText(resyncFailure);
-                    qDebug().noquote() << QStringLiteral("Resync error for player ") + playerId + QStringLiteral(": ") + text;
+                    qCDebug(kvSync).noquote() << QStringLiteral("Resync error for player ") + playerId + QStringLiteral(": ") + text;
                     if (self && self->isShown()) {
                         self->updateProgress(playerId, playerSyncValue(SyncStage::error, text));
                         StandardSnackbarVariants::error(self->section_, QStringLiteral("Resync failed: ") + playerSyncErrorText(text));
@@ -245,7 +246,7 @@ QCoro::Task<void> PlayerListSync::startSync(QPointer<PlayerListSync> self, QStri
             }
         } else if (failure) {
             const QString text = exceptionText(failure);
-            qDebug().noquote() << QStringLiteral("Sync error for player ") + playerId + QStringLiteral(": ") + text;
+            qCDebug(kvSync).noquote() << QStringLiteral("Sync error for player ") + playerId + QStringLiteral(": ") + text;
             if (self && self->isShown()) {
                 self->updateProgress(playerId, playerSyncValue(SyncStage::error, text));
                 StandardSnackbarVariants::error(self->section_, QStringLiteral("Sync failed: ") + playerSyncErrorText(text));
@@ -343,7 +344,7 @@ QCoro::Task<void> PlayerListSync::undoAutoAssign(QPointer<PlayerListSync> self, 
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
-    if (failure) qDebug().noquote() << QStringLiteral("[AutoAssign] UNDO unassign failed (continuing): ") + *failure;
+    if (failure) qCDebug(kvSync).noquote() << QStringLiteral("[AutoAssign] UNDO unassign failed (continuing): ") + *failure;
     if (!self || !self->isShown()) co_return;
     self->container_.invalidate(sessionContextProvider(sessionId));
     std::set<QString> ids;

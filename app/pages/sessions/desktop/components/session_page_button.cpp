@@ -30,6 +30,7 @@ QSize SessionPageButton::sizeHint() const {
 
 void SessionPageButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (!isEnabled()) p.setOpacity(0.45); // waiting for its screen
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect());
     QColor fill, border, ink;

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
+#include "platform/base/log_categories.h"
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -258,6 +259,7 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
         const std::vector<SessionDataModel> rows = keptRows(co_await std::move(load));
         if (rows.empty()) {
             closeProgress();
+            if (flowShown(screen)) StandardSnackbar::show(screen, QStringLiteral("No GPS data found. Import GPS data first."));
             co_return;
         }
         const std::vector<SegmentModel> segments = session.session_segments.value_or(std::vector<SegmentModel>{});
@@ -308,7 +310,7 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
         auto load = data->getSessionDataBySession(sessionId);
         rows = keptRows(co_await std::move(load));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[SessionToolbar] Segment rows not loaded: ") + exceptionText(e);
+        qCDebug(kvSync).noquote() << QStringLiteral("[SessionToolbar] Segment rows not loaded: ") + exceptionText(e);
         co_return;
     }
     if (rows.empty()) {

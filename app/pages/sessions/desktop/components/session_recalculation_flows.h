@@ -55,7 +55,7 @@ OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smal
 // Power plays and impacts of the session's rows recounted from their cached points.
 QCoro::Task<void> recalculateMetrics(QPointer<QWidget> screen, ProviderContainer* container, QString sessionId);
 // Every kept row recomputed from its raw recording with the saved thresholds, one player after
-// another; a row without one keeps what it has, and the coach is told which.
+// another; a row without one keeps what it has, and the coach is told which (or that there is none).
 QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
                                          QString sessionId, MetricThresholds thresholds);
 // Picks the reference player (asks when several are synced), loads the points and opens the

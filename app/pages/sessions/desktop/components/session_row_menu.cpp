@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <cmath>
 
 namespace kv {
@@ -51,6 +52,12 @@ QStringList SessionRowMenu::labels() const {
     return out;
 }
 
+const SessionRowMenu::Entry* SessionRowMenu::entry(const QString& value) const {
+    for (const Entry& e : entries_)
+        if (!e.divider && e.value == value) return &e;
+    return nullptr;
+}
+
 QSize SessionRowMenu::sizeHint() const {
     double w = 0, h = 2 * kRowMenuPad;
     for (const Entry& e : entries_) {
@@ -68,7 +75,7 @@ QRectF SessionRowMenu::entryRect(int index) const {
 
 int SessionRowMenu::entryAt(QPointF pos) const {
     for (int i = 0; i < int(entries_.size()); ++i)
-        if (!entries_[size_t(i)].divider && entryRect(i).contains(pos)) return i;
+        if (!entries_[size_t(i)].divider && entries_[size_t(i)].enabled && entryRect(i).contains(pos)) return i;
     return -1;
 }
 
@@ -86,6 +93,7 @@ void SessionRowMenu::popupAt(QPoint globalPosition) {
 }
 
 void SessionRowMenu::choose(const QString& value) {
+    if (const Entry* e = entry(value); e && !e->enabled) return;
     auto choice = onChoice_;
     onChoice_ = nullptr;
     close();
@@ -105,8 +113,9 @@ void SessionRowMenu::paintEvent(QPaintEvent*) {
         }
         if (i == current_) KvPaint::box(p, r, 4, t.raised2);
         const QColor fill = i == current_ ? t.raised2 : t.raised;
-        const QColor ink = e.destructive ? t.readable(t.red, fill) : t.ink;
-        paintKvIcon(p, QRectF(r.left() + 10, r.center().y() - 8, 16, 16), e.icon, 15, e.destructive ? ink : t.inkMuted);
+        const QColor ink = !e.enabled ? t.readable(t.inkMuted, fill) : e.destructive ? t.readable(t.red, fill) : t.ink;
+        paintKvIcon(p, QRectF(r.left() + 10, r.center().y() - 8, 16, 16), e.icon, 15,
+                    e.destructive || !e.enabled ? withOpacity(ink, e.enabled ? 1.0 : 0.6) : t.inkMuted);
         TextStyle s = rowMenuStyle();
         s.color = ink;
         KvText::draw(p, r.adjusted(36, 0, -8, 0), s, e.label, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
@@ -142,10 +151,27 @@ void SessionRowMenu::step(int direction) {
     int i = current_ < 0 ? (direction > 0 ? -1 : 0) : current_;
     for (int k = 0; k < n; ++k) {
         i = (i + direction + n) % n;
-        if (!entries_[size_t(i)].divider) break;
+        if (!entries_[size_t(i)].divider && entries_[size_t(i)].enabled) break;
     }
     current_ = i;
     update();
+}
+
+bool SessionRowMenu::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        for (int i = 0; i < int(entries_.size()); ++i) {
+            const Entry& entry = entries_[size_t(i)];
+            if (!entry.divider && !entry.tooltip.isEmpty() && entryRect(i).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), entry.tooltip, this, entryRect(i).toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return KvWidget::event(e);
 }
 
 void SessionRowMenu::keyPressEvent(QKeyEvent* e) {

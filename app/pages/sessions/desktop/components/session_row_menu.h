@@ -12,7 +12,8 @@ namespace kv {
 
 // The menu of a session row: entries with a small icon before the label, dividers, destructive
 // entries in the error colour. A click or Enter reports the entry's value and closes; Escape or a
-// click outside closes without a choice. Up / Down move between entries.
+// click outside closes without a choice. Up / Down move between the entries that can be chosen.
+// An entry that cannot be chosen is muted and says why in its tooltip.
 class SessionRowMenu : public KvWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
         KvIcon icon{};
         bool destructive = false;
         bool divider = false;
+        bool enabled = true;
+        QString tooltip{};
     };
     // VIEW DETAILS, COMPARE, —, DUPLICATE, EXPORT, —, DELETE.
     static std::vector<Entry> sessionEntries();
@@ -32,6 +35,8 @@ public:
     // As a click on the entry with this value.
     void choose(const QString& value);
     QStringList labels() const;
+    // The entry with this value (null when there is none).
+    const Entry* entry(const QString& value) const;
     int currentEntry() const { return current_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -42,6 +47,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void leaveEvent(QEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     QRectF entryRect(int index) const;
