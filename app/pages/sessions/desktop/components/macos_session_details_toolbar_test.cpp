@@ -836,7 +836,8 @@ TEST_F(SessionDetailsToolbarTest, ExportWritesTheSessionRowsAsCsv) {
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
     // Named by the session's name and date, in the documents folder, and said so.
     EXPECT_EQ(*dialog->path(), documents + QStringLiteral("/Tuesday Training_2026-02-27.csv"));
-    EXPECT_TRUE(test::visibleLabelTexts(dialog).contains(QStringLiteral("Saved as ") + QDir::toNativeSeparators(*dialog->path())));
+    const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(*dialog->path());
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleLabelTexts(dialog).contains(savedAs); }, 5000));
     snapshots("session_toolbar_export_done", dialog);
     QFile file(*dialog->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
