@@ -2,8 +2,8 @@
 
 #include "app/components/active_filter_chip.h"
 #include "app/components/kv_chip_row.h"
+#include "app/utils/date_text.h"
 
-#include <QLocale>
 
 namespace kv {
 
@@ -14,7 +14,7 @@ ActiveSessionFiltersBar::ActiveSessionFiltersBar(QMargins padding, QWidget* pare
     hide();
 }
 
-QString ActiveSessionFiltersBar::dateText(const QDate& date) { return QLocale(QLocale::English).toString(date, QStringLiteral("MMM dd, yyyy")); }
+QString ActiveSessionFiltersBar::dateText(const QDate& date) { return formatDate(date, DatePattern::monthPaddedDayYear); }
 
 void ActiveSessionFiltersBar::setVisible(bool visible) { KvWidget::setVisible(visible && (sport_ || date_)); }
 

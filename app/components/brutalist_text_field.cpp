@@ -148,7 +148,7 @@ void BrutalistTextField::themeChanged() { restyle(); }
 
 void BrutalistTextField::restyle() {
     const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(editor(), t, t.ink, t.readable(t.inkMuted, t.color(options_.fill)));
+    KvFieldStyle::styleEditor(editor(), t, t.ink, t.color(options_.fill));
     refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "app/components/adaptive_app_bar.h"
+#include "app/components/brutalist_text_field.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
@@ -11,6 +12,7 @@
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_search_input.h"
+#include "platform/testing/readability.h"
 #include "app/components/text_controller.h"
 #include "app/components/kv_mobile_tab.h"
 #include "app/components/kv_nav_item.h"
@@ -279,6 +281,34 @@ TEST(KvSearchInput, FollowsValueAndReportsEveryEdit) {
     EXPECT_EQ(compact->box()->fillColor(), KvTokens::dark().background);
     EXPECT_EQ(search->box()->fillColor(), KvTokens::dark().surface);
     w.snapshotBothThemes(w.get(), QStringLiteral("search_inputs"));
+}
+
+TEST(FieldHints, EveryFieldShowsItsHintInTheSharedHintColour) {
+    // A hint must not pass for a typed value: the lightest muted ink that still reads on the
+    // field's fill, the same for every kind of field, in both themes.
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        Window w(600, 400, mode);
+        const KvTokens& t = KvTokens::of(w.get());
+        TextController controller;
+        auto* form = w.add(new KvFormField(QStringLiteral("Name"), {.hint = QStringLiteral("Dana Whitlow")}));
+        auto* search = w.add(new KvSearchInput(QString(), QStringLiteral("Search"), 320.0, KvSearchVariant::comfortable));
+        auto* brutal = w.add(new BrutalistTextField(&controller, {.hint = QStringLiteral("coach@club.com")}));
+        w.finish();
+        const struct {
+            QWidget* editor;
+            QColor fill;
+        } fields[] = {{form->editor(), form->box()->fillColor()}, {search->editor(), search->box()->fillColor()},
+                      {brutal->editor(), t.surface}};
+        for (const auto& f : fields) {
+            const QColor hint = f.editor->palette().color(QPalette::PlaceholderText);
+            EXPECT_EQ(hint.rgb(), t.hint(f.fill).rgb()) << f.editor->metaObject()->className();
+            EXPECT_GE(test::contrastRatio(hint, f.fill), 4.5);
+            // Lighter than every ink a value or a label is written in.
+            EXPECT_LT(test::contrastRatio(hint, f.fill), test::contrastRatio(t.inkSubtle, f.fill));
+        }
+        EXPECT_EQ(w.get()->palette().color(QPalette::PlaceholderText).rgb(), t.hint(t.background).rgb());
+        w.snapshotBothThemes(w.get(), mode == ThemeMode::dark ? QStringLiteral("field_hints_from_dark") : QStringLiteral("field_hints_from_light"));
+    }
 }
 
 TEST(KvDropdownField, ShowsHintOrItemAndReportsChoices) {

@@ -12,6 +12,7 @@
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -63,7 +64,8 @@ private:
 };
 
 // A centred icon, heading and sentence of the done and failed states.
-QWidget* exportOutcome(QWidget* parent, char32_t icon, KvColor color, const QString& heading, const QString& message) {
+QWidget* exportOutcome(QWidget* parent, char32_t icon, KvColor color, const QString& heading, const QString& message,
+                       const QString& detail = {}) {
     auto* w = new QWidget(parent);
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(0, 8, 0, 8);
@@ -78,6 +80,13 @@ QWidget* exportOutcome(QWidget* parent, char32_t icon, KvColor color, const QStr
     m->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m->setObjectName(QStringLiteral("exportMessage"));
     column->addWidget(m);
+    if (!detail.isEmpty()) {
+        column->addSpacing(8);
+        auto* d = KvLabel::wrapping(detail, KvTheme::of(parent).textTheme.bodySmall, KvColor::inkMuted, w);
+        d->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        d->setObjectName(QStringLiteral("exportLocation"));
+        column->addWidget(d);
+    }
     return w;
 }
 
@@ -191,7 +200,8 @@ void ExportDialog::rebuild() {
     }
     case State::done:
         body_->addWidget(exportOutcome(bodyHolder_, MaterialIcons::checkCircle, KvColor::accent, QStringLiteral("Export successful!"),
-                                       QStringLiteral("Your data has been exported.")));
+                                       QStringLiteral("Your data has been exported."),
+                                       path_ ? QStringLiteral("Saved as ") + QDir::toNativeSeparators(*path_) : QString()));
         button(QStringLiteral("Close"), KvButtonVariant::ghost, KvIcon{}, [this] { close(); });
         button(QStringLiteral("Save"), KvButtonVariant::primary, KvIcon::material(MaterialIcons::save), [this] { save(); });
         break;

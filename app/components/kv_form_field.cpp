@@ -179,7 +179,7 @@ void KvFormField::refresh() {
 
 void KvFormField::themeChanged() {
     const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(editor(), t, options_.enabled ? t.ink : t.inkMuted, t.inkMuted);
+    KvFieldStyle::styleEditor(editor(), t, options_.enabled ? t.ink : t.inkMuted, box_->fillColor());
 }
 
 bool KvFormField::eventFilter(QObject* watched, QEvent* event) {

@@ -15,7 +15,8 @@ TextStyle caption() { return KvTheme::sans(10, 700, {}, 1.0, 1.4); }
 TextStyle message() { return KvTheme::sans(10, 600, {}, 1.3, 0.8); }
 TextStyle input() { return KvTheme::sans(13, {}, {}, 1.3); }
 
-void styleEditor(QWidget* editor, const KvTokens& t, const QColor& text, const QColor& hint) {
+void styleEditor(QWidget* editor, const KvTokens& t, const QColor& text, const QColor& fill) {
+    const QColor hint = t.hint(fill);
     QPalette p = editor->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);

@@ -33,8 +33,9 @@ TextStyle caption();
 TextStyle message();
 TextStyle input();
 int lineHeightPx(const TextStyle& s);
-// Colours of a text editor: transparent, no frame, token text and hint.
-void styleEditor(QWidget* editor, const KvTokens& t, const QColor& text, const QColor& hint);
+// Colours of a text editor on a fill: transparent, no frame, the text colour and the hint
+// colour every field shares (KvTokens::hint).
+void styleEditor(QWidget* editor, const KvTokens& t, const QColor& text, const QColor& fill);
 } // namespace KvFieldStyle
 
 } // namespace kv

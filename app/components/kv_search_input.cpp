@@ -63,7 +63,7 @@ void KvSearchInput::setValue(const QString& value) {
 
 void KvSearchInput::themeChanged() {
     const KvTokens& t = tokens();
-    KvFieldStyle::styleEditor(edit_, t, t.ink, t.inkMuted);
+    KvFieldStyle::styleEditor(edit_, t, t.ink, box_->fillColor());
 }
 
 bool KvSearchInput::eventFilter(QObject* watched, QEvent* event) {

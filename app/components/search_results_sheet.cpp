@@ -14,13 +14,13 @@
 #include "app/models/user_model.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDate>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -226,8 +226,7 @@ QString SearchResultsSheet::playerSubtitle(const PlayerModel& p) {
 QString SearchResultsSheet::sessionTitle(const SessionModel& s) { return s.name && !s.name->isEmpty() ? *s.name : QStringLiteral("Unnamed Session"); }
 
 QString SearchResultsSheet::sessionSubtitle(const SessionModel& s) {
-    const QString date = s.date ? QLocale(QLocale::English).toString(QDate(s.date->year(), s.date->month(), s.date->day()), QStringLiteral("MMM d, yyyy"))
-                                : QStringLiteral("No date");
+    const QString date = s.date ? formatDate(*s.date, DatePattern::monthDayYear) : QStringLiteral("No date");
     return date + QStringLiteral(" \u2022 ") + (s.sport && !s.sport->isEmpty() ? *s.sport : QStringLiteral("Unknown sport"));
 }
 

@@ -98,6 +98,45 @@ TEST(StandardSnackbar, NewBarReplacesTheOneOnScreen) {
     w.snapshotBothThemes(w.get(), QStringLiteral("snackbar_success"));
 }
 
+TEST(StandardSnackbar, AHeldBarKeepsTheScreenUntilItsTimeOrItsDismissal) {
+    AnnouncerScope a;
+    Window w;
+    SnackbarMessenger* messenger = SnackbarMessenger::of(w.get());
+    const auto held = [&](const QString& text, std::chrono::milliseconds shown) {
+        auto* bar = new KvSnackBar(text, SnackbarType::info, 6s, w.get()->window());
+        bar->setPersistent(true);
+        bar->setAction(QStringLiteral("UNDO"), [] {});
+        bar->setMinimumShown(shown);
+        messenger->show(bar);
+        return QPointer<KvSnackBar>(bar);
+    };
+    // A message that comes while the notice is held waits; a newer one takes its place in line.
+    QPointer<KvSnackBar> notice = held(QStringLiteral("Auto-assigned"), 1h);
+    StandardSnackbarVariants::success(w.get(), QStringLiteral("Synced"));
+    EXPECT_EQ(messenger->current(), notice.data());
+    ASSERT_NE(messenger->waiting(), nullptr);
+    EXPECT_FALSE(messenger->waiting()->isVisible());
+    StandardSnackbarVariants::success(w.get(), QStringLiteral("Synced again"));
+    EXPECT_EQ(messenger->waiting()->message(), QStringLiteral("Synced again"));
+    // Dismissing the notice shows the waiting message at once.
+    notice->dismiss();
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->message(), QStringLiteral("Synced again"));
+    EXPECT_TRUE(messenger->current()->isVisible());
+    EXPECT_EQ(messenger->waiting(), nullptr);
+
+    // Once its time has passed the next message replaces it.
+    notice = held(QStringLiteral("Auto-assigned"), 50ms);
+    StandardSnackbarVariants::success(w.get(), QStringLiteral("Synced"));
+    EXPECT_EQ(messenger->current(), notice.data());
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->current() && messenger->current()->message() == QStringLiteral("Synced"); }, 10000));
+    EXPECT_TRUE(notice.isNull() || !notice->isVisible());
+    // An explicit hide still ends a held bar.
+    notice = held(QStringLiteral("Auto-assigned"), 1h);
+    messenger->hideCurrent();
+    EXPECT_TRUE(notice.isNull() || !notice->isVisible());
+}
+
 TEST(StandardSnackbar, WidthFollowsTheTabletTest) {
     AnnouncerScope a;
     {

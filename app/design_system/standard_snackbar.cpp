@@ -117,10 +117,17 @@ QRect KvSnackBar::actionRect() const {
 
 void KvSnackBar::start() {
     if (!persistent_) timer_->start();
+    shownAt_ = std::chrono::steady_clock::now();
     enter_->setOn(true);
 }
 
 double KvSnackBar::entrance() const { return enter_->value(); }
+
+std::chrono::milliseconds KvSnackBar::heldFor() const {
+    if (!shownAt_ || !isVisible()) return std::chrono::milliseconds(0);
+    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *shownAt_);
+    return shown < minimumShown_ ? minimumShown_ - shown : std::chrono::milliseconds(0);
+}
 
 void KvSnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -178,7 +185,10 @@ bool KvSnackBar::eventFilter(QObject* watched, QEvent* event) {
     return KvWidget::eventFilter(watched, event);
 }
 
-SnackbarMessenger::SnackbarMessenger(QWidget* window) : QObject(window), window_(window) {}
+SnackbarMessenger::SnackbarMessenger(QWidget* window) : QObject(window), window_(window), waitTimer_(new QTimer(this)) {
+    waitTimer_->setSingleShot(true);
+    connect(waitTimer_, &QTimer::timeout, this, &SnackbarMessenger::showWaiting);
+}
 
 SnackbarMessenger* SnackbarMessenger::of(const QWidget* context) {
     static QHash<const QWidget*, SnackbarMessenger*> messengers;
@@ -196,7 +206,25 @@ void SnackbarMessenger::hideCurrent() {
     current_ = nullptr;
 }
 
+void SnackbarMessenger::showWaiting() {
+    KvSnackBar* next = waiting_;
+    waiting_ = nullptr;
+    if (next) show(next);
+}
+
 void SnackbarMessenger::show(KvSnackBar* bar) {
+    if (waiting_ && waiting_ != bar) waiting_->deleteLater();
+    waiting_ = nullptr;
+    if (current_ && current_ != bar) {
+        if (const std::chrono::milliseconds held = current_->heldFor(); held.count() > 0) {
+            bar->hide();
+            waiting_ = bar;
+            waitTimer_->start(int(held.count()));
+            connect(current_, &KvSnackBar::dismissed, this, &SnackbarMessenger::showWaiting, Qt::UniqueConnection);
+            return;
+        }
+    }
+    waitTimer_->stop();
     hideCurrent();
     current_ = bar;
     bar->setGeometry(bar->placement());

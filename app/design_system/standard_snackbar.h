@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <optional>
 #include <functional>
 
 class QTimer;
@@ -38,6 +39,12 @@ public:
     // The display time then ends nothing: the bar goes when dismissed or replaced.
     void setPersistent(bool persistent) { persistent_ = persistent; }
     bool isPersistent() const { return persistent_; }
+    // A newer bar waits until this one has been shown this long (an action needs time to be read
+    // and pressed); a dismissal still ends it at once.
+    void setMinimumShown(std::chrono::milliseconds shown) { minimumShown_ = shown; }
+    std::chrono::milliseconds minimumShown() const { return minimumShown_; }
+    // How much longer a newer bar has to wait (zero when it need not).
+    std::chrono::milliseconds heldFor() const;
 
     static KvColor colorRole(SnackbarType type);
     static KvIcon icon(SnackbarType type);
@@ -63,25 +70,33 @@ private:
     bool dragged_ = false;
     SnackbarType type_;
     std::chrono::milliseconds duration_;
+    std::chrono::milliseconds minimumShown_{0};
+    std::optional<std::chrono::steady_clock::time_point> shownAt_;
     QTimer* timer_;
     KvTween* enter_;
     std::optional<double> dragStart_;
     double dragX_ = 0;
 };
 
-// The window's snack-bar messenger: one bar at a time, the newest shown at once.
+// The window's snack-bar messenger: one bar at a time, the newest shown at once unless the bar
+// on screen is held; then the newest waits (an older waiting one is dropped).
 class SnackbarMessenger : public QObject {
     Q_OBJECT
 public:
     static SnackbarMessenger* of(const QWidget* context);
     KvSnackBar* current() const { return current_; }
+    // The bar waiting for the held one to go, or null.
+    KvSnackBar* waiting() const { return waiting_; }
     void show(KvSnackBar* bar);
     void hideCurrent();
 
 private:
     explicit SnackbarMessenger(QWidget* window);
+    void showWaiting();
     QWidget* window_;
     QPointer<KvSnackBar> current_;
+    QPointer<KvSnackBar> waiting_;
+    QTimer* waitTimer_;
 };
 
 namespace StandardSnackbar {

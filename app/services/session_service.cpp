@@ -38,6 +38,9 @@ const char* const kSessionCompare =
     " session { id name user_id date activity sport } } }";
 const char* const kSessionAdd =
     "mutation AddSession($session: sessions_insert_input!) { insert_sessions_one(object: $session) { id } }";
+const char* const kSessionStatusUpdate =
+    "mutation UpdateSessionStatus($id: uuid!, $session_status: String!) { update_sessions_by_pk(pk_columns: {id: $id},"
+    " _set: {session_status: $session_status, updated_at: \"now()\"}) { id session_status } }";
 const char* const kSessionUpdate =
     "mutation UpdateSession($id: uuid!, $name: String, $date: timestamptz, $activity: String, $sport: String,"
     " $start_time: timestamptz, $end_time: timestamptz, $session_classification: String, $session_intensity: String,"
@@ -170,6 +173,13 @@ QCoro::Task<void> SessionService::updateSession(SessionModel session) {
     svc::throwOnError(r, QString::fromUtf8("Error updating session: "));
     svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
     svc::log(QString::fromUtf8("Session updated successfully: ") + session.id.value_or(QString()));
+}
+
+QCoro::Task<void> SessionService::updateSessionStatus(QString id, QString status) {
+    Json vars = {{"id", id.toStdString()}, {"session_status", status.toStdString()}};
+    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionStatusUpdate), std::move(vars));
+    svc::throwOnError(r, QString::fromUtf8("Error updating session status: "));
+    svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
 }
 
 QCoro::Task<void> SessionService::deleteSession(QString id) {

@@ -26,6 +26,8 @@ public:
     QCoro::Task<QString> addSession(Json columns);
     // Throws NotFoundException when no session the user may change has the id.
     QCoro::Task<void> updateSession(SessionModel session);
+    // "planned", "in_progress", "completed" or "cancelled".
+    QCoro::Task<void> updateSessionStatus(QString id, QString status);
     QCoro::Task<void> deleteSession(QString id);
     QCoro::Task<std::vector<SegmentModel>> insertSessionSegments(std::vector<SegmentModel> segments);
     QCoro::Task<void> deleteSegmentsBySession(QString sessionId);

@@ -122,6 +122,19 @@ TEST_F(SessionServicesTest, UpdateWritesEveryColumnWithTimesInUtcAndRefusesForei
     EXPECT_EQ(adminRow("sessions", foreign, "name")["name"], "theirs");
 }
 
+TEST_F(SessionServicesTest, StatusUpdateSetsOnlyTheStatusAndRefusesForeignSessions) {
+    const std::string id = addSession("imported", {{"sport", "soccer"}});
+    run(sessions.updateSessionStatus(q(id), QStringLiteral("completed")));
+    Json row = adminRow("sessions", id, "name sport session_status");
+    EXPECT_EQ(row["session_status"], "completed");
+    EXPECT_EQ(row["sport"], "soccer");
+    EXPECT_EQ(row["name"], "imported");
+    const std::string foreign = "3f000000-0000-4000-8000-00000000000e";
+    insertRow("sessions", {{"id", foreign}, {"name", "theirs"}, {"user_id", coachB}});
+    EXPECT_THROW(run(sessions.updateSessionStatus(q(foreign), QStringLiteral("completed"))), NotFoundException);
+    EXPECT_EQ(adminRow("sessions", foreign, "session_status")["session_status"], "planned");
+}
+
 TEST_F(SessionServicesTest, SegmentsAreCheckedFirstThenUpsertedAndDeleted) {
     const std::string id = addSession("seg");
     auto seg = [&](std::optional<QString> title, std::optional<QString> player, std::optional<QString> session) {
@@ -209,6 +222,36 @@ TEST_F(SessionServicesTest, TemplatesListDetailsUpdateDelete) {
     EXPECT_THROW(run(templates.deleteTemplate(QStringLiteral("9f000000-0000-4000-8000-000000000000"))), NotFoundException);
     EXPECT_EQ(test::expectThrows<ServiceException>(templates.getTemplateDetails(QStringLiteral("9f000000-0000-4000-8000-000000000000"))),
               "Template not found: 9f000000-0000-4000-8000-000000000000");
+}
+
+TEST_F(SessionServicesTest, TemplatesListEveryVisibleTemplateUnderItsTabWhateverItsLetterCase) {
+    // Saved from sessions without a sport ("General") and with activities written as a session
+    // or a file gave them: each is listed under its tab, and a sport matches in any case.
+    insertRow("session_templates", {{"name", "Imported"}, {"sport", "General"}, {"activity", "Training"}, {"created_by_user_id", coachA}});
+    insertRow("session_templates", {{"name", "Cup final"}, {"sport", "Soccer"}, {"activity", "Match"}, {"created_by_user_id", coachA}});
+    insertRow("session_templates", {{"name", "Recovery swim"}, {"sport", "soccer"}, {"activity", "recovery"}, {"created_by_user_id", coachA}});
+    insertRow("session_templates", {{"name", "Other coach"}, {"sport", "soccer"}, {"activity", "training"}, {"created_by_user_id", coachB}});
+    TemplateService templates;
+    const auto names = [&](const char* activity, std::optional<QString> sport) {
+        QStringList out;
+        for (const auto& t : run(templates.getTemplates(QString::fromLatin1(activity), sport, q(coachA)))) out << t.name;
+        return out;
+    };
+    const struct {
+        const char* activity;
+        std::optional<QString> sport;
+        QStringList expected;
+    } cases[] = {
+        {"training", std::nullopt, {"Imported", "Recovery swim"}},
+        {"match", std::nullopt, {"Cup final"}},
+        {"training", QStringLiteral("general"), {"Imported"}},
+        {"match", QStringLiteral("soccer"), {"Cup final"}},
+        {"training", QStringLiteral("SOCCER"), {"Recovery swim"}},
+        {"training", QStringLiteral("rugby"), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names(c.activity, c.sport), c.expected) << c.activity;
+    EXPECT_EQ(TemplateService::templateActivityTab(QStringLiteral(" MATCH ")), "match");
+    EXPECT_EQ(TemplateService::templateActivityTab(QStringLiteral("trial")), "training");
 }
 
 TEST_F(SessionServicesTest, SessionFromTemplateKeepsTheLocalDayInItsNameAndTheInstantInUtc) {

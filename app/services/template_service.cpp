@@ -11,9 +11,9 @@ namespace {
     " session_classification session_intensity created_at updated_at"
 
 const char* const kTemplateList =
-    "query GET_TEMPLATES($userId: uuid!, $sport: String, $activity: String) { session_templates(where: {deleted_at:"
-    " {_is_null: true}, _or: [{created_by_user_id: {_eq: $userId}}, {is_public: {_eq: true}}], sport: {_eq: $sport},"
-    " activity: {_eq: $activity}}, order_by: [{is_system_template: desc}, {name: asc}]) { " KV_TEMPLATE_FIELDS " } }";
+    "query GET_TEMPLATES($userId: uuid!) { session_templates(where: {deleted_at: {_is_null: true}, _or:"
+    " [{created_by_user_id: {_eq: $userId}}, {is_public: {_eq: true}}]}, order_by: [{is_system_template: desc}, {name: asc}])"
+    " { " KV_TEMPLATE_FIELDS " } }";
 const char* const kTemplateDetails =
     "query GET_TEMPLATE_DETAILS($templateId: uuid!) { session_templates_by_pk(id: $templateId) { " KV_TEMPLATE_FIELDS
     " template_drills(where: {deleted_at: {_is_null: true}}, order_by: {order_index: asc}) { id template_id name"
@@ -52,14 +52,27 @@ QString templateText(const char* s) { return QString::fromUtf8(s); }
 
 } // namespace
 
+QString TemplateService::templateActivityTab(const QString& activity) {
+    return activity.trimmed().toLower() == QLatin1String("match") ? QStringLiteral("match") : QStringLiteral("training");
+}
+
 QCoro::Task<std::vector<SessionTemplateModel>> TemplateService::getTemplates(QString activity, std::optional<QString> sport,
                                                                              QString userId) {
     try {
-        Json vars = {{"userId", userId.toStdString()}, {"activity", activity.toStdString()}};
-        if (sport) vars["sport"] = sport->toStdString();
+        // Every template the user may see is read and sorted here: a stored activity or sport
+        // written in other letters ("Training", "Soccer"), or an activity other than the two
+        // the library shows, must not hide a template.
+        Json vars = {{"userId", userId.toStdString()}};
         QueryResult r = co_await svc::query(QString::fromLatin1(kTemplateList), std::move(vars));
         svc::throwOnError(r, templateText("Error fetching templates: "));
-        auto list = svc::convertRows<SessionTemplateModel>(r.data, "session_templates", &SessionTemplateModel::fromJson);
+        std::vector<SessionTemplateModel> list;
+        const QString tab = templateActivityTab(activity);
+        const std::optional<QString> wantSport = sport ? std::optional<QString>(sport->trimmed().toLower()) : std::nullopt;
+        for (SessionTemplateModel& t : svc::convertRows<SessionTemplateModel>(r.data, "session_templates", &SessionTemplateModel::fromJson)) {
+            if (templateActivityTab(t.activity) != tab) continue;
+            if (wantSport && t.sport.trimmed().toLower() != *wantSport) continue;
+            list.push_back(std::move(t));
+        }
         svc::log(templateText("Fetched ") + QString::number(list.size()) + templateText(" templates for user ") + userId);
         co_return list;
     } catch (const std::exception& e) {

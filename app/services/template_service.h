@@ -14,7 +14,11 @@ namespace kv {
 // Session templates with their drills, and planned sessions made from them.
 class TemplateService {
 public:
+    // The templates of the user and the public ones of a library tab ("training" or "match"),
+    // and of a sport when one is given (letter case ignored).
     QCoro::Task<std::vector<SessionTemplateModel>> getTemplates(QString activity, std::optional<QString> sport, QString userId);
+    // The tab an activity is listed under: "match", else "training".
+    static QString templateActivityTab(const QString& activity);
     QCoro::Task<SessionTemplateModel> getTemplateDetails(QString templateId);
     QCoro::Task<QString> createTemplate(SessionTemplateModel templ);
     QCoro::Task<void> updateTemplate(SessionTemplateModel templ);

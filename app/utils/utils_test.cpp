@@ -1,5 +1,6 @@
 #include "app/graphql/network_failure.h"
 #include "app/graphql/operation_exception.h"
+#include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
 #include "app/utils/form_validators.h"
 #include "app/utils/mutation_failure.h"
@@ -162,4 +163,22 @@ TEST(PhoneInput, PhoneForStorage) {
     EXPECT_EQ(list.first().isoCode, QStringLiteral("ZA"));
     EXPECT_EQ(list.first().name, QStringLiteral("South Africa"));
     EXPECT_EQ(phone_input::countryByIso(QStringLiteral("ca"))->callingCode, QStringLiteral("1"));
+}
+
+TEST(DateText, EveryPatternOfTheScreens) {
+    const QDate day(2026, 12, 8);
+    const struct {
+        DatePattern pattern;
+        const char* text;
+    } cases[] = {
+        {DatePattern::standard, "Dec 8, 2026"},
+        {DatePattern::monthDayYear, "Dec 8, 2026"},
+        {DatePattern::monthPaddedDayYear, "Dec 08, 2026"},
+        {DatePattern::weekdayMonthDayYear, "Tuesday, December 8, 2026"},
+        {DatePattern::weekdayDayMonthYear, "Tuesday, 8 December 2026"},
+        {DatePattern::shortWeekdayDayMonthYear, "Tue, 8 Dec 2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatDate(day, c.pattern), QString::fromLatin1(c.text)) << c.text;
+    // A time is written by its local calendar day.
+    EXPECT_EQ(formatDate(DateTime::local(2026, 12, 8, 23, 30), DatePattern::standard), "Dec 8, 2026");
 }

@@ -1,5 +1,6 @@
 // korvane_import: imports a GPS export into a new session of the signed-in coach, through the
-// import holder the import sheet drives, against the backend named by KV_BACKEND_URL.
+// import holder the import sheet drives, against the backend named by KV_BACKEND_URL. The
+// session takes the file's name (or --name), date and sport, and is completed once the rows are in.
 //
 //   korvane_import FILE --email E --passwords demo_passwords.json [--name "Session name"]
 //
@@ -9,18 +10,13 @@
 #include "app/graphql/client.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/gps_import/gps_import_provider.h"
-#include "app/services/gps_data_processing/gps_core_processor.h"
-#include "app/services/gps_data_processor.h"
-#include "app/services/session_service.h"
-#include "platform/base/clock.h"
-#include "platform/base/exception_text.h"
+#include "app/providers/gps_import/new_session_import.h"
 #include "platform/base/json.h"
 #include "platform/cloud/auth_session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -86,68 +82,23 @@ QString importToolSubject(const QString& token) {
     return claims.is_object() ? QString::fromStdString(claims.value("sub", std::string())) : QString();
 }
 
-QCoro::Task<int> importToolRun(ProviderContainer* container, QString path, QString sessionName, QString userId) {
-    std::optional<GPSProvider> provider;
-    try {
-        provider = GPSDataProcessor::detectProviderFromHeaders(GPSCoreProcessor::readCsvFile(path, true).columnNames());
-    } catch (const std::exception& e) {
-        importToolSay(QStringLiteral("Cannot read the file: ") + exceptionText(e));
-        co_return 1;
-    }
-    if (!provider) {
-        importToolSay(QStringLiteral("Not a STATSports, Catapult or PlayerTek export."));
-        co_return 1;
-    }
-    GPSImportNotifier& import = container->notifier(gPSImportProvider);
-    import.reset();
-    import.selectProvider(*provider);
-    const QFileInfo info(path);
-    const QString fileName = info.fileName();
-    const QString filePath = info.absoluteFilePath();
-    const int64_t size = info.size();
-    co_await import.fileSelected(fileName, filePath, size);
-    ImportState s = container->read(gPSImportProvider);
-    if (s.status == ImportStatus::selectingSplit && !s.availableSplits.empty()) {
-        import.selectSplit(s.availableSplits[0]);
-        s = container->read(gPSImportProvider);
-    }
-    for (const PlayerMapping& m : s.playerMappings)
+QCoro::Task<int> importToolRun(ProviderContainer* container, QString path, std::optional<QString> sessionName) {
+    const NewSessionImport done = co_await importGpsFileIntoNewSession(*container, std::move(path), std::move(sessionName));
+    for (const PlayerMapping& m : done.state.playerMappings)
         importToolSay(QStringLiteral("  %1 -> %2").arg(m.importedName, m.playerName.value_or(QStringLiteral("(not mapped)"))));
-    if (!s.canImport()) {
-        for (const ImportError& e : s.errors) importToolSay(e.displayString());
-        for (const ImportWarning& w : s.warnings) importToolSay(w.displayString());
-        importToolSay(QStringLiteral("The file cannot be imported as it is."));
-        co_return 1;
-    }
-    SessionService sessions;
-    // Built in a plain function: braced temporaries in coroutine bodies are not safe with GCC 12.
-    Json columns = [&] {
-        return Json{{"name", sessionName.toStdString()},
-                    {"user_id", userId.toStdString()},
-                    {"date", Clock::instance().now().toUtc().toIso8601String().toStdString()},
-                    {"activity", "Training"}};
-    }();
-    QString sessionId;
-    try {
-        sessionId = co_await sessions.addSession(std::move(columns));
-    } catch (const std::exception& e) {
-        importToolSay(QStringLiteral("Cannot create the session: ") + exceptionText(e));
-        co_return 1;
-    }
-    co_await import.importData(sessionId);
-    s = container->read(gPSImportProvider);
-    for (const ImportWarning& w : s.warnings) importToolSay(w.displayString());
-    for (const ImportError& e : s.errors) importToolSay(e.displayString());
-    if (s.status != ImportStatus::completed) {
-        importToolSay(QStringLiteral("Import failed (session %1 was created and left empty).").arg(sessionId));
+    for (const ImportWarning& w : done.state.warnings) importToolSay(w.displayString());
+    for (const QString& problem : done.problems) importToolSay(problem);
+    if (!done.imported) {
+        if (done.sessionId) importToolSay(QStringLiteral("Import failed (session %1 was created and left empty).").arg(*done.sessionId));
+        else importToolSay(QStringLiteral("The file cannot be imported as it is."));
         co_return 1;
     }
     importToolSay(QStringLiteral("Imported %1 row(s) into session \"%2\" (%3); %4 failed, %5 new personal best(s).")
-                      .arg(s.successfulRows)
-                      .arg(sessionName, sessionId)
-                      .arg(s.failedRows)
-                      .arg(s.summary ? s.summary->newPersonalBestCount : 0));
-    co_return 0;
+                      .arg(done.state.successfulRows)
+                      .arg(done.sessionName, *done.sessionId)
+                      .arg(done.state.failedRows)
+                      .arg(done.state.summary ? done.state.summary->newPersonalBestCount : 0));
+    co_return done.problems.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -195,15 +146,15 @@ int main(int argc, char** argv) {
     user.email = email;
     container.notifier(userStateProvider).set(user);
     ProviderSubscription watch = container.listen(gPSImportProvider, [](const ImportState&) {});
-    if (name.isEmpty()) name = QStringLiteral("Imported ") + QFileInfo(file).fileName();
 
     int code = 1;
     bool done = false;
-    auto wrapper = [](ProviderContainer* c, QString f, QString n, QString u, int* out, bool* finished) -> QCoro::Task<void> {
-        *out = co_await importToolRun(c, std::move(f), std::move(n), std::move(u));
+    auto wrapper = [](ProviderContainer* c, QString f, std::optional<QString> n, int* out, bool* finished) -> QCoro::Task<void> {
+        *out = co_await importToolRun(c, std::move(f), std::move(n));
         *finished = true;
     };
-    QCoro::Task<void> running = wrapper(&container, file, name, userId, &code, &done);
+    const std::optional<QString> sessionName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    QCoro::Task<void> running = wrapper(&container, file, sessionName, &code, &done);
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     watch.close();
     return code;

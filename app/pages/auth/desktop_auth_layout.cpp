@@ -1,6 +1,7 @@
 #include "app/pages/auth/desktop_auth_layout.h"
 
 #include "app/components/kv_icon_view.h"
+#include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"
 #include "app/components/legal_link.h"
 #include "app/design_system/adaptive.h"
@@ -110,13 +111,7 @@ bool KvAuthField::eventFilter(QObject* watched, QEvent* event) {
 void KvAuthField::styleInput() {
     const KvTokens& t = tokens();
     input_->setFont(fontFor(authTextStyle(false, 14, 500, std::nullopt, std::nullopt, true)));
-    QPalette pal = input_->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, t.ink);
-    pal.setColor(QPalette::PlaceholderText, t.readable(t.inkSubtle, t.surface));
-    pal.setColor(QPalette::Highlight, withOpacity(t.accent, 0.35));
-    pal.setColor(QPalette::Window, Qt::transparent);
-    input_->setPalette(pal);
+    KvFieldStyle::styleEditor(input_, t, t.ink, t.surface);
     input_->setAutoFillBackground(false);
 }
 

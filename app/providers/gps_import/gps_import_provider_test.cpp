@@ -2,8 +2,10 @@
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/gps_import/mappable_players_provider.h"
+#include "app/providers/gps_import/new_session_import.h"
 #include "app/providers/preferences_provider.h"
 #include "app/services/gps_import_execution.h"
+#include "app/services/gps_import_session_meta.h"
 #include "app/services/service_test_support.h"
 #include "platform/storage/preferences_store.h"
 
@@ -263,6 +265,72 @@ TEST_F(GPSImportTest, ImportStoresRowsPodsBestsAndLogs) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["pod_id"], podA);
     EXPECT_EQ(logs[0]["data_points_received"], 1);
+}
+
+TEST_F(GPSImportTest, AFileImportedIntoANewSessionGivesItsDateAndSportAndCompletesIt) {
+    seed("mutation { update_teams_by_pk(pk_columns: {id: \"" + teamA + "\"}, _set: {sport: \"soccer\"}) { id } }");
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* sessionName;
+        DateTime date;
+        const char* sport;
+    } cases[] = {
+        // No sport in the file: the players' team's; the date written year-month-day.
+        {"iso.csv", "Player Display Name,Session Date,Session Type,Total Time,Total Distance,HML Distance\n"
+                    "Anna Berg,2026-03-03,Training,1:00:00,6000,400\n",
+         "Training", DateTime::local(2026, 3, 3), "soccer"},
+        {"dmy.csv", "Player Display Name,Session Date,Session Type,Total Time,Total Distance,HML Distance\n"
+                    "Anna Berg,05/03/2026,Rugby Training,1:00:00,6000,400\n",
+         "Rugby Training", DateTime::local(2026, 3, 5), "rugby"},
+    };
+    for (const auto& c : cases) {
+        const NewSessionImport done = run(importGpsFileIntoNewSession(container, file(QString::fromLatin1(c.name), c.text)));
+        ASSERT_TRUE(done.imported) << c.name << ": " << done.problems.join('|').toStdString();
+        EXPECT_TRUE(done.problems.isEmpty()) << done.problems.join('|').toStdString();
+        ASSERT_TRUE(done.sessionId);
+        const Json row = adminRow("sessions", done.sessionId->toStdString(), "name date sport activity session_status");
+        EXPECT_EQ(row["name"], c.sessionName);
+        EXPECT_EQ(DateTime::parse(q(row["date"].get<std::string>())), c.date.toUtc()) << c.name;
+        EXPECT_EQ(row["sport"], c.sport) << c.name;
+        EXPECT_EQ(row["activity"], "training");
+        EXPECT_EQ(row["session_status"], "completed");
+        EXPECT_EQ(adminRows("session_data", "id", {{"session_id", {{"_eq", done.sessionId->toStdString()}}}}).size(), 1u);
+    }
+    // A given name wins over the file's.
+    const NewSessionImport named = run(importGpsFileIntoNewSession(container, file(QStringLiteral("named.csv"), cases[0].text),
+                                                                   QStringLiteral("Academy")));
+    ASSERT_TRUE(named.sessionId);
+    EXPECT_EQ(adminRow("sessions", named.sessionId->toStdString(), "name")["name"], "Academy");
+
+    // A file of no known vendor creates nothing.
+    const int before = int(adminRows("sessions", "id").size());
+    const NewSessionImport refused = run(importGpsFileIntoNewSession(container, file(QStringLiteral("x.csv"), "Name,Value\nA,1\n")));
+    EXPECT_FALSE(refused.imported);
+    EXPECT_FALSE(refused.sessionId);
+    EXPECT_EQ(refused.problems, QStringList{"Unrecognised CSV format. Supported exports: StatSports, PlayerTek and Catapult."});
+    EXPECT_EQ(int(adminRows("sessions", "id").size()), before);
+}
+
+TEST(GpsImportSessionMeta, NameDateAndSportByVendor) {
+    const std::vector<QString> stats = {"Player Display Name", "Session Date", "Session Type"};
+    const std::vector<QString> tek = {"Date", "Player Name", "Session Title", "Tags"};
+    const struct {
+        GPSProvider provider;
+        std::vector<QString> headers, row;
+        GpsImportSessionMeta meta;
+    } cases[] = {
+        {GPSProvider::statSports, stats, {"Ann", "05/03/2025", "Rugby Training"}, {"Rugby Training", DateTime::local(2025, 3, 5), "rugby"}},
+        {GPSProvider::statSports, stats, {"Ann", "2025-03-05", " Training "}, {"Training", DateTime::local(2025, 3, 5), std::nullopt}},
+        {GPSProvider::statSports, stats, {"Ann", "05/03/2025 10:00", ""}, {"Imported session", std::nullopt, std::nullopt}},
+        {GPSProvider::statSports, stats, {"Ann"}, {"Imported session", std::nullopt, std::nullopt}},
+        {GPSProvider::playerTek, tek, {"45721", "Ann", "Hockey and rugby", ""}, {"Hockey and rugby", DateTime::local(2025, 3, 5), "rugby"}},
+        {GPSProvider::playerTek, tek, {"05/03/2025", "Ann", "", "Football"}, {"Imported session", std::nullopt, "soccer"}},
+        {GPSProvider::catapult, tek, {"2025-03-05", "Ann", "Week 3", "U16"}, {"Week 3", DateTime::local(2025, 3, 5), std::nullopt}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(extractGpsImportSessionMeta(c.provider, c.headers, c.row), c.meta) << c.meta.name.toStdString();
+    EXPECT_EQ(gpsImportDayMonthYear(QStringLiteral("1/13/2025")), DateTime::local(2026, 1, 1));
+    EXPECT_EQ(gpsImportIsoDate(QStringLiteral("2025-13-01")), std::nullopt);
 }
 
 TEST_F(GPSImportTest, SameFileTwiceAsksAndReplaces) {

@@ -274,7 +274,7 @@ QPalette kvPalette(const KvTokens& t) {
         p.setColor(g, QPalette::Button, t.surface);
         p.setColor(g, QPalette::Highlight, t.accent);
         p.setColor(g, QPalette::HighlightedText, t.onFill(t.accent));
-        p.setColor(g, QPalette::PlaceholderText, t.inkMuted);
+        p.setColor(g, QPalette::PlaceholderText, t.hint(t.background));
         p.setColor(g, QPalette::Link, t.accent);
         p.setColor(g, QPalette::LinkVisited, t.accent);
         p.setColor(g, QPalette::Light, t.raised2);

@@ -89,6 +89,8 @@ QColor KvTokens::readable(const QColor& tone, const QColor& bg, double minRatio)
     return towards;
 }
 
+QColor KvTokens::hint(const QColor& fill) const { return readable(mixColor(inkSubtle, fill, 0.5), fill); }
+
 const KvTokens& KvTokens::dark() {
     static const KvTokens t = makeDark();
     return t;

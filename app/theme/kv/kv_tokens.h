@@ -39,6 +39,9 @@ struct KvTokens {
     // A tone used as text on bg: itself when it reaches minRatio, else blended towards the ink
     // (or the fill's own text colour) just far enough to reach it. bg is taken as opaque.
     QColor readable(const QColor& tone, const QColor& bg, double minRatio = 4.5) const;
+    // The hint (placeholder) text of a field on a fill: the lightest muted ink that still reads,
+    // so a hint never passes for a typed value.
+    QColor hint(const QColor& fill) const;
     // Channel-wise blend towards other; brightness flips at t >= 0.5.
     KvTokens lerp(const KvTokens& other, double t) const;
     // Blend with a theme extension that may not be a token set: none gives this set unchanged.

@@ -28,6 +28,7 @@
 #include "app/services/service_support.h"
 #include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QApplication>
@@ -90,11 +91,7 @@ QWidget* cspSlot(QWidget* parent) {
     return w;
 }
 
-QString cspLongDate(const DateTime& d) {
-    const DateTime l = d.toLocal();
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(QDate(l.year(), l.month(), l.day()),
-                                                                     QStringLiteral("dddd, MMMM d, yyyy"));
-}
+QString cspLongDate(const DateTime& d) { return formatDate(d, DatePattern::weekdayMonthDayYear); }
 
 // A painted button: primary (accent), secondary (outlined) or plain text, with an optional icon
 // before or after the label; a busy primary shows a small spinner instead of its label.
@@ -651,7 +648,7 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     nameEdit_->setObjectName(QStringLiteral("sessionName"));
     nameEdit_->setPlaceholderText(QStringLiteral("e.g., Morning Training"));
     nameEdit_->setFont(fontFor(cspSans(14)));
-    KvFieldStyle::styleEditor(nameEdit_, tokens(), tokens().ink, tokens().inkMuted);
+    KvFieldStyle::styleEditor(nameEdit_, tokens(), tokens().ink, tokens().raised);
     nameEdit_->installEventFilter(this);
     bh->addWidget(nameEdit_);
     nameBox_ = box;
@@ -1197,7 +1194,7 @@ bool MacOSCreateSessionPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MacOSCreateSessionPage::themeChanged() {
-    KvFieldStyle::styleEditor(nameEdit_, tokens(), tokens().ink, tokens().inkMuted);
+    KvFieldStyle::styleEditor(nameEdit_, tokens(), tokens().ink, tokens().raised);
 }
 
 void MacOSCreateSessionPage::paintEvent(QPaintEvent*) {

@@ -6,7 +6,13 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
+#include "app/pages/sessions/desktop/components/brutalist_info_row.h"
+#include "app/pages/sessions/desktop/components/hero_tile.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
+#include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/pages/sessions/desktop/components/metric_card.h"
+#include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
@@ -18,6 +24,7 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
+#include "platform/testing/readability.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
 
@@ -25,6 +32,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <ctime>
 
 namespace kv {
 namespace {
@@ -49,6 +57,25 @@ QCoro::Task<SessionModel> detailsSessionWithoutId(Ref, QString) {
 }
 
 using DetailsPageWindow = test::PageWindow;
+
+const std::string detailsPlayerC = "2a000000-0000-4000-8000-0000000000a3";
+
+// Pins the local time zone for one test.
+class DetailsZone {
+public:
+    explicit DetailsZone(const char* zone) : old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~DetailsZone() {
+        if (old_.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", old_);
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+};
 
 class SessionDetailsPageTest : public test::ServiceBackendTest {
 protected:
@@ -312,6 +339,90 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
     ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows"; }, 15000));
     EXPECT_EQ(detailsRowLoads(), 2);
     EXPECT_EQ(page->view(), MacOSSessionDetailsPage::View::content);
+}
+
+TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) {
+    DetailsZone zone("UTC");
+    seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {start_time: \"2026-03-03T10:00:00Z\","
+         " end_time: \"2026-03-03T11:30:00Z\", expected_duration_minutes: 80}) { id } }",
+         {{"id", sessionA}});
+    insertRow("pod", {{"id", podA}, {"name", "KV-POD-0012"}, {"coach_user_id", coachA}});
+    const std::pair<std::string, const char*> players[] = {{playerA1, "Ann"}, {playerA2, "Ben"}, {detailsPlayerC, "Cara"}};
+    for (const auto& [id, first] : players) {
+        insertRow("players", {{"id", id}, {"first_name", first}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true}});
+        insertRow("session_players", {{"session_id", sessionA}, {"player_id", id}});
+    }
+    // Ann's pod recorded two minutes of the session; Cara's row holds no distance or score.
+    insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"full_or_drill", "FULL"}, {"pod_id", podA},
+                               {"total_distance_m", 6000}, {"max_speed_ms", 8.25}, {"load_score", 60}, {"player_load", 803},
+                               {"detailed_metrics", {{"provider", "korvane"}, {"start_time", "2026-03-03T10:20:00.000Z"},
+                                                     {"end_time", "2026-03-03T10:22:00.000Z"}}}});
+    insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA2}, {"full_or_drill", "FULL"}, {"total_distance_m", 3000},
+                               {"max_speed_ms", 7.5}, {"load_score", 30}, {"player_load", 500}});
+    insertRow("session_data", {{"session_id", sessionA}, {"player_id", detailsPlayerC}, {"full_or_drill", "FULL"}, {"max_speed_ms", 6},
+                               {"player_load", 0}});
+    open(sessionA);
+    ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->dataAreaState() == "rows" && page->playerList()->rowOf("Ann Archer"); }, 15000));
+    test::settle(5);
+
+    // The headline tiles: the player load, and the distance per synced player.
+    auto* hero = page->findChild<MacOSSessionHeroStrip*>();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->tiles()[0]->data().label, "PLAYER LOAD");
+    EXPECT_EQ(hero->tiles()[0]->data().value, "434"); // 1303 / 3
+    EXPECT_EQ(hero->tiles()[1]->data().value, "3000");
+    EXPECT_EQ(hero->tiles()[4]->data().value, "3");
+    EXPECT_EQ(hero->tiles()[4]->data().unit, "/3");
+    // The key metrics give the same distance; their load is the load score, and says so.
+    auto* grid = page->findChild<MacOSSessionMetricsGrid*>();
+    ASSERT_NE(grid, nullptr);
+    QStringList cards;
+    for (MetricCard* card : grid->cards()) cards << card->label() + "=" + card->value();
+    EXPECT_EQ(cards, QStringList({"AVG DISTANCE=3000 m", "AVG SPEED=0.0 km/h", "AVG LOAD SCORE=30.0", "HIE EVENTS=0"}));
+    // The info panel's duration is the planned one, beside the recorded times.
+    QStringList panel;
+    for (auto* r : page->findChildren<BrutalistInfoRow*>()) panel << r->label() + "=" + r->value();
+    EXPECT_TRUE(panel.contains("EXPECTED DURATION=80 min")) << panel.join('|').toStdString();
+    EXPECT_TRUE(panel.contains("END TIME=11:30")) << panel.join('|').toStdString();
+    // Ann's row shows her recording's window, Ben's the session's; the row names the player load.
+    const QStringList ann = test::visibleLabelTexts(page->playerList()->rowOf("Ann Archer"));
+    EXPECT_TRUE(ann.contains("10:20 – 10:22 (2M)")) << ann.join('|').toStdString();
+    EXPECT_TRUE(ann.contains("PLAYER LOAD"));
+    EXPECT_TRUE(test::visibleLabelTexts(page->playerList()->rowOf("Ben Archer")).contains("10:00 – 11:30 (1H 30M)"));
+
+    // No figure of a row is cut, on a wide window or a narrow one.
+    const auto cutTexts = [&] {
+        QStringList cut;
+        for (const test::PaintedText& t : test::paintedTexts(page->playerList()))
+            if (t.text.contains(QChar(0x2026))) cut << t.text;
+        return cut;
+    };
+    EXPECT_EQ(cutTexts(), QStringList());
+    window->snapshots("session_details_figures_1400");
+    window->window->resize(1024, 768);
+    test::settle(5);
+    EXPECT_TRUE(page->playerList()->rowOf("Ann Archer")->showsMetricsBelow());
+    EXPECT_EQ(cutTexts(), QStringList());
+    EXPECT_TRUE(test::visibleLabelTexts(page->playerList()->rowOf("Ann Archer")).contains("KV-POD-0012"));
+    window->snapshots("session_details_figures_1024");
+    window->window->resize(1400, 900);
+    test::settle(5);
+    EXPECT_FALSE(page->playerList()->rowOf("Ann Archer")->showsMetricsBelow());
+
+    // The team analytics: the same averages, the load score under its name.
+    page->setCurrentTab(1);
+    MacOSTeamAnalyticsSection* analytics = page->teamAnalytics();
+    ASSERT_TRUE(test::waitUntil([&] { return analytics->shown() == MacOSTeamAnalyticsSection::Shown::content; }, 15000));
+    test::settle(5);
+    QStringList boards;
+    for (auto* card : analytics->leaderboardCards()) boards << card->title() + "=" + card->averageText();
+    EXPECT_TRUE(boards.contains("DISTANCE=AVG · 3000 m")) << boards.join('|').toStdString();
+    EXPECT_TRUE(boards.contains("LOAD SCORE=AVG · 30.0")) << boards.join('|').toStdString();
+    QStringList summary;
+    for (auto* item : analytics->summaryItems()) summary << item->label() + "=" + item->value();
+    EXPECT_TRUE(summary.contains("AVG LOAD SCORE=30.0")) << summary.join('|').toStdString();
+    window->snapshots("session_details_figures_analytics_1400");
 }
 
 } // namespace

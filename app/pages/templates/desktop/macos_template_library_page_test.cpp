@@ -234,6 +234,28 @@ TEST_F(TemplateLibraryPageTest, ListsFiltersAndSearches) {
     EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Own soccer match"}));
 }
 
+TEST_F(TemplateLibraryPageTest, ListsEveryTemplateTheCoachMaySeeWhateverItsSportOrLetterCase) {
+    // As saved from sessions without a sport, or with an activity a file or another writer gave.
+    addTemplate("Imported session Template", "General", "Training", coachA);
+    addTemplate("Cup final", "Soccer", "Match", coachA);
+    addTemplate("Recovery swim", "soccer", "recovery", coachA);
+    addTemplate("Other coach", "soccer", "training", coachB);
+    signIn();
+    open();
+    settleList();
+    EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Imported session Template", "Recovery swim"}));
+    QTest::keyClicks(page->toolbar()->searchField(), QStringLiteral("general"));
+    test::settle(2);
+    EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Imported session Template"}));
+    click(page->toolbar()->clearButton());
+    click(sportButton("Soccer"));
+    settleList();
+    EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Recovery swim"}));
+    click(page->toolbar()->tabButton(1));
+    settleList();
+    EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Cup final"}));
+}
+
 TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMenu) {
     seedLibrary();
     signIn();

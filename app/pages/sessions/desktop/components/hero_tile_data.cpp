@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/hero_tile_data.h"
 
+#include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "platform/base/number_format.h"
 
@@ -10,9 +11,6 @@ namespace kv {
 namespace {
 
 const QString kHeroDash = QStringLiteral("\u2014");
-
-// The average per synced player, or the sum itself without a count.
-double heroPerPlayer(double sum, int64_t n) { return n < 1 ? sum : sum / double(n); }
 
 } // namespace
 
@@ -31,16 +29,17 @@ QString HeroTileData::intensityBand(const std::optional<QString>& sessionIntensi
 }
 
 HeroTileData HeroTileData::load(std::optional<double> loadSum, int64_t n) {
-    if (!loadSum || *loadSum <= 0) return {QStringLiteral("LOAD"), kHeroDash, std::nullopt, QStringLiteral("AVG"), std::nullopt};
-    return {QStringLiteral("LOAD"), formatLoad(heroPerPlayer(*loadSum, n)), QStringLiteral("pts"), QStringLiteral("AVG / PLAYER"),
-            std::nullopt};
+    // Player load, not the load score the key metrics and leaderboards rank: the label says which.
+    const QString label = QStringLiteral("PLAYER LOAD");
+    if (!loadSum || *loadSum <= 0) return {label, kHeroDash, std::nullopt, QStringLiteral("AVG"), std::nullopt};
+    return {label, formatLoad(SessionFigures::perPlayer(*loadSum, n)), QStringLiteral("pts"), QStringLiteral("AVG / PLAYER"), std::nullopt};
 }
 
 HeroTileData HeroTileData::distance(std::optional<double> distanceSum, int64_t n, DistanceUnit unit) {
     if (!distanceSum || *distanceSum <= 0)
         return {QStringLiteral("DISTANCE"), kHeroDash, std::nullopt, QStringLiteral("AVG"), std::nullopt};
     const int decimals = unit == DistanceUnit::kilometers ? 1 : 0;
-    return {QStringLiteral("DISTANCE"), formatDistance(unit, heroPerPlayer(*distanceSum, n), decimals), kv::label(unit),
+    return {QStringLiteral("DISTANCE"), formatDistance(unit, SessionFigures::perPlayer(*distanceSum, n), decimals), kv::label(unit),
             QStringLiteral("AVG / PLAYER"), std::nullopt};
 }
 

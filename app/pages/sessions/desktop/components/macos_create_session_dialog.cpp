@@ -30,6 +30,7 @@
 #include "app/services/service_support.h"
 #include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QDate>
@@ -38,7 +39,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -531,8 +531,7 @@ void MacOSCreateSessionDialog::setDate(DateTime date) {
 }
 
 QString MacOSCreateSessionDialog::dateText() const {
-    const DateTime d = date_.toLocal();
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(QDate(d.year(), d.month(), d.day()), QStringLiteral("ddd, d MMM yyyy"));
+    return formatDate(date_, DatePattern::shortWeekdayDayMonthYear);
 }
 
 QCoro::Task<void> MacOSCreateSessionDialog::pickDate() {

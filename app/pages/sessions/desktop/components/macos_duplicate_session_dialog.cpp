@@ -17,6 +17,7 @@
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -170,10 +170,7 @@ DateTime MacOSDuplicateSessionDialog::initialDate(const SessionModel& session, c
     return (session.date ? *session.date : now).add(Duration::fromDays(7));
 }
 
-QString MacOSDuplicateSessionDialog::dateText(const DateTime& date) {
-    const DateTime local = date.toLocal();
-    return QLocale(QLocale::English).toString(QDate(local.year(), local.month(), local.day()), QStringLiteral("dddd, MMMM d, yyyy"));
-}
+QString MacOSDuplicateSessionDialog::dateText(const DateTime& date) { return formatDate(date, DatePattern::weekdayMonthDayYear); }
 
 QStringList MacOSDuplicateSessionDialog::badgeTexts(const SessionModel& session) {
     QStringList out;

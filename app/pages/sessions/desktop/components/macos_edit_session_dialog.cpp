@@ -16,6 +16,7 @@
 #include "app/providers/preferred_sports_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -271,7 +272,7 @@ QString MacOSEditSessionDialog::intensityText(const QString& value) {
 }
 
 QString MacOSEditSessionDialog::dateText(const DateTime& date) {
-    return QLocale(QLocale::English).toString(QDate(date.year(), date.month(), date.day()), QStringLiteral("MMM d, yyyy")).toUpper();
+    return formatDate(date, DatePattern::monthDayYear).toUpper();
 }
 
 QString MacOSEditSessionDialog::timeText(QTime time, bool use24Hour) {

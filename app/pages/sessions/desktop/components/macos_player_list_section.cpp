@@ -324,7 +324,8 @@ QString MacOSPlayerListSection::sortLabel(const QString& sortBy) {
     if (sortBy == QStringLiteral("name")) return QStringLiteral("Name");
     if (sortBy == QStringLiteral("distance")) return QStringLiteral("Distance");
     if (sortBy == QStringLiteral("speed")) return QStringLiteral("Speed");
-    if (sortBy == QStringLiteral("load")) return QStringLiteral("Load");
+    // Ordered by the load score; the rows' LOAD cell shows the player load.
+    if (sortBy == QStringLiteral("load")) return QStringLiteral("Load score");
     return QStringLiteral("Sort");
 }
 
@@ -413,7 +414,7 @@ PlayerListMenu* MacOSPlayerListSection::openSortMenu() {
         {QStringLiteral("name"), QStringLiteral("NAME"), KvIcon::material(MaterialIcons::person)},
         {QStringLiteral("distance"), QStringLiteral("DISTANCE"), KvIcon::material(kSectionIconRuler)},
         {QStringLiteral("speed"), QStringLiteral("SPEED"), KvIcon::material(kSectionIconSpeed)},
-        {QStringLiteral("load"), QStringLiteral("LOAD"), KvIcon::material(MaterialIcons::fitnessCenter)},
+        {QStringLiteral("load"), QStringLiteral("LOAD SCORE"), KvIcon::material(MaterialIcons::fitnessCenter)},
     };
     QList<PlayerMenuEntry> items;
     for (const auto& [value, text, icon] : entries) {

@@ -498,7 +498,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
         toolbarSnack(window, QStringLiteral("Failed to delete session: ") + failure, SnackbarType::error);
         co_return;
     }
-    toolbarSnack(window, QStringLiteral("Session deleted"), SnackbarType::error);
+    toolbarSnack(window, QStringLiteral("Session deleted"), SnackbarType::success);
     navigation.goBack();
 }
 

@@ -37,7 +37,11 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -492,7 +496,7 @@ TEST_F(SessionDetailsToolbarTest, DeleteAsksFirstThenSoftDeletesAndLeaves) {
     test::settle(1);
     EXPECT_TRUE(snack() == "Deleting session\u2026" || snack() == "Session deleted") << snack().toStdString();
     ASSERT_TRUE(waitSnack("Session deleted"));
-    EXPECT_EQ(snackType(), SnackbarType::error); // on the error colour
+    EXPECT_EQ(snackType(), SnackbarType::success); // a done deletion is no error
     EXPECT_EQ(backs, 1);
     EXPECT_FALSE(adminRow("sessions", sessionA, "deleted_at")["deleted_at"].is_null());
 }
@@ -806,18 +810,42 @@ TEST_F(SessionDetailsToolbarTest, SegmentAsksForTheReferencePlayerAmongSeveral) 
 }
 
 TEST_F(SessionDetailsToolbarTest, ExportWritesTheSessionRowsAsCsv) {
-    dataRow(playerA1, 0, {{"total_distance_m", 4523.25}, {"max_speed_ms", 8.5}, {"sprint_efforts", 4}});
+    // The user's documents folder, here a folder of the test's own.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+
     open(loadSession());
     toolbarClick(toolbar->button("EXPORT"));
     test::settle(4);
     auto* dialog = shown<ExportDialog>("exportSettingsSheet");
     ASSERT_NE(dialog, nullptr);
     snapshots("session_toolbar_export", dialog);
+    // Without rows there is nothing to export, and no success is reported.
+    dialog->chooseFormat(ExportFormat::csv);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
+    EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty());
+    dialog->tryAgain();
+
+    dataRow(playerA1, 0, {{"total_distance_m", 4523.25}, {"max_speed_ms", 8.5}, {"sprint_efforts", 4}});
     dialog->chooseFormat(ExportFormat::pdf);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
     dialog->tryAgain();
     dialog->chooseFormat(ExportFormat::csv);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
+    // Named by the session's name and date, in the documents folder, and said so.
+    EXPECT_EQ(*dialog->path(), documents + QStringLiteral("/Tuesday Training_2026-02-27.csv"));
+    const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(*dialog->path());
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleLabelTexts(dialog).contains(savedAs); }, 5000));
+    snapshots("session_toolbar_export_done", dialog);
     QFile file(*dialog->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),

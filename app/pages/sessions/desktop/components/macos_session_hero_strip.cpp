@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 
 #include "app/pages/sessions/desktop/components/hero_tile.h"
+#include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 
 #include <QHBoxLayout>
@@ -26,8 +27,7 @@ MacOSSessionHeroStrip::MacOSSessionHeroStrip(ProviderContainer& container, Sessi
 }
 
 std::vector<HeroTileData> MacOSSessionHeroStrip::buildTiles(const SessionModel& s, DistanceUnit distanceUnit, SpeedUnit speedUnit) {
-    const int64_t n = s.aggregate_row_count.value_or(0);
-    const int64_t invited = s.session_players ? int64_t(s.session_players->size()) : 0;
+    const auto [n, invited] = SyncedPlayers::of(s);
     return {HeroTileData::load(s.aggregate_player_load, n),
             HeroTileData::distance(s.aggregate_distance_m, n, distanceUnit),
             HeroTileData::topSpeed(s.aggregate_max_speed_ms, speedUnit),

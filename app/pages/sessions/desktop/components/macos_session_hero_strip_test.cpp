@@ -5,6 +5,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
 #include "app/pages/sessions/desktop/components/metric_card.h"
 #include "app/pages/sessions/desktop/components/metrics_grid_section_header.h"
+#include "app/pages/sessions/desktop/components/session_figures.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -138,7 +140,7 @@ TEST(HeroTileRules, BuildsTheSixTilesFromTheAggregates) {
           {kHeroStripDash, "", "NO ROSTER"}, {kHeroStripDash, "", "NONE INVITED"}},
          std::nullopt},
     };
-    const QStringList labels = {"LOAD", "DISTANCE", "TOP SPEED", "INTENSITY", "SYNCED", "PLAYERS"};
+    const QStringList labels = {"PLAYER LOAD", "DISTANCE", "TOP SPEED", "INTENSITY", "SYNCED", "PLAYERS"};
     for (const auto& c : cases) {
         const auto tiles = MacOSSessionHeroStrip::buildTiles(c.session, DistanceUnit::meters, SpeedUnit::kmh);
         ASSERT_EQ(tiles.size(), 6u);
@@ -167,7 +169,7 @@ TEST(HeroStripWidget, ShowsTheTilesAndFollowsTheUnits) {
     HeroStripWindow w(strip, 1400, 900);
     ASSERT_EQ(strip->tiles().size(), 6);
     const QStringList texts = heroStripTexts(strip);
-    for (const char* s : {"LOAD", "500", "pts", "AVG / PLAYER", "5000", "GREEN", "BAND", "/5", "INVITED"})
+    for (const char* s : {"PLAYER LOAD", "500", "pts", "AVG / PLAYER", "5000", "GREEN", "BAND", "/5", "INVITED"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(s))) << s << " in " << texts.join('|').toStdString();
     EXPECT_EQ(strip->tiles()[3]->data().accent, KvColor::green);
     EXPECT_EQ(strip->tiles()[0]->valueColor(), KvColor::ink);
@@ -199,22 +201,28 @@ SessionDataModel metricsRow(std::optional<double> distance, std::optional<double
                             .load_score = load};
 }
 
-TEST(MetricsGridRules, AggregatesOnlyPositiveValues) {
-    const AggregatedMetrics m = MacOSSessionMetricsGrid::calculateAggregatedMetrics({
-        metricsRow(6000, 100, 8, 300, 10),
-        metricsRow(4000, 50, 9, 0, 5),
-        metricsRow(0, std::nullopt, -1, 100, 0),
+TEST(MetricsGridRules, SessionFiguresArePerSyncedPlayer) {
+    // A missing value adds nothing to a sum; a mean divides by every row (the synced players),
+    // as the headline tiles divide the session's sums by its synced players.
+    const SessionFigures m = SessionFigures::of({
+        metricsRow(6000, 120, 8, 300, 10),
+        metricsRow(4000, 60, 9, 0, 5),
+        metricsRow(0, std::nullopt, 7, 100, 0),
         metricsRow(std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt),
     });
-    EXPECT_DOUBLE_EQ(m.avgDistance, 5000);
-    EXPECT_DOUBLE_EQ(m.avgSpeed, 4.5); // (6 + 3) / 2 km/h
-    EXPECT_DOUBLE_EQ(m.maxSpeed, 9 * 3.6);
-    EXPECT_DOUBLE_EQ(m.totalLoad, 400);
-    EXPECT_DOUBLE_EQ(m.avgLoad, 200);
+    EXPECT_EQ(m.players, 4);
+    EXPECT_DOUBLE_EQ(m.totalDistance, 10000);
+    EXPECT_DOUBLE_EQ(m.avgDistance, 2500);
+    EXPECT_DOUBLE_EQ(m.avgSpeed, 0.75); // (2 + 1) m/s over four
+    EXPECT_DOUBLE_EQ(m.maxSpeed, 9);
+    EXPECT_DOUBLE_EQ(m.avgMaxSpeed, 6);
+    EXPECT_DOUBLE_EQ(m.totalLoadScore, 400);
+    EXPECT_DOUBLE_EQ(m.avgLoadScore, 100);
     EXPECT_EQ(m.totalHie, 15);
-    EXPECT_DOUBLE_EQ(m.avgHie, 7.5);
-    EXPECT_EQ(MacOSSessionMetricsGrid::calculateAggregatedMetrics({metricsRow(0, 0, 0, 0, 0)}), AggregatedMetrics{});
-    EXPECT_EQ(MacOSSessionMetricsGrid::calculateAggregatedMetrics({}), AggregatedMetrics{});
+    EXPECT_DOUBLE_EQ(m.avgHie, 3.75);
+    EXPECT_DOUBLE_EQ(m.avgDistance, SessionFigures::perPlayer(m.totalDistance, m.players));
+    EXPECT_EQ(SessionFigures::of({}), SessionFigures{});
+    EXPECT_DOUBLE_EQ(SessionFigures::perPlayer(420, 0), 420);
 
     const struct {
         double window;
@@ -262,19 +270,19 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     open({metricsRow(6000, 100, 8, 300.25, 10), metricsRow(4000, 50, 9, 100, 5), metricsRow(std::nullopt, 0, 0, 0, 0)});
     ASSERT_NE(grid->header(), nullptr);
     EXPECT_EQ(grid->header()->title(), "KEY METRICS");
-    EXPECT_EQ(cardLabels(), QStringList({"AVG DISTANCE", "AVG SPEED", "AVG LOAD", "HIE EVENTS"}));
+    EXPECT_EQ(cardLabels(), QStringList({"AVG DISTANCE", "AVG SPEED", "AVG LOAD SCORE", "HIE EVENTS"}));
     const QStringList texts = heroStripTexts(grid);
     QStringList values;
     for (MetricCard* card : grid->cards()) values << card->value();
-    EXPECT_EQ(values, QStringList({"5000 m", "4.5 km/h", "200.1", "15"}));
-    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400", "AVG: 7.5 / PLAYER"})
+    EXPECT_EQ(values, QStringList({"3333 m", "3.0 km/h", "133.4", "15"}));
+    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400", "AVG: 5.0 / PLAYER"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(s))) << s << " in " << texts.join('|').toStdString();
-    for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), 146);
+    for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), std::max(146, card->contentWidth()));
     window->snapshots("session_metrics_grid_1400");
 
     c->notifier(distanceUnitProvider).setState(DistanceUnit::kilometers);
     test::settle(4);
-    EXPECT_EQ(grid->cards()[0]->value(), "5.0 km");
+    EXPECT_EQ(grid->cards()[0]->value(), "3.3 km");
 
     QTest::mouseClick(grid->header(), Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
@@ -291,7 +299,9 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
 
     window->window->resize(1024, 768);
     test::settle(4);
-    for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), 120);
+    // The window's width where the texts fit in it, wider where they would be cut.
+    for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), std::max(120, card->contentWidth()));
+    for (const test::PaintedText& t : test::paintedTexts(grid)) EXPECT_FALSE(t.text.contains(QChar(0x2026))) << t.text.toStdString();
     window->snapshots("session_metrics_grid_1024");
 }
 
@@ -299,7 +309,7 @@ TEST_F(SessionMetricsGridTest, FollowsTheSessionsCardVisibility) {
     hide({"speed"});
     open({metricsRow(1000, 60, 5, 50, 1)});
     ASSERT_TRUE(test::waitUntil([&] { return grid->cards().size() == 3; }, 10000));
-    EXPECT_EQ(cardLabels(), QStringList({"AVG DISTANCE", "AVG LOAD", "HIE EVENTS"}));
+    EXPECT_EQ(cardLabels(), QStringList({"AVG DISTANCE", "AVG LOAD SCORE", "HIE EVENTS"}));
     window.reset();
 
     hide({"distance", "load", "intensity"});

@@ -19,12 +19,12 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -166,14 +166,13 @@ QWidget* MacOSSessionInfoPanel::buildSessionHeader() {
 
 QWidget* MacOSSessionInfoPanel::buildDateTimeSection() {
     QList<QWidget*> rows;
-    const QString date = session_.date ? QLocale(QLocale::English).toString(QDate(session_.date->year(), session_.date->month(), session_.date->day()),
-                                                                            QStringLiteral("dddd, d MMMM yyyy"))
-                                       : QStringLiteral("Not set");
+    const QString date = session_.date ? formatDate(*session_.date, DatePattern::weekdayDayMonthYear) : QStringLiteral("Not set");
     rows << new BrutalistInfoRow(QStringLiteral("DATE"), date);
     rows << new BrutalistInfoRow(QStringLiteral("START TIME"), infoTime(session_.start_time));
     if (session_.end_time) rows << new BrutalistInfoRow(QStringLiteral("END TIME"), infoTime(session_.end_time));
+    // The planned length, which the recorded times may not match: the label says which it is.
     if (session_.expected_duration_minutes)
-        rows << new BrutalistInfoRow(QStringLiteral("DURATION"),
+        rows << new BrutalistInfoRow(QStringLiteral("EXPECTED DURATION"),
                                      numToString(static_cast<long long>(*session_.expected_duration_minutes)) + QStringLiteral(" min"));
     dateTime_ = new BrutalistCollapsibleSection(QStringLiteral("DATE & TIME"), rows);
     return dateTime_;

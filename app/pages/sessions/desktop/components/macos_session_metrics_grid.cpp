@@ -4,12 +4,12 @@
 #include "app/design_system/desktop_icons.h"
 #include "app/pages/sessions/desktop/components/metric_card.h"
 #include "app/pages/sessions/desktop/components/metrics_grid_section_header.h"
+#include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
 #include "platform/base/number_format.h"
 
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace kv {
 
@@ -46,35 +46,6 @@ MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, Q
     rebuildCards();
 }
 
-AggregatedMetrics MacOSSessionMetricsGrid::calculateAggregatedMetrics(const std::vector<SessionDataModel>& rows) {
-    // A sum and a count of the values that take part (present and above zero).
-    struct Tally {
-        double sum = 0;
-        int n = 0;
-        void add(std::optional<double> v) {
-            if (v && *v > 0) sum += *v, ++n;
-        }
-        double mean() const { return n ? sum / n : 0; }
-    } distance, speed, load, hie;
-    double maxSpeed = 0;
-    for (const SessionDataModel& r : rows) {
-        distance.add(r.total_distance_m);
-        speed.add(r.distance_per_min);
-        load.add(r.load_score);
-        hie.add(r.hie_count ? std::optional<double>(double(*r.hie_count)) : std::nullopt);
-        if (r.max_speed_ms && *r.max_speed_ms > 0) maxSpeed = std::max(maxSpeed, *r.max_speed_ms * 3.6);
-    }
-    AggregatedMetrics m;
-    m.avgDistance = distance.mean();
-    m.avgSpeed = speed.mean() * 0.06; // metres per minute to km/h
-    m.maxSpeed = maxSpeed;
-    m.totalLoad = load.sum;
-    m.avgLoad = load.mean();
-    m.totalHie = int64_t(hie.sum);
-    m.avgHie = hie.mean();
-    return m;
-}
-
 void MacOSSessionMetricsGrid::setCollapsed(bool collapsed) {
     if (!header_ || collapsed == isCollapsed_) return;
     isCollapsed_ = collapsed;
@@ -87,7 +58,7 @@ QList<MetricCard*> MacOSSessionMetricsGrid::cards() const { return cards_; }
 void MacOSSessionMetricsGrid::rebuildCards() {
     qDeleteAll(cards_);
     cards_.clear();
-    const AggregatedMetrics m = calculateAggregatedMetrics(rows_);
+    const SessionFigures m = SessionFigures::of(rows_);
     const DistanceUnit distance = container_.read(distanceUnitProvider);
     const SpeedUnit speed = container_.read(speedUnitProvider);
     const bool mac = container_.read(useMacOSStylingProvider);
@@ -106,11 +77,12 @@ void MacOSSessionMetricsGrid::rebuildCards() {
             formatDistanceWithUnit(distance, m.avgDistance, distance == DistanceUnit::kilometers ? 1 : 0),
             numToString(static_cast<long long>(rows_.size())) + QStringLiteral(" players"));
     if (shown("speed"))
-        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, m.avgSpeed / 3.6),
-            QStringLiteral("Max: ") + formatSpeedWithUnit(speed, m.maxSpeed / 3.6));
+        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, m.avgSpeed),
+            QStringLiteral("Max: ") + formatSpeedWithUnit(speed, m.maxSpeed));
+    // The load score, not the player load of the headline tile and the player rows.
     if (shown("load"))
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD"), toStringAsFixed(m.avgLoad, 1),
-            QStringLiteral("Total: ") + toStringAsFixed(m.totalLoad, 0));
+        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"), toStringAsFixed(m.avgLoadScore, 1),
+            QStringLiteral("Total: ") + toStringAsFixed(m.totalLoadScore, 0));
     if (shown("intensity"))
         add(DesktopIcons::flame(mac), QStringLiteral("HIE EVENTS"), numToString(static_cast<long long>(m.totalHie)),
             QStringLiteral("Avg: ") + toStringAsFixed(m.avgHie, 1) + QStringLiteral(" / player"));

@@ -2,7 +2,6 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_data_model.h"
-#include "app/pages/sessions/desktop/components/aggregated_metrics.h"
 #include "platform/state/provider.h"
 
 #include <QList>
@@ -15,16 +14,14 @@ namespace kv {
 class MetricCard;
 class MetricsGridSectionHeader;
 
-// "KEY METRICS" of a session: four cards (average distance, average speed, average load,
-// high-intensity events) aggregated from the full-session rows, each shown unless the session's
-// card visibility hides it. Nothing at all without rows. The collapsed flag belongs to the host.
+// "KEY METRICS" of a session: four cards (average distance, average speed, average load score,
+// high-intensity events) from the session figures of the full-session rows, each shown unless
+// the session's card visibility hides it. Nothing at all without rows. The collapsed flag belongs to the host.
 class MacOSSessionMetricsGrid : public KvWidget {
     Q_OBJECT
 public:
     MacOSSessionMetricsGrid(ProviderContainer& container, QString sessionId, QString userId, std::vector<SessionDataModel> rows,
                             bool isCollapsed, std::function<void()> onToggleCollapse, QWidget* parent = nullptr);
-
-    static AggregatedMetrics calculateAggregatedMetrics(const std::vector<SessionDataModel>& rows);
 
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return isCollapsed_; }

@@ -4,6 +4,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
+#include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/clock.h"
 
@@ -338,14 +339,14 @@ private:
                  sessionRowSubtitle(s), Qt::AlignLeft | Qt::AlignVCenter, scale);
 
         // Synced.
-        const int players = s.session_players ? int(s.session_players->size()) : 0;
-        const int assigned = s.player_pod_assignments ? int(s.player_pod_assignments->size()) : 0;
+        // Players with data out of those invited, as the session's details count them.
+        const auto [syncedPlayers, players] = SyncedPlayers::of(s);
         const QRectF synced = cols[3];
         if (players == 0) {
             listDraw(p, synced, listFigures(15), t.inkSubtle, QStringLiteral("—"), Qt::AlignLeft | Qt::AlignVCenter, scale);
         } else {
-            const QColor tone = assigned == 0 ? t.inkMuted : assigned < players ? t.amber : t.green;
-            const QString a = QString::number(assigned);
+            const QColor tone = syncedPlayers == 0 ? t.inkMuted : syncedPlayers < players ? t.amber : t.green;
+            const QString a = QString::number(syncedPlayers);
             const double aw = KvText::measure(listFigures(15), a, KvText::kUnbounded, {.textScale = scale}).width();
             listDraw(p, QRectF(synced.left(), synced.top(), aw + 1, synced.height()), listFigures(15), t.readable(tone, fill), a,
                      Qt::AlignLeft | Qt::AlignVCenter, scale);

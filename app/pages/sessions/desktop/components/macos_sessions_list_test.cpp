@@ -96,13 +96,15 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
     a.name = QStringLiteral("   ");
     a.activity = QStringLiteral("Recovery");
     a.session_players = std::vector<SessionPlayerModel>(5);
-    a.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(3);
+    // Synced counts the players with data, as the session's details do, not the pods assigned.
+    a.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(5);
+    a.aggregate_row_count = 3;
     a.aggregate_player_load = 1234;
     a.session_intensity = QStringLiteral("low");
     SessionModel b = tableSession("b", DateTime::local(2026, 3, 1, 9));
     b.activity = QStringLiteral("match");
     b.session_players = std::vector<SessionPlayerModel>(5);
-    b.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(6);
+    b.aggregate_row_count = 6;
     SessionModel c = tableSession("c", std::nullopt);
 
     std::vector<QString> taps;

@@ -13,6 +13,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_view_stand_in.h"
+#include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -169,27 +170,11 @@ const QStringList& MacOSTeamAnalyticsSection::analyticsMetricKeys() {
 }
 
 std::map<QString, double> MacOSTeamAnalyticsSection::calculateTeamStats(const std::vector<SessionDataModel>& rows) {
-    struct Tally {
-        double sum = 0;
-        int n = 0;
-        void add(std::optional<double> v) {
-            if (v) sum += *v, ++n;
-        }
-        double mean() const { return n ? sum / n : 0; }
-    } distance, speed, maxSpeed, load, sprints, hie;
-    const auto whole = [](const std::optional<int64_t>& v) { return v ? std::optional<double>(double(*v)) : std::nullopt; };
-    for (const SessionDataModel& r : rows) {
-        distance.add(r.total_distance_m);
-        speed.add(r.distance_per_min ? std::optional<double>(*r.distance_per_min / 60.0) : std::nullopt);
-        maxSpeed.add(r.max_speed_ms);
-        load.add(r.load_score);
-        sprints.add(whole(r.sprint_efforts));
-        hie.add(whole(r.hie_count));
-    }
-    return {{QStringLiteral("avgDistance"), distance.mean()}, {QStringLiteral("avgSpeed"), speed.mean()},
-            {QStringLiteral("avgMaxSpeed"), maxSpeed.mean()}, {QStringLiteral("avgLoad"), load.mean()},
-            {QStringLiteral("avgSprints"), sprints.mean()},   {QStringLiteral("avgHie"), hie.mean()},
-            {QStringLiteral("totalDistance"), distance.sum}};
+    const SessionFigures f = SessionFigures::of(rows);
+    return {{QStringLiteral("avgDistance"), f.avgDistance}, {QStringLiteral("avgSpeed"), f.avgSpeed},
+            {QStringLiteral("avgMaxSpeed"), f.avgMaxSpeed}, {QStringLiteral("avgLoad"), f.avgLoadScore},
+            {QStringLiteral("avgSprints"), f.avgSprints},   {QStringLiteral("avgHie"), f.avgHie},
+            {QStringLiteral("totalDistance"), f.totalDistance}};
 }
 
 int MacOSTeamAnalyticsSection::barWidthFor(size_t bars) {
@@ -382,7 +367,8 @@ QWidget* MacOSTeamAnalyticsSection::buildSummary(const std::vector<SessionDataMo
         add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, stats.at(QStringLiteral("avgSpeed"))),
             KvColor::green);
     if (cardShown(QStringLiteral("load")))
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD"), toStringAsFixed(stats.at(QStringLiteral("avgLoad")), 1), KvColor::violet);
+        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"), toStringAsFixed(stats.at(QStringLiteral("avgLoad")), 1),
+            KvColor::violet);
     return strip;
 }
 
@@ -483,7 +469,7 @@ QWidget* MacOSTeamAnalyticsSection::buildLeaderboards(const SessionModel& sessio
          [du, kmDecimals](double v) { return formatDistanceWithUnit(du, v, kmDecimals); }},
         {QStringLiteral("SPEED"), QStringLiteral("speed"), QStringLiteral("avgMaxSpeed"), DesktopIcons::speedometer(mac), KvColor::green,
          [](const SessionDataModel& r) { return r.max_speed_ms.value_or(0); }, [su](double v) { return formatSpeedWithUnit(su, v); }},
-        {QStringLiteral("LOAD"), QStringLiteral("load"), QStringLiteral("avgLoad"), DesktopIcons::bolt(mac), KvColor::violet,
+        {QStringLiteral("LOAD SCORE"), QStringLiteral("load"), QStringLiteral("avgLoad"), DesktopIcons::bolt(mac), KvColor::violet,
          [](const SessionDataModel& r) { return r.load_score.value_or(0); }, [](double v) { return toStringAsFixed(v, 1); }},
         {QStringLiteral("SPRINTS"), QStringLiteral("sprintRun"), QStringLiteral("avgSprints"), DesktopIcons::running(mac), KvColor::amber,
          [](const SessionDataModel& r) { return double(r.sprint_efforts.value_or(0)); }, &teamAnalyticsWhole},

@@ -43,8 +43,9 @@ public:
     bool isCollapsed() const { return isCollapsed_; }
     void setCollapsed(bool collapsed);
 
-    // Means and a sum over the rows that have each value (0 for none): "avgDistance",
-    // "avgSpeed" (m/s), "avgMaxSpeed", "avgLoad", "avgSprints", "avgHie", "totalDistance".
+    // The session figures of the rows (means per player, as the key metrics give them):
+    // "avgDistance", "avgSpeed" (m/s), "avgMaxSpeed", "avgLoad" (load score), "avgSprints",
+    // "avgHie", "totalDistance".
     static std::map<QString, double> calculateTeamStats(const std::vector<SessionDataModel>& rows);
     // 24 up to 3 bars, 16 up to 6, 12 up to 10, else 8.
     static int barWidthFor(size_t bars);

@@ -272,9 +272,10 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(section->header()->countText(), "4 PLAYERS");
     EXPECT_EQ(section->header()->countColor(), KvColor::ink);
     EXPECT_TRUE(section->segmentPills().isEmpty()); // no segments
-    // Means over the rows that have the value; the sum of all distances.
+    // Means per player, as the key metrics give them (Cara's missing score adds nothing); the sum
+    // of all distances.
     EXPECT_EQ(analyticsSummary(section),
-              QStringList({"PLAYERS=4", "TOTAL DIST=18000 m", "AVG SPEED=4.9 km/h", "AVG LOAD=45.2"}));
+              QStringList({"PLAYERS=4", "TOTAL DIST=18000 m", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9"}));
 
     // The comparison: the four charts, DISTANCE first; Eve under the start of her id.
     EXPECT_EQ(analyticsTabs(section), QStringList({"DISTANCE*", "DISTANCE/MIN", "IMPACTS", "TOP SPEED"}));
@@ -286,14 +287,14 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(chart->height(), chart->minimumHeight());
 
     // Leaderboards: session players only, best first; averages over every row of the section.
-    EXPECT_EQ(analyticsCardTitles(section), QStringList({"DISTANCE", "SPEED", "LOAD", "SPRINTS", "HIE"}));
+    EXPECT_EQ(analyticsCardTitles(section), QStringList({"DISTANCE", "SPEED", "LOAD SCORE", "SPRINTS", "HIE"}));
     EXPECT_EQ(analyticsEntries(analyticsCard(section, "DISTANCE")), QStringList({"CARA COLE=6000 m", "ANN ARCHER=5000 m", "BEN BAKER=4000 m"}));
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->averageText(), "AVG · 4500 m");
     EXPECT_EQ(analyticsEntries(analyticsCard(section, "SPEED")), QStringList({"CARA COLE=32.4 km/h", "ANN ARCHER=28.8 km/h", "BEN BAKER=25.2 km/h"}));
     EXPECT_EQ(analyticsCard(section, "SPEED")->averageText(), "AVG · 27.0 km/h");
-    EXPECT_EQ(analyticsEntries(analyticsCard(section, "LOAD")), QStringList({"ANN ARCHER=60.0", "BEN BAKER=45.5", "CARA COLE=0.0"}));
+    EXPECT_EQ(analyticsEntries(analyticsCard(section, "LOAD SCORE")), QStringList({"ANN ARCHER=60.0", "BEN BAKER=45.5", "CARA COLE=0.0"}));
     EXPECT_EQ(analyticsCard(section, "SPRINTS")->averageText(), "AVG · 2"); // 2.75 without its fraction
-    EXPECT_EQ(analyticsCard(section, "HIE")->averageText(), "AVG · 8");     // 8.67
+    EXPECT_EQ(analyticsCard(section, "HIE")->averageText(), "AVG · 6");     // 26 over four players
     auto* ann = analyticsCard(section, "DISTANCE")->items()[1];
     EXPECT_EQ(ann->entry().position, "Wing");
     EXPECT_EQ(ann->rank(), 2);
@@ -514,8 +515,8 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     EXPECT_EQ(adminRows("session_metric_visibility", "metric_key is_visible", {{"session_id", {{"_eq", sessionA}}}}).size(), 1u);
     EXPECT_EQ(analyticsTabs(section), QStringList({"IMPACTS", "TOP SPEED*"}));
     EXPECT_EQ(section->selectedChartIndex(), 1);
-    EXPECT_EQ(analyticsCardTitles(section), QStringList({"SPEED", "LOAD", "SPRINTS", "HIE"}));
-    EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD=45.2"}));
+    EXPECT_EQ(analyticsCardTitles(section), QStringList({"SPEED", "LOAD SCORE", "SPRINTS", "HIE"}));
+    EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9"}));
     // TOP SPEED chosen, then "speed" hidden too: the index is past the end, the last chart shows.
     analyticsClick(section->metricTabs()[1]);
     test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("speed"));
@@ -623,21 +624,23 @@ TEST_F(TeamAnalyticsSectionTest, SixPlayersSharingTheTopValueListFiveInRowOrder)
 }
 
 TEST(TeamAnalyticsFigures, MeansSumsWidthsAndRankings) {
-    // Missing values stay out of both the sum and the count; none at all gives 0.
+    // The session figures: a missing value adds nothing and every row counts (means per player,
+    // as the key metrics and the headline tiles give them); none at all gives 0.
     std::vector<SessionDataModel> rows = {
         {.id = "a", .player_id = "p1", .total_distance_m = 1000, .distance_per_min = 120, .sprint_efforts = 3, .max_speed_ms = 8, .load_score = 10},
-        {.id = "b", .player_id = "p2", .total_distance_m = 3000, .max_speed_ms = 6, .hie_count = 4},
+        {.id = "b", .player_id = "p2", .total_distance_m = 2000, .max_speed_ms = 7, .hie_count = 4},
         {.id = "c", .player_id = "p3"},
+        {.id = "d", .player_id = "p4", .total_distance_m = 1000, .distance_per_min = 120, .sprint_efforts = 1, .max_speed_ms = 5, .load_score = 30},
     };
     const auto stats = MacOSTeamAnalyticsSection::calculateTeamStats(rows);
     EXPECT_EQ(stats.size(), 7u);
-    EXPECT_DOUBLE_EQ(stats.at("avgDistance"), 2000);
+    EXPECT_DOUBLE_EQ(stats.at("avgDistance"), 1000);
     EXPECT_DOUBLE_EQ(stats.at("totalDistance"), 4000);
-    EXPECT_DOUBLE_EQ(stats.at("avgSpeed"), 2);
-    EXPECT_DOUBLE_EQ(stats.at("avgMaxSpeed"), 7);
+    EXPECT_DOUBLE_EQ(stats.at("avgSpeed"), 1);
+    EXPECT_DOUBLE_EQ(stats.at("avgMaxSpeed"), 5);
     EXPECT_DOUBLE_EQ(stats.at("avgLoad"), 10);
-    EXPECT_DOUBLE_EQ(stats.at("avgSprints"), 3);
-    EXPECT_DOUBLE_EQ(stats.at("avgHie"), 4);
+    EXPECT_DOUBLE_EQ(stats.at("avgSprints"), 1);
+    EXPECT_DOUBLE_EQ(stats.at("avgHie"), 1);
     for (const auto& [key, value] : MacOSTeamAnalyticsSection::calculateTeamStats({})) EXPECT_EQ(value, 0) << key.toStdString();
 
     const std::pair<size_t, int> widths[] = {{1, 24}, {3, 24}, {4, 16}, {6, 16}, {7, 12}, {10, 12}, {11, 8}, {30, 8}};

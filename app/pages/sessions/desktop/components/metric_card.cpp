@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -35,8 +36,20 @@ int MetricCard::widthFor(double windowWidth) {
     return int(std::clamp(w, 120.0, 200.0));
 }
 
-QSize MetricCard::sizeHint() const { return QSize(widthFor(displayWidth(this)), kMetricCardHeight); }
-QSize MetricCard::minimumSizeHint() const { return QSize(120, kMetricCardHeight); }
+int MetricCard::contentWidth() const {
+    const double scale = textScale();
+    const auto width = [scale](const TextStyle& style, const QString& text) {
+        return KvText::measure(style, text, KvText::kUnbounded, {.textScale = scale}).width();
+    };
+    const double label = 14 + 28 + 10 + width(metricCardLabelStyle(), label_) + 12;
+    const double value = 14 + width(metricCardValueStyle(), value_) + 14;
+    const double subtitle = 14 + width(metricCardSubtitleStyle(), this->subtitle()) + 14;
+    return int(std::ceil(std::max({label, value, subtitle})));
+}
+
+// The width the window gives, or more when a text would not fit: a figure is never cut.
+QSize MetricCard::sizeHint() const { return QSize(std::max(widthFor(displayWidth(this)), contentWidth()), kMetricCardHeight); }
+QSize MetricCard::minimumSizeHint() const { return QSize(std::max(120, contentWidth()), kMetricCardHeight); }
 
 void MetricCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -18,6 +18,8 @@ public:
     QString subtitle() const { return subtitle_.toUpper(); }
     // Quarter of (window width - 816) from 1,024 wide, else half of (window width - 64); 120..200.
     static int widthFor(double windowWidth);
+    // What the label, the value and the subtitle need side to side with the card's insets.
+    int contentWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

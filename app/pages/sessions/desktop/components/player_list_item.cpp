@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 
+#include "app/components/kv_chip_row.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -30,6 +31,8 @@ constexpr char32_t kRowIconSync = 0xe627, kRowIconSwapHoriz = 0xe8d4, kRowIconHa
                    kRowIconMoreVert = 0xe5d4;
 
 const QString kRowDash = QStringLiteral("—");
+
+constexpr int kRowAvatarSize = 36, kRowCellGap = 10, kRowTextComfort = 150;
 
 QString rowTwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
@@ -153,16 +156,14 @@ private:
     double phase_ = 0;
 };
 
-// One compact metric: its label over the value and its unit; "—" when there is no value.
+// One compact metric: its label over the value and its unit; "—" when there is no value. A
+// figure is never cut: the cell is 70 wide (the pod's 90), or as wide as its value needs.
 class PlayerMetricCell : public QWidget {
 public:
     PlayerMetricCell(const QString& label, std::optional<QString> value, std::optional<QString> unit, bool monospace, QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent), monospace_(monospace) {
         setObjectName(QStringLiteral("metric:") + label);
-        // 70 wide where the row has room; narrow pages squeeze the cells down to 52.
-        setMinimumWidth(52);
-        setMaximumWidth(70);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
@@ -173,7 +174,6 @@ public:
         const TextStyle valueStyle = monospace ? KvTheme::monoStyle({.fontSize = 11, .fontWeight = 600}) : rowCellValueStyle();
         value_ = new KvLabel(present ? *value : kRowDash, valueStyle, present ? KvColor::ink : KvColor::inkSubtle, this);
         value_->setObjectName(QStringLiteral("value"));
-        value_->setEllipsis(true);
         h->addWidget(value_, 0, Qt::AlignBottom);
         if (present && unit) {
             auto* u = new KvLabel(*unit, KvTheme::monoStyle({.fontSize = 10}), KvColor::inkMuted, this);
@@ -184,9 +184,13 @@ public:
         v->addLayout(h);
     }
 
-    QSize sizeHint() const override { return QSize(70, QWidget::sizeHint().height()); }
+    QSize sizeHint() const override {
+        return QSize(std::max(monospace_ ? 90 : 70, layout()->minimumSize().width()), QWidget::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
+    bool monospace_;
     KvLabel* value_;
 };
 
@@ -228,28 +232,55 @@ QString initials(const QString& displayName) {
     return out.toUpper();
 }
 
-std::optional<QString> timeRange(const SessionModel& session) {
+namespace {
+
+// "10:00 – 11:35 (1H 35M)" of a window.
+QString rowWindowText(const DateTime& start, const DateTime& end) {
+    const int64_t minutes = end.difference(start).inMinutes();
+    const QString length = minutes < 60 ? QString::number(minutes) + QStringLiteral("M")
+                                        : QString::number(minutes / 60) + QStringLiteral("H ") + QString::number(minutes % 60) + QStringLiteral("M");
+    const auto clock = [](const DateTime& d) {
+        const DateTime local = d.toLocal();
+        return rowTwoDigits(local.hour()) + QLatin1Char(':') + rowTwoDigits(local.minute());
+    };
+    return clock(start) + QStringLiteral(" – ") + clock(end) + QStringLiteral(" (") + length + QStringLiteral(")");
+}
+
+// The first and last recorded point of a row computed from a recording.
+std::optional<std::pair<DateTime, DateTime>> rowRecordedWindow(const SessionDataModel& row) {
+    if (!row.detailed_metrics || !row.detailed_metrics->is_object()) return std::nullopt;
+    const auto when = [&](const char* key) -> std::optional<DateTime> {
+        const Json& v = row.detailed_metrics->value(key, Json());
+        return v.is_string() ? DateTime::tryParse(std::string_view(v.get_ref<const std::string&>())) : std::nullopt;
+    };
+    const std::optional<DateTime> start = when("start_time"), end = when("end_time");
+    if (!start || !end || end->difference(*start).inMilliseconds() < 1000) return std::nullopt;
+    return std::pair{*start, *end};
+}
+
+} // namespace
+
+std::optional<QString> timeRange(const SessionModel& session, const SessionDataModel* row, const QString& playerId) {
+    if (row) {
+        if (const auto recorded = rowRecordedWindow(*row)) return rowWindowText(recorded->first, recorded->second);
+    }
     if (!session.start_time || !session.end_time) return std::nullopt;
     const int64_t durationMs = session.end_time->difference(*session.start_time).inMilliseconds();
     if (durationMs < 1000) return std::nullopt;
+    // The segments of this player and those of the whole session; another player's segments
+    // say nothing about this player's window.
     double lowStart = 0, highEnd = 100;
-    if (session.session_segments && !session.session_segments->empty()) {
-        lowStart = 100;
-        highEnd = 0;
-        for (const SegmentModel& s : *session.session_segments) {
-            lowStart = std::min(lowStart, s.start.value_or(0));
-            highEnd = std::max(highEnd, s.end.value_or(100));
-        }
+    bool narrowed = false;
+    for (const SegmentModel& s : session.session_segments.value_or(std::vector<SegmentModel>{})) {
+        if (s.player_id && !s.player_id->isEmpty() && *s.player_id != playerId) continue;
+        if (!narrowed) lowStart = 100, highEnd = 0, narrowed = true;
+        lowStart = std::min(lowStart, s.start.value_or(0));
+        highEnd = std::max(highEnd, s.end.value_or(100));
     }
     const auto at = [&](double percent) {
         return session.start_time->add(Duration::fromMilliseconds(int64_t(std::llround(durationMs * percent / 100.0))));
     };
-    const DateTime shownStart = at(lowStart), shownEnd = at(highEnd);
-    const int64_t minutes = shownEnd.difference(shownStart).inMinutes();
-    const QString length = minutes < 60 ? QString::number(minutes) + QStringLiteral("M")
-                                        : QString::number(minutes / 60) + QStringLiteral("H ") + QString::number(minutes % 60) + QStringLiteral("M");
-    const auto clock = [](const DateTime& d) { return rowTwoDigits(d.hour()) + QLatin1Char(':') + rowTwoDigits(d.minute()); };
-    return clock(shownStart) + QStringLiteral(" – ") + clock(shownEnd) + QStringLiteral(" (") + length + QStringLiteral(")");
+    return rowWindowText(at(lowStart), at(highEnd));
 }
 
 std::optional<QString> distance(std::optional<double> metres, DistanceUnit unit) {
@@ -296,11 +327,20 @@ PlayerListItem::PlayerListItem(PlayerListItemInput input, QWidget* parent) : KvW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     trackHover(100);
     background_ = new KvColorAnim(this, 100);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 12, 10);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 10, 12, 10);
+    root->setSpacing(8);
+    auto* row = new QHBoxLayout();
+    top_ = row;
     row->setSpacing(12);
+    root->addLayout(row);
+    // Narrow rows put the metric cells on a line of their own under the name.
+    below_ = new QHBoxLayout();
+    below_->setContentsMargins(kRowAvatarSize + 12, 0, 0, 0);
+    root->addLayout(below_);
     row->addWidget(buildAvatar(), 0, Qt::AlignVCenter);
-    row->addWidget(buildTextColumn(), 1);
+    textColumn_ = buildTextColumn();
+    row->addWidget(textColumn_, 1);
     row->addWidget(buildStatusOrMetrics(), 0, Qt::AlignVCenter | Qt::AlignRight);
     actions_ = new KvIconButton(KvIcon::material(kRowIconMoreVert), QStringLiteral("Actions"), 18, KvColor::inkMuted, this);
     actions_->setObjectName(QStringLiteral("quickActions"));
@@ -432,7 +472,8 @@ QWidget* PlayerListItem::buildTextColumn() {
         v->addWidget(p);
     }
     if (input_.player.hasData()) {
-        if (const std::optional<QString> range = PlayerListItemText::timeRange(input_.session)) {
+        if (const std::optional<QString> range =
+                PlayerListItemText::timeRange(input_.session, &*input_.player.sessionData, input_.player.playerId)) {
             auto* h = new QHBoxLayout();
             h->setSpacing(4);
             h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::schedule), 11, KvColor::inkMuted, column));
@@ -468,22 +509,72 @@ QWidget* PlayerListItem::buildSyncProgress(const SyncProgress& progress) {
 QWidget* PlayerListItem::buildMetrics() {
     auto* cells = new QWidget(this);
     cells->setObjectName(QStringLiteral("metricCells"));
-    auto* h = new QHBoxLayout(cells);
+    auto* h = new KvFlowLayout(cells, kRowCellGap, 8);
+    h->setStartAligned(true);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
     const SessionDataModel& d = *input_.player.sessionData;
     const QString distanceUnit = label(input_.distanceUnit);
     h->addWidget(new PlayerMetricCell(QStringLiteral("DIST"), PlayerListItemText::distance(d.total_distance_m, input_.distanceUnit), distanceUnit, false, cells));
     h->addWidget(new PlayerMetricCell(QStringLiteral("TOP"), PlayerListItemText::speed(d.max_speed_ms, input_.speedUnit), label(input_.speedUnit), false, cells));
     h->addWidget(new PlayerMetricCell(QStringLiteral("HSR"), PlayerListItemText::distance(d.hsr_distance_m, input_.distanceUnit), distanceUnit, false, cells));
     h->addWidget(new PlayerMetricCell(QStringLiteral("SPRINTS"), PlayerListItemText::sprints(d.sprint_efforts), std::nullopt, false, cells));
-    h->addWidget(new PlayerMetricCell(QStringLiteral("LOAD"), PlayerListItemText::load(d.player_load), QStringLiteral("pts"), false, cells));
+    // The player load, as the headline tile names it (the load score ranks the leaderboards).
+    h->addWidget(new PlayerMetricCell(QStringLiteral("PLAYER LOAD"), PlayerListItemText::load(d.player_load), QStringLiteral("pts"), false, cells));
     h->addWidget(new PlayerIntensityCell(d.session_intensity, cells));
     std::optional<QString> pod;
     if (d.pod && rowHasText(d.pod->name)) pod = d.pod->name->toUpper();
     else if (rowHasText(d.pod_label)) pod = d.pod_label->toUpper();
     h->addWidget(new PlayerMetricCell(QStringLiteral("POD"), pod, std::nullopt, true, cells));
+    // One line of cells, each at its own width.
+    metricsLineWidth_ = 0;
+    for (int i = 0; i < h->count(); ++i) metricsLineWidth_ += h->itemAt(i)->sizeHint().width() + (i ? kRowCellGap : 0);
+    cells->setMinimumWidth(metricsLineWidth_);
+    metrics_ = cells;
     return cells;
+}
+
+int PlayerListItem::textColumnWidthNeeded() const {
+    // The name may shorten, the time window may not.
+    return std::max({kRowTextComfort, textColumn_->minimumSize().width(), textColumn_->minimumSizeHint().width()});
+}
+
+int PlayerListItem::wideWidthNeeded() const {
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m.right() + kRowAvatarSize + 12 + textColumnWidthNeeded() + 12 + metricsLineWidth_ + 12 + actions_->sizeHint().width();
+}
+
+void PlayerListItem::fitMetrics() {
+    if (!metrics_) return;
+    const bool narrow = width() < wideWidthNeeded();
+    if (narrow == narrow_) return;
+    narrow_ = narrow;
+    if (narrow) {
+        top_->removeWidget(metrics_);
+        metrics_->setMinimumWidth(0);
+        below_->addWidget(metrics_, 1);
+    } else {
+        below_->removeWidget(metrics_);
+        metrics_->setMinimumWidth(metricsLineWidth_);
+        top_->insertWidget(2, metrics_, 0, Qt::AlignVCenter | Qt::AlignRight);
+    }
+    updateGeometry();
+}
+
+QSize PlayerListItem::minimumSizeHint() const {
+    QSize s = KvWidget::minimumSizeHint();
+    if (!metrics_ || narrow_) return s;
+    // Too narrow for one line, the row takes two: it does not need the width of one.
+    const QMargins m = layout()->contentsMargins();
+    int widest = 0;
+    for (QWidget* cell : metrics_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) widest = std::max(widest, cell->sizeHint().width());
+    s.setWidth(m.left() + m.right() + std::max(kRowAvatarSize + 12 + textColumnWidthNeeded() + 12 + actions_->sizeHint().width(),
+                                               kRowAvatarSize + 12 + widest));
+    return s;
+}
+
+void PlayerListItem::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    fitMetrics();
 }
 
 QWidget* PlayerListItem::buildStatusOrMetrics() {

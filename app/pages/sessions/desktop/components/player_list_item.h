@@ -35,8 +35,10 @@ struct PlayerListItemInput {
 namespace PlayerListItemText {
 // First characters of the first two blank-separated parts, upper-cased.
 QString initials(const QString& displayName);
-// "10:00 – 11:35 (1H 35M)", or none without a usable session window.
-std::optional<QString> timeRange(const SessionModel& session);
+// "10:00 – 11:35 (1H 35M)": the player's recorded window when the row holds its first and last
+// point, else the session's window narrowed by the segments of the player and of the whole
+// session; none without a usable window.
+std::optional<QString> timeRange(const SessionModel& session, const SessionDataModel* row = nullptr, const QString& playerId = {});
 // Metric cell values: none when missing or not above the cell's threshold.
 std::optional<QString> distance(std::optional<double> metres, DistanceUnit unit);
 std::optional<QString> speed(std::optional<double> metresPerSecond, SpeedUnit unit);
@@ -80,6 +82,9 @@ public:
     bool focusRingFlag() const { return keyboardFocus_; }
     // Takes the keyboard focus, with the focus ring or without (a rebuilt row taking over).
     void takeFocus(bool ring);
+    // The metric cells stand on a line of their own (the row is too narrow for them beside the name).
+    bool showsMetricsBelow() const { return narrow_; }
+    QSize minimumSizeHint() const override;
 
 signals:
     void tapped();
@@ -92,6 +97,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -108,6 +114,9 @@ private:
     QWidget* buildSyncProgress(const SyncProgress& progress);
     QWidget* buildMetrics();
     void updateCursorForAction();
+    int textColumnWidthNeeded() const;
+    int wideWidthNeeded() const;
+    void fitMetrics();
 
     PlayerListItemInput input_;
     KvIconButton* actions_ = nullptr;
@@ -115,6 +124,12 @@ private:
     bool pressed_ = false;
     bool keyboardFocus_ = false;
     KvColorAnim* background_ = nullptr;
+    QHBoxLayout* top_ = nullptr;
+    QHBoxLayout* below_ = nullptr;
+    QWidget* textColumn_ = nullptr;
+    QWidget* metrics_ = nullptr;
+    int metricsLineWidth_ = 0;
+    bool narrow_ = false;
 };
 
 } // namespace kv

@@ -107,7 +107,7 @@ TEST(PlayerListMerge, FiltersByLineupAndSearch) {
     for (const auto& c : cases)
         EXPECT_EQ(itemNames(MacOSPlayerListSection::filterPlayers(players, c.query, c.lineup)), c.shown)
             << c.query.toStdString() << " " << toString(c.lineup).toStdString();
-    EXPECT_EQ(MacOSPlayerListSection::sortLabel("load"), "Load");
+    EXPECT_EQ(MacOSPlayerListSection::sortLabel("load"), "Load score");
     EXPECT_EQ(MacOSPlayerListSection::sortLabel("pace"), "Sort");
 }
 
@@ -143,6 +143,22 @@ TEST(PlayerListItemTexts, FormatsCellsInitialsAndTheWindow) {
     b.start = 30, b.end = 60;
     s.session_segments = std::vector<SegmentModel>{a, b};
     EXPECT_EQ(timeRange(s), QStringLiteral("10:10 – 11:00 (50M)"));
+
+    // A player's own recording gives his window; another player's segments say nothing of it.
+    const auto row = [](const char* start, const char* end) {
+        return SessionDataModel{.id = "r", .detailed_metrics = Json{{"provider", "korvane"}, {"start_time", start}, {"end_time", end}}};
+    };
+    const SessionDataModel twoMinutes = row("2026-03-03T10:20:00.000", "2026-03-03T10:22:00.000");
+    EXPECT_EQ(timeRange(s, &twoMinutes, QStringLiteral("p1")), QStringLiteral("10:20 – 10:22 (2M)"));
+    const SessionDataModel noWindow = row("2026-03-03T10:20:00.000", "2026-03-03T10:20:00.500");
+    const SessionDataModel imported{.id = "r", .detailed_metrics = Json{{"provider", "statsports"}, {"duration_seconds", 4200}}};
+    EXPECT_EQ(timeRange(s, &noWindow, QStringLiteral("p1")), QStringLiteral("10:10 – 11:00 (50M)"));
+    EXPECT_EQ(timeRange(s, &imported, QStringLiteral("p1")), QStringLiteral("10:10 – 11:00 (50M)"));
+    s.session_segments->at(0).player_id = QStringLiteral("p2");
+    EXPECT_EQ(timeRange(s, &imported, QStringLiteral("p1")), QStringLiteral("10:30 – 11:00 (30M)"));
+    s.session_segments->at(1).player_id = QStringLiteral("p2");
+    EXPECT_EQ(timeRange(s, &imported, QStringLiteral("p1")), QStringLiteral("10:00 – 11:40 (1H 40M)"));
+    EXPECT_EQ(timeRange(s, &imported, QStringLiteral("p2")), QStringLiteral("10:10 – 11:00 (50M)"));
     s.end_time = s.start_time->add(Duration::fromMilliseconds(999));
     EXPECT_EQ(timeRange(s), std::nullopt);
     s.end_time.reset();

@@ -204,7 +204,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
 
     PlayerListItem* ann = section->rowOf("Ann Archer");
     const QStringList annTexts = test::visibleLabelTexts(ann);
-    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "4523", "m", "TOP", "30.6", "km/h", "SPRINTS", "4", "LOAD", "1.2K", "pts",
+    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "4523", "m", "TOP", "30.6", "km/h", "SPRINTS", "4", "PLAYER LOAD", "1.2K", "pts",
                           "INTENSITY", "POD", "POD 9"})
         EXPECT_TRUE(annTexts.contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(ann->findChild<QWidget*>("pill:AMBER") != nullptr, true);

@@ -322,6 +322,9 @@ void PlayerListSync::showAutoAssignSnackbar(const MatchedSessionPlayer& matched,
                                SnackbarType::info, std::chrono::seconds(6), section_->window());
     bar->setObjectName(QStringLiteral("autoAssignSnackbar"));
     bar->setPersistent(true);
+    // A short file syncs in a moment: the message that ends the sync waits until the notice has
+    // had its display time, so that UNDO can be read and pressed.
+    bar->setMinimumShown(bar->duration());
     QPointer<PlayerListSync> self(this);
     bar->setAction(QStringLiteral("UNDO"), [self, matched, jerseyNumber] {
         spawn(undoAutoAssign(self, matched, jerseyNumber), "PlayerListSync.undoAutoAssign");

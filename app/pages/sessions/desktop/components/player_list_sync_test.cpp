@@ -239,12 +239,15 @@ TEST_F(PlayerListSyncTest, AJerseyOfAnotherMemberRedirectsAndUndoOpensTheReview)
     EXPECT_EQ(notice->message(), QStringLiteral("Auto-assigned to Ben #9"));
     EXPECT_EQ(notice->actionLabel(), QStringLiteral("UNDO"));
     EXPECT_TRUE(notice->isPersistent());
+    // A short file syncs at once: the message that ends the sync waits until the notice has been
+    // shown its 6 s, so that UNDO can be read and pressed.
+    EXPECT_EQ(notice->minimumShown(), std::chrono::milliseconds(6000));
     EXPECT_EQ(sync->state().syncingPlayers, std::set<QString>{playerSyncTestText(playerB)});
 
     ASSERT_TRUE(test::waitUntil([&] { return idle(); }, 20000));
     EXPECT_TRUE(rowsOf(playerA).empty());
     ASSERT_EQ(rowsOf(playerB).size(), 1u);
-    EXPECT_EQ(message(), QStringLiteral("POD 7 synced for Ben"));
+    ASSERT_TRUE(test::waitUntil([&] { return message() == QStringLiteral("POD 7 synced for Ben"); }, 20000)) << message().toStdString();
     EXPECT_EQ(opened, std::vector<QString>{playerSyncTestText(playerB)});
     EXPECT_EQ(count("player_pod_assignments", {{"player_id", {{"_eq", playerB}}}, {"unassigned_at", {{"_is_null", true}}}}), 1);
 

@@ -205,7 +205,7 @@ SessionTemplateModel SaveTemplateSheet::templateFor(const QString& userId) const
     t.name = nameController_->text().trimmed();
     t.description = templateSheetText(descriptionController_->text());
     t.sport = templateSheetText(s.sport).value_or(QStringLiteral("General"));
-    t.activity = templateSheetText(s.activity).value_or(QStringLiteral("training"));
+    t.activity = templateSheetText(s.activity).value_or(QStringLiteral("training")).toLower();
     t.createdByUserId = userId;
     t.isPublic = isPublic_;
     t.isSystemTemplate = false;

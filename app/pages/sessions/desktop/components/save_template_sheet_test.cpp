@@ -270,6 +270,24 @@ TEST_F(SaveTemplateSheetTest, SavesTheTemplateWithItsDrillsAndPeriodsAndOffersTh
     EXPECT_TRUE(test::waitUntil([&] { return bar() == nullptr || !bar()->isVisible(); }));
 }
 
+TEST_F(SaveTemplateSheetTest, ATemplateOfASessionWithoutSportIsGeneralAndListedUnderItsTab) {
+    SaveTemplateSheet* sheet = open(SessionModel().copyWith({.activity = QStringLiteral("Training"), .name = QStringLiteral("Imported")}));
+    ASSERT_NE(sheet, nullptr);
+    templateSheetClick(sheet->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return snack() == "Template saved: Imported Template"; }));
+    const Json rows = templates();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["sport"], "General");
+    EXPECT_EQ(rows[0]["activity"], "training");
+    // The library's list holds it, with every sport and with its own.
+    TemplateService service;
+    for (const std::optional<QString>& sport : {std::optional<QString>(), std::optional<QString>(QStringLiteral("general"))}) {
+        const auto listed = run(service.getTemplates(QStringLiteral("training"), sport, templateSheetQ(coachA)));
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].name, "Imported Template");
+    }
+}
+
 TEST_F(SaveTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSending) {
     SessionModel bare;
     SaveTemplateSheet* sheet = open(bare);

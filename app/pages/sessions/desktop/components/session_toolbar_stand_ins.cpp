@@ -8,14 +8,13 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
+#include "app/services/export_file_naming.h"
 #include "app/services/session_data_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
-#include <QDir>
-#include <QFile>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -55,11 +54,11 @@ QCoro::Task<QString> exportStandInWrite(ExportFormat format, SessionModel sessio
     SessionDataService data;
     auto load = data.getSessionDataBySession(sessionId);
     const std::vector<SessionDataModel> rows = SessionRecalculationFlows::keptRows(co_await std::move(load));
-    const QString path = QDir::temp().filePath(QStringLiteral("session_") + sessionId + QStringLiteral(".csv"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("Could not write the export file.");
-    file.write(ExportSettingsSheetStandIn::csvOf(session, rows).toUtf8());
-    co_return path;
+    if (rows.empty()) throw std::runtime_error(("No session data found for session " + sessionId).toStdString());
+    const QString title = session.name && !session.name->trimmed().isEmpty() ? *session.name : QStringLiteral("Session");
+    const QString fileName = buildExportFileName(title, QStringLiteral("csv"), sessionExportDateLabel(session, rows));
+    // The dialog reports success only once this returns: the whole file is in the documents folder.
+    co_return writeExportFile(fileName, ExportSettingsSheetStandIn::csvOf(session, rows).toUtf8());
 }
 
 QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session, QString sessionId,

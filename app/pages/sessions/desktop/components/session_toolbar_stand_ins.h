@@ -18,8 +18,9 @@ struct SessionDataModel;
 class KvLabel;
 class SessionModel;
 
-// Export of a session: the format dialog; CSV writes the session's full-session rows to a
-// temporary file, the other formats are not available yet. The written file's path, or none.
+// Export of a session: the format dialog; CSV writes the session's full-session rows into the
+// documents folder as "<name>_<date>.csv", the other formats are not available yet. The written
+// file's path, or none.
 struct ExportSettingsSheetStandIn {
     static QCoro::Task<std::optional<QString>> show(const QWidget* context, const SessionModel& session, QString sessionId);
     // The CSV text of the rows of a session (a header line, then one line per player).

@@ -8,10 +8,10 @@
 #include "app/design_system/kv_text.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 
 #include <QDate>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -260,9 +260,7 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     if (template_.totalDrillDuration() > 0)
         details_.push_back({QStringLiteral("Total Drill Time"), QString::number(template_.totalDrillDuration()) + QStringLiteral(" min")});
     if (template_.createdAt) {
-        const DateTime local = template_.createdAt->toLocal();
-        details_.push_back({QStringLiteral("Created"),
-                            QLocale(QLocale::English).toString(QDate(local.year(), local.month(), local.day()), QStringLiteral("MMM d, yyyy"))});
+        details_.push_back({QStringLiteral("Created"), formatDate(*template_.createdAt, DatePattern::monthDayYear)});
     }
     auto* grid = new PreviewTintBox(false, macOS, body);
     auto* gv = new QVBoxLayout(grid);

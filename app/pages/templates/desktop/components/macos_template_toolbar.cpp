@@ -1,5 +1,6 @@
 #include "app/pages/templates/desktop/components/macos_template_toolbar.h"
 
+#include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
@@ -161,13 +162,9 @@ QString MacOSTemplateToolbar::subtitle() const { return subtitle_ ? subtitle_->t
 
 void MacOSTemplateToolbar::themeChanged() {
     const KvTokens& t = tokens();
-    const QColor ink = t.readable(t.ink, t.raised, 7);
-    const QColor hint = t.readable(t.inkMuted, t.raised, 4.8);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 13px; color: %1; }").arg(ink.name()));
-    QPalette pal = search_->palette();
-    pal.setColor(QPalette::Text, ink);
-    pal.setColor(QPalette::PlaceholderText, hint);
-    search_->setPalette(pal);
+    // No colour in the style sheet: it would paint the hint in the text's colour.
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 13px; }"));
+    KvFieldStyle::styleEditor(search_, t, t.readable(t.ink, t.raised, 7), t.raised);
 }
 
 void MacOSTemplateToolbar::syncClear() { clear_->setVisible(!search_->text().isEmpty()); }
