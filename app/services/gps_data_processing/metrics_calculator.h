@@ -185,8 +185,12 @@ public:
                                                         std::optional<double> personalMaxSpeed = std::nullopt,
                                                         std::optional<double> bodyMassKg = std::nullopt);
 
+    // The nine core figures in one sweep over columns: those a caller keeps, or (from the points)
+    // small ones made a block at a time, which is how the application computes a session's figures.
     static CoreSessionFigures calculateCoreFigures(const SessionColumns& columns,
                                                    const Thresholds& thresholds = std::nullopt,
+                                                   std::optional<double> bodyMassKg = std::nullopt);
+    static CoreSessionFigures calculateCoreFigures(GPSPoints points, const Thresholds& thresholds = std::nullopt,
                                                    std::optional<double> bodyMassKg = std::nullopt);
 
     // The same figures from events the caller already holds.
