@@ -98,8 +98,10 @@ struct SessionSampleMetrics {
 
     int accelerations3ms = 0;
     int decelerations3ms = 0;
-    // Tri-axial player load when any sample has accelX, else the load from acceleration.
+    // Tri-axial player load when any sample has accelX (then playerLoadTriaxial), else the load
+    // from acceleration.
     std::optional<double> playerLoad;
+    bool playerLoadTriaxial = false;
     std::optional<JumpDetectionResult> jumps;
     std::optional<ChangeOfDirectionResult> changeOfDirection;
 

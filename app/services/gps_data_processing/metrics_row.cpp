@@ -432,6 +432,7 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     m.sessionIntensity = MC::classifySessionIntensityOrNull(m.hmldPerMin, double(m.duration.inSeconds()) / 60.0,
                                                         m.distances.totalDistance);
 
+    m.playerLoadTriaxial = presence.anyAccelX;
     m.playerLoad = presence.anyAccelX ? coreFigures.playerLoad
                                       : std::optional<double>(playerLoadFromAccel.result(points));
     if (jumps.enabled) m.jumps = std::move(jumps.result);
