@@ -128,13 +128,42 @@ void doneAll(GPSPoints points, Steps&... steps) {
 
 // The columns of one block: element k is the block's k-th sample.
 struct CoreColumns {
-    const int64_t* ts;
-    const double *v, *dist, *acc, *dec, *power, *ax, *ay, *az;
-    const uint8_t* flags;
+    const int64_t* ts_;
+    const double *v_, *dist_, *acc_, *dec_, *power_, *ax_, *ay_, *az_;
+    const uint8_t* flags_;
     uint8_t powerBit; // the stored power is present
     uint8_t xyzBit;   // the three axes are present
     size_t count;
     bool clean;
+    int64_t ts(size_t k) const { return ts_[k]; }
+    double v(size_t k) const { return v_[k]; }
+    double dist(size_t k) const { return dist_[k]; }
+    double acc(size_t k) const { return acc_[k]; }
+    double dec(size_t k) const { return dec_[k]; }
+    double power(size_t k) const { return power_[k]; }
+    double ax(size_t k) const { return ax_[k]; }
+    double ay(size_t k) const { return ay_[k]; }
+    double az(size_t k) const { return az_[k]; }
+    bool hasPower(size_t k) const { return flags_[k] & powerBit; }
+    bool hasXYZ(size_t k) const { return flags_[k] & xyzBit; }
+};
+
+// A block of the points themselves, read in place.
+struct CorePoints {
+    const GPSDataPoint* p;
+    size_t count;
+    bool clean;
+    int64_t ts(size_t k) const { return p[k].timestampUs(); }
+    double v(size_t k) const { return p[k].velocity(); }
+    double dist(size_t k) const { return p[k].distance(); }
+    double acc(size_t k) const { return p[k].acceleration(); }
+    double dec(size_t k) const { return p[k].deceleration(); }
+    double power(size_t k) const { return p[k].metabolicPowerOr0(); }
+    double ax(size_t k) const { return p[k].accelXOr0(); }
+    double ay(size_t k) const { return p[k].accelYOr0(); }
+    double az(size_t k) const { return p[k].accelZOr0(); }
+    bool hasPower(size_t k) const { return p[k].hasMetabolicPower(); }
+    bool hasXYZ(size_t k) const { return p[k].hasAccelXYZ(); }
 };
 
 struct CoreSweep {
@@ -170,13 +199,16 @@ struct CoreSweep {
         : sprintMs(t.sprintThresholdMs), hsrMs(t.hsrThresholdMs), activityMs(t.activityThresholdMs),
           accelMs2(t.highAccelMs2), decelMs2(t.highDecelMs2) {}
 
-    void run(const CoreColumns& c) { c.clean ? run<true>(c) : run<false>(c); }
+    template <typename Block>
+    void run(const Block& c) {
+        c.clean ? run<true>(c) : run<false>(c);
+    }
 
-    template <bool Clean>
-    void run(const CoreColumns& c) {
+    template <bool Clean, typename Block>
+    void run(const Block& c) {
         for (size_t k = 0; k < c.count; ++k) {
-            const double vi = c.v[k], di = c.dist[k], ai = c.acc[k], de = c.dec[k];
-            const int64_t us = c.ts[k];
+            const double vi = c.v(k), di = c.dist(k), ai = c.acc(k), de = c.dec(k);
+            const int64_t us = c.ts(k);
             const bool plausible = (Clean || (fin(vi) && fin(di))) && vi <= kSpeedCeilingMs;
             z.totalDistance += plausible ? di : 0.0;
             z.activityDistance += plausible && vi > activityMs ? di : 0.0;
@@ -196,14 +228,14 @@ struct CoreSweep {
                 else decelRuns.close();
             }
 
-            const bool stored = Clean || (c.flags[k] & c.powerBit);
-            const double power = stored ? c.power[k] : 0.0;
+            const bool stored = Clean || c.hasPower(k);
+            const double power = stored ? c.power(k) : 0.0;
             const bool moving = (Clean || fin(vi)) && vi > kPowerScoreMinSpeedMs && (Clean || fin(power));
             powerSum += moving ? power : 0.0;
             powerCount += moving;
 
-            const double x = c.ax[k], y = c.ay[k], zz = c.az[k];
-            const bool xyz = Clean || ((c.flags[k] & c.xyzBit) && fin(x) && fin(y) && fin(zz));
+            const double x = c.ax(k), y = c.ay(k), zz = c.az(k);
+            const bool xyz = Clean || (c.hasXYZ(k) && fin(x) && fin(y) && fin(zz));
             if (started) {
                 if (stored && (Clean || fin(power))) {
                     const int64_t ms = (us - prevUs) / 1000;
@@ -249,44 +281,26 @@ CoreSessionFigures coreFigures(const SessionColumns& c, const MetricThresholds& 
     return sweep.result(c.size(), bodyMassKg);
 }
 
-// The same from the points: each block of samples is copied into columns on the stack (a few
-// kilobytes that stay in the cache) and swept while it is there.
+// The same from the points, a block at a time: one look over the block (in the cache from then
+// on) tells whether it is clean, then the sweep reads the samples in place.
 CoreSessionFigures coreFigures(GPSPoints points, const MetricThresholds& t, std::optional<double> bodyMassKg) {
     constexpr size_t kBlock = 256;
-    constexpr uint8_t kPower = SessionColumns::kHasMetabolicPower, kXYZ = SessionColumns::kHasAccelXYZ;
-    struct {
-        int64_t ts[kBlock];
-        double v[kBlock], dist[kBlock], acc[kBlock], dec[kBlock], power[kBlock], ax[kBlock], ay[kBlock], az[kBlock];
-        uint8_t flags[kBlock];
-    } b;
     CoreSweep sweep(t);
     const size_t n = points.size();
     for (size_t first = 0; first < n; first += kBlock) {
         const size_t count = std::min(kBlock, n - first);
         const GPSDataPoint* p = points.data() + first;
-        // One test for the block: x * 0 is ±0 for a finite x and NaN otherwise, so the sum of the
-        // products stays 0 exactly when every value is finite.
+        // x * 0 is ±0 for a finite x and NaN otherwise, so the sum of the products stays 0
+        // exactly when every value is finite.
         double probe = 0;
-        uint8_t present = kPower | kXYZ;
+        bool present = true;
         for (size_t k = 0; k < count; ++k) {
             const GPSDataPoint& q = p[k];
-            b.ts[k] = q.timestampUs();
-            b.v[k] = q.velocity();
-            b.dist[k] = q.distance();
-            b.acc[k] = q.acceleration();
-            b.dec[k] = q.deceleration();
-            b.power[k] = q.metabolicPowerOr0();
-            b.ax[k] = q.accelXOr0();
-            b.ay[k] = q.accelYOr0();
-            b.az[k] = q.accelZOr0();
-            const uint8_t f = uint8_t((q.hasMetabolicPower() ? kPower : 0) | (q.hasAccelXYZ() ? kXYZ : 0));
-            b.flags[k] = f;
-            present &= f;
-            probe += (b.v[k] + b.acc[k]) * 0 + (b.dec[k] + b.dist[k]) * 0 + (b.power[k] + b.ax[k]) * 0 +
-                     (b.ay[k] + b.az[k]) * 0;
+            present &= q.hasMetabolicPower() & q.hasAccelXYZ();
+            probe += (q.velocity() + q.acceleration()) * 0 + (q.deceleration() + q.distance()) * 0 +
+                     (q.metabolicPowerOr0() + q.accelXOr0()) * 0 + (q.accelYOr0() + q.accelZOr0()) * 0;
         }
-        sweep.run(CoreColumns{b.ts, b.v, b.dist, b.acc, b.dec, b.power, b.ax, b.ay, b.az, b.flags, kPower, kXYZ, count,
-                              present == (kPower | kXYZ) && probe == 0});
+        sweep.run(CorePoints{p, count, present && probe == 0});
     }
     return sweep.result(n, bodyMassKg);
 }
