@@ -5,8 +5,11 @@
 #include "platform/base/clock.h"
 #include "platform/base/number_format.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -507,7 +510,14 @@ bool KVRawDataParser::_isHeaderLine(std::string_view line) {
 }
 
 KVRawDataParser::TextResult KVRawDataParser::parseText(std::string_view text, DateTime startTime) {
+    return parseTextInto(text, startTime, {});
+}
+
+KVRawDataParser::TextResult KVRawDataParser::parseTextInto(std::string_view text, DateTime startTime,
+                                                           std::vector<GPSDataPoint> buffer) {
     TextResult out;
+    out.points = std::move(buffer);
+    out.points.clear();
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3); // byte-order mark
     // About 80 bytes a line: reserve once instead of growing.
     out.points.reserve(text.size() / 70 + 16);
@@ -600,13 +610,23 @@ std::vector<GPSDataPoint> KVRawDataParser::_postProcessVelocity(std::vector<GPSD
     return points;
 }
 
-QCoro::Task<std::vector<GPSDataPoint>> KVRawDataParser::parseFile(QString path, std::optional<DateTime> startTime) {
+namespace {
+
+// The samples of one file's read (about 9 MB for a two-hour recording). A worker that reads
+// several files reuses their memory instead of touching fresh pages for every file.
+struct RawFileScratch {
+    std::vector<GPSDataPoint> points;
+};
+
+// parseFile's work on the calling thread; the samples go into `points` (its memory reused).
+// The file is read once, mapped where the file system allows it (the system then reads it in
+// large pieces), else in one read.
+void rawParseFileInto(const QString& path, std::optional<DateTime> startTime, std::vector<GPSDataPoint>& points) {
     rawLog(QStringLiteral("Parsing Korvane raw file: ") + path);
     try {
         QFile file(path);
         if (!file.exists()) throw FormatException("File not found: " + path.toStdString());
         if (!file.open(QIODevice::ReadOnly)) throw FormatException(file.errorString().toStdString() + ": " + path.toStdString());
-        // One read; a mapping where the file system allows it.
         const qint64 size = file.size();
         const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
         QByteArray bytes;
@@ -617,13 +637,40 @@ QCoro::Task<std::vector<GPSDataPoint>> KVRawDataParser::parseFile(QString path, 
             bytes = file.readAll();
             text = std::string_view(bytes.constData(), size_t(bytes.size()));
         }
-        TextResult r = parseText(text, startTime ? *startTime : Clock::instance().now().toLocal());
+        KVRawDataParser::TextResult r = KVRawDataParser::parseTextInto(
+            text, startTime ? *startTime : Clock::instance().now().toLocal(), std::move(points));
         rawLog(QStringLiteral("Parsed %1 valid data points (%2 invalid)").arg(r.points.size()).arg(r.invalidLines));
-        co_return repairedPoints(std::move(r));
+        points = KVRawDataParser::repairedPoints(std::move(r));
     } catch (const std::exception& e) {
         rawLog(QStringLiteral("Error parsing KV raw file: ") + QString::fromUtf8(e.what()));
         throw;
     }
+}
+
+// processFile's work on the calling thread.
+SessionDataModel rawProcessFile(const QString& path, const QString& sessionId, const QString& playerId,
+                                RawFileScratch& scratch) {
+    rawParseFileInto(path, std::nullopt, scratch.points);
+    const std::vector<GPSDataPoint>& points = scratch.points;
+    if (points.empty()) throw FormatException("No valid data points found in file");
+    SessionDataModel row = KVRawDataParser::sessionRowFromPoints(points, sessionId, playerId);
+    if (!row.player_load) {
+        int64_t withAccel = 0;
+        for (const auto& p : points) withAccel += p.accelX() ? 1 : 0;
+        qCDebug(kvSync).noquote() << QStringLiteral("[kv-raw-data-parser] Player load is null for session ") + sessionId +
+                                  QStringLiteral(", player ") + playerId + QStringLiteral(": %1/%2 points have triaxial accel data")
+                                                                              .arg(withAccel)
+                                                                              .arg(points.size());
+    }
+    return row;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<GPSDataPoint>> KVRawDataParser::parseFile(QString path, std::optional<DateTime> startTime) {
+    std::vector<GPSDataPoint> points;
+    rawParseFileInto(path, startTime, points);
+    co_return points;
 }
 
 Json KVRawDataParser::getSummaryStats(std::span<const GPSDataPoint> points) {
@@ -691,8 +738,7 @@ SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPo
     row.energy_kcal = m.energyKcal;
     // The tri-axial load; the metrics fall back to the load from acceleration when no sample has
     // accelX, where the row has none.
-    const bool anyAccelX = std::any_of(points.begin(), points.end(), [](const GPSDataPoint& p) { return p.hasAccelX(); });
-    row.player_load = anyAccelX ? m.playerLoad : std::nullopt;
+    row.player_load = m.playerLoadTriaxial ? m.playerLoad : std::nullopt;
 
     const std::optional<double> power = m.metabolicPowerAvg;
     Json detailed = Json::object();
@@ -710,18 +756,54 @@ SessionDataModel KVRawDataParser::sessionRowFromPoints(std::span<const GPSDataPo
 }
 
 QCoro::Task<SessionDataModel> KVRawDataParser::processFile(QString path, QString sessionId, QString playerId) {
-    const std::vector<GPSDataPoint> points = co_await parseFile(path);
-    if (points.empty()) throw FormatException("No valid data points found in file");
-    SessionDataModel row = sessionRowFromPoints(points, sessionId, playerId);
-    if (!row.player_load) {
-        int64_t withAccel = 0;
-        for (const auto& p : points) withAccel += p.accelX() ? 1 : 0;
-        qCDebug(kvSync).noquote() << QStringLiteral("[kv-raw-data-parser] Player load is null for session ") + sessionId +
-                                  QStringLiteral(", player ") + playerId + QStringLiteral(": %1/%2 points have triaxial accel data")
-                                                                              .arg(withAccel)
-                                                                              .arg(points.size());
+    RawFileScratch scratch;
+    co_return rawProcessFile(path, sessionId, playerId, scratch);
+}
+
+QCoro::Task<std::vector<SessionDataModel>> KVRawDataParser::processFiles(QStringList paths, QString sessionId,
+                                                                         QStringList playerIds) {
+    // A file's result: the row, or what it threw (QtConcurrent passes on only QExceptions).
+    struct Outcome {
+        std::optional<SessionDataModel> row;
+        std::exception_ptr failure;
+    };
+    // One worker per share of the files, each reading its files one after another with one
+    // scratch memory, freed when it is done.
+    const qsizetype workers =
+        std::clamp<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), 1, std::max<qsizetype>(paths.size(), 1));
+    std::vector<QFuture<std::vector<Outcome>>> runs;
+    for (qsizetype w = 0; w < workers; ++w) {
+        QStringList mine, players;
+        for (qsizetype i = w; i < paths.size(); i += workers) {
+            mine << paths[i];
+            players << (i < playerIds.size() ? playerIds[i] : QString());
+        }
+        runs.push_back(QtConcurrent::run([mine, players, sessionId] {
+            RawFileScratch scratch;
+            std::vector<Outcome> out(size_t(mine.size()));
+            for (qsizetype i = 0; i < mine.size(); ++i) {
+                try {
+                    out[size_t(i)].row = rawProcessFile(mine[i], sessionId, players[i], scratch);
+                } catch (...) {
+                    out[size_t(i)].failure = std::current_exception();
+                }
+            }
+            return out;
+        }));
     }
-    co_return row;
+    std::vector<std::vector<Outcome>> done;
+    for (auto& run : runs) done.push_back(co_await run);
+    // File i is the (i / workers)-th of worker i % workers.
+    std::vector<SessionDataModel> rows;
+    rows.reserve(size_t(paths.size()));
+    std::exception_ptr failure;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        Outcome& o = done[size_t(i % workers)][size_t(i / workers)];
+        if (o.failure && !failure) failure = o.failure;
+        if (o.row) rows.push_back(std::move(*o.row));
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return rows;
 }
 
 } // namespace kv

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,6 +66,11 @@ public:
     // found: …") when there is no readable file.
     static QCoro::Task<std::vector<GPSDataPoint>> parseFile(QString path, std::optional<DateTime> startTime = std::nullopt);
     static QCoro::Task<SessionDataModel> processFile(QString path, QString sessionId, QString playerId);
+    // processFile for several files at once, each on a worker thread; the rows in the order of
+    // the paths, the i-th for the i-th player id (none past the list's end). When a file fails,
+    // the first failure in path order is thrown once every file has been read.
+    static QCoro::Task<std::vector<SessionDataModel>> processFiles(QStringList paths, QString sessionId,
+                                                                   QStringList playerIds);
 
     // The same over text already in memory (one pass, no per-line allocation).
     struct TextResult {
@@ -75,6 +81,8 @@ public:
         bool speedsNeedRepair = false; // false: _postProcessVelocity would leave the points as they are
     };
     static TextResult parseText(std::string_view text, DateTime startTime);
+    // The same into the memory of `buffer` (its samples are dropped first).
+    static TextResult parseTextInto(std::string_view text, DateTime startTime, std::vector<GPSDataPoint> buffer);
     // The points of a text read, speeds repaired (parseFile's result from the text).
     static std::vector<GPSDataPoint> repairedPoints(TextResult result);
     // The row of processFile from samples.

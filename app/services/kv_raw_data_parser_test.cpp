@@ -399,6 +399,55 @@ TEST(KVRawDataParserTest, FilesSummariesAndTheSessionRow) {
     }
 }
 
+// Files read together on workers give each file's own row, in the order of the paths; the
+// first failure in that order is what comes out, once all are read.
+TEST(KVRawDataParserTest, SeveralFilesAtOnce) {
+    QTemporaryDir dir;
+    QStringList paths, players;
+    for (int k = 0; k < 11; ++k) { // more files than workers: a worker reads several
+        paths << dir.filePath(QStringLiteral("pod%1.csv").arg(k));
+        QFile f(paths.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 100 + 50 * k; ++i)
+            f.write(QStringLiteral("$10:%1:%2.%3,0.1,0.2,1.0,51.5,-0.1,%4*\n")
+                        .arg(i / 600, 2, 10, QLatin1Char('0'))
+                        .arg(i / 10 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 10)
+                        .arg(1.0 + 0.3 * k + (i % 7) * 0.1)
+                        .toUtf8());
+        if (k < 10) players << QStringLiteral("p%1").arg(k);
+    }
+    auto withoutTime = [](const SessionDataModel& r) {
+        Json m = r.toMap();
+        m.erase("processed_at");
+        return m;
+    };
+    const auto rows = test::runTask(KVRawDataParser::processFiles(paths, QStringLiteral("s"), players));
+    ASSERT_EQ(rows.size(), size_t(paths.size()));
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QString player = k < players.size() ? players[k] : QString();
+        EXPECT_EQ(withoutTime(rows[size_t(k)]),
+                  withoutTime(test::runTask(KVRawDataParser::processFile(paths[k], QStringLiteral("s"), player))));
+    }
+    EXPECT_TRUE(test::runTask(KVRawDataParser::processFiles({}, QStringLiteral("s"), {})).empty());
+
+    const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+    QFile e(empty);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.write("timestamp,ax\n");
+    e.close();
+    QStringList spoiled = paths;
+    spoiled.insert(3, dir.filePath(QStringLiteral("none.csv")));
+    spoiled.insert(6, empty);
+    try {
+        test::runTask(KVRawDataParser::processFiles(spoiled, QStringLiteral("s"), players));
+        ADD_FAILURE() << "no error";
+    } catch (const FormatException& ex) {
+        EXPECT_EQ(QString::fromUtf8(ex.what()), QStringLiteral("File not found: ") + spoiled[3]);
+    }
+}
+
 } // namespace
 } // namespace kv
 

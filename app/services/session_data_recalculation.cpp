@@ -69,10 +69,6 @@ QString recalcText(const Json& row, const char* key) {
 
 Json recalcOrNull(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
 
-int recalcImpacts(std::span<const GPSDataPoint> points, const MetricThresholds& t) {
-    const auto g = RecalcMC::countImpactsGForce(points, t);
-    return g ? *g : RecalcMC::countImpacts(points, t);
-}
 
 } // namespace
 
@@ -191,14 +187,16 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
         const double percentage = topSpeed > 0 ? (personalMax && *personalMax > 0 ? topSpeed / *personalMax * 100.0 : 100.0) : 0.0;
         const MetricThresholds base = co_await resolveSessionThresholds(sessionId);
         const MetricThresholds t = base.resolvedForPlayer(personalMax);
-        const int powerPlays = RecalcMC::countPowerPlays(*points, t);
-        const int impacts = recalcImpacts(*points, t);
-        const int hie = RecalcMC::detectHIE(*points, t);
-        const double hmld = RecalcMC::calculateHMLD(*points, t);
-        const int sprints = RecalcMC::countSprintEfforts(*points, t);
-        const int hsr = RecalcMC::countHSREfforts(*points, t);
-        const int accels = RecalcMC::countHighAccelerations(*points, t);
-        const int decels = RecalcMC::countHighDecelerations(*points, t);
+        // One sweep gives every count (each equal to its single function's).
+        const SessionSampleMetrics m = RecalcMC::calculateSessionMetrics(*points, t);
+        const int powerPlays = m.powerPlayCount;
+        const int impacts = m.impactCount;
+        const int hie = m.hieCount;
+        const double hmld = m.hmldDistanceM;
+        const int sprints = m.sprintEfforts;
+        const int hsr = m.hsrEfforts;
+        const int accels = m.accelerations3ms;
+        const int decels = m.decelerations3ms;
         qCDebug(kvSync).noquote() << QStringLiteral("Recalculated from GPS data: power_plays=%1, impacts=%2, hie=%3, hmld=%4m, "
                                              "sprints=%5, hsr=%6, accels=%7, decels=%8")
                                   .arg(powerPlays)
@@ -306,8 +304,9 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                                           .arg(maxDecel, 0, 'f', 2)
                                           .arg(withAccel)
                                           .arg(withDecel);
-                const int powerPlays = RecalcMC::countPowerPlays(pts, t);
-                const int impacts = recalcImpacts(pts, t);
+                const SessionSampleMetrics m = RecalcMC::calculateSessionMetrics(pts, t);
+                const int powerPlays = m.powerPlayCount;
+                const int impacts = m.impactCount;
                 qCDebug(kvSync).noquote() << QStringLiteral("Calculated: powerPlayCount=%1, impactCount=%2").arg(powerPlays).arg(impacts);
                 co_await updatePowerPlaysAndImpacts(id, powerPlays, impacts);
                 ++out.updated;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -95,9 +96,9 @@ void BM_RawCsvSquadRowsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCsvSquadRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The squad as the import reads it: 30 files on disk, processFile (mapping, parse, speed repair,
-// row) for each.
-void BM_RawCsvSquadFiles(benchmark::State& state) {
+// The squad as the import reads it: 30 files on disk, each read, parsed, its speeds repaired and
+// reduced to its row; processFiles (all at once on workers) or processFile (one after another).
+void rawCsvSquadFiles(benchmark::State& state, bool together) {
     QTemporaryDir dir;
     QStringList paths;
     size_t bytes = 0;
@@ -112,6 +113,11 @@ void BM_RawCsvSquadFiles(benchmark::State& state) {
         bytes += text.size();
     }
     for (auto _ : state) {
+        if (together) {
+            auto rows = kv::test::runTask(kv::KVRawDataParser::processFiles(paths, QStringLiteral("s"), {}));
+            benchmark::DoNotOptimize(rows.data());
+            continue;
+        }
         for (const QString& path : paths) {
             auto row = kv::test::runTask(kv::KVRawDataParser::processFile(path, QStringLiteral("s"), QStringLiteral("p")));
             benchmark::DoNotOptimize(row.total_distance_m);
@@ -120,11 +126,34 @@ void BM_RawCsvSquadFiles(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["peak_MiB"] = rawCsvBenchPeakMiB();
 }
-BENCHMARK(BM_RawCsvSquadFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_RawCsvSquadFiles(benchmark::State& state) { rawCsvSquadFiles(state, true); }
+BENCHMARK(BM_RawCsvSquadFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_RawCsvSquadFilesOneByOne(benchmark::State& state) { rawCsvSquadFiles(state, false); }
+BENCHMARK(BM_RawCsvSquadFilesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Writes the squad of BM_RawCsvSquadFiles as <dir>/player<N>.csv for the script peer
+// (bench/peer/raw_csv.py).
+bool writePeerCsv(const std::string& dir) {
+    for (int p = 0; p < 30; ++p) {
+        const std::string text = rawCsvBenchFile(72000, p * 97);
+        const std::string path = dir + "/player" + std::to_string(p) + ".csv";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f) std::fclose(f);
+        if (!ok) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kFlag = "--peer-csv=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) return writePeerCsv(argv[i] + std::strlen(kFlag)) ? 0 : 1;
     QCoreApplication app(argc, argv); // processFile's task runs on an event loop
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

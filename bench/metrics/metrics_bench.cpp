@@ -209,8 +209,17 @@ void BM_Peer_NineFigures_singleFunctions(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_NineFigures_singleFunctions)->Unit(benchmark::kMillisecond);
 
-// The nine figures in one sweep over the session's columns, built beforehand and kept (as a
-// loaded recording keeps them beside its points).
+// The nine figures as the application computes them: from the points, through the columnar
+// sweep (its columns made a block at a time inside the call).
+void BM_Peer_NineFigures(benchmark::State& state) {
+    const auto& sessions = bench::peerSessions();
+    for (auto _ : state)
+        for (const auto& s : sessions) keep(MC::calculateCoreFigures(GPSPoints(s), thresholds(), 78.0));
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_NineFigures)->Unit(benchmark::kMillisecond);
+
+// The nine figures in one sweep over whole-session columns built beforehand and kept.
 void BM_Peer_NineFigures_columns(benchmark::State& state) {
     std::vector<SessionColumns> columns;
     for (const auto& s : bench::peerSessions()) columns.push_back(SessionColumns::from(s));

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Nine session figures per GPS session, vectorised with numpy: the peer of the metrics benchmark.
 
-Reads the sessions `metrics_bench --peer-sessions=DIR` writes, times the nine figures per
-session (best of several rounds over all sessions), checks them against the calculator's
-figures in DIR/figures.json and, given the benchmark's JSON output, prints both times and
-the ratio.
+Reads the sessions `metrics_bench --peer-sessions=DIR` writes into memory as bytes, times the
+nine figures per session from those bytes (the columns made with frombuffer inside the timer;
+best of several rounds over all sessions), checks them against the calculator's figures in
+DIR/figures.json and, given the benchmark's JSON output, prints both times and the ratio.
 
-usage: nine_figures.py DIR [--calculator BENCH_JSON] [--rounds N]
+usage: nine_figures.py DIR [--calculator BENCH_JSON] [--rounds N] [--json]
 """
 import argparse
 import glob
@@ -28,9 +28,15 @@ J_PER_KCAL = 4184.0
 COLUMNS = ("speed", "accel", "decel", "dist", "power", "ax", "ay", "az")
 
 
-def load_session(stem):
-    t_us = np.fromfile(stem + ".i8", dtype="<i8")
-    cols = np.fromfile(stem + ".f8", dtype="<f8").reshape(len(COLUMNS), t_us.size)
+def read_session(stem):
+    """The session's two files as bytes, as a loaded recording sits in memory."""
+    with open(stem + ".i8", "rb") as times, open(stem + ".f8", "rb") as values:
+        return times.read(), values.read()
+
+
+def columns(files):
+    t_us = np.frombuffer(files[0], dtype="<i8")
+    cols = np.frombuffer(files[1], dtype="<f8").reshape(len(COLUMNS), t_us.size)
     return {"t_us": t_us, **dict(zip(COLUMNS, cols))}
 
 
@@ -108,23 +114,28 @@ def main():
     ap.add_argument("dir")
     ap.add_argument("--calculator", help="metrics_bench --benchmark_out JSON")
     ap.add_argument("--rounds", type=int, default=10)
+    ap.add_argument("--json", action="store_true", help="print one JSON object")
     args = ap.parse_args()
 
     stems = sorted(f[:-3] for f in glob.glob(os.path.join(args.dir, "session_*.i8")))
-    sessions = [load_session(stem) for stem in stems]
+    sessions = [read_session(stem) for stem in stems]
     best = float("inf")
     for _ in range(args.rounds):
         start = time.perf_counter()
-        figures = [nine_figures(s) for s in sessions]
+        figures = [nine_figures(columns(s)) for s in sessions]
         best = min(best, time.perf_counter() - start)
     numpy_ms = best * 1000 / len(sessions)
 
     with open(os.path.join(args.dir, "figures.json")) as f:
         difference = largest_difference(figures, json.load(f))
+    if args.json:
+        print(json.dumps({"nine_figures_ms": numpy_ms, "sessions": len(sessions), "difference": difference}))
+        return
     print(f"numpy {np.__version__}: nine figures {numpy_ms:.3f} ms per session "
           f"({len(sessions)} sessions, best of {args.rounds}); largest relative difference {difference:.1e}")
     if args.calculator:
-        for label, name in (("nine figures", "BM_Peer_NineFigures_columns"),
+        for label, name in (("nine figures as the application calls them", "BM_Peer_NineFigures"),
+                            ("nine figures over columns built beforehand", "BM_Peer_NineFigures_columns"),
                             ("nine figures, single functions", "BM_Peer_NineFigures_singleFunctions"),
                             ("full row", "BM_Peer_FullRow"),
                             ("building the columns", "BM_Peer_BuildColumns")):

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <random>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -138,12 +140,26 @@ void BM_FilterPipeline(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterPipeline)->Arg(int64_t(kTwoHours))->Arg(524000)->Unit(benchmark::kMillisecond);
 
+// Writes the clean 2-hour log of BM_ParseClean2h/64 as <dir>/log_64.bin for the numpy peer
+// (bench/peer/binary_logs.py).
+bool writePeerLog(const std::string& dir) {
+    const QByteArray data = test::writeBinaryLog(samples(kTwoHours), 64);
+    std::FILE* f = std::fopen((dir + "/log_64.bin").c_str(), "wb");
+    const bool ok = f && std::fwrite(data.constData(), 1, size_t(data.size()), f) == size_t(data.size());
+    if (f) std::fclose(f);
+    if (!ok) std::fprintf(stderr, "cannot write %s/log_64.bin\n", dir.c_str());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Pod times are local wall-clock times: fix the zone so runs compare.
     setenv("TZ", "Europe/London", 1);
     tzset();
+    constexpr const char* kFlag = "--peer-logs=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) return writePeerLog(argv[i] + std::strlen(kFlag)) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -232,7 +232,7 @@ QCoro::Task<std::vector<GPSDataPoint>> DesktopSyncService::decodeFile(QString pr
             const QByteArray bytes = desktopSyncReadFile(filePath);
             KVRawDataParser::TextResult r =
                 KVRawDataParser::parseText(std::string_view(bytes.constData(), size_t(bytes.size())), csvStart);
-            return KVRawDataParser::_postProcessVelocity(std::move(r.points));
+            return KVRawDataParser::repairedPoints(std::move(r));
         };
         auto textTask = desktopSyncOnWorker<std::vector<GPSDataPoint>>(std::move(readText));
         std::vector<GPSDataPoint> points = co_await std::move(textTask);

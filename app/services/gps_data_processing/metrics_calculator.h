@@ -98,8 +98,10 @@ struct SessionSampleMetrics {
 
     int accelerations3ms = 0;
     int decelerations3ms = 0;
-    // Tri-axial player load when any sample has accelX, else the load from acceleration.
+    // Tri-axial player load when any sample has accelX (then playerLoadTriaxial), else the load
+    // from acceleration.
     std::optional<double> playerLoad;
+    bool playerLoadTriaxial = false;
     std::optional<JumpDetectionResult> jumps;
     std::optional<ChangeOfDirectionResult> changeOfDirection;
 
@@ -185,8 +187,12 @@ public:
                                                         std::optional<double> personalMaxSpeed = std::nullopt,
                                                         std::optional<double> bodyMassKg = std::nullopt);
 
+    // The nine core figures in one sweep over columns: those a caller keeps, or (from the points)
+    // small ones made a block at a time, which is how the application computes a session's figures.
     static CoreSessionFigures calculateCoreFigures(const SessionColumns& columns,
                                                    const Thresholds& thresholds = std::nullopt,
+                                                   std::optional<double> bodyMassKg = std::nullopt);
+    static CoreSessionFigures calculateCoreFigures(GPSPoints points, const Thresholds& thresholds = std::nullopt,
                                                    std::optional<double> bodyMassKg = std::nullopt);
 
     // The same figures from events the caller already holds.

@@ -9,6 +9,33 @@ namespace kv::geometry {
 
 namespace {
 
+// The first point that reaches each direction's greatest value, with the bounding box, when
+// every coordinate is finite (false otherwise). For finite points the direction products are
+// exactly ±x, ±y, ±(x + y) and ±(x − y), so the greatest of each is the opposite of a least:
+// four least and four greatest values, each kept with the first point that has it.
+bool geometryFiniteExtremes(const std::vector<Point2D>& pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
+                            double& minY, double& maxY) {
+    const Point2D& p0 = pts[0];
+    double lo[4] = {p0.x, p0.y, p0.x + p0.y, p0.x - p0.y}, hi[4] = {lo[0], lo[1], lo[2], lo[3]};
+    size_t loAt[4] = {}, hiAt[4] = {};
+    double probe = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Point2D& p = pts[i];
+        const double v[4] = {p.x, p.y, p.x + p.y, p.x - p.y};
+        for (int k = 0; k < 4; ++k) {
+            if (v[k] < lo[k]) lo[k] = v[k], loAt[k] = i;
+            if (v[k] > hi[k]) hi[k] = v[k], hiAt[k] = i;
+        }
+        probe += p.x * 0 + p.y * 0;
+    }
+    if (probe != 0) return false;
+    minX = lo[0], maxX = hi[0], minY = lo[1], maxY = hi[1];
+    // The directions of geometryDropInterior in order: −x, −(x + y), −y, x − y, x, x + y, y, −(x − y).
+    const size_t at[8] = {loAt[0], loAt[2], loAt[1], hiAt[3], hiAt[0], hiAt[2], hiAt[1], loAt[3]};
+    for (size_t k = 0; k < 8; ++k) ext[k] = pts[at[k]];
+    return true;
+}
+
 // Drops the points that lie clearly inside the octagon of the eight extreme points: they
 // cannot be corners of the hull, so the hull (and its area) stays the same and the sort
 // below sees a small remainder.
@@ -17,45 +44,69 @@ void geometryDropInterior(std::vector<Point2D>& pts) {
     // Extremes in counter-clockwise order of their outward directions.
     constexpr double dir[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
     std::array<Point2D, 8> ext;
-    std::array<double, 8> best;
-    ext.fill(pts[0]);
-    for (int k = 0; k < 8; ++k) best[size_t(k)] = dir[k][0] * pts[0].x + dir[k][1] * pts[0].y;
-    double minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
-    for (const auto& p : pts) {
-        for (int k = 0; k < 8; ++k)
-            if (const double v = dir[k][0] * p.x + dir[k][1] * p.y; v > best[size_t(k)]) {
-                best[size_t(k)] = v;
-                ext[size_t(k)] = p;
-            }
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    double minX, maxX, minY, maxY;
+    if (!geometryFiniteExtremes(pts, ext, minX, maxX, minY, maxY)) {
+        std::array<double, 8> best;
+        ext.fill(pts[0]);
+        for (int k = 0; k < 8; ++k) best[size_t(k)] = dir[k][0] * pts[0].x + dir[k][1] * pts[0].y;
+        minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+        for (const auto& p : pts) {
+            for (int k = 0; k < 8; ++k)
+                if (const double v = dir[k][0] * p.x + dir[k][1] * p.y; v > best[size_t(k)]) {
+                    best[size_t(k)] = v;
+                    ext[size_t(k)] = p;
+                }
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
     }
     // Edge k as A·x + B·y + C, positive strictly to its left; the margin lies far above the
     // rounding of the cross products over the cloud's extent.
     const double extent = (maxX - minX) + (maxY - minY);
     // Repeated extremes give edges of no length, which constrain nothing: they become an
     // edge every point passes (0·x + 0·y + 1 > 0), so all eight tests run without branches.
-    std::array<std::array<double, 4>, 8> edge;
+    double A[8], B[8], C[8], margin[8];
     size_t edges = 0;
     for (size_t k = 0; k < 8; ++k) {
         const Point2D& a = ext[k];
         const Point2D& b = ext[(k + 1) % 8];
-        const double A = -(b.y - a.y), B = b.x - a.x;
-        const double len = std::abs(A) + std::abs(B);
+        const double ea = -(b.y - a.y), eb = b.x - a.x;
+        const double len = std::abs(ea) + std::abs(eb);
         if (len > 0) {
-            edge[k] = {A, B, -(A * a.x + B * a.y), 1e-9 * (len + extent) * extent};
+            A[k] = ea, B[k] = eb, C[k] = -(ea * a.x + eb * a.y), margin[k] = 1e-9 * (len + extent) * extent;
             ++edges;
         } else {
-            edge[k] = {0, 0, 1, 0};
+            A[k] = 0, B[k] = 0, C[k] = 1, margin[k] = 0;
         }
     }
     if (edges < 3) return;
+    const auto inside = [&](double x, double y) {
+        bool in = true;
+        for (size_t k = 0; k < 8; ++k) in &= A[k] * x + B[k] * y + C[k] > margin[k];
+        return in;
+    };
+    // A box every point of which passes the eight tests: each test, as rounded here, never
+    // decreases towards the side its A and B point to, so over a box it is least at one corner,
+    // and a box whose corners all pass holds only points that pass. Most points of a recording
+    // fall in such a box and need no other test. The box is the bounding box shrunk about its
+    // middle as little as lets its corners pass; without one, every point is tested.
+    double bx0 = 1, bx1 = 0, by0 = 1, by1 = 0;
+    if (std::isfinite(extent)) {
+        const double cx = minX / 2 + maxX / 2, cy = minY / 2 + maxY / 2;
+        for (const double f : {0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3}) {
+            const double x0 = cx - f * (cx - minX), x1 = cx + f * (maxX - cx);
+            const double y0 = cy - f * (cy - minY), y1 = cy + f * (maxY - cy);
+            if (inside(x0, y0) && inside(x0, y1) && inside(x1, y0) && inside(x1, y1)) {
+                bx0 = x0, bx1 = x1, by0 = y0, by1 = y1;
+                break;
+            }
+        }
+    }
     size_t kept = 0;
     for (const Point2D& p : pts) {
-        bool inside = true;
-        for (const auto& e : edge) inside &= e[0] * p.x + e[1] * p.y + e[2] > e[3];
+        const bool drop = (p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1) || inside(p.x, p.y);
         pts[kept] = p;
-        kept += !inside;
+        kept += !drop;
     }
     pts.resize(kept);
 }

@@ -95,6 +95,8 @@ TEST(SessionColumnsTest, CoreFiguresEqualTheSingleFunctions) {
         EXPECT_EQ(columns.clean, flaw.imu && !flaw.nonFinite && !flaw.gaps);
         const auto figures = MetricsCalculator::calculateCoreFigures(columns, t, 80.0);
         EXPECT_EQ(figures, fromSingleFunctions(pts, t, 80.0));
+        // From the points, a block of columns at a time (3,000 points span several blocks).
+        EXPECT_EQ(MetricsCalculator::calculateCoreFigures(GPSPoints(pts), t, 80.0), figures);
         if (pts.size() > 100) {
             EXPECT_GT(figures.accelerations + figures.decelerations, 0);
         }

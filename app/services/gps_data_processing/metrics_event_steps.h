@@ -1,0 +1,199 @@
+#pragma once
+
+// Internal to the metrics calculator: acceleration events, player load, jumps and turns.
+// Shared by its single functions and the whole-row sweep; no other code includes it.
+
+#include "app/services/gps_data_processing/metrics_internal.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv::metrics {
+
+struct PlayerLoadStep : Step {
+    double sum = 0;
+    // Every sample but the first; `both`: it and the sample before have finite axes.
+    void at(bool both, double dx, double dy, double dz) {
+        if (both) sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    void step(GPSPoints p, size_t i) {
+        if (i == 0) return;
+        const GPSDataPoint& a = p[i - 1];
+        const GPSDataPoint& b = p[i];
+        at(hasFiniteAccelXYZ(a) && hasFiniteAccelXYZ(b), b.accelXOr0() - a.accelXOr0(), b.accelYOr0() - a.accelYOr0(),
+           b.accelZOr0() - a.accelZOr0());
+    }
+    std::optional<double> result(GPSPoints p) const {
+        if (p.size() < 2 || sum == 0) return std::nullopt;
+        return sum / 100;
+    }
+};
+
+struct PlayerLoadFromAccelerationStep : Step {
+    double sum = 0;
+    void at(double before, double a) {
+        if (fin(before) && fin(a)) sum += std::abs(a - before);
+    }
+    void step(GPSPoints p, size_t i) {
+        if (i > 0) at(p[i - 1].acceleration(), p[i].acceleration());
+    }
+    double result(GPSPoints p) const { return p.size() < 2 ? 0 : sum / 100; }
+};
+
+// How many samples carry the optional sensor values.
+struct PresenceStep : Step {
+    size_t accelXYZ = 0, accelZ = 0, gyroZ = 0;
+    bool anyAccelX = false;
+    void at(bool xyz, bool z, bool gz, bool x) {
+        accelXYZ += xyz;
+        accelZ += z;
+        gyroZ += gz;
+        anyAccelX |= x;
+    }
+    void step(GPSPoints p, size_t i) {
+        const GPSDataPoint& q = p[i];
+        at(hasFiniteAccelXYZ(q), hasFiniteAccelZ(q), hasFiniteGyroZ(q), q.hasAccelX());
+    }
+    static bool half(size_t with, size_t n) { return with * 2 >= n; }
+};
+
+// One kind of acceleration run at one threshold; runs of at least 0.3 s become events.
+struct RunStep : Step {
+    double threshold;
+    bool acceleration;
+    std::vector<AccelerationEvent>* events = nullptr; // null: only count
+    int countAbove = 0;                              // events whose peak is above the threshold
+    bool open = false;
+    size_t first = 0, last = 0;
+    double peak = 0, maxVelocity = 0;
+
+    RunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr)
+        : threshold(t), acceleration(accel), events(out) {}
+
+    [[gnu::noinline]] void finish(GPSPoints p) {
+        if (open && intervalMs(p[first], p[last]) >= kMinEventMs) {
+            if (peak > threshold) ++countAbove;
+            if (events)
+                events->push_back(
+                    AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
+        }
+        open = false;
+    }
+    [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
+        double value;
+        bool belongs;
+        if (acceleration) {
+            if (!fin(a) || !fin(d)) return;
+            belongs = a > threshold && d < threshold;
+            value = a;
+        } else {
+            if (!fin(d)) return;
+            belongs = d > threshold;
+            value = d;
+        }
+        if (!belongs) {
+            if (open) finish(p);
+            return;
+        }
+        if (!open) {
+            open = true;
+            first = i;
+            peak = 0;
+            maxVelocity = 0;
+        }
+        last = i;
+        peak = std::max(peak, value);
+        if (fin(v)) maxVelocity = std::max(maxVelocity, v);
+    }
+    void step(GPSPoints p, size_t i) { at(p, i, p[i].acceleration(), p[i].deceleration(), p[i].velocity()); }
+    void done(GPSPoints p) { finish(p); }
+};
+
+void sortByStart(std::vector<AccelerationEvent>& events);
+// Both passes at one threshold, acceleration events first, not sorted.
+std::vector<AccelerationEvent> accelerationEventsUnsorted(GPSPoints points, double threshold);
+
+struct JumpStep : Step {
+    bool enabled;
+    JumpDetectionResult result;
+    int64_t sinceJump = 9;
+    int64_t sinceFreeFall = kNoFreeFallYet;
+    int lowRun = 0;
+    double freeFallSpeed = 0;
+    explicit JumpStep(bool on) : enabled(on) {}
+    // `usable`: accelZ is present and finite.
+    void at(bool usable, double accelZ, double v) {
+        ++sinceJump;
+        if (!usable) {
+            ++sinceFreeFall;
+            lowRun = 0;
+            return;
+        }
+        const double g = std::abs(accelZ);
+        if (g < kFreeFallG) {
+            if (lowRun == 0) freeFallSpeed = 0;
+            if (fin(v) && v > freeFallSpeed) freeFallSpeed = v;
+            ++lowRun;
+            if (lowRun >= 2) sinceFreeFall = 0;
+            return;
+        }
+        if (g >= kLandingG) landing(g, v);
+        ++sinceFreeFall;
+        lowRun = 0;
+    }
+    [[gnu::noinline]] void landing(double g, double v) {
+        const double speed = fin(v) ? std::max(freeFallSpeed, v) : freeFallSpeed;
+        if (sinceFreeFall <= kFreeFallToLandingSamples && sinceJump > kSamplesBetweenJumps && speed <= kMaxJumpSpeedMs) {
+            result.landingPeaks.push_back(g);
+            ++result.jumpCount;
+            result.jumpLoad += g;
+            sinceJump = 0;
+        }
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled) at(hasFiniteAccelZ(p[i]), p[i].accelZOr0(), p[i].velocity());
+    }
+};
+
+struct TurnStep : Step {
+    bool enabled;
+    bool open = false;
+    double angle = 0, lateral = 0;
+    std::vector<double> turns; // degrees
+    explicit TurnStep(bool on) : enabled(on) {}
+    void close() {
+        if (open) {
+            const double degrees = std::abs(angle) * kDegreesPerRadian;
+            if (degrees >= kMinTurnDegrees) turns.push_back(degrees);
+        }
+        angle = 0;
+        open = false;
+    }
+    // Every sample but the first, `ms` after the sample before; `usable`: gyroZ is present
+    // and finite.
+    void at(bool usable, double gz, int64_t ms, double d) {
+        if (!usable) {
+            close();
+            return;
+        }
+        double len = double(ms) / 1000.0;
+        if (ms < 1 || len > kLongestTurnIntervalS) len = 0.1;
+        if (std::abs(gz) >= kLateralGyroRadS && fin(d)) lateral += d;
+        if (std::abs(gz) >= kTurnGyroRadS) {
+            open = true;
+            angle += gz * len;
+        } else {
+            close();
+        }
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled && i > 0) at(hasFiniteGyroZ(p[i]), p[i].gyroZOr0(), intervalMs(p[i - 1], p[i]), p[i].distance());
+    }
+    void done(GPSPoints) { close(); }
+};
+
+ChangeOfDirectionResult codResult(const TurnStep& turns, const std::vector<AccelerationEvent>& accelAt2,
+                                  const std::vector<AccelerationEvent>& decelAt2,
+                                  const std::optional<JumpDetectionResult>& jumps);
+
+} // namespace kv::metrics

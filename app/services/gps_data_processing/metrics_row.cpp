@@ -1,0 +1,488 @@
+#include "app/services/gps_data_processing/metrics_contact_steps.h"
+#include "app/services/gps_data_processing/metrics_event_steps.h"
+#include "app/services/gps_data_processing/metrics_power_steps.h"
+#include "app/services/gps_data_processing/metrics_speed_steps.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace metrics {
+
+namespace {
+
+// ---- The whole row from columns --------------------------------------------------------
+//
+// calculateSessionMetrics copies the samples, a block at a time, into small columns and
+// runs the steps over each block in short loops of their own: a loop reads a few 8-byte
+// columns while they sit in the cache and keeps little state. What several steps need of a
+// sample (the computed metabolic power, the squared acceleration, which optional values
+// are present and finite, the four kinds of hard work) is worked out once when the block is
+// filled. Each loop applies its steps' at(…) in sample order, so every figure is its single
+// function's to the last bit.
+
+constexpr size_t kRowBlockSize = 256;
+
+enum RowBit : uint8_t {
+    kRowAccelXYZ = 1 << 0, // the three axes present and finite
+    kRowAccelZ = 1 << 1,   // accelZ present and finite
+    kRowGyroZ = 1 << 2,    // gyroZ present and finite
+    kRowQuality = 1 << 3,  // gpsQuality present and finite
+    kRowPosition = 1 << 4, // latitude and longitude present and finite
+    kRowPower = 1 << 5,    // metabolic power present
+    kRowAccelX = 1 << 6,   // accelX present
+};
+
+// Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
+struct RowBlock {
+    size_t first = 0, count = 0;
+    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, storedPower, computedPower, ax, ay, az, accelSquared, gyroZ,
+        quality, lat, lon;
+    std::array<uint8_t, kRowBlockSize + 1> bits;
+    bool clean = false; // the values of the core sweep all finite and present
+};
+
+// Kept per thread between sessions, so that no session pays for fresh pages. The whole-
+// session columns serve the steps that look back further than one sample.
+struct RowBuffers {
+    RowBlock block;
+    std::vector<int64_t> timeUs;
+    std::vector<double> distanceOr0;
+    std::vector<uint8_t> hardWork; // HieCriteria bits
+
+    static RowBuffers& forThisThread() {
+        thread_local RowBuffers kept;
+        return kept;
+    }
+    void start(size_t n) {
+        timeUs.resize(n);
+        distanceOr0.resize(n);
+        hardWork.resize(n);
+        block.count = 0;
+    }
+};
+
+void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork) {
+    RowBlock& c = b.block;
+    if (c.count > 0) {
+        const size_t l = c.count;
+        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.storedPower, &c.computedPower, &c.ax, &c.ay, &c.az,
+                          &c.accelSquared, &c.gyroZ, &c.quality, &c.lat, &c.lon})
+            (*col)[0] = (*col)[l];
+        c.bits[0] = c.bits[l];
+    }
+    c.first = first;
+    c.count = count;
+    double probe = 0; // see coreFigures
+    bool present = true;
+    for (size_t k = 1; k <= count; ++k) {
+        const size_t i = first + k - 1;
+        const GPSDataPoint& q = p[i];
+        const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
+        const double x = q.accelXOr0(), y = q.accelYOr0(), z = q.accelZOr0();
+        b.timeUs[i] = q.timestampUs();
+        b.distanceOr0[i] = finiteOr0(dist);
+        b.hardWork[i] = uint8_t(hardWork(a, d, v, q.hasMetabolicPower(), q.metabolicPowerOr0()));
+        c.v[k] = v;
+        c.acc[k] = a;
+        c.dec[k] = d;
+        c.dist[k] = dist;
+        c.storedPower[k] = q.metabolicPowerOr0();
+        c.ax[k] = x;
+        c.ay[k] = y;
+        c.az[k] = z;
+        c.accelSquared[k] = x * x + y * y + z * z;
+        c.gyroZ[k] = q.gyroZOr0();
+        c.quality[k] = q.gpsQualityOr0();
+        c.lat[k] = q.latitudeOr0();
+        c.lon[k] = q.longitudeOr0();
+        c.bits[k] = uint8_t((hasFiniteAccelXYZ(q) ? kRowAccelXYZ : 0) | (hasFiniteAccelZ(q) ? kRowAccelZ : 0) |
+                            (hasFiniteGyroZ(q) ? kRowGyroZ : 0) |
+                            (q.hasGpsQuality() && fin(q.gpsQualityOr0()) ? kRowQuality : 0) |
+                            (usablePosition(q) ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
+                            (q.hasAccelX() ? kRowAccelX : 0));
+        present &= q.hasMetabolicPower() & q.hasAccelXYZ();
+        probe += (v + a) * 0 + (d + dist) * 0 + (q.metabolicPowerOr0() + x) * 0 + (y + z) * 0;
+    }
+    c.clean = present && probe == 0;
+    for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
+}
+
+// fn(k, i) for every slot k of the block and its sample i.
+template <typename Fn>
+[[gnu::always_inline]] inline void rowEach(const RowBlock& c, const Fn& fn) {
+    for (size_t k = 1; k <= c.count; ++k) fn(k, c.first + k - 1);
+}
+
+template <typename... Steps>
+void doneAll(GPSPoints points, Steps&... steps) {
+    (steps.done(points), ...);
+}
+
+// ---- Core figures from columns ---------------------------------------------------------
+//
+// One sweep for the figures of calculateCoreFigures, over columns a block at a time. Sums run
+// in sample order like the single functions' (a skipped sample adds +0, which leaves a sum that
+// started at +0 as it is), so the results are the same to the last bit. In a clean block every
+// value is finite and every optional value present, and nothing is tested per value.
+
+// The columns of one block: element k is the block's k-th sample.
+struct CoreColumns {
+    const int64_t* ts_;
+    const double *v_, *dist_, *acc_, *dec_, *power_, *ax_, *ay_, *az_;
+    const uint8_t* flags_;
+    uint8_t powerBit; // the stored power is present
+    uint8_t xyzBit;   // the three axes are present
+    size_t count;
+    bool clean;
+    int64_t ts(size_t k) const { return ts_[k]; }
+    double v(size_t k) const { return v_[k]; }
+    double dist(size_t k) const { return dist_[k]; }
+    double acc(size_t k) const { return acc_[k]; }
+    double dec(size_t k) const { return dec_[k]; }
+    double power(size_t k) const { return power_[k]; }
+    double ax(size_t k) const { return ax_[k]; }
+    double ay(size_t k) const { return ay_[k]; }
+    double az(size_t k) const { return az_[k]; }
+    bool hasPower(size_t k) const { return flags_[k] & powerBit; }
+    bool hasXYZ(size_t k) const { return flags_[k] & xyzBit; }
+};
+
+// A block of the points themselves, read in place.
+struct CorePoints {
+    const GPSDataPoint* p;
+    size_t count;
+    bool clean;
+    int64_t ts(size_t k) const { return p[k].timestampUs(); }
+    double v(size_t k) const { return p[k].velocity(); }
+    double dist(size_t k) const { return p[k].distance(); }
+    double acc(size_t k) const { return p[k].acceleration(); }
+    double dec(size_t k) const { return p[k].deceleration(); }
+    double power(size_t k) const { return p[k].metabolicPowerOr0(); }
+    double ax(size_t k) const { return p[k].accelXOr0(); }
+    double ay(size_t k) const { return p[k].accelYOr0(); }
+    double az(size_t k) const { return p[k].accelZOr0(); }
+    bool hasPower(size_t k) const { return p[k].hasMetabolicPower(); }
+    bool hasXYZ(size_t k) const { return p[k].hasAccelXYZ(); }
+};
+
+struct CoreSweep {
+    // An acceleration or deceleration run as RunStep counts it: a peak above the threshold is
+    // implied by the run's samples being above it.
+    struct RunCount {
+        bool open = false;
+        int64_t firstUs = 0, lastUs = 0;
+        int count = 0;
+        void extend(int64_t us) {
+            if (!open) firstUs = us;
+            open = true;
+            lastUs = us;
+        }
+        void close() {
+            if (open) count += (lastUs - firstUs) / 1000 >= kMinEventMs;
+            open = false;
+        }
+    };
+
+    double sprintMs, hsrMs, activityMs, accelMs2, decelMs2;
+    ZoneDistances z;
+    bool anySpeed = false;
+    double maxSpeed = 0, joulesPerKg = 0, powerSum = 0, loadSum = 0;
+    size_t powerCount = 0;
+    RunCount accelRuns, decelRuns;
+    // The sample before.
+    bool started = false, prevXYZ = false;
+    int64_t prevUs = 0;
+    double prevX = 0, prevY = 0, prevZ = 0;
+
+    explicit CoreSweep(const MetricThresholds& t)
+        : sprintMs(t.sprintThresholdMs), hsrMs(t.hsrThresholdMs), activityMs(t.activityThresholdMs),
+          accelMs2(t.highAccelMs2), decelMs2(t.highDecelMs2) {}
+
+    template <typename Block>
+    void run(const Block& c) {
+        c.clean ? run<true>(c) : run<false>(c);
+    }
+
+    template <bool Clean, typename Block>
+    void run(const Block& c) {
+        for (size_t k = 0; k < c.count; ++k) {
+            const double vi = c.v(k), di = c.dist(k), ai = c.acc(k), de = c.dec(k);
+            const int64_t us = c.ts(k);
+            const bool plausible = (Clean || (fin(vi) && fin(di))) && vi <= kSpeedCeilingMs;
+            z.totalDistance += plausible ? di : 0.0;
+            z.activityDistance += plausible && vi > activityMs ? di : 0.0;
+            z.hsrDistance += plausible && vi > hsrMs ? di : 0.0;
+            z.sprintDistance += plausible && vi > sprintMs ? di : 0.0;
+            if ((Clean || fin(vi)) && (!anySpeed || vi > maxSpeed)) {
+                maxSpeed = vi;
+                anySpeed = true;
+            }
+
+            if (Clean || (fin(ai) && fin(de))) {
+                if (ai > accelMs2 && de < accelMs2) accelRuns.extend(us);
+                else accelRuns.close();
+            }
+            if (Clean || fin(de)) {
+                if (de > decelMs2) decelRuns.extend(us);
+                else decelRuns.close();
+            }
+
+            const bool stored = Clean || c.hasPower(k);
+            const double power = stored ? c.power(k) : 0.0;
+            const bool moving = (Clean || fin(vi)) && vi > kPowerScoreMinSpeedMs && (Clean || fin(power));
+            powerSum += moving ? power : 0.0;
+            powerCount += moving;
+
+            const double x = c.ax(k), y = c.ay(k), zz = c.az(k);
+            const bool xyz = Clean || (c.hasXYZ(k) && fin(x) && fin(y) && fin(zz));
+            if (started) {
+                if (stored && (Clean || fin(power))) {
+                    const int64_t ms = (us - prevUs) / 1000;
+                    const double len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                    joulesPerKg += power * len;
+                }
+                if (xyz && prevXYZ) {
+                    const double dx = x - prevX, dy = y - prevY, dz = zz - prevZ;
+                    loadSum += std::sqrt(dx * dx + dy * dy + dz * dz);
+                }
+            }
+            started = true;
+            prevUs = us;
+            prevX = x, prevY = y, prevZ = zz;
+            prevXYZ = xyz;
+        }
+    }
+
+    CoreSessionFigures result(size_t n, std::optional<double> bodyMassKg) {
+        accelRuns.close();
+        decelRuns.close();
+        CoreSessionFigures f;
+        f.distances = z;
+        f.maxSpeedMs = maxSpeed;
+        f.accelerations = accelRuns.count;
+        f.decelerations = decelRuns.count;
+        if (n >= 2) {
+            const double mass = (bodyMassKg && fin(*bodyMassKg) && *bodyMassKg > 0) ? *bodyMassKg : kDefaultBodyMassKg;
+            f.energyKcal = joulesPerKg / kJoulesPerKcal * mass;
+            if (loadSum != 0) f.playerLoad = loadSum / 100;
+        }
+        if (powerCount > 0) f.powerScore = powerSum / double(powerCount);
+        return f;
+    }
+};
+
+CoreSessionFigures coreFigures(const SessionColumns& c, const MetricThresholds& t, std::optional<double> bodyMassKg) {
+    CoreSweep sweep(t);
+    sweep.run(CoreColumns{c.timeUs.data(), c.velocity.data(), c.distance.data(), c.acceleration.data(),
+                          c.deceleration.data(), c.metabolicPower.data(), c.accelX.data(), c.accelY.data(),
+                          c.accelZ.data(), c.flags.data(), SessionColumns::kHasMetabolicPower,
+                          SessionColumns::kHasAccelXYZ, c.size(), c.clean});
+    return sweep.result(c.size(), bodyMassKg);
+}
+
+// The same from the points, a block at a time: one look over the block (in the cache from then
+// on) tells whether it is clean, then the sweep reads the samples in place.
+CoreSessionFigures coreFigures(GPSPoints points, const MetricThresholds& t, std::optional<double> bodyMassKg) {
+    constexpr size_t kBlock = 256;
+    CoreSweep sweep(t);
+    const size_t n = points.size();
+    for (size_t first = 0; first < n; first += kBlock) {
+        const size_t count = std::min(kBlock, n - first);
+        const GPSDataPoint* p = points.data() + first;
+        // x * 0 is ±0 for a finite x and NaN otherwise, so the sum of the products stays 0
+        // exactly when every value is finite.
+        double probe = 0;
+        bool present = true;
+        for (size_t k = 0; k < count; ++k) {
+            const GPSDataPoint& q = p[k];
+            present &= q.hasMetabolicPower() & q.hasAccelXYZ();
+            probe += (q.velocity() + q.acceleration()) * 0 + (q.deceleration() + q.distance()) * 0 +
+                     (q.metabolicPowerOr0() + q.accelXOr0()) * 0 + (q.accelYOr0() + q.accelZOr0()) * 0;
+        }
+        sweep.run(CorePoints{p, count, present && probe == 0});
+    }
+    return sweep.result(n, bodyMassKg);
+}
+
+// ---- The whole set -------------------------------------------------------------------
+
+SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t, std::optional<double> personalMaxSpeed,
+                                    std::optional<double> bodyMassKg) {
+    using MC = MetricsCalculator;
+    const size_t n = points.size();
+    SessionSampleMetrics m;
+    if (n >= 2) m.duration = points.back().timestamp().difference(points.front().timestamp());
+
+    // One sweep for everything, block by block over columns. Acceleration runs are detected
+    // once per threshold and kind; the sensor detectors run on every list and their results
+    // are kept only when enough samples carry the sensor, which is known after the sweep.
+    CoreSweep core(t);
+    MaxAccelerationStep maxAccel;
+    EffortEntriesStep sprints(t.sprintThresholdMs), hsrs(t.hsrThresholdMs);
+    Above90Step above90(personalMaxSpeed);
+    TopSpeedStep top;
+    PeakWindowStep peak1(Duration::fromSeconds(60)), peak3(Duration::fromSeconds(180)),
+        peak5(Duration::fromSeconds(300));
+    TimeOnPitchStep onPitch;
+    DataGapsStep gaps;
+    GpsQualityStep quality;
+    PowerZonesStep powerZones;
+    HmldStep hmld(t.hmldWkg);
+    PlayerLoadFromAccelerationStep playerLoadFromAccel;
+    PresenceStep presence;
+    MeanPositionStep mean(n);
+    HieStep hie(t);
+    std::vector<Interval> efforts;
+    SpeedRunStep sprintRuns(t.sprintThresholdMs, &efforts), hsrRuns(t.hsrThresholdMs, &efforts);
+    std::vector<AccelerationEvent> powerPlayEvents, accelAt2, decelAt2;
+    RunStep impactDecel(t.impactDecelMs2, false), powerPlay(t.powerPlayAccelMs2, true, &powerPlayEvents),
+        accel2(kImaAccelThresholdMs2, true, &accelAt2), decel2(kImaAccelThresholdMs2, false, &decelAt2);
+    JumpStep jumps(true);
+    TurnStep turns(true);
+    ImpactStep impacts(true, t);
+    DeliveryStep deliveries(true);
+    RowBuffers& buffers = RowBuffers::forThisThread();
+    buffers.start(n);
+    const int64_t* ts = buffers.timeUs.data();
+    const double* distanceOr0 = buffers.distanceOr0.data();
+    const uint8_t* hardWork = buffers.hardWork.data();
+    const auto timeAt = [ts](size_t j) { return ts[j]; };
+    const auto distanceAt = [distanceOr0](size_t j) { return distanceOr0[j]; };
+    const auto hardWorkAt = [hardWork](size_t j) { return unsigned(hardWork[j]); };
+    for (size_t first = 0; first < n; first += kRowBlockSize) {
+        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
+        const RowBlock& c = buffers.block;
+        core.run(CoreColumns{ts + first, &c.v[1], &c.dist[1], &c.acc[1], &c.dec[1], &c.storedPower[1], &c.ax[1],
+                             &c.ay[1], &c.az[1], &c.bits[1], kRowPower, kRowAccelXYZ, c.count, c.clean});
+        rowEach(c, [&](size_t k, size_t i) {
+            const double v = c.v[k];
+            maxAccel.at(c.acc[k]);
+            top.at(i, v);
+            sprints.at(v);
+            hsrs.at(v);
+            sprintRuns.at(v, ts[i]);
+            hsrRuns.at(v, ts[i]);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            peak1.at(i, timeAt, distanceAt);
+            peak3.at(i, timeAt, distanceAt);
+            peak5.at(i, timeAt, distanceAt);
+            if (i == 0) return;
+            const int64_t lenUs = ts[i] - ts[i - 1], ms = lenUs / 1000;
+            if (above90.enabled) above90.at(lenUs, c.v[k - 1]);
+            onPitch.at(ms, c.v[k - 1], c.v[k]);
+            gaps.at(lenUs);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const bool stored = c.bits[k] & kRowPower;
+            if (i > 0) {
+                const int64_t ms = (ts[i] - ts[i - 1]) / 1000;
+                double power;
+                if (zonePower(stored, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
+                    powerZones.at(power, ms);
+                hmld.at(c.dist[k], c.computedPower[k]);
+            }
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const uint8_t bits = c.bits[k];
+            quality.at(bits & kRowQuality, c.quality[k]);
+            presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
+            mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
+            if (i > 0) playerLoadFromAccel.at(c.acc[k - 1], c.acc[k]);
+        });
+        rowEach(c, [&](size_t, size_t i) { hie.at(i, timeAt, hardWorkAt); });
+        rowEach(c, [&](size_t k, size_t i) {
+            const double a = c.acc[k], d = c.dec[k], v = c.v[k];
+            powerPlay.at(points, i, a, d, v);
+            accel2.at(points, i, a, d, v);
+            impactDecel.at(points, i, a, d, v);
+            decel2.at(points, i, a, d, v);
+        });
+        rowEach(c, [&](size_t k, size_t i) {
+            const bool xyz = c.bits[k] & kRowAccelXYZ;
+            jumps.at(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
+            if (i > 0) turns.at(c.bits[k] & kRowGyroZ, c.gyroZ[k], (ts[i] - ts[i - 1]) / 1000, c.dist[k]);
+            impacts.at(points, i, xyz, c.accelSquared[k]);
+            deliveries.at(ts[i], xyz, c.accelSquared[k], c.v[k]);
+        });
+    }
+    doneAll(points, maxAccel, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality, powerZones, hmld,
+            playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns, impactDecel, powerPlay, accel2, decel2, jumps,
+            turns, impacts, deliveries);
+    const CoreSessionFigures coreFigures = core.result(n, bodyMassKg);
+    const bool accelXYZ = n > 0 && PresenceStep::half(presence.accelXYZ, n);
+    jumps.enabled = n >= 3 && PresenceStep::half(presence.accelZ, n);
+    turns.enabled = n >= 3 && PresenceStep::half(presence.gyroZ, n);
+    impacts.enabled = accelXYZ;
+    deliveries.enabled = n >= 3 && accelXYZ;
+
+    m.distances = coreFigures.distances;
+    m.maxSpeedMs = coreFigures.maxSpeedMs;
+    m.maxAcceleration = maxAccel.best;
+    m.sprintEfforts = sprints.efforts;
+    m.hsrEfforts = hsrs.efforts;
+    m.timeAbove90PercentMax = above90.result();
+    m.distanceToMaxSpeedM = top.runUpDistance(points);
+    m.peakDistance1minM = peak1.result(points);
+    m.peakDistance3minM = peak3.result(points);
+    m.peakDistance5minM = peak5.result(points);
+    m.timeOnPitchSeconds = onPitch.result(points);
+    m.dataGapsCount = gaps.gaps;
+    m.gpsQualityPercentage = quality.result();
+
+    m.metabolicPowerZoneDistribution = powerZones.result(points);
+    m.hmldDistanceM = hmld.sum;
+    m.hmldPerMin = MC::calculateHMLDPerMin(m.duration, m.hmldDistanceM);
+    m.hieCount = hieResult(points, hie, t);
+    m.hiePerMin = MC::calculateHIEPerMin(m.hieCount, m.duration);
+    m.energyKcal = coreFigures.energyKcal;
+    m.metabolicPowerAvg = coreFigures.powerScore;
+
+    m.accelerations3ms = coreFigures.accelerations;
+    m.decelerations3ms = coreFigures.decelerations;
+    m.powerPlayCount = n > 0 ? MC::countPowerPlays(powerPlayEvents, t) : 0;
+    m.loadScore = MC::calculateLoadScore(m.accelerations3ms, m.duration, m.hieCount, m.sprintEfforts, m.hmldDistanceM);
+    m.sessionIntensity = MC::classifySessionIntensityOrNull(m.hmldPerMin, double(m.duration.inSeconds()) / 60.0,
+                                                        m.distances.totalDistance);
+
+    m.playerLoadTriaxial = presence.anyAccelX;
+    m.playerLoad = presence.anyAccelX ? coreFigures.playerLoad
+                                      : std::optional<double>(playerLoadFromAccel.result(points));
+    if (jumps.enabled) m.jumps = std::move(jumps.result);
+    if (turns.enabled) m.changeOfDirection = codResult(turns, accelAt2, decelAt2, m.jumps);
+
+    if (impacts.enabled) {
+        m.impacts = std::move(impacts.impacts);
+        m.impactCount = int(m.impacts->size());
+        m.collisionLoad = MC::calculateCollisionLoad(*m.impacts);
+    } else {
+        m.impactCount = impactDecel.countAbove;
+    }
+    if (deliveries.enabled) m.bowlingDeliveryCount = deliveries.count;
+    m.rhieBoutCount = n > 0 ? rhieFromEfforts(std::move(efforts), t, accelAt2, decelAt2) : 0;
+    m.movementAreaM2 = movementArea(mean);
+    return m;
+}
+
+} // namespace
+
+} // namespace metrics
+
+CoreSessionFigures MetricsCalculator::calculateCoreFigures(const SessionColumns& columns, const Thresholds& thresholds,
+                                                          std::optional<double> bodyMassKg) {
+    return metrics::coreFigures(columns, metrics::resolved(thresholds), bodyMassKg);
+}
+
+CoreSessionFigures MetricsCalculator::calculateCoreFigures(GPSPoints points, const Thresholds& thresholds,
+                                                          std::optional<double> bodyMassKg) {
+    return metrics::coreFigures(points, metrics::resolved(thresholds), bodyMassKg);
+}
+
+SessionSampleMetrics MetricsCalculator::calculateSessionMetrics(GPSPoints points, const Thresholds& thresholds,
+                                                                std::optional<double> personalMaxSpeed,
+                                                                std::optional<double> bodyMassKg) {
+    return metrics::sessionMetrics(points, metrics::resolved(thresholds), personalMaxSpeed, bodyMassKg);
+}
+
+} // namespace kv

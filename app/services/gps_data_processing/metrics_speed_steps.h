@@ -1,0 +1,205 @@
+#pragma once
+
+// Internal to the metrics calculator: speed, distance and timing. Shared by its single functions and
+// the whole-row sweep; no other code includes it.
+
+#include "app/services/gps_data_processing/metrics_internal.h"
+
+#include <algorithm>
+
+namespace kv::metrics {
+
+struct MaxSpeedStep : Step {
+    bool any = false;
+    double best = 0;
+    void at(double v) {
+        if (fin(v) && (!any || v > best)) {
+            best = v;
+            any = true;
+        }
+    }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity()); }
+};
+
+struct MaxAccelerationStep : Step {
+    double best = 0;
+    void at(double acceleration) {
+        const double a = std::abs(acceleration);
+        if (fin(a) && a > best) best = a;
+    }
+    void step(GPSPoints p, size_t i) { at(p[i].acceleration()); }
+};
+
+// A sample left out adds +0, which leaves the sums (started at +0) as they are: the sums
+// come out as when the samples are skipped, without a branch per zone.
+struct ZoneDistanceStep : Step {
+    double sprint, hsr, activity;
+    ZoneDistances z;
+    explicit ZoneDistanceStep(const MetricThresholds& t)
+        : sprint(t.sprintThresholdMs), hsr(t.hsrThresholdMs), activity(t.activityThresholdMs) {}
+    void at(double v, double d) {
+        const bool plausible = fin(v) && fin(d) && v <= kSpeedCeilingMs;
+        z.totalDistance += plausible ? d : 0.0;
+        z.activityDistance += plausible && v > activity ? d : 0.0;
+        z.hsrDistance += plausible && v > hsr ? d : 0.0;
+        z.sprintDistance += plausible && v > sprint ? d : 0.0;
+    }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity(), p[i].distance()); }
+};
+
+// Entries into the state of being above a speed; glitches are passed over.
+struct EffortEntriesStep : Step {
+    double threshold;
+    bool inEffort = false;
+    int efforts = 0;
+    explicit EffortEntriesStep(double t) : threshold(t) {}
+    void at(double v) {
+        if (!fin(v)) return;
+        const bool above = v > threshold;
+        efforts += above && !inEffort;
+        inEffort = above;
+    }
+    void step(GPSPoints p, size_t i) { at(p[i].velocity()); }
+};
+
+struct Above90Step : Step {
+    bool enabled;
+    double limit = 0;
+    int64_t totalUs = 0;
+    explicit Above90Step(std::optional<double> personalMax)
+        : enabled(personalMax && fin(*personalMax) && *personalMax > 0) {
+        if (enabled) limit = kShareOfPersonalMax * *personalMax;
+    }
+    // `len` from the sample before, at `vBefore`.
+    void at(int64_t len, double vBefore) {
+        if (len <= 0 || len > kLongestAbove90IntervalUs) return;
+        if (fin(vBefore) && vBefore >= limit) totalUs += len;
+    }
+    void step(GPSPoints p, size_t i) {
+        if (enabled && i > 0) at(sinceBeforeUs(p, i), p[i - 1].velocity());
+    }
+    Duration result() const { return Duration::fromMicroseconds(totalUs); }
+};
+
+// The top speed and its first sample; the run-up is measured backwards from it.
+struct TopSpeedStep : Step {
+    double top = 0;
+    size_t index = 0;
+    void at(size_t i, double v) {
+        if (fin(v) && v > top) {
+            top = v;
+            index = i;
+        }
+    }
+    void step(GPSPoints p, size_t i) { at(i, p[i].velocity()); }
+    double runUpDistance(GPSPoints points) const {
+        if (points.empty() || top < kLowestRunUpTopSpeedMs) return 0;
+        size_t start = index;
+        if (index > 0) {
+            double slowest = top;
+            size_t slowestIndex = index;
+            bool standing = false;
+            for (size_t j = index; j-- > 0;) {
+                const double v = points[j].velocity();
+                if (!fin(v)) continue;
+                if (v < kStandingSpeedMs) {
+                    start = j;
+                    standing = true;
+                    break;
+                }
+                if (v < slowest) {
+                    slowest = v;
+                    slowestIndex = j;
+                }
+            }
+            if (!standing) start = slowestIndex;
+        }
+        double sum = 0;
+        for (size_t i = start; i <= index; ++i) sum += finiteOr0(points[i].distance());
+        return sum;
+    }
+};
+
+// The start index only moves forward, so the window costs O(n) whatever the times.
+// `timeUs(j)` and `distance(j)` read sample j (the distance with non-finite values as 0).
+struct PeakWindowStep : Step {
+    int64_t windowMs;
+    // For a window of 0 ms or more: d / 1000 > windowMs exactly when d ≥ (windowMs + 1) · 1000
+    // (a negative d gives neither), which spares a division per look.
+    int64_t limitUs;
+    size_t s = 0;
+    double sum = 0, best = 0;
+    explicit PeakWindowStep(Duration window)
+        : windowMs(window.inMilliseconds()),
+          limitUs(windowMs >= 0 && windowMs < 1'000'000'000'000'000 ? (windowMs + 1) * 1000 : -1) {}
+    bool beyond(int64_t us) const { return limitUs >= 0 ? us >= limitUs : us / 1000 > windowMs; }
+    template <typename TimeUs, typename Distance>
+    void at(size_t e, const TimeUs& timeUs, const Distance& distance) {
+        if (e == 0) return;
+        sum += distance(e);
+        const int64_t end = timeUs(e);
+        while (s < e && beyond(end - timeUs(s))) {
+            ++s;
+            sum -= distance(s);
+        }
+        if (sum > best) best = sum;
+    }
+    void step(GPSPoints p, size_t e) {
+        at(e, [p](size_t j) { return p[j].timestampUs(); }, [p](size_t j) { return finiteOr0(p[j].distance()); });
+    }
+    std::optional<double> result(GPSPoints p) const {
+        if (p.size() < 2) return std::nullopt;
+        return best;
+    }
+};
+
+struct TimeOnPitchStep : Step {
+    int64_t activeMs = 0, pendingMs = 0;
+    void closePause() {
+        if (pendingMs > 0 && pendingMs < kLongestOnPitchPauseMs) activeMs += pendingMs;
+        pendingMs = 0;
+    }
+    static bool moving(double v) { return fin(v) && v >= kStandingSpeedMs; }
+    // `ms` from the sample before, at `vBefore`, to this one at `v`.
+    void at(int64_t ms, double vBefore, double v) {
+        if (ms <= 0 || ms > kLongestOnPitchIntervalMs) {
+            closePause();
+        } else if (moving(vBefore) || moving(v)) {
+            closePause();
+            activeMs += ms;
+        } else {
+            pendingMs += ms;
+        }
+    }
+    void step(GPSPoints p, size_t i) {
+        if (i > 0) at(intervalMs(p[i - 1], p[i]), p[i - 1].velocity(), p[i].velocity());
+    }
+    void done(GPSPoints) { closePause(); }
+    // Whole seconds, halves away from zero.
+    std::optional<int64_t> result(GPSPoints p) const {
+        if (p.size() < 2) return std::nullopt;
+        return (activeMs + 500) / 1000;
+    }
+};
+
+struct DataGapsStep : Step {
+    int gaps = 0;
+    void at(int64_t lenUs) { gaps += lenUs / 1'000'000 > kDataGapSeconds; }
+    void step(GPSPoints p, size_t i) { at(sinceBeforeUs(p, i)); }
+};
+
+struct GpsQualityStep : Step {
+    size_t scored = 0, good = 0;
+    // `usable`: the quality is present and finite.
+    void at(bool usable, double quality) {
+        scored += usable;
+        good += usable && quality > kGoodGpsQuality;
+    }
+    void step(GPSPoints p, size_t i) { at(p[i].hasGpsQuality() && fin(p[i].gpsQualityOr0()), p[i].gpsQualityOr0()); }
+    std::optional<double> result() const {
+        if (scored == 0) return std::nullopt;
+        return 100.0 * double(good) / double(scored);
+    }
+};
+
+} // namespace kv::metrics
