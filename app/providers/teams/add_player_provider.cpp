@@ -31,6 +31,32 @@ void rosterLog(const char* line, const std::exception_ptr& failure) {
     svc::log(QString::fromUtf8(line) + exceptionText(failure));
 }
 
+template <typename T>
+QCoro::Task<void> withoutValue(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+struct RosterChangeOutcome {
+    std::exception_ptr failure; // none on success
+};
+
+// The steps after a membership change has been sent: waits for it, refreshes the roster while the
+// holder is still the same one, then sets data, or (logged) the error state.
+QCoro::Task<RosterChangeOutcome> finishRosterChange(Notifier<NoValueState>* holder, RosterMutationCall* call,
+                                                   QCoro::Task<void> change, QString teamId, const char* logLine) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(change);
+        if (!call->alive()) co_return RosterChangeOutcome{};
+        co_await refreshRosterData(call->container(), teamId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) rosterLog(logLine, failure);
+    if (call->alive()) holder->setState(failure ? NoValueState::error(failure) : NoValueState::data({}));
+    co_return RosterChangeOutcome{failure};
+}
+
 } // namespace
 
 QCoro::Task<void> refreshRosterData(ProviderContainer& container, QString teamId) {
@@ -113,21 +139,10 @@ QCoro::Task<bool> AddPlayerToTeam::addPlayer(QString playerId, QString teamId) {
     RosterMutationCall call(ref());
     setState(NoValueState::loading());
     std::shared_ptr<TeamService> service = ref().read(teamServiceProvider);
-    std::exception_ptr failure;
-    try {
-        co_await service->addPlayerToTeam(playerId, teamId);
-        if (!call.alive()) co_return true;
-        co_await refreshRosterData(call.container(), teamId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        rosterLog("[AddPlayerToTeam] Error adding player: ", failure);
-        if (call.alive()) setState(NoValueState::error(failure));
-        co_return false;
-    }
-    if (call.alive()) setState(NoValueState::data({}));
-    co_return true;
+    QCoro::Task<void> change = withoutValue(service->addPlayerToTeam(playerId, teamId));
+    const RosterChangeOutcome outcome =
+        co_await finishRosterChange(this, &call, std::move(change), teamId, "[AddPlayerToTeam] Error adding player: ");
+    co_return !outcome.failure;
 }
 
 QCoro::Task<CreateManagedPlayerResult> CreateManagedPlayer::createPlayer(CreatePlayerFormData formData, QString primarySport,
@@ -178,41 +193,20 @@ QCoro::Task<void> RemovePlayerFromTeam::removePlayer(QString teamPlayerId, QStri
     RosterMutationCall call(ref());
     setState(NoValueState::loading());
     std::shared_ptr<TeamService> service = ref().read(teamServiceProvider);
-    std::exception_ptr failure;
-    try {
-        co_await service->removePlayerFromTeam(teamPlayerId);
-        if (!call.alive()) co_return;
-        co_await refreshRosterData(call.container(), teamId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        rosterLog("[RemovePlayerFromTeam] Error removing player: ", failure);
-        if (call.alive()) setState(NoValueState::error(failure));
-        std::rethrow_exception(failure);
-    }
-    if (call.alive()) setState(NoValueState::data({}));
+    QCoro::Task<void> change = service->removePlayerFromTeam(teamPlayerId);
+    const RosterChangeOutcome outcome =
+        co_await finishRosterChange(this, &call, std::move(change), teamId, "[RemovePlayerFromTeam] Error removing player: ");
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
 }
 
 QCoro::Task<bool> UpdateTeamPlayer::updatePlayer(TeamPlayerUpdate update, QString teamId) {
     RosterMutationCall call(ref());
     setState(NoValueState::loading());
     std::shared_ptr<TeamService> service = ref().read(teamServiceProvider);
-    std::exception_ptr failure;
-    try {
-        co_await service->updateTeamPlayer(std::move(update));
-        if (!call.alive()) co_return true;
-        co_await refreshRosterData(call.container(), teamId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        rosterLog("[UpdateTeamPlayer] Error updating player: ", failure);
-        if (call.alive()) setState(NoValueState::error(failure));
-        co_return false;
-    }
-    if (call.alive()) setState(NoValueState::data({}));
-    co_return true;
+    QCoro::Task<void> change = service->updateTeamPlayer(std::move(update));
+    const RosterChangeOutcome outcome =
+        co_await finishRosterChange(this, &call, std::move(change), teamId, "[UpdateTeamPlayer] Error updating player: ");
+    co_return !outcome.failure;
 }
 
 QCoro::Task<UpdateManagedPlayerResult> UpdateManagedPlayer::updatePlayer(QString playerId, std::optional<QString> position,

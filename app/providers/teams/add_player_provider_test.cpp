@@ -286,8 +286,11 @@ TEST_F(RosterMutationTest, ACallOutlivesItsWatcherButNotAnInvalidation) {
     hold(addPlayerToTeamProvider);
     hold(removePlayerFromTeamProvider);
     seen.clear();
+    // Another coach's team, and another coach's player, are refused.
     EXPECT_FALSE(run(c->notifier(addPlayerToTeamProvider).addPlayer(QString::fromStdString(playerB1), QString::fromStdString(teamB))));
     EXPECT_EQ(kindText(c->read(addPlayerToTeamProvider)), "error");
+    EXPECT_FALSE(run(c->notifier(addPlayerToTeamProvider).addPlayer(QString::fromStdString(playerB1), team)));
+    EXPECT_TRUE(adminRows("team_players", "id", {{"player_id", {{"_eq", playerB1}}}, {"team_id", {{"_eq", teamA}}}}).empty());
     EXPECT_FALSE(passedThroughLoading("roster"));
     EXPECT_THROW(run(c->notifier(removePlayerFromTeamProvider).removePlayer(QStringLiteral("not-an-id"), team)), std::exception);
     EXPECT_EQ(kindText(c->read(removePlayerFromTeamProvider)), "error");
