@@ -3,7 +3,6 @@
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
 #include "app/providers/preferences_provider.h"
-#include "app/services/generic_roster_service.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/services/notification_service.h"
 #include "app/services/preferences_service.h"
@@ -31,14 +30,5 @@ const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider(
 
 const Provider<std::shared_ptr<SessionDataService>> sessionDataServiceProvider(
     [](Ref&) { return std::make_shared<SessionDataService>(); });
-
-namespace {
-QCoro::Task<std::vector<GenericRosterConfigModel>> serviceProvidersLoadRoster(Ref) {
-    GenericRosterService service;
-    co_return co_await service.getRosterConfigs();
-}
-} // namespace
-
-const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider(&serviceProvidersLoadRoster);
 
 } // namespace kv

@@ -3,11 +3,9 @@
 // The holders of the backend services: each gives a new service instance and drops it when
 // nobody reads it (the avatar service lives for the whole run).
 
-#include "app/models/generic_roster_config_model.h"
 #include "platform/state/provider.h"
 
 #include <memory>
-#include <vector>
 
 namespace kv {
 
@@ -34,7 +32,5 @@ extern const Provider<std::shared_ptr<PreferencesService>> preferencesServicePro
 extern const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider;
 // The store of the session-data rows (its position cache lives as long as the holder).
 extern const Provider<std::shared_ptr<SessionDataService>> sessionDataServiceProvider;
-// The generic roster rules, loaded with a new GenericRosterService at each build.
-extern const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider;
 
 } // namespace kv

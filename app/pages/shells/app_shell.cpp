@@ -10,8 +10,8 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
-#include "app/providers/gps_import/mappable_players_provider.h"
 #include "app/providers/metric_selection.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sidebar_state.h"
 #include "app/providers/sign_out.h"
@@ -206,7 +206,7 @@ void AppShell::registerDataRefreshes() {
     addReconnectRefresh([](ProviderContainer& c) {
         c.invalidate(sessionProvider);
         c.invalidate(teamsProvider);
-        c.invalidate(importCoachPlayersProvider);
+        c.invalidate(coachPlayersProvider);
         c.invalidate(visibleMetricsProvider);
         c.invalidateFamily(sessionMetricSelectionProvider);
     });
@@ -214,7 +214,7 @@ void AppShell::registerDataRefreshes() {
     addAccessDependent([](ProviderContainer& c) {
         c.invalidate(teamsProvider);
         c.invalidate(sessionProvider);
-        c.invalidate(importCoachPlayersProvider);
+        c.invalidate(coachPlayersProvider);
     });
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"
-#include "app/providers/gps_import/mappable_players_provider.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/teams/teams_provider.h"
@@ -54,7 +54,7 @@ protected:
 
         watches.push_back(container.listen(teamsProvider, [](const AsyncValue<std::vector<TeamModel>>&) {}));
         watches.push_back(container.listen(sessionProvider, [](const AsyncValue<PaginatedSessions>&) {}));
-        watches.push_back(container.listen(importCoachPlayersProvider, [](const AsyncValue<std::vector<PlayerModel>>&) {}));
+        watches.push_back(container.listen(coachPlayersProvider, [](const AsyncValue<std::vector<CoachPlayerListItem>>&) {}));
     }
     void TearDown() override {
         watches.clear();
@@ -74,20 +74,20 @@ protected:
         EXPECT_TRUE(test::waitUntil(
             [&] {
                 return !container.read(teamsProvider).isLoading() && !container.read(sessionProvider).isLoading() &&
-                       !container.read(importCoachPlayersProvider).isLoading();
+                       !container.read(coachPlayersProvider).isLoading();
             },
             15000));
         QStringList out;
         const auto teams = container.read(teamsProvider);
         const auto sessions = container.read(sessionProvider);
-        const auto players = container.read(importCoachPlayersProvider);
+        const auto players = container.read(coachPlayersProvider);
         if (!teams.hasValue() || !sessions.hasValue() || !players.hasValue()) {
             ADD_FAILURE() << "a holder has no data";
             return out;
         }
         for (const TeamModel& t : teams.requireValue()) out << QStringLiteral("team ") + t.name.value_or(QString());
         for (const SessionModel& s : sessions.requireValue().sessions) out << QStringLiteral("session ") + s.name.value_or(QString());
-        for (const PlayerModel& p : players.requireValue()) out << QStringLiteral("player ") + p.first_name.value_or(QString());
+        for (const CoachPlayerListItem& p : players.requireValue()) out << QStringLiteral("player ") + p.player.first_name.value_or(QString());
         out.sort();
         return out;
     }

@@ -4,6 +4,7 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/providers/auth/user_providers.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sign_out.h"
 #include "app/providers/teams/teams_provider.h"
@@ -344,6 +345,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.invalidate(userStateProvider);
     // The signed-in coach's data holders load again for whoever signs in next.
     container.invalidate(teamsProvider);
+    container.invalidate(coachPlayersProvider);
     container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
     co_await clearBackgroundSync();

@@ -3,6 +3,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "devserver/test_support.h"
 #include "platform/cloud/cloud_auth.h"
@@ -19,10 +20,21 @@ int& authFlowTeamLoads() {
     static int loads = 0;
     return loads;
 }
-// A teams holder that does not follow the user, so only an invalidation loads it again.
-QCoro::Task<std::vector<TeamModel>> authFlowTeams(Ref) {
-    ++authFlowTeamLoads();
-    co_return std::vector<TeamModel>{};
+int& authFlowRosterLoads() {
+    static int loads = 0;
+    return loads;
+}
+// Teams and roster holders that do not follow the user, so only an invalidation loads them again.
+class AuthFlowTeams final : public TeamsNotifier {
+public:
+    QCoro::Task<std::vector<TeamModel>> build() override {
+        ++authFlowTeamLoads();
+        co_return std::vector<TeamModel>{};
+    }
+};
+QCoro::Task<std::vector<CoachPlayerListItem>> authFlowRoster(Ref) {
+    ++authFlowRosterLoads();
+    co_return std::vector<CoachPlayerListItem>{};
 }
 
 class AuthFlowTest : public devserver::test::DevServerTest {
@@ -90,18 +102,27 @@ TEST_F(AuthFlowTest, SignInLoadsTheUserAndSignOutClearsIt) {
     EXPECT_TRUE(secrets->values.empty());
 }
 
-TEST_F(AuthFlowTest, SignOutMakesTheCoachsTeamsLoadAgain) {
+TEST_F(AuthFlowTest, SignOutMakesTheCoachsTeamsAndRosterLoadAgain) {
     authFlowTeamLoads() = 0;
-    container.overrideWith(teamsProvider, FutureProvider<std::vector<TeamModel>>(&authFlowTeams, Lifetime::keepAlive));
+    authFlowRosterLoads() = 0;
+    container.overrideWith(teamsProvider, AsyncNotifierProvider<TeamsNotifier>(Lifetime::keepAlive, [] {
+                               return std::make_unique<AuthFlowTeams>();
+                           }));
+    container.overrideWith(coachPlayersProvider,
+                           FutureProvider<std::vector<CoachPlayerListItem>>(&authFlowRoster, Lifetime::keepAlive));
     registerUser(QStringLiteral("ria@example.com"), QStringLiteral("Password-1"));
     runTask(flow->configureAmplify(container));
     runTask(flow->signIn(container, QStringLiteral("ria@example.com"), QStringLiteral("Password-1")));
     runTask(container.future(teamsProvider));
     runTask(container.future(teamsProvider));
+    runTask(container.future(coachPlayersProvider));
     EXPECT_EQ(authFlowTeamLoads(), 1);
+    EXPECT_EQ(authFlowRosterLoads(), 1);
     runTask(flow->signOut(container));
     runTask(container.future(teamsProvider));
+    runTask(container.future(coachPlayersProvider));
     EXPECT_EQ(authFlowTeamLoads(), 2);
+    EXPECT_EQ(authFlowRosterLoads(), 2);
 }
 
 TEST_F(AuthFlowTest, CodeStepThenConfirmationSignsInWithThePasswordHeldInMemory) {

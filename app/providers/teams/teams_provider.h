@@ -3,12 +3,89 @@
 #include "app/models/team_model.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <vector>
 
 namespace kv {
 
-// The signed-in coach's teams, with their memberships and players. Loading while no user is
-// known; reloaded when the user changes or the holder is invalidated.
-extern const FutureProvider<std::vector<TeamModel>> teamsProvider;
+// The signed-in coach's teams (own teams by name, then the generic ones) with their counts and
+// last and next sessions. Rebuilt whenever the signed-in user changes; stays loading while no
+// user with an id is known.
+class TeamsNotifier : public AsyncNotifier<std::vector<TeamModel>> {
+public:
+    QCoro::Task<std::vector<TeamModel>> build() override;
+
+    // The list again; the shown list stays until the new list or the error arrives. Without a
+    // user the state becomes the error "User not authenticated".
+    QCoro::Task<void> refresh();
+    // The list again, through the loading state.
+    QCoro::Task<void> reloadData();
+    // Soft-deletes the team and starts a refresh without waiting for it. A failed delete leaves
+    // the list as it is and is thrown to the caller.
+    QCoro::Task<void> deleteTeam(QString teamId);
+};
+
+// One team by id with its active memberships. An unknown id gives an empty team (no id); an
+// empty id the error "Invalid team ID: ID cannot be empty" without a request.
+class TeamNotifier : public Notifier<AsyncValue<TeamModel>>, public FamilyMember<QString> {
+public:
+    AsyncValue<TeamModel> build() override;
+    // The team again without passing through the loading state.
+    QCoro::Task<void> refresh();
+
+private:
+    QCoro::Task<void> load(Ref owner);
+};
+
+// The team list's sort key: "name", "players", "sessions", "newest" or "sport".
+class TeamSortOrder : public Notifier<QString> {
+public:
+    QString build() override { return QStringLiteral("name"); }
+    void set(QString key) { setState(std::move(key)); }
+};
+
+// The team list's sport filter: "all" or a sport name in lower case.
+class TeamSportFilter : public Notifier<QString> {
+public:
+    QString build() override { return QStringLiteral("all"); }
+    void set(QString sport) { setState(std::move(sport)); }
+};
+
+// The team the create forms are filling in; starts as an empty team.
+class CreateTeamState : public Notifier<TeamModel> {
+public:
+    TeamModel build() override { return TeamModel(); }
+
+    void setName(QString name);
+    void setSport(QString sport);
+    void setDescription(QString description);
+    void setAgeGroup(QString ageGroup);
+    void setLevel(QString level);
+    void setLocation(QString location);
+    void setContactEmail(QString email);
+    void setSeason(QString season);
+
+    // Inserts the team for the signed-in coach, then waits for the team list's refresh. An
+    // insert failure is thrown and leaves the list as it was. The held team is kept.
+    QCoro::Task<void> addTeam(TeamModel team);
+};
+
+// The create forms' busy flag.
+class CreateTeamLoading : public Notifier<bool> {
+public:
+    bool build() override { return false; }
+    void startLoading() { setState(true); }
+    void stopLoading() { setState(false); }
+};
+
+extern const AsyncNotifierProvider<TeamsNotifier> teamsProvider;
+// teamsProvider without the generic teams (order kept); loading and errors pass through.
+extern const Provider<AsyncValue<std::vector<TeamModel>>> browseableTeamsProvider;
+extern const NotifierProviderFamily<TeamNotifier, QString> teamProvider;
+extern const NotifierProvider<TeamSortOrder> teamSortOrderProvider;
+extern const NotifierProvider<TeamSportFilter> teamSportFilterProvider;
+extern const NotifierProvider<CreateTeamState> createTeamStateProvider;
+extern const NotifierProvider<CreateTeamLoading> createTeamLoadingProvider;
 
 } // namespace kv

@@ -1,0 +1,16 @@
+#include "app/providers/teams/generic_roster_config_provider.h"
+
+#include "app/services/generic_roster_service.h"
+
+namespace kv {
+
+namespace {
+QCoro::Task<std::vector<GenericRosterConfigModel>> genericRosterLoad(Ref) {
+    GenericRosterService service;
+    co_return co_await service.getRosterConfigs();
+}
+} // namespace
+
+const FutureProvider<std::vector<GenericRosterConfigModel>> genericRosterConfigProvider(&genericRosterLoad, Lifetime::keepAlive);
+
+} // namespace kv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/models/sport_option_model.h"
+
+#include <QCoroTask>
+#include <vector>
+
+namespace kv {
+
+// The backend's active playing categories (the age groups of teams and players), in its order.
+class PlayingCategoryService {
+public:
+    // Through the client's default fetch policy; an error is logged and thrown.
+    QCoro::Task<std::vector<PlayingCategoryModel>> getPlayingCategories();
+};
+
+} // namespace kv
