@@ -68,7 +68,10 @@ std::vector<CoachPlayerListItem>& benchRoster() {
     return roster;
 }
 
-QCoro::Task<std::vector<CoachPlayerListItem>> benchRosterLoad(Ref) { co_return benchRoster(); }
+QCoro::Task<std::vector<CoachPlayerListItem>> benchRosterLoad(Ref) {
+    std::vector<CoachPlayerListItem> copy = benchRoster(); // co_return moves from what it is given
+    co_return copy;
+}
 
 // The holder's step: the decoded rows to roster entries with their load snapshots.
 void BM_RosterMapping(benchmark::State& state) {
@@ -105,6 +108,8 @@ void BM_PlayerById(benchmark::State& state) {
     test::runTask(container.future(coachPlayersProvider));
     const QString ids[] = {rosterId(0), rosterId(1999), QStringLiteral("missing")};
     const QString id = ids[state.range(0)];
+    const bool found = test::runTask(container.future(playerByIdProvider(id))).has_value();
+    if (found != (state.range(0) < 2)) state.SkipWithError("wrong roster answer");
     for (auto _ : state) {
         benchmark::DoNotOptimize(test::runTask(container.future(playerByIdProvider(id))));
         container.flushDisposals();
