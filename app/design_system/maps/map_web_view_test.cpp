@@ -37,7 +37,7 @@ QString mapSmokeRun(const QString& kind, const QString& theme, const QString& ou
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
                    QStringLiteral(KV_MAP_SMOKE), kind, out, theme});
-    if (!p.waitForFinished(150000)) {
+    if (!p.waitForFinished(140000)) {
         p.kill();
         p.waitForFinished();
         return QStringLiteral("timed out");

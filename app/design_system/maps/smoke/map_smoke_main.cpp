@@ -9,6 +9,8 @@
 #include "app/theme/kv/theme_manager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -72,15 +74,26 @@ int main(int argc, char** argv) {
     window.show();
 
     int code = 3;
-    QObject::connect(map, &kv::WebMapFrame::mapReadyChanged, &app, [&](bool ready) {
-        if (!ready) return;
-        // Give the page a moment to paint the loaded layers.
-        QTimer::singleShot(20000, &app, [&] {
-            code = window.grab().save(out) ? 0 : 2;
+    // Once the map is ready, grab every few seconds and save when two grabs in a row agree: a slow
+    // software renderer on a busy machine may take much longer than a quick one to paint the layers.
+    QImage last;
+    QElapsedTimer sinceReady;
+    QTimer poll;
+    poll.setInterval(3000);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const QImage now = window.grab().toImage();
+        if ((now == last && sinceReady.elapsed() >= 8000) || sinceReady.elapsed() > 100000) {
+            code = now.save(out) ? 0 : 2;
             app.quit();
-        });
+        }
+        last = now;
     });
-    QTimer::singleShot(90000, &app, [&] { app.quit(); });
+    QObject::connect(map, &kv::WebMapFrame::mapReadyChanged, &app, [&](bool ready) {
+        if (!ready || poll.isActive()) return;
+        sinceReady.start();
+        poll.start();
+    });
+    QTimer::singleShot(130000, &app, [&] { app.quit(); });
     app.exec();
     return code;
 }
