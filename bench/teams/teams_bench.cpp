@@ -111,7 +111,13 @@ void BM_PlayerById(benchmark::State& state) {
     const bool found = test::runTask(container.future(playerByIdProvider(id))).has_value();
     if (found != (state.range(0) < 2)) state.SkipWithError("wrong roster answer");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(test::runTask(container.future(playerByIdProvider(id))));
+        // Spins the event loop without sleeping: runTask's idle waits would be timed otherwise.
+        bool done = false;
+        auto lookup = [](QCoro::Task<std::optional<PlayerModel>> t, bool* finished) -> QCoro::Task<void> {
+            benchmark::DoNotOptimize(co_await std::move(t));
+            *finished = true;
+        }(container.future(playerByIdProvider(id)), &done);
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
         container.flushDisposals();
     }
 }

@@ -343,6 +343,10 @@ public:
     template <typename P>
     QCoro::Task<typename P::ValueType> future(P provider);
 
+    // Waits for an asynchronous holder to leave the loading state, without taking its value.
+    template <typename P>
+    QCoro::Task<void> settled(P provider);
+
     // Builds `original` from `replacement` in this container (before the first read).
     template <typename P>
     void overrideWith(const P& original, P replacement) {
@@ -800,8 +804,24 @@ QCoro::Task<typename P::ValueType> ProviderContainer::future(P provider) {
     ProviderSubscription hold = self->listen(provider, [](const S&) {});
     for (;;) {
         if (alive.expired()) throw StateError("container disposed while waiting");
-        S current = self->read(provider);
+        const S& current = self->read(provider);
         if (!current.isLoading()) co_return current.requireValue();
+        detail::NextChangeAwaiter awaiter{self, [self, provider](std::function<void()> wake) {
+                                              return self->listen(provider, [wake](const S&) { wake(); });
+                                          }};
+        co_await awaiter;
+    }
+}
+
+template <typename P>
+QCoro::Task<void> ProviderContainer::settled(P provider) {
+    using S = typename P::State;
+    auto alive = std::weak_ptr<bool>(alive_);
+    ProviderContainer* self = this;
+    ProviderSubscription hold = self->listen(provider, [](const S&) {});
+    for (;;) {
+        if (alive.expired()) throw StateError("container disposed while waiting");
+        if (!self->read(provider).isLoading()) co_return;
         detail::NextChangeAwaiter awaiter{self, [self, provider](std::function<void()> wake) {
                                               return self->listen(provider, [wake](const S&) { wake(); });
                                           }};

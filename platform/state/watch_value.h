@@ -20,14 +20,10 @@ QCoro::Task<typename P::ValueType> watchValue(Ref ref, P provider) {
     for (;;) {
         if (!ref.mounted()) throw StateError("build replaced while waiting");
         ProviderContainer* container = &ref.container();
-        try {
-            co_await container->future(provider);
-        } catch (...) {
-            // The error is read again from the state below.
-        }
+        co_await container->settled(provider); // an error is read from the state below
         if (!ref.mounted()) throw StateError("build replaced while waiting");
         auto state = ref.watch(provider);
-        if (!state.isLoading()) co_return state.requireValue();
+        if (!state.isLoading()) co_return std::move(state).requireValue();
     }
 }
 
