@@ -1,4 +1,5 @@
 #include "app/pages/account_access/accept_invitation_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_label.h"
@@ -114,7 +115,7 @@ AccessButton* AcceptInvitationPage::action(const QString& label) const {
 }
 
 void AcceptInvitationPage::continueTo(const QString& route) {
-    container_.notifier(returnUrlProvider).setReturnUrl(QStringLiteral("/invite/") + token_);
+    container_.notifier(returnUrlProvider).setReturnUrl(paths::invitation(token_));
     navigation_.go(route);
 }
 

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
@@ -45,7 +46,7 @@ std::vector<GoRoute> podRoutes() {
 
 ShellBranch sessionShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute list = pageRoute("/sessions", "sessions", [c](const RouterState&) -> QWidget* {
+    GoRoute list = pageRoute(paths::sessions(), "sessions", [c](const RouterState&) -> QWidget* {
         MacOSSessionsPage::Openers openers;
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/auth/auth_pages.h"
@@ -81,7 +82,7 @@ std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container) {
 
 std::vector<GoRoute> inviteRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    return {pageRoute("/invite/:token", "accept-invitation", [c](const RouterState& s) -> QWidget* {
+    return {pageRoute(paths::invitation(QStringLiteral(":token")), "accept-invitation", [c](const RouterState& s) -> QWidget* {
         AcceptInvitationPage::Navigation navigation{[c](const QString& location) { c->read(routerProvider)->go(location); },
                                                     [c] { return AuthFlow::instance().signOut(*c); }};
         return new AcceptInvitationPage(*c, pathText(s, "token"), std::move(navigation));

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_helpers.h"
+#include "app/config/route_paths.h"
 
 #include "app/models/gps_data_point.h"
 #include "app/models/player_model.h"
@@ -34,18 +35,18 @@ QStringList parseCompareSessionIds(const QString& location) {
 
 std::optional<QString> snippingRedirect(const QString& sessionId, const RouterState& state) {
     if (extraField<std::vector<GPSDataPoint>>(state, QStringLiteral("gpsDataPoints")).value) return std::nullopt;
-    return QStringLiteral("/sessions/details/") + sessionId;
+    return paths::sessionDetails(sessionId);
 }
 
 std::optional<QString> genericPlayerDetailRedirect(const RouterState& state) {
     const PlayerModel* player = state.extraAs<PlayerModel>();
     if (!player) player = extraField<PlayerModel>(state, QStringLiteral("player")).value;
-    if (player && player->is_generic.value_or(false)) return QStringLiteral("/players");
+    if (player && player->is_generic.value_or(false)) return paths::players();
     return std::nullopt;
 }
 
 std::optional<QString> genericTeamDetailRedirect(const QString& teamId) {
-    if (teamId == QLatin1String(kGenericTeamId)) return QStringLiteral("/teams");
+    if (teamId == QLatin1String(kGenericTeamId)) return paths::teams();
     return std::nullopt;
 }
 

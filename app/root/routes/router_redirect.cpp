@@ -1,6 +1,7 @@
 #include "app/root/routes/router_redirect.h"
 #include "platform/base/log_categories.h"
 
+#include "app/config/route_paths.h"
 #include "app/root/routes/route_guards.h"
 
 #include <QDebug>
@@ -38,7 +39,7 @@ void remember(const RedirectInputs& in, const QString& uri) {
 } // namespace
 
 QString redactedPath(const QString& path) {
-    static const QString prefix = QStringLiteral("/invite/");
+    static const QString prefix = paths::invitation(QString());
     if (!path.startsWith(prefix)) return path;
     QString token = path.mid(prefix.size());
     if (token.size() <= 4) return prefix + QStringLiteral("…");
@@ -79,7 +80,7 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
         return QStringLiteral("/");
     }
     const std::optional<QString> stored = in.returnUrl ? in.returnUrl->peek() : std::nullopt;
-    if (user && stored && stored->startsWith(QLatin1String("/invite/")) && !path.startsWith(QLatin1String("/invite/"))) {
+    if (user && stored && stored->startsWith(paths::invitation(QString())) && !path.startsWith(paths::invitation(QString()))) {
         return checkedReturnUrl(*in.returnUrl->consumeReturnUrl(), user);
     }
     const bool signInPlace = isAuthRoute(path) || path == QLatin1String("/welcome") || isRoot;

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/gps_data_point.h"
@@ -94,7 +95,7 @@ QWidget* standaloneEditPlayer(const RouterState& s) {
 
 std::vector<GoRoute> playerStandaloneRoutes() {
     GoRoute details = pageRoute(
-        "/players/:id", "player-details", &standalonePlayerDetails,
+        paths::playerDetails(QStringLiteral(":id")), "player-details", &standalonePlayerDetails,
         {placeholderRoute("performance", "player-performance", "MacOSPlayerPerformancePage", {}, {})});
     details.routes[0].builder = [](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
@@ -111,7 +112,7 @@ SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
             [c](const QString& location) { c->read(routerProvider)->go(location); },
             [c] {
                 auto router = c->read(routerProvider);
-                if (!router->pop()) router->go(QStringLiteral("/sessions"));
+                if (!router->pop()) router->go(paths::sessions());
             },
             [c](const QString& location, std::any extra) { c->read(routerProvider)->push(location, std::move(extra)); }};
 }
@@ -128,13 +129,13 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
         return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
     });
-    GoRoute details = pageRoute("/sessions/details/:id", "session-details", [c](const RouterState& s) -> QWidget* {
+    GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         if (!id) return routeErrorWithMessage(QStringLiteral("Session ID required"));
         return new MacOSSessionDetailsPage(*c, *id, sessionPageNavigation(*c));
     }, {analytics, snipping});
     return {
-        pageRoute("/sessions/create-session", "create-session", [c](const RouterState& s) -> QWidget* {
+        pageRoute(paths::createSession(), "create-session", [c](const RouterState& s) -> QWidget* {
             return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
                                               optionalExtraText(s, "sport"));
         }),
@@ -148,13 +149,13 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             return placeholderPage("MacOSSessionPlaybackPage", s,
                                    {{"filePath", *filePath}, {"sessionName", orNone(optionalExtraText(s, "sessionName"))}});
         }),
-        placeholderRoute("/sessions/playback-history", "playback-history", "MacOSPlaybackHistoryPage"),
+        placeholderRoute(paths::playbackHistory(), "playback-history", "MacOSPlaybackHistoryPage"),
     };
 }
 
 std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute templates = pageRoute("/templates", "templates", [c](const RouterState& s) -> QWidget* {
+    GoRoute templates = pageRoute(paths::templates(), "templates", [c](const RouterState& s) -> QWidget* {
         const bool selectMode = s.queryParam("selectMode") == QStringLiteral("true");
         TemplateLibraryNavigation navigation;
         navigation.back = [c] {
@@ -187,15 +188,15 @@ std::vector<GoRoute> legacyRedirectRoutes() {
     for (const char* child : {"add-player", "add-user", "edit", "create-player"}) {
         const QString suffix = QString::fromLatin1(child);
         teamChildren.push_back(redirectRoute(suffix, {}, [idOf, suffix](const RouterState& s) -> std::optional<QString> {
-            return QStringLiteral("/teams/") + idOf(s) + QLatin1Char('/') + suffix;
+            return paths::teamDetails(idOf(s)) + QLatin1Char('/') + suffix;
         }));
     }
     return {
         redirectRoute("/team-management/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
-            return QStringLiteral("/teams/") + idOf(s);
+            return paths::teamDetails(idOf(s));
         }, std::move(teamChildren)),
         redirectRoute("/player-details/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
-            return QStringLiteral("/players/") + idOf(s);
+            return paths::playerDetails(idOf(s));
         }),
         redirectRoute("/metrics", "metrics", [](const RouterState&) -> std::optional<QString> {
             return QStringLiteral("/profile/metrics");

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
@@ -1165,7 +1166,7 @@ QCoro::Task<void> MacOSCreateSessionPage::createSession() {
             self->setBusy(false);
             // The create page leaves the history: back to what was under it, then the new session.
             navigation.goBack();
-            navigation.pushTo(QStringLiteral("/sessions/details/") + *newId);
+            navigation.pushTo(paths::sessionDetails(*newId));
             co_return;
         }
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "app/pages/templates/desktop/macos_template_library_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
@@ -388,7 +389,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::createSessionFromTemplate(SessionTem
     templateSnack(self, QStringLiteral("Session created: ") + session->name.value_or(QString()), SnackbarType::success);
     const TemplateLibraryNavigation navigation = self->navigation_;
     if (session->id) {
-        if (navigation.replace) navigation.replace(QStringLiteral("/sessions/details/") + *session->id);
+        if (navigation.replace) navigation.replace(paths::sessionDetails(*session->id));
     } else if (navigation.back) {
         navigation.back();
     }

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
@@ -810,7 +811,7 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
             QPointer<QWidget> window(self->window());
             closeRouteOf(self->frame_, true);
             if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));
-            navigation.pushTo(QStringLiteral("/sessions/details/") + *newId);
+            navigation.pushTo(paths::sessionDetails(*newId));
         }
     } catch (const std::exception& e) {
         failed = true;

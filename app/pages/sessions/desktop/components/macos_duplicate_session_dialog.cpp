@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_chip.h"
 #include "app/components/kv_form_field.h"
@@ -360,7 +361,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
     KvNavigator* navigator = KvNavigator::of(self.data());
     closeRouteOf(self.data());
     if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session duplicated: ") + name);
-    if (navigator) navigator->push(QStringLiteral("/sessions/details/") + newId);
+    if (navigator) navigator->push(paths::sessionDetails(newId));
 }
 
 void MacOSDuplicateSessionDialog::keyPressEvent(QKeyEvent* e) {

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/config/route_paths.h"
 
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 
@@ -249,7 +250,7 @@ MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& contai
     c->setSpacing(8);
     auto* back = new ToolbarBackCrumb(crumbs);
     back_ = back;
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(QStringLiteral("/sessions")); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
     c->addWidget(back);
     monthSeparator_ = crumbLabel(QStringLiteral("/"), 600, KvColor::inkSubtle, crumbs);
     month_ = crumbLabel(QString(), 600, KvColor::inkMuted, crumbs);
@@ -333,7 +334,7 @@ void MacOSSessionDetailsToolbar::runAction(const QString& label) {
         spawn(toolbarSegment(QPointer<QWidget>(this), &container_, *session_, sessionId_, navigation_),
               "MacOSSessionDetailsToolbar.segmentAllPlayers");
     else if (label == QLatin1String("THRESHOLDS")) spawn(showThresholdSettings(self), "MacOSSessionDetailsToolbar.thresholds");
-    else if (label == QLatin1String("COMPARE")) navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + sessionId_);
+    else if (label == QLatin1String("COMPARE")) navigation_.pushTo(paths::sessionCompare(sessionId_));
     else if (label == QLatin1String("METRICS")) spawn(showMetricVisibility(self), "MacOSSessionDetailsToolbar.metrics");
     else if (label == QLatin1String("MORE")) showMoreActionsMenu();
 }

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
@@ -196,7 +197,7 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     buttons << add;
     auto* compare = new BrutalistQuickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
     connect(compare, &KvButtonBase::tapped, this,
-            [this] { navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + sessionId_); });
+            [this] { navigation_.pushTo(paths::sessionCompare(sessionId_)); });
     buttons << compare;
     quick_ = new BrutalistCollapsibleSection(QStringLiteral("QUICK ACTIONS"), buttons);
     return quick_;
