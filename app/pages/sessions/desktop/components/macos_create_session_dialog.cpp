@@ -20,7 +20,6 @@
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
-#include "app/pages/sessions/desktop/components/session_team_linking.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/preferred_sports_provider.h"

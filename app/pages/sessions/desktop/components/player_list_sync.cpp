@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "app/providers/session_data/desktop_sync_providers.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
@@ -71,7 +72,7 @@ QString playerSyncJersey(int64_t n) { return QString::number(n); }
 QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
                                 bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
                                 SessionModel session, QString sessionId) {
-    DesktopSyncService service(container, std::move(options));
+    DesktopSyncService service = desktopSyncService(container, std::move(options));
     if (result.type == DeviceType::usb && result.usbDevice) {
         co_await service.syncUsb(*result.usbDevice, forced, progress, playerId, result.usbFile, session, sessionId);
     } else if (result.type == DeviceType::file && result.filePath) {

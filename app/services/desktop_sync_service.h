@@ -21,7 +21,6 @@ namespace kv {
 
 class GraphQLClient;
 class PreferencesStore;
-class ProviderContainer;
 class RawObjectStore;
 
 // The file was synced before and no resync was asked for.
@@ -60,6 +59,10 @@ struct DesktopSyncOptions {
     std::shared_ptr<RawObjectStore> rawStore = nullptr;       // raw GPS objects (cloud storage)
     std::shared_ptr<GraphQLClient> client = nullptr;          // session data (Graph's client)
     std::shared_ptr<PreferencesStore> preferences = nullptr;  // threshold copies (the app's store)
+    // Told what a sync changed of a session: its context (a pod assignment), its data rows, or
+    // both; and that the pods may have changed (a pod found, registered or synced).
+    std::function<void(const QString& sessionId, bool context, bool data)> sessionChanged = nullptr;
+    std::function<void()> podsChanged = nullptr;
 };
 
 // A direct import: replace an earlier import of the file, and the free-typed pod name used when
@@ -72,15 +75,15 @@ struct DesktopDirectImportOptions {
 // Brings one player's recording from a pod volume (or a picked file) into a session: finds or
 // registers the pod, assigns it, refuses or replaces an earlier import of the file, decodes the
 // file off the UI thread, keeps the points inside the session's recorded start and end, and runs
-// the full-session pipeline, reporting progress throughout; after a save the session's holders
-// are invalidated and the pod list (when held) refreshed. One per sync.
+// the full-session pipeline, reporting progress throughout; what changed is told through the
+// options. One per sync.
 class DesktopSyncService {
 public:
     using ProgressCallback = std::function<void(const SyncProgress&)>;
 
     using DirectImportOptions = DesktopDirectImportOptions;
 
-    explicit DesktopSyncService(ProviderContainer* container, DesktopSyncOptions options = {});
+    explicit DesktopSyncService(DesktopSyncOptions options = {});
 
     // The binary log reader the application registers at start (the pod link's).
     static void useBinaryLogDecoder(PodLogDecoder decoder);
@@ -115,9 +118,8 @@ public:
 private:
     QCoro::Task<std::vector<GPSDataPoint>> decodeFile(QString prefix, QString fileName, QString filePath,
                                                       DateTime csvStart, ProgressCallback progress);
-    void invalidate(const QString& sessionId, bool context, bool data);
+    void changed(const QString& sessionId, bool context, bool data) const;
 
-    ProviderContainer* container_;
     DesktopSyncOptions options_;
 };
 

@@ -1,11 +1,7 @@
-#include "app/providers/session_data/desktop_sync_service.h"
+#include "app/services/desktop_sync_service.h"
 #include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
-#include "app/providers/pods/pods_provider.h"
-#include "app/providers/session_data/session_data_providers.h"
-#include "app/providers/session_data/session_pod_data_provider.h"
-#include "app/providers/sessions/session_context_providers.h"
 #include "app/services/kv_raw_data_parser.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/services/pod_service.h"
@@ -15,8 +11,6 @@
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
-#include "platform/base/task_guard.h"
-#include "platform/state/provider.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -98,8 +92,7 @@ ExistingDataException::ExistingDataException(QString name)
     : std::runtime_error((name + QStringLiteral(" already has synced data")).toStdString()),
       sourceFilename(std::move(name)) {}
 
-DesktopSyncService::DesktopSyncService(ProviderContainer* container, DesktopSyncOptions options)
-    : container_(container), options_(std::move(options)) {}
+DesktopSyncService::DesktopSyncService(DesktopSyncOptions options) : options_(std::move(options)) {}
 
 void DesktopSyncService::useBinaryLogDecoder(PodLogDecoder decoder) { desktopSyncDecoderSlot() = std::move(decoder); }
 
@@ -299,18 +292,13 @@ QCoro::Task<void> DesktopSyncService::_processAndSave(ProgressCallback progress,
         thresholds, nullptr, std::move(replace));
     if (!rowId) throw desktopSyncError(QStringLiteral("Failed to process GPS data"));
 
-    invalidate(sessionId, true, true);
-    // The pod may be new or newly synced; a list nobody holds is read afresh when next watched.
-    if (container_ && container_->exists(podProvider)) spawn(container_->notifier(podProvider).refresh(), "PodNotifier.refresh");
+    changed(sessionId, true, true);
+    // The pod may be new or newly synced.
+    if (options_.podsChanged) options_.podsChanged();
 }
 
-void DesktopSyncService::invalidate(const QString& sessionId, bool context, bool data) {
-    if (!container_) return;
-    if (data) {
-        container_->invalidate(sessionPodDataProvider(sessionId));
-        container_->invalidate(sessionDataProvider(sessionId));
-    }
-    if (context) container_->invalidate(sessionContextProvider(sessionId));
+void DesktopSyncService::changed(const QString& sessionId, bool context, bool data) const {
+    if (options_.sessionChanged) options_.sessionChanged(sessionId, context, data);
 }
 
 // ---- Helpers --------------------------------------------------------------------------------
@@ -392,7 +380,7 @@ QCoro::Task<void> DesktopSyncService::_ensurePodAssignment(QString playerId, QSt
         co_await context.assignPodsToPlayers(assignment, sessionId, std::nullopt, fileName);
         qCDebug(kvSync).noquote() << QStringLiteral("Assigned pod ") + podId + QStringLiteral(" to player ") + playerId +
                                   QStringLiteral(" (file: ") + fileName + QStringLiteral(")");
-        invalidate(sessionId, true, false);
+        changed(sessionId, true, false);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,14 +1,13 @@
-#include "app/pages/sessions/desktop/components/session_team_linking.h"
+#include "app/services/session_team_linking.h"
 
 #include "app/models/player_model.h"
 #include "app/models/team_player_model.h"
-#include "app/providers/auth_providers.h"
-#include "app/providers/service_providers.h"
 #include "app/services/service_support.h"
 #include "app/services/team_service.h"
 #include "platform/base/date_time.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -44,18 +43,16 @@ Json sessionEnrolmentRow(const QString& sessionId, const TeamPlayerModel& member
     return row;
 }
 
-QCoro::Task<void> linkTeamAndPlayers(ProviderContainer* container, QString sessionId, QString teamId) {
-    const std::optional<UserModel> user = container->read(userStateProvider);
-    if (!user || !user->id || user->id->isEmpty()) co_return;
-    std::shared_ptr<TeamService> teams = container->read(teamServiceProvider);
+SessionTeamLinkingService::SessionTeamLinkingService(std::shared_ptr<TeamService> teams) : teams_(std::move(teams)) {}
 
+QCoro::Task<void> SessionTeamLinkingService::linkTeamAndPlayers(QString sessionId, QString teamId, QString addedByUserId) {
     Json link = {{"session_id", sessionId.toStdString()},
                  {"team_id", teamId.toStdString()},
-                 {"added_by_user_id", user->id->toStdString()}};
+                 {"added_by_user_id", addedByUserId.toStdString()}};
     const QueryResult linked = co_await svc::mutate(QString::fromLatin1(kLinkAddTeam), std::move(link));
     svc::throwOnError(linked);
 
-    const std::vector<TeamPlayerModel> roster = co_await teams->getTeamPlayers(teamId);
+    const std::vector<TeamPlayerModel> roster = co_await teams_->getTeamPlayers(teamId);
     if (roster.empty()) co_return;
     Json rows = Json::array();
     for (const TeamPlayerModel& membership : roster)

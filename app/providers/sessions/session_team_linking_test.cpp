@@ -1,5 +1,6 @@
 // Linking a new session to its team and enrolling the team's players, against the local backend.
-#include "app/pages/sessions/desktop/components/session_team_linking.h"
+#include "app/providers/sessions/session_selection_providers.h"
+#include "app/services/session_team_linking.h"
 
 #include "app/models/player_model.h"
 #include "app/models/team_player_model.h"
