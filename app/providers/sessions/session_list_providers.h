@@ -61,6 +61,11 @@ private:
 };
 extern const NotifierProvider<SessionNotifier> sessionProvider;
 
+// A copy of the session (see SessionContextService::duplicateSession); the list is read afresh
+// once it exists. The new session's id.
+QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sourceSessionId, QString name, DateTime date,
+                                      QString userId, bool includeStructure, bool includeTeamsAndPlayers);
+
 // One new SessionService while something uses it.
 extern const Provider<std::shared_ptr<SessionService>> sessionServiceProvider;
 
