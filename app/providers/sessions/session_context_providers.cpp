@@ -91,6 +91,11 @@ QCoro::Task<void> assignSessionPlayerPod(ProviderContainer* container, QString s
     container->invalidate(sessionDataProvider(sessionId));
 }
 
+QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId) {
+    SessionContextService service;
+    co_return co_await service.getSessionTeams(sessionId);
+}
+
 QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(QString sessionId) {
     SessionContextService service;
     co_return co_await service.getSessionPodAssignments(sessionId);

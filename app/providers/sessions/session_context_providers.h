@@ -34,6 +34,8 @@ QCoro::Task<void> removeSessionPlayer(ProviderContainer* container, QString sess
 // Deletes the player's data rows and ends their pod assignment, when they have one.
 QCoro::Task<void> clearSessionPlayerData(ProviderContainer* container, QString sessionId, QString playerId,
                                          std::optional<QString> podAssignmentId);
+// The teams linked to the session.
+QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId);
 // Every pod assignment of the session, ended ones included, oldest first.
 QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(QString sessionId);
 // Ends the player's current pod assignments.

@@ -277,4 +277,12 @@ QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sour
     co_return id;
 }
 
+QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {
+    std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
+    auto deletion = service->deleteSession(sessionId);
+    co_await std::move(deletion);
+    auto refresh = container->notifier(sessionProvider).refresh();
+    co_await std::move(refresh);
+}
+
 } // namespace kv

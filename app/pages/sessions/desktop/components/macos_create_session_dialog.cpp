@@ -27,8 +27,6 @@
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
 #include "app/providers/templates/template_provider.h"
-#include "app/services/service_support.h"
-#include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
@@ -794,19 +792,9 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
         state.setSport(sport);
         state.setDate(date);
         const SessionModel record = c->read(createSessionStateProvider);
-        if (!templ || !templ->id) {
-            newId = co_await state.addSession(record);
-        } else {
-            const std::optional<UserModel> user = c->read(userStateProvider);
-            if (!user || !user->id || user->id->isEmpty()) throw ServiceException(QStringLiteral("User not authenticated"));
-            std::shared_ptr<TemplateService> templates = c->read(templateServiceProvider);
-            const SessionModel created = co_await templates->createSessionFromTemplate(date, *templ->id, *user->id);
-            newId = created.id;
-        }
-        if (teamId && newId) co_await linkTeamAndPlayers(c, *newId, *teamId);
-        co_await c->notifier(sessionProvider).refresh();
+        const std::optional<QString> templateId = templ ? templ->id : std::nullopt;
+        newId = co_await createSessionFrom(c, record, templateId, teamId);
         if (csdShown(self) && newId) {
-            if (teamId) c->invalidate(teamSessionsProvider(*teamId));
             QPointer<QWidget> window(self->window());
             closeRouteOf(self->frame_, true);
             if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));

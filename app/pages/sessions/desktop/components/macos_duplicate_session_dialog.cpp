@@ -343,7 +343,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
     std::exception_ptr failure;
     try {
         // The list shows the copy whether or not the dialog is still open.
-        newId = co_await duplicateSession(container, sourceId, name, date, userId, structure, teams);
+        newId = co_await kv::duplicateSession(container, sourceId, name, date, userId, structure, teams);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -24,7 +24,6 @@
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -485,11 +484,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
     QString failure;
     bool failed = false;
     try {
-        std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
-        auto deletion = service->deleteSession(sessionId);
-        co_await std::move(deletion);
-        auto refresh = container->notifier(sessionProvider).refresh();
-        co_await std::move(refresh);
+        co_await kv::deleteSession(container, sessionId);
     } catch (const std::exception& e) {
         failed = true;
         failure = exceptionText(e);

@@ -18,7 +18,6 @@
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
 #include "app/pages/sessions/desktop/components/identity_chip.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/exception_text.h"
@@ -265,8 +264,7 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     const std::optional<QString> sport = session_.sport;
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        const std::vector<SessionTeamModel> rows = co_await service.getSessionTeams(sessionId);
+        const std::vector<SessionTeamModel> rows = co_await readSessionTeams(sessionId);
         QStringList linked;
         for (const SessionTeamModel& row : rows)
             if (!row.team_id.isEmpty()) linked << row.team_id;
