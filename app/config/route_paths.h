@@ -7,6 +7,16 @@
 
 namespace kv::paths {
 
+inline QString home() { return QStringLiteral("/home"); }
+inline QString admin() { return QStringLiteral("/admin"); }
+inline QString welcome() { return QStringLiteral("/welcome"); }
+inline QString login() { return QStringLiteral("/login"); }
+inline QString registration() { return QStringLiteral("/register"); }
+// The e-mail code page.
+inline QString otp() { return QStringLiteral("/otp"); }
+inline QString resetPassword() { return QStringLiteral("/reset-password"); }
+inline QString confirmNewPassword() { return QStringLiteral("/confirm-new-password"); }
+inline QString roleSelect() { return QStringLiteral("/role-select"); }
 inline QString sessions() { return QStringLiteral("/sessions"); }
 inline QString templates() { return QStringLiteral("/templates"); }
 inline QString createSession() { return sessions() + QStringLiteral("/create-session"); }
@@ -21,8 +31,9 @@ inline QString sessionPlayerAnalytics(const QString& sessionId, const QString& p
 inline QString sessionSnipping(const QString& sessionId, const QString& dataId) {
     return sessionDetails(sessionId) + QStringLiteral("/snipping/") + dataId;
 }
-// The comparison of the sessions given as "a,b,c".
-inline QString sessionCompare(const QString& ids) { return sessions() + QStringLiteral("/compare?ids=") + ids; }
+// The comparison, empty or of the sessions given as "a,b,c".
+inline QString sessionCompare() { return sessions() + QStringLiteral("/compare"); }
+inline QString sessionCompare(const QString& ids) { return sessionCompare() + QStringLiteral("?ids=") + ids; }
 inline QString teams() { return QStringLiteral("/teams"); }
 inline QString teamDetails(const QString& teamId) { return teams() + QLatin1Char('/') + teamId; }
 inline QString players() { return QStringLiteral("/players"); }

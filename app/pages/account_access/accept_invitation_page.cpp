@@ -204,7 +204,7 @@ void AcceptInvitationPage::rebuild() {
             panel(QStringLiteral("This invitation has already been used"), QStringLiteral("If you accepted it, you are already on the account."),
                   std::nullopt);
         } else {
-            button(QStringLiteral("Sign in"), Kind::filled, true, [this] { navigation_.go(QStringLiteral("/login")); });
+            button(QStringLiteral("Sign in"), Kind::filled, true, [this] { navigation_.go(paths::login()); });
             panel(QStringLiteral("This invitation has already been used"), QStringLiteral("If you accepted it, sign in to get to the account."),
                   std::nullopt);
         }
@@ -233,8 +233,8 @@ void AcceptInvitationPage::rebuild() {
     }
     InvitationPreview forRole;
     forRole.role = p.role;
-    button(QStringLiteral("Sign in"), Kind::filled, true, [this] { continueTo(QStringLiteral("/login")); });
-    button(QStringLiteral("Create account"), Kind::outlined, true, [this] { continueTo(QStringLiteral("/register")); });
+    button(QStringLiteral("Sign in"), Kind::filled, true, [this] { continueTo(paths::login()); });
+    button(QStringLiteral("Create account"), Kind::outlined, true, [this] { continueTo(paths::registration()); });
     panel(p.headline(),
           forRole.accessLine() + QStringLiteral("\n\nTo accept, sign in or create an account with ") +
               p.invitedEmail.value_or(QStringLiteral("the address this was sent to")) + QStringLiteral(". You will come straight back here."),
@@ -267,7 +267,7 @@ QCoro::Task<void> AcceptInvitationPage::runSwitch() {
     QPointer<AcceptInvitationPage> self(this);
     if (navigation_.signOut) co_await navigation_.signOut();
     if (!self) co_return;
-    continueTo(QStringLiteral("/login"));
+    continueTo(paths::login());
 }
 
 } // namespace kv

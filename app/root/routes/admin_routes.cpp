@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 
 #include "app/pages/shells/app_shell.h"
@@ -14,7 +15,7 @@ ShellBranch adminBranch(const NavigatorKey& key, GoRoute root) { return {&key, {
 StatefulShellRoute adminShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
     shell.branches = {
-        adminBranch(adminDashboardKey, placeholderRoute("/admin", "admin", "AdminHomeScreen")),
+        adminBranch(adminDashboardKey, placeholderRoute(paths::admin(), "admin", "AdminHomeScreen")),
         adminBranch(adminUsersKey, placeholderRoute("/admin/users", "admin-users", "UserScreen", {},
                                                     {placeholderRoute("new", "create-user", "AddUser")})),
         adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),

@@ -31,7 +31,7 @@ QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
 
 } // namespace
 
-ShellBranch homeShellBranch() { return {&homeNavigatorKey, {placeholderRoute("/home", "home", "HomePage")}, {}}; }
+ShellBranch homeShellBranch() { return {&homeNavigatorKey, {placeholderRoute(paths::home(), "home", "HomePage")}, {}}; }
 
 std::vector<GoRoute> podRoutes() {
     auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };

@@ -37,26 +37,26 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
     std::vector<GoRoute> routes;
     routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
-    routes.push_back(pageRoute("/welcome", "welcome", [c](const RouterState&) -> QWidget* {
+    routes.push_back(pageRoute(paths::welcome(), "welcome", [c](const RouterState&) -> QWidget* {
         return new DesktopWelcomePage(authRoutesNavigation(c));
     }));
-    routes.push_back(pageRoute("/login", "login", [c](const RouterState&) -> QWidget* {
+    routes.push_back(pageRoute(paths::login(), "login", [c](const RouterState&) -> QWidget* {
         return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
-    routes.push_back(pageRoute("/confirm-new-password", "confirm-new-password", [c](const RouterState&) -> QWidget* {
+    routes.push_back(pageRoute(paths::confirmNewPassword(), "confirm-new-password", [c](const RouterState&) -> QWidget* {
         return new DesktopConfirmPasswordPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
-    routes.push_back(pageRoute("/register", "register", [c](const RouterState&) -> QWidget* {
+    routes.push_back(pageRoute(paths::registration(), "register", [c](const RouterState&) -> QWidget* {
         return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
     routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));
-    routes.push_back(pageRoute("/otp", "otp", [c](const RouterState& s) -> QWidget* {
+    routes.push_back(pageRoute(paths::otp(), "otp", [c](const RouterState& s) -> QWidget* {
         return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
     }));
-    routes.push_back(pageRoute("/reset-password", "reset-password", [c](const RouterState& s) -> QWidget* {
+    routes.push_back(pageRoute(paths::resetPassword(), "reset-password", [c](const RouterState& s) -> QWidget* {
         return new DesktopResetPasswordPage(CloudAuth::instance(), authRoutesNavigation(c), s.queryParam("email").value_or(QString()));
     }));
-    routes.push_back(pageRoute("/role-select", "role-select", [c](const RouterState&) -> QWidget* {
+    routes.push_back(pageRoute(paths::roleSelect(), "role-select", [c](const RouterState&) -> QWidget* {
         return new RoleSelectScreen(*c, roleRoutesNavigation(c));
     }));
     routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {

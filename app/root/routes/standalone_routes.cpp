@@ -139,7 +139,7 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
                                               optionalExtraText(s, "sport"));
         }),
-        placeholderRoute("/sessions/compare", "session-compare", "MacOSSessionComparisonPage", [](const RouterState& s) {
+        placeholderRoute(paths::sessionCompare(), "session-compare", "MacOSSessionComparisonPage", [](const RouterState& s) {
             return PlaceholderPage::Arguments{{"sessionIds", parseCompareSessionIds(s).join(QStringLiteral(","))}};
         }),
         details,
@@ -160,7 +160,7 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
         TemplateLibraryNavigation navigation;
         navigation.back = [c] {
             auto router = c->read(routerProvider);
-            if (!router->pop()) router->go(QStringLiteral("/home"));
+            if (!router->pop()) router->go(paths::home());
         };
         // In place of the library: pop it, then push the new page.
         navigation.replace = [c](const QString& location) {
@@ -172,7 +172,7 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
     });
     templates.redirect = [c](const RouterState&) -> std::optional<QString> {
         if (c->read(templatesEnabledProvider)) return std::nullopt;
-        return QStringLiteral("/home");
+        return paths::home();
     };
     return {placeholderRoute("/notifications", "notifications", "MacOSNotificationsPage"), templates};
 }

@@ -138,7 +138,7 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNa
     if (openers_.importCsv)
         actions.onImport = [this] { openers_.importCsv(this); };
     else actions.importMissing = QString::fromLatin1(kSessionImportMissing);
-    actions.onCompare = [this] { navigation_.pushTo(QStringLiteral("/sessions/compare")); };
+    actions.onCompare = [this] { navigation_.pushTo(paths::sessionCompare()); };
     actions.onPlayback = [this] { navigation_.pushTo(paths::playbackHistory()); };
     strip_ = new MacOSSessionsHeaderStrip(container_, search_, [this](const QString& text) { setSearchText(text); }, actions, this);
     v->addWidget(strip_);
