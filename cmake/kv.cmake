@@ -15,18 +15,20 @@ option(KV_UNITY "Unity builds of the libraries and their tests" ON)
 set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
 
 # Layer rank of a source folder: platform < app < pod_ble, plugin < runner; devserver stands apart
-# (it may use platform/ and be used by tests).
+# (it may use platform/ and be used by tests). Inside app/ the folders have heights of their own:
+# the flavours at its root, models and config < graphql < utils < services < providers < theme and
+# design_system < components < pages < root (the route table, the root component, the entry points).
 function(kv_layer_of dir out)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "/.*" "" top "${rel}")
   if(top STREQUAL "platform")
     set(rank 0)
   elseif(top STREQUAL "app")
-    set(rank 1)
+    kv_app_rank("${rel}" rank)
   elseif(top STREQUAL "pod_ble" OR top STREQUAL "plugin")
-    set(rank 2)
+    set(rank 20)
   elseif(top STREQUAL "runner")
-    set(rank 3)
+    set(rank 30)
   elseif(top STREQUAL "devserver")
     set(rank devserver)
   elseif(top STREQUAL "bench")
@@ -37,11 +39,33 @@ function(kv_layer_of dir out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
+set(KV_APP_RANKS models 10 config 10 graphql 11 utils 12 services 13 providers 14 theme 15
+                 design_system 15 components 16 pages 17 root 18)
+function(kv_app_rank rel out)
+  if(rel STREQUAL "app")
+    set(${out} 10 PARENT_SCOPE) # the flavours
+    return()
+  endif()
+  string(REGEX REPLACE "^app/([^/]+).*" "\\1" folder "${rel}")
+  list(FIND KV_APP_RANKS ${folder} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "No height for app/${folder}: add it to KV_APP_RANKS (cmake/kv.cmake)")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET KV_APP_RANKS ${at} rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
 # kv_check_layers(<target> <links>...): fails the configure when a link goes up the layers.
 function(kv_check_layers target)
   get_target_property(own ${target} KV_LAYER)
   foreach(dep IN LISTS ARGN)
     if(NOT TARGET ${dep})
+      # A folder configured later: checked once every folder is in (names that never become
+      # targets are plain link flags).
+      if(NOT KV_LAYERS_DEFERRED)
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kv_check_deferred_layer [[${target}]] [[${dep}]])")
+      endif()
       continue()
     endif()
     get_target_property(dep_layer ${dep} KV_LAYER)
@@ -65,6 +89,11 @@ function(kv_check_layers target)
       message(FATAL_ERROR "${target} (layer ${own}) may not link ${dep} (layer ${dep_layer})")
     endif()
   endforeach()
+endfunction()
+
+function(kv_check_deferred_layer target dep)
+  set(KV_LAYERS_DEFERRED TRUE)
+  kv_check_layers(${target} ${dep})
 endfunction()
 
 # kv_expose(<target> <PUBLIC|INTERFACE> <headers>...): the target's include root, holding links to

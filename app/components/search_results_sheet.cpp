@@ -1,4 +1,5 @@
 #include "app/components/search_results_sheet.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_icon_button.h"
@@ -321,7 +322,7 @@ void SearchResultsSheet::rebuild() {
                 const QString id = p.id.value_or(QString());
                 column_->addWidget(new SearchSheetRow(new SearchSheetInitial(title.isEmpty() ? QStringLiteral("P") : title.left(1).toUpper(), nullptr), title,
                                                       playerSubtitle(p), new KvIconView(KvIcon::material(MaterialIcons::chevronRight), 20, KvColor::inkMuted),
-                                                      [this, id] { open(QStringLiteral("/players/") + id + QStringLiteral("/performance")); }, content_));
+                                                      [this, id] { open(paths::playerPerformance(id)); }, content_));
             }
             // "See all" opens the full list of that kind.
             if (r.players.size() >= 10) seeAll(QStringLiteral("See all player results"), QStringLiteral("/players"));
@@ -334,9 +335,9 @@ void SearchResultsSheet::rebuild() {
                 column_->addWidget(new SearchSheetRow(new KvIconView(KvIcon::material(match ? MaterialIcons::sportsSoccer : MaterialIcons::fitnessCenter), 24,
                                                                      KvColor::accent),
                                                       sessionTitle(s), sessionSubtitle(s), new KvIconView(KvIcon::material(MaterialIcons::chevronRight), 20, KvColor::inkMuted),
-                                                      [this, id] { open(QStringLiteral("/sessions/details/") + id); }, content_));
+                                                      [this, id] { open(paths::sessionDetails(id)); }, content_));
             }
-            if (r.sessions.size() >= 10) seeAll(QStringLiteral("See all session results"), QStringLiteral("/sessions"));
+            if (r.sessions.size() >= 10) seeAll(QStringLiteral("See all session results"), paths::sessions());
         }
         if (!r.teams.empty()) {
             header(QStringLiteral("Teams (%1)").arg(r.teams.size()), QMargins(16, 16, 16, 8));
@@ -344,7 +345,7 @@ void SearchResultsSheet::rebuild() {
                 const QString id = t.id.value_or(QString());
                 column_->addWidget(new SearchSheetRow(new KvIconView(KvIcon::material(MaterialIcons::groups), 24, KvColor::accent), teamTitle(t), teamSubtitle(t),
                                                       new KvIconView(KvIcon::material(MaterialIcons::chevronRight), 20, KvColor::inkMuted),
-                                                      [this, id] { open(QStringLiteral("/teams/") + id); }, content_));
+                                                      [this, id] { open(paths::teamDetails(id)); }, content_));
             }
         }
         break;

@@ -2,6 +2,7 @@
 
 #include "app/config/metric_profiles.h"
 #include "app/providers/auth_providers.h"
+#include "app/services/metric_preferences_repository.h"
 #include "app/services/service_support.h"
 #include "platform/base/task_guard.h"
 
@@ -128,16 +129,6 @@ const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelec
 
 namespace {
 
-const char* const kVisibilityGet =
-    "query GetSessionMetricVisibility($session_id: uuid!) { session_metric_visibility(where: {session_id: {_eq:"
-    " $session_id}}) { id session_id metric_key is_visible updated_at } }";
-const char* const kVisibilityUpsert =
-    "mutation UpsertSessionMetricVisibility($session_id: uuid!, $metric_key: String!, $is_visible: Boolean!,"
-    " $updated_by: uuid) { insert_session_metric_visibility_one(object: {session_id: $session_id, metric_key:"
-    " $metric_key, is_visible: $is_visible, updated_by: $updated_by, updated_at: \"now()\"}, on_conflict: {constraint:"
-    " session_metric_visibility_session_id_metric_key_key, update_columns: [is_visible, updated_by, updated_at]}) {"
-    " id metric_key is_visible updated_at } }";
-
 MetricCardVisibility visibilityAllVisible() {
     MetricCardVisibility m;
     for (const QString& k : SessionMetricVisibility::cardKeys()) m[k] = true;
@@ -165,22 +156,12 @@ QCoro::Task<void> SessionMetricVisibility::fetch() {
     const QString sessionId = arg().first;
     std::optional<QString> failure;
     try {
-        Json vars = {{"session_id", sessionId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kVisibilityGet), std::move(vars));
-        if (!alive) co_return;
-        if (r.exception) {
-            svc::log(QString::fromUtf8("Error fetching metric visibility: ") + r.exception->toString());
-            co_return;
-        }
+        SessionMetricVisibilityService service;
+        const auto stored = co_await service.getVisibility(sessionId);
+        if (!alive || !stored) co_return;
         MetricCardVisibility next = visibilityAllVisible();
-        for (const Json& row : svc::rowsOf(r.data, "session_metric_visibility")) {
-            const Json key = row.value("metric_key", Json());
-            if (!key.is_string()) continue;
-            const QString k = toQString(key.get<std::string>());
-            if (!cardKeys().contains(k)) continue;
-            const Json v = row.value("is_visible", Json());
-            next[k] = v.is_boolean() ? v.get<bool>() : true;
-        }
+        for (const auto& [k, visible] : *stored)
+            if (cardKeys().contains(k)) next[k] = visible;
         setState(std::move(next));
     } catch (const std::exception& e) {
         failure = svc::errorText(e);
@@ -199,15 +180,8 @@ QCoro::Task<void> SessionMetricVisibility::toggleMetric(QString key) {
     const std::optional<QString> user = selectionSignedInUser(ref());
     bool failed = false;
     try {
-        Json vars = {{"session_id", sessionId.toStdString()},
-                     {"metric_key", key.toStdString()},
-                     {"is_visible", !previous},
-                     {"updated_by", svc::orNull(user)}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kVisibilityUpsert), std::move(vars), std::nullopt);
-        if (r.exception) {
-            svc::log(QString::fromUtf8("Error upserting metric visibility: ") + r.exception->toString());
-            failed = true;
-        }
+        SessionMetricVisibilityService service;
+        failed = !co_await service.setVisibility(sessionId, key, !previous, user);
     } catch (const std::exception& e) {
         svc::log(QString::fromUtf8("Exception in toggleMetric: ") + svc::errorText(e));
         failed = true;

@@ -19,6 +19,11 @@ namespace kv {
 
 namespace {
 
+const char* const kGpsHeatmapQuery =
+    "query GetHeatmapPoints($session_data_id: uuid!) { gps_data_points_cache(where: {session_data_id: {_eq:"
+    " $session_data_id}, latitude: {_is_null: false}}, order_by: {elapsed_seconds: asc}) { latitude longitude"
+    " velocity acceleration deceleration elapsed_seconds } }";
+
 const char* const kCacheServiceLoadDoc = R"(query GetGpsCacheExtended($session_data_id: uuid!) {
   gps_data_points_cache(where: {session_data_id: {_eq: $session_data_id}}, order_by: {elapsed_seconds: asc}) {
     id timestamp elapsed_seconds sequence_index latitude longitude velocity acceleration deceleration direction
@@ -403,6 +408,11 @@ QCoro::Task<std::optional<int>> GpsCacheService::refreshCacheForSession(std::fun
         built.reset();
     }
     co_return built;
+}
+
+QCoro::Task<QueryResult> GpsCacheService::queryHeatmapPoints(QString sessionDataId) {
+    Json vars = {{"session_data_id", sessionDataId.toStdString()}};
+    co_return co_await svc::query(QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
 }
 
 } // namespace kv

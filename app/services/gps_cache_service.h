@@ -21,6 +21,7 @@
 namespace kv {
 
 class GraphQLClient;
+struct QueryResult;
 class RawObjectStore;
 
 class GpsCacheService {
@@ -42,6 +43,9 @@ public:
 
     // The cached points in time order; none when there are none or on failure.
     QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadGpsPointsFromCache(QString sessionDataId);
+    // The cached points of the row that have a position, in time order, as the backend replied
+    // (through the authenticated client of Graph, never from the client's cache).
+    static QCoro::Task<QueryResult> queryHeatmapPoints(QString sessionDataId);
     // The points of the raw object under the row's key; none when nothing usable was found.
     QCoro::Task<std::optional<std::vector<GPSDataPoint>>> downloadAndParseGpsData(QString rawDataUrl);
     // Rebuilds the row's cache from the raw object; the number of rows built, or none when the

@@ -77,6 +77,16 @@ Json prefList(const MetricKeySet& keys) {
     return list;
 }
 
+const char* const kVisibilityGet =
+    "query GetSessionMetricVisibility($session_id: uuid!) { session_metric_visibility(where: {session_id: {_eq:"
+    " $session_id}}) { id session_id metric_key is_visible updated_at } }";
+const char* const kVisibilityUpsert =
+    "mutation UpsertSessionMetricVisibility($session_id: uuid!, $metric_key: String!, $is_visible: Boolean!,"
+    " $updated_by: uuid) { insert_session_metric_visibility_one(object: {session_id: $session_id, metric_key:"
+    " $metric_key, is_visible: $is_visible, updated_by: $updated_by, updated_at: \"now()\"}, on_conflict: {constraint:"
+    " session_metric_visibility_session_id_metric_key_key, update_columns: [is_visible, updated_by, updated_at]}) {"
+    " id metric_key is_visible updated_at } }";
+
 } // namespace
 
 MetricKeySet::MetricKeySet(const QStringList& keys) {
@@ -127,6 +137,37 @@ QCoro::Task<void> MetricPreferencesRepository::saveSessionSelection(QString sess
 QCoro::Task<void> MetricPreferencesRepository::deleteSessionSelection(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
     co_await prefWrite(QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
+}
+
+QCoro::Task<std::optional<std::vector<std::pair<QString, bool>>>> SessionMetricVisibilityService::getVisibility(QString sessionId) {
+    Json vars = {{"session_id", sessionId.toStdString()}};
+    QueryResult r = co_await svc::query(QString::fromLatin1(kVisibilityGet), std::move(vars));
+    if (r.exception) {
+        svc::log(QString::fromUtf8("Error fetching metric visibility: ") + r.exception->toString());
+        co_return std::nullopt;
+    }
+    std::vector<std::pair<QString, bool>> out;
+    for (const Json& row : svc::rowsOf(r.data, "session_metric_visibility")) {
+        const Json key = row.value("metric_key", Json());
+        if (!key.is_string()) continue;
+        const Json v = row.value("is_visible", Json());
+        out.emplace_back(toQString(key.get<std::string>()), v.is_boolean() ? v.get<bool>() : true);
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> SessionMetricVisibilityService::setVisibility(QString sessionId, QString key, bool visible,
+                                                                std::optional<QString> updatedBy) {
+    Json vars = {{"session_id", sessionId.toStdString()},
+                 {"metric_key", key.toStdString()},
+                 {"is_visible", visible},
+                 {"updated_by", svc::orNull(updatedBy)}};
+    QueryResult r = co_await svc::mutate(QString::fromLatin1(kVisibilityUpsert), std::move(vars), std::nullopt);
+    if (r.exception) {
+        svc::log(QString::fromUtf8("Error upserting metric visibility: ") + r.exception->toString());
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace kv

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -39,6 +41,16 @@ public:
     QCoro::Task<std::optional<MetricKeySet>> loadSessionSelection(QString sessionId);
     QCoro::Task<void> saveSessionSelection(QString sessionId, MetricKeySet keys, std::optional<QString> updatedBy);
     QCoro::Task<void> deleteSessionSelection(QString sessionId);
+};
+
+// Which metric cards a session shows, in the backend. A failed request is logged and gives
+// nothing (none, false); what fails on the way there throws.
+class SessionMetricVisibilityService {
+public:
+    // The stored card keys with their visibility (a missing flag counts as visible).
+    QCoro::Task<std::optional<std::vector<std::pair<QString, bool>>>> getVisibility(QString sessionId);
+    // Whether the backend took the write.
+    QCoro::Task<bool> setVisibility(QString sessionId, QString key, bool visible, std::optional<QString> updatedBy);
 };
 
 } // namespace kv

@@ -201,15 +201,6 @@ Json SegmentProcessingService::rowMapOf(const SessionDataModel& row) {
 
 // ---- Helpers of the computation --------------------------------------------------------
 
-std::vector<GPSDataPoint> SegmentProcessingService::sortedByTimestamp(std::span<const GPSDataPoint> points) {
-    std::vector<GPSDataPoint> out(points.begin(), points.end());
-    if (out.size() < 2) return out;
-    std::stable_sort(out.begin(), out.end(), [](const GPSDataPoint& a, const GPSDataPoint& b) {
-        return a.timestampUs() < b.timestampUs();
-    });
-    return out;
-}
-
 std::vector<GPSDataPoint> SegmentProcessingService::extractSegmentPoints(std::span<const GPSDataPoint> points,
                                                                          int64_t count, double a, double b) {
     if (count < 1) return {};

@@ -2,6 +2,7 @@
 
 #include "app/config/metric_profile.h"
 #include "app/models/gps_data_point.h"
+#include "app/models/gps_point_order.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/session_data_model.h"
@@ -155,7 +156,6 @@ public:
                                                   double endPercent, double startPercent, const QString& sessionId,
                                                   const std::optional<MetricThresholds>& thresholds);
 
-    static std::vector<GPSDataPoint> sortedByTimestamp(std::span<const GPSDataPoint> points);
     static std::vector<GPSDataPoint> extractSegmentPoints(std::span<const GPSDataPoint> points, int64_t count,
                                                           double a, double b);
     static double estimateSamplingRateHz(std::span<const GPSDataPoint> points);

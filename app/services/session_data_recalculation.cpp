@@ -4,11 +4,11 @@
 #include "platform/base/log_categories.h"
 
 #include "app/config/metric_profiles.h"
+#include "app/models/gps_point_order.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/metric_profile_service.h"
 #include "app/services/metric_threshold_service.h"
-#include "app/services/segment_processing_service.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/exception_text.h"
 
@@ -182,7 +182,7 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
         if (!points)
             co_return AllMetricsRecalculationResult::error(
                 QStringLiteral("The raw GPS recording could not be read; the session's metrics were left unchanged"));
-        *points = SegmentProcessingService::sortedByTimestamp(*points);
+        *points = sortedByTimestamp(*points);
 
         const double percentage = topSpeed > 0 ? (personalMax && *personalMax > 0 ? topSpeed / *personalMax * 100.0 : 100.0) : 0.0;
         const MetricThresholds base = co_await resolveSessionThresholds(sessionId);
@@ -279,7 +279,7 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
                     qCDebug(kvSync).noquote() << QStringLiteral("Skipping session_data %1: no raw GPS recording").arg(id);
                     continue;
                 }
-                std::vector<GPSDataPoint> pts = SegmentProcessingService::sortedByTimestamp(*points);
+                std::vector<GPSDataPoint> pts = sortedByTimestamp(*points);
                 const bool hasRates = std::any_of(pts.begin(), pts.end(), [](const GPSDataPoint& p) {
                     return p.acceleration() > 0 || p.deceleration() > 0;
                 });

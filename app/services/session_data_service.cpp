@@ -1,6 +1,7 @@
 #include "app/services/session_data_service.h"
 #include "platform/base/log_categories.h"
 
+#include "app/services/service_support.h"
 #include "app/services/sync_log_file.h"
 
 #include "app/utils/error_texts.h"
@@ -15,6 +16,12 @@
 namespace kv {
 
 namespace {
+
+const char* const kAnalyticsRecentSessions =
+    "query GET_PLAYER_RECENT_SESSIONS_HISTORY($playerId: uuid!, $limit: Int!) { session_data(where: {player_id:"
+    " {_eq: $playerId}, drill_id: {_is_null: true}, total_distance_m: {_is_null: false}, session: {date:"
+    " {_is_null: false}, deleted_at: {_is_null: true}}}, order_by: {session: {date: desc}}, limit: $limit) { id"
+    " session_id total_distance_m load_score session_intensity session { id name date activity } } }";
 
 // The metric columns of list A, after the ids, the player, the pod id and the raw key.
 const char* const kSessionDataListA = R"(
@@ -519,6 +526,11 @@ void SessionDataService::appendSyncLogLine(const QString& tag, const QString& me
 void SessionDataService::syncLog(const QString& message) {
     qCDebug(kvSync).noquote() << QStringLiteral("[SyncDebug] ") + message;
     appendSyncLogLine(QStringLiteral("SessionDataSvc"), message);
+}
+
+QCoro::Task<QueryResult> SessionDataService::queryPlayerRecentSessions(QString playerId, int limit) {
+    Json vars = {{"playerId", playerId.toStdString()}, {"limit", limit}};
+    co_return co_await svc::query(QString::fromLatin1(kAnalyticsRecentSessions), std::move(vars));
 }
 
 } // namespace kv

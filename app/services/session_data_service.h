@@ -144,6 +144,10 @@ public:
     static QString buildRecalculationMessage(int updated, int failed, int skipped);
     QCoro::Task<void> updatePowerPlaysAndImpacts(QString id, int powerPlays, int impacts);
 
+    // The player's latest full-session rows with a distance of dated sessions, newest first, at
+    // most `limit`, as the backend replied (through the authenticated client of Graph).
+    static QCoro::Task<QueryResult> queryPlayerRecentSessions(QString playerId, int limit);
+
     // Re-import detection.
     QCoro::Task<ExistingSessionDataInfo> checkExistingSessionData(QString sessionId);
     QCoro::Task<ExistingSessionDataInfo> checkExistingImportByFile(QString sessionId, QString sourceFilename);

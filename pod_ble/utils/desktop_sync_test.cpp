@@ -1,6 +1,6 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/pods/pods_provider.h"
-#include "app/providers/session_data/desktop_sync_service.h"
+#include "app/providers/session_data/desktop_sync_providers.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
@@ -109,7 +109,7 @@ protected:
         DesktopSyncOptions o;
         o.rawStore = cloud->store;
         o.preferences = preferences;
-        return DesktopSyncService(holders.get(), o);
+        return desktopSyncService(holders.get(), o);
     }
     QCoro::Task<void> syncUsb(UsbPodDevice device, bool force, std::vector<SyncProgress>* seen = nullptr) {
         DesktopSyncService s = service();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/providers/session_data/desktop_sync_service.h"
+#include "app/services/desktop_sync_service.h"
 
 namespace kv {
 

@@ -1,4 +1,5 @@
 #include "app/pages/account_access/accept_invitation_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_label.h"
@@ -114,7 +115,7 @@ AccessButton* AcceptInvitationPage::action(const QString& label) const {
 }
 
 void AcceptInvitationPage::continueTo(const QString& route) {
-    container_.notifier(returnUrlProvider).setReturnUrl(QStringLiteral("/invite/") + token_);
+    container_.notifier(returnUrlProvider).setReturnUrl(paths::invitation(token_));
     navigation_.go(route);
 }
 
@@ -203,7 +204,7 @@ void AcceptInvitationPage::rebuild() {
             panel(QStringLiteral("This invitation has already been used"), QStringLiteral("If you accepted it, you are already on the account."),
                   std::nullopt);
         } else {
-            button(QStringLiteral("Sign in"), Kind::filled, true, [this] { navigation_.go(QStringLiteral("/login")); });
+            button(QStringLiteral("Sign in"), Kind::filled, true, [this] { navigation_.go(paths::login()); });
             panel(QStringLiteral("This invitation has already been used"), QStringLiteral("If you accepted it, sign in to get to the account."),
                   std::nullopt);
         }
@@ -232,8 +233,8 @@ void AcceptInvitationPage::rebuild() {
     }
     InvitationPreview forRole;
     forRole.role = p.role;
-    button(QStringLiteral("Sign in"), Kind::filled, true, [this] { continueTo(QStringLiteral("/login")); });
-    button(QStringLiteral("Create account"), Kind::outlined, true, [this] { continueTo(QStringLiteral("/register")); });
+    button(QStringLiteral("Sign in"), Kind::filled, true, [this] { continueTo(paths::login()); });
+    button(QStringLiteral("Create account"), Kind::outlined, true, [this] { continueTo(paths::registration()); });
     panel(p.headline(),
           forRole.accessLine() + QStringLiteral("\n\nTo accept, sign in or create an account with ") +
               p.invitedEmail.value_or(QStringLiteral("the address this was sent to")) + QStringLiteral(". You will come straight back here."),
@@ -266,7 +267,7 @@ QCoro::Task<void> AcceptInvitationPage::runSwitch() {
     QPointer<AcceptInvitationPage> self(this);
     if (navigation_.signOut) co_await navigation_.signOut();
     if (!self) co_return;
-    continueTo(QStringLiteral("/login"));
+    continueTo(paths::login());
 }
 
 } // namespace kv

@@ -8,7 +8,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/config/routes/router_redirect.h"
+#include "app/root/routes/router_redirect.h"
 #include "app/models/account.h"
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"

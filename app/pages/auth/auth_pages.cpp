@@ -1,4 +1,5 @@
 #include "app/pages/auth/auth_pages.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -75,9 +76,9 @@ protected:
 } // namespace
 
 QString authLandingFor(const std::optional<UserModel>& user) {
-    if (user && user->role_id == 4) return QStringLiteral("/admin");
-    if (!user || !user->role_id) return QStringLiteral("/role-select");
-    return QStringLiteral("/home");
+    if (user && user->role_id == 4) return paths::admin();
+    if (!user || !user->role_id) return paths::roleSelect();
+    return paths::home();
 }
 
 DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent)
@@ -89,12 +90,12 @@ DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* paren
                    {.afterStep = 12, .afterTitle = 8, .after = 32, .leadHeight = 1.55});
     auto* signIn = new DesktopAuthButton(QStringLiteral("Sign in"), KvIcon::material(0xea77), column);
     signIn->setObjectName(QStringLiteral("welcomeSignIn"));
-    connect(signIn, &KvButtonBase::tapped, this, [this] { open(QStringLiteral("/login")); });
+    connect(signIn, &KvButtonBase::tapped, this, [this] { open(paths::login()); });
     v->addWidget(signIn);
     v->addSpacing(12);
     auto* create = new DesktopAuthOutlineButton(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
     create->setObjectName(QStringLiteral("welcomeCreate"));
-    connect(create, &KvButtonBase::tapped, this, [this] { open(QStringLiteral("/register")); });
+    connect(create, &KvButtonBase::tapped, this, [this] { open(paths::registration()); });
     v->addWidget(create);
     v->addSpacing(32);
     v->addWidget(new WelcomeFeatureGrid(column));
@@ -110,7 +111,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     addAuthHeading(v, QStringLiteral("STEP 01 · WELCOME BACK"), QStringLiteral("Sign in to your locker."), QString());
     v->addSpacing(6 + 2);
     auto* line = new AuthSwitchLine(QStringLiteral("New here?"), QStringLiteral("CREATE AN ACCOUNT →"), column);
-    line->onTap = [this] { open(QStringLiteral("/register")); };
+    line->onTap = [this] { open(paths::registration()); };
     v->addWidget(line);
     v->addSpacing(24);
     // Said on this page only, and only on a machine that cannot keep the sign-in.
@@ -141,7 +142,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     auto* forgot = new DesktopAuthLinkButton(QStringLiteral("FORGOT?"), column);
     forgot->setObjectName(QStringLiteral("loginForgot"));
     connect(forgot, &KvButtonBase::tapped, this, [this] {
-        open(QStringLiteral("/reset-password?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
+        open(paths::resetPassword() + QStringLiteral("?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
     });
     v->addWidget(forgot, 0, Qt::AlignRight);
     v->addSpacing(18);
@@ -183,12 +184,12 @@ QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
     if (self->endRequest(failure, [](std::exception_ptr f) { return std::optional<QString>(signInErrorText(f)); })) co_return;
     const QString step = result->nextStep;
     if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD")) {
-        self->open(QStringLiteral("/confirm-new-password"));
+        self->open(paths::confirmNewPassword());
     } else if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
-        self->go(QStringLiteral("/otp"));
+        self->go(paths::otp());
     } else if (step == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::warning(self, QStringLiteral("Please verify your email first"));
-        self->open(QStringLiteral("/otp"));
+        self->open(paths::otp());
     } else if (step == QLatin1String("DONE") || result->isSignedIn) {
         const QString landing = authLandingFor(container.read(userStateProvider));
         if (landing == QLatin1String("/home")) StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));

@@ -1,4 +1,5 @@
 #include "app/pages/auth/register_pages.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_label.h"
@@ -128,7 +129,7 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     addAuthHeading(v, QStringLiteral("STEP 02 · CREATE LOCKER"), QStringLiteral("Open your account."), QString());
     v->addSpacing(6);
     auto* line = new AuthSwitchLine(QStringLiteral("Already on the roster?"), QStringLiteral("SIGN IN →"), column);
-    line->onTap = [this] { open(QStringLiteral("/login")); };
+    line->onTap = [this] { open(paths::login()); };
     v->addWidget(line);
     v->addSpacing(24);
     addErrorBanner();
@@ -218,10 +219,10 @@ QCoro::Task<void> DesktopRegisterPage::signUp(QString name, QString email, QStri
         co_return;
     if (result.nextStep == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::success(self, QStringLiteral("Verification code sent to your email"));
-        self->open(QStringLiteral("/otp"));
+        self->open(paths::otp());
     } else if (result.isSignUpComplete) {
         StandardSnackbarVariants::success(self, QStringLiteral("Account created! Please sign in."));
-        self->go(QStringLiteral("/login"));
+        self->go(paths::login());
     }
 }
 

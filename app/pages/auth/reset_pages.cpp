@@ -1,4 +1,5 @@
 #include "app/pages/auth/reset_pages.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_label.h"
@@ -129,7 +130,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, AuthNavigati
     v->addSpacing(16);
     signIn_ = new DesktopAuthLinkButton(QStringLiteral("BACK TO SIGN IN"), column);
     signIn_->setObjectName(QStringLiteral("resetBackToSignIn"));
-    connect(signIn_, &KvButtonBase::tapped, this, [this] { go(QStringLiteral("/login")); });
+    connect(signIn_, &KvButtonBase::tapped, this, [this] { go(paths::login()); });
     v->addWidget(signIn_, 0, Qt::AlignHCenter);
     showsBusy(send_);
     showsBusy(reset_);
@@ -214,7 +215,7 @@ QCoro::Task<void> DesktopResetPasswordPage::run(Request request, QString email, 
         break;
     case Request::reset:
         StandardSnackbarVariants::success(self, QStringLiteral("Password reset successfully!"));
-        self->go(QStringLiteral("/login"));
+        self->go(paths::login());
         break;
     }
 }

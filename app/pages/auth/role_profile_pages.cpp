@@ -1,4 +1,5 @@
 #include "app/pages/auth/role_profile_pages.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -506,7 +507,7 @@ QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPag
     if (!self) co_return;
     if (result.sportsSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but sports could not be saved. Edit your profile to set sports."));
-    if (go) go(firstTime ? QStringLiteral("/home") : QStringLiteral("/profile/roles"));
+    if (go) go(firstTime ? paths::home() : QStringLiteral("/profile/roles"));
 }
 
 QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go) {

@@ -1,4 +1,5 @@
 #include "app/pages/auth/role_select_pages.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -238,7 +239,7 @@ QCoro::Task<void> RoleSelectScreen::runSignOut(QPointer<RoleSelectScreen> self, 
     std::exception_ptr failure;
     try {
         co_await kv::signOut(*container);
-        if (go) go(QStringLiteral("/welcome"));
+        if (go) go(paths::welcome());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -359,7 +360,7 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, RoleNavigation navi
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
     back->setObjectName(QStringLiteral("roleBack"));
     connect(back, &KvButtonBase::tapped, this, [this] {
-        if (navigation_.go) navigation_.go(QStringLiteral("/home"));
+        if (navigation_.go) navigation_.go(paths::home());
     });
     auto* title = new QWidget;
     auto* row = new QHBoxLayout(title);

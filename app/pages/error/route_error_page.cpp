@@ -1,4 +1,5 @@
 #include "app/pages/error/route_error_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -53,7 +54,7 @@ RouteErrorPage::RouteErrorPage(std::optional<QString> error, std::optional<QStri
     buttons->addWidget(back_);
     auto* home = new KvPrimaryButton(QStringLiteral("GO HOME"));
     connect(home, &KvButtonBase::tapped, this, [self] {
-        if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->go(QStringLiteral("/home"));
+        if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->go(paths::home());
     });
     home->setObjectName(QStringLiteral("goHome"));
     buttons->addWidget(home);

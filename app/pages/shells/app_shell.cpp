@@ -1,4 +1,5 @@
 #include "app/pages/shells/app_shell.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_mobile_tab.h"
@@ -270,7 +271,7 @@ namespace {
 
 QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer* container, GoRouter* router) {
     co_await signOut(*container);
-    if (shell) router->go(QStringLiteral("/welcome"));
+    if (shell) router->go(paths::welcome());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
+#include "app/services/account_access_service.h"
 #include "app/providers/auth_providers.h"
 #include "platform/base/clock.h"
 #include "platform/cloud/auth_session.h"
@@ -11,63 +12,6 @@
 namespace kv {
 
 namespace {
-
-const char* const kGetMyAccount = R"(query GetMyAccount {
-  account {
-    id name type owner_user_id organisation_id
-    organisation { id name }
-    members(order_by: {invited_at: asc}) {
-      id user_id invited_email role all_teams_level invited_at accepted_at declined_at expires_at
-      user { id name surname email }
-      scopes { id level team_id player_id }
-    }
-  }
-})";
-
-const char* const kGetScopableTeams = R"(query GetScopableTeams($id: uuid!) {
-  teams(where: {deleted_at: {_is_null: true}, _or: [{coach_user_id: {_eq: $id}}, {is_generic: {_eq: true}}]},
-        order_by: {name: asc}) { id name sport }
-})";
-
-const char* const kInviteAccountMember = R"(mutation InviteAccountMember($accountId: uuid!, $email: String!, $role: String!,
-    $allTeamsLevel: String, $invitedBy: uuid, $expiresAt: timestamptz) {
-  insert_account_member_one(object: {account_id: $accountId, invited_email: $email, role: $role,
-      all_teams_level: $allTeamsLevel, invited_by_user_id: $invitedBy, expires_at: $expiresAt}) {
-    id invited_email role all_teams_level invite_token invited_at expires_at
-  }
-})";
-
-const char* const kSendAccountInvitation = R"(mutation SendAccountInvitation($memberId: uuid!) {
-  send_account_invitation(memberId: $memberId) { success sent_to }
-})";
-
-const char* const kGrantMemberTeam = R"(mutation GrantMemberTeam($memberId: uuid!, $teamId: uuid!, $level: String!) {
-  insert_member_scope_one(object: {account_member_id: $memberId, team_id: $teamId, level: $level}) { id team_id level }
-})";
-
-const char* const kSetMemberRole = R"(mutation SetMemberRole($memberId: uuid!, $role: String!) {
-  update_account_member_by_pk(pk_columns: {id: $memberId}, _set: {role: $role}) { id role }
-})";
-
-const char* const kSetMemberScopeLevel = R"(mutation SetMemberScopeLevel($scopeId: uuid!, $level: String!) {
-  update_member_scope_by_pk(pk_columns: {id: $scopeId}, _set: {level: $level}) { id level }
-})";
-
-const char* const kRevokeMemberScope = R"(mutation RevokeMemberScope($scopeId: uuid!) {
-  delete_member_scope_by_pk(id: $scopeId) { id }
-})";
-
-const char* const kSetMemberAllTeamsLevel = R"(mutation SetMemberAllTeamsLevel($memberId: uuid!, $level: String) {
-  update_account_member_by_pk(pk_columns: {id: $memberId}, _set: {all_teams_level: $level}) { id all_teams_level }
-})";
-
-const char* const kRemoveAccountMember = R"(mutation RemoveAccountMember($memberId: uuid!) {
-  delete_account_member_by_pk(id: $memberId) { id }
-})";
-
-const char* const kAcceptInvitation = R"(mutation AcceptInvitation($token: uuid!) {
-  accept_account_invitation(args: {token: $token}) { id account_id role accepted_at }
-})";
 
 // An invitation lasts two weeks.
 constexpr int64_t kAccessInviteLifetimeSeconds = 1209600;
@@ -81,17 +25,8 @@ std::vector<Json> accessRows(const Json& data, const char* key) {
     return out;
 }
 
-QCoro::Task<QueryResult> accessQuery(QString document, Json variables) {
-    std::shared_ptr<GraphQLClient> client = Graph::api().client();
-    QueryOptions o;
-    o.document = std::move(document);
-    o.variables = std::move(variables);
-    o.fetchPolicy = FetchPolicy::networkOnly;
-    co_return co_await client->query(std::move(o));
-}
-
 QCoro::Task<std::optional<Account>> readMyAccount(Ref) {
-    QueryResult r = co_await accessQuery(QString::fromLatin1(kGetMyAccount), Json(Json::object()));
+    QueryResult r = co_await AccountAccessService().getMyAccount();
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << QStringLiteral("myAccount query failed: ") + r.exception->toString();
         throw *r.exception;
@@ -104,8 +39,7 @@ QCoro::Task<std::optional<Account>> readMyAccount(Ref) {
 QCoro::Task<std::vector<TeamModel>> readScopableTeams(Ref ref) {
     const std::optional<UserModel> user = ref.watch(userStateProvider);
     if (!user || !user->id) co_return std::vector<TeamModel>{};
-    Json vars = {{"id", user->id->toStdString()}};
-    QueryResult r = co_await accessQuery(QString::fromLatin1(kGetScopableTeams), std::move(vars));
+    QueryResult r = co_await AccountAccessService().getScopableTeams(*user->id);
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << QStringLiteral("scopableTeams query failed: ") + r.exception->toString();
         throw *r.exception;
@@ -148,14 +82,9 @@ void invalidateAccessDependents(ProviderContainer& container) {
 
 std::monostate AccountAccess::build() { return {}; }
 
-QCoro::Task<Json> AccountAccess::run(QString document, Json variables, QString name) {
+QCoro::Task<Json> AccountAccess::run(AccountMutation mutation, Json variables, QString name) {
     const LivenessGuard alive = guard();
-    std::shared_ptr<GraphQLClient> client = Graph::api().client();
-    MutationOptions o;
-    o.document = std::move(document);
-    o.variables = std::move(variables);
-    o.fetchPolicy = FetchPolicy::networkOnly;
-    QueryResult r = co_await client->mutate(std::move(o));
+    QueryResult r = co_await AccountAccessService().mutate(mutation, std::move(variables));
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << name + QStringLiteral(" failed: ") + r.exception->toString();
         throw *r.exception;
@@ -170,7 +99,7 @@ QCoro::Task<void> AccountAccess::attachTeamAccess(QString memberId, TeamLevels t
         std::exception_ptr failure;
         try {
             const QString name = QStringLiteral("grantTeam");
-            co_await run(QString::fromLatin1(kGrantMemberTeam), std::move(vars), name);
+            co_await run(AccountMutation::grantTeam, std::move(vars), name);
         } catch (const std::exception& e) {
             // Already granted counts as done.
             if (!QString::fromUtf8(e.what()).contains(QLatin1String("member_scope_unique_team"))) failure = std::current_exception();
@@ -212,7 +141,7 @@ QCoro::Task<std::optional<QString>> AccountAccess::invite(QString accountId, QSt
     bool duplicate = false;
     try {
         const QString name = QStringLiteral("invite");
-        data = co_await run(QString::fromLatin1(kInviteAccountMember), std::move(vars), name);
+        data = co_await run(AccountMutation::invite, std::move(vars), name);
     } catch (const std::exception& e) {
         insertFailure = std::current_exception();
         duplicate = isPendingInviteDuplicate(QString::fromUtf8(e.what()));
@@ -250,7 +179,7 @@ QCoro::Task<std::optional<QString>> AccountAccess::invite(QString accountId, QSt
 QCoro::Task<std::optional<QString>> AccountAccess::sendInvitation(QString memberId) {
     Json vars = {{"memberId", memberId.toStdString()}};
     const QString name = QStringLiteral("sendInvitation");
-    Json data = co_await run(QString::fromLatin1(kSendAccountInvitation), std::move(vars), name);
+    Json data = co_await run(AccountMutation::sendInvitation, std::move(vars), name);
     if (data.is_object() && data.contains("send_account_invitation") && data["send_account_invitation"].is_object()) {
         const Json& reply = data["send_account_invitation"];
         if (reply.contains("sent_to") && reply["sent_to"].is_string())
@@ -260,38 +189,38 @@ QCoro::Task<std::optional<QString>> AccountAccess::sendInvitation(QString member
 }
 
 QCoro::Task<Json> AccountAccess::grantTeam(QString memberId, QString teamId, QString level) {
-    return run(QString::fromLatin1(kGrantMemberTeam),
+    return run(AccountMutation::grantTeam,
                Json{{"memberId", memberId.toStdString()}, {"teamId", teamId.toStdString()}, {"level", level.toStdString()}},
                QStringLiteral("grantTeam"));
 }
 
 QCoro::Task<Json> AccountAccess::setRole(QString memberId, QString role) {
-    return run(QString::fromLatin1(kSetMemberRole), Json{{"memberId", memberId.toStdString()}, {"role", role.toStdString()}},
+    return run(AccountMutation::setRole, Json{{"memberId", memberId.toStdString()}, {"role", role.toStdString()}},
                QStringLiteral("setRole"));
 }
 
 QCoro::Task<Json> AccountAccess::setScopeLevel(QString scopeId, QString level) {
-    return run(QString::fromLatin1(kSetMemberScopeLevel), Json{{"scopeId", scopeId.toStdString()}, {"level", level.toStdString()}},
+    return run(AccountMutation::setScopeLevel, Json{{"scopeId", scopeId.toStdString()}, {"level", level.toStdString()}},
                QStringLiteral("setScopeLevel"));
 }
 
 QCoro::Task<Json> AccountAccess::revokeScope(QString scopeId) {
-    return run(QString::fromLatin1(kRevokeMemberScope), Json{{"scopeId", scopeId.toStdString()}}, QStringLiteral("revokeScope"));
+    return run(AccountMutation::revokeScope, Json{{"scopeId", scopeId.toStdString()}}, QStringLiteral("revokeScope"));
 }
 
 QCoro::Task<Json> AccountAccess::setAllTeamsLevel(QString memberId, std::optional<QString> level) {
-    return run(QString::fromLatin1(kSetMemberAllTeamsLevel), Json{{"memberId", memberId.toStdString()}, {"level", accessText(level)}},
+    return run(AccountMutation::setAllTeamsLevel, Json{{"memberId", memberId.toStdString()}, {"level", accessText(level)}},
                QStringLiteral("setAllTeamsLevel"));
 }
 
 QCoro::Task<Json> AccountAccess::remove(QString memberId) {
-    return run(QString::fromLatin1(kRemoveAccountMember), Json{{"memberId", memberId.toStdString()}}, QStringLiteral("remove"));
+    return run(AccountMutation::remove, Json{{"memberId", memberId.toStdString()}}, QStringLiteral("remove"));
 }
 
 QCoro::Task<void> AccountAccess::acceptInvitation(QString token) {
     Json vars = {{"token", token.toStdString()}};
     const QString name = QStringLiteral("acceptInvitation");
-    co_await run(QString::fromLatin1(kAcceptInvitation), std::move(vars), name);
+    co_await run(AccountMutation::acceptInvitation, std::move(vars), name);
     co_await refreshAccess();
 }
 

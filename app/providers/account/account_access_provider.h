@@ -6,6 +6,7 @@
 
 #include "app/models/account.h"
 #include "app/models/team_model.h"
+#include "app/services/account_access_service.h"
 #include "platform/base/json.h"
 #include "platform/state/provider.h"
 
@@ -69,7 +70,7 @@ public:
     QCoro::Task<void> acceptInvitation(QString token);
 
 private:
-    QCoro::Task<Json> run(QString document, Json variables, QString name);
+    QCoro::Task<Json> run(AccountMutation mutation, Json variables, QString name);
     QCoro::Task<void> attachTeamAccess(QString memberId, TeamLevels teams);
     // Resends the account's pending invitation for the e-mail with the teams attached; none
     // when there is none.

@@ -14,11 +14,6 @@ namespace kv {
 
 namespace {
 
-const char* const kGpsHeatmapQuery =
-    "query GetHeatmapPoints($session_data_id: uuid!) { gps_data_points_cache(where: {session_data_id: {_eq:"
-    " $session_data_id}, latitude: {_is_null: false}}, order_by: {elapsed_seconds: asc}) { latitude longitude"
-    " velocity acceleration deceleration elapsed_seconds } }";
-
 double gpsRequiredNumber(const Json& row, const char* key) {
     const Json v = row.value(key, Json());
     if (!v.is_number()) throw ServiceException(QStringLiteral("cache row without a number for ") + QString::fromLatin1(key));
@@ -32,8 +27,7 @@ double gpsNumberOrZero(const Json& row, const char* key) {
 
 QCoro::Task<std::vector<GpsHeatmapPoint>> gpsLoadHeatmap(Ref, QString id) {
     try {
-        Json vars = {{"session_data_id", id.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
+        QueryResult r = co_await GpsCacheService::queryHeatmapPoints(id);
         svc::throwOnError(r, QStringLiteral("gpsHeatmapPoints: GraphQL exception: "));
         const QString prefix = QStringLiteral("gpsHeatmapPoints(") + id + QStringLiteral("): ");
         if (!r.data.is_object()) {

@@ -16,11 +16,6 @@ namespace kv {
 
 namespace {
 
-const char* const kAnalyticsRecentSessions =
-    "query GET_PLAYER_RECENT_SESSIONS_HISTORY($playerId: uuid!, $limit: Int!) { session_data(where: {player_id:"
-    " {_eq: $playerId}, drill_id: {_is_null: true}, total_distance_m: {_is_null: false}, session: {date:"
-    " {_is_null: false}, deleted_at: {_is_null: true}}}, order_by: {session: {date: desc}}, limit: $limit) { id"
-    " session_id total_distance_m load_score session_intensity session { id name date activity } } }";
 constexpr int kAnalyticsHistoryLimit = 6;
 constexpr int64_t kAnalyticsBaselineWindowSeconds = 2419200; // 28 days
 
@@ -36,8 +31,7 @@ QCoro::Task<std::optional<PlayerSeasonBaseline>> analyticsLoadBaseline(Ref ref, 
 QCoro::Task<std::vector<PlayerHistorySession>> analyticsLoadHistory(Ref, QString playerId) {
     const QString prefix = QStringLiteral("playerRecentSessions(") + playerId + QStringLiteral("): ");
     try {
-        Json vars = {{"playerId", playerId.toStdString()}, {"limit", kAnalyticsHistoryLimit}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kAnalyticsRecentSessions), std::move(vars));
+        QueryResult r = co_await SessionDataService::queryPlayerRecentSessions(playerId, kAnalyticsHistoryLimit);
         svc::throwOnError(r, prefix);
         std::vector<PlayerHistorySession> out =
             svc::convertRows<PlayerHistorySession>(r.data, "session_data", &PlayerHistorySession::fromMap);

@@ -106,7 +106,7 @@ QCoro::Task<void> SegmentApplyNotifier::processPlayer(SessionDataModel row,
             co_return;
         }
         std::vector<SegmentModel> shifted = segments;
-        if (referencePoints) shifted = remapSegmentsToPlayer(segments, *referencePoints, SegmentProcessingService::sortedByTimestamp(*points));
+        if (referencePoints) shifted = remapSegmentsToPlayer(segments, *referencePoints, sortedByTimestamp(*points));
         const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
         ProcessSegmentsOptions options;
         options.existingSessionDataId = row.id;
@@ -200,7 +200,7 @@ QCoro::Task<ApplyToAllResult> SegmentApplyNotifier::applyToAllPlayers(QString re
         if (!alive) co_return applied;
         std::shared_ptr<const std::vector<GPSDataPoint>> referencePoints;
         if (loaded && !loaded->empty())
-            referencePoints = std::make_shared<const std::vector<GPSDataPoint>>(SegmentProcessingService::sortedByTimestamp(*loaded));
+            referencePoints = std::make_shared<const std::vector<GPSDataPoint>>(sortedByTimestamp(*loaded));
         // Each player's task starts at once; a batch ends when its slowest player has.
         for (size_t at = 0; at < others.size(); at += kBatchSize) {
             std::vector<QCoro::Task<void>> batch;

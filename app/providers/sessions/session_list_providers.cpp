@@ -4,6 +4,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/service_support.h"
+#include "app/services/session_context_service.h"
 #include "app/services/session_service.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -266,5 +267,22 @@ QCoro::Task<void> TeamSessionsNotifier::fetch() {
 }
 
 const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider;
+
+QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sourceSessionId, QString name, DateTime date,
+                                      QString userId, bool includeStructure, bool includeTeamsAndPlayers) {
+    SessionContextService service;
+    const QString id =
+        co_await service.duplicateSession(sourceSessionId, name, date, userId, includeStructure, includeTeamsAndPlayers);
+    container->invalidate(sessionProvider);
+    co_return id;
+}
+
+QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {
+    std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
+    auto deletion = service->deleteSession(sessionId);
+    co_await std::move(deletion);
+    auto refresh = container->notifier(sessionProvider).refresh();
+    co_await std::move(refresh);
+}
 
 } // namespace kv

@@ -61,6 +61,13 @@ private:
 };
 extern const NotifierProvider<SessionNotifier> sessionProvider;
 
+// Deletes the session, then reads the list afresh.
+QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId);
+// A copy of the session (see SessionContextService::duplicateSession); the list is read afresh
+// once it exists. The new session's id.
+QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sourceSessionId, QString name, DateTime date,
+                                      QString userId, bool includeStructure, bool includeTeamsAndPlayers);
+
 // One new SessionService while something uses it.
 extern const Provider<std::shared_ptr<SessionService>> sessionServiceProvider;
 

@@ -1,11 +1,13 @@
 #include "app/providers/sessions/session_selection_providers.h"
 
 #include "app/providers/auth_providers.h"
+#include "app/providers/service_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/services/service_support.h"
 #include "app/services/session_comparison_helpers.h"
 #include "app/services/session_service.h"
+#include "app/services/session_team_linking.h"
 
 #include <algorithm>
 
@@ -23,6 +25,13 @@ bool selectionContains(const std::vector<QString>& ids, const QString& id) {
 }
 
 } // namespace
+
+QCoro::Task<void> linkTeamAndPlayers(ProviderContainer* container, QString sessionId, QString teamId) {
+    const std::optional<UserModel> user = container->read(userStateProvider);
+    if (!user || !user->id || user->id->isEmpty()) co_return;
+    SessionTeamLinkingService linking(container->read(teamServiceProvider));
+    co_await linking.linkTeamAndPlayers(std::move(sessionId), std::move(teamId), *user->id);
+}
 
 QCoro::Task<QString> CreateSessionState::addSession(SessionModel session) {
     KeepAliveLink keep = ref().keepAlive();

@@ -25,6 +25,10 @@ public:
 };
 extern const NotifierProvider<CreateSessionState> createSessionStateProvider;
 
+// Ties a newly created session to its team and enrols the team's active players (see
+// SessionTeamLinkingService). Without a signed-in user nothing is sent.
+QCoro::Task<void> linkTeamAndPlayers(ProviderContainer* container, QString sessionId, QString teamId);
+
 enum class ComparePlayerScope { players, positions };
 
 // The sessions to compare: at most four, in the order chosen, no duplicates.

@@ -2,6 +2,8 @@
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/providers/sessions/session_selection_providers.h"
 #include "app/services/service_support.h"
 #include "app/services/template_service.h"
 #include "platform/base/task_guard.h"
@@ -228,5 +230,30 @@ const NotifierProvider<TemplateFilterNotifier> templateFilterProvider;
 std::shared_ptr<TemplateService> templateService(Ref&) { return std::make_shared<TemplateService>(); }
 
 const Provider<std::shared_ptr<TemplateService>> templateServiceProvider(&templateService);
+
+QCoro::Task<std::optional<QString>> createSessionFrom(ProviderContainer* container, SessionModel record,
+                                                      std::optional<QString> templateId, std::optional<QString> teamId) {
+    std::optional<QString> newId;
+    if (templateId) {
+        const std::optional<UserModel> user = container->read(userStateProvider);
+        if (!user || !user->id || user->id->isEmpty()) throw ServiceException(QStringLiteral("User not authenticated"));
+        std::shared_ptr<TemplateService> templates = container->read(templateServiceProvider);
+        const DateTime date = record.date.value_or(DateTime::nowFromSystem());
+        const SessionModel created = co_await templates->createSessionFromTemplate(date, *templateId, *user->id);
+        newId = created.id;
+    } else {
+        newId = co_await container->notifier(createSessionStateProvider).addSession(record);
+    }
+    if (teamId && newId) co_await linkTeamAndPlayers(container, *newId, *teamId);
+    co_await container->notifier(sessionProvider).refresh();
+    if (teamId && newId) container->invalidate(teamSessionsProvider(*teamId));
+    co_return newId;
+}
+
+QCoro::Task<SessionModel> createSessionFromTemplate(ProviderContainer* container, QString templateId, QString userId,
+                                                    std::optional<QString> teamId) {
+    std::shared_ptr<TemplateService> service = container->read(templateServiceProvider);
+    co_return co_await service->createSessionFromTemplate(DateTime::nowFromSystem(), templateId, userId, teamId);
+}
 
 } // namespace kv

@@ -2,6 +2,7 @@
 // The template list of the signed-in user, the filter it is loaded with, and the template
 // service holder. The list follows the filter only through the reload each filter change asks for.
 
+#include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
 #include "platform/state/provider.h"
 
@@ -82,5 +83,15 @@ extern const NotifierProvider<TemplateFilterNotifier> templateFilterProvider;
 // A new TemplateService whenever the holder is created.
 std::shared_ptr<TemplateService> templateService(Ref& ref);
 extern const Provider<std::shared_ptr<TemplateService>> templateServiceProvider;
+
+// A new session from the template for the user, dated now, linked to the team when one is given.
+QCoro::Task<SessionModel> createSessionFromTemplate(ProviderContainer* container, QString templateId, QString userId,
+                                                    std::optional<QString> teamId);
+// The create-session screens' insert: the session from the template for the signed-in user
+// (dated the record's date, else now) or, without a template, the record itself; then the team
+// and its players linked, the session list refreshed and the team's sessions read afresh. The
+// new session's id, when the backend gave one.
+QCoro::Task<std::optional<QString>> createSessionFrom(ProviderContainer* container, SessionModel record,
+                                                      std::optional<QString> templateId, std::optional<QString> teamId);
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
@@ -18,15 +19,12 @@
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
-#include "app/pages/sessions/desktop/components/session_team_linking.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
 #include "app/providers/templates/template_provider.h"
-#include "app/services/service_support.h"
-#include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
@@ -1147,25 +1145,14 @@ QCoro::Task<void> MacOSCreateSessionPage::createSession() {
     bool failed = false;
     try {
         const SessionModel record = c->read(createSessionStateProvider);
-        if (templ && templ->id) {
-            const std::optional<UserModel> user = c->read(userStateProvider);
-            if (!user || !user->id || user->id->isEmpty()) throw ServiceException(QStringLiteral("User not authenticated"));
-            std::shared_ptr<TemplateService> templates = c->read(templateServiceProvider);
-            const DateTime date = record.date.value_or(DateTime::nowFromSystem());
-            const SessionModel created = co_await templates->createSessionFromTemplate(date, *templ->id, *user->id);
-            newId = created.id;
-        } else {
-            newId = co_await c->notifier(createSessionStateProvider).addSession(record);
-        }
-        if (teamId && newId) co_await linkTeamAndPlayers(c, *newId, *teamId);
-        co_await c->notifier(sessionProvider).refresh();
+        const std::optional<QString> templateId = templ ? templ->id : std::nullopt;
+        newId = co_await createSessionFrom(c, record, templateId, teamId);
         if (self && self->isVisible() && newId) {
-            if (teamId) c->invalidate(teamSessionsProvider(*teamId));
             StandardSnackbarVariants::success(self->window(), QStringLiteral("Session created successfully"));
             self->setBusy(false);
             // The create page leaves the history: back to what was under it, then the new session.
             navigation.goBack();
-            navigation.pushTo(QStringLiteral("/sessions/details/") + *newId);
+            navigation.pushTo(paths::sessionDetails(*newId));
             co_return;
         }
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_button_base.h"
@@ -316,7 +317,7 @@ void MacOSSessionDetailsPage::toggleSection(const QString& key) {
 
 void MacOSSessionDetailsPage::openPlayerAnalytics(const QString& playerId) {
     if (playerId.isEmpty()) return;
-    navigation_.pushTo(QStringLiteral("/sessions/details/") + sessionId_ + QStringLiteral("/analytics/") + playerId);
+    navigation_.pushTo(paths::sessionPlayerAnalytics(sessionId_, playerId));
 }
 
 void MacOSSessionDetailsPage::refresh() {
@@ -442,7 +443,7 @@ QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
     h->setContentsMargins(16, 10, 16, 12);
     h->setSpacing(16);
     auto* back = new SessionDetailsBackButton(bar);
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(QStringLiteral("/sessions")); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
     h->addWidget(back);
     if (withTitlePlaceholder) {
         h->addWidget(new SessionDetailsBlock(KvColor::line, QSize(1, 24), bar));
@@ -602,7 +603,7 @@ void MacOSSessionDetailsPage::showEvent(QShowEvent* e) {
 
 void MacOSSessionDetailsPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        navigation_.goTo(QStringLiteral("/sessions"));
+        navigation_.goTo(paths::sessions());
         return;
     }
     KvWidget::keyPressEvent(e);

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/active_session_filters_bar.h"
 #include "app/components/kv_button_base.h"
@@ -137,8 +138,8 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNa
     if (openers_.importCsv)
         actions.onImport = [this] { openers_.importCsv(this); };
     else actions.importMissing = QString::fromLatin1(kSessionImportMissing);
-    actions.onCompare = [this] { navigation_.pushTo(QStringLiteral("/sessions/compare")); };
-    actions.onPlayback = [this] { navigation_.pushTo(QStringLiteral("/sessions/playback-history")); };
+    actions.onCompare = [this] { navigation_.pushTo(paths::sessionCompare()); };
+    actions.onPlayback = [this] { navigation_.pushTo(paths::playbackHistory()); };
     strip_ = new MacOSSessionsHeaderStrip(container_, search_, [this](const QString& text) { setSearchText(text); }, actions, this);
     v->addWidget(strip_);
     filters_ = new ActiveSessionFiltersBar(QMargins(20, 8, 20, 8), this);
@@ -296,7 +297,7 @@ QWidget* MacOSSessionsPage::emptyState() {
     buttons->addWidget(import);
     if (container_.read(templatesEnabledProvider)) {
         auto* templates = new SessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
-        connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(QStringLiteral("/templates")); });
+        connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::templates()); });
         buttons->addWidget(templates);
     }
     buttons->addStretch(1);
@@ -333,7 +334,7 @@ void MacOSSessionsPage::openCreateSession() {
 }
 
 void MacOSSessionsPage::openSession(const SessionModel& session) {
-    if (session.id) navigation_.pushTo(QStringLiteral("/sessions/details/") + *session.id);
+    if (session.id) navigation_.pushTo(paths::sessionDetails(*session.id));
 }
 
 SessionRowMenu* MacOSSessionsPage::openContextMenu(const SessionModel& session, QPoint globalPosition) {
@@ -359,8 +360,8 @@ SessionRowMenu* MacOSSessionsPage::openMenu() const { return qobject_cast<Sessio
 void MacOSSessionsPage::runMenuChoice(const QString& value, const SessionModel& session) {
     if (!session.id) return;
     const QString id = *session.id;
-    if (value == QLatin1String("view")) navigation_.pushTo(QStringLiteral("/sessions/details/") + id);
-    else if (value == QLatin1String("compare")) navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + id);
+    if (value == QLatin1String("view")) navigation_.pushTo(paths::sessionDetails(id));
+    else if (value == QLatin1String("compare")) navigation_.pushTo(paths::sessionCompare(id));
     else if (value == QLatin1String("duplicate")) spawn(MacOSDuplicateSessionDialog::show(this, session, id), "MacOSSessionsPage.duplicate");
     else if (value == QLatin1String("export")) {
         if (openers_.exportSession) openers_.exportSession(this, session);

@@ -16,7 +16,6 @@
 #include "app/providers/session_data/session_pod_data_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/teams/generic_roster_config_provider.h"
-#include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
 #include "platform/base/exception_text.h"
@@ -387,8 +386,7 @@ QCoro::Task<void> AssignPodsSheet::loadExistingAssignments(QPointer<AssignPodsSh
     std::vector<PlayerPodAssignmentModel> rows;
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        rows = co_await service.getSessionPodAssignments(sessionId);
+        rows = co_await readSessionPodAssignments(sessionId);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
@@ -547,30 +545,21 @@ QCoro::Task<void> AssignPodsSheet::saveAssignments(QPointer<AssignPodsSheet> sel
     std::optional<QString> failure;
     QString message;
     try {
-        SessionContextService service;
         if (pairs.empty()) {
-            const std::vector<PlayerPodAssignmentModel> rows = co_await service.getSessionPodAssignments(sessionId);
-            for (const auto& a : rows) {
-                if (a.unassigned_at) continue;
-                co_await service.unassignPod(a.id);
-            }
+            std::vector<std::pair<QString, QString>> none;
+            co_await saveSessionPodAssignments(container, sessionId, std::move(none));
             message = QStringLiteral("All pod assignments cleared");
         } else {
-            PodAssignmentMap map;
+            std::vector<std::pair<QString, QString>> map;
             for (const auto& [player, pod] : pairs)
                 if (!pod.isEmpty()) map.emplace_back(player, pod);
-            const std::vector<PlayerPodAssignmentModel> written = co_await service.assignPodsToPlayers(map, sessionId);
-            Q_UNUSED(written);
             const int n = int(map.size());
+            co_await saveSessionPodAssignments(container, sessionId, std::move(map));
             message = QStringLiteral("Assigned ") + QString::number(n) + QStringLiteral(" pod") +
                       assignPodsPlural(n, QString(), QStringLiteral("s")) + QStringLiteral(" to players");
         }
     } catch (const std::exception& e) {
         failure = exceptionText(e);
-    }
-    if (!failure) {
-        container->invalidate(sessionContextProvider(sessionId));
-        container->invalidate(sessionPodDataProvider(sessionId));
     }
     if (!self) co_return;
     if (failure) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
+
 #include <QResizeEvent>
 #include <QTest>
 
@@ -67,6 +69,12 @@ protected:
         auto* sheet = new AssignPodsSheet(container, assignPodsTestText(session), std::move(preselected), std::move(hint));
         spawn(AssignPodsSheet::showModal(window->get(), sheet), "test.showModal");
         EXPECT_TRUE(test::waitUntil([&] { return sheet->toolStrip() != nullptr && !sheet->isLoading(); }));
+        // Snapshots show the sheet where it rests, not on its way in.
+        EXPECT_TRUE(test::waitUntil([&] {
+            const OverlayRoute* route = OverlayRoute::of(sheet);
+            const auto* enter = route ? route->findChild<QVariantAnimation*>() : nullptr;
+            return enter && enter->state() == QAbstractAnimation::Stopped;
+        }));
         return sheet;
     }
     QString message() const {

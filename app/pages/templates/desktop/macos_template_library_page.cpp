@@ -1,4 +1,5 @@
 #include "app/pages/templates/desktop/macos_template_library_page.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
@@ -16,7 +17,6 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/templates/template_provider.h"
-#include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_time.h"
 #include "platform/base/task_guard.h"
@@ -368,14 +368,14 @@ QCoro::Task<void> MacOSTemplateLibraryPage::createSessionFromTemplate(SessionTem
         co_return;
     }
     templateSnack(this, QStringLiteral("Creating session from \"") + t.name + QStringLiteral("\"") + QChar(0x2026), SnackbarType::info);
-    std::shared_ptr<TemplateService> service = container_.read(templateServiceProvider);
+    ProviderContainer* container = &container_;
     const QString templateId = *t.id;
     const QString userId = *user->id;
     const std::optional<QString> teamId = teamId_;
     std::optional<SessionModel> session;
     std::optional<QString> failure;
     try {
-        session = co_await service->createSessionFromTemplate(DateTime::nowFromSystem(), templateId, userId, teamId);
+        session = co_await kv::createSessionFromTemplate(container, templateId, userId, teamId);
     } catch (const std::exception& e) {
         failure = templateErrorText(e);
     }
@@ -388,7 +388,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::createSessionFromTemplate(SessionTem
     templateSnack(self, QStringLiteral("Session created: ") + session->name.value_or(QString()), SnackbarType::success);
     const TemplateLibraryNavigation navigation = self->navigation_;
     if (session->id) {
-        if (navigation.replace) navigation.replace(QStringLiteral("/sessions/details/") + *session->id);
+        if (navigation.replace) navigation.replace(paths::sessionDetails(*session->id));
     } else if (navigation.back) {
         navigation.back();
     }

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_icon_view.h"
@@ -19,7 +20,6 @@
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
-#include "app/pages/sessions/desktop/components/session_team_linking.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/preferred_sports_provider.h"
@@ -27,8 +27,6 @@
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
 #include "app/providers/templates/template_provider.h"
-#include "app/services/service_support.h"
-#include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/task_guard.h"
@@ -794,23 +792,13 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
         state.setSport(sport);
         state.setDate(date);
         const SessionModel record = c->read(createSessionStateProvider);
-        if (!templ || !templ->id) {
-            newId = co_await state.addSession(record);
-        } else {
-            const std::optional<UserModel> user = c->read(userStateProvider);
-            if (!user || !user->id || user->id->isEmpty()) throw ServiceException(QStringLiteral("User not authenticated"));
-            std::shared_ptr<TemplateService> templates = c->read(templateServiceProvider);
-            const SessionModel created = co_await templates->createSessionFromTemplate(date, *templ->id, *user->id);
-            newId = created.id;
-        }
-        if (teamId && newId) co_await linkTeamAndPlayers(c, *newId, *teamId);
-        co_await c->notifier(sessionProvider).refresh();
+        const std::optional<QString> templateId = templ ? templ->id : std::nullopt;
+        newId = co_await createSessionFrom(c, record, templateId, teamId);
         if (csdShown(self) && newId) {
-            if (teamId) c->invalidate(teamSessionsProvider(*teamId));
             QPointer<QWidget> window(self->window());
             closeRouteOf(self->frame_, true);
             if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));
-            navigation.pushTo(QStringLiteral("/sessions/details/") + *newId);
+            navigation.pushTo(paths::sessionDetails(*newId));
         }
     } catch (const std::exception& e) {
         failed = true;

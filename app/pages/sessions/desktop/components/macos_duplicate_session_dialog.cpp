@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_duplicate_session_dialog.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_chip.h"
 #include "app/components/kv_form_field.h"
@@ -15,7 +16,6 @@
 #include "app/pages/sessions/desktop/components/session_dialog_parts.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/clock.h"
@@ -342,13 +342,11 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
     QString newId;
     std::exception_ptr failure;
     try {
-        SessionContextService service;
-        newId = co_await service.duplicateSession(sourceId, name, date, userId, structure, teams);
+        // The list shows the copy whether or not the dialog is still open.
+        newId = co_await kv::duplicateSession(container, sourceId, name, date, userId, structure, teams);
     } catch (...) {
         failure = std::current_exception();
     }
-    // The copy exists from here on: the list shows it whether or not the dialog is still open.
-    if (!failure) container->invalidate(sessionProvider);
     if (!isOpen(self)) co_return;
     if (failure) {
         self->busy_ = false;
@@ -360,7 +358,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
     KvNavigator* navigator = KvNavigator::of(self.data());
     closeRouteOf(self.data());
     if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session duplicated: ") + name);
-    if (navigator) navigator->push(QStringLiteral("/sessions/details/") + newId);
+    if (navigator) navigator->push(paths::sessionDetails(newId));
 }
 
 void MacOSDuplicateSessionDialog::keyPressEvent(QKeyEvent* e) {

@@ -19,8 +19,6 @@
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/segment_apply_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
-#include "app/services/session_data_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -584,9 +582,7 @@ QCoro::Task<void> MacOSPlayerListSection::handleSetLineup(MergedPlayer player, s
     const QString sessionId = sessionId_;
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        co_await service.updateSessionPlayerLineup(sessionId, player.playerId, isStarter);
-        container->invalidate(sessionContextProvider(sessionId));
+        co_await setSessionPlayerLineup(container, sessionId, player.playerId, isStarter);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
@@ -637,14 +633,7 @@ QCoro::Task<void> MacOSPlayerListSection::confirmRemovePlayer(MergedPlayer playe
     if (!yes || !self) co_return;
     std::optional<QString> failure;
     try {
-        if (player.hasData()) {
-            std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-            co_await data->deleteSessionDataBySessionAndPlayer(sessionId, player.playerId);
-        }
-        SessionContextService service;
-        co_await service.removePlayerFromSession(player.sessionPlayerId);
-        container->invalidate(sessionContextProvider(sessionId));
-        container->invalidate(sessionDataProvider(sessionId));
+        co_await removeSessionPlayer(container, sessionId, player.sessionPlayerId, player.playerId, player.hasData());
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
@@ -664,14 +653,9 @@ QCoro::Task<void> MacOSPlayerListSection::confirmClearData(MergedPlayer player) 
     if (!yes || !self) co_return;
     std::optional<QString> failure;
     try {
-        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-        co_await data->deleteSessionDataBySessionAndPlayer(sessionId, player.playerId);
-        if (player.podAssignment) {
-            SessionContextService service;
-            co_await service.unassignPod(player.podAssignment->id);
-        }
-        container->invalidate(sessionContextProvider(sessionId));
-        container->invalidate(sessionDataProvider(sessionId));
+        std::optional<QString> assignment;
+        if (player.podAssignment) assignment = player.podAssignment->id;
+        co_await clearSessionPlayerData(container, sessionId, player.playerId, assignment);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
+#include "app/config/route_paths.h"
 
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 
@@ -23,7 +24,6 @@
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -249,7 +249,7 @@ MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& contai
     c->setSpacing(8);
     auto* back = new ToolbarBackCrumb(crumbs);
     back_ = back;
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(QStringLiteral("/sessions")); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
     c->addWidget(back);
     monthSeparator_ = crumbLabel(QStringLiteral("/"), 600, KvColor::inkSubtle, crumbs);
     month_ = crumbLabel(QString(), 600, KvColor::inkMuted, crumbs);
@@ -333,7 +333,7 @@ void MacOSSessionDetailsToolbar::runAction(const QString& label) {
         spawn(toolbarSegment(QPointer<QWidget>(this), &container_, *session_, sessionId_, navigation_),
               "MacOSSessionDetailsToolbar.segmentAllPlayers");
     else if (label == QLatin1String("THRESHOLDS")) spawn(showThresholdSettings(self), "MacOSSessionDetailsToolbar.thresholds");
-    else if (label == QLatin1String("COMPARE")) navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + sessionId_);
+    else if (label == QLatin1String("COMPARE")) navigation_.pushTo(paths::sessionCompare(sessionId_));
     else if (label == QLatin1String("METRICS")) spawn(showMetricVisibility(self), "MacOSSessionDetailsToolbar.metrics");
     else if (label == QLatin1String("MORE")) showMoreActionsMenu();
 }
@@ -484,11 +484,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
     QString failure;
     bool failed = false;
     try {
-        std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
-        auto deletion = service->deleteSession(sessionId);
-        co_await std::move(deletion);
-        auto refresh = container->notifier(sessionProvider).refresh();
-        co_await std::move(refresh);
+        co_await kv::deleteSession(container, sessionId);
     } catch (const std::exception& e) {
         failed = true;
         failure = exceptionText(e);

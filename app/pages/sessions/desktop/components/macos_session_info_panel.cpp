@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
@@ -17,7 +18,6 @@
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
 #include "app/pages/sessions/desktop/components/identity_chip.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/exception_text.h"
@@ -196,7 +196,7 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     buttons << add;
     auto* compare = new BrutalistQuickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
     connect(compare, &KvButtonBase::tapped, this,
-            [this] { navigation_.pushTo(QStringLiteral("/sessions/compare?ids=") + sessionId_); });
+            [this] { navigation_.pushTo(paths::sessionCompare(sessionId_)); });
     buttons << compare;
     quick_ = new BrutalistCollapsibleSection(QStringLiteral("QUICK ACTIONS"), buttons);
     return quick_;
@@ -264,8 +264,7 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     const std::optional<QString> sport = session_.sport;
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        const std::vector<SessionTeamModel> rows = co_await service.getSessionTeams(sessionId);
+        const std::vector<SessionTeamModel> rows = co_await readSessionTeams(sessionId);
         QStringList linked;
         for (const SessionTeamModel& row : rows)
             if (!row.team_id.isEmpty()) linked << row.team_id;

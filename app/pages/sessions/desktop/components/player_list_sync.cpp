@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "app/providers/session_data/desktop_sync_providers.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
@@ -8,7 +9,6 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/sheets/assign_pods_sheet.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -71,7 +71,7 @@ QString playerSyncJersey(int64_t n) { return QString::number(n); }
 QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
                                 bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
                                 SessionModel session, QString sessionId) {
-    DesktopSyncService service(container, std::move(options));
+    DesktopSyncService service = desktopSyncService(container, std::move(options));
     if (result.type == DeviceType::usb && result.usbDevice) {
         co_await service.syncUsb(*result.usbDevice, forced, progress, playerId, result.usbFile, session, sessionId);
     } else if (result.type == DeviceType::file && result.filePath) {
@@ -338,18 +338,12 @@ QCoro::Task<void> PlayerListSync::undoAutoAssign(QPointer<PlayerListSync> self, 
     const QString sessionId = self->sessionId_;
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        const std::vector<PlayerPodAssignmentModel> assignments = co_await service.getSessionPodAssignments(sessionId);
-        for (const auto& a : assignments) {
-            if (a.player_id != matched.playerId || a.unassigned_at) continue;
-            co_await service.unassignPod(a.id);
-        }
+        co_await unassignSessionPlayerPods(&self->container_, sessionId, matched.playerId);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
     if (failure) qCDebug(kvSync).noquote() << QStringLiteral("[AutoAssign] UNDO unassign failed (continuing): ") + *failure;
     if (!self || !self->isShown()) co_return;
-    self->container_.invalidate(sessionContextProvider(sessionId));
     std::set<QString> ids;
     ids.insert(matched.playerId);
     co_await openAssignSheetForReview(self, std::move(ids),

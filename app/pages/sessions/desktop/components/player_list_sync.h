@@ -3,7 +3,7 @@
 #include "app/models/sync_progress.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 #include "app/pages/sessions/desktop/components/merged_player.h"
-#include "app/providers/session_data/desktop_sync_service.h"
+#include "app/providers/session_data/desktop_sync_providers.h"
 #include "app/services/pod_player_matcher.h"
 #include "platform/state/provider.h"
 

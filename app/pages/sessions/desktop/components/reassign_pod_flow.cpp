@@ -7,8 +7,6 @@
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
-#include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
 
 #include <QPointer>
@@ -73,17 +71,9 @@ QCoro::Task<void> showReassignPodFlow(const QWidget* context, std::optional<Play
     }
     std::optional<QString> failure;
     try {
-        SessionContextService service;
-        if (!assignment) {
-            PodAssignmentMap pairs{{playerId, podId}};
-            co_await service.assignPodsToPlayers(pairs, sessionId);
-        } else {
-            co_await service.reassignPod(assignment->id, podId);
-        }
-        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-        co_await data->reassignPodForPlayer(podId, playerId, sessionId);
-        container->invalidate(sessionContextProvider(sessionId));
-        container->invalidate(sessionDataProvider(sessionId));
+        std::optional<QString> assignmentId;
+        if (assignment) assignmentId = assignment->id;
+        co_await assignSessionPlayerPod(container, sessionId, playerId, podId, assignmentId);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
+#include "app/config/route_paths.h"
 
 #include "app/components/brutalist_close_button.h"
 #include "app/components/brutalist_icon_tile.h"
@@ -441,7 +442,7 @@ QCoro::Task<void> SaveTemplateSheet::saveTemplate(QPointer<SaveTemplateSheet> se
     auto* bar = new KvSnackBar(QStringLiteral("Template saved: ") + name, SnackbarType::success, std::chrono::seconds(4), window);
     bar->setObjectName(QStringLiteral("templateSavedSnackbar"));
     bar->setPersistent(true);
-    bar->setAction(QStringLiteral("View Templates"), [navigation] { navigation.pushTo(QStringLiteral("/templates")); });
+    bar->setAction(QStringLiteral("View Templates"), [navigation] { navigation.pushTo(paths::templates()); });
     messenger->show(bar);
 }
 

@@ -10,8 +10,6 @@
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/session_context_service.h"
-#include "app/services/session_data_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 
@@ -132,13 +130,7 @@ QCoro::Task<void> showSessionPositionDialog(const QWidget* context, std::optiona
     const std::optional<QString> position = choice->clear ? std::nullopt : choice->position;
     std::exception_ptr failure;
     try {
-        SessionContextService contextService;
-        co_await contextService.updateSessionPlayerPosition(sessionId, playerId, position);
-        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-        co_await data->updatePositionForPlayer(playerId, position, sessionId);
-        data->invalidateSessionPlayerPositionCache(sessionId);
-        container->invalidate(sessionDataProvider(sessionId));
-        container->invalidate(sessionContextProvider(sessionId));
+        co_await setSessionPlayerPosition(container, sessionId, playerId, position);
     } catch (...) {
         failure = std::current_exception();
     }

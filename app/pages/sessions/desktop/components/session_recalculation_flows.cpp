@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
+#include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_button_base.h"
@@ -352,7 +353,7 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
     if (std::optional<std::vector<SegmentModel>> segments = segmentsForPlayer(session, referenceId))
         extra[QStringLiteral("existingSegments")] = std::move(*segments);
     extra[QStringLiteral("applyToAll")] = true;
-    navigation.pushWith(QStringLiteral("/sessions/details/") + sessionId + QStringLiteral("/snipping/") + *reference->id,
+    navigation.pushWith(paths::sessionSnipping(sessionId, *reference->id),
                         std::move(extra));
 }
 

@@ -1,0 +1,199 @@
+#include "app/pages/maps/map_track_data.h"
+
+#include "app/models/session_segment_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kv {
+
+namespace {
+
+Json trackDataPosition(const GPSDataPoint& p) {
+    return Json::array({p.longitudeOr0(), p.latitudeOr0()});
+}
+
+Json trackDataCollection(Json features) {
+    Json fc = Json::object();
+    fc["type"] = "FeatureCollection";
+    fc["features"] = std::move(features);
+    return fc;
+}
+
+Json trackDataFeature(Json geometry, Json properties) {
+    Json f = Json::object();
+    f["type"] = "Feature";
+    f["geometry"] = std::move(geometry);
+    f["properties"] = std::move(properties);
+    return f;
+}
+
+Json trackDataPointGeometry(const GPSDataPoint& p) {
+    Json g = Json::object();
+    g["type"] = "Point";
+    g["coordinates"] = trackDataPosition(p);
+    return g;
+}
+
+} // namespace
+
+namespace GpsTrackData {
+
+const std::vector<TrackCategory>& categories() {
+    static const std::vector<TrackCategory> list = {
+        {QStringLiteral("sprint"), QStringLiteral("track-line-sprint"), QStringLiteral("#FF4081"), QStringLiteral("Sprint")},
+        {QStringLiteral("hsr"), QStringLiteral("track-line-hsr"), QStringLiteral("#00BCD4"), QStringLiteral("HSR")},
+        {QStringLiteral("active"), QStringLiteral("track-line-active"), QStringLiteral("#2196F3"), QStringLiteral("Active")},
+        {QStringLiteral("walking"), QStringLiteral("track-line-walking"), QStringLiteral("#9E9E9E"), QStringLiteral("Walk")},
+        {QStringLiteral("impact"), QStringLiteral("event-impact"), QStringLiteral("#FF1744"), QStringLiteral("Impact")},
+        {QStringLiteral("deceleration"), QStringLiteral("event-deceleration"), QStringLiteral("#FF9100"), QStringLiteral("Decel")},
+    };
+    return list;
+}
+
+QString speedCategoryOf(double v) {
+    if (v > 4.0) return QStringLiteral("sprint");
+    if (v > 2.0) return QStringLiteral("hsr");
+    if (v > 1.0) return QStringLiteral("active");
+    return QStringLiteral("walking");
+}
+
+std::optional<QString> eventKindOf(double d) {
+    if (d > 4.0) return QStringLiteral("impact");
+    if (d > 2.75) return QStringLiteral("deceleration");
+    return std::nullopt;
+}
+
+std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points) {
+    std::vector<const GPSDataPoint*> out;
+    out.reserve(points.size());
+    for (const auto& p : points)
+        if (p.hasPosition()) out.push_back(&p);
+    return out;
+}
+
+std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>& positions) {
+    if (positions.empty()) return std::nullopt;
+    std::vector<double> lats, lons;
+    lats.reserve(positions.size());
+    lons.reserve(positions.size());
+    for (const auto* p : positions) {
+        lats.push_back(p->latitudeOr0());
+        lons.push_back(p->longitudeOr0());
+    }
+    std::sort(lats.begin(), lats.end());
+    std::sort(lons.begin(), lons.end());
+    const std::size_t n = positions.size();
+    const std::size_t k = n <= 50 ? 0 : static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 0.02));
+    return MapBounds{lats[k], lats[n - 1 - k], lons[k], lons[n - 1 - k]};
+}
+
+Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid) {
+    Json features = Json::array();
+    for (std::size_t i = 1; i < valid.size(); ++i) {
+        Json geometry = Json::object();
+        geometry["type"] = "LineString";
+        geometry["coordinates"] = Json::array({trackDataPosition(*valid[i - 1]), trackDataPosition(*valid[i])});
+        Json props = Json::object();
+        props["speedCategory"] = speedCategoryOf(valid[i]->velocity()).toStdString();
+        props["velocity"] = valid[i]->velocity();
+        features.push_back(trackDataFeature(std::move(geometry), std::move(props)));
+    }
+    return trackDataCollection(std::move(features));
+}
+
+Json buildEventGeoJson(const std::vector<const GPSDataPoint*>& valid) {
+    Json features = Json::array();
+    for (const auto* p : valid) {
+        const auto kind = eventKindOf(p->deceleration());
+        if (!kind) continue;
+        Json props = Json::object();
+        props["eventType"] = kind->toStdString();
+        props["magnitude"] = p->deceleration();
+        features.push_back(trackDataFeature(trackDataPointGeometry(*p), std::move(props)));
+    }
+    return trackDataCollection(std::move(features));
+}
+
+const GPSDataPoint* currentSample(const std::vector<GPSDataPoint>& points,
+                                  const std::vector<const GPSDataPoint*>& valid, int currentIndex) {
+    if (points.empty()) return nullptr;
+    const std::size_t idx = currentIndex >= 0 && static_cast<std::size_t>(currentIndex) < points.size()
+                                ? static_cast<std::size_t>(currentIndex)
+                                : points.size() - 1;
+    const int64_t target = points[idx].timestampUs();
+    int64_t best = int64_t(999) * 24 * 3600 * 1000000;
+    const GPSDataPoint* chosen = nullptr;
+    for (const auto* p : valid) {
+        const int64_t diff = std::abs(p->timestampUs() - target);
+        if (diff < best) {
+            best = diff;
+            chosen = p;
+        }
+    }
+    return chosen;
+}
+
+bool sameTrackPoints(const GpsPointList& a, const GpsPointList& b) {
+    if (a == b) return true;
+    const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
+    if (na != nb) return false;
+    if (na == 0) return true;
+    return a->front().timestampUs() == b->front().timestampUs() && a->back().timestampUs() == b->back().timestampUs();
+}
+
+} // namespace GpsTrackData
+
+namespace HeatmapData {
+
+bool isActive(const GPSDataPoint& p) { return p.hasPosition() && p.velocity() >= 0.5; }
+
+std::vector<const GPSDataPoint*> activePoints(const std::vector<GPSDataPoint>& points) {
+    std::vector<const GPSDataPoint*> out;
+    out.reserve(points.size());
+    for (const auto& p : points)
+        if (isActive(p)) out.push_back(&p);
+    return out;
+}
+
+int activePointCount(const std::vector<GPSDataPoint>& points) {
+    return static_cast<int>(std::count_if(points.begin(), points.end(), [](const GPSDataPoint& p) { return isActive(p); }));
+}
+
+double weightOf(double v) { return std::clamp(1.0 - v / 6.0, 0.1, 1.0); }
+
+Json buildHeatmapGeoJson(const std::vector<const GPSDataPoint*>& active) {
+    Json features = Json::array();
+    for (const auto* p : active) {
+        Json props = Json::object();
+        props["weight"] = weightOf(p->velocity());
+        features.push_back(trackDataFeature(trackDataPointGeometry(*p), std::move(props)));
+    }
+    return trackDataCollection(std::move(features));
+}
+
+std::vector<GPSDataPoint> filterPointsBySegment(const std::vector<GPSDataPoint>& points, const SegmentModel& segment) {
+    if (points.empty()) return {};
+    // Seconds at millisecond resolution.
+    const auto secondsOf = [](const GPSDataPoint& p) {
+        const int64_t us = p.timestampUs();
+        const int64_t ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+        return static_cast<double>(ms) / 1000.0;
+    };
+    const double t0 = secondsOf(points.front());
+    const double span = secondsOf(points.back()) - t0;
+    if (!(span > 0)) return points;
+    const double from = t0 + segment.start.value_or(0.0) / 100.0 * span;
+    const double to = t0 + segment.end.value_or(100.0) / 100.0 * span;
+    std::vector<GPSDataPoint> out;
+    for (const auto& p : points) {
+        const double t = secondsOf(p);
+        if (from <= t && t <= to) out.push_back(p);
+    }
+    return out;
+}
+
+} // namespace HeatmapData
+
+} // namespace kv

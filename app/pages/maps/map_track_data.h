@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/pages/maps/map_points.h"
+#include "app/models/gps_data_point.h"
+#include "platform/base/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class SegmentModel;
+
+// Box of the positions with the outer samples of each axis trimmed away.
+struct MapBounds {
+    double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
+    double centerLat() const { return (minLat + maxLat) / 2; }
+    double centerLon() const { return (minLon + maxLon) / 2; }
+    bool operator==(const MapBounds&) const = default;
+};
+
+// One category of the track map: its map layer, page colour, legend label and swatch colour.
+struct TrackCategory {
+    QString name;     // "sprint"
+    QString layerId;  // "track-line-sprint"
+    QString pageColor; // "#FF4081"
+    QString label;    // "Sprint"
+};
+
+namespace GpsTrackData {
+
+// The six categories in legend order (speed categories, then the two event kinds).
+const std::vector<TrackCategory>& categories();
+
+// "sprint" above 4.0 m/s, "hsr" above 2.0, "active" above 1.0, else "walking".
+QString speedCategoryOf(double velocityMs);
+// "impact" above 4.0 m/s², "deceleration" above 2.75, else none.
+std::optional<QString> eventKindOf(double decelerationMs2);
+
+// The points that have both coordinates, in order.
+std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points);
+
+// Trimmed bounds over (lat, lon) pairs: each axis sorted on its own, ceil(n × 0.02) values
+// dropped at each end when there are more than 50; none without positions.
+std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>& positions);
+
+// Line features, one per consecutive pair of valid points, coloured by the second's speed.
+Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid);
+// Circles of the hard-braking and impact samples.
+Json buildEventGeoJson(const std::vector<const GPSDataPoint*>& valid);
+
+// The valid point nearest in time to points[currentIndex] (the last point when the index runs
+// past the end); none when no valid point lies within 999 days.
+const GPSDataPoint* currentSample(const std::vector<GPSDataPoint>& points,
+                                  const std::vector<const GPSDataPoint*>& valid, int currentIndex);
+
+// Whether two point lists count as the same track: the same object, or the same length and
+// either both empty or equal first and last timestamps.
+bool sameTrackPoints(const GpsPointList& a, const GpsPointList& b);
+
+} // namespace GpsTrackData
+
+namespace HeatmapData {
+
+// Samples with both coordinates moving at least 0.5 m/s.
+bool isActive(const GPSDataPoint& p);
+std::vector<const GPSDataPoint*> activePoints(const std::vector<GPSDataPoint>& points);
+int activePointCount(const std::vector<GPSDataPoint>& points);
+// clamp(1 − v / 6, 0.1, 1.0): slow samples weigh more.
+double weightOf(double velocityMs);
+Json buildHeatmapGeoJson(const std::vector<const GPSDataPoint*>& active);
+// The samples inside a segment's window, read as shares of the recording's time span.
+std::vector<GPSDataPoint> filterPointsBySegment(const std::vector<GPSDataPoint>& points, const SegmentModel& segment);
+
+} // namespace HeatmapData
+
+} // namespace kv

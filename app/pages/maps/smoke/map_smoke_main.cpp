@@ -1,0 +1,99 @@
+// Opens a track map or a heat map of a synthetic two-hour recording in a real window, waits until
+// the page reports that its map has loaded, and saves the window as a PNG.
+//   kv_map_smoke track|heatmap <out.png> [dark|light]
+// Exit codes: 0 saved, 2 bad arguments, 3 the map did not become ready in time.
+#include "app/pages/maps/web_gps_track_map.h"
+#include "app/pages/maps/web_position_heatmap.h"
+#include "app/models/gps_data_point.h"
+#include "app/theme/kv/kv_fonts.h"
+#include "app/theme/kv/theme_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// 72,000 samples at 10 Hz (two hours) at changing speeds, with hard braking now and then and
+// short gaps without positions.
+kv::GpsPointList smokeTwoHourTrack() {
+    auto points = std::make_shared<std::vector<kv::GPSDataPoint>>();
+    points->reserve(72000);
+    const int64_t t0 = 1765000000LL * 1000000;
+    // A wandering path kept inside a 100 × 64 m pitch around a fixed centre.
+    double x = 0, y = 0, heading = 0.3;
+    for (int i = 0; i < 72000; ++i) {
+        const double phase = i / 300.0;
+        const double v = std::max(0.0, 2.2 + 2.4 * std::sin(phase) + 1.1 * std::sin(phase * 2.3 + 1.0));
+        heading += 0.02 * std::sin(i / 97.0) + 0.015 * std::cos(i / 389.0);
+        if (std::abs(x) > 50 || std::abs(y) > 32) heading += 0.25;
+        x += std::cos(heading) * v / 10.0;
+        y += std::sin(heading) * v / 10.0;
+        kv::GPSDataPoint::Fields f;
+        f.timestamp = kv::DateTime::fromMicrosecondsSinceEpoch(t0 + int64_t(i) * 100000, true);
+        if (i % 9000 > 30) {
+            f.latitude = -33.9249 + y / 111320.0;
+            f.longitude = 18.4241 + x / (111320.0 * std::cos(-33.9249 * 3.14159265358979 / 180.0));
+        }
+        f.velocity = v;
+        f.deceleration = (i % 1500 < 4) ? 4.5 : (i % 700 < 3 ? 3.0 : 0.5);
+        points->push_back(kv::GPSDataPoint(f));
+    }
+    return points;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kv_map_smoke track|heatmap <out.png> [dark|light]\n");
+        return 2;
+    }
+    const QString kind = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    const bool dark = argc < 4 || QString::fromLocal8Bit(argv[3]) != QLatin1String("light");
+    kv::KvFonts::ensureLoaded();
+
+    QWidget window;
+    new kv::ThemeManager(&window, dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+    window.resize(1400, 900);
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(24, 24, 24, 24);
+    const kv::GpsPointList points = smokeTwoHourTrack();
+    kv::WebMapFrame* map = nullptr;
+    if (kind == QLatin1String("heatmap"))
+        map = new kv::WebPositionHeatmap({.points = points, .height = 852, .interactive = true}, {}, &window);
+    else
+        map = new kv::WebGPSTrackMap({.points = points, .currentIndex = 36000, .showCurrentPosition = true}, {}, &window);
+    box->addWidget(map);
+    window.show();
+
+    int code = 3;
+    // Once the map is ready, grab every few seconds and save when two grabs in a row agree: a slow
+    // software renderer on a busy machine may take much longer than a quick one to paint the layers.
+    QImage last;
+    QElapsedTimer sinceReady;
+    QTimer poll;
+    poll.setInterval(3000);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const QImage now = window.grab().toImage();
+        if ((now == last && sinceReady.elapsed() >= 8000) || sinceReady.elapsed() > 100000) {
+            code = now.save(out) ? 0 : 2;
+            app.quit();
+        }
+        last = now;
+    });
+    QObject::connect(map, &kv::WebMapFrame::mapReadyChanged, &app, [&](bool ready) {
+        if (!ready || poll.isActive()) return;
+        sinceReady.start();
+        poll.start();
+    });
+    QTimer::singleShot(130000, &app, [&] { app.quit(); });
+    app.exec();
+    return code;
+}

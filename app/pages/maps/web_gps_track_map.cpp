@@ -1,0 +1,167 @@
+#include "app/pages/maps/web_gps_track_map.h"
+
+#include "app/design_system/kv_paint.h"
+#include "app/pages/maps/map_page_builder.h"
+#include "app/design_system/kv_text.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+TextStyle trackLegendStyle(const KvTokens& t) { return KvTheme::sans(10, 500, t.ink); }
+
+} // namespace
+
+WebGPSTrackMap::WebGPSTrackMap(GpsTrackMapInputs inputs, MapWebSurfaceFactory factory, QWidget* parent)
+    : WebMapFrame(QStringLiteral("WebGPSTrackMap"), 12, std::move(factory), parent), inputs_(std::move(inputs)) {
+    if (!inputs_.points) inputs_.points = std::make_shared<const std::vector<GPSDataPoint>>();
+    legend_ = new TrackMapLegend(this);
+    lastBrightness_ = tokens().brightness;
+    refresh();
+}
+
+QString WebGPSTrackMap::emptyMessage() const {
+    if (inputs_.points->empty()) return QStringLiteral("No GPS data available");
+    for (const auto& p : *inputs_.points)
+        if (p.hasPosition()) return {};
+    return QStringLiteral("No GPS coordinates in data");
+}
+
+bool WebGPSTrackMap::showsMap() const { return emptyMessage().isEmpty(); }
+
+MapPage WebGPSTrackMap::buildPage() const {
+    return MapPageBuilder::buildTrackPage(*inputs_.points, inputs_.currentIndex, inputs_.showCurrentPosition,
+                                          tokens().isDark(), MapServiceSettings::fromConfiguration(), newNonce());
+}
+
+void WebGPSTrackMap::layoutOverlays(const QRect& inner) {
+    legend_->setVisible(overlaysShown());
+    legend_->resize(legend_->sizeHint());
+    legend_->move(inner.left() + 12, inner.top() + 12);
+    legend_->raise();
+    zoomColumn()->adjustSize();
+    zoomColumn()->move(inner.right() - 12 - zoomColumn()->width() + 1, inner.top() + 12);
+    zoomColumn()->raise();
+}
+
+void WebGPSTrackMap::onMapReady() {
+    if (inputs_.hiddenCategories.empty()) return;
+    // One script per category, each after the previous one has run.
+    auto scripts = std::make_shared<QStringList>(MapPageBuilder::layerVisibilityScripts(inputs_.hiddenCategories));
+    auto step = std::make_shared<std::function<void(int)>>();
+    QPointer<WebGPSTrackMap> self(this);
+    *step = [self, scripts, weakStep = std::weak_ptr<std::function<void(int)>>(step)](int i) {
+        if (!self || i >= scripts->size()) return;
+        auto keep = weakStep.lock();
+        self->runLogged(scripts->at(i), QStringLiteral(" layer visibility failed: "), [keep, i] {
+            if (keep) (*keep)(i + 1);
+        });
+    };
+    (*step)(0);
+}
+
+void WebGPSTrackMap::updateCurrentPositionMarker() {
+    if (!inputs_.showCurrentPosition || !surface()) return;
+    const auto valid = GpsTrackData::validPoints(*inputs_.points);
+    if (valid.empty()) return;
+    const GPSDataPoint* sample = GpsTrackData::currentSample(*inputs_.points, valid, inputs_.currentIndex);
+    if (!sample) return;
+    runLogged(MapPageBuilder::currentPositionScript(sample->longitudeOr0(), sample->latitudeOr0()),
+              QStringLiteral(" current position failed: "));
+}
+
+void WebGPSTrackMap::setInputs(GpsTrackMapInputs next) {
+    if (!next.points) next.points = std::make_shared<const std::vector<GPSDataPoint>>();
+    GpsTrackMapInputs old = std::exchange(inputs_, std::move(next));
+    if (old.currentIndex != inputs_.currentIndex && mapReady()) updateCurrentPositionMarker();
+    if (!GpsTrackData::sameTrackPoints(old.points, inputs_.points) && mapReady()) reloadMap();
+    refresh();
+}
+
+void WebGPSTrackMap::themeChanged() {
+    const Brightness now = tokens().brightness;
+    if (lastBrightness_ && *lastBrightness_ != now && mapReady()) reloadMap();
+    lastBrightness_ = now;
+    update();
+}
+
+void WebGPSTrackMap::paintEvent(QPaintEvent*) {
+    const KvTokens& t = tokens();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QString empty = emptyMessage();
+    if (!empty.isEmpty()) {
+        p.fillPath(box, t.raised);
+        p.setPen(QPen(withOpacity(t.lineStrong, 0.3), 1));
+        p.drawPath(box);
+        KvText::draw(p, QRectF(rect()), KvTheme::sans(14, 400, t.inkMuted), empty,
+                     {.alignment = Qt::AlignCenter, .maxLines = 0, .ellipsis = false, .textScale = textScale()});
+        return;
+    }
+    p.setPen(QPen(withOpacity(t.lineStrong, 0.3), 1));
+    p.drawPath(box);
+}
+
+AdaptiveGPSTrackMap::AdaptiveGPSTrackMap(GpsTrackMapInputs inputs, MapWebSurfaceFactory factory, QWidget* parent)
+    : QWidget(parent) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    map_ = new WebGPSTrackMap(std::move(inputs), std::move(factory), this);
+    box->addWidget(map_);
+}
+
+void AdaptiveGPSTrackMap::setInputs(GpsTrackMapInputs inputs) { map_->setInputs(std::move(inputs)); }
+
+// ---- legend ----------------------------------------------------------------------------------
+
+TrackMapLegend::TrackMapLegend(QWidget* parent) : KvWidget(parent) {
+    QStringList labels;
+    for (const auto& c : GpsTrackData::categories()) labels << c.label;
+    setAccessibleName(QStringLiteral("Legend: ") + labels.join(QStringLiteral(", ")));
+}
+
+QColor TrackMapLegend::swatchColor(const TrackCategory& category) { return QColor(category.pageColor); }
+
+QSize TrackMapLegend::sizeHint() const {
+    const TextStyle style = trackLegendStyle(tokens());
+    double w = 20;
+    double h = 12;
+    const auto& cats = GpsTrackData::categories();
+    for (std::size_t i = 0; i < cats.size(); ++i) {
+        const QSizeF s = KvText::measure(style, cats[i].label, KvText::kUnbounded, {.textScale = textScale()});
+        w += 12 + 4 + s.width() + (i + 1 < cats.size() ? 12 : 0);
+        h = std::max(h, s.height());
+    }
+    return QSize(int(std::ceil(w)), int(std::ceil(h + 20)));
+}
+
+void TrackMapLegend::paintEvent(QPaintEvent*) {
+    const KvTokens& t = tokens();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(2, 2, -2, -2);
+    KvPaint::shadows(p, panel, 8, {KvShadow{QPointF(0, 0), 4, 0, withOpacity(QColor(Qt::black), 0.1)}});
+    KvPaint::box(p, panel, 8, withOpacity(t.surface, 0.9));
+    const TextStyle style = trackLegendStyle(t);
+    double x = 10;
+    const double midY = height() / 2.0;
+    for (const auto& c : GpsTrackData::categories()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(swatchColor(c));
+        p.drawEllipse(QRectF(x, midY - 6, 12, 12));
+        x += 16;
+        const QSizeF s = KvText::measure(style, c.label, KvText::kUnbounded, {.textScale = textScale()});
+        KvText::draw(p, QRectF(x, midY - s.height() / 2, s.width() + 1, s.height()), style, c.label,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .maxLines = 1, .ellipsis = false, .textScale = textScale()});
+        x += s.width() + 12;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/services/desktop_sync_service.h"
+
+namespace kv {
+
+class ProviderContainer;
+
+// A desktop sync whose changes reach the holders: the session's context, data rows and pod data
+// are read afresh, and the pod list, when held, refreshed after a save.
+DesktopSyncService desktopSyncService(ProviderContainer* container, DesktopSyncOptions options = {});
+
+} // namespace kv

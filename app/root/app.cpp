@@ -1,0 +1,88 @@
+#include "app/root/app.h"
+
+#include "app/root/app_gates.h"
+#include "app/root/app_theme.h"
+#include "app/root/back_navigation.h"
+#include "app/root/routes/routes_config.h"
+#include "app/design_system/offline_indicator.h"
+#include "app/root/launch_services.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/windows_update_provider.h"
+#include "app/root/router_navigator.h"
+#include "platform/base/task_guard.h"
+#include "platform/host/color_scheme.h"
+#include "platform/router/router_view.h"
+#include "platform/state/provider.h"
+#include "platform/system/connectivity_service.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace kv {
+
+struct App::Watches {
+    ProviderSubscription theme;
+    std::shared_ptr<GoRouter> router;
+    std::unique_ptr<RouterNavigator> navigator;
+};
+
+App::App(ProviderContainer& container, QWidget* parent) : App(container, ConnectivityService::instance(), nullptr, parent) {}
+
+App::App(ProviderContainer& container, ConnectivityService& connectivity, ColorSchemeSource* desktopScheme, QWidget* parent)
+    : QWidget(parent), watches_(std::make_unique<Watches>()) {
+    setObjectName(QStringLiteral("App"));
+    setWindowTitle(F::title());
+    container.attachTo(this);
+    theme_ = new AppThemeBinding(this);
+    theme_->followDesktopScheme(desktopScheme);
+    watches_->theme = container.listen(
+        themeModeProvider, [this](const ThemeMode& mode) { theme_->setMode(mode); }, true);
+    watches_->router = container.read(routerProvider);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    watches_->navigator = std::make_unique<RouterNavigator>(watches_->router);
+    KvNavigator::registerFor(this, watches_->navigator.get());
+    view_ = new RouterView(*watches_->router, this);
+    overlays_ = new RouterOverlayHost(view_, *watches_->router);
+    new BackNavigationFilter(this, watches_->navigator.get(), overlays_);
+    offline_ = new OfflineIndicator(view_);
+    if (connectivity.isInitialized())
+        offline_->setOnline(ConnectivityService::isConnectedFromResults(connectivity.lastResults()));
+    connect(&connectivity, &ConnectivityService::onConnectivityChanged, offline_, &OfflineIndicator::setOnline);
+    maintenanceGate_ = new MaintenanceGate(container, offline_);
+    updateGate_ = new WindowsUpdateGate(container, maintenanceGate_, this);
+    layout->addWidget(updateGate_);
+}
+
+App::~App() { KvNavigator::unregister(this); }
+
+ProviderContainer& rootContainer() {
+    static ProviderContainer* container = new ProviderContainer();
+    return *container;
+}
+
+int runApp(Flavor flavor, const AppLaunch& launch) {
+    if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
+    setInstalledVersion(launch.version);
+    // The sign-in state configures the cloud client and follows its session from its first read.
+    AuthFlow::instance().install();
+    // The system theme mode follows the desktop's preference, as the title bar does.
+    auto* desktopScheme = new PortalColorSchemeSource();
+    auto* app = new App(rootContainer(), ConnectivityService::instance(), desktopScheme);
+    desktopScheme->setParent(app);
+    if (launch.view) {
+        if (auto* layout = launch.view->layout()) {
+            layout->addWidget(app);
+        } else {
+            auto* l = new QVBoxLayout(launch.view);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(app);
+        }
+    }
+    spawn(initializeLaunchServices(), "initializeLaunchServices");
+    return 0;
+}
+
+} // namespace kv

@@ -1,0 +1,145 @@
+#include "app/root/router_navigator.h"
+
+#include "app/root/routes/route_guards.h"
+#include "platform/router/router.h"
+#include "platform/router/router_view.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <algorithm>
+
+namespace kv {
+
+RouterNavigator::RouterNavigator(std::shared_ptr<GoRouter> router) : router_(std::move(router)) {}
+
+void RouterNavigator::go(const QString& location) { router_->go(location); }
+void RouterNavigator::push(const QString& location) { router_->push(location); }
+bool RouterNavigator::canPop() const { return router_->canPop(); }
+void RouterNavigator::pop() { router_->pop(); }
+
+bool RouterNavigator::showsFullScreenPage() const {
+    const auto& stack = router_->rootStack();
+    return !stack.empty() && !stack.back().shell;
+}
+
+void RouterNavigator::back() {
+    if (router_->canPop()) {
+        router_->pop();
+        return;
+    }
+    if (!showsFullScreenPage()) return;
+    if (const std::optional<QString> parent = parentLocation(*router_, router_->location())) router_->go(*parent);
+}
+
+std::optional<QString> RouterNavigator::parentLocation(const GoRouter& router, const QString& location) {
+    const QString path = GoRouter::normalize(location).section(QLatin1Char('?'), 0, 0);
+    if (path == QLatin1String("/") || isPublicRoute(path) || isOnboardingRoute(path)) return std::nullopt;
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    while (!parts.isEmpty()) {
+        parts.removeLast();
+        if (parts.isEmpty()) break;
+        const QString candidate = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+        const GoRouter::Match m = router.match(candidate);
+        if (!m.ok() || !m.shell) continue;
+        // A branch child that opens over the shell is full-screen itself.
+        const bool overShell = std::any_of(m.chain.begin(), m.chain.end(), [&](const GoRoute* r) {
+            return r->parentNavigatorKey && r->parentNavigatorKey == router.config().rootNavigatorKey;
+        });
+        if (!overShell) return candidate;
+    }
+    return QStringLiteral("/home");
+}
+
+RouterOverlayHost::RouterOverlayHost(RouterView* view, GoRouter& router)
+    : QObject(view), view_(view), router_(router) {
+    registerHost(view, this);
+    // Connected after the view's own rebuild, so the new page exists when routes move to it.
+    connect(&router_, &GoRouter::changed, this, &RouterOverlayHost::follow);
+    follow();
+}
+
+RouterOverlayHost::~RouterOverlayHost() { unregisterHost(view_); }
+
+QWidget* RouterOverlayHost::surface() const { return surface_ ? surface_.data() : view_; }
+
+RouterOverlayHost::Place RouterOverlayHost::currentPlace() const {
+    const auto& stack = router_.rootStack();
+    if (stack.empty()) return {};
+    const auto& top = stack.back();
+    if (top.shell && !top.page.state.error) return {top.shell, router_.currentBranch(top.shell), {}};
+    return {nullptr, int(stack.size()) - 1, top.page.state.uri};
+}
+
+bool RouterOverlayHost::stillStacked(const Place& place) const {
+    if (place.shell) return true; // the router keeps every branch's stack
+    const auto& stack = router_.rootStack();
+    return place.index >= 0 && place.index < int(stack.size()) && !stack[place.index].shell &&
+           stack[place.index].page.state.uri == place.uri;
+}
+
+void RouterOverlayHost::fit(OverlayRoute* route) const {
+    route->setGeometry(surface()->rect());
+    route->relayout();
+}
+
+void RouterOverlayHost::follow() {
+    QWidget* next = view_->currentContentWidget();
+    if (!next) next = view_;
+    if (surface_ != next) {
+        if (surface_) surface_->removeEventFilter(this);
+        surface_ = next;
+        next->installEventFilter(this);
+    }
+    const Place here = currentPlace();
+    entries_.removeIf([](const Entry& e) { return e.route.isNull() || e.route->isClosed(); });
+    // The old page is deleted later: every route leaves it now.
+    for (const Entry& e : std::as_const(entries_)) {
+        OverlayRoute* route = e.route.data();
+        if (e.place == here) {
+            route->setParent(surface_);
+            fit(route);
+            route->show();
+            route->raise();
+        } else {
+            route->setParent(view_);
+            route->hide();
+            if (!stillStacked(e.place)) route->closeWith();
+        }
+    }
+    entries_.removeIf([](const Entry& e) { return e.route.isNull() || e.route->isClosed(); });
+}
+
+void RouterOverlayHost::push(OverlayRoute* route) {
+    route->setParent(surface());
+    entries_.push_back({route, currentPlace()});
+    connect(route, &QObject::destroyed, this, [this] {
+        entries_.removeIf([](const Entry& e) { return e.route.isNull(); });
+    });
+    fit(route);
+    route->show();
+    route->raise();
+    route->relayout();
+}
+
+bool RouterOverlayHost::maybePop() {
+    const QList<OverlayRoute*> open = routes();
+    if (open.isEmpty()) return false;
+    open.back()->closeWith();
+    return true;
+}
+
+QList<OverlayRoute*> RouterOverlayHost::routes() const {
+    const Place here = currentPlace();
+    QList<OverlayRoute*> list;
+    for (const Entry& e : entries_)
+        if (e.route && !e.route->isClosed() && e.place == here) list << e.route.data();
+    return list;
+}
+
+bool RouterOverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == surface_ && event->type() == QEvent::Resize)
+        for (OverlayRoute* route : routes()) fit(route);
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kv

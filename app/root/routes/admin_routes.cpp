@@ -1,0 +1,37 @@
+#include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
+#include "app/root/routes/routes_config.h"
+
+#include "app/pages/shells/app_shell.h"
+
+namespace kv {
+
+namespace {
+
+ShellBranch adminBranch(const NavigatorKey& key, GoRoute root) { return {&key, {std::move(root)}, {}}; }
+
+} // namespace
+
+StatefulShellRoute adminShellRoute(ProviderContainer& container) {
+    StatefulShellRoute shell;
+    shell.branches = {
+        adminBranch(adminDashboardKey, placeholderRoute(paths::admin(), "admin", "AdminHomeScreen")),
+        adminBranch(adminUsersKey, placeholderRoute("/admin/users", "admin-users", "UserScreen", {},
+                                                    {placeholderRoute("new", "create-user", "AddUser")})),
+        adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
+        adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
+        adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),
+        adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
+        adminBranch(adminSettingsKey,
+                    placeholderRoute("/admin/settings", "admin-settings", "SettingScreen", {},
+                                     {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
+                                      placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
+                                      placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
+        adminBranch(adminProfileKey, placeholderRoute("/admin/profile", "admin-profile", "AdminProfilePage")),
+    };
+    ProviderContainer* c = &container;
+    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(*c, nav); };
+    return shell;
+}
+
+} // namespace kv

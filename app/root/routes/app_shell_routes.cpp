@@ -1,0 +1,117 @@
+#include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
+#include "app/root/routes/routes_config.h"
+#include "app/models/team_model.h"
+#include "app/pages/account_access/team_access_page.h"
+#include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/pages/shells/app_shell.h"
+#include "app/providers/feature_flags.h"
+
+
+namespace kv {
+
+namespace {
+
+PlaceholderPage::Arguments appShellIdArgument(const RouterState& s, const char* label) {
+    return {{label, pathText(s, "id")}};
+}
+
+// The team editor needs the team record itself.
+QWidget* appShellTeamEditPage(const RouterState& s) {
+    const TeamModel* team = s.extraAs<TeamModel>();
+    if (!team) return routeErrorWithMessage(QStringLiteral("Team data required"));
+    return placeholderPage("EditTeamPage", s, {{"team", team->name.value_or(team->id.value_or(QString()))}});
+}
+
+QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
+    auto id = s.pathParam("id");
+    if (!id) return routeErrorWithMessage(QStringLiteral("Team ID required"));
+    return placeholderPage(pageType, s, {{"teamId", *id}});
+}
+
+} // namespace
+
+ShellBranch homeShellBranch() { return {&homeNavigatorKey, {placeholderRoute(paths::home(), "home", "HomePage")}, {}}; }
+
+std::vector<GoRoute> podRoutes() {
+    auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };
+    return {
+        placeholderRoute("/linked-pods", "linked-pods", "MacOSLinkedPodsPage", {},
+                         {placeholderRoute("details/:id", "pod-details", "MacOSPodDetailsPage", podId, {}, &rootNavigatorKey),
+                          placeholderRoute("data/:id", "pod-data", "MacOSPodDataPage", podId, {}, &rootNavigatorKey),
+                          placeholderRoute("pair", "pod-pairing", "PodPairingPage", {}, {}, &rootNavigatorKey)}),
+        placeholderRoute("/pods", "pod-management", "MacOSPodManagementPage"),
+    };
+}
+
+ShellBranch sessionShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    GoRoute list = pageRoute(paths::sessions(), "sessions", [c](const RouterState&) -> QWidget* {
+        MacOSSessionsPage::Openers openers;
+        return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
+    });
+    ShellBranch b{&sessionsNavigatorKey, {list}, {}};
+    for (auto& r : podRoutes()) b.routes.push_back(std::move(r));
+    return b;
+}
+
+ShellBranch teamShellBranch() {
+    GoRoute details = placeholderRoute(
+        ":id", "team-management", "TeamDetailsPage", [](const RouterState& s) { return appShellIdArgument(s, "teamId"); },
+        {pageRoute("edit", "team-edit", &appShellTeamEditPage, {}, &rootNavigatorKey),
+         pageRoute("add-player", "team-add-player", [](const RouterState& s) { return appShellTeamIdPage("AddPlayerPageUnified", s); },
+                   {}, &rootNavigatorKey),
+         pageRoute("create-player", "team-create-player",
+                   [](const RouterState& s) { return appShellTeamIdPage("CreatePlayerFormPage", s); }, {}, &rootNavigatorKey)},
+        &rootNavigatorKey);
+    details.redirect = [](const RouterState& s) { return genericTeamDetailRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString()); };
+    return {&teamsNavigatorKey,
+            {placeholderRoute("/teams", "teams", "TeamsPage", {},
+                              {placeholderRoute("list", "teams-list", "TeamsListPage", {}, {}, &rootNavigatorKey), details})},
+            {}};
+}
+
+ShellBranch playerShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    GoRoute load = placeholderRoute("/load-management", "load-management", "MacOSLoadManagementPage", [](const RouterState& s) {
+        return PlaceholderPage::Arguments{{"teamId", orNone(s.queryParam("teamId"))}};
+    });
+    load.redirect = [c](const RouterState&) -> std::optional<QString> {
+        if (c->read(loadManagementEnabledProvider)) return std::nullopt;
+        return QStringLiteral("/players");
+    };
+    return {&playersNavigatorKey, {placeholderRoute("/players", "players", "PlayersPage"), load}, {}};
+}
+
+ShellBranch profileShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    std::vector<GoRoute> children;
+    for (const auto& [path, name, page] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"appearance", "", "ProfilePage"},
+             {"units", "", "ProfilePage"},
+             {"edit", "profile-edit", "EditProfilePage"},
+             {"about", "profile-about", "AboutPage"},
+             {"faq", "profile-faq", "FaqPage"},
+             {"metrics-glossary", "metrics-glossary", "MetricsGlossaryPage"},
+             {"notifications", "profile-notifications", "NotificationSettingsPage"},
+             {"password-reset", "profile-password-reset", "PasswordResetPage"},
+             {"preferred-sports", "profile-preferred-sports", "PreferredSportsPage"},
+             {"metrics", "profile-metrics", "MetricsPreferencesPage"}})
+        children.push_back(placeholderRoute(path, name, page));
+    children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
+        return new TeamAccessPage(*c);
+    }));
+    for (GoRoute& role : roleProfileRoutes(container)) children.push_back(std::move(role));
+    return {&profileNavigatorKey, {placeholderRoute("/profile", "profile", "ProfilePage", {}, std::move(children))}, {}};
+}
+
+StatefulShellRoute appShellRoute(ProviderContainer& container) {
+    StatefulShellRoute shell;
+    shell.branches = {homeShellBranch(), sessionShellBranch(container), teamShellBranch(), playerShellBranch(container),
+                      profileShellBranch(container)};
+    ProviderContainer* c = &container;
+    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };
+    return shell;
+}
+
+} // namespace kv

@@ -1,0 +1,92 @@
+#include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
+#include "app/root/routes/routes_config.h"
+#include "app/pages/account_access/accept_invitation_page.h"
+#include "app/pages/auth/auth_pages.h"
+#include "app/pages/auth/register_pages.h"
+#include "app/pages/auth/reset_pages.h"
+#include "app/pages/auth/role_profile_pages.h"
+#include "app/pages/auth/role_select_pages.h"
+#include "app/pages/loading/loading_screen.h"
+#include "app/pages/onboarding/onboarding_page.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/onboarding_providers.h"
+#include "platform/cloud/cloud_auth.h"
+
+namespace kv {
+
+namespace {
+
+// The signed-out pages' navigation over the one router.
+RoleNavigation roleRoutesNavigation(ProviderContainer* container) {
+    return {[container](const QString& location) { container->read(routerProvider)->go(location); },
+            [container](const QString& location, std::any extra) { container->read(routerProvider)->push(location, std::move(extra)); }};
+}
+
+AuthNavigation authRoutesNavigation(ProviderContainer* container) {
+    return {[container](const QString& location) { container->read(routerProvider)->push(location); },
+            [container](const QString& location) { container->read(routerProvider)->go(location); },
+            [container] { container->read(routerProvider)->pop(); }};
+}
+
+} // namespace
+
+std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    // The last introduction page asks whether a new coach has just chosen the role.
+    OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
+    std::vector<GoRoute> routes;
+    routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
+    routes.push_back(pageRoute(paths::welcome(), "welcome", [c](const RouterState&) -> QWidget* {
+        return new DesktopWelcomePage(authRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute(paths::login(), "login", [c](const RouterState&) -> QWidget* {
+        return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute(paths::confirmNewPassword(), "confirm-new-password", [c](const RouterState&) -> QWidget* {
+        return new DesktopConfirmPasswordPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute(paths::registration(), "register", [c](const RouterState&) -> QWidget* {
+        return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+    }));
+    routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));
+    routes.push_back(pageRoute(paths::otp(), "otp", [c](const RouterState& s) -> QWidget* {
+        return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
+    }));
+    routes.push_back(pageRoute(paths::resetPassword(), "reset-password", [c](const RouterState& s) -> QWidget* {
+        return new DesktopResetPasswordPage(CloudAuth::instance(), authRoutesNavigation(c), s.queryParam("email").value_or(QString()));
+    }));
+    routes.push_back(pageRoute(paths::roleSelect(), "role-select", [c](const RouterState&) -> QWidget* {
+        return new RoleSelectScreen(*c, roleRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {
+        return new OnboardingPageView(
+            *c, [c](const QString& location) { c->read(routerProvider)->go(location); },
+            [c](const QString& location) { c->read(routerProvider)->push(location); });
+    }));
+    return routes;
+}
+
+std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    std::vector<GoRoute> routes;
+    routes.push_back(pageRoute("roles", "profile-roles", [c](const RouterState&) -> QWidget* {
+        return new UserRoleSelect(*c, roleRoutesNavigation(c));
+    }));
+    routes.push_back(pageRoute("add-role", "profile-add-role", [c](const RouterState&) -> QWidget* {
+        return new AddProfileFormPage(*c, [c](const QString& location) { c->read(routerProvider)->go(location); });
+    }));
+    routes.push_back(pageRoute("view-role", "profile-view-role", [c](const RouterState&) -> QWidget* { return new UserProfilePage(*c); }));
+    return routes;
+}
+
+std::vector<GoRoute> inviteRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {pageRoute(paths::invitation(QStringLiteral(":token")), "accept-invitation", [c](const RouterState& s) -> QWidget* {
+        AcceptInvitationPage::Navigation navigation{[c](const QString& location) { c->read(routerProvider)->go(location); },
+                                                    [c] { return AuthFlow::instance().signOut(*c); }};
+        return new AcceptInvitationPage(*c, pathText(s, "token"), std::move(navigation));
+    })};
+}
+
+} // namespace kv

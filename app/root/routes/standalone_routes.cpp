@@ -1,0 +1,207 @@
+#include "app/root/routes/route_building.h"
+#include "app/config/route_paths.h"
+#include "app/root/routes/routes_config.h"
+#include "app/models/coach_player_list_item.h"
+#include "app/models/gps_data_point.h"
+#include "app/models/player_model.h"
+#include "app/models/session_model.h"
+#include "app/models/session_segment_model.h"
+#include "app/models/team_player_model.h"
+#include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/templates/desktop/macos_template_library_page.h"
+#include "app/providers/feature_flags.h"
+
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+QString standaloneRecordId(const std::optional<QString>& id) { return id.value_or(QStringLiteral("(no id)")); }
+
+// A map extra's value of type T, or none; a value of another type is a caller's mistake.
+template <typename T>
+const T* standaloneOptional(const RouterState& s, const QString& key) {
+    ExtraField<T> f = extraField<T>(s, key);
+    if (f.wrongType) throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" has the wrong type"));
+    return f.value;
+}
+
+QString standaloneNumber(const RouterState& s, const QString& key) {
+    const auto* map = s.extraAs<ExtraMap>();
+    if (!map || !map->count(key) || !map->at(key).has_value()) return QStringLiteral("none");
+    const std::any& v = map->at(key);
+    if (const auto* d = std::any_cast<double>(&v)) return QString::number(*d);
+    if (const auto* i = std::any_cast<int>(&v)) return QString::number(*i);
+    throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" is not a number"));
+}
+
+// "/players/:id": the details page with the records the navigation brought, else the page that
+// loads the player by id.
+QWidget* standalonePlayerDetails(const RouterState& s) {
+    auto id = s.pathParam("id");
+    if (!id) return routeErrorWithMessage(QStringLiteral("Player ID required"));
+    if (const auto* player = s.extraAs<PlayerModel>())
+        return placeholderPage("MacOSPlayerDetailsPage", s, {{"player", standaloneRecordId(player->id)}, {"teamPlayer", "none"}});
+    if (!s.extraAs<ExtraMap>()) return placeholderPage("PlayerDetailsPageWrapper", s, {{"playerId", *id}, {"teamPlayer", "none"}});
+    const PlayerModel* player = extraField<PlayerModel>(s, "player").value;
+    const TeamPlayerModel* teamPlayer = extraField<TeamPlayerModel>(s, "teamPlayer").value;
+    const QString teamPlayerText = teamPlayer ? standaloneRecordId(teamPlayer->id) : QStringLiteral("none");
+    if (!player) return placeholderPage("PlayerDetailsPageWrapper", s, {{"playerId", *id}, {"teamPlayer", teamPlayerText}});
+    const auto* memberships = extraField<std::vector<PlayerTeamMembershipSummary>>(s, "memberships").value;
+    const auto teamId = extraField<QString>(s, "teamId").value;
+    return placeholderPage("MacOSPlayerDetailsPage", s,
+                           {{"player", standaloneRecordId(player->id)},
+                            {"teamPlayer", teamPlayerText},
+                            {"teamId", teamId ? *teamId : QStringLiteral("none")},
+                            {"memberships", memberships ? QString::number(memberships->size()) : QStringLiteral("none")}});
+}
+
+QWidget* standaloneSnipping(const RouterState& s) {
+    auto sessionId = s.pathParam("id");
+    auto dataId = s.pathParam("dataId");
+    if (!sessionId || !dataId) return routeErrorWithMessage(QStringLiteral("Session ID and data ID required"));
+    const auto* points = extraField<std::vector<GPSDataPoint>>(s, "gpsDataPoints").value;
+    if (!points) return routeErrorWithMessage(QStringLiteral("GPS data required. Please navigate from session details."));
+    const SessionModel* session = standaloneOptional<SessionModel>(s, "session");
+    const auto* segments = standaloneOptional<std::vector<SegmentModel>>(s, "existingSegments");
+    const bool* applyToAll = standaloneOptional<bool>(s, "applyToAll");
+    return placeholderPage("MacOSSessionSnippingPage", s,
+                           {{"sessionId", *sessionId},
+                            {"dataId", *dataId},
+                            {"gpsDataPoints", QString::number(points->size())},
+                            {"session", session ? standaloneRecordId(session->id) : QStringLiteral("none")},
+                            {"playerId", orNone(optionalExtraText(s, "playerId"))},
+                            {"playerMaxSpeed", standaloneNumber(s, "playerMaxSpeed")},
+                            {"playerWeight", standaloneNumber(s, "playerWeight")},
+                            {"existingSegments", segments ? QString::number(segments->size()) : QStringLiteral("none")},
+                            {"applyToAll", applyToAll && *applyToAll ? "true" : "false"}});
+}
+
+QWidget* standaloneEditPlayer(const RouterState& s) {
+    if (!s.hasExtra()) return routeErrorWithMessage(QStringLiteral("Player data required"));
+    const PlayerModel* player = extraField<PlayerModel>(s, "player").value;
+    if (!player) return routeErrorWithMessage(QStringLiteral("Player data required"));
+    const TeamPlayerModel* teamPlayer = standaloneOptional<TeamPlayerModel>(s, "teamPlayer");
+    return placeholderPage("EditPlayerPage", s,
+                           {{"player", standaloneRecordId(player->id)},
+                            {"teamPlayer", teamPlayer ? standaloneRecordId(teamPlayer->id) : QStringLiteral("none")},
+                            {"teamId", orNone(optionalExtraText(s, "teamId"))},
+                            {"teamSport", orNone(optionalExtraText(s, "teamSport"))}});
+}
+
+} // namespace
+
+std::vector<GoRoute> playerStandaloneRoutes() {
+    GoRoute details = pageRoute(
+        paths::playerDetails(QStringLiteral(":id")), "player-details", &standalonePlayerDetails,
+        {placeholderRoute("performance", "player-performance", "MacOSPlayerPerformancePage", {}, {})});
+    details.routes[0].builder = [](const RouterState& s) -> QWidget* {
+        auto id = s.pathParam("id");
+        if (!id) return routeErrorWithMessage(QStringLiteral("Player ID required"));
+        return placeholderPage("MacOSPlayerPerformancePage", s, {{"playerId", *id}});
+    };
+    details.redirect = &genericPlayerDetailRedirect;
+    return {details};
+}
+
+SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {[c](const QString& location) { c->read(routerProvider)->push(location); },
+            [c](const QString& location) { c->read(routerProvider)->go(location); },
+            [c] {
+                auto router = c->read(routerProvider);
+                if (!router->pop()) router->go(paths::sessions());
+            },
+            [c](const QString& location, std::any extra) { c->read(routerProvider)->push(location, std::move(extra)); }};
+}
+
+std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    GoRoute snipping = pageRoute("snipping/:dataId", "session-snipping", &standaloneSnipping);
+    snipping.redirect = [](const RouterState& s) {
+        return snippingRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(), s);
+    };
+    GoRoute analytics = pageRoute("analytics/:playerId", "session-data", [](const RouterState& s) -> QWidget* {
+        auto id = s.pathParam("id");
+        auto playerId = s.pathParam("playerId");
+        if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
+        return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
+    });
+    GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
+        auto id = s.pathParam("id");
+        if (!id) return routeErrorWithMessage(QStringLiteral("Session ID required"));
+        return new MacOSSessionDetailsPage(*c, *id, sessionPageNavigation(*c));
+    }, {analytics, snipping});
+    return {
+        pageRoute(paths::createSession(), "create-session", [c](const RouterState& s) -> QWidget* {
+            return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
+                                              optionalExtraText(s, "sport"));
+        }),
+        placeholderRoute(paths::sessionCompare(), "session-compare", "MacOSSessionComparisonPage", [](const RouterState& s) {
+            return PlaceholderPage::Arguments{{"sessionIds", parseCompareSessionIds(s).join(QStringLiteral(","))}};
+        }),
+        details,
+        pageRoute("/sessions/playback", "session-playback", [](const RouterState& s) -> QWidget* {
+            auto filePath = extraField<QString>(s, "filePath").value;
+            if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
+            return placeholderPage("MacOSSessionPlaybackPage", s,
+                                   {{"filePath", *filePath}, {"sessionName", orNone(optionalExtraText(s, "sessionName"))}});
+        }),
+        placeholderRoute(paths::playbackHistory(), "playback-history", "MacOSPlaybackHistoryPage"),
+    };
+}
+
+std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    GoRoute templates = pageRoute(paths::templates(), "templates", [c](const RouterState& s) -> QWidget* {
+        const bool selectMode = s.queryParam("selectMode") == QStringLiteral("true");
+        TemplateLibraryNavigation navigation;
+        navigation.back = [c] {
+            auto router = c->read(routerProvider);
+            if (!router->pop()) router->go(paths::home());
+        };
+        // In place of the library: pop it, then push the new page.
+        navigation.replace = [c](const QString& location) {
+            auto router = c->read(routerProvider);
+            if (router->pop()) router->push(location);
+            else router->go(location);
+        };
+        return new MacOSTemplateLibraryPage(*c, navigation, selectMode, optionalExtraText(s, "teamId"));
+    });
+    templates.redirect = [c](const RouterState&) -> std::optional<QString> {
+        if (c->read(templatesEnabledProvider)) return std::nullopt;
+        return paths::home();
+    };
+    return {placeholderRoute("/notifications", "notifications", "MacOSNotificationsPage"), templates};
+}
+
+std::vector<GoRoute> teamStandaloneRoutes() {
+    return {placeholderRoute("/team-setup", "team-setup", "AddTeam"), pageRoute("/edit/player", "edit-player", &standaloneEditPlayer)};
+}
+
+std::vector<GoRoute> legacyRedirectRoutes() {
+    auto idOf = [](const RouterState& s) { return s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(); };
+    // Every path below the old team route arrives at the team itself: the outer redirect answers first.
+    std::vector<GoRoute> teamChildren;
+    for (const char* child : {"add-player", "add-user", "edit", "create-player"}) {
+        const QString suffix = QString::fromLatin1(child);
+        teamChildren.push_back(redirectRoute(suffix, {}, [idOf, suffix](const RouterState& s) -> std::optional<QString> {
+            return paths::teamDetails(idOf(s)) + QLatin1Char('/') + suffix;
+        }));
+    }
+    return {
+        redirectRoute("/team-management/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
+            return paths::teamDetails(idOf(s));
+        }, std::move(teamChildren)),
+        redirectRoute("/player-details/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
+            return paths::playerDetails(idOf(s));
+        }),
+        redirectRoute("/metrics", "metrics", [](const RouterState&) -> std::optional<QString> {
+            return QStringLiteral("/profile/metrics");
+        }),
+    };
+}
+
+} // namespace kv
