@@ -76,13 +76,17 @@ int main(int argc, char** argv) {
     int code = 3;
     // Once the map is ready, grab every few seconds and save when two grabs in a row agree: a slow
     // software renderer on a busy machine may take much longer than a quick one to paint the layers.
+    // The grab taken when the map becomes ready may show no layers yet: a later one should differ.
+    QImage atReady;
     QImage last;
     QElapsedTimer sinceReady;
     QTimer poll;
     poll.setInterval(3000);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const QImage now = window.grab().toImage();
-        if ((now == last && sinceReady.elapsed() >= 8000) || sinceReady.elapsed() > 100000) {
+        // Unchanged since ready for half a minute: the layers were there from the start.
+        const bool painted = now == last && (now != atReady || sinceReady.elapsed() >= 30000);
+        if ((painted && sinceReady.elapsed() >= 8000) || sinceReady.elapsed() > 110000) {
             code = now.save(out) ? 0 : 2;
             app.quit();
         }
@@ -91,9 +95,10 @@ int main(int argc, char** argv) {
     QObject::connect(map, &kv::WebMapFrame::mapReadyChanged, &app, [&](bool ready) {
         if (!ready || poll.isActive()) return;
         sinceReady.start();
+        atReady = window.grab().toImage();
         poll.start();
     });
-    QTimer::singleShot(130000, &app, [&] { app.quit(); });
+    QTimer::singleShot(135000, &app, [&] { app.quit(); });
     app.exec();
     return code;
 }
