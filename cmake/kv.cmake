@@ -137,6 +137,43 @@ function(kv_unity target)
   endif()
 endfunction()
 
+# Precompiled headers (KV_PCH, off): the standard library, Qt Core and nlohmann's JSON, compiled
+# once for every library (kv_pch_library) and once more with GoogleTest for every test executable
+# (kv_pch_tests), each target reusing them. Only headers that test no macro a target may set
+# differently go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a mismatch would be
+# reported (-Winvalid-pch) and fail the build. Off by default: measured on the platform layers
+# and the local backend (cold, 2 jobs, no ccache) they cost more than they save here, 557 s user
+# and 168 s system CPU against 475 s and 70 s: every unity unit maps a 180-220 MB .gch, and
+# fresh pages are dear on these machines, while a unit of eight sources reads its headers once.
+option(KV_PCH "Precompiled headers shared by the libraries and by the test executables" OFF)
+if(KV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
+  # ccache caches compiles with precompiled headers only with this sloppiness.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+set(KV_PCH_HEADERS
+  <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <utility> <vector>
+  <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant>
+  <nlohmann/json.hpp>)
+# kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers. The
+# holders are made at the first call, after the build-wide options (sanitizers) are set.
+function(kv_pch target kind)
+  if(NOT KV_PCH)
+    return()
+  endif()
+  if(NOT TARGET kv_pch_library)
+    set(pch_source ${CMAKE_BINARY_DIR}/kv_pch.cpp)
+    file(WRITE ${pch_source} "// The holder of the shared precompiled headers.\n")
+    add_library(kv_pch_library STATIC ${pch_source})
+    target_link_libraries(kv_pch_library PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+    target_precompile_headers(kv_pch_library PRIVATE ${KV_PCH_HEADERS})
+    add_library(kv_pch_tests STATIC ${pch_source})
+    target_link_libraries(kv_pch_tests PRIVATE Qt6::Core nlohmann_json::nlohmann_json GTest::gmock)
+    target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kv_pch_${kind})
+endfunction()
+
 # kv_library(<name> [SHARED] [DEPS <targets>...] [TEST_DEPS <targets>...] [SUBDIRS <dirs>...]
 #            [EXTRA_SOURCES <files>...])
 #
@@ -181,6 +218,7 @@ function(kv_library name)
     target_link_libraries(${name} PUBLIC ${KV_DEPS})
     kv_automoc(${name} ${sources} ${headers})
     kv_unity(${name})
+    kv_pch(${name} library)
   else()
     kv_expose(${name} INTERFACE ${headers})
     target_link_libraries(${name} INTERFACE ${KV_DEPS})
@@ -198,6 +236,7 @@ function(kv_test_executable name)
   target_link_libraries(${name} PRIVATE kv_testing GTest::gmock)
   kv_automoc(${name} ${ARGN})
   kv_unity(${name})
+  kv_pch(${name} tests)
   # Tests that read files of the source tree find them here (__FILE__ is relative under ccache).
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}

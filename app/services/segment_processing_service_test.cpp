@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <cmath>
 #include <random>
 #include <zlib.h>
@@ -223,6 +225,17 @@ TEST_F(SegmentProcessingTest, RawObjectOfALongRecordingIsOneValidStream) {
     ASSERT_EQ(o["points"].size(), 12000u);
     EXPECT_EQ(o["points"][11999]["distance"].get<double>(), pts[11999].distance());
     EXPECT_EQ(GPSDataPoint::fromMap(o["points"][7000]).timestampUs(), pts[7000].timestampUs());
+}
+
+// The text inside the gzip stream is pinned byte for byte (its length and SHA-256): a faster
+// writer must give readers the same bytes.
+TEST_F(SegmentProcessingTest, RawObjectTextIsPinnedByteForByte) {
+    const Points pts = segmentTrace(2000); // several chunks of text
+    const QByteArray text =
+        GpsCacheService::gunzip(SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30)), 1 << 30);
+    EXPECT_EQ(text.size(), 710286);
+    EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
+              "cfc32b9c76d6a55ae5e1f17d8cd1447ab00513c0e0811cd54241d98ff6a2fe4b");
 }
 
 // Pins the local time zone for one test.

@@ -138,8 +138,10 @@ def main():
     print("== targets")
     for f in (nine, nine_cols, full, full_ratio, squad, csv, logs[False], logs[True], first, rows):
         print(f.line())
+    # The squad from files, start-up and the session list always run unpinned: the reader spreads
+    # the files over the cores, the others start processes and threads of their own.
     print(f"(raw CSV script: {peer('raw_csv.py', [work, '--rounds', '1'], None)['reader']}; "
-          f"squad from files on {'all cores' if args.pin is None else 'one core'}; other figures "
+          f"squad from files, start-up and session list unpinned; other figures "
           f"{'pinned to CPU ' + str(args.pin) if args.pin is not None else 'unpinned'})")
 
 

@@ -113,8 +113,9 @@ void BM_OnePlayer(benchmark::State& state) {
 BENCHMARK(BM_OnePlayer)->Unit(benchmark::kMillisecond);
 
 void BM_Squad30(benchmark::State& state) {
+    const auto& players = squad(); // made before the timed loop
     for (auto _ : state)
-        for (const auto& p : squad()) benchmark::DoNotOptimize(processPlayer(p));
+        for (const auto& p : players) benchmark::DoNotOptimize(processPlayer(p));
 }
 BENCHMARK(BM_Squad30)->Unit(benchmark::kMillisecond)->Iterations(2);
 

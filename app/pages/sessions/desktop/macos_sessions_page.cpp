@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -86,8 +87,8 @@ QCoro::Task<void> sessionsOpenCreate(const QWidget* context, SessionPageNavigati
 
 } // namespace
 
-std::vector<SessionModel> sortSessions(const std::vector<SessionModel>& sessions, const QString& key) {
-    std::vector<SessionModel> out = sessions;
+std::vector<SessionModel> sortSessions(std::vector<SessionModel> sessions, const QString& key) {
+    std::vector<SessionModel> out = std::move(sessions);
     auto byDate = [&out](bool newestFirst) {
         std::stable_sort(out.begin(), out.end(), [newestFirst](const SessionModel& a, const SessionModel& b) {
             if (!a.date || !b.date) return a.date.has_value() && !b.date.has_value();
@@ -111,6 +112,7 @@ std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& s
                                               const std::optional<QString>& sport, const std::optional<DateTime>& day,
                                               const QString& search) {
     std::vector<SessionModel> out;
+    out.reserve(sessions.size());
     const QString needle = search.toLower();
     for (const SessionModel& s : sessions) {
         if ((type == QLatin1String("match") || type == QLatin1String("training")) && s.activity.value_or(QString()) != type) continue;
@@ -316,7 +318,7 @@ QWidget* MacOSSessionsPage::tableState() {
         shown_, [this](const SessionModel& s) { openSession(s); },
         [this](const SessionModel& s, QPoint at) { openContextMenu(s, at); }, w);
     v->addWidget(table_, 1);
-    const AsyncValue<PaginatedSessions> state = container_.read(sessionProvider);
+    const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
     const PaginatedSessions* list = state.valueOrNull();
     if (list && list->offset + PaginatedSessions::kPageSize < list->totalCount) {
         auto* more = new SessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
