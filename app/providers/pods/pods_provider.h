@@ -12,8 +12,6 @@
 namespace kv {
 
 class PodService;
-struct PodFieldsUpdate;
-struct DeviceSerialStatus;
 
 namespace pods {
 
