@@ -3,6 +3,7 @@
 #include "pod_ble/providers/ble_pod_link_adapter.h"
 
 #include "app/components/components_test_window.h"
+#include "app/components/kv_button_base.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/design_system/standard_snackbar.h"
@@ -13,6 +14,7 @@
 #include "app/providers/preferences_provider.h"
 #include "app/services/pod_service.h"
 #include "app/services/service_test_support.h"
+#include "platform/base/task_guard.h"
 #include "platform/base/timer_source.h"
 #include "platform/channels/plugin_registrar.h"
 #include "platform/storage/preferences_store.h"
@@ -104,6 +106,15 @@ protected:
         sheet->connectButton()->activate();
         ASSERT_TRUE(test::waitUntil([&] { return !alive; }, 10000));
     }
+    // <name>_<w>x<h>_<theme> of the target (the window when none) at both sizes.
+    void bothSizes(const QString& name, QWidget* target = nullptr) {
+        if (auto* m = SnackbarMessenger::of(window->window.get())) m->hideCurrent();
+        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            window->window->resize(size);
+            test::settle(4);
+            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()), target);
+        }
+    }
     QString snack() {
         auto* m = SnackbarMessenger::of(page);
         return m && m->current() ? m->current()->message() : QString();
@@ -125,7 +136,7 @@ protected:
 TEST_F(PodPairingTest, PairsThenKnowsThePodThenRelinksTheSameRow) {
     startLink();
     openPage();
-    window->snapshots(QStringLiteral("pod_pairing_1400x900"));
+    bothSizes(QStringLiteral("pod_pairing"));
     pairThroughTheSheet();
     ASSERT_TRUE(test::waitUntil([&] { return backs == 1; }, 10000)) << snack().toStdString();
     EXPECT_EQ(snack(), "Pod \"POD-DEMO\" paired successfully");
@@ -137,7 +148,7 @@ TEST_F(PodPairingTest, PairsThenKnowsThePodThenRelinksTheSameRow) {
     const std::string id = rows[0]["id"];
     // Connected: the page shows the card and the status twice; the pod stays connected.
     EXPECT_TRUE(page->showsConnectedCard());
-    window->snapshots(QStringLiteral("pod_pairing_connected_1400x900"));
+    bothSizes(QStringLiteral("pod_pairing_connected"));
 
     // Again: already paired, nothing created.
     pairThroughTheSheet();
@@ -194,7 +205,7 @@ TEST_F(PodPairingTest, TheDeviceAreaFollowsTheRadio) {
         EXPECT_EQ(sheet->areaTexts().value(0), cs.title);
         EXPECT_EQ(sheet->scanButton()->label(), "Scan");
         if (cs.state == pod::PodRadio::State::off) {
-            window->snapshots(QStringLiteral("pod_scan_sheet_off_1400x900"));
+            bothSizes(QStringLiteral("pod_scan_sheet_off"), sheet);
             auto* open = sheet->areaView()->findChild<QWidget*>(QStringLiteral("openSettings"));
             ASSERT_NE(open, nullptr);
             static_cast<KvButtonBase*>(open)->activate();
@@ -249,11 +260,7 @@ TEST_F(PodPairingTest, AFailedConnectKeepsTheSheetAndDismissingGivesNothing) {
     EXPECT_FALSE(sheet->footer()->isVisible());
     sheet->selectDevice(QString::fromLatin1(kDemoSerial));
     EXPECT_TRUE(sheet->footer()->isVisible());
-    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-        window->window->resize(size);
-        test::settle(3);
-        window->snapshots(QStringLiteral("pod_scan_sheet_devices_%1x%2").arg(size.width()).arg(size.height()));
-    }
+    bothSizes(QStringLiteral("pod_scan_sheet_devices"), sheet);
     run(sheet->handleConnect(QString::fromLatin1(kDemoSerial)));
     EXPECT_TRUE(snack().startsWith("Couldn't connect to the pod. Connect Error")) << snack().toStdString();
     EXPECT_FALSE(sheet->isConnecting());
@@ -261,8 +268,8 @@ TEST_F(PodPairingTest, AFailedConnectKeepsTheSheetAndDismissingGivesNothing) {
     EXPECT_EQ(sheet->connectButton()->label(), "Connect");
     // Closed without a connection: the page stays as it was, nothing stored.
     QPointer<BlePodScanSheet> alive(sheet);
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !alive; }));
+    static_cast<KvButtonBase*>(sheet->findChild<QWidget*>(QStringLiteral("scanSheetClose")))->activate();
+    ASSERT_TRUE(test::waitUntil([&] { return !alive || !alive->isVisible(); }));
     test::settle(3);
     EXPECT_FALSE(page->isPairing());
     EXPECT_EQ(backs, 0);

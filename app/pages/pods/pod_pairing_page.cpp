@@ -94,7 +94,7 @@ PodPairingPage::PodPairingPage(ProviderContainer& container, PodPageNavigation n
         badge->setFixedSize(24, 24);
         auto* bl = new QHBoxLayout(badge);
         bl->setContentsMargins(0, 0, 0, 0);
-        auto* number = new KvLabel(QString::number(i + 1), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 700}), KvColor::accent, badge);
+        auto* number = new KvLabel(QString::number(i + 1), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 700}), KvColor::ink, badge);
         number->setAlignment(Qt::AlignCenter);
         bl->addWidget(number);
         row->addWidget(badge);

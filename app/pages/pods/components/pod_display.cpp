@@ -38,6 +38,26 @@ QColor battery(std::optional<int64_t> percentage) {
 }
 } // namespace podColors
 
+namespace podRoles {
+KvColor of(PodStatusColor c) {
+    switch (c) {
+    case PodStatusColor::green: return KvColor::green;
+    case PodStatusColor::red: return KvColor::red;
+    case PodStatusColor::orange:
+    case PodStatusColor::yellow: return KvColor::amber;
+    case PodStatusColor::grey: return KvColor::inkMuted;
+    }
+    return KvColor::inkMuted;
+}
+
+KvColor battery(std::optional<int64_t> percentage) {
+    if (!percentage) return KvColor::inkMuted;
+    if (*percentage >= 70) return KvColor::green;
+    if (*percentage >= 30) return KvColor::amber;
+    return KvColor::red;
+}
+} // namespace podRoles
+
 void paintPodBattery(QPainter& p, const QRectF& r, double level, const QColor& color) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

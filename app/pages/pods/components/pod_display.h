@@ -3,6 +3,7 @@
 // confirmation and message dialogs and the navigation a pod page is given.
 
 #include "app/models/pod_model.h"
+#include "app/theme/kv/kv_tokens.h"
 
 #include <QCoroTask>
 #include <QColor>
@@ -46,6 +47,12 @@ QColor of(PodStatusColor c);
 // Green at 70 and above, orange at 30 and above, red below, grey without a value.
 QColor battery(std::optional<int64_t> percentage);
 } // namespace podColors
+
+// The theme roles that texts in those colours use, so that they read in both themes.
+namespace podRoles {
+KvColor of(PodStatusColor c);
+KvColor battery(std::optional<int64_t> percentage);
+} // namespace podRoles
 
 // A battery outline filled to `level` (0 to 1); a level of 0 draws an exclamation mark inside.
 void paintPodBattery(QPainter& p, const QRectF& r, double level, const QColor& color);

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <vector>
 
-class QMenu;
+#include <QMenu>
 class QStackedWidget;
 
 namespace kv {

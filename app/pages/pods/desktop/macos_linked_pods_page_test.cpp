@@ -6,6 +6,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_form_field.h"
+#include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/standard_snackbar.h"
@@ -18,11 +19,13 @@
 #include "app/providers/pods/pods_provider.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/clock.h"
+#include "platform/base/task_guard.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <cstdio>
 
 namespace kv {
 namespace {
@@ -117,7 +120,6 @@ protected:
         ServiceBackendTest::SetUp();
         c = std::make_unique<ProviderContainer>();
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-        keep = c->listen(podProvider, [](const auto&) {});
     }
     void TearDown() override {
         window.reset();
@@ -126,7 +128,9 @@ protected:
         ServiceBackendTest::TearDown();
     }
     std::string addPod(const char* name, bool linked, std::optional<int> battery, const char* serial = nullptr) {
-        Json row = {{"name", name}, {"linked", linked}, {"coach_user_id", coachA}, {"status", "active"}};
+        char id[40];
+        std::snprintf(id, sizeof id, "9d000000-0000-4000-8000-%012d", ++pods);
+        Json row = {{"id", id}, {"name", name}, {"linked", linked}, {"coach_user_id", coachA}, {"status", "active"}};
         if (linked) row["user_id"] = coachA;
         if (battery) row["battery_percentage"] = *battery;
         if (serial) row["device_serial"] = serial;
@@ -136,6 +140,7 @@ protected:
         alphaId = addPod("alpha", true, 80, "SER-A");
         addPod("Zeta", false, std::nullopt, "SER-Z");
         addPod("Beta", true, 20, "SER-B");
+        keep = c->listen(podProvider, [](const auto&) {});
     }
     PodPageNavigation navigation() {
         PodPageNavigation n;
@@ -176,6 +181,7 @@ protected:
     QStringList pushed, went;
     int backs = 0;
     std::string alphaId;
+    int pods = 0;
 };
 
 TEST_F(LinkedPodsPageTest, ListsFiltersSortsAndCounts) {
@@ -189,7 +195,11 @@ TEST_F(LinkedPodsPageTest, ListsFiltersSortsAndCounts) {
     EXPECT_EQ(page->table()->visibleColumns(), (QStringList{"NAME", "STATUS", "BATTERY", "LAST SYNCED"}));
 
     // Header clicks: the active one flips, another sorts ascending; the serial never sorts.
-    page->toolbar()->sortDropdown()->openMenu();
+    QMenu* sortMenu = page->toolbar()->sortDropdown()->openMenu();
+    ASSERT_EQ(sortMenu->actions().size(), 4);
+    EXPECT_TRUE(sortMenu->actions()[0]->isChecked());
+    sortMenu->close();
+    test::settle(2);
     page->setSort(QStringLiteral("name"), false);
     page->setSortKey(QStringLiteral("battery"));
     EXPECT_FALSE(page->ascending());
@@ -204,7 +214,9 @@ TEST_F(LinkedPodsPageTest, ListsFiltersSortsAndCounts) {
     // The toolbar's search and filter; the status bar counts all pods.
     QTest::keyClicks(page->toolbar()->search()->editor(), QStringLiteral("ser-b"));
     EXPECT_EQ(podNames(page->shownPods()), QStringList{"Beta"});
-    page->toolbar()->search()->editor()->clear();
+    QTest::keyClick(page->toolbar()->search()->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page->toolbar()->search()->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(page->searchText(), "");
     page->toolbar()->statusControl()->setSelected(QStringLiteral("inactive"));
     emit page->toolbar()->statusControl()->changed(QStringLiteral("inactive"));
     EXPECT_EQ(podNames(page->shownPods()), QStringList{"Zeta"});
@@ -222,6 +234,7 @@ TEST_F(LinkedPodsPageTest, RowsMenuKeysAndUnlink) {
     MacOSLinkedPodsPage* page = openList();
     QTableView* view = page->table()->view();
     const QRect alphaRow = view->visualRect(page->table()->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, alphaRow.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, alphaRow.center());
     test::settle(3);
     EXPECT_EQ(pushed.value(0), QString::fromStdString("/linked-pods/details/" + alphaId));
@@ -330,7 +343,7 @@ TEST_F(LinkedPodsPageTest, DetailsUnlinkGoesBackToTheList) {
 TEST_F(LinkedPodsPageTest, EditSheetChecksTheTrimmedSerialAndSavesAfterIt) {
     seedPods();
     insertRow("pod", {{"name", "Theirs"}, {"device_serial", "TAKEN"}, {"coach_user_id", coachB}});
-    ASSERT_TRUE(test::waitUntil([&] { return !c->read(podProvider).isLoading(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return currentPods(*c).size() == 3; }, 10000));
     const PodModel alpha = currentPods(*c)[2];
     ASSERT_EQ(alpha.name, "alpha");
     auto* sheet = open(new EditPodSheet(*c, alpha));

@@ -2,6 +2,7 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_segmented.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -260,46 +261,36 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
         d->setFixedHeight(1);
         v->addWidget(d);
     };
-    const auto infoRow = [this, panel, v](const QString& label, const QString& value, std::optional<QColor> color, std::optional<KvIcon> icon) {
+    const auto infoRow = [this, panel, v](const QString& label, const QString& value, std::optional<KvColor> color, std::optional<KvIcon> icon) {
         auto* h = new QHBoxLayout();
         h->setSpacing(8);
-        if (icon) {
-            auto* iv = new PodIconView(*icon, 16, KvColor::ink, panel);
-            h->addWidget(iv);
-        }
+        if (icon) h->addWidget(new PodIconView(*icon, 16, color.value_or(KvColor::ink), panel));
         h->addWidget(detailsLabel(label, macOS_ ? 13 : 14, 400, KvColor::inkMuted, panel, KvColor::surface));
         h->addStretch(1);
         auto* val = detailsLabel(value, macOS_ ? 13 : 14, 500, KvColor::ink, panel, KvColor::surface);
         val->setObjectName(QStringLiteral("info:") + label);
-        if (color) val->setFixedColor(*color);
+        if (color) val->setColorRole(*color);
         h->addWidget(val);
         v->addLayout(h);
     };
     divider();
     v->addWidget(detailsSectionHeader(QStringLiteral("Status"), panel, KvColor::surface));
     const bool connected = pod_.connectionStatus() == PodConnectionStatus::connected;
-    infoRow(QStringLiteral("Connection"), pod_.connectionStatusText(), podColors::of(pod_.connectionStatusColor()),
+    infoRow(QStringLiteral("Connection"), pod_.connectionStatusText(), podRoles::of(pod_.connectionStatusColor()),
             connected ? DesktopIcons::wifi(macOS_) : podIcons::wifiOff());
-    infoRow(QStringLiteral("Battery"), pod_.batteryLevelText(), podColors::battery(pod_.batteryPercentage),
+    infoRow(QStringLiteral("Battery"), pod_.batteryLevelText(), podRoles::battery(pod_.batteryPercentage),
             detailsBatteryIcon(pod_.batteryPercentage));
     const bool healthy = pod_.isHealthy();
     infoRow(QStringLiteral("Health"), healthy ? QStringLiteral("Healthy") : QStringLiteral("Needs Attention"),
-            healthy ? podColors::green : podColors::orange, healthy ? DesktopIcons::checkCircle(macOS_) : DesktopIcons::warning(macOS_));
+            healthy ? KvColor::green : KvColor::amber, healthy ? DesktopIcons::checkCircle(macOS_) : DesktopIcons::warning(macOS_));
     divider();
     v->addWidget(detailsSectionHeader(QStringLiteral("Information"), panel, KvColor::surface));
     infoRow(QStringLiteral("Last Synced"), podDetailsDate(pod_.lastSynced), std::nullopt, std::nullopt);
     infoRow(QStringLiteral("Linked"), pod_.linked ? QStringLiteral("Yes") : QStringLiteral("No"), std::nullopt, std::nullopt);
     infoRow(QStringLiteral("Status"), pod_.status.value_or(QStringLiteral("Unknown")), std::nullopt, std::nullopt);
     v->addStretch(1);
-    auto* unlinkText = detailsLabel(QStringLiteral("Unlink Pod"), macOS_ ? 13 : 14, 500, KvColor::red, panel, KvColor::surface);
-    auto* unlinkBox = new PodTintBox(KvColor::red, 0.10, 0, 8, panel);
-    auto* ub = new QHBoxLayout(unlinkBox);
-    ub->setContentsMargins(0, 8, 0, 8);
-    unlinkText->setParent(unlinkBox);
-    unlinkText->setReadableOn(KvColor::surface);
-    ub->addWidget(unlinkText, 0, Qt::AlignCenter);
-    auto* unlink = new PodActionRow(unlinkBox, [this] { spawn(showUnlinkDialog(), "MacOSPodDetailsPage.unlink"); }, panel);
-    unlink->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* unlink = new KvButton(QStringLiteral("Unlink Pod"), KvButtonVariant::danger, DesktopIcons::link(macOS_), panel);
+    connect(unlink, &KvButton::tapped, this, [this] { spawn(showUnlinkDialog(), "MacOSPodDetailsPage.unlink"); });
     unlink->setObjectName(QStringLiteral("podUnlink"));
     v->addWidget(unlink);
     return panel;

@@ -191,28 +191,25 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     auto* ht = new KvLabel(QStringLiteral("Current Health"), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::ink, health);
     hv->addWidget(ht);
     auto* hh = new QHBoxLayout();
-    const auto indicator = [health, hh](KvIcon icon, const QString& label, const QString& value, const QColor& color) {
+    const auto indicator = [health, hh](KvIcon icon, const QString& label, const QString& value, KvColor color) {
         auto* box = new QVBoxLayout();
         auto* top = new QHBoxLayout();
-        auto* iconView = new PodIconView(icon, 16, KvColor::ink, health);
-        top->addWidget(iconView);
-        auto* l = new KvLabel(label, KvTheme::sansStyle({.fontSize = 11}), KvColor::ink, health);
-        l->setFixedColor(color);
+        top->addWidget(new PodIconView(icon, 16, color, health));
+        auto* l = new KvLabel(label, KvTheme::sansStyle({.fontSize = 11}), color, health);
         l->setReadableOn(KvColor::raised);
         top->addWidget(l);
         top->addStretch(1);
         box->addLayout(top);
-        auto* val = new KvLabel(value, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink, health);
-        val->setFixedColor(color);
+        auto* val = new KvLabel(value, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), color, health);
         val->setReadableOn(KvColor::raised);
         box->addWidget(val);
         hh->addLayout(box, 1);
         return val;
     };
-    battery_ = indicator(podIcons::battery(), QStringLiteral("Battery"), pod_.batteryLevelText(), podColors::battery(pod_.batteryPercentage));
+    battery_ = indicator(podIcons::battery(), QStringLiteral("Battery"), pod_.batteryLevelText(), podRoles::battery(pod_.batteryPercentage));
     const bool connected = pod_.connectionStatus() == PodConnectionStatus::connected;
     connection_ = indicator(connected ? DesktopIcons::wifi() : podIcons::wifiOff(), QStringLiteral("Connection"), pod_.connectionStatusText(),
-                            podColors::of(pod_.connectionStatusColor()));
+                            podRoles::of(pod_.connectionStatusColor()));
     hv->addLayout(hh);
     f->addWidget(health);
     f->addStretch(1);

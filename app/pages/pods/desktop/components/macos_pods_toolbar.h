@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <functional>
 
-class QMenu;
+#include <QMenu>
 
 namespace kv {
 
