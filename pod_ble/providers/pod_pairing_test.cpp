@@ -146,8 +146,11 @@ TEST_F(PodPairingTest, PairsThenKnowsThePodThenRelinksTheSameRow) {
     EXPECT_EQ(rows[0]["linked"], true);
     EXPECT_EQ(rows[0]["coach_user_id"], coachA);
     const std::string id = rows[0]["id"];
-    // Connected: the page shows the card and the status twice; the pod stays connected.
+    // Connected: a page opened now shows the card and the status twice; the pod stays connected.
+    window.reset();
+    openPage();
     EXPECT_TRUE(page->showsConnectedCard());
+    EXPECT_FALSE(page->statusBlockText().isEmpty());
     bothSizes(QStringLiteral("pod_pairing_connected"));
 
     // Again: already paired, nothing created.

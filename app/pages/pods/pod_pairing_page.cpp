@@ -130,6 +130,7 @@ PodPairingPage::PodPairingPage(ProviderContainer& container, PodPageNavigation n
 
     scan_ = new KvPrimaryButton(QStringLiteral("Scan for Pods"), podIcons::bluetoothSearching(), false, column);
     scan_->setObjectName(QStringLiteral("scanForPods"));
+    scan_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(scan_, &KvPrimaryButton::tapped, this, [this] { spawn(showScanSheet(), "PodPairingPage.scan"); });
     c->addWidget(scan_);
     statusHost_ = new QWidget(column);

@@ -292,6 +292,7 @@ QWidget* MacOSPodDetailsPage::buildInfoPanel() {
     auto* unlink = new KvButton(QStringLiteral("Unlink Pod"), KvButtonVariant::danger, DesktopIcons::link(macOS_), panel);
     connect(unlink, &KvButton::tapped, this, [this] { spawn(showUnlinkDialog(), "MacOSPodDetailsPage.unlink"); });
     unlink->setObjectName(QStringLiteral("podUnlink"));
+    unlink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     v->addWidget(unlink);
     return panel;
 }

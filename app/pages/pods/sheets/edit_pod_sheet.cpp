@@ -217,6 +217,7 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
 
     save_ = new KvPrimaryButton(QStringLiteral("Save Changes"), podIcons::save(), false, this);
     save_->setObjectName(QStringLiteral("editPodSave"));
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvPrimaryButton::tapped, this, [this] { spawn(submit(), "EditPodSheet.submit"); });
     v->addWidget(save_);
 }

@@ -175,7 +175,7 @@ public:
         p->fillRect(r, bg);
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), t.line);
         const double size = macOS_ ? 13 : 14;
-        const QRect cell = r.adjusted(12, 0, -8, 0);
+        const QRect cell = r.adjusted(index.column() == PodsTableModel::nameColumn ? 12 : 6, 0, -4, 0);
         switch (index.column()) {
         case PodsTableModel::nameColumn: {
             const QColor tone = pod.linked ? t.green : t.red;
