@@ -52,7 +52,7 @@ PodPairingPage::PodPairingPage(ProviderContainer& container, PodPageNavigation n
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, this);
-    back->setObjectName(QStringLiteral("pairingBack"));
+    back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvIconButton::tapped, this, [this] {
         if (navigation_.back) navigation_.back();
     });

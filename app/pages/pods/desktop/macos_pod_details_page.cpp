@@ -192,7 +192,7 @@ void MacOSPodDetailsPage::rebuild() {
     auto* back = new PodActionRow(backContent, [this] {
         if (navigation_.go) navigation_.go(podPaths::linkedPods());
     }, bar);
-    back->setObjectName(QStringLiteral("podDetailsBack"));
+    back->setObjectName(QStringLiteral("pageBack"));
     bh->addWidget(back);
     bh->addSpacing(16);
     auto* dot = new PodTintBox(pod_.isHealthy() ? KvColor::green : KvColor::amber, 1.0, 0, 5, bar);
