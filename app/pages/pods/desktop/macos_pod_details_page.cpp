@@ -109,10 +109,13 @@ MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString p
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
     loading_ = new QWidget(stack_);
-    (new QVBoxLayout(loading_))->addWidget(new KvSpinner(32, 3, loading_), 0, Qt::AlignCenter);
+    auto* lv = new QVBoxLayout(loading_);
+    lv->addWidget(backItem(loading_), 0, Qt::AlignLeft);
+    lv->addWidget(new KvSpinner(32, 3, loading_), 1, Qt::AlignCenter);
     stack_->addWidget(loading_);
     errorView_ = new QWidget(stack_);
     auto* ev = new QVBoxLayout(errorView_);
+    ev->addWidget(backItem(errorView_), 0, Qt::AlignLeft);
     ev->addStretch(1);
     ev->addWidget(new PodIconView(DesktopIcons::warning(macOS_), 64, KvColor::amber, errorView_), 0, Qt::AlignHCenter);
     ev->addWidget(detailsLabel(QStringLiteral("Error Loading Pod"), 18, 600, KvColor::ink, errorView_), 0, Qt::AlignHCenter);
@@ -135,6 +138,20 @@ MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString p
 }
 
 MacOSPodDetailsPage::~MacOSPodDetailsPage() = default;
+
+QWidget* MacOSPodDetailsPage::backItem(QWidget* parent) {
+    auto* backContent = new QWidget();
+    auto* bc = new QHBoxLayout(backContent);
+    bc->setContentsMargins(0, 0, 0, 0);
+    bc->setSpacing(4);
+    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, backContent));
+    bc->addWidget(detailsLabel(QStringLiteral("Pods"), macOS_ ? 13 : 14, 500, KvColor::accent, backContent, KvColor::surface));
+    auto* back = new PodActionRow(backContent, [this] {
+        if (navigation_.go) navigation_.go(podPaths::linkedPods());
+    }, parent);
+    back->setObjectName(QStringLiteral("pageBack"));
+    return back;
+}
 
 void MacOSPodDetailsPage::setTab(const QString& tab) {
     tab_ = tab;
@@ -183,16 +200,7 @@ void MacOSPodDetailsPage::rebuild() {
     auto* bh = new QHBoxLayout(bar);
     bh->setContentsMargins(12, 0, 16, 0);
     bh->setSpacing(0);
-    auto* backContent = new QWidget();
-    auto* bc = new QHBoxLayout(backContent);
-    bc->setContentsMargins(0, 0, 0, 0);
-    bc->setSpacing(4);
-    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, backContent));
-    bc->addWidget(detailsLabel(QStringLiteral("Pods"), macOS_ ? 13 : 14, 500, KvColor::accent, backContent, KvColor::surface));
-    auto* back = new PodActionRow(backContent, [this] {
-        if (navigation_.go) navigation_.go(podPaths::linkedPods());
-    }, bar);
-    back->setObjectName(QStringLiteral("pageBack"));
+    QWidget* back = backItem(bar);
     bh->addWidget(back);
     bh->addSpacing(16);
     auto* dot = new PodTintBox(pod_.isHealthy() ? KvColor::green : KvColor::amber, 1.0, 0, 5, bar);

@@ -54,6 +54,8 @@ protected:
 private:
     void rebuild();
     void layoutPanels();
+    // "‹ Pods": back to the list.
+    QWidget* backItem(QWidget* parent);
     QWidget* buildInfoPanel();
     QWidget* buildActionsPanel();
     QWidget* buildTab();
