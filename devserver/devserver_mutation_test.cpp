@@ -324,5 +324,44 @@ TEST_F(MutationTest, RemoveUserAccountRemovesOnlyTheCallersOwnRows) {
     EXPECT_EQ(count("teams"), 1);
 }
 
+
+// A pod's owner comes from the token; a serial is stored once; the serial check tells another
+// coach only that it is taken.
+TEST_F(MutationTest, PodOwnerFromTokenAndOneRowPerSerial) {
+    insertUser(coachB, "Bea");
+    const char* create = R"G(mutation($s: String) { insert_pod_one(object: {name: "P", device_serial: $s, linked: true}) {
+        id user_id coach_user_id linked } })G";
+    Json r = as(coachA, create, {{"s", "aa:bb"}});
+    ASSERT_FALSE(r.contains("errors")) << r.dump();
+    EXPECT_EQ(r["data"]["insert_pod_one"]["coach_user_id"], coachA);
+    EXPECT_EQ(r["data"]["insert_pod_one"]["user_id"], coachA);
+    const std::string id = r["data"]["insert_pod_one"]["id"];
+    EXPECT_TRUE(as(coachB, create, {{"s", "aa:bb"}}).contains("errors"));
+    EXPECT_EQ(count("pod", R"({device_serial: {_eq: "aa:bb"}})"), 1);
+
+    const char* check = R"G(query($s: String!) { check_device_serial(args: {p_device_serial: $s}) {
+        registered own linked pod_id } })G";
+    struct Case {
+        std::string who, serial;
+        Json want;
+    };
+    const Case cases[] = {
+        {coachA, "aa:bb", {{"registered", true}, {"own", true}, {"linked", true}, {"pod_id", id}}},
+        {coachB, "aa:bb", {{"registered", true}, {"own", false}, {"linked", false}, {"pod_id", nullptr}}},
+        {coachA, "AA:BB", {{"registered", false}, {"own", false}, {"linked", false}, {"pod_id", nullptr}}},
+        {coachB, "x' OR 1=1 --", {{"registered", false}, {"own", false}, {"linked", false}, {"pod_id", nullptr}}},
+    };
+    for (const Case& c : cases) {
+        Json got = as(c.who, check, {{"s", c.serial}});
+        EXPECT_EQ(got["data"]["check_device_serial"], c.want) << c.serial << " " << got.dump();
+    }
+    // Unlinked, the pod stays its coach's.
+    as(coachA, R"G(mutation($id: uuid!) { update_pod_by_pk(pk_columns: {id: $id}, _set: {user_id: null, linked: false}) { id } })G",
+       {{"id", id}});
+    EXPECT_EQ(as(coachA, check, {{"s", "aa:bb"}})["data"]["check_device_serial"]["linked"], false);
+    EXPECT_EQ(as(coachA, check, {{"s", "aa:bb"}})["data"]["check_device_serial"]["pod_id"], id);
+    EXPECT_TRUE(gql(check, {{"s", "aa:bb"}}).contains("errors"));
+}
+
 } // namespace
 } // namespace kv::devserver::test

@@ -42,6 +42,40 @@ Json Run::invitationPreview(const Field& f, const Json& args, const std::string&
     return list;
 }
 
+Json Run::deviceSerialStatus(const Field& f, const Json& args, const std::string& path) {
+    if (isAnonymous()) requireSignedIn(f.name(), path);
+    checkArgs(args, {"args"}, f.name(), path);
+    const Json a = args.contains("args") ? args["args"] : Json::object();
+    if (!a.is_object() || !a.contains("p_device_serial") || !a["p_device_serial"].is_string())
+        fail("missing required field 'p_device_serial'", "validation-failed", path + ".args.args");
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (it.key() != "p_device_serial") notFound(it.key(), f.name() + "_args", path + ".args.args");
+    const SqlValue serial = SqlValue::text(a["p_device_serial"].get<std::string>());
+    const bool registered = !store_.query("SELECT 1 FROM pod WHERE device_serial = ?", {serial}).rows.empty();
+    Json own = nullptr, linked = false;
+    if (registered && !isAdmin()) {
+        Sql sql;
+        sql << "SELECT id, linked FROM pod WHERE device_serial = ";
+        sql.bind(serial);
+        sql << " AND (coach_user_id = ";
+        sql.bind(SqlValue::text(access_.userId));
+        sql << " OR user_id = ";
+        sql.bind(SqlValue::text(access_.userId));
+        for (const std::string& account : access_.accountIds) {
+            sql << " OR account_id = ";
+            sql.bind(SqlValue::text(account));
+        }
+        sql << ")";
+        auto r = store_.query(sql.text, sql.params);
+        if (!r.rows.empty()) {
+            own = r.rows[0][0].s;
+            linked = r.rows[0][1].kind == SqlValue::Kind::integer && r.rows[0][1].i != 0;
+        }
+    }
+    Json values = {{"registered", registered}, {"own", !own.is_null()}, {"linked", linked}, {"pod_id", own}};
+    return objectOf(f, "device_serial_status", values, path);
+}
+
 // Removes a person's own account (or any account, for an administrator): the user row and
 // the rows that are the person's alone; coaching data (teams, sessions, players) stays.
 Json Run::removeUserAccount(const Field& f, const Json& args, const std::string& path) {

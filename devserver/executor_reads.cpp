@@ -483,6 +483,7 @@ Json Run::queryField(const Field& f, const std::string& path) {
     const std::string& n = f.name();
     Json args = arguments(*f.sel);
     if (n == "get_invitation_preview") return invitationPreview(f, args, path);
+    if (n == "check_device_serial") return deviceSerialStatus(f, args, path);
     if (const Table* t = schema_.table(n)) {
         if (isAnonymous() && t->rules.anonymousSelect.is_null()) requireSignedIn(n, path);
         if (!canSelect(*t)) notFound(n, "query_root", path);

@@ -279,6 +279,9 @@ private:
     Json objectOf(const Field& f, const std::string& type, const Json& values, const std::string& path);
     // The invitation behind a token, readable before sign-in.
     Json invitationPreview(const Field& f, const Json& args, const std::string& path);
+    // Whether a pod serial is registered and whether that pod is the caller's; of someone
+    // else's pod nothing more.
+    Json deviceSerialStatus(const Field& f, const Json& args, const std::string& path);
     // Removes a person's own account (or any account, for an administrator): the user row and
     // the rows that are the person's alone; coaching data (teams, sessions, players) stays.
     Json removeUserAccount(const Field& f, const Json& args, const std::string& path);

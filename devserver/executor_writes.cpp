@@ -171,7 +171,9 @@ std::optional<int64_t> Run::insertObject(const Table& t, const Json& obj, const 
     }
     for (const auto& c : t.columns) {
         if (c.generated() || c.defaultValue.empty() || has(&c)) continue;
-        if (c.defaultValue == "uuid") values.emplace_back(&c, SqlValue::text(uuidV4().toStdString()));
+        if (c.defaultValue == "caller") {
+            if (!access_.userId.empty()) values.emplace_back(&c, SqlValue::text(access_.userId));
+        } else if (c.defaultValue == "uuid") values.emplace_back(&c, SqlValue::text(uuidV4().toStdString()));
         else if (c.defaultValue == "now") values.emplace_back(&c, SqlValue::text(c.type == ColumnType::date ? now_.substr(0, 10) : now_));
         else values.emplace_back(&c, toSql(c, Json::parse(c.defaultValue), path));
     }

@@ -6,7 +6,8 @@ namespace kv::devserver {
 //
 //   macro NAME <bool_exp>           a row rule fragment, used as @NAME
 //   table NAME
-//     <column> <type> [!] [=default] [gen <sql>]   ! = not null; default uuid, now or a JSON literal
+//     <column> <type> [!] [=default] [gen <sql>]   ! = not null; default uuid, now, caller (the
+//                                   signed-in user's id) or a JSON literal
 //     pk <columns>                  primary key, constraint "<table>_pkey"
 //     unique <name> <columns> [where <sql>]   a column written col? counts its null as one value
 //     fk <column> <table>.<column> [cascade|setnull]
@@ -300,12 +301,13 @@ table pod
   battery_percentage int
   last_battery_update timestamptz
   last_synced timestamptz
-  user_id uuid
-  coach_user_id uuid
+  user_id uuid =caller
+  coach_user_id uuid =caller
   account_id uuid
   created_at timestamptz =now
   updated_at timestamptz =now
   pk id
+  unique pod_device_serial_key device_serial
   fk account_id account.id setnull
   obj user user user_id=id
   obj coach_user user coach_user_id=id

@@ -93,4 +93,23 @@ public:
     QString toString() const;
 };
 
+// What the backend tells of a serial: taken or not, and whether by one of the caller's pods
+// (then its id and whether it is linked); nothing of anybody else's pod.
+struct DeviceSerialStatus {
+    bool registered = false;
+    bool own = false;
+    bool linked = false;
+    std::optional<QString> podId{};
+};
+
+// The columns an update writes: a field left unset keeps its column; set to none it clears it.
+struct PodFieldsUpdate {
+    std::optional<std::optional<QString>> name{};
+    std::optional<std::optional<QString>> deviceSerial{};
+    std::optional<std::optional<QString>> firmwareVersion{};
+    std::optional<std::optional<QString>> gpsModuleType{};
+    std::optional<std::optional<QString>> status{};
+    std::optional<std::optional<QString>> location{};
+};
+
 } // namespace kv

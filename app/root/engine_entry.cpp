@@ -1,6 +1,7 @@
 #include "platform/host/app_entry.h"
 #include "plugin/core/pod_channels.h"
 #include "pod_ble/pod_connector_platform_interface.h"
+#include "pod_ble/providers/ble_pod_link_adapter.h"
 #include "pod_ble/providers/pod_link_files_adapter.h"
 #include "pod_ble/utils/pod_log_decoder.h"
 
@@ -18,6 +19,8 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
         kv::PodConnectorPlatform::useMessenger(launch->messenger);
         // The desktop sync reads pod logs with the pod link's decoder.
         kv::DesktopSyncService::useBinaryLogDecoder(kv::podBinaryLogDecoder());
+        // The pod screens drive the one link holder.
+        kv::ble::PodLink::install(std::make_shared<kv::PodNotifierBleLink>());
 #ifdef KV_FLAVOR_NAME
         // Development runs with the simulated pod: the device picker lists it and its files.
         if (std::string_view(KV_FLAVOR_NAME) == "dev" && kv::pod_channels::simulatedPodsRequested())

@@ -20,10 +20,9 @@ const char* const kPodMarkSynced =
     " {last_synced: $last_synced}) { id } }";
 const char* const kPodCreate =
     "mutation CreatePod($name: String!, $device_serial: String, $firmware_version: String, $gps_module_type: String,"
-    " $user_id: uuid!, $status: String) { insert_pod_one(object: {name: $name, device_serial: $device_serial,"
-    " firmware_version: $firmware_version, gps_module_type: $gps_module_type, user_id: $user_id, coach_user_id:"
-    " $user_id, linked: false, status: $status}) { id name device_serial firmware_version gps_module_type status"
-    " linked user_id created_at } }";
+    " $status: String, $linked: Boolean!) { insert_pod_one(object: {name: $name, device_serial: $device_serial,"
+    " firmware_version: $firmware_version, gps_module_type: $gps_module_type, linked: $linked, status: $status}) {"
+    " id name device_serial firmware_version gps_module_type status linked user_id created_at } }";
 const char* const kPodUpdate =
     "mutation UpdatePod($id: uuid!, $name: String, $device_serial: String, $firmware_version: String,"
     " $gps_module_type: String, $status: String, $location: String) { update_pod_by_pk(pk_columns: {id: $id}, _set:"
@@ -31,10 +30,15 @@ const char* const kPodUpdate =
     " $gps_module_type, status: $status, location: $location}) { id name device_serial firmware_version"
     " gps_module_type status location linked user_id updated_at } }";
 const char* const kPodCheckSerial =
-    "query CheckDeviceSerial($device_serial: String!) { pod(where: {device_serial: {_eq: $device_serial}}) { id name"
-    " user_id } }";
+    "query CheckDeviceSerial($device_serial: String!) { check_device_serial(args: {p_device_serial: $device_serial}) {"
+    " registered own linked pod_id } }";
 const char* const kPodUnlink =
-    "mutation UnlinkPod($id: uuid!) { update_pod_by_pk(pk_columns: {id: $id}, _set: {user_id: null}) { id } }";
+    "mutation UnlinkPod($id: uuid!) { update_pod_by_pk(pk_columns: {id: $id}, _set: {user_id: null, linked: false}) {"
+    " id } }";
+const char* const kPodRelink =
+    "mutation RelinkPod($id: uuid!, $user_id: uuid!) { update_pod_by_pk(pk_columns: {id: $id}, _set: {user_id:"
+    " $user_id, linked: true}) { id name device_serial firmware_version gps_module_type status location linked"
+    " user_id updated_at } }";
 
 QString podText(const char* s) { return QString::fromUtf8(s); }
 
@@ -76,14 +80,15 @@ QCoro::Task<void> PodService::markPodSynced(QString podId) {
 
 QCoro::Task<PodModel> PodService::createPod(std::optional<QString> deviceSerial, QString name, QString status,
                                             QString userId, std::optional<QString> firmwareVersion,
-                                            std::optional<QString> gpsModuleType) {
+                                            std::optional<QString> gpsModuleType, bool linked) {
+    // The owner is the signed-in user, from the token.
     svc::log(podText("CREATE POD: ") + name + podText(" for user ") + userId);
     Json vars = {{"name", name.toStdString()},
                  {"device_serial", svc::orNull(deviceSerial)},
                  {"firmware_version", svc::orNull(firmwareVersion)},
                  {"gps_module_type", svc::orNull(gpsModuleType)},
-                 {"user_id", userId.toStdString()},
-                 {"status", status.toStdString()}};
+                 {"status", status.toStdString()},
+                 {"linked", linked}};
     QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodCreate), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("createPod error: "));
     if (!svc::hasRow(r.data, "insert_pod_one")) throw ServiceException(podText("Failed to create pod"));
@@ -120,12 +125,30 @@ QCoro::Task<PodModel> PodService::updatePod(QString id, PodFieldsUpdate fields) 
     co_return podRow(r.data, "update_pod_by_pk");
 }
 
-QCoro::Task<bool> PodService::checkDeviceSerialExists(QString deviceSerial) {
+QCoro::Task<DeviceSerialStatus> PodService::checkDeviceSerial(QString deviceSerial) {
     Json vars = {{"device_serial", deviceSerial.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kPodCheckSerial), std::move(vars));
+    QueryResult r = co_await svc::query(QString::fromLatin1(kPodCheckSerial), std::move(vars), FetchPolicy::networkOnly);
     svc::throwOnError(r, podText("checkDeviceSerialExists error: "));
-    if (r.data.is_null()) throw ServiceException(podText("CheckDeviceSerial returned no data"));
-    co_return !svc::rowsOf(r.data, "pod").empty();
+    const Json* status = svc::field(r.data, "check_device_serial");
+    if (!status || !status->is_object()) throw ServiceException(podText("CheckDeviceSerial returned no data"));
+    const auto flag = [status](const char* key) { return status->contains(key) && (*status)[key].is_boolean() && (*status)[key].get<bool>(); };
+    DeviceSerialStatus out{.registered = flag("registered"), .own = flag("own"), .linked = flag("linked")};
+    if (status->contains("pod_id") && (*status)["pod_id"].is_string())
+        out.podId = QString::fromStdString((*status)["pod_id"].get<std::string>());
+    co_return out;
+}
+
+QCoro::Task<bool> PodService::checkDeviceSerialExists(QString deviceSerial) {
+    const DeviceSerialStatus status = co_await checkDeviceSerial(std::move(deviceSerial));
+    co_return status.registered;
+}
+
+QCoro::Task<PodModel> PodService::relinkPod(QString podId, QString userId) {
+    svc::log(podText("RELINK POD: ") + podId);
+    Json vars = {{"id", podId.toStdString()}, {"user_id", userId.toStdString()}};
+    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodRelink), std::move(vars), std::nullopt);
+    svc::throwOnError(r, podText("relinkPod error: "));
+    co_return podRow(r.data, "update_pod_by_pk");
 }
 
 QCoro::Task<void> PodService::unlinkPod(QString podId) {

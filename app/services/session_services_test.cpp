@@ -319,10 +319,23 @@ TEST_F(SessionServicesTest, PodsCreateUpdateUnlinkAndRecordings) {
     EXPECT_TRUE(run(pods.checkDeviceSerialExists(QStringLiteral("SER-1"))));
     EXPECT_FALSE(run(pods.checkDeviceSerialExists(QStringLiteral("ser-1"))));
 
+    const DeviceSerialStatus theirs = run(pods.checkDeviceSerial(QStringLiteral("SER-9")));
+    EXPECT_TRUE(theirs.registered);
+    EXPECT_FALSE(theirs.own);
+    EXPECT_FALSE(theirs.podId);
+
     run(pods.unlinkPod(*a.id));
     list = run(pods.getPods(q(coachA)));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FALSE(list[0].userId);
+    EXPECT_FALSE(list[0].linked);
+    const DeviceSerialStatus mine = run(pods.checkDeviceSerial(QStringLiteral("SER-1")));
+    EXPECT_TRUE(mine.own);
+    EXPECT_FALSE(mine.linked);
+    EXPECT_EQ(mine.podId, a.id);
+    PodModel relinked = run(pods.relinkPod(*a.id, q(coachA)));
+    EXPECT_TRUE(relinked.linked);
+    EXPECT_EQ(relinked.userId, q(coachA));
     run(pods.markPodSynced(*b.id));
     EXPECT_FALSE(adminRow("pod", b.id->toStdString(), "last_synced")["last_synced"].is_null());
     EXPECT_THROW(run(pods.updatePod(QStringLiteral("9f000000-0000-4000-8000-000000000000"), QStringLiteral("x"), {}, {}, {}, {}, {})),

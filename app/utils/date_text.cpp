@@ -14,6 +14,7 @@ const char* datePatternText(DatePattern pattern) {
     case DatePattern::weekdayMonthDayYear: return "dddd, MMMM d, yyyy";
     case DatePattern::weekdayDayMonthYear: return "dddd, d MMMM yyyy";
     case DatePattern::shortWeekdayDayMonthYear: return "ddd, d MMM yyyy";
+    case DatePattern::monthDay: return "MMM d";
     }
     return "MMM d, yyyy";
 }
@@ -27,6 +28,22 @@ QString formatDate(QDate date, DatePattern pattern) {
 QString formatDate(const DateTime& date, DatePattern pattern) {
     const DateTime local = date.toLocal();
     return formatDate(QDate(local.year(), local.month(), local.day()), pattern);
+}
+
+QString formatDateTime12h(const DateTime& date) {
+    const DateTime local = date.toLocal();
+    const int hour12 = local.hour() % 12 == 0 ? 12 : local.hour() % 12;
+    return formatDate(local, DatePattern::monthDayYear) +
+           QStringLiteral(" %1:%2 %3").arg(hour12).arg(local.minute(), 2, 10, QLatin1Char('0'))
+               .arg(local.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString formatAgo(const DateTime& past, const DateTime& now) {
+    const int64_t minutes = (now.microsecondsSinceEpoch() - past.microsecondsSinceEpoch()) / 60'000'000;
+    if (minutes < 60) return QStringLiteral("%1m ago").arg(minutes);
+    if (minutes < 24 * 60) return QStringLiteral("%1h ago").arg(minutes / 60);
+    if (minutes < 7 * 24 * 60) return QStringLiteral("%1d ago").arg(minutes / (24 * 60));
+    return formatDate(past, DatePattern::monthDay);
 }
 
 } // namespace kv

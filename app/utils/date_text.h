@@ -18,9 +18,15 @@ enum class DatePattern {
     weekdayMonthDayYear,   // "Tuesday, December 8, 2026"
     weekdayDayMonthYear,   // "Tuesday, 8 December 2026"
     shortWeekdayDayMonthYear, // "Tue, 8 Dec 2026"
+    monthDay,              // "Dec 8"
 };
 
 QString formatDate(QDate date, DatePattern pattern);
 QString formatDate(const DateTime& date, DatePattern pattern);
+// "Dec 8, 2026 3:05 PM", in local time.
+QString formatDateTime12h(const DateTime& date);
+// How long ago `past` was, in whole units: "0m ago" … "59m ago", "1h ago" … "23h ago", "1d ago" …
+// "6d ago", then the day as "Dec 8".
+QString formatAgo(const DateTime& past, const DateTime& now);
 
 } // namespace kv

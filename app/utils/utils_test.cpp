@@ -177,8 +177,26 @@ TEST(DateText, EveryPatternOfTheScreens) {
         {DatePattern::weekdayMonthDayYear, "Tuesday, December 8, 2026"},
         {DatePattern::weekdayDayMonthYear, "Tuesday, 8 December 2026"},
         {DatePattern::shortWeekdayDayMonthYear, "Tue, 8 Dec 2026"},
+        {DatePattern::monthDay, "Dec 8"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatDate(day, c.pattern), QString::fromLatin1(c.text)) << c.text;
     // A time is written by its local calendar day.
     EXPECT_EQ(formatDate(DateTime::local(2026, 12, 8, 23, 30), DatePattern::standard), "Dec 8, 2026");
+    EXPECT_EQ(formatDateTime12h(DateTime::local(2026, 3, 5, 0, 7)), "Mar 5, 2026 12:07 AM");
+    EXPECT_EQ(formatDateTime12h(DateTime::local(2026, 3, 5, 15, 30)), "Mar 5, 2026 3:30 PM");
+}
+
+TEST(DateText, AgoInWholeUnits) {
+    const DateTime now = DateTime::local(2026, 3, 12, 12, 0);
+    const int64_t minute = 60'000'000;
+    const struct {
+        int64_t minutesAgo;
+        const char* text;
+    } cases[] = {
+        {0, "0m ago"},   {59, "59m ago"},          {60, "1h ago"},   {23 * 60 + 59, "23h ago"},
+        {24 * 60, "1d ago"}, {6 * 24 * 60 + 23 * 60, "6d ago"}, {7 * 24 * 60, "Mar 5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatAgo(DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - c.minutesAgo * minute), now),
+                  QString::fromLatin1(c.text));
 }

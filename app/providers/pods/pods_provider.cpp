@@ -109,11 +109,12 @@ QCoro::Task<std::optional<PodModel>> PodNotifier::finishChange(QCoro::Task<PodMo
 
 QCoro::Task<std::optional<PodModel>> PodNotifier::createPod(std::optional<QString> deviceSerial, QString name,
                                                            std::optional<QString> firmwareVersion,
-                                                           std::optional<QString> gpsModuleType, QString status) {
+                                                           std::optional<QString> gpsModuleType, QString status,
+                                                           bool linked) {
     const std::optional<QString> userId = podListUserId(ref());
     std::shared_ptr<PodService> svc = service(); // outlives the request
     QCoro::Task<PodModel> create = userId ? svc->createPod(std::move(deviceSerial), std::move(name), std::move(status),
-                                                           *userId, std::move(firmwareVersion), std::move(gpsModuleType))
+                                                           *userId, std::move(firmwareVersion), std::move(gpsModuleType), linked)
                                           : podListNoUser();
     co_return co_await finishChange(std::move(create), QStringLiteral("createPod"));
 }
@@ -139,6 +140,18 @@ QCoro::Task<void> PodNotifier::unlinkPod(QString id) {
         co_return;
     }
     spawn(refresh(), "PodNotifier.refresh");
+}
+
+QCoro::Task<std::optional<PodModel>> PodNotifier::relinkPod(QString id) {
+    const std::optional<QString> userId = podListUserId(ref());
+    std::shared_ptr<PodService> svc = service(); // outlives the request
+    QCoro::Task<PodModel> relink = userId ? svc->relinkPod(std::move(id), *userId) : podListNoUser();
+    co_return co_await finishChange(std::move(relink), QStringLiteral("relinkPod"));
+}
+
+QCoro::Task<DeviceSerialStatus> PodNotifier::checkDeviceSerial(QString deviceSerial) {
+    std::shared_ptr<PodService> svc = service(); // outlives the request
+    co_return co_await svc->checkDeviceSerial(std::move(deviceSerial));
 }
 
 QCoro::Task<bool> PodNotifier::checkDeviceSerialExists(QString deviceSerial) {

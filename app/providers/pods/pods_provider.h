@@ -12,7 +12,6 @@
 namespace kv {
 
 class PodService;
-struct PodFieldsUpdate;
 
 namespace pods {
 
@@ -31,14 +30,19 @@ public:
     QCoro::Task<std::optional<PodModel>> createPod(std::optional<QString> deviceSerial, QString name,
                                                    std::optional<QString> firmwareVersion = std::nullopt,
                                                    std::optional<QString> gpsModuleType = std::nullopt,
-                                                   QString status = QStringLiteral("active"));
+                                                   QString status = QStringLiteral("active"), bool linked = false);
     // Writes exactly the fields given (a given none clears its column); the updated pod after the
     // refreshed list is in, or none on failure.
     QCoro::Task<std::optional<PodModel>> updatePod(QString id, PodFieldsUpdate fields);
     // Starts a refresh and returns without waiting for it.
     QCoro::Task<void> unlinkPod(QString id);
+    // Links one of the coach's unlinked pods to them again; the pod (after the refreshed list is
+    // in), or none on failure.
+    QCoro::Task<std::optional<PodModel>> relinkPod(QString id);
     // False also when the backend cannot be asked.
     QCoro::Task<bool> checkDeviceSerialExists(QString deviceSerial);
+    // The serial's status; throws when the backend cannot be asked.
+    QCoro::Task<DeviceSerialStatus> checkDeviceSerial(QString deviceSerial);
 
 private:
     enum class LoadKind { build, refresh };

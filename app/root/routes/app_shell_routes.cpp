@@ -3,6 +3,9 @@
 #include "app/root/routes/routes_config.h"
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
+#include "app/pages/pods/desktop/macos_linked_pods_page.h"
+#include "app/pages/pods/desktop/macos_pod_details_page.h"
+#include "app/pages/pods/pod_pairing_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
@@ -33,13 +36,32 @@ QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
 
 ShellBranch homeShellBranch() { return {&homeNavigatorKey, {placeholderRoute(paths::home(), "home", "HomePage")}, {}}; }
 
-std::vector<GoRoute> podRoutes() {
+PodPageNavigation podPageNavigation(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {[c](const QString& location) { c->read(routerProvider)->push(location); },
+            [c](const QString& location) { c->read(routerProvider)->go(location); },
+            [c] {
+                auto router = c->read(routerProvider);
+                if (!router->pop()) router->go(podPaths::linkedPods());
+            }};
+}
+
+std::vector<GoRoute> podRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };
+    GoRoute details = pageRoute(QString::fromLatin1(podPaths::kDetailsPattern), "pod-details", [c](const RouterState& s) -> QWidget* {
+        const std::optional<QString> id = s.pathParam("id");
+        if (!id || id->isEmpty()) return new PodDetailsPage(*c, std::nullopt, podPageNavigation(*c));
+        return new MacOSPodDetailsPage(*c, *id, podPageNavigation(*c));
+    }, {}, &rootNavigatorKey);
+    GoRoute pairing = pageRoute(QString::fromLatin1(podPaths::kPairPattern), "pod-pairing", [c](const RouterState&) -> QWidget* {
+        return new PodPairingPage(*c, podPageNavigation(*c));
+    }, {}, &rootNavigatorKey);
     return {
-        placeholderRoute("/linked-pods", "linked-pods", "MacOSLinkedPodsPage", {},
-                         {placeholderRoute("details/:id", "pod-details", "MacOSPodDetailsPage", podId, {}, &rootNavigatorKey),
-                          placeholderRoute("data/:id", "pod-data", "MacOSPodDataPage", podId, {}, &rootNavigatorKey),
-                          placeholderRoute("pair", "pod-pairing", "PodPairingPage", {}, {}, &rootNavigatorKey)}),
+        pageRoute(podPaths::linkedPods(), "linked-pods", [c](const RouterState&) -> QWidget* {
+            return new MacOSLinkedPodsPage(*c, podPageNavigation(*c));
+        }, {details, placeholderRoute(QString::fromLatin1(podPaths::kDataPattern), "pod-data", "MacOSPodDataPage", podId, {}, &rootNavigatorKey),
+             pairing}),
         placeholderRoute("/pods", "pod-management", "MacOSPodManagementPage"),
     };
 }
@@ -51,7 +73,7 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });
     ShellBranch b{&sessionsNavigatorKey, {list}, {}};
-    for (auto& r : podRoutes()) b.routes.push_back(std::move(r));
+    for (auto& r : podRoutes(container)) b.routes.push_back(std::move(r));
     return b;
 }
 

@@ -32,7 +32,7 @@ std::vector<GoRoute> inviteRoutes(ProviderContainer& container);
 std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container);
 ShellBranch homeShellBranch();
 ShellBranch sessionShellBranch(ProviderContainer& container);
-std::vector<GoRoute> podRoutes();
+std::vector<GoRoute> podRoutes(ProviderContainer& container);
 ShellBranch teamShellBranch();
 ShellBranch playerShellBranch(ProviderContainer& container);
 ShellBranch profileShellBranch(ProviderContainer& container);

@@ -114,7 +114,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/home", "HomePage", "app 0", ""},
         {Who::coach, "/sessions", "SessionsPage", "app 1", ""},
         {Who::coach, "/linked-pods", "MacOSLinkedPodsPage", "app 1", ""},
-        {Who::coach, "/linked-pods/details/p9", "MacOSPodDetailsPage", "full", "", "podId", "p9"},
+        {Who::coach, "/linked-pods/details/p9", "MacOSPodDetailsPage", "full", ""},
         {Who::coach, "/linked-pods/data/p9", "MacOSPodDataPage", "full", "", "podId", "p9"},
         {Who::coach, "/linked-pods/pair", "PodPairingPage", "full", ""},
         {Who::coach, "/pods", "MacOSPodManagementPage", "app 1", ""},

@@ -1,0 +1,120 @@
+#pragma once
+// What the pod screens share: their routes, the named status colours, the battery glyph, the
+// confirmation and message dialogs and the navigation a pod page is given.
+
+#include "app/models/pod_model.h"
+#include "app/theme/kv/kv_tokens.h"
+
+#include <QCoroTask>
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace kv {
+
+namespace podPaths {
+inline constexpr const char* kLinkedPods = "/linked-pods";
+inline constexpr const char* kDetailsPattern = "details/:id";
+inline constexpr const char* kDataPattern = "data/:id";
+inline constexpr const char* kPairPattern = "pair";
+QString linkedPods();
+QString details(const QString& id);
+QString data(const QString& id);
+QString pairing();
+} // namespace podPaths
+
+// Where a pod page sends the coach: push stacks a page (back returns), go replaces the location,
+// back removes the page. An empty one does nothing.
+struct PodPageNavigation {
+    std::function<void(const QString&)> push;
+    std::function<void(const QString&)> go;
+    std::function<void()> back;
+};
+
+// The pod screens' status colours.
+namespace podColors {
+inline const QColor green{0xFF4CAF50u};
+inline const QColor orange{0xFFFF9800u};
+inline const QColor red{0xFFF44336u};
+inline const QColor grey{0xFF9E9E9Eu};
+inline const QColor blue{0xFF2196F3u};
+QColor of(PodStatusColor c);
+// Green at 70 and above, orange at 30 and above, red below, grey without a value.
+QColor battery(std::optional<int64_t> percentage);
+} // namespace podColors
+
+// The theme roles that texts in those colours use, so that they read in both themes.
+namespace podRoles {
+KvColor of(PodStatusColor c);
+KvColor battery(std::optional<int64_t> percentage);
+} // namespace podRoles
+
+// A battery outline filled to `level` (0 to 1); a level of 0 draws an exclamation mark inside.
+void paintPodBattery(QPainter& p, const QRectF& r, double level, const QColor& color);
+
+// A question with "Cancel" first and the destructive `action` second; true only for the action.
+QCoro::Task<bool> confirmPodAction(QWidget* context, QString title, QString message, QString action);
+// A message with one "OK".
+QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message);
+
+} // namespace kv
+
+#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_icon.h"
+
+namespace kv {
+
+// Icons of the pod screens that the shared icon set lacks.
+namespace podIcons {
+inline KvIcon bluetooth() { return KvIcon::material(0xe1a7); }
+inline KvIcon bluetoothConnected() { return KvIcon::material(0xe1a8); }
+inline KvIcon bluetoothDisabled() { return KvIcon::material(0xe1a9); }
+inline KvIcon bluetoothSearching() { return KvIcon::material(0xe1aa); }
+inline KvIcon signal() { return KvIcon::material(0xe1c8); }
+inline KvIcon sensors() { return KvIcon::material(0xe8bf); }
+inline KvIcon settings() { return KvIcon::material(0xe8b8); }
+inline KvIcon wifiOff() { return KvIcon::material(0xe648); }
+inline KvIcon fingerprint() { return KvIcon::material(0xe90d); }
+inline KvIcon save() { return KvIcon::material(0xe161); }
+inline KvIcon battery() { return KvIcon::material(0xe1a4); }
+} // namespace podIcons
+
+// A rounded box tinted with a tone: fill and border at the given opacities.
+class PodTintBox : public KvWidget {
+public:
+    PodTintBox(KvColor tone, double fillAlpha, double borderAlpha, double radius = 8, QWidget* parent = nullptr);
+    void setTone(KvColor tone);
+    KvColor tone() const { return tone_; }
+    // The opaque colour of the fill over the surface (what text on it is read against).
+    QColor fillOver(const QColor& below) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvColor tone_;
+    double fillAlpha_, borderAlpha_, radius_;
+};
+
+// An icon drawn in a colour role at a size.
+class PodIconView : public KvWidget {
+public:
+    PodIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
+    void setIcon(KvIcon icon, KvColor color);
+    KvIcon icon() const { return icon_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvIcon icon_;
+    double size_;
+    KvColor color_;
+};
+
+} // namespace kv

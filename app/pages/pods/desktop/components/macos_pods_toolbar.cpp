@@ -1,0 +1,154 @@
+#include "app/pages/pods/desktop/components/macos_pods_toolbar.h"
+
+#include "app/components/brutalist_segmented.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_search_input.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/pages/pods/components/pod_display.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace kv {
+
+namespace {
+
+QIcon podMenuIcon(const KvIcon& icon, const QColor& color) {
+    QPixmap pm(32, 32);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
+    p.end();
+    return QIcon(pm);
+}
+
+TextStyle toolbarText(bool macOS, int weight = 500) { return KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = weight}); }
+
+} // namespace
+
+PodSortDropdown::PodSortDropdown(QString sortKey, bool macOS, std::function<void(const QString&)> onSortKey, QWidget* parent)
+    : KvButtonBase(parent), key_(std::move(sortKey)), macOS_(macOS), onSortKey_(std::move(onSortKey)) {
+    setObjectName(QStringLiteral("podSortDropdown"));
+    trackHover(macOS ? 100 : 83);
+    setFixedHeight(30);
+    connect(this, &KvButtonBase::tapped, this, [this] { openMenu(); });
+}
+
+QString PodSortDropdown::labelOf(const QString& key) {
+    if (key == QLatin1String("name")) return QStringLiteral("Name");
+    if (key == QLatin1String("status")) return QStringLiteral("Status");
+    if (key == QLatin1String("battery")) return QStringLiteral("Battery");
+    if (key == QLatin1String("lastSynced")) return QStringLiteral("Synced");
+    return QStringLiteral("Sort");
+}
+
+void PodSortDropdown::setSortKey(const QString& key) {
+    key_ = key;
+    updateGeometry();
+    update();
+}
+
+QSize PodSortDropdown::sizeHint() const {
+    return QSize(int(KvButtonContent::width(this, toolbarText(macOS_), label(), DesktopIcons::sort(macOS_), 16, 6)) + 40, 30);
+}
+
+void PodSortDropdown::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    QColor hover = t.raised;
+    hover.setAlphaF(hoverValue());
+    p.setPen(Qt::NoPen);
+    p.setBrush(hover);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    const QRectF content = QRectF(rect()).adjusted(8, 0, -22, 0);
+    KvButtonContent::paint(p, content, toolbarText(macOS_), label(), DesktopIcons::sort(macOS_), 16, 6, t.ink, textScale());
+    paintKvIcon(p, QRectF(width() - 20, height() / 2.0 - 6, 12, 12), DesktopIcons::chevronDown(macOS_), 12, t.inkMuted);
+}
+
+QMenu* PodSortDropdown::openMenu() {
+    if (menu_) menu_->close();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("podSortMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const KvTokens& t = tokens();
+    struct Entry {
+        const char* label;
+        const char* value;
+        KvIcon icon;
+    };
+    const Entry entries[] = {{"Name (A-Z)", "name", DesktopIcons::textFormat(macOS_)},
+                             {"Status", "status", DesktopIcons::checkCircle(macOS_)},
+                             {"Battery", "battery", podIcons::battery()},
+                             {"Last Synced", "lastSynced", DesktopIcons::clock(macOS_)}};
+    for (const Entry& e : entries) {
+        const bool current = key_ == QLatin1String(e.value);
+        QAction* a = menu->addAction(podMenuIcon(e.icon, current ? t.accent : t.ink), QString::fromLatin1(e.label));
+        a->setData(QString::fromLatin1(e.value));
+        a->setCheckable(true);
+        a->setChecked(current);
+        QFont f = a->font();
+        f.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        a->setFont(f);
+        connect(a, &QAction::triggered, this, [this, value = QString::fromLatin1(e.value)] {
+            if (onSortKey_) onSortKey_(value);
+        });
+    }
+    menu_ = menu;
+    menu->popup(mapToGlobal(QPoint(0, 36)));
+    return menu;
+}
+
+MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, Actions actions, QWidget* parent)
+    : KvWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("MacOSPodsToolbar"));
+    setFixedHeight(52);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(16, 0, 16, 1);
+    h->setSpacing(0);
+    search_ = new KvSearchInput(QString(), QStringLiteral("Search pods..."), 200.0, KvSearchVariant::compact, this);
+    search_->setObjectName(QStringLiteral("podSearch"));
+    connect(search_, &KvSearchInput::changed, this, [this](const QString& text) {
+        if (actions_.onSearch) actions_.onSearch(text);
+    });
+    h->addWidget(search_);
+    h->addSpacing(12);
+    status_ = new BrutalistSegmented({{QStringLiteral("all"), QStringLiteral("All")},
+                                      {QStringLiteral("active"), QStringLiteral("Active")},
+                                      {QStringLiteral("inactive"), QStringLiteral("Inactive")}},
+                                     statusFilter, this);
+    status_->setObjectName(QStringLiteral("podStatusFilter"));
+    connect(status_, &BrutalistSegmented::changed, this, [this](const QString& value) {
+        if (actions_.onStatus) actions_.onStatus(value);
+    });
+    h->addWidget(status_);
+    h->addStretch(1);
+    sort_ = new PodSortDropdown(sortKey, macOS, actions_.onSortKey, this);
+    h->addWidget(sort_);
+    h->addSpacing(12);
+    pair_ = new KvPrimaryButton(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
+    pair_->setObjectName(QStringLiteral("podPairButton"));
+    pair_->setMinimumHeight(macOS ? 28 : 32);
+    connect(pair_, &KvPrimaryButton::tapped, this, [this] {
+        if (actions_.onPair) actions_.onPair();
+    });
+    h->addWidget(pair_);
+}
+
+void MacOSPodsToolbar::setShown(const QString& statusFilter, const QString& sortKey) {
+    status_->setSelected(statusFilter);
+    sort_->setSortKey(sortKey);
+}
+
+void MacOSPodsToolbar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().surface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), tokens().line);
+}
+
+} // namespace kv

@@ -1,0 +1,68 @@
+#pragma once
+// The bar above the linked pods: search, the status filter, the sort menu and "Pair".
+
+#include "app/components/kv_button_base.h"
+
+#include <QPointer>
+#include <functional>
+
+#include <QMenu>
+
+namespace kv {
+
+class BrutalistSegmented;
+class KvPrimaryButton;
+class KvSearchInput;
+
+// The sort menu's button: sort icon, the key's label, a chevron.
+class PodSortDropdown : public KvButtonBase {
+    Q_OBJECT
+public:
+    PodSortDropdown(QString sortKey, bool macOS, std::function<void(const QString&)> onSortKey, QWidget* parent = nullptr);
+    static QString labelOf(const QString& sortKey);
+    QString label() const { return labelOf(key_); }
+    void setSortKey(const QString& key);
+    // Opens the menu 36 px below the button; its choice goes to the sort-key action.
+    QMenu* openMenu();
+    QMenu* menu() const { return menu_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString key_;
+    bool macOS_;
+    std::function<void(const QString&)> onSortKey_;
+    QPointer<QMenu> menu_;
+};
+
+class MacOSPodsToolbar : public KvWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const QString&)> onSearch;
+        std::function<void(const QString&)> onStatus;
+        std::function<void(const QString&)> onSortKey;
+        std::function<void()> onPair;
+    };
+    MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, Actions actions, QWidget* parent = nullptr);
+
+    void setShown(const QString& statusFilter, const QString& sortKey);
+    KvSearchInput* search() const { return search_; }
+    BrutalistSegmented* statusControl() const { return status_; }
+    PodSortDropdown* sortDropdown() const { return sort_; }
+    KvPrimaryButton* pairButton() const { return pair_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Actions actions_;
+    KvSearchInput* search_;
+    BrutalistSegmented* status_;
+    PodSortDropdown* sort_;
+    KvPrimaryButton* pair_;
+};
+
+} // namespace kv
