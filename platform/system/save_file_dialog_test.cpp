@@ -29,7 +29,8 @@ TEST(SaveFileDialogTest, OffersTheNameInTheDocumentsFolderAndGivesTheChoice) {
         EXPECT_EQ(shown->windowTitle(), "Save Export");
         EXPECT_EQ(shown->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(shown->directory().absolutePath(), QDir(documents.path()).absolutePath());
-        QTimer::singleShot(0, shown, [shown, accept] { accept ? shown->accept() : shown->reject(); });
+        QDialog* asDialog = shown; // accept() is protected in QFileDialog
+        QTimer::singleShot(0, shown, [asDialog, accept] { accept ? asDialog->accept() : asDialog->reject(); });
         const std::optional<QString> path = test::runTask(std::move(chosen));
         if (accept) EXPECT_EQ(path, QDir(documents.path()).absoluteFilePath(QStringLiteral("U16_2026-02-27.csv")));
         else EXPECT_EQ(path, std::nullopt);
