@@ -260,6 +260,9 @@ TEST_F(ExportServiceTest, ShareFileChecksTheFileAndCopiesWhereChosen) {
     dialog.answer = chosen;
     run(service.shareFile(exported));
     EXPECT_EQ(bytesOf(chosen), "a,b");
+    dialog.answer = documents.filePath(QStringLiteral("new.csv"));
+    run(service.shareFile(exported));
+    EXPECT_EQ(bytesOf(*dialog.answer), "a,b");
 
     // Choosing the export itself keeps it.
     dialog.answer = exported;

@@ -39,7 +39,8 @@ QCoro::Task<std::optional<QString>> DesktopSaveFileDialog::choose(QString title,
 
 QCoro::Task<std::optional<QString>> ScriptedSaveFileDialog::choose(QString title, QString suggestedName) {
     requests.push_back({std::move(title), std::move(suggestedName)});
-    co_return answer;
+    std::optional<QString> given = answer; // co_return moves from what it is given
+    co_return given;
 }
 
 } // namespace kv

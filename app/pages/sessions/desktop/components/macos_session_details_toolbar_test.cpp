@@ -854,7 +854,7 @@ TEST_F(SessionDetailsToolbarTest, ExportWritesCsvAndWorkbookAndSavesACopy) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Player Name,Position,Split Name,Session Date,Total Distance (m),"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(",Max Speed (km/h),")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ann Archer,"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,4523.3,")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,4523,"))) << lines[1].toStdString(); // metres: no decimals
 
     // SAVE offers the file and copies it where the user chooses.
     saveDialog.answer = documents.filePath(QStringLiteral("copy.csv"));
