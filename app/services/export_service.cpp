@@ -48,16 +48,17 @@ std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::
                                                                      const SessionModel& session, SpeedUnit speedUnit) {
     const bool includeSegments = config ? config->includeSegments : true;
     const SessionExportLookups lookups = SessionExportLookups::of(session);
-    const std::vector<SessionDataModel> chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
+    const SessionExportLines chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
     const QString dateLabel = resolveSessionDateLabel(session, rows);
     const MetricColumns& columns = metricColumns ? *metricColumns : playertekColumns();
 
     std::vector<std::vector<QString>> out;
-    out.reserve(chosen.size() + 1);
+    out.reserve(chosen.lines.size() + 1);
     std::vector<QString> header{QStringLiteral("Player Name"), QStringLiteral("Position"), QStringLiteral("Split Name"), QStringLiteral("Session Date")};
     for (const MetricColumnPtr& c : columns) header.push_back(exportColumnHeading(*c, distanceUnit, speedUnit));
     out.push_back(std::move(header));
-    for (const SessionDataModel& row : chosen) {
+    for (const SessionDataModel* chosenRow : chosen.lines) {
+        const SessionDataModel& row = *chosenRow;
         std::vector<QString> line;
         line.reserve(4 + columns.size());
         line.push_back(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
@@ -92,7 +93,7 @@ QCoro::Task<QString> ExportService::exportSessionCSV(QString sessionId, ExportCo
     try {
         auto build = buildSessionCsvExport(sessionId, distanceUnit, std::move(session), speedUnit, config, std::move(metricColumns));
         const CsvExport built = co_await std::move(build);
-        const QString path = writeExportFile(built.fileName, built.csv.toUtf8());
+        const QString path = writeExportFile(built.fileName, built.csv);
         exportLog(QStringLiteral("CSV exported to: ") + path);
         co_return path;
     } catch (const std::exception& e) {

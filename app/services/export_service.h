@@ -24,7 +24,7 @@ public:
     explicit ExportService(std::shared_ptr<SessionDataService> sessionData = nullptr);
 
     struct CsvExport {
-        QString csv;
+        QByteArray csv; // UTF-8
         QString fileName;
     };
 

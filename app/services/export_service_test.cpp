@@ -140,14 +140,13 @@ ExportFixture exportFixture() {
 TEST(SessionCsvExport, BytesThenPythonsReader) {
     const ExportFixture f = exportFixture();
     const MetricColumns columns{exportColumn("total_distance_m"), exportColumn("max_speed_ms"), exportColumn("momentum_peak")};
-    const QString text =
+    const QByteArray bytes =
         csvText(ExportService::buildSessionCsvRows(f.rows, ExportColumnConfig{}, DistanceUnit::kilometers, columns, f.session, SpeedUnit::kmh));
-    const QByteArray bytes = text.toUtf8();
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.split('\n').size(), 6) << bytes.toStdString(); // header and five lines
-    EXPECT_EQ(text,
-              QString::fromUtf8("Player Name,Position,Split Name,Session Date,Distance (km),Top Speed (km/h),Momentum Potential (kg·m/s)\r\n"
+    EXPECT_EQ(bytes,
+              QByteArray("Player Name,Position,Split Name,Session Date,Distance (km),Top Speed (km/h),Momentum Potential (kg·m/s)\r\n"
                                 "\"Archer, Ann\",,Full Session,2026-02-27,2.23,28.8,640.0\r\n"
                                 "\"Archer, Ann\",,Rondo,2026-02-27,1.23,28.8,640.0\r\n"
                                 "\"Archer, Ann\",,d9,2026-02-27,1.00,27.0,600.0\r\n"

@@ -63,33 +63,44 @@ QString sessionExportTitle(const SessionModel& session) {
 
 QString exportPlayerKey(const SessionDataModel& row) { return row.player_id.value_or(QStringLiteral("unknown")); }
 
-std::vector<SessionDataModel> chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
-                                                      bool includeSegments) {
+SessionExportLines chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
+                                           bool includeSegments) {
     auto isFull = [](const SessionDataModel& r) { return r.full_or_drill == QLatin1String("FULL"); };
-    auto isDrill = [](const SessionDataModel& r) { return r.full_or_drill == QLatin1String("DRILL"); };
     struct Keyed {
         QString name;
         const SessionDataModel* row;
     };
     std::vector<Keyed> sorted;
     sorted.reserve(rows.size());
-    for (const SessionDataModel& r : rows)
+    size_t fullRows = 0;
+    for (const SessionDataModel& r : rows) {
         sorted.push_back({r.player_id ? names.value(*r.player_id, *r.player_id) : QString(), &r});
+        fullRows += isFull(r);
+    }
     std::stable_sort(sorted.begin(), sorted.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.name != b.name) return a.name < b.name;
         return isFull(*a.row) && !isFull(*b.row);
     });
-    QHash<QString, std::vector<SessionDataModel>> drills;
+    QHash<QString, std::vector<const SessionDataModel*>> drills;
     for (const Keyed& k : sorted)
-        if (isDrill(*k.row)) drills[exportPlayerKey(*k.row)].push_back(*k.row);
-    std::vector<SessionDataModel> out;
-    out.reserve(rows.size());
+        if (k.row->full_or_drill == QLatin1String("DRILL")) drills[exportPlayerKey(*k.row)].push_back(k.row);
+    SessionExportLines out;
+    out.combined.reserve(fullRows); // the lines point into it: it must not grow after this
+    out.lines.reserve(rows.size());
+    std::vector<SessionDataModel> splits;
     for (const Keyed& k : sorted) {
         if (isFull(*k.row)) {
             auto it = drills.constFind(exportPlayerKey(*k.row));
-            out.push_back(it != drills.constEnd() ? SessionDataModel::aggregateFromSegments(*it, k.row) : *k.row);
+            if (it == drills.constEnd()) {
+                out.lines.push_back(k.row);
+                continue;
+            }
+            splits.clear();
+            for (const SessionDataModel* d : *it) splits.push_back(*d);
+            out.combined.push_back(SessionDataModel::aggregateFromSegments(splits, k.row));
+            out.lines.push_back(&out.combined.back());
         } else if (includeSegments) {
-            out.push_back(*k.row);
+            out.lines.push_back(k.row);
         }
     }
     return out;

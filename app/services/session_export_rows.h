@@ -5,6 +5,7 @@
 
 #include "app/config/metric_catalog.h"
 #include "app/models/display_units.h"
+#include "app/models/session_data_model.h"
 
 #include <QHash>
 #include <QString>
@@ -14,7 +15,6 @@
 namespace kv {
 
 class SessionModel;
-struct SessionDataModel;
 
 // Player id → display name (not "Unknown Player", not empty) over the session's players.
 QHash<QString, QString> resolvePlayerNames(const SessionModel& session);
@@ -45,9 +45,14 @@ QString exportPlayerKey(const SessionDataModel& row);
 
 // The lines of a report or CSV, in order: rows by player name (code unit by code unit), full
 // rows first; a "FULL" row becomes the combination of its player's "DRILL" rows when there are
-// any; every other row stays only when splits are wanted.
-std::vector<SessionDataModel> chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
-                                                      bool includeSegments);
+// any; every other row stays only when splits are wanted. The lines point into the given rows
+// (which must outlive them) and into the combinations held here.
+struct SessionExportLines {
+    std::vector<SessionDataModel> combined;
+    std::vector<const SessionDataModel*> lines;
+};
+SessionExportLines chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
+                                           bool includeSegments);
 
 // "Label (unit)", the unit of distance and top speed the chosen one; the label alone without a unit.
 QString exportColumnHeading(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);

@@ -74,12 +74,14 @@ TEST(SessionExportRows, Lookups) {
 }
 
 // Each chosen line as "<player>:<kind>:<drill>:<distance>".
-std::vector<QString> rowsLines(const std::vector<SessionDataModel>& rows) {
+std::vector<QString> rowsLines(const SessionExportLines& chosen) {
     std::vector<QString> out;
-    for (const SessionDataModel& r : rows)
+    for (const SessionDataModel* line : chosen.lines) {
+        const SessionDataModel& r = *line;
         out.push_back(QStringLiteral("%1:%2:%3:%4")
                           .arg(r.player_id.value_or("-"), r.full_or_drill.value_or("-"), r.drill_id.value_or("-"))
                           .arg(r.total_distance_m.value_or(-1)));
+    }
     return out;
 }
 

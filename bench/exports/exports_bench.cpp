@@ -89,8 +89,7 @@ void BM_SessionCsvExport(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         const QByteArray text = csvText(ExportService::buildSessionCsvRows(in.rows, ExportColumnConfig{}, DistanceUnit::kilometers,
-                                                                           allMetricColumns(), in.session, SpeedUnit::kmh))
-                                    .toUtf8();
+                                                                           allMetricColumns(), in.session, SpeedUnit::kmh));
         bytes = size_t(text.size());
         benchmark::DoNotOptimize(writeExportFile(QStringLiteral("bench.csv"), text));
     }

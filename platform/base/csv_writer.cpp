@@ -14,24 +14,33 @@ bool csvNeedsQuotes(QStringView text) {
 
 } // namespace
 
+// ASCII goes byte by byte; anything else through the UTF-8 encoder.
+void CsvWriter::append(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            out_ += text.toUtf8();
+            return;
+        }
+    for (const QChar c : text) out_ += char(c.unicode());
+}
+
 void CsvWriter::field(QStringView text) {
     if (atRecordStart_) {
-        if (anyRecord_) out_ += QLatin1String("\r\n");
+        if (anyRecord_) out_ += "\r\n";
         anyRecord_ = true;
         atRecordStart_ = false;
     } else {
-        out_ += QLatin1Char(',');
+        out_ += ',';
     }
     if (!csvNeedsQuotes(text)) {
-        out_ += text;
+        append(text);
         return;
     }
-    out_ += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) out_ += QLatin1Char('"');
-        out_ += c;
-    }
-    out_ += QLatin1Char('"');
+    out_ += '"';
+    QString doubled = text.toString();
+    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    append(doubled);
+    out_ += '"';
 }
 
 void CsvWriter::endRecord() {
@@ -39,7 +48,7 @@ void CsvWriter::endRecord() {
     atRecordStart_ = true;
 }
 
-QString csvText(const std::vector<std::vector<QString>>& records) {
+QByteArray csvText(const std::vector<std::vector<QString>>& records) {
     CsvWriter w;
     qsizetype size = 0;
     for (const auto& r : records)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -15,17 +16,18 @@ public:
     void field(QStringView text);
     // Ends the current record (an empty record is one empty field).
     void endRecord();
-    // The text so far; a record not yet ended counts as ended.
-    const QString& text() const { return out_; }
-    void reserve(qsizetype chars) { out_.reserve(chars); }
+    // The text so far as UTF-8 (no byte-order mark); a record not yet ended counts as ended.
+    const QByteArray& text() const { return out_; }
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
 
 private:
-    QString out_;
+    void append(QStringView text);
+    QByteArray out_;
     bool atRecordStart_ = true;
     bool anyRecord_ = false;
 };
 
-// The records as CSV text.
-QString csvText(const std::vector<std::vector<QString>>& records);
+// The records as CSV text in UTF-8.
+QByteArray csvText(const std::vector<std::vector<QString>>& records);
 
 } // namespace kv

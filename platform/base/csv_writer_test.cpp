@@ -23,13 +23,13 @@ TEST(CsvWriterTest, QuotesOnlyWhatNeedsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(csvText(c.records), QString::fromUtf8(c.text));
+        EXPECT_EQ(csvText(c.records), QByteArray(c.text));
     }
 }
 
 TEST(CsvWriterTest, TheReaderReadsBackWhatWasWritten) {
     const std::vector<std::vector<QString>> records = {{"Player Name", "Position"}, {"Archer, \"Ann\"", "two\r\nlines"}, {"", "x"}};
-    const QByteArray bytes = csvText(records).toUtf8();
+    const QByteArray bytes = csvText(records);
     std::vector<std::vector<std::string>> want;
     for (const auto& r : records) {
         want.emplace_back();
