@@ -13,14 +13,15 @@ QByteArray workbookBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool workbookWriteOld(const QString& path) {
+    QFile old(path);
+    return old.open(QIODevice::WriteOnly) && old.write("old") == 3;
+}
+
 TEST(WorkbookFileTest, CommitPutsTheWholeWorkbookInPlace) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    ASSERT_TRUE(workbookWriteOld(path));
     WorkbookFile book(path);
     const int sheet = book.addSheet(QStringLiteral("Korvane Export"));
     book.writeText(sheet, 0, 0, QStringLiteral("Zoë"), WorkbookFile::Style::bold);
@@ -36,11 +37,7 @@ TEST(WorkbookFileTest, CommitPutsTheWholeWorkbookInPlace) {
 TEST(WorkbookFileTest, WithoutACommitOrOnAFailureTheTargetStays) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    ASSERT_TRUE(workbookWriteOld(path));
     {
         WorkbookFile book(path);
         EXPECT_THROW(book.addSheet(QStringLiteral("bad/name")), WorkbookException);
