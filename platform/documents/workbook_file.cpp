@@ -33,12 +33,13 @@ struct WorkbookFile::Impl {
 WorkbookFile::WorkbookFile(const QString& path) : d_(std::make_unique<Impl>()) {
     d_->target = path;
     const QFileInfo info(path);
-    // A hidden name beside the target: the rename then stays on one file system.
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) throw WorkbookException("The workbook could not be written in " + info.absolutePath().toStdString() + ".");
-    d_->temporary = reserve.fileName();
-    reserve.close();
+    // A hidden name beside the target: the rename then stays on one file system. The name is
+    // only taken here; the writer creates the file itself, with the usual mode (not 0600).
+    {
+        QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+        if (!reserve.open()) throw WorkbookException("The workbook could not be written in " + info.absolutePath().toStdString() + ".");
+        d_->temporary = reserve.fileName();
+    }
     const QByteArray name = QFile::encodeName(d_->temporary);
     d_->book = workbook_new(name.constData());
     if (!d_->book) {

@@ -31,7 +31,10 @@ TEST(WorkbookFileTest, CommitPutsTheWholeWorkbookInPlace) {
     EXPECT_EQ(workbookBytes(path), "old"); // nothing replaced before the commit
     book.commit();
     EXPECT_TRUE(workbookBytes(path).startsWith("PK\x03\x04"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(workbookWriteOld(plain));
+    EXPECT_EQ(QFile::permissions(path), QFile::permissions(plain)); // a file like any other, not a temporary's 0600
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("book.xlsx"), QStringLiteral("plain")}));
 }
 
 TEST(WorkbookFileTest, WithoutACommitOrOnAFailureTheTargetStays) {
