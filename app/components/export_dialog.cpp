@@ -8,14 +8,14 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/providers/services/export_service_provider.h"
+#include "app/services/export_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
+#include "platform/state/provider.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -93,7 +93,7 @@ QWidget* exportOutcome(QWidget* parent, char32_t icon, KvColor color, const QStr
 } // namespace
 
 ExportDialog::ExportDialog(const QString& title, ExportFunction exportFn, SaveFunction saveFn, QWidget* parent)
-    : KvWidget(parent), title_(title), export_(std::move(exportFn)), save_(saveFn ? std::move(saveFn) : SaveFunction(&ExportDialog::saveWithFileDialog)) {
+    : KvWidget(parent), title_(title), export_(std::move(exportFn)), save_(std::move(saveFn)) {
     setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -249,22 +249,23 @@ QCoro::Task<void> ExportDialog::runSave() {
     const QString path = *path_;
     std::exception_ptr failure;
     try {
-        SaveFunction fn = save_;
-        co_await fn(path);
+        if (SaveFunction fn = save_) {
+            co_await fn(path);
+        } else {
+            auto share = shareExport(self, path);
+            co_await std::move(share);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self) StandardSnackbar::show(self, friendlyMessage(failure, QStringLiteral("Error sharing file. Please try again.")));
 }
 
-QCoro::Task<void> ExportDialog::saveWithFileDialog(QString path) {
-    const QFileInfo info(path);
-    if (!info.exists()) throw std::runtime_error("The export file could not be found. Please export again.");
-    const QString target = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Export"), info.fileName());
-    if (target.isEmpty()) co_return; // cancelled
-    if (QFile::exists(target)) QFile::remove(target);
-    if (!QFile::copy(path, target)) throw std::runtime_error("The export file could not be saved.");
-    co_return;
+QCoro::Task<void> ExportDialog::shareExport(QPointer<ExportDialog> self, QString path) {
+    ProviderContainer* container = self ? ProviderContainer::of(self.data()) : nullptr;
+    std::shared_ptr<ExportService> service = container ? container->read(exportServiceProvider) : std::make_shared<ExportService>();
+    auto share = service->shareFile(std::move(path));
+    co_await std::move(share);
 }
 
 void ExportDialog::tryAgain() {

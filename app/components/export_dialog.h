@@ -4,6 +4,7 @@
 #include "app/design_system/kv_widget.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,8 @@ class ExportDialog : public KvWidget {
 public:
     // Writes the export and gives the file's path.
     using ExportFunction = std::function<QCoro::Task<QString>(ExportFormat)>;
-    // Asks where to save the file and copies it there; a cancelled choice is no error.
+    // Asks where to save the file and copies it there; a cancelled choice is no error. None:
+    // ExportService.shareFile of the screen's export service.
     using SaveFunction = std::function<QCoro::Task<void>(QString path)>;
     enum class State { choosing, exporting, done, failed };
 
@@ -41,8 +43,6 @@ public:
 
     // Presents the dialog over context until it closes.
     QCoro::Task<void> show(const QWidget* context);
-    // The save-file dialog ("Save Export") and copy.
-    static QCoro::Task<void> saveWithFileDialog(QString path);
 
 signals:
     void closeRequested();
@@ -54,6 +54,7 @@ protected:
 private:
     QCoro::Task<void> runExport(ExportFormat format);
     QCoro::Task<void> runSave();
+    static QCoro::Task<void> shareExport(QPointer<ExportDialog> self, QString path);
     void rebuild();
     void close();
 

@@ -164,7 +164,7 @@ TEST(SessionListFilters, FiltersAndSortKeys) {
         {"everything, newest first", std::nullopt, std::nullopt, "all", "date_desc", {"a", "d", "b", "c"}},
         {"oldest first", std::nullopt, std::nullopt, "all", "date_asc", {"b", "a", "d", "c"}},
         {"by name", std::nullopt, std::nullopt, "all", "name", {"a", "b", "c", "d"}},
-        {"by sport, none last", std::nullopt, std::nullopt, "all", "sport", {"c", "b", "a", "d"}},
+        {"by sport code unit by code unit, none as empty", std::nullopt, std::nullopt, "all", "sport", {"d", "c", "b", "a"}},
         {"unknown sort keeps the order", std::nullopt, std::nullopt, "all", "size", {"b", "a", "c", "d"}},
         {"sport without regard to case", QStringLiteral("RUGBY"), std::nullopt, "all", "none", {"b", "a"}},
         {"the same day; undated passes", std::nullopt, DateTime::local(2026, 3, 4, 1), "all", "none", {"a", "c", "d"}},

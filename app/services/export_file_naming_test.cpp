@@ -1,7 +1,5 @@
 #include "app/services/export_file_naming.h"
 
-#include "app/models/session_data_model.h"
-#include "app/models/session_model.h"
 #include "platform/base/clock.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +26,11 @@ TEST(ExportFileNaming, TitleDateAndExtension) {
         {"Tuesday", QString(), "Tuesday_2026-12-08.csv"}, // an empty label gives today
         {"Tuesday", std::nullopt, "Tuesday_2026-12-08.csv"},
         {"../../etc/passwd", std::nullopt, "etcpasswd_2026-12-08.csv"},
+        {"U16\tvs\nEastgate\r\n", QStringLiteral("2025-05-01"), "U16 vs Eastgate_2025-05-01.csv"}, // one blank each, trimmed
+        {"\t\n", QStringLiteral("2025-05-01"), "Export_2025-05-01.csv"},
     };
     for (const auto& c : cases) EXPECT_EQ(buildExportFileName(QString::fromUtf8(c.title), QStringLiteral("csv"), c.date), QString::fromUtf8(c.name));
     Clock::setInstance(nullptr);
-}
-
-TEST(ExportFileNaming, TheSessionsDateElseTheEarliestRow) {
-    SessionModel s;
-    std::vector<SessionDataModel> rows = {SessionDataModel{.created_at = DateTime::utc(2026, 3, 4, 12)},
-                                          SessionDataModel{.created_at = DateTime::utc(2026, 3, 2, 23)}, SessionDataModel{}};
-    EXPECT_EQ(sessionExportDateLabel(s, {}), QString());
-    EXPECT_EQ(sessionExportDateLabel(s, rows), "2026-03-02"); // as it stands, no conversion
-    s.date = DateTime::local(2026, 2, 27, 9);
-    EXPECT_EQ(sessionExportDateLabel(s, rows), "2026-02-27");
 }
 
 } // namespace

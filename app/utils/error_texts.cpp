@@ -3,6 +3,7 @@
 
 #include "app/graphql/network_failure.h"
 #include "app/graphql/operation_exception.h"
+#include "app/utils/file_failure.h"
 #include "app/utils/mutation_failure.h"
 
 #include <QDebug>
@@ -29,6 +30,7 @@ auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const 
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
     qCDebug(kvApp).noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
     if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
+    if (const auto* ff = dynamic_cast<const FileFailure*>(&error)) return ff->message;
     if (isNetworkFailure(error)) return kNetworkErrorSentence;
     return fallback;
 }

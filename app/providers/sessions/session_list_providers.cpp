@@ -6,6 +6,7 @@
 #include "app/services/service_support.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_service.h"
+#include "app/utils/session_list_ordering.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
@@ -19,16 +20,6 @@ namespace {
 void sessionListLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 using SessionListState = AsyncValue<PaginatedSessions>;
-
-// Sorts by an optional key, sessions without it last; stable for equal keys.
-template <typename Key, typename Less>
-void sessionListSortBy(std::vector<SessionModel>& v, Key key, Less less) {
-    std::stable_sort(v.begin(), v.end(), [&](const SessionModel& a, const SessionModel& b) {
-        auto ka = key(a), kb = key(b);
-        if (!ka || !kb) return ka.has_value() && !kb.has_value();
-        return less(*ka, *kb);
-    });
-}
 
 std::optional<QString> sessionListFolded(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
@@ -213,17 +204,7 @@ std::vector<SessionModel> filterAndSortSessions(const std::vector<SessionModel>&
         if (wantedType != QStringLiteral("all") && sessionListFolded(s.activity) != wantedType) continue;
         out.push_back(s);
     }
-    auto date = [](const SessionModel& s) { return s.date; };
-    if (sortOrder == QStringLiteral("date_desc")) {
-        sessionListSortBy(out, date, [](const DateTime& a, const DateTime& b) { return a > b; });
-    } else if (sortOrder == QStringLiteral("date_asc")) {
-        sessionListSortBy(out, date, [](const DateTime& a, const DateTime& b) { return a < b; });
-    } else if (sortOrder == QStringLiteral("name")) {
-        sessionListSortBy(out, [](const SessionModel& s) { return sessionListFolded(s.name); }, std::less<QString>{});
-    } else if (sortOrder == QStringLiteral("sport")) {
-        sessionListSortBy(out, [](const SessionModel& s) { return sessionListFolded(s.sport); }, std::less<QString>{});
-    }
-    return out;
+    return sortSessions(std::move(out), sortOrder);
 }
 
 // ---- TeamSessionsNotifier ---------------------------------------------------------------------

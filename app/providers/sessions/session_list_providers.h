@@ -101,8 +101,7 @@ extern const NotifierProvider<SessionSortOrder> sessionSortOrderProvider;
 
 // The loaded sessions through the filters and the sort key: sport without regard to case, the
 // same calendar day (sessions without a date pass), activity "match" / "training" ("all" keeps
-// every one), sorted "date_desc", "date_asc", "name" or "sport" (sessions without the key last);
-// another sort value keeps the loaded order.
+// every one), then ordered by sortSessions.
 std::vector<SessionModel> filterAndSortSessions(const std::vector<SessionModel>& sessions,
                                                 const std::optional<QString>& sport,
                                                 const std::optional<DateTime>& day, const QString& type,

@@ -1,6 +1,8 @@
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/config/route_paths.h"
 
+#include "app/utils/session_list_ordering.h"
+
 #include "app/components/active_session_filters_bar.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -17,6 +19,7 @@
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/sessions/session_list_providers.h"
+#include "app/utils/session_list_ordering.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
 
@@ -86,27 +89,6 @@ QCoro::Task<void> sessionsOpenCreate(const QWidget* context, SessionPageNavigati
 }
 
 } // namespace
-
-std::vector<SessionModel> sortSessions(std::vector<SessionModel> sessions, const QString& key) {
-    std::vector<SessionModel> out = std::move(sessions);
-    auto byDate = [&out](bool newestFirst) {
-        std::stable_sort(out.begin(), out.end(), [newestFirst](const SessionModel& a, const SessionModel& b) {
-            if (!a.date || !b.date) return a.date.has_value() && !b.date.has_value();
-            return newestFirst ? *b.date < *a.date : *a.date < *b.date;
-        });
-    };
-    if (key == QLatin1String("date_desc")) byDate(true);
-    else if (key == QLatin1String("date_asc")) byDate(false);
-    else if (key == QLatin1String("name"))
-        std::stable_sort(out.begin(), out.end(), [](const SessionModel& a, const SessionModel& b) {
-            return a.name.value_or(QString()) < b.name.value_or(QString());
-        });
-    else if (key == QLatin1String("sport"))
-        std::stable_sort(out.begin(), out.end(), [](const SessionModel& a, const SessionModel& b) {
-            return a.sport.value_or(QString()) < b.sport.value_or(QString());
-        });
-    return out;
-}
 
 std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& sessions, const QString& type,
                                               const std::optional<QString>& sport, const std::optional<DateTime>& day,

@@ -27,10 +27,6 @@ class MacOSSessionsList;
 class SessionModel;
 class SessionRowMenu;
 
-// A sorted copy: "date_desc" newest date first, "date_asc" oldest first (undated last in both),
-// "name" and "sport" by plain text comparison (missing as empty); another key keeps the order.
-std::vector<SessionModel> sortSessions(std::vector<SessionModel> sessions, const QString& key);
-
 // The list page's filters in their order: type ("match" / "training" exact, anything else
 // passes), sport (case-insensitive; a session without one fails), day (undated sessions pass)
 // and search (in name or sport, case-insensitive, untrimmed).

@@ -32,6 +32,8 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/router/router.h"
+#include "platform/system/documents_folder.h"
+#include "platform/system/save_file_dialog.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
@@ -809,19 +811,18 @@ TEST_F(SessionDetailsToolbarTest, SegmentAsksForTheReferencePlayerAmongSeveral) 
     (void)ben;
 }
 
-TEST_F(SessionDetailsToolbarTest, ExportWritesTheSessionRowsAsCsv) {
-    // The user's documents folder, here a folder of the test's own.
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", oldHome);
-        if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", oldConfig);
+TEST_F(SessionDetailsToolbarTest, ExportWritesCsvAndWorkbookAndSavesACopy) {
+    // The user's documents folder and the save dialog, here the test's own.
+    QTemporaryDir documents;
+    FixedDocumentsFolder folder(documents.path());
+    DocumentsFolder::setInstance(&folder);
+    ScriptedSaveFileDialog saveDialog;
+    SaveFileDialog::setInstance(&saveDialog);
+    const auto restore = qScopeGuard([] {
+        DocumentsFolder::setInstance(nullptr);
+        SaveFileDialog::setInstance(nullptr);
     });
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    ASSERT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+    const QString exports = documents.path() + QStringLiteral("/Korvane Exports");
 
     open(loadSession());
     toolbarClick(toolbar->button("EXPORT"));
@@ -832,25 +833,48 @@ TEST_F(SessionDetailsToolbarTest, ExportWritesTheSessionRowsAsCsv) {
     // Without rows there is nothing to export, and no success is reported.
     dialog->chooseFormat(ExportFormat::csv);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
-    EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty());
     dialog->tryAgain();
 
-    dataRow(playerA1, 0, {{"total_distance_m", 4523.25}, {"max_speed_ms", 8.5}, {"sprint_efforts", 4}});
+    dataRow(playerA1, 0, {{"total_distance_m", 4523.25}, {"max_speed_ms", 8.5}, {"sprint_efforts", 4}, {"full_or_drill", "FULL"}});
     dialog->chooseFormat(ExportFormat::pdf);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
     dialog->tryAgain();
     dialog->chooseFormat(ExportFormat::csv);
     ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
-    // Named by the session's name and date, in the documents folder, and said so.
-    EXPECT_EQ(*dialog->path(), documents + QStringLiteral("/Tuesday Training_2026-02-27.csv"));
+    // Named by the session's name and date, in the export folder, and said so.
+    EXPECT_EQ(*dialog->path(), exports + QStringLiteral("/Tuesday Training_2026-02-27.csv"));
     const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(*dialog->path());
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleLabelTexts(dialog).contains(savedAs); }, 5000));
     snapshots("session_toolbar_export_done", dialog);
     QFile file(*dialog->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              "Player,Total distance (m),Max speed (m/s),HSR distance (m),Sprint efforts,Player load\r\n"
-              "Ann Archer,4523.3,8.50,,4,\r\n");
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Player Name,Position,Split Name,Session Date,Total Distance (m),"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(",Max Speed (km/h),")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ann Archer,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,4523,"))) << lines[1].toStdString(); // metres: no decimals
+
+    // SAVE offers the file and copies it where the user chooses.
+    saveDialog.answer = documents.filePath(QStringLiteral("copy.csv"));
+    dialog->save();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(*saveDialog.answer); }, 5000));
+    ASSERT_EQ(saveDialog.requests.size(), 1u);
+    EXPECT_EQ(saveDialog.requests[0].suggestedName, "Tuesday Training_2026-02-27.csv");
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }));
+    toolbarClick(toolbar->button("EXPORT"));
+    test::settle(4);
+    dialog = shown<ExportDialog>("exportSettingsSheet");
+    ASSERT_NE(dialog, nullptr);
+    dialog->chooseFormat(ExportFormat::xlsx);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
+    EXPECT_EQ(*dialog->path(), exports + QStringLiteral("/Tuesday Training_2026-02-27.xlsx"));
+    QFile book(*dialog->path());
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.read(4) == QByteArray("PK\x03\x04", 4));
 }
 
 } // namespace

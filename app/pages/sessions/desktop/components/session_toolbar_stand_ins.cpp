@@ -4,16 +4,18 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/models/metric_thresholds.h"
-#include "app/models/player_model.h"
-#include "app/models/session_data_model.h"
+#include "app/config/metric_catalog.h"
+#include "app/models/export_column_config.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
-#include "app/services/export_file_naming.h"
+#include "app/services/excel_export_service.h"
+#include "app/services/export_service.h"
 #include "app/services/session_data_service.h"
+#include "app/providers/display_preferences.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
-#include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
+#include "platform/state/provider.h"
 
 #include <QVBoxLayout>
 #include <memory>
@@ -37,33 +39,33 @@ KvDialog* standInNotice(const QString& title, const QString& text, const char* n
     return dialog;
 }
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QStringLiteral("\"") + quoted + QStringLiteral("\"");
+struct ExportStandInUnits {
+    DistanceUnit distance = DistanceUnit::meters;
+    SpeedUnit speed = SpeedUnit::kmh;
+};
+
+// The real exports with the application's units, every catalogue column and split lines; the
+// export settings sheet will choose these.
+QCoro::Task<QString> exportStandInWrite(ExportFormat format, SessionModel session, QString sessionId, ExportStandInUnits units) {
+    ExportColumnConfig config;
+    config.includeSegments = true;
+    if (format == ExportFormat::csv) {
+        config.format = ExportFileFormat::csv;
+        ExportService service;
+        auto run = service.exportSessionCSV(sessionId, config, units.distance, allMetricColumns(), std::move(session), units.speed);
+        co_return co_await std::move(run);
+    }
+    if (format == ExportFormat::xlsx) {
+        ExcelExportService service;
+        auto run = service.exportSessionExcel(config, units.distance, allMetricColumns(), std::move(session), sessionId, units.speed);
+        co_return co_await std::move(run);
+    }
+    throw std::runtime_error("PDF export is not available here yet.");
 }
 
-QString csvNumber(const std::optional<double>& v, int decimals) { return v ? toStringAsFixed(*v, decimals) : QString(); }
-QString csvCount(const std::optional<int64_t>& v) { return v ? QString::number(*v) : QString(); }
-
-QCoro::Task<QString> exportStandInWrite(ExportFormat format, SessionModel session, QString sessionId) {
-    if (format != ExportFormat::csv) throw std::runtime_error("Only CSV export is available here yet.");
-    SessionDataService data;
-    auto load = data.getSessionDataBySession(sessionId);
-    const std::vector<SessionDataModel> rows = SessionRecalculationFlows::keptRows(co_await std::move(load));
-    if (rows.empty()) throw std::runtime_error(("No session data found for session " + sessionId).toStdString());
-    const QString title = session.name && !session.name->trimmed().isEmpty() ? *session.name : QStringLiteral("Session");
-    const QString fileName = buildExportFileName(title, QStringLiteral("csv"), sessionExportDateLabel(session, rows));
-    // The dialog reports success only once this returns: the whole file is in the documents folder.
-    co_return writeExportFile(fileName, ExportSettingsSheetStandIn::csvOf(session, rows).toUtf8());
-}
-
-QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session, QString sessionId,
+QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session, QString sessionId, ExportStandInUnits units,
                                       std::shared_ptr<std::optional<QString>> written) {
-    auto write = exportStandInWrite(format, std::move(session), std::move(sessionId));
+    auto write = exportStandInWrite(format, std::move(session), std::move(sessionId), units);
     QString path = co_await std::move(write);
     *written = path;
     co_return path;
@@ -71,8 +73,11 @@ QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session,
 
 QCoro::Task<std::optional<QString>> exportStandInShow(const QWidget* context, SessionModel session, QString sessionId) {
     auto written = std::make_shared<std::optional<QString>>();
-    auto* dialog = new ExportDialog(QStringLiteral("Export Session"), [session, sessionId, written](ExportFormat format) {
-        return exportStandInRun(format, session, sessionId, written);
+    ProviderContainer* container = ProviderContainer::of(context);
+    auto* dialog = new ExportDialog(QStringLiteral("Export Session"), [session, sessionId, written, container](ExportFormat format) {
+        ExportStandInUnits units;
+        if (container) units = {container->read(distanceUnitProvider), container->read(speedUnitProvider)};
+        return exportStandInRun(format, session, sessionId, units, written);
     });
     dialog->setObjectName(QStringLiteral("exportSettingsSheet"));
     auto shown = dialog->show(context);
@@ -100,20 +105,6 @@ QWidget* thresholdStandInBody() {
 QCoro::Task<std::optional<QString>> ExportSettingsSheetStandIn::show(const QWidget* context, const SessionModel& session,
                                                                      QString sessionId) {
     return exportStandInShow(context, session, std::move(sessionId));
-}
-
-QString ExportSettingsSheetStandIn::csvOf(const SessionModel& session, const std::vector<SessionDataModel>& rows) {
-    const std::map<QString, QString> names = SessionRecalculationFlows::playerNames(session);
-    QStringList lines{QStringLiteral("Player,Total distance (m),Max speed (m/s),HSR distance (m),Sprint efforts,Player load")};
-    for (const SessionDataModel& row : rows) {
-        const QString id = row.player_id.value_or(QString());
-        auto it = names.find(id);
-        const QString name = it != names.end() ? it->second : row.player ? row.player->displayName() : id;
-        lines << QStringList{csvField(name), csvNumber(row.total_distance_m, 1), csvNumber(row.max_speed_ms, 2),
-                             csvNumber(row.hsr_distance_m, 1), csvCount(row.sprint_efforts), csvNumber(row.player_load, 1)}
-                     .join(QLatin1Char(','));
-    }
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved,

@@ -18,13 +18,11 @@ struct SessionDataModel;
 class KvLabel;
 class SessionModel;
 
-// Export of a session: the format dialog; CSV writes the session's full-session rows into the
-// documents folder as "<name>_<date>.csv", the other formats are not available yet. The written
-// file's path, or none.
+// Export of a session: the format dialog; CSV and XLSX run the session exports with the
+// application's units (PDF is not available yet), SAVE offers the file through shareFile. The
+// written file's path, or none.
 struct ExportSettingsSheetStandIn {
     static QCoro::Task<std::optional<QString>> show(const QWidget* context, const SessionModel& session, QString sessionId);
-    // The CSV text of the rows of a session (a header line, then one line per player).
-    static QString csvOf(const SessionModel& session, const std::vector<SessionDataModel>& rows);
 };
 
 // The threshold editor of a session (and its team): applies the session's current thresholds

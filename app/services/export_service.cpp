@@ -1,0 +1,129 @@
+#include "app/services/export_service.h"
+
+#include "app/models/session_data_model.h"
+#include "app/models/session_model.h"
+#include "app/services/export_file_naming.h"
+#include "app/services/service_support.h"
+#include "app/services/session_data_service.h"
+#include "app/services/session_export_rows.h"
+#include "app/utils/file_failure.h"
+#include "platform/base/csv_writer.h"
+#include "platform/system/save_file_dialog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kv {
+
+namespace {
+
+void exportLog(const QString& line) { svc::log(QStringLiteral("[ExportService] ") + line); }
+
+// Copies `from` over `to` only once the whole copy is written.
+void exportCopyReplacing(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) throw FileFailure(QStringLiteral("The export file could not be read."), from);
+    QSaveFile target(to);
+    target.setDirectWriteFallback(false);
+    if (!target.open(QIODevice::WriteOnly)) throw FileFailure(QStringLiteral("The file could not be saved there."), to);
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0) throw FileFailure(QStringLiteral("The export file could not be read."), from);
+        if (n == 0) break;
+        if (target.write(buffer, n) != n) throw FileFailure(QStringLiteral("The file could not be saved there."), to);
+    }
+    if (!target.commit()) throw FileFailure(QStringLiteral("The file could not be saved there."), to);
+}
+
+} // namespace
+
+ExportService::ExportService(std::shared_ptr<SessionDataService> sessionData)
+    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>()) {}
+
+std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::vector<SessionDataModel>& rows,
+                                                                     const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
+                                                                     const std::optional<MetricColumns>& metricColumns,
+                                                                     const SessionModel& session, SpeedUnit speedUnit) {
+    const bool includeSegments = config ? config->includeSegments : true;
+    const SessionExportLookups lookups = SessionExportLookups::of(session);
+    const SessionExportLines chosen = chooseSessionExportRows(rows, lookups.names, includeSegments);
+    const QString dateLabel = resolveSessionDateLabel(session, rows);
+    const MetricColumns& columns = metricColumns ? *metricColumns : playertekColumns();
+
+    std::vector<std::vector<QString>> out;
+    out.reserve(chosen.lines.size() + 1);
+    std::vector<QString> header{QStringLiteral("Player Name"), QStringLiteral("Position"), QStringLiteral("Split Name"), QStringLiteral("Session Date")};
+    for (const MetricColumnPtr& c : columns) header.push_back(exportColumnHeading(*c, distanceUnit, speedUnit));
+    out.push_back(std::move(header));
+    for (const SessionDataModel* chosenRow : chosen.lines) {
+        const SessionDataModel& row = *chosenRow;
+        std::vector<QString> line;
+        line.reserve(4 + columns.size());
+        line.push_back(row.player_id ? lookups.names.value(*row.player_id, *row.player_id) : QString());
+        line.push_back(row.player_id ? lookups.positions.value(*row.player_id) : QString());
+        if (row.full_or_drill == QLatin1String("FULL")) line.push_back(QStringLiteral("Full Session"));
+        else line.push_back(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
+        line.push_back(dateLabel);
+        for (const MetricColumnPtr& c : columns) {
+            const std::optional<double> value = exportCellValue(*c, row, distanceUnit, speedUnit, lookups.weights);
+            line.push_back(value ? resolveColumnFormat(*c, distanceUnit, *value) : QString());
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+QCoro::Task<ExportService::CsvExport> ExportService::buildSessionCsvExport(QString sessionId, DistanceUnit distanceUnit, SessionModel session,
+                                                                           SpeedUnit speedUnit, std::optional<ExportColumnConfig> config,
+                                                                           std::optional<MetricColumns> metricColumns) {
+    std::shared_ptr<SessionDataService> data = sessionData_;
+    auto load = data->getSessionDataBySession(sessionId);
+    const std::vector<SessionDataModel> rows = co_await std::move(load);
+    if (rows.empty()) throw std::runtime_error(("No session data found for session " + sessionId).toStdString());
+    CsvExport out;
+    out.csv = csvText(buildSessionCsvRows(rows, config, distanceUnit, metricColumns, session, speedUnit));
+    out.fileName = buildExportFileName(sessionExportTitle(session), QStringLiteral("csv"), resolveSessionDateLabel(session, rows));
+    co_return out;
+}
+
+QCoro::Task<QString> ExportService::exportSessionCSV(QString sessionId, ExportColumnConfig config, DistanceUnit distanceUnit,
+                                                     MetricColumns metricColumns, SessionModel session, SpeedUnit speedUnit) {
+    try {
+        auto build = buildSessionCsvExport(sessionId, distanceUnit, std::move(session), speedUnit, config, std::move(metricColumns));
+        const CsvExport built = co_await std::move(build);
+        const QString path = writeExportFile(built.fileName, built.csv);
+        exportLog(QStringLiteral("CSV exported to: ") + path);
+        co_return path;
+    } catch (const std::exception& e) {
+        exportLog(QStringLiteral("Error exporting session CSV: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<void> ExportService::shareFile(QString path) {
+    try {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() == 0) throw FileFailure(QStringLiteral("The export file could not be found. Please export again."), path);
+        auto save = saveFileToDesktop(path);
+        co_await std::move(save);
+    } catch (const std::exception& e) {
+        exportLog(QStringLiteral("Error sharing/saving file: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<void> ExportService::saveFileToDesktop(QString path) {
+    const QString suggested = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    auto ask = SaveFileDialog::instance().choose(QStringLiteral("Save Export"), suggested);
+    const std::optional<QString> chosen = co_await std::move(ask);
+    if (!chosen) co_return; // cancelled: the export stays where it is
+    const QString from = QFileInfo(path).canonicalFilePath();
+    const QString to = QFileInfo(*chosen).canonicalFilePath(); // empty while nothing is there
+    if (from.isEmpty()) throw FileFailure(QStringLiteral("The export file could not be found. Please export again."), path);
+    if (from != to) exportCopyReplacing(path, *chosen);
+    exportLog(QStringLiteral("File saved to: ") + *chosen);
+}
+
+} // namespace kv

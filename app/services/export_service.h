@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/config/metric_catalog.h"
+#include "app/models/display_units.h"
+#include "app/models/export_column_config.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class SessionDataService;
+class SessionModel;
+struct SessionDataModel;
+
+// The session exports written as text, and the save step that copies an export where the user
+// chooses. Reads the session's rows through its SessionDataService; keeps nothing else.
+class ExportService {
+public:
+    // No service: a new one with an empty position cache.
+    explicit ExportService(std::shared_ptr<SessionDataService> sessionData = nullptr);
+
+    struct CsvExport {
+        QByteArray csv; // UTF-8
+        QString fileName;
+    };
+
+    // Writes the session's CSV into the export folder and gives its full path.
+    QCoro::Task<QString> exportSessionCSV(QString sessionId, ExportColumnConfig config, DistanceUnit distanceUnit, MetricColumns metricColumns,
+                                          SessionModel session, SpeedUnit speedUnit);
+    // The CSV text and file name; throws "No session data found for session <id>" without rows.
+    QCoro::Task<CsvExport> buildSessionCsvExport(QString sessionId, DistanceUnit distanceUnit, SessionModel session, SpeedUnit speedUnit,
+                                                 std::optional<ExportColumnConfig> config = std::nullopt,
+                                                 std::optional<MetricColumns> metricColumns = std::nullopt);
+    // The header and one line per chosen row; no settings: splits included; no columns: the
+    // vendor-export columns.
+    static std::vector<std::vector<QString>> buildSessionCsvRows(const std::vector<SessionDataModel>& rows,
+                                                                 const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
+                                                                 const std::optional<MetricColumns>& metricColumns,
+                                                                 const SessionModel& session, SpeedUnit speedUnit);
+
+    // Checks the export file (missing or empty: FileFailure) and offers the save dialog.
+    QCoro::Task<void> shareFile(QString path);
+    // The save dialog ("Save Export", the file's name) and the copy to the chosen path: through a
+    // temporary file beside it, so a failed copy keeps what was there; the export's own path
+    // copies nothing. A cancelled dialog copies nothing and is no failure.
+    QCoro::Task<void> saveFileToDesktop(QString path);
+
+    std::shared_ptr<SessionDataService> sessionDataService() const { return sessionData_; }
+
+private:
+    std::shared_ptr<SessionDataService> sessionData_;
+};
+
+} // namespace kv

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the exports of one session share: the lookups over the session record, the date label,
+// which rows become lines, the column headings and the cell values.
+
+#include "app/config/metric_catalog.h"
+#include "app/models/display_units.h"
+#include "app/models/session_data_model.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class SessionModel;
+
+// Player id → display name (not "Unknown Player", not empty) over the session's players.
+QHash<QString, QString> resolvePlayerNames(const SessionModel& session);
+// Player id → the player record's position, when not empty.
+QHash<QString, QString> resolvePlayerPositions(const SessionModel& session);
+// Split id → name: match periods, then drills, then titled segments; a later id replaces.
+QHash<QString, QString> buildSplitNameLookup(const SessionModel& session);
+// Player id → the player record's weight in kg, when it has one.
+QHash<QString, double> resolvePlayerWeights(const SessionModel& session);
+
+// The lookups of one session export.
+struct SessionExportLookups {
+    QHash<QString, QString> names;
+    QHash<QString, QString> positions;
+    QHash<QString, QString> splitNames;
+    QHash<QString, double> weights;
+    static SessionExportLookups of(const SessionModel& session);
+};
+
+// The session's date as it stands (yyyy-MM-dd), else the earliest creation time of the rows;
+// empty without either.
+QString resolveSessionDateLabel(const SessionModel& session, const std::vector<SessionDataModel>& rows);
+// The session's name for titles and cells, "Session" when it has none.
+QString sessionExportTitle(const SessionModel& session);
+
+// The key a row groups under: its player id, "unknown" without one.
+QString exportPlayerKey(const SessionDataModel& row);
+
+// The lines of a report or CSV, in order: rows by player name (code unit by code unit), full
+// rows first; a "FULL" row becomes the combination of its player's "DRILL" rows when there are
+// any; every other row stays only when splits are wanted. The lines point into the given rows
+// (which must outlive them) and into the combinations held here.
+struct SessionExportLines {
+    std::vector<SessionDataModel> combined;
+    std::vector<const SessionDataModel*> lines;
+};
+SessionExportLines chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
+                                           bool includeSegments);
+
+// "Label (unit)", the unit of distance and top speed the chosen one; the label alone without a unit.
+QString exportColumnHeading(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);
+// The column's value for the row in the chosen units; a missing momentum peak is the player's
+// weight times the row's top speed in m/s when both are above 0.
+std::optional<double> exportCellValue(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
+                                      SpeedUnit speedUnit, const QHash<QString, double>& weights);
+
+} // namespace kv
