@@ -44,6 +44,8 @@ extern const NotifierProvider<UpdatedSportPositionsModel> updatedSportPositionsM
 class SportOptionState : public AsyncNotifier<std::vector<SportOptionModel>> {
 public:
     QCoro::Task<std::vector<SportOptionModel>> build() override;
+    // Loads the options again (from loading).
+    void reload() { ref().invalidateSelf(); }
 };
 extern const AsyncNotifierProvider<SportOptionState> sportOptionStateProvider;
 

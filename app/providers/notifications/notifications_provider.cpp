@@ -5,6 +5,8 @@
 #include "app/providers/service_providers.h"
 #include "app/services/auth_service.h"
 #include "app/services/notification_service.h"
+#include "app/providers/preferences_provider.h"
+#include "app/services/preferences_service.h"
 #include "app/services/service_support.h"
 #include "app/utils/platform_capabilities.h"
 #include "platform/base/task_guard.h"
@@ -146,5 +148,21 @@ const Provider<std::shared_ptr<PushNotificationsManager>> pushNotificationsProvi
         return manager;
     },
     Lifetime::keepAlive);
+
+QCoro::Task<StoredNotificationPreferences> readNotificationPreferences(Ref ref) {
+    NotificationPreferencesService service(ref.read(preferencesStoreProvider));
+    StoredNotificationPreferences p;
+    p.sessionUpdates = co_await service.getSessionUpdatesEnabled();
+    p.teamAlerts = co_await service.getTeamAlertsEnabled();
+    p.systemMessages = co_await service.getSystemMessagesEnabled();
+    p.quietHours = co_await service.getQuietHoursEnabled();
+    const TimeOfDay start = co_await service.getQuietHoursStart();
+    const TimeOfDay end = co_await service.getQuietHoursEnd();
+    p.quietStartMinutes = start.hour * 60 + start.minute;
+    p.quietEndMinutes = end.hour * 60 + end.minute;
+    co_return p;
+}
+
+const FutureProvider<StoredNotificationPreferences> notificationPreferencesProvider(&readNotificationPreferences);
 
 } // namespace kv

@@ -58,4 +58,12 @@ private:
 };
 extern const Provider<std::shared_ptr<PushNotificationsManager>> pushNotificationsProvider;
 
+// The notification choices kept in the local preferences store (read only here).
+struct StoredNotificationPreferences {
+    bool sessionUpdates = true, teamAlerts = true, systemMessages = true, quietHours = false;
+    int quietStartMinutes = 22 * 60, quietEndMinutes = 7 * 60;
+};
+// Read afresh each time the holder is made (the settings page makes it while it is shown).
+extern const FutureProvider<StoredNotificationPreferences> notificationPreferencesProvider;
+
 } // namespace kv
