@@ -29,7 +29,9 @@ void KvTextButton::setBusy(bool busy) {
 
 QColor KvTextButton::contentColor() const {
     const KvTokens& t = tokens();
-    return isActive() ? t.readable(t.accent, t.surface) : t.readable(t.inkSubtle, t.surface);
+    // Placed on the page background or on a section's surface: readable on both.
+    const QColor tone = isActive() ? t.accent : t.inkSubtle;
+    return t.readable(t.readable(tone, t.background), t.surface);
 }
 
 QSize KvTextButton::sizeHint() const {

@@ -100,7 +100,7 @@ TEST_F(PreferredSportsSaveTest, ASaveReplacesTheRowsAndReloadsTheHolder) {
         {{}, {}, {"rugby", "soccer", "hockey"}}, // an empty selection deletes every row: all sports again
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.save.join(','));
+        SCOPED_TRACE(k.save.join(',').toStdString());
         test::runTask(c.notifier(preferredSportsProvider).setPreferredSports(k.save));
         EXPECT_EQ(stored(coachA), k.after);
         EXPECT_EQ(held(c), k.after); // reloaded before the save returned
@@ -112,7 +112,12 @@ TEST_F(PreferredSportsSaveTest, ASaveReplacesTheRowsAndReloadsTheHolder) {
 TEST_F(PreferredSportsSaveTest, WithoutAUserNothingIsStoredAndTheSaveFails) {
     ProviderContainer c;
     ProviderSubscription keep = c.listen(preferredSportsProvider, [](const AsyncValue<std::vector<UserPreferredSportModel>>&) {});
-    const std::string text = test::expectThrows<std::exception>(c.notifier(preferredSportsProvider).setPreferredSports({"rugby"}));
+    std::string text;
+    try {
+        test::runTask(c.notifier(preferredSportsProvider).setPreferredSports({"rugby"}));
+    } catch (const std::exception& e) {
+        text = e.what();
+    }
     EXPECT_EQ(text, "User not authenticated");
     EXPECT_TRUE(stored(coachA).isEmpty());
 }

@@ -101,6 +101,7 @@ protected:
         return w;
     }
     void snapshotsBothSizes(const QString& name) {
+        test::settle(30, 10); // chips and snack bars finish their animations
         for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
             window->window->resize(size);
             test::settle(4);
@@ -176,6 +177,13 @@ TEST_F(ProfilePagesTest, WithoutAUserTheSportsPageReportsTheFailedSave) {
 TEST_F(ProfilePagesTest, PreferredSportsPageSavesAndRetries) {
     const std::string me = signInCoach();
     seedSports(me, {"rugby"});
+    // The page takes the stored sports after its first frame only: loaded before it opens here.
+    ProviderSubscription preferred = container.listen(preferredSportsProvider, [](const Preferred&) {});
+    ASSERT_TRUE(waitUntil([&] { return !container.read(preferredSportsProvider).isLoading(); }, 10000));
+    int optionLoads = 0;
+    ProviderSubscription options = container.listen(sportOptionStateProvider, [&](const AsyncValue<std::vector<SportOptionModel>>& v) {
+        optionLoads += v.isLoading();
+    });
     auto* page = show(new PreferredSportsPage(container));
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "chips"; }, 10000));
     EXPECT_FALSE(page->barSave()->isVisible());
@@ -197,9 +205,12 @@ TEST_F(ProfilePagesTest, PreferredSportsPageSavesAndRetries) {
     container.notifier(sportOptionStateProvider).reload();
     ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }, 20000));
     ASSERT_NE(page->retryButton(), nullptr);
+    SnackbarMessenger::of(page)->hideCurrent();
     snapshotsBothSizes(QStringLiteral("preferred_sports_page_error"));
+    const int before = optionLoads;
     click(page->retryButton());
-    EXPECT_EQ(page->bodyState(), "loading");
+    ASSERT_TRUE(waitUntil([&] { return page->bodyState() == "error"; }, 20000));
+    EXPECT_EQ(optionLoads, before + 1);
 }
 
 TEST_F(ProfilePagesTest, NotificationsPanelSwitchesLiveInThePanel) {

@@ -21,6 +21,10 @@ using Inbox = AsyncValue<std::vector<NotificationModel>>;
 
 class InboxHolderTest : public test::AuthFlowBackendTest {
 protected:
+    void SetUp() override {
+        AuthFlowBackendTest::SetUp();
+        for (const char* type : {"general", "session", "pod", "alert"}) insertRow("notification_type", {{"value", type}, {"title", type}});
+    }
     // Signs in a new coach and waits for their record.
     std::string signInCoach(const char* email) {
         userKeep = container.listen(userProvider, [](const AsyncValue<UserModel>&) {});
@@ -40,7 +44,10 @@ protected:
     }
     Inbox inbox() { return container.read(notificationsProvider); }
     bool settled() { return !inbox().isLoading(); }
-    int unreadNow() { return inbox().valueOrNull() ? unreadCount(*inbox().valueOrNull()) : -1; }
+    int unreadNow() {
+        const Inbox v = inbox();
+        return v.valueOrNull() ? unreadCount(*v.valueOrNull()) : -1;
+    }
 
     ProviderSubscription userKeep, inboxKeep;
     std::vector<Inbox> states;
@@ -61,8 +68,9 @@ TEST_F(InboxHolderTest, TheFirstLoadListsTheUsersOwnNewestFirst) {
     addNotification(devserver::test::coachB, "alert", false, 1);
     watchInbox();
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
-    ASSERT_TRUE(inbox().hasValue()) << inbox().errorText().toStdString();
-    const std::vector<NotificationModel>& list = *inbox().valueOrNull();
+    const Inbox loaded = inbox();
+    ASSERT_TRUE(loaded.hasValue()) << loaded.errorText().toStdString();
+    const std::vector<NotificationModel>& list = *loaded.valueOrNull();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].type.value, "alert");
     EXPECT_EQ(list[2].type.value, "general");
@@ -80,7 +88,7 @@ TEST_F(InboxHolderTest, MarkingOneOrAllReadShowsTheStoredFlags) {
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
     runTask(container.notifier(notificationsProvider).updateNotification(QString::fromStdString(first)));
     ASSERT_TRUE(waitUntil([&] { return unreadNow() == 2; }, 10000));
-    EXPECT_EQ(inbox().valueOrNull()->front().read, true);
+    EXPECT_EQ(inbox().requireValue().front().read, true);
     // A refresh started before mark-all answers with the old flags; only the newest load applies.
     spawn(container.notifier(notificationsProvider).refresh(), "refresh");
     runTask(container.notifier(notificationsProvider).markAllAsRead());

@@ -3,7 +3,9 @@
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 
 #include "app/components/components_test_window.h"
+#include "app/components/kv_back_link.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_primary_button.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
@@ -48,6 +50,7 @@ protected:
     void SetUp() override {
         AuthFlowBackendTest::SetUp();
         Clock::setInstance(std::make_shared<FixedClock>(kInboxNow));
+        for (const char* type : {"general", "session", "pod", "alert", "system"}) insertRow("notification_type", {{"value", type}, {"title", type}});
     }
     void TearDown() override {
         page = nullptr;

@@ -14,7 +14,6 @@
 namespace kv {
 
 class NotificationListModel : public QAbstractListModel {
-    Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(records_.size()); }
@@ -35,7 +34,6 @@ private:
 
 // Paints one row: unread dot, type badge, type label and short time, title and message.
 class NotificationRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
 public:
     static constexpr int kRowHeight = 84;
     // now: the clock the short times are read against.
@@ -49,7 +47,6 @@ private:
 };
 
 class NotificationListView : public QListView {
-    Q_OBJECT
 public:
     explicit NotificationListView(QWidget* parent = nullptr);
 

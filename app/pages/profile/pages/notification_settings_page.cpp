@@ -71,7 +71,11 @@ NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container,
     col->setContentsMargins(20, 20, 20, 20);
     row_ = new NotificationToggleRow(list_);
     row_->setMaximumWidth(720);
-    col->addWidget(row_, 0, Qt::AlignTop | Qt::AlignHCenter);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(row_, 100);
+    centred->addStretch(1);
+    col->addLayout(centred);
     col->addStretch(1);
     v->addWidget(list_, 1);
     list_->hide();
