@@ -1,7 +1,6 @@
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 
 #include "app/components/kv_back_link.h"
-#include "app/components/kv_button.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_divider.h"
@@ -24,6 +23,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 
@@ -55,6 +55,41 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, tokens().line);
     }
+};
+
+// MARK ALL READ: ink on a strong border; under the pointer an accent border on the surface fill;
+// inactive, the subtle ink on the plain line.
+class InboxMarkAllButton : public KvButtonBase {
+public:
+    explicit InboxMarkAllButton(QWidget* parent) : KvButtonBase(parent) {
+        setObjectName(QStringLiteral("markAllRead"));
+        setAccessibleName(label());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        trackHover(100);
+    }
+    static QString label() { return QStringLiteral("MARK ALL READ"); }
+    QSize sizeHint() const override {
+        const double w = KvButtonContent::width(this, style(), label(), icon(), 14, 8);
+        return {int(std::ceil(w + 28)), 32};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const KvTokens& t = tokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = isActive();
+        const double hover = on ? hoverValue() : 0;
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, mixColor(t.background, t.surface, hover),
+                     on ? mixColor(t.lineStrong, t.accent, hover) : t.line);
+        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
+        const QColor content = on ? t.ink : t.readable(t.inkSubtle, t.background);
+        KvButtonContent::paint(p, QRectF(rect()).adjusted(14, 0, -14, 0), style(), label(), icon(), 14, 8, content, textScale());
+    }
+
+private:
+    static TextStyle style() { return KvTheme::sans(12, 700, {}, 1.0, 0.96); }
+    static KvIcon icon() { return KvIcon::material(MaterialIcons::doneAll); }
 };
 
 } // namespace
@@ -134,7 +169,7 @@ MacOSNotificationsPage::MacOSNotificationsPage(ProviderContainer& container, std
     auto* th = new QHBoxLayout(toolbar);
     th->setContentsMargins(12, 0, 20, 0);
     back_ = new KvBackLink(QStringLiteral("BACK"), toolbar);
-    markAll_ = new KvButton(QStringLiteral("MARK ALL READ"), KvButtonVariant::ghost, KvIcon::material(MaterialIcons::doneAll), toolbar);
+    markAll_ = new InboxMarkAllButton(toolbar);
     th->addWidget(back_);
     th->addStretch(1);
     th->addWidget(markAll_);

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace kv {
 
 class KvBackLink;
-class KvButton;
+class KvButtonBase;
 class KvFilterChip;
 class KvLabel;
 class KvPrimaryButton;
@@ -48,7 +48,7 @@ public:
     // Picks a record as a click on its row does (an unread one is marked read).
     void clickRecord(const QString& id);
 
-    KvButton* markAllButton() const { return markAll_; }
+    KvButtonBase* markAllButton() const { return markAll_; }
     KvBackLink* backLink() const { return back_; }
     KvSearchInput* searchInput() const { return searchInput_; }
     KvLabel* unreadLabel() const { return unreadLabel_; }
@@ -82,7 +82,7 @@ private:
     bool syncing_ = false;
 
     KvBackLink* back_;
-    KvButton* markAll_;
+    KvButtonBase* markAll_;
     KvLabel* unreadLabel_;
     KvLabel* totalLabel_;
     KvSearchInput* searchInput_;

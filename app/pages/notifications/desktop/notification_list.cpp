@@ -80,8 +80,6 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     if (!shown && (option.state & QStyle::State_MouseOver)) fill = mixColor(t.surface, t.accent, 0.04);
     p->fillRect(r, fill);
     if (shown) p->fillRect(QRectF(r.left(), r.top(), 2, r.height()), t.accent);
-    if (option.state & QStyle::State_HasFocus && view_->hasFocus())
-        KvPaint::focusRing(*p, r.adjusted(3, 3, -3, -3), 4, withOpacity(t.accent, 0.6));
     p->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), t.line);
 
     // Unread dot, then the badge.
