@@ -24,9 +24,26 @@ bool inboxSignedOut(std::exception_ptr error) {
     return text.contains(QStringLiteral("SignedOutException")) || text.contains(QStringLiteral("No user is currently signed in"));
 }
 
+// The failure of a marking, or none.
+template <typename T>
+QCoro::Task<std::exception_ptr> failureOf(QCoro::Task<T> task) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return failure;
+}
+
 } // namespace
 
 const NotifierProvider<NotificationsNotifier> notificationsProvider;
+
+bool NotificationsNotifier::failed(std::exception_ptr failure) {
+    if (failure) setState(AsyncValue<NotificationList>::error(failure));
+    return bool(failure);
+}
 
 int unreadCount(const std::vector<NotificationModel>& list) {
     int n = 0;
@@ -93,17 +110,8 @@ QCoro::Task<void> NotificationsNotifier::refresh() {
 QCoro::Task<void> NotificationsNotifier::updateNotification(QString id) {
     const LivenessGuard alive = guard();
     std::shared_ptr<NotificationService> service = ref().read(notificationServiceProvider);
-    std::exception_ptr failure;
-    try {
-        co_await service->updateNotifications(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive) co_return;
-    if (failure) {
-        setState(AsyncValue<NotificationList>::error(failure));
-        co_return;
-    }
+    const std::exception_ptr failure = co_await failureOf(service->updateNotifications(id));
+    if (!alive || failed(failure)) co_return;
     spawn(refresh(), "NotificationsNotifier.refresh");
 }
 
@@ -112,17 +120,8 @@ QCoro::Task<void> NotificationsNotifier::markAllAsRead() {
     const std::optional<UserModel> user = ref().read(userStateProvider);
     if (!user || !user->id) co_return;
     std::shared_ptr<NotificationService> service = ref().read(notificationServiceProvider);
-    std::exception_ptr failure;
-    try {
-        co_await service->markAllNotificationsAsRead(*user->id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive) co_return;
-    if (failure) {
-        setState(AsyncValue<NotificationList>::error(failure));
-        co_return;
-    }
+    const std::exception_ptr failure = co_await failureOf(service->markAllNotificationsAsRead(*user->id));
+    if (!alive || failed(failure)) co_return;
     co_await refresh();
 }
 

@@ -35,6 +35,8 @@ private:
     QCoro::Task<void> getData(std::uint64_t load);
     QCoro::Task<void> load(std::uint64_t load);
     bool current(std::uint64_t load) const { return load == loads_; }
+    // A failed marking becomes the state; true when there was one.
+    bool failed(std::exception_ptr failure);
     std::uint64_t loads_ = 0;
 };
 extern const NotifierProvider<NotificationsNotifier> notificationsProvider;

@@ -169,6 +169,7 @@ MacOSNotificationsPage::MacOSNotificationsPage(ProviderContainer& container, std
     auto* th = new QHBoxLayout(toolbar);
     th->setContentsMargins(12, 0, 20, 0);
     back_ = new KvBackLink(QStringLiteral("BACK"), toolbar);
+    back_->setObjectName(QStringLiteral("pageBack"));
     markAll_ = new InboxMarkAllButton(toolbar);
     th->addWidget(back_);
     th->addStretch(1);

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -53,6 +54,19 @@ std::optional<QStringList> SportsSelection::followed(const AsyncValue<std::vecto
     const QSet<QString> now(selected.begin(), selected.end());
     if (QSet<QString>(loaded.selected.begin(), loaded.selected.end()) == now) return std::nullopt;
     return loaded.selected;
+}
+
+void seedAfterFirstFrame(QWidget* screen, ProviderContainer& container, SportsSelection& selection, std::function<void()> done) {
+    if (selection.seeded) return;
+    ProviderContainer* c = &container;
+    SportsSelection* s = &selection;
+    QTimer::singleShot(0, screen, [c, s, done] {
+        if (s->seeded) return;
+        s->seeded = true;
+        const AsyncValue<std::vector<UserPreferredSportModel>> preferred = c->read(preferredSportsProvider);
+        s->seed(preferred.valueOrNull());
+        done();
+    });
 }
 
 QCoro::Task<void> saveSportsSelection(ProviderContainer& container, SportsSelection& selection, QWidget* screen,

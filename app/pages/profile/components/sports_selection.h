@@ -24,6 +24,7 @@ struct SportsSelection {
     QStringList selected; // sport values, in the order they were added
     bool saving = false;
     bool dirty = false;
+    bool seeded = false;
 
     // The values of the preferred list (none: empty); not dirty.
     void seed(const std::vector<UserPreferredSportModel>* preferred);
@@ -37,6 +38,10 @@ struct SportsSelection {
     // the selection as a set; else none.
     std::optional<QStringList> followed(const AsyncValue<std::vector<UserPreferredSportModel>>& state) const;
 };
+
+// Once, after the screen's first frame: the selection takes the stored sports as far as they are
+// loaded (none yet: empty), then done runs. Called from the screen's showEvent.
+void seedAfterFirstFrame(QWidget* screen, ProviderContainer& container, SportsSelection& selection, std::function<void()> done);
 
 // Saves the selection through the preferred-sports holder and reports the outcome on the screen
 // (the edits and the dirty flag survive a failure); sync redraws the screen's save controls.

@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -76,6 +75,7 @@ PreferredSportsPage::PreferredSportsPage(ProviderContainer& container, QWidget* 
     auto* bottom = new QHBoxLayout(bottomBar_);
     bottom->setContentsMargins(20, 12, 20, 12);
     bottomSave_ = new KvPrimaryButton(QStringLiteral("Save Preferences"), {}, false, bottomBar_);
+    bottomSave_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); // full width
     bottom->addWidget(bottomSave_);
     v->addWidget(bottomBar_);
     for (KvButtonBase* b : std::initializer_list<KvButtonBase*>{barSave_, bottomSave_})
@@ -93,12 +93,7 @@ void PreferredSportsPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rec
 
 void PreferredSportsPage::showEvent(QShowEvent* e) {
     KvWidget::showEvent(e);
-    if (seeded_) return;
-    QTimer::singleShot(0, this, [this] {
-        if (seeded_) return;
-        seeded_ = true;
-        const AsyncValue<std::vector<UserPreferredSportModel>> preferred = container_.read(preferredSportsProvider);
-        selection_.seed(preferred.valueOrNull());
+    seedAfterFirstFrame(this, container_, selection_, [this] {
         if (chooser_) chooser_->sync();
         syncSave();
     });

@@ -49,7 +49,6 @@ private:
     QWidget* bottomBar_;
     KvPrimaryButton* bottomSave_;
     QString bodyState_;
-    bool seeded_ = false;
     ProviderSubscription optionsWatch_, preferredKeep_;
 };
 

@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -57,7 +56,7 @@ SportsPanel::SportsPanel(ProviderContainer& container, QWidget* parent)
     connect(save_, &KvButtonBase::tapped, this, [this] { spawn(save(), "SportsPanel.save"); });
     optionsWatch_ = container_.listen(sportOptionStateProvider, [this](const AsyncValue<std::vector<SportOptionModel>>&) { showOptions(); });
     preferredWatch_ = container_.listen(preferredSportsProvider, [this](const AsyncValue<std::vector<UserPreferredSportModel>>& v) {
-        if (!seeded_) return;
+        if (!selection_.seeded) return;
         if (std::optional<QStringList> next = selection_.followed(v)) {
             selection_.selected = *next;
             if (chooser_) chooser_->sync();
@@ -71,13 +70,7 @@ SportsPanel::~SportsPanel() = default;
 
 void SportsPanel::showEvent(QShowEvent* e) {
     KvPanel::showEvent(e);
-    if (seeded_) return;
-    // After the first frame: the stored selection, as far as it is loaded.
-    QTimer::singleShot(0, this, [this] {
-        if (seeded_) return;
-        seeded_ = true;
-        const AsyncValue<std::vector<UserPreferredSportModel>> preferred = container_.read(preferredSportsProvider);
-        selection_.seed(preferred.valueOrNull());
+    seedAfterFirstFrame(this, container_, selection_, [this] {
         if (chooser_) chooser_->sync();
         syncSave();
     });

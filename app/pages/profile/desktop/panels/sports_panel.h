@@ -42,7 +42,6 @@ private:
     SportsChooser* chooser_ = nullptr;
     KvPrimaryButton* save_;
     QString bodyState_;
-    bool seeded_ = false;
     ProviderSubscription optionsWatch_, preferredWatch_;
 };
 
