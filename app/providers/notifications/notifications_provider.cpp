@@ -25,15 +25,18 @@ bool inboxSignedOut(std::exception_ptr error) {
 }
 
 // The failure of a marking, or none.
+struct MarkOutcome {
+    std::exception_ptr failure;
+};
 template <typename T>
-QCoro::Task<std::exception_ptr> failureOf(QCoro::Task<T> task) {
+QCoro::Task<MarkOutcome> failureOf(QCoro::Task<T> task) {
     std::exception_ptr failure;
     try {
         co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return failure;
+    co_return MarkOutcome{failure};
 }
 
 } // namespace
@@ -110,8 +113,8 @@ QCoro::Task<void> NotificationsNotifier::refresh() {
 QCoro::Task<void> NotificationsNotifier::updateNotification(QString id) {
     const LivenessGuard alive = guard();
     std::shared_ptr<NotificationService> service = ref().read(notificationServiceProvider);
-    const std::exception_ptr failure = co_await failureOf(service->updateNotifications(id));
-    if (!alive || failed(failure)) co_return;
+    const MarkOutcome outcome = co_await failureOf(service->updateNotifications(id));
+    if (!alive || failed(outcome.failure)) co_return;
     spawn(refresh(), "NotificationsNotifier.refresh");
 }
 
@@ -120,8 +123,8 @@ QCoro::Task<void> NotificationsNotifier::markAllAsRead() {
     const std::optional<UserModel> user = ref().read(userStateProvider);
     if (!user || !user->id) co_return;
     std::shared_ptr<NotificationService> service = ref().read(notificationServiceProvider);
-    const std::exception_ptr failure = co_await failureOf(service->markAllNotificationsAsRead(*user->id));
-    if (!alive || failed(failure)) co_return;
+    const MarkOutcome outcome = co_await failureOf(service->markAllNotificationsAsRead(*user->id));
+    if (!alive || failed(outcome.failure)) co_return;
     co_await refresh();
 }
 
