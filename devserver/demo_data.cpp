@@ -243,12 +243,19 @@ struct DemoNotification {
     int hoursAgo;
     bool read;
 };
-const std::array<DemoNotification, 5> kNotifications = {{
+const std::array<DemoNotification, 12> kNotifications = {{
     {"alert", "High load: Jayden Foster", "Jayden Foster's ACWR is above 1.5 after this week's sessions. Consider a lighter session.", 20, false},
     {"session", "Session data ready", "U16 vs Eastgate Athletic: every player's data is processed.", 44, false},
     {"pod", "Pod battery low", "KV-POD-09 is at 18% and marked for maintenance.", 70, false},
     {"session", "Return to play", "Lucas Turner moved to Partial Training.", 80, true},
-    {"general", "Welcome to Korvane", "Your demo club is ready: two teams, their players, pods and sessions.", 24 * 60, true},
+    {"alert", "Sprint load spike: Marcus Hale", "Marcus Hale ran 40% more sprint distance than his four-week average.", 4 * 24, false},
+    {"general", "Weekly summary ready", "Last week's team load, top speeds and attendance are ready to review.", 6 * 24, true},
+    {"pod", "Pod firmware updated", "Every pod of the academy now runs the latest firmware.", 9 * 24, true},
+    {"session", "Session planned", "U16 Pressing Patterns is on the schedule for Thursday.", 12 * 24, true},
+    {"alert", "Return-to-play check due", "Lucas Turner's next stage review is due this week.", 16 * 24, false},
+    {"general", "New metric: work rate", "Work rate per minute now shows on every session's player list.", 21 * 24, true},
+    {"pod", "Pod not synced", "KV-POD-04 has not synced for seven days.", 27 * 24, true},
+    {"general", "Welcome to Korvane", "Your demo club is ready: two teams, their players, pods and sessions.", 60 * 24, true},
 }};
 
 // Pods of the fleet that are not the demo coach's: a second club's, and stock not yet handed out.

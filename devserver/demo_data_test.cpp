@@ -16,7 +16,7 @@ const std::map<std::string, int> kPlanned = {
     {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
     {"sessions", 29},      {"session_teams", 29},   {"session_players", 232}, {"player_pod_assignments", 223},
     {"session_segments", 58}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
-    {"notification", 5},   {"session_data", 0},
+    {"notification", 12},   {"session_data", 0},
 };
 
 class DemoDataTest : public DevServerTest {
@@ -78,8 +78,11 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
     EXPECT_EQ(mine["data"]["pod_aggregate"]["aggregate"]["count"], 9);
     int unread = 0;
     for (const Json& n : mine["data"]["notification"]) unread += n["read"] == false;
-    EXPECT_EQ(mine["data"]["notification"].size(), 5u);
-    EXPECT_EQ(unread, 3);
+    EXPECT_EQ(mine["data"]["notification"].size(), 12u);
+    EXPECT_EQ(unread, 5);
+    std::set<std::string> types;
+    for (const Json& n : mine["data"]["notification"]) types.insert(n["type"].get<std::string>());
+    EXPECT_EQ(types, (std::set<std::string>{"alert", "general", "pod", "session"}));
 
     Json other = server->execute("query { sessions_aggregate { aggregate { count } } notification_aggregate { aggregate { count } } }",
                                  Json::object(), Access::user("0c000000-0000-4000-8000-00000000000c"));

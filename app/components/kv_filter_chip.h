@@ -15,6 +15,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     void setCount(std::optional<int> count);
+    std::optional<int> count() const { return count_; }
     QColor fillColor() const;
     QColor borderColor() const;
     QColor labelColor() const;

@@ -25,7 +25,8 @@ inline constexpr char32_t checkCircle = 0xe86c, error = 0xe000, errorOutline = 0
                           filterList = 0xe152, visibility = 0xe8f4, visibilityOff = 0xe8f5, checkBox = 0xe834,
                           checkBoxOutlineBlank = 0xe835, chevronRight = 0xe5cc, fileDownload = 0xe2c4,
                           gridOn = 0xe3ec, save = 0xe161, searchOff = 0xea76, sportsFootball = 0xea2f,
-                          fitnessCenter = 0xeb43, selectAll = 0xe162;
+                          fitnessCenter = 0xeb43, selectAll = 0xe162, notificationsNone = 0xe7f5,
+                          notificationsActive = 0xe7f7, memory = 0xe322, doneAll = 0xe877;
 }
 
 // An icon: a Material font glyph, an SVG of the asset folder's icons (with a glyph to draw

@@ -6,6 +6,7 @@
 #include "app/services/metric_threshold_service.h"
 #include "app/services/notification_service.h"
 #include "app/services/preferences_service.h"
+#include "app/services/profile_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/team_service.h"
 #include "app/services/user_service.h"
@@ -25,6 +26,7 @@ const Provider<std::shared_ptr<NotificationService>> notificationServiceProvider
     [](Ref&) { return std::make_shared<NotificationService>(); });
 const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServiceProvider(
     [](Ref&) { return std::make_shared<PreferredSportsService>(); });
+const Provider<std::shared_ptr<ProfileService>> profileServiceProvider([](Ref&) { return std::make_shared<ProfileService>(); });
 const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider(
     [](Ref& ref) { return std::make_shared<PreferencesService>(ref.read(preferencesStoreProvider)); });
 

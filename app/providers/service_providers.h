@@ -17,6 +17,7 @@ class MetricThresholdService;
 class NotificationService;
 class PreferencesService;
 class PreferredSportsService;
+class ProfileService;
 class SessionDataService;
 
 extern const Provider<std::shared_ptr<TeamService>> teamServiceProvider;
@@ -25,6 +26,7 @@ extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
 extern const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider;
 extern const Provider<std::shared_ptr<NotificationService>> notificationServiceProvider;
 extern const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServiceProvider;
+extern const Provider<std::shared_ptr<ProfileService>> profileServiceProvider;
 // Coach preferences over the local preferences store (its cache lives as long as the holder).
 extern const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider;
 // One threshold service (and cache) while a metric view uses it; it keeps team copies in the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/notification_model.h"
+#include "platform/base/json.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace kv {
+
+// The notifications of a list answer, in its order; a row without a readable date is left out
+// (and logged), any other fault of a row fails the list.
+std::vector<NotificationModel> notificationsFromRows(const Json& rows);
 
 // The user's in-app notifications.
 class NotificationService {

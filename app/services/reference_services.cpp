@@ -39,11 +39,27 @@ std::vector<T> refRows(const QueryResult& r, const char* name, F fromMap) {
 
 } // namespace
 
+std::vector<NotificationModel> notificationsFromRows(const Json& rows) {
+    std::vector<NotificationModel> out;
+    out.reserve(rows.size());
+    for (const Json& row : rows) {
+        const Json* date = row.is_object() && row.contains("date") ? &row["date"] : nullptr;
+        if (!date || !date->is_string() || !DateTime::tryParse(date->get<std::string>())) {
+            svc::log(QStringLiteral("[NotificationService] skipped a notification without a date"));
+            continue;
+        }
+        out.push_back(NotificationModel::fromMap(row));
+    }
+    return out;
+}
+
 QCoro::Task<std::vector<NotificationModel>> NotificationService::getNotifications(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
     QueryResult r = co_await svc::query(QString::fromLatin1(kRefNotifications), std::move(vars));
     refThrowOnError(r);
-    co_return refRows<NotificationModel>(r, "notification", &NotificationModel::fromMap);
+    const Json* rows = svc::field(r.data, "notification");
+    if (!rows || !rows->is_array()) throw ServiceException(QStringLiteral("Missing notification in the answer"));
+    co_return notificationsFromRows(*rows);
 }
 
 QCoro::Task<void> NotificationService::updateNotifications(QString id) {

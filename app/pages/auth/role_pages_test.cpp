@@ -17,6 +17,7 @@
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/preferred_sports_provider.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"

@@ -14,6 +14,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/player_model.h"
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/preferred_sports_provider.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
@@ -115,9 +116,9 @@ QWidget* profileSheet(const QString& title, const QStringList& rows, const QStri
 
 QStringList profileSportTitles(ProviderContainer& container) {
     QStringList out;
-    const AsyncValue<std::vector<SportOptionModel>> loaded = container.read(sportOptionStateProvider);
-    if (const auto* options = loaded.valueOrNull())
-        for (const SportOptionModel& o : *options) out << o.title;
+    const std::optional<std::vector<SportOptionModel>> loaded = container.read(updatedSportOptionsModelProvider);
+    if (loaded)
+        for (const SportOptionModel& o : *loaded) out << o.title;
     return out;
 }
 
@@ -200,9 +201,9 @@ PreferredSportBottomSheet::PreferredSportBottomSheet(ProviderContainer& containe
 SportPositionsBottomsheet::SportPositionsBottomsheet(ProviderContainer& container, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("SportPositionsBottomsheet"));
     QStringList rows;
-    const AsyncValue<std::vector<SportPositionModel>> loaded = container.read(sportPositionsProvider);
-    if (const auto* all = loaded.valueOrNull())
-        for (const SportPositionModel& p : positionsOfSport(*all, container.read(createPlayerStateProvider).preferred_sport))
+    const std::optional<std::vector<SportPositionModel>> loaded = container.read(updatedSportPositionsModelProvider);
+    if (loaded)
+        for (const SportPositionModel& p : positionsOfSport(*loaded, container.read(createPlayerStateProvider).preferred_sport))
             if (p.position) rows << *p.position;
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -370,7 +371,9 @@ AddProfileFormPage::AddProfileFormPage(ProviderContainer& container, Navigate go
     keep_.push_back(container_.listen(createCoachStateProvider, [](const CoachModel&) {}));
     keep_.push_back(container_.listen(selectedValueProvider, [](const std::optional<QString>&) {}));
     keep_.push_back(container_.listen(sportOptionStateProvider, [](const AsyncValue<std::vector<SportOptionModel>>&) {}));
-    keep_.push_back(container_.listen(sportPositionsProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    keep_.push_back(container_.listen(sportPositionsStateProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    keep_.push_back(container_.listen(updatedSportOptionsModelProvider, [](const std::optional<std::vector<SportOptionModel>>&) {}));
+    keep_.push_back(container_.listen(updatedSportPositionsModelProvider, [](const std::optional<std::vector<SportPositionModel>>&) {}));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -549,7 +552,9 @@ UserProfilePage::UserProfilePage(ProviderContainer& container, QWidget* parent)
     : KvWidget(parent), container_(container), role_(container.read(selectedValueProvider)) {
     setObjectName(QStringLiteral("UserProfilePage"));
     keep_.push_back(container_.listen(sportOptionStateProvider, [](const AsyncValue<std::vector<SportOptionModel>>&) {}));
-    keep_.push_back(container_.listen(sportPositionsProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    keep_.push_back(container_.listen(sportPositionsStateProvider, [](const AsyncValue<std::vector<SportPositionModel>>&) {}));
+    keep_.push_back(container_.listen(updatedSportOptionsModelProvider, [](const std::optional<std::vector<SportOptionModel>>&) {}));
+    keep_.push_back(container_.listen(updatedSportPositionsModelProvider, [](const std::optional<std::vector<SportPositionModel>>&) {}));
     keep_.push_back(container_.listen(createPlayerStateProvider, [](const PlayerAddModel&) {}));
     keep_.push_back(container_.listen(selectedValueProvider, [](const std::optional<QString>&) {}));
     auto* v = new QVBoxLayout(this);

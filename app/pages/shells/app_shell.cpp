@@ -13,6 +13,7 @@
 #include "app/providers/feature_flags.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/players_provider.h"
+#include "app/providers/notifications/notifications_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sidebar_state.h"
 #include "app/providers/sign_out.h"
@@ -208,6 +209,7 @@ void AppShell::registerDataRefreshes() {
         c.invalidate(sessionProvider);
         c.invalidate(teamsProvider);
         c.invalidate(coachPlayersProvider);
+        c.invalidate(notificationsProvider);
         c.invalidate(visibleMetricsProvider);
         c.invalidateFamily(sessionMetricSelectionProvider);
     });

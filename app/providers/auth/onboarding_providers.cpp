@@ -3,7 +3,6 @@
 
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
-#include "app/services/profile_service.h"
 #include "app/services/team_service.h"
 #include "app/services/user_service.h"
 #include "platform/base/task_guard.h"
@@ -31,16 +30,6 @@ void onboardingRefreshUser(ProviderContainer& container) {
     spawn(container.notifier(userProvider).refresh(), "UserNotifier.refresh");
 }
 
-QCoro::Task<std::vector<SportOptionModel>> onboardingLoadSports(Ref) {
-    ProfileService service;
-    co_return co_await service.getSportOptions();
-}
-
-QCoro::Task<std::vector<SportPositionModel>> onboardingLoadPositions(Ref) {
-    ProfileService service;
-    co_return co_await service.getSportPositions();
-}
-
 } // namespace
 
 const NotifierProvider<CreatePlayerState> createPlayerStateProvider;
@@ -49,16 +38,6 @@ const NotifierProvider<CreateParentState> createParentStateProvider;
 // Both outlive the screen that sets them: the pages that read them come later.
 const NotifierProvider<FirstTimeOnboarding> firstTimeOnboardingProvider(Lifetime::keepAlive);
 const NotifierProvider<SelectedValue> selectedValueProvider(Lifetime::keepAlive);
-const FutureProvider<std::vector<SportOptionModel>> sportOptionStateProvider(&onboardingLoadSports);
-const FutureProvider<std::vector<SportPositionModel>> sportPositionsProvider(&onboardingLoadPositions);
-
-std::vector<SportPositionModel> positionsOfSport(const std::vector<SportPositionModel>& all, const std::optional<QString>& sport) {
-    std::vector<SportPositionModel> out;
-    if (!sport) return out;
-    for (const SportPositionModel& p : all)
-        if (p.sportName == sport) out.push_back(p);
-    return out;
-}
 
 void CreatePlayerState::setSport(std::optional<QString> sport) {
     PlayerAddModel next = state();

@@ -1,7 +1,6 @@
 #pragma once
 // The pending role profiles of the onboarding forms, the first-run flag, and the small holders
-// of the profile area the role screens and forms read (the chosen role label, the sport options
-// and playing positions).
+// of the profile area the role screens read (the chosen role label).
 
 #include "app/models/profile_edit_model.h"
 #include "app/models/sport_option_model.h"
@@ -67,12 +66,5 @@ public:
     void set(std::optional<QString> value) { setState(std::move(value)); }
 };
 extern const NotifierProvider<SelectedValue> selectedValueProvider;
-
-// The backend's sport options (value and title) and playing positions.
-extern const FutureProvider<std::vector<SportOptionModel>> sportOptionStateProvider;
-extern const FutureProvider<std::vector<SportPositionModel>> sportPositionsProvider;
-
-// The positions of one sport (by its value), in the backend's order.
-std::vector<SportPositionModel> positionsOfSport(const std::vector<SportPositionModel>& all, const std::optional<QString>& sport);
 
 } // namespace kv

@@ -1,5 +1,6 @@
 // The current user's holders and the onboarding profile holders against the local backend.
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/preferred_sports_provider.h"
 #include "app/providers/auth/user_providers.h"
 
 #include "app/providers/auth/auth_flow_test_support.h"
@@ -169,7 +170,7 @@ TEST_F(UserHoldersTest, SportOptionsAndPositionsOfOneSport) {
     signIn(QStringLiteral("sp@example.com"));
     const auto sports = runTask(container.future(sportOptionStateProvider));
     ASSERT_EQ(sports.size(), 2u);
-    const auto positions = runTask(container.future(sportPositionsProvider));
+    const auto positions = runTask(container.future(sportPositionsStateProvider));
     const auto rugby = positionsOfSport(positions, QStringLiteral("rugby"));
     ASSERT_EQ(rugby.size(), 1u);
     EXPECT_EQ(rugby[0].position, QStringLiteral("Hooker"));

@@ -6,6 +6,8 @@
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_details_page.h"
 #include "app/pages/pods/pod_pairing_page.h"
+#include "app/pages/profile/pages/notification_settings_page.h"
+#include "app/pages/profile/pages/preferred_sports_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
@@ -120,6 +122,12 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
              {"preferred-sports", "profile-preferred-sports", "PreferredSportsPage"},
              {"metrics", "profile-metrics", "MetricsPreferencesPage"}})
         children.push_back(placeholderRoute(path, name, page));
+    for (GoRoute& r : children) {
+        if (r.path == QLatin1String("notifications"))
+            r = pageRoute("notifications", "profile-notifications", [c](const RouterState&) -> QWidget* { return new NotificationSettingsPage(*c); });
+        else if (r.path == QLatin1String("preferred-sports"))
+            r = pageRoute("preferred-sports", "profile-preferred-sports", [c](const RouterState&) -> QWidget* { return new PreferredSportsPage(*c); });
+    }
     children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
         return new TeamAccessPage(*c);
     }));

@@ -7,6 +7,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
+#include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/templates/desktop/macos_template_library_page.h"
@@ -174,7 +175,13 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
         if (c->read(templatesEnabledProvider)) return std::nullopt;
         return paths::home();
     };
-    return {placeholderRoute("/notifications", "notifications", "MacOSNotificationsPage"), templates};
+    GoRoute inbox = pageRoute("/notifications", "notifications", [c](const RouterState&) -> QWidget* {
+        return new MacOSNotificationsPage(*c, [c] {
+            auto router = c->read(routerProvider);
+            if (!router->pop()) router->go(QStringLiteral("/home"));
+        });
+    });
+    return {inbox, templates};
 }
 
 std::vector<GoRoute> teamStandaloneRoutes() {

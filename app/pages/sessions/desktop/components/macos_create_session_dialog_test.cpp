@@ -11,6 +11,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/preferred_sports_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/services/service_test_support.h"

@@ -7,6 +7,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/preferred_sports_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -52,7 +53,7 @@ SessionPositionDialog::SessionPositionDialog(ProviderContainer& container, QStri
     setMinimumWidth(280); // 320 inside the dialog's padding
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
-    positionsWatch_ = container_.listen(sportPositionsProvider, [this](const AsyncValue<std::vector<SportPositionModel>>&) { rebuild(); });
+    positionsWatch_ = container_.listen(sportPositionsStateProvider, [this](const AsyncValue<std::vector<SportPositionModel>>&) { rebuild(); });
     rebuild();
 }
 
@@ -68,7 +69,7 @@ void SessionPositionDialog::rebuild() {
     auto* v = new QVBoxLayout(next);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    const AsyncValue<std::vector<SportPositionModel>>& positions = container_.read(sportPositionsProvider);
+    const AsyncValue<std::vector<SportPositionModel>>& positions = container_.read(sportPositionsStateProvider);
     if (positions.hasError()) {
         v->addWidget(KvLabel::wrapping(QStringLiteral("Could not load positions."), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, next));
     } else if (!positions.hasValue()) {
