@@ -1,5 +1,7 @@
 #include "app/utils/date_text.h"
 
+#include "platform/base/date_format.h"
+
 #include <QLocale>
 
 namespace kv {
@@ -31,11 +33,7 @@ QString formatDate(const DateTime& date, DatePattern pattern) {
 }
 
 QString formatDateTime12h(const DateTime& date) {
-    const DateTime local = date.toLocal();
-    const int hour12 = local.hour() % 12 == 0 ? 12 : local.hour() % 12;
-    return formatDate(local, DatePattern::monthDayYear) +
-           QStringLiteral(" %1:%2 %3").arg(hour12).arg(local.minute(), 2, 10, QLatin1Char('0'))
-               .arg(local.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return formatDatePattern(date.toLocal(), u"MMM d, yyyy h:mm a");
 }
 
 QString formatAgo(const DateTime& past, const DateTime& now) {
