@@ -63,6 +63,20 @@ ProviderContainer& rootContainer() {
     return *container;
 }
 
+std::optional<QString> requestedStartLocation(const QStringList& arguments) {
+    static const QString option = QStringLiteral("--location");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString value;
+        if (arguments[i] == option && i + 1 < arguments.size()) value = arguments[i + 1];
+        else if (arguments[i].startsWith(option + QLatin1Char('='))) value = arguments[i].mid(option.size() + 1);
+        else continue;
+        value = value.trimmed();
+        if (value.startsWith(QLatin1Char('/'))) return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 int runApp(Flavor flavor, const AppLaunch& launch) {
     if (!F::currentFlavor()) F::setCurrentFlavor(flavor);
     setInstalledVersion(launch.version);
@@ -80,6 +94,12 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
             l->setContentsMargins(0, 0, 0, 0);
             l->addWidget(app);
         }
+    }
+    // Development runs only: the router takes the location like any other, so signed out it is
+    // remembered and opened after sign-in, under the same role rules.
+    if (F::currentFlavor() == Flavor::dev) {
+        if (auto location = requestedStartLocation(launch.arguments))
+            rootContainer().read(routerProvider)->go(*location);
     }
     spawn(initializeLaunchServices(), "initializeLaunchServices");
     return 0;

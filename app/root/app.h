@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -52,6 +53,10 @@ private:
 
 // The root scope of the application (lives for the whole process).
 ProviderContainer& rootContainer();
+
+// The location a development run asks to open through the router ("--location PATH" or
+// "--location=PATH"), for screens nothing opens yet; absent, or not a path, gives nullopt.
+std::optional<QString> requestedStartLocation(const QStringList& arguments);
 
 // Starts the application in `flavor` (unless an entry point set one already): the root
 // component on the view at once, then the launch services. Returns 0 once it runs.

@@ -608,3 +608,21 @@ TEST(AppPages, ReconnectRefreshesOncePerOfflineToOnlineChange) {
 
 } // namespace
 } // namespace kv
+
+TEST(RequestedStartLocation, ReadsThePathOfTheOption) {
+    struct Case {
+        QStringList args;
+        std::optional<QString> want;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt},
+        {{"--location", "/linked-pods"}, QStringLiteral("/linked-pods")},
+        {{"--demo", "--location=/pods"}, QStringLiteral("/pods")},
+        {{"--location", " /notifications "}, QStringLiteral("/notifications")},
+        {{"--location"}, std::nullopt},
+        {{"--location", "pods"}, std::nullopt},
+        {{"--location="}, std::nullopt},
+        {{"--locations=/pods"}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kv::requestedStartLocation(c.args), c.want) << c.args.join(' ').toStdString();
+}
