@@ -17,7 +17,11 @@
 #include "platform/state/provider.h"
 #include "platform/system/connectivity_service.h"
 
+#include "app/root/routes/route_guards.h"
+
 #include <QLayout>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -63,6 +67,27 @@ ProviderContainer& rootContainer() {
     return *container;
 }
 
+namespace {
+
+void openOnceSignedIn(QObject* owner, const QString& location) {
+    std::shared_ptr<GoRouter> router = rootContainer().read(routerProvider);
+    auto* watch = new QObject(owner);
+    QObject::connect(router.get(), &GoRouter::changed, watch, [watch, location, weak = std::weak_ptr<GoRouter>(router)] {
+        auto r = weak.lock();
+        if (!r || rootContainer().read(authStateProvider) != AuthState::loggedIn || !rootContainer().read(userStateProvider)) return;
+        const QString path = QUrl(r->location()).path();
+        if (path == QLatin1String("/") || path == QLatin1String("/welcome") || isAuthRoute(path)) return;
+        watch->deleteLater();
+        QObject::disconnect(r.get(), nullptr, watch, nullptr);
+        // After the sign-in page's own navigation has finished.
+        QTimer::singleShot(0, r.get(), [r, location] {
+            if (r->location() != location) r->go(location);
+        });
+    });
+}
+
+} // namespace
+
 std::optional<QString> requestedStartLocation(const QStringList& arguments) {
     static const QString option = QStringLiteral("--location");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -95,11 +120,10 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
             l->addWidget(app);
         }
     }
-    // Development runs only: the router takes the location like any other, so signed out it is
-    // remembered and opened after sign-in, under the same role rules.
+    // Development runs only: once signed in and landed, the requested location is opened like
+    // any other (the role rules still apply).
     if (F::currentFlavor() == Flavor::dev) {
-        if (auto location = requestedStartLocation(launch.arguments))
-            rootContainer().read(routerProvider)->go(*location);
+        if (auto location = requestedStartLocation(launch.arguments)) openOnceSignedIn(app, *location);
     }
     spawn(initializeLaunchServices(), "initializeLaunchServices");
     return 0;

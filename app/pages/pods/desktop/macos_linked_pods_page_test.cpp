@@ -172,7 +172,12 @@ protected:
         auto* m = SnackbarMessenger::of(window->window.get());
         return m && m->current() ? m->current()->message() : QString();
     }
-    KvDialog* dialog() { return window->window->findChild<KvDialog*>(); }
+    // The dialog on screen (a closed one may linger hidden until it is deleted).
+    KvDialog* dialog() {
+        for (auto* d : window->window->findChildren<KvDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
     bool waitDialog() { return test::waitUntil([&] { return dialog() != nullptr; }); }
 
     std::unique_ptr<ProviderContainer> c;
@@ -296,6 +301,16 @@ TEST_F(LinkedPodsPageTest, DetailsLookupRenameAndTabs) {
     bothSizes(QStringLiteral("pod_details_overview"));
     page->setTab(QStringLiteral("settings"));
     bothSizes(QStringLiteral("pod_details_settings"));
+
+    // Enter in the name saves it.
+    spawn(page->showRenameDialog(), "test.rename.enter");
+    ASSERT_TRUE(waitDialog());
+    auto* byKey = dialog()->findChild<KvFormField*>(QStringLiteral("renameField"));
+    ASSERT_NE(byKey, nullptr);
+    byKey->controller()->setText(QStringLiteral("Alpha 1"));
+    QTest::keyClick(byKey->editor(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return page->titleText() == "Alpha 1"; }, 10000)) << page->titleText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }, 5000));
 
     // Rename keeps the blanks typed.
     spawn(page->showRenameDialog(), "test.rename");

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -506,6 +507,9 @@ QCoro::Task<void> MacOSPodDetailsPage::showRenameDialog() {
     dialog->setObjectName(QStringLiteral("renameDialog"));
     connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, text] { closeRouteOf(dialog, text->text()); });
     connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
+    // Enter in the name saves, as the Save button does.
+    if (auto* line = qobject_cast<QLineEdit*>(field->editor()))
+        connect(line, &QLineEdit::returnPressed, dialog, [dialog, text] { closeRouteOf(dialog, text->text()); });
     const std::optional<QString> name = co_await dialog->show<QString>(this);
     if (!self || !name || name->isEmpty() || !pod.id) co_return;
     // The name is stored as typed, blanks included.

@@ -332,10 +332,12 @@ void MacOSPodsTable::layoutColumns() {
     view_->setColumnHidden(PodsTableModel::serialColumn, !serial);
     view_->setColumnHidden(PodsTableModel::lastSyncedColumn, !synced);
     const int shares = 3 + (serial ? 2 : 0) + (synced ? 2 : 0);
-    const int free = std::max(0, view_->viewport()->width() - 200);
+    // The status column fits its longest badge, "Maintenance", uncut.
+    const int statusWidth = 124;
+    const int free = std::max(0, view_->viewport()->width() - statusWidth - 100);
     const int share = free / shares;
     header_->resizeSection(PodsTableModel::nameColumn, free - share * (shares - 3));
-    header_->resizeSection(PodsTableModel::statusColumn, 100);
+    header_->resizeSection(PodsTableModel::statusColumn, statusWidth);
     header_->resizeSection(PodsTableModel::batteryColumn, 100);
     if (serial) header_->resizeSection(PodsTableModel::serialColumn, share * 2);
     if (synced) header_->resizeSection(PodsTableModel::lastSyncedColumn, share * 2);
