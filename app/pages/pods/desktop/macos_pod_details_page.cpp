@@ -513,7 +513,10 @@ QCoro::Task<void> MacOSPodDetailsPage::showRenameDialog() {
     const std::optional<QString> name = co_await dialog->show<QString>(this);
     if (!self || !name || name->isEmpty() || !pod.id) co_return;
     // The name is stored as typed, blanks included.
-    co_await container->notifier(podProvider).updatePod(*pod.id, PodFieldsUpdate{.name = std::optional<QString>(*name)});
+    // A named update: this compiler destroys an aggregate temporary of a co_await expression twice.
+    PodFieldsUpdate update;
+    update.name = *name;
+    co_await container->notifier(podProvider).updatePod(*pod.id, std::move(update));
 }
 
 QCoro::Task<void> MacOSPodDetailsPage::showUnlinkDialog() {
