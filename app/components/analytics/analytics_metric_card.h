@@ -35,6 +35,7 @@ public:
     bool showsDetail() const;
 
 protected:
+    ProviderContainer& container() const { return container_; }
     // Replaces both contents (the old ones are deleted).
     void setContents(QWidget* collapsedContent, QWidget* expandedContent);
     void paintEvent(QPaintEvent*) override;

@@ -47,6 +47,13 @@ void AnalyticsIcon::paintEvent(QPaintEvent*) {
     paintKvIcon(p, QRectF(rect()), icon_, size_, color_.value_or(tokens().color(role_)));
 }
 
+ColorSquare::ColorSquare(KvColor role, int side, QWidget* parent) : KvWidget(parent), role_(role) { setFixedSize(side, side); }
+void ColorSquare::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KvPaint::box(p, QRectF(rect()), 2, tokens().color(role_));
+}
+
 TintedBox::TintedBox(QColor color, QWidget* parent) : KvWidget(parent), fixed_(color) {}
 TintedBox::TintedBox(KvColor role, QWidget* parent) : KvWidget(parent), role_(role) {}
 

@@ -52,6 +52,19 @@ private:
     KvColor role_;
 };
 
+// A small square in a colour token (legend marks).
+class ColorSquare : public KvWidget {
+    Q_OBJECT
+public:
+    ColorSquare(KvColor role, int side = 10, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvColor role_;
+};
+
 // A rounded box on a light tint of a colour (8 %) with a stronger tint as its border (30 %).
 class TintedBox : public KvWidget {
     Q_OBJECT
