@@ -129,6 +129,8 @@ AnalyticsTwoColumnGrid::AnalyticsTwoColumnGrid(const QList<QWidget*>& children, 
     grid->setColumnStretch(1, 1);
     for (int i = 0; i < children.size(); ++i) grid->addWidget(children[i], i / 2, i % 2, Qt::AlignTop);
     rows_ = int((children.size() + 1) / 2);
+    if (children.size() % 2 == 1) grid->addWidget(new QWidget(this), rows_ - 1, 1); // the empty right half
+    grid->setRowStretch(rows_, 1);
     if (children.isEmpty()) setFixedHeight(0);
 }
 
