@@ -76,7 +76,10 @@ void VisibleMetricKey::apply() {
 }
 
 bool VisibleMetricKey::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == owner_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)) attach();
+    if (watched != owner_) return false;
+    const QEvent::Type t = event->type();
+    // A subtree may be placed into a scope after its widgets were polished: showing checks again.
+    if (t == QEvent::ParentChange || t == QEvent::Polish || t == QEvent::Show) attach();
     return false;
 }
 

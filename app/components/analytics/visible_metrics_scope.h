@@ -50,7 +50,7 @@ public:
     const std::optional<QString>& key() const { return key_; }
     bool shown() const;
     int rebuilds() const { return rebuilds_; }
-    // Finds the scope again and applies it (done on polish and on every reparenting).
+    // Finds the scope again and applies it (done on polish, on showing and on every reparenting).
     void attach();
 
 protected:
