@@ -29,21 +29,20 @@ std::vector<BarChartDataPoint> accelDecelBars(const SessionDataModel& row, const
 
 QWidget* intensityBadge(const std::optional<QString>& intensity, QWidget* parent) {
     const IntensityRating r = intensityRating(intensity);
-    auto* box = new TintedBox(r.color, parent);
+    auto* box = new TintedBox(analyticsColor(r.color), KvColor::surface, parent);
     box->setObjectName(QStringLiteral("intensityBadge"));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
-    column->addWidget(new AnalyticsIcon(KvIcon::material(r.glyph), 20, std::nullopt, box, r.color), 0, Qt::AlignHCenter);
+    column->addWidget(new AnalyticsIcon(KvIcon::material(r.glyph), 20, analyticsColor(r.color), KvColor::surface, 0.08, box), 0, Qt::AlignHCenter);
     auto* text = new KvLabel(intensity.value_or(QStringLiteral("N/A")).toUpper(), AnalyticsText::barlow(16, 800), r.color, box);
     text->setObjectName(QStringLiteral("intensityText"));
-    text->setReadableOn(KvColor::surface);
+    box->readable(text, analyticsColor(r.color));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* caption = new KvLabel(QStringLiteral("INTENSITY"), AnalyticsText::overline(9), r.color, box);
-    caption->setColorRole(r.color, 0.7);
-    caption->setReadableOn(KvColor::surface);
+    box->readable(caption, analyticsColor(r.color), 0.7);
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption, 0, Qt::AlignHCenter);
     return box;

@@ -27,24 +27,24 @@ KvLabel* analyticsSectionLabel(const QString& text, QWidget* parent, bool inRow)
     return l;
 }
 
-AnalyticsIcon::AnalyticsIcon(KvIcon icon, double size, std::optional<QColor> color, QWidget* parent, KvColor role)
-    : KvWidget(parent), icon_(icon), size_(size), color_(color), role_(role) {
+AnalyticsColor analyticsColor(KvColor role) {
+    return [role](const KvTokens& t) { return t.color(role); };
+}
+AnalyticsColor analyticsColor(QColor fixed) {
+    return [fixed](const KvTokens&) { return fixed; };
+}
+
+AnalyticsIcon::AnalyticsIcon(KvIcon icon, double size, AnalyticsColor color, KvColor base, double tint, QWidget* parent)
+    : KvWidget(parent), icon_(icon), size_(size), color_(std::move(color)), base_(base), tint_(tint) {
     setFixedSize(sizeHint());
-}
-void AnalyticsIcon::setColor(std::optional<QColor> color) {
-    color_ = color;
-    update();
-}
-void AnalyticsIcon::setRole(KvColor role) {
-    role_ = role;
-    color_.reset();
-    update();
 }
 QSize AnalyticsIcon::sizeHint() const { return {int(std::ceil(size_)), int(std::ceil(size_))}; }
 void AnalyticsIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(rect()), icon_, size_, color_.value_or(tokens().color(role_)));
+    const KvTokens& t = tokens();
+    const QColor c = color_(t);
+    paintKvIcon(p, QRectF(rect()), icon_, size_, t.readable(c, analyticsTint(c, t.color(base_), tint_), 3.0));
 }
 
 ColorSquare::ColorSquare(KvColor role, int side, QWidget* parent) : KvWidget(parent), role_(role) { setFixedSize(side, side); }
@@ -54,17 +54,34 @@ void ColorSquare::paintEvent(QPaintEvent*) {
     KvPaint::box(p, QRectF(rect()), 2, tokens().color(role_));
 }
 
-TintedBox::TintedBox(QColor color, QWidget* parent) : KvWidget(parent), fixed_(color) {}
-TintedBox::TintedBox(KvColor role, QWidget* parent) : KvWidget(parent), role_(role) {}
-
-QColor TintedBox::color() const { return fixed_ ? *fixed_ : tokens().color(role_); }
-
 QColor analyticsTint(const QColor& c, const QColor& s, double a) {
     return QColor::fromRgbF(float(s.redF() * (1 - a) + c.redF() * a), float(s.greenF() * (1 - a) + c.greenF() * a),
                             float(s.blueF() * (1 - a) + c.blueF() * a));
 }
 
-QColor TintedBox::effectiveFill() const { return analyticsTint(color(), tokens().surface); }
+TintedBox::TintedBox(AnalyticsColor color, KvColor base, QWidget* parent) : KvWidget(parent), color_(std::move(color)), base_(base) {}
+TintedBox::TintedBox(KvColor role, QWidget* parent) : TintedBox(analyticsColor(role), KvColor::surface, parent) {}
+
+QColor TintedBox::effectiveFill() const { return analyticsTint(color(), tokens().color(base_)); }
+
+void TintedBox::readable(KvLabel* label, AnalyticsColor color, double opacity) {
+    readable_.push_back({label, std::move(color), opacity});
+    applyReadable();
+}
+
+void TintedBox::applyReadable() {
+    const KvTokens& t = tokens();
+    const QColor fill = effectiveFill();
+    for (const Readable& r : readable_)
+        if (r.label) r.label->setFixedColor(t.readable(analyticsTint(r.color(t), fill, r.opacity), fill));
+}
+
+void TintedBox::themeChanged() { applyReadable(); }
+
+void TintedBox::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    applyReadable();
+}
 
 void TintedBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -78,7 +95,7 @@ NoticeStrip::NoticeStrip(const QString& text, QWidget* parent) : KvWidget(parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    auto* icon = new KvIconView(KvIcon::material(AnalyticsGlyphs::info), 16, KvColor::amber, this);
+    auto* icon = new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::info), 16, analyticsColor(KvColor::amber), KvColor::raised, 0, this);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* l = KvLabel::wrapping(text, AnalyticsText::barlow(12, 500), KvColor::inkMuted, this);
     l->setReadableOn(KvColor::raised);

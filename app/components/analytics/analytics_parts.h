@@ -7,7 +7,10 @@
 #include "app/components/kv_icon_button.h"
 #include "app/design_system/kv_widget.h"
 
+#include <QPointer>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -33,13 +36,18 @@ QColor analyticsTint(const QColor& color, const QColor& under, double share = 0.
 // An upper-case caption in inkSubtle; with a gap below unless `inRow`.
 KvLabel* analyticsSectionLabel(const QString& text, QWidget* parent = nullptr, bool inRow = false);
 
-// An icon in a fixed colour (or a token while none is set).
+// A colour read from the theme in effect (so it follows theme changes).
+using AnalyticsColor = std::function<QColor(const KvTokens&)>;
+AnalyticsColor analyticsColor(KvColor role);
+AnalyticsColor analyticsColor(QColor fixed);
+
+// An icon in a colour, adjusted to reach 3:1 on what lies beneath: the base token, under a tint
+// of the icon's own colour at `tint` (0: the plain base).
 class AnalyticsIcon : public KvWidget {
     Q_OBJECT
 public:
-    AnalyticsIcon(KvIcon icon, double size, std::optional<QColor> color, QWidget* parent = nullptr, KvColor role = KvColor::ink);
-    void setColor(std::optional<QColor> color);
-    void setRole(KvColor role);
+    AnalyticsIcon(KvIcon icon, double size, AnalyticsColor color, KvColor base = KvColor::surface, double tint = 0.08,
+                  QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -48,8 +56,9 @@ protected:
 private:
     KvIcon icon_;
     double size_;
-    std::optional<QColor> color_;
-    KvColor role_;
+    AnalyticsColor color_;
+    KvColor base_;
+    double tint_;
 };
 
 // A small square in a colour token (legend marks).
@@ -65,23 +74,36 @@ private:
     KvColor role_;
 };
 
-// A rounded box on a light tint of a colour (8 %) with a stronger tint as its border (30 %).
+// A rounded box on a light tint of a colour (8 %) over its base token (surface unless set),
+// bordered with a stronger tint (30 %). Labels handed to `readable` take a colour role adjusted
+// to reach 4.5:1 on the tinted fill, in every theme.
 class TintedBox : public KvWidget {
     Q_OBJECT
 public:
-    explicit TintedBox(QColor color, QWidget* parent = nullptr);
-    TintedBox(KvColor role, QWidget* parent = nullptr);
-    // The colour in the current theme.
-    QColor color() const;
-    // The fill as it shows over the surface (what texts inside are read against).
+    explicit TintedBox(AnalyticsColor color, KvColor base = KvColor::surface, QWidget* parent = nullptr);
+    TintedBox(KvColor role, QWidget* parent);
+    QColor color() const { return color_(tokens()); }
+    KvColor base() const { return base_; }
+    // The fill as it shows over the base (what texts inside are read against).
     QColor effectiveFill() const;
+    // The label shows `color` (at `opacity` over the fill) made readable on the fill.
+    void readable(KvLabel* label, AnalyticsColor color, double opacity = 1.0);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void themeChanged() override;
+    void showEvent(QShowEvent*) override;
 
 private:
-    std::optional<QColor> fixed_;
-    KvColor role_ = KvColor::accent;
+    struct Readable {
+        QPointer<KvLabel> label;
+        AnalyticsColor color;
+        double opacity;
+    };
+    void applyReadable();
+    AnalyticsColor color_;
+    KvColor base_;
+    std::vector<Readable> readable_;
 };
 
 // A box on `raised` with an amber bar on its left edge, an information icon and a sentence.

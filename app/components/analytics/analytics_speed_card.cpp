@@ -111,16 +111,16 @@ void SpeedPerformanceBand::paintEvent(QPaintEvent*) {
 namespace {
 
 QWidget* statusBadge(const SpeedStatusBadge& b, QWidget* parent) {
-    auto* box = new TintedBox(b.color, parent);
+    auto* box = new TintedBox(analyticsColor(b.color), KvColor::surface, parent);
     box->setObjectName(QStringLiteral("speedBadge"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 5, 10, 5);
     row->setSpacing(6);
-    auto* icon = new AnalyticsIcon(KvIcon::material(b.glyph), 14, std::nullopt, box, b.color);
+    auto* icon = new AnalyticsIcon(KvIcon::material(b.glyph), 14, analyticsColor(b.color), KvColor::surface, 0.08, box);
     row->addWidget(icon);
     auto* l = new KvLabel(b.text, AnalyticsText::overline(10), b.color, box);
     l->setObjectName(QStringLiteral("speedBadgeText"));
-    l->setReadableOn(KvColor::surface);
+    box->readable(l, analyticsColor(b.color));
     row->addWidget(l);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;

@@ -194,16 +194,19 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     auto* contactRow = new QHBoxLayout(contact);
     contactRow->setContentsMargins(12, 10, 12, 10);
     contactRow->setSpacing(8);
-    contactRow->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::fist), 16, std::nullopt, contact, KvColor::violet));
-    contactRow->addWidget(analyticsSectionLabel(QStringLiteral("Avg Meters After Impact"), contact, true));
+    contactRow->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::fist), 16, analyticsColor(KvColor::violet), KvColor::surface, 0.08, contact));
+    auto* contactCaption = analyticsSectionLabel(QStringLiteral("Avg Meters After Impact"), contact, true);
+    contact->readable(contactCaption, analyticsColor(KvColor::inkSubtle));
+    contactRow->addWidget(contactCaption);
     auto* avg = new KvLabel(postContactText(row, "avg_post_contact_meters"), AnalyticsText::barlow(14, 700), KvColor::ink, contact);
     avg->setObjectName(QStringLiteral("postContactAverage"));
+    contact->readable(avg, analyticsColor(KvColor::ink));
     contactRow->addWidget(avg);
     contactRow->addStretch(1);
     auto* total = new KvLabel(QStringLiteral("TOTAL ") + postContactText(row, "total_post_contact_meters"), AnalyticsText::overline(10),
                               KvColor::inkMuted, contact);
     total->setObjectName(QStringLiteral("postContactTotal"));
-    total->setReadableOn(KvColor::surface);
+    contact->readable(total, analyticsColor(KvColor::inkMuted));
     contactRow->addWidget(total);
     column->addWidget(contact);
 
@@ -214,18 +217,21 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     defs->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::info), 16, std::nullopt, definitions, KvColor::blue));
-    head->addWidget(analyticsSectionLabel(QStringLiteral("Metric Definitions"), definitions, true), 1);
+    head->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::info), 16, analyticsColor(KvColor::blue), KvColor::surface, 0.08, definitions));
+    auto* defsCaption = analyticsSectionLabel(QStringLiteral("Metric Definitions"), definitions, true);
+    definitions->readable(defsCaption, analyticsColor(KvColor::inkSubtle));
+    head->addWidget(defsCaption, 1);
     defs->addLayout(head);
     for (const auto& [term, text] : sprintRunDefinitions(MetricThresholds::usedBy(row.detailed_metrics))) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         auto* t = new KvLabel(term, AnalyticsText::barlow(12, 700), KvColor::ink, definitions);
         t->setFixedWidth(120);
+        definitions->readable(t, analyticsColor(KvColor::ink));
         line->addWidget(t, 0, Qt::AlignTop);
         auto* d = KvLabel::wrapping(text, AnalyticsText::barlow(12), KvColor::inkMuted, definitions);
         d->setObjectName(QStringLiteral("definition:") + term);
-        d->setReadableOn(KvColor::surface);
+        definitions->readable(d, analyticsColor(KvColor::inkMuted));
         line->addWidget(d, 1);
         defs->addLayout(line);
     }

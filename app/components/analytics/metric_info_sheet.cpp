@@ -27,7 +27,7 @@ QString oneDecimal(double v) { return toStringAsFixed(v, 1); }
 // A badge: text in its colour on a light tint of it, outlined.
 class SheetBadge : public KvWidget {
 public:
-    SheetBadge(const QString& text, std::optional<QColor> color, QWidget* parent) : KvWidget(parent), text_(text), color_(color) {
+    SheetBadge(const QString& text, std::optional<AnalyticsColor> color, QWidget* parent) : KvWidget(parent), text_(text), color_(color) {
         setObjectName(QStringLiteral("badge:") + text);
         setAccessibleName(text);
         const QSizeF s = KvText::measure(style(), text_);
@@ -40,7 +40,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor c = color_.value_or(t.inkMuted);
+        const QColor c = color_ ? (*color_)(t) : t.inkMuted;
         KvPaint::box(p, QRectF(rect()), 4, withOpacity(c, 0.12), withOpacity(c, 0.4));
         TextStyle st = style();
         st.color = t.readable(c, analyticsTint(c, t.background, 0.12));
@@ -50,47 +50,33 @@ protected:
 private:
     static TextStyle style() { return AnalyticsText::barlow(12, 600); }
     QString text_;
-    std::optional<QColor> color_;
+    std::optional<AnalyticsColor> color_;
 };
 
 // A tinted panel with an icon and a title in its colour, then its content.
 class SheetSection : public TintedBox {
 public:
-    SheetSection(const QString& title, char32_t glyph, QColor color, QWidget* parent) : TintedBox(color, parent) {
+    SheetSection(const QString& title, char32_t glyph, AnalyticsColor color, QWidget* parent)
+        : TintedBox(color, KvColor::background, parent) {
         setObjectName(QStringLiteral("section:") + title);
         column = new QVBoxLayout(this);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(8);
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
-        auto* icon = new AnalyticsIcon(KvIcon::material(glyph), 18, color, this);
+        auto* icon = new AnalyticsIcon(KvIcon::material(glyph), 18, color, KvColor::background, 0.08, this);
         head->addWidget(icon);
         auto* l = new KvLabel(title, AnalyticsText::barlow(14, 700), KvColor::ink, this);
         head->addWidget(l, 1);
         column->addLayout(head);
-        title_ = l;
-        icon_ = icon;
+        readable(l, color);
     }
     void addText(const QString& text) {
         auto* l = KvLabel::wrapping(text, AnalyticsText::barlow(14), KvColor::ink, this);
+        readable(l, analyticsColor(KvColor::ink));
         column->addWidget(l);
     }
     QVBoxLayout* column;
-
-protected:
-    void themeChanged() override {
-        const QColor readable = tokens().readable(color(), effectiveFill(), 3.0);
-        title_->setFixedColor(tokens().readable(color(), effectiveFill()));
-        icon_->setColor(readable);
-    }
-    void showEvent(QShowEvent* e) override {
-        TintedBox::showEvent(e);
-        themeChanged();
-    }
-
-private:
-    KvLabel* title_;
-    AnalyticsIcon* icon_;
 };
 
 // A related metric: its category icon, its abbreviation (else name) and a chevron.
@@ -134,15 +120,15 @@ MetricRangeView MetricRangeView::of(const MetricRange& r) {
     return v;
 }
 
-TypicalRangeSection::TypicalRangeSection(const MetricRangeView& range, const QString& unit, QColor color, QWidget* parent)
-    : KvWidget(parent), color_(color) {
+TypicalRangeSection::TypicalRangeSection(const MetricRangeView& range, const QString& unit, AnalyticsColor color, QWidget* parent)
+    : KvWidget(parent), color_(std::move(color)) {
     setObjectName(QStringLiteral("section:Typical Range"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::barChart), 18, color, this));
+    head->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::barChart), 18, color_, KvColor::background, 0.08, this));
     head->addWidget(new KvLabel(QStringLiteral("Typical Range"), AnalyticsText::barlow(14, 700), KvColor::ink, this), 1);
     column->addLayout(head);
     if (range.note) column->addWidget(KvLabel::wrapping(*range.note, AnalyticsText::barlow(13), KvColor::inkMuted, this));
@@ -176,13 +162,14 @@ TypicalRangeSection::TypicalRangeSection(const MetricRangeView& range, const QSt
 void TypicalRangeSection::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()), 6, withOpacity(color_, 0.08), withOpacity(color_, 0.3));
+    const QColor color = color_(tokens());
+    KvPaint::box(p, QRectF(rect()), 6, withOpacity(color, 0.08), withOpacity(color, 0.3));
     if (bar_) {
         const QRectF r = QRectF(bar_->geometry());
         QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, withOpacity(color_, 0.25));
-        g.setColorAt(0.5, color_);
-        g.setColorAt(1, withOpacity(color_, 0.25));
+        g.setColorAt(0, withOpacity(color, 0.25));
+        g.setColorAt(0.5, color);
+        g.setColorAt(1, withOpacity(color, 0.25));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(r, 3, 3);
@@ -190,7 +177,11 @@ void TypicalRangeSection::paintEvent(QPaintEvent*) {
 }
 
 QColor MetricInfoSheet::categoryColor(MetricCategory category, const QWidget* widget) {
-    return QColor::fromRgba(MetricCategoryColors::getColor(category, KvTokens::of(widget).isDark()));
+    return categoryColorOf(category)(KvTokens::of(widget));
+}
+
+AnalyticsColor MetricInfoSheet::categoryColorOf(MetricCategory category) {
+    return [category](const KvTokens& t) { return QColor::fromRgba(MetricCategoryColors::getColor(category, t.isDark())); };
 }
 
 KvIcon MetricInfoSheet::categoryIcon(MetricCategory category) {
@@ -223,7 +214,7 @@ MetricInfoSheet::MetricInfoSheet(MetricDefinition definition, QWidget* context, 
     const MetricDefinition& d = definition_;
     setObjectName(QStringLiteral("metricInfoSheet"));
     setAccessibleName(d.name);
-    const QColor color = categoryColor(d.category, context ? context : this);
+    const AnalyticsColor color = categoryColorOf(d.category);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
@@ -239,11 +230,11 @@ MetricInfoSheet::MetricInfoSheet(MetricDefinition definition, QWidget* context, 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* swatch = new TintedBox(color, body);
+    auto* swatch = new TintedBox(color, KvColor::background, body);
     swatch->setFixedSize(40, 40);
     auto* swatchRow = new QHBoxLayout(swatch);
     swatchRow->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new AnalyticsIcon(categoryIcon(d.category), 22, color, swatch);
+    auto* icon = new AnalyticsIcon(categoryIcon(d.category), 22, color, KvColor::background, 0.08, swatch);
     swatchRow->addWidget(icon, 0, Qt::AlignCenter);
     header->addWidget(swatch, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
@@ -268,7 +259,7 @@ MetricInfoSheet::MetricInfoSheet(MetricDefinition definition, QWidget* context, 
     flow->setStartAligned(true);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(new SheetBadge(label(d.category), color, badges));
-    flow->addWidget(new SheetBadge(label(d.complexity), complexityColor(d.complexity), badges));
+    flow->addWidget(new SheetBadge(label(d.complexity), analyticsColor(complexityColor(d.complexity)), badges));
     if (!d.unit.isEmpty()) flow->addWidget(new SheetBadge(QStringLiteral("Unit: ") + d.unit, std::nullopt, badges));
     column->addWidget(badges);
 
@@ -280,7 +271,7 @@ MetricInfoSheet::MetricInfoSheet(MetricDefinition definition, QWidget* context, 
         more->setObjectName(QStringLiteral("sheetDescription"));
         column->addWidget(more);
     }
-    auto* why = new SheetSection(QStringLiteral("Why It Matters"), AnalyticsGlyphs::lightbulb, QColor(0xFF, 0xCA, 0x28), body);
+    auto* why = new SheetSection(QStringLiteral("Why It Matters"), AnalyticsGlyphs::lightbulb, analyticsColor(QColor(0xFF, 0xCA, 0x28)), body);
     why->addText(d.whyItMatters);
     column->addWidget(why);
     auto* how = new SheetSection(QStringLiteral("How To Interpret"), AnalyticsGlyphs::analytics, color, body);

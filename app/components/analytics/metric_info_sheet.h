@@ -5,6 +5,7 @@
 #include "app/design_system/kv_widget.h"
 
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -24,14 +25,15 @@ struct MetricRangeView {
 class TypicalRangeSection : public KvWidget {
     Q_OBJECT
 public:
-    TypicalRangeSection(const MetricRangeView& range, const QString& unit, QColor color, QWidget* parent = nullptr);
+    TypicalRangeSection(const MetricRangeView& range, const QString& unit, std::function<QColor(const KvTokens&)> color,
+                        QWidget* parent = nullptr);
     bool hasBar() const { return bar_ != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QColor color_;
+    std::function<QColor(const KvTokens&)> color_;
     QWidget* bar_ = nullptr;
 };
 
@@ -55,6 +57,7 @@ public:
 
     // The category's colour in the theme at the widget.
     static QColor categoryColor(MetricCategory category, const QWidget* widget);
+    static std::function<QColor(const KvTokens&)> categoryColorOf(MetricCategory category);
     static KvIcon categoryIcon(MetricCategory category);
     // #66BB6A, #FFCA28, #EF5350 for basic, intermediate and later levels.
     static QColor complexityColor(MetricComplexity complexity);

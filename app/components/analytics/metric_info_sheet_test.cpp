@@ -1,3 +1,4 @@
+#include "app/components/analytics/analytics_parts.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/metric_info_sheet.h"
 #include "app/components/kv_button_base.h"
@@ -80,7 +81,7 @@ TEST(MetricInfoSheet, EdgesOfAnEntry) {
     EXPECT_EQ(sheet.findChild<TypicalRangeSection*>(), nullptr);
     EXPECT_EQ(MetricInfoSheet::complexityColor(MetricComplexity::intermediate), QColor(0xFF, 0xCA, 0x28));
 
-    TypicalRangeSection maxOnly({.max = 12, .highLabel = QStringLiteral("High")}, QStringLiteral("km/h"), Qt::blue);
+    TypicalRangeSection maxOnly({.max = 12, .highLabel = QStringLiteral("High")}, QStringLiteral("km/h"), analyticsColor(KvColor::blue));
     EXPECT_FALSE(maxOnly.hasBar());
     EXPECT_EQ(maxOnly.findChild<KvLabel*>(QStringLiteral("rangeMin")), nullptr);
     EXPECT_EQ(sheetText(&maxOnly, QStringLiteral("rangeMax")), QStringLiteral("12.0 km/h"));
