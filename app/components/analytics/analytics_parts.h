@@ -16,7 +16,7 @@ namespace kv {
 
 namespace AnalyticsGlyphs {
 inline constexpr char32_t ruler = 0xe41c, speedometer = 0xe9e4, run = 0xe566, fireDepartment = 0xef55,
-                          flame = 0xe80e, bolt = 0xea0b, flash = 0xe3e7, fist = 0xea21, info = 0xe88f,
+                          flame = 0xe80e, bolt = 0xea0b, flash = 0xe3e7, fist = 0xea2c, info = 0xe88f,
                           checkCircle = 0xe86c, minusCircle = 0xe15d, leaf = 0xea35, help = 0xe8fd,
                           arrowUp = 0xe5d8, lightbulb = 0xe0f0, analytics = 0xef3e, barChart = 0xe26b,
                           link = 0xe157, chevronRight = 0xe5cc, trendingUp = 0xe8e5, fitness = 0xeb43,

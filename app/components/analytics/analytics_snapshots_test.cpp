@@ -104,6 +104,7 @@ TEST_F(AnalyticsSnapshotTest, CardsOfTheDemoMatch) {
         for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
             w.window->resize(size);
             QCoreApplication::processEvents();
+            content->setFixedWidth(size.width() - 48); // the window's column, less its margins
             content->adjustSize();
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("analytics_cards_%1_%2x%3")
