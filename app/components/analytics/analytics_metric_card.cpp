@@ -98,8 +98,8 @@ void AnalyticsMetricCard::setContents(QWidget* collapsedContent, QWidget* expand
     delete expanded_;
     collapsed_ = collapsedContent;
     expanded_ = expandedContent;
-    column_->insertWidget(column_->indexOf(divider_), collapsed_);
-    column_->addWidget(expanded_);
+    if (collapsed_) column_->insertWidget(column_->indexOf(divider_), collapsed_);
+    if (expanded_) column_->addWidget(expanded_);
     applyDensity();
 }
 
