@@ -1,0 +1,137 @@
+// The cards drawn from the demo coach's rows of "U16 vs Eastgate Athletic": the demo data in the
+// local backend, the players' recordings through the application's processing (as the demo
+// recordings program sends them), the rows read back through the session-data service.
+#include "app/components/analytics/analytics_distance_card.h"
+#include "app/components/analytics/analytics_intensity_card.h"
+#include "app/components/analytics/analytics_speed_card.h"
+#include "app/components/analytics/analytics_sprint_run_card.h"
+#include "app/components/analytics/analytics_test_support.h"
+#include "app/components/analytics/metric_info_sheet.h"
+#include "app/components/analytics/visible_metrics_scope.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/services/segment_processing_service.h"
+#include "app/services/service_test_support.h"
+#include "app/services/session_data_service.h"
+#include "devserver/demo_data.h"
+#include "runner/tools/demo_recordings.h"
+
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+using test::runTask;
+
+QString snapText(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+int64_t snapMicros(const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); }
+
+// The seed the demo recordings give a player in a session.
+uint64_t snapSeed(const QString& sessionId, const QString& playerId) {
+    uint64_t h = 1469598103934665603ULL;
+    for (const QChar c : sessionId + playerId) h = (h ^ c.unicode()) * 1099511628211ULL;
+    return h;
+}
+
+class AnalyticsSnapshotTest : public test::ServiceBackendTest {
+protected:
+    static constexpr int kPlayers = 4;
+
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
+                                                    "{ player_id player { weight_kg personal_max_speed_ms } }",
+                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        ASSERT_EQ(sessions.size(), 1u);
+        const Json& s = sessions[0];
+        sessionId = snapText(s["id"]);
+        const int64_t start = snapMicros(s["start_time"]), end = snapMicros(s["end_time"]);
+        SegmentProcessingService pipeline;
+        int n = 0;
+        for (const Json& sp : s["session_players"]) {
+            if (n++ == kPlayers) break;
+            const QString player = snapText(sp["player_id"]);
+            const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
+            auto points = demoRecording(snapSeed(sessionId, player), start, end, true, 1.08);
+            ASSERT_TRUE(runTask(pipeline.processFullSession(std::move(points), player, number(sp["player"]["personal_max_speed_ms"]), sessionId,
+                                                            std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
+                                120000));
+        }
+        SessionDataService data;
+        rows = runTask(data.getSessionDataBySession(sessionId));
+        ASSERT_EQ(rows.size(), size_t(kPlayers));
+        std::sort(rows.begin(), rows.end(), [](const SessionDataModel& a, const SessionDataModel& b) { return *a.player_id < *b.player_id; });
+        double sprints = 0, hsr = 0;
+        for (const SessionDataModel& r : rows) {
+            sprints += double(r.sprint_efforts.value_or(0));
+            hsr += double(r.hsr_efforts.value_or(0));
+        }
+        team.sprint_efforts = std::llround(sprints / double(rows.size()));
+        team.hsr_efforts = std::llround(hsr / double(rows.size()));
+    }
+
+    QString sessionId;
+    std::vector<SessionDataModel> rows;
+    SessionDataModel team;
+};
+
+TEST_F(AnalyticsSnapshotTest, CardsOfTheDemoMatch) {
+    const SessionDataModel& row = rows.front();
+    ASSERT_TRUE(row.total_distance_m && *row.total_distance_m > 0);
+    for (const AnalyticsDensity density : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
+        test::AnalyticsWindow w;
+        w.setDensity(density);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        const auto heading = [&](const char* text) {
+            column->addWidget(new KvLabel(QLatin1String(text), KvTheme::sans(18, 700), KvColor::ink));
+        };
+        heading("Distance & Speed");
+        column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsDistanceCard(w.container, row), new AnalyticsSpeedCard(w.container, row)}));
+        heading("Activity");
+        column->addWidget(new AnalyticsTwoColumnGrid(
+            {new AnalyticsSprintRunCard(w.container, row, team), new AnalyticsIntensityCard(w.container, row)}));
+        column->addStretch(1);
+        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
+        w.window.column->setStretch(0, 1);
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            w.window->resize(size);
+            QCoreApplication::processEvents();
+            content->setFixedWidth(size.width() - 48); // the window's column, less its margins
+            content->adjustSize();
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("analytics_cards_%1_%2x%3")
+                                     .arg(density == AnalyticsDensity::basic ? QStringLiteral("basic") : QStringLiteral("advanced"))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            w.window.snapshotBothThemes(content, name);
+        }
+    }
+}
+
+TEST_F(AnalyticsSnapshotTest, InformationSheetOverTheCards) {
+    test::AnalyticsWindow w;
+    w.setDensity(AnalyticsDensity::advanced);
+    auto* card = w.window.add(new AnalyticsDistanceCard(w.container, rows.front()));
+    w.window.finish();
+    for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        w.window->resize(size);
+        MetricInfoSheet::show(card, QStringLiteral("hsr_distance_m"));
+        ASSERT_EQ(w.routes().size(), 1);
+        w.routes()[0]->relayout();
+        QCoreApplication::processEvents();
+        w.window.snapshotBothThemes(w.routes()[0], QStringLiteral("metric_info_sheet_%1x%2").arg(size.width()).arg(size.height()));
+        w.routes()[0]->closeWith();
+        ASSERT_TRUE(test::waitUntil([&] { return w.routes().isEmpty(); }));
+    }
+}
+
+} // namespace
+} // namespace kv
