@@ -8,7 +8,8 @@ namespace kv {
 namespace {
 
 QCoro::Task<void> searchButtonShow(const QWidget* context, SearchResultsSheet* sheet) {
-    co_await AdaptiveSheet::showFullScreen<bool>(context, [sheet] { return sheet; });
+    WidgetBuilder build = [sheet] { return sheet; };
+    co_await AdaptiveSheet::showFullScreen<bool>(context, std::move(build));
 }
 
 } // namespace

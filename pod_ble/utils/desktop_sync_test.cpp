@@ -113,10 +113,11 @@ protected:
     }
     QCoro::Task<void> syncUsb(UsbPodDevice device, bool force, std::vector<SyncProgress>* seen = nullptr) {
         DesktopSyncService s = service();
-        co_await s.syncUsb(std::move(device), force, [seen](const SyncProgress& p) {
+        std::function<void(const SyncProgress&)> progress = [seen](const SyncProgress& p) {
             if (QThread::currentThread() != QCoreApplication::instance()->thread()) ADD_FAILURE() << "progress off the UI thread";
             if (seen) seen->push_back(p);
-        }, desktopSyncText(playerA), std::nullopt, sessionModel(), desktopSyncText(session));
+        };
+        co_await s.syncUsb(std::move(device), force, std::move(progress), desktopSyncText(playerA), std::nullopt, sessionModel(), desktopSyncText(session));
     }
     Json playerRows() {
         return adminQuery("query($s: uuid!, $p: uuid!) { session_data(where: {session_id: {_eq: $s}, player_id: {_eq: $p}}) "

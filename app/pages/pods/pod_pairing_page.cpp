@@ -212,9 +212,10 @@ void PodPairingPage::setPairing(bool pairing) {
 QCoro::Task<void> PodPairingPage::showScanSheet() {
     QPointer<PodPairingPage> self(this);
     ProviderContainer* container = &container_;
-    const std::optional<QVariantMap> result = co_await AdaptiveSheet::show<QVariantMap>(this, [this, container] {
+    WidgetBuilder build = [this, container] {
         return new BlePodScanSheet(*container, QStringLiteral("Pair Pod"), QStringLiteral("Select a pod device to pair"), this);
-    });
+    };
+    const std::optional<QVariantMap> result = co_await AdaptiveSheet::show<QVariantMap>(this, std::move(build));
     if (!self || !result) co_return;
     co_await handlePairDevice(*result);
 }

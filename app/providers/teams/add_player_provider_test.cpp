@@ -23,7 +23,10 @@ using PlayerList = AsyncValue<std::vector<PlayerModel>>;
 // Sleeps that end only when the test moves the clock past them (woken at a later loop turn).
 class PinnedTimers final : public TimerSource {
 public:
-    QCoro::Task<void> sleep(Duration d) override { co_await Wait{this, now + d.inMilliseconds()}; }
+    QCoro::Task<void> sleep(Duration d) override {
+        Wait wait{this, now + d.inMilliseconds()};
+        co_await wait;
+    }
     void advance(int64_t ms) {
         now += ms;
         for (auto it = waits.begin(); it != waits.end();) {

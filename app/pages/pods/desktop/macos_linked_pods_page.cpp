@@ -281,7 +281,9 @@ QCoro::Task<void> MacOSLinkedPodsPage::showEditDialog(PodModel pod) {
     ProviderContainer* container = &container_;
     AdaptiveSheetOptions options;
     options.isScrollControlled = true;
-    co_await showAdaptiveSheet<PodModel>(this, [container, pod] { return new EditPodSheet(*container, pod); }, options);
+    // A named builder: this compiler destroys a lambda temporary of a co_await expression twice.
+    WidgetBuilder build = [container, pod] { return new EditPodSheet(*container, pod); };
+    co_await showAdaptiveSheet<PodModel>(this, std::move(build), options);
 }
 
 QCoro::Task<void> MacOSLinkedPodsPage::confirmUnlink(PodModel pod) {
