@@ -198,6 +198,10 @@ Schema Schema::parse(std::string_view text) {
         } else if (k == "check") {
             t->rules.check = parseRule(restAfter(line, 1), macros);
             pending.back().check = true;
+        } else if (k == "cols") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.userColumns.push_back(c);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);

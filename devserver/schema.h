@@ -62,6 +62,7 @@ struct RowRules {
     Json check;                        // what an inserted or updated row must satisfy
     Json anonymousSelect;              // rows readable without a token (null: none)
     std::vector<std::string> anonymousColumns;
+    std::vector<std::string> userColumns; // columns a signed-in user may read; empty: all
 };
 
 struct Table {

@@ -14,6 +14,7 @@ namespace kv::devserver {
 //     obj|arr <name> <target> <local>=<remote> ...
 //     select|write|check <bool_exp>|all|none
 //     anon <columns,...> <bool_exp>|all
+//     cols <columns,...>            the only columns a signed-in user reads (default all)
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
@@ -882,6 +883,7 @@ table feature_flags
   unique feature_flags_key_key key
   select all
   write none
+  cols key,enabled
   anon key,enabled all
 
 table system_settings
@@ -971,6 +973,7 @@ table position_age_benchmarks
   source text
   computed_at timestamptz =now
   pk id
+  unique position_age_benchmarks_key sport category position_group? position? metric_key competition_year?
   select all
   write none
 )KV";
