@@ -72,6 +72,7 @@ struct Table {
     std::vector<Constraint> constraints; // the primary key first, as "<table>_pkey"
     std::vector<ForeignKey> foreignKeys;
     std::vector<Relationship> relationships;
+    std::vector<std::vector<std::string>> indexes; // plain indexes for the reads that need them
     RowRules rules;
 
     const Column* column(std::string_view name) const;

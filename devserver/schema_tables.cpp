@@ -10,6 +10,7 @@ namespace kv::devserver {
 //                                   signed-in user's id) or a JSON literal
 //     pk <columns>                  primary key, constraint "<table>_pkey"
 //     unique <name> <columns> [where <sql>]   a column written col? counts its null as one value
+//     index <columns>               a plain index
 //     fk <column> <table>.<column> [cascade|setnull]
 //     obj|arr <name> <target> <local>=<remote> ...
 //     select|write|check <bool_exp>|all|none
@@ -948,6 +949,7 @@ table email_message
   updated_at timestamptz =now
   pk id
   arr events email_event ses_message_id=ses_message_id
+  index created_at status
   select none
 
 table email_event
@@ -956,6 +958,7 @@ table email_event
   event_type text
   occurred_at timestamptz =now
   pk id
+  index event_type occurred_at ses_message_id
   select none
 
 table position_age_benchmarks
