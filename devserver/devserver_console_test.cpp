@@ -397,6 +397,15 @@ TEST_F(ConsoleTest, RealTrafficLeavesSecurityEvents) {
     EXPECT_EQ(securityEvents("disabled_user_sign_in"), 1);
     EXPECT_NE(firstError(gql("query { teams { id } }", {}, token)).find("disabled"), std::string::npos); // at once
 
+    // A removed account's sign-in and tokens go with it.
+    const std::string eve = "0a000000-0000-4000-8000-0000000000e1";
+    insertUser(eve, "Eve");
+    server->putConfirmedUser(eve, "eve@example.com", "Eve-password-1");
+    const std::string eveToken = signIn("eve@example.com", "Eve-password-1").body["AuthenticationResult"]["IdToken"];
+    EXPECT_FALSE(gql("mutation($id: String!) { remove_user_account(userId: $id) { success } }", {{"id", eve}}, eveToken).contains("errors"));
+    EXPECT_NE(firstError(gql("query { teams { id } }", {}, eveToken)).find("removed"), std::string::npos);
+    EXPECT_EQ(signIn("eve@example.com", "Eve-password-1").body["__type"], "NotAuthorizedException");
+
     EXPECT_TRUE(gql("query { teams { id } }", {}, tokenFor(coachA), "platform_admin").contains("errors"));
     Json denied = rows(R"G(query { security_events(where: {event_type: {_eq: "admin_role_denied"}}) { user_id severity ip_address } })G")["security_events"];
     ASSERT_EQ(denied.size(), 1u);
