@@ -87,6 +87,7 @@ bool resolveAccess(const SigningKey& key, const VerifyOptions& options, const st
     std::string role = def && def->is_string() ? def->get<std::string>() : std::string();
     if (!roleHeader.empty()) role = roleHeader;
     if (role.empty() || std::find(roles.begin(), roles.end(), role) == roles.end()) {
+        access->userId = lower(uid->get<std::string>());
         *error = {"Your requested role is not in allowed roles", "access-denied"};
         return false;
     }

@@ -80,9 +80,10 @@ TEST_F(AccessTest, RoleHeaderSelectsOnlyAmongTheTokensRoles) {
     EXPECT_EQ(firstCode(forged), "access-denied") << forged.dump();
     EXPECT_NE(firstError(forged).find("allowed roles"), std::string::npos);
 
-    std::string admin = tokenFor(coachA, {"coach", "platform_admin"});
-    Json asCoach = gql(teamsDoc, {}, admin);
-    EXPECT_EQ(asCoach["data"]["teams"].size(), 1u) << asCoach.dump();
+    insertUser(adminAda, "Ada", 4);
+    std::string admin = tokenFor(adminAda, {"user", "platform_admin"});
+    Json asUser = gql(teamsDoc, {}, admin);
+    EXPECT_EQ(asUser["data"]["teams"].size(), 0u) << asUser.dump();
     Json asAdmin = gql(teamsDoc, {}, admin, "platform_admin");
     EXPECT_EQ(asAdmin["data"]["teams"].size(), 2u) << asAdmin.dump();
     Json audit = gql("query { audit_logs { id } }", {}, tokenFor(coachA));

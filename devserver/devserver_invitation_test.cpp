@@ -163,7 +163,8 @@ TEST_F(InvitationTest, AnAdministratorResetsAPasswordWithACodeToTheUser) {
     server->putConfirmedUser(invCarl, "Carl@example.com", "Old-password-1");
     Json coach = as(coachA, doc, {{"userId", invCarl}});
     EXPECT_NE(firstError(coach).find("not found in type: 'mutation_root'"), std::string::npos) << coach.dump();
-    const std::string admin = tokenFor(coachA, {"coach", "platform_admin"});
+    insertUser(adminAda, "Ada", 4);
+    const std::string admin = tokenFor(adminAda, {"user", "platform_admin"});
     EXPECT_EQ(firstCode(gql(doc, {{"userId", invDora}}, admin, "platform_admin")), "validation-failed"); // no sign-in
 
     Json reset = gql(doc, {{"userId", invCarl}}, admin, "platform_admin");

@@ -39,6 +39,7 @@ Json Run::run() {
     const bool mutation = op_.kind == "mutation";
     std::string rootType = mutation ? "mutation_root" : "query_root";
     const auto fields = flatten(op_.selections, rootType, 0);
+    if (mutation) refuseDuringMaintenance("$");
     const ResponseShape shape = shapeOf(fields);
     data = shape.make();
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -1,3 +1,4 @@
+#include "devserver/console_records.h"
 #include "devserver/executor_run.h"
 #include "devserver/user_pool.h"
 
@@ -33,6 +34,8 @@ Json Run::invitationPreview(const Field& f, const Json& args, const std::string&
                              : !row[1].isNull() ? "declined"
                              : (!row[2].isNull() && row[2].s < now_) ? "expired"
                                                                      : "open";
+        // The link was opened: its message was clicked.
+        if (status == "open" && !row[5].isNull()) recordEmailEvent(store_, row[5].s, "account_invitation", "click", nowMicros_);
         auto text = [](const SqlValue& v) { return v.isNull() ? Json(nullptr) : Json(v.s); };
         Json values = {{"status", status},       {"account_name", text(row[3])},
                        {"inviter_name", row[4].isNull() || row[4].s.empty() ? Json(nullptr) : Json(row[4].s)},
@@ -85,12 +88,25 @@ Json Run::removeUserAccount(const Field& f, const Json& args, const std::string&
     SqlValue id = uuidArgument(args, "userId", path);
     if (!isAdmin() && id.s != access_.userId)
         fail("permission denied: a user may remove only their own account", "permission-error", path);
+    auto who = store_.query("SELECT email FROM \"user\" WHERE id = ?", {id});
+    const bool existed = !who.rows.empty();
+    if (!access_.userId.empty())
+        recordServerAudit(store_, access_,
+                          {"delete", "user", id.s, existed && !who.rows[0][0].isNull() ? who.rows[0][0].s : std::string(), "high",
+                           id.s == access_.userId ? "Removed their own account" : "Removed a user account",
+                           Json{{"operation", f.name()}, {"outcome", existed ? "removed" : "no such user"}}},
+                          nowMicros_);
+    // The sign-in goes with the account: its tokens stop at once.
+    for (const char* stmt : {"DELETE FROM auth_refresh_tokens WHERE sub = ?", "DELETE FROM auth_codes WHERE sub = ?",
+                             "DELETE FROM auth_sign_in_code_users WHERE sub = ?", "DELETE FROM auth_users WHERE sub = ?"})
+        store_.query(stmt, {id});
     for (const char* stmt :
          {"DELETE FROM notification WHERE user_id = ?", "DELETE FROM user_metric_preferences WHERE user_id = ?",
           "DELETE FROM user_preferred_sports WHERE user_id = ?", "DELETE FROM coaches WHERE user_id = ?",
           "DELETE FROM account_member WHERE user_id = ?", "UPDATE players SET user_id = NULL WHERE user_id = ?",
           "DELETE FROM \"user\" WHERE id = ?"})
         store_.query(stmt, {id});
+    if (existed && consoleCaller()) requireEnabledAdministrator(path);
     return objectOf(f, "remove_user_account_output", Json{{"success", true}}, path);
 }
 

@@ -137,7 +137,7 @@ Run::ObjectRows Run::selectObjects(ReadSpec spec, const std::vector<GSelection>&
         std::string p = spec.path + "." + f.alias();
         if (n == "__typename") continue;
         if (const Column* c = t.column(n)) {
-            if (isAnonymous() && !anonymousColumn(t, n)) notFound(n, t.name, p);
+            if (!visibleColumn(t, n)) notFound(n, t.name, p);
             if (!f.sel->selections.empty()) fail("field '" + n + "' of type '" + scalarName(c->type) + "' must not have a selection", "validation-failed", p);
             if (!f.sel->arguments.empty() && c->type != ColumnType::jsonb) fail("field '" + n + "' takes no arguments", "validation-failed", p);
             need(c);

@@ -192,8 +192,10 @@ SqlValue Run::ruleValue(const Column& c, const Json& v, const std::string& path)
     return toSql(c, v, path);
 }
 
-bool Run::anonymousColumn(const Table& t, const std::string& name) const {
-    const auto& cols = t.rules.anonymousColumns;
+bool Run::visibleColumn(const Table& t, const std::string& name) const {
+    if (isAdmin()) return true;
+    const auto& cols = isAnonymous() ? t.rules.anonymousColumns : t.rules.userColumns;
+    if (!isAnonymous() && cols.empty()) return true;
     return std::find(cols.begin(), cols.end(), name) != cols.end();
 }
 

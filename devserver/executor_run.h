@@ -7,6 +7,7 @@
 //   executor_writes.cpp     inserts, updates, deletes
 //   executor_actions.cpp    the actions (invitation preview, account removal, password reset)
 //   executor_invitations.cpp the invitation actions (send, accept)
+//   executor_console.cpp    the administration console's write rules and portal users
 // Included by the executor's own sources only.
 
 #include "devserver/executor.h"
@@ -128,6 +129,8 @@ struct Rows {
 
 class Run {
 public:
+    enum class WriteKind { insert, update, remove };
+
     Run(Store& store, const Schema& schema, const Access& access, const GDocument& doc, const GOperation& op,
         Json variables, std::string now, int64_t nowMicros, std::vector<OutboxMessage>& mails)
         : store_(store), schema_(schema), access_(access), doc_(doc), op_(op), vars_(std::move(variables)),
@@ -206,7 +209,9 @@ private:
     // Appends " AND (rule)" for table t under alias when a rule applies.
     void andRule(Sql& sql, const Table& t, const std::string& alias, const Json* rule);
     SqlValue ruleValue(const Column& c, const Json& v, const std::string& path);
-    bool anonymousColumn(const Table& t, const std::string& name) const;
+    // Whether the caller may read (filter, order by) a column: anonymous and signed-in users may be
+    // limited to some columns.
+    bool visibleColumn(const Table& t, const std::string& name) const;
     void requireSignedIn(const std::string& field, const std::string& path);
     void requireWrite(const Table& t, const std::string& field, const std::string& path);
     // Every row written by a field must satisfy its table's check rule.
@@ -301,6 +306,24 @@ private:
     Json sendAccountInvitation(const Field& f, const Json& args, const std::string& path);
     // Joins the signed-in user to the account of an open invitation sent to their e-mail.
     Json acceptAccountInvitation(const Field& f, const Json& args, const std::string& path);
+
+    // ---------- the console (executor_console.cpp) ----------
+
+    // An administrator's request on behalf of a user (the server's own seeds have none).
+    bool consoleCaller() const;
+    // While the platform is in maintenance, only administrators change anything.
+    void refuseDuringMaintenance(const std::string& path);
+    // At least one enabled administrator stays.
+    void requireEnabledAdministrator(const std::string& path);
+    // The rows a by-pk field or a where names.
+    std::vector<int64_t> consoleTargets(const Table& t, bool byPk, const Json& args, const std::string& path);
+    // Refuses what a console table does not take and fills in what the server decides.
+    void consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& args, const std::string& path);
+    // Checks after the write and the server's own audit entries.
+    void consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std::string& field, const Json& args,
+                           const std::string& path);
+    // A user made by an administrator, with a temporary password mailed to them.
+    Json createPortalUser(const Field& f, const Json& args, const std::string& path);
 
     Store& store_;
     const Schema& schema_;

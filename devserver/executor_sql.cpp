@@ -66,7 +66,7 @@ void Run::boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Js
             boolExpAt(sql, t, alias, v, inRule, p, depth + 1);
             sql << ") IS NOT 1";
         } else if (const Column* c = t.column(k)) {
-            if (isAnonymous() && !inRule && !anonymousColumn(t, k)) notFound(k, t.name + "_bool_exp", p.text());
+            if (!inRule && !visibleColumn(t, k)) notFound(k, t.name + "_bool_exp", p.text());
             sep();
             comparison(sql, *c, alias, v, inRule, p);
         } else if (const Relationship* r = t.relationship(k)) {
@@ -185,7 +185,7 @@ void Run::orderKeys(const Table& t, const std::string& alias, const Json& order,
         if (it.value().is_null()) continue;
         if (const Column* c = t.column(it.key())) {
             if (!it.value().is_string()) fail("expected an order_by value for '" + it.key() + "'", "validation-failed", p);
-            if (isAnonymous() && !anonymousColumn(t, it.key())) notFound(it.key(), t.name + "_order_by", p);
+            if (!visibleColumn(t, it.key())) notFound(it.key(), t.name + "_order_by", p);
             out.push_back({col(alias, *c), {}, directionSql(it.value().get<std::string>(), p)});
         } else if (const Relationship* r = t.relationship(it.key()); r && !r->isArray && !isAnonymous()) {
             const Table& target = *schema_.table(r->target);

@@ -323,7 +323,8 @@ Json coerceVariables(const GOperation& op, const Json& given, const Schema& sche
                 static const char* suffixes[] = {"_insert_input", "_set_input",   "_bool_exp",     "_order_by",
                                                  "_pk_columns_input", "_inc_input", "_on_conflict", "_constraint",
                                                  "_update_column", "_select_column", "_obj_rel_insert_input", "_arr_rel_insert_input"};
-                bool known = n == "order_by";
+                // "User": the new portal user of create_portal_user.
+                bool known = n == "order_by" || n == "User";
                 bool enumType = n == "order_by";
                 for (const char* s : suffixes) {
                     std::string suf = s;

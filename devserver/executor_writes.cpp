@@ -15,6 +15,7 @@ Json Run::mutationField(const Field& f, const std::string& path) {
     if (n == "remove_user_account") return removeUserAccount(f, args, path);
     if (n == "send_account_invitation") return sendAccountInvitation(f, args, path);
     if (n == "admin_reset_user_password") return adminResetUserPassword(f, args, path);
+    if (n == "create_portal_user") return createPortalUser(f, args, path);
     auto tableOf = [&](const std::string& prefix, const std::string& suffix) -> const Table* {
         if (n.rfind(prefix, 0) != 0) return nullptr;
         std::string rest = n.substr(prefix.size());
@@ -24,13 +25,26 @@ Json Run::mutationField(const Field& f, const std::string& path) {
         }
         return schema_.table(rest);
     };
-    const Table* t;
-    if ((t = tableOf("insert_", ""))) return insertMany(*t, f, args, path);
-    if ((t = tableOf("insert_", "_one"))) return insertOneField(*t, f, args, path);
-    if ((t = tableOf("update_", ""))) return updateMany(*t, f, args, path);
-    if ((t = tableOf("update_", "_by_pk"))) return updateByPk(*t, f, args, path);
-    if ((t = tableOf("delete_", ""))) return deleteMany(*t, f, args, path);
-    if ((t = tableOf("delete_", "_by_pk"))) return deleteByPk(*t, f, args, path);
+    struct Kind {
+        const char* prefix;
+        const char* suffix;
+        WriteKind kind;
+        bool byPk;
+    };
+    static const Kind kinds[] = {{"insert_", "", WriteKind::insert, false},  {"insert_", "_one", WriteKind::insert, false},
+                                 {"update_", "", WriteKind::update, false},  {"update_", "_by_pk", WriteKind::update, true},
+                                 {"delete_", "", WriteKind::remove, false},  {"delete_", "_by_pk", WriteKind::remove, true}};
+    for (const Kind& k : kinds) {
+        const Table* t = tableOf(k.prefix, k.suffix);
+        if (!t) continue;
+        consoleBeforeWrite(*t, k.kind, k.byPk, args, path);
+        const bool one = std::string_view(k.suffix) == "_one";
+        Json out = k.kind == WriteKind::insert   ? (one ? insertOneField(*t, f, args, path) : insertMany(*t, f, args, path))
+                   : k.kind == WriteKind::update ? (k.byPk ? updateByPk(*t, f, args, path) : updateMany(*t, f, args, path))
+                                                 : (k.byPk ? deleteByPk(*t, f, args, path) : deleteMany(*t, f, args, path));
+        consoleAfterWrite(*t, k.kind, k.byPk, n, args, path);
+        return out;
+    }
     notFound(n, "mutation_root", path);
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/graphql_endpoint.h"
 
+#include "devserver/console_records.h"
 #include "devserver/executor.h"
 #include "devserver/request_guard.h"
 #include "devserver/schema.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -48,6 +50,13 @@ std::string endpointHeader(const QList<QPair<QByteArray, QByteArray>>& headers, 
     return {};
 }
 
+// The peer's address as text, an IPv4 address mapped into IPv6 in its IPv4 form.
+std::string endpointPeer(const QHostAddress& a) {
+    bool v4 = false;
+    const quint32 ip4 = a.toIPv4Address(&v4);
+    return (v4 ? QHostAddress(ip4).toString() : a.toString()).toStdString();
+}
+
 } // namespace
 
 struct GraphqlEndpoint::Impl {
@@ -81,8 +90,11 @@ struct GraphqlEndpoint::Impl {
         EndpointConnection* c = acquire();
         Json out;
         try {
+            std::optional<AccessError> refused;
             if (claims && !UserPool::sessionCurrent(*c->store, *claims))
                 out = endpointError("Could not verify JWT: the session of the token has ended", "invalid-jwt");
+            else if (claims && (refused = standingRefusal(*c->store, access, *claims, nowMicros())))
+                out = endpointError(refused->message, refused->code);
             else
                 out = c->executor->execute(request, access);
         } catch (const std::exception& e) {
@@ -94,7 +106,29 @@ struct GraphqlEndpoint::Impl {
         return out;
     }
 
-    EndpointReply answer(const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers) {
+    static int64_t nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+
+    // A refused token or role leaves a security event.
+    void recordRefusal(const AccessError& denied, const Access& partial, const std::string& roleHeader, const std::string& ip) {
+        SecurityEventRow e;
+        if (denied.code == "invalid-jwt" || denied.code == "invalid-headers") {
+            e = {"invalid_token", "medium", "A request carried a token that does not verify", {}, ip, Json{{"reason", denied.message}}};
+        } else if (roleHeader == "platform_admin") {
+            e = {"admin_role_denied", "high", "The administrator role was asked for by a user who is not an administrator",
+                 partial.userId, ip, Json{{"requested_role", roleHeader}}};
+        } else {
+            return;
+        }
+        EndpointConnection* c = acquire();
+        try {
+            recordSecurityEvent(*c->store, e, nowMicros());
+        } catch (const std::exception&) {
+            // The refusal stands whether or not its row could be written.
+        }
+        release(c);
+    }
+
+    EndpointReply answer(const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers, const std::string& ip) {
         if (size_t(body.size()) > kMaxRequestBody)
             return endpointReply(endpointError("the request body is larger than " + std::to_string(kMaxRequestBody) + " bytes",
                                                "invalid-json"),
@@ -110,9 +144,14 @@ struct GraphqlEndpoint::Impl {
         Access access;
         AccessError denied;
         Json claims;
-        if (!resolveAccess(*settings.signingKey, vo, endpointHeader(headers, "Authorization"),
-                           endpointHeader(headers, "x-hasura-role"), &access, &denied, &claims))
+        const std::string roleHeader = endpointHeader(headers, "x-hasura-role");
+        if (!resolveAccess(*settings.signingKey, vo, endpointHeader(headers, "Authorization"), roleHeader, &access, &denied,
+                           &claims)) {
+            recordRefusal(denied, access, roleHeader, ip);
             return endpointReply(endpointError(denied.message, denied.code));
+        }
+        access.ipAddress = ip;
+        access.userAgent = endpointHeader(headers, "User-Agent").substr(0, 512);
         return endpointReply(run(*request, access, access.kind == Access::Kind::anonymous ? nullptr : &claims));
     }
 };
@@ -157,10 +196,11 @@ std::string GraphqlEndpoint::storePath() const { return d->path; }
 void GraphqlEndpoint::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     auto out = std::make_shared<QHttpServerResponder>(std::move(responder));
     Impl* impl = d.get();
-    d->pool.start([impl, out, body = request.body(), headers = request.headers()] {
+    d->pool.start([impl, out, body = request.body(), headers = request.headers(),
+                   ip = endpointPeer(request.remoteAddress())] {
         EndpointReply reply;
         try {
-            reply = impl->answer(body, headers);
+            reply = impl->answer(body, headers, ip);
         } catch (const std::exception& e) {
             reply = endpointReply(endpointError(std::string("internal error: ") + e.what(), "unexpected"),
                                   QHttpServerResponder::StatusCode::InternalServerError);

@@ -1,5 +1,6 @@
 #include "devserver/mail_outbox.h"
 
+#include "devserver/console_records.h"
 #include "devserver/request_guard.h"
 #include "devserver/store.h"
 #include "platform/base/json.h"
@@ -20,6 +21,7 @@ void createOutboxTable(Store& store) {
 void recordOutboxMessage(Store& store, const OutboxMessage& m) {
     store.query("INSERT INTO auth_outbox (email, purpose, code, created_at) VALUES (?, ?, ?, ?)",
                 {SqlValue::text(m.email), SqlValue::text(m.purpose), SqlValue::text(m.code), SqlValue::integer(m.createdAt)});
+    recordEmailMessage(store, m.email, m.purpose, m.createdAt * 1000000);
 }
 
 void announceOutboxMessage(const OutboxDelivery& delivery, const OutboxMessage& m) {

@@ -178,6 +178,8 @@ Schema Schema::parse(std::string_view text) {
             }
             if (i < w.size()) c.predicate = restAfter(line, int(i) + 1);
             t->constraints.push_back(c);
+        } else if (k == "index") {
+            t->indexes.emplace_back(w.begin() + 1, w.end());
         } else if (k == "fk") {
             auto dot = w.at(2).find('.');
             ForeignKey f{w[1], w[2].substr(0, dot), w[2].substr(dot + 1), {}};
@@ -198,6 +200,10 @@ Schema Schema::parse(std::string_view text) {
         } else if (k == "check") {
             t->rules.check = parseRule(restAfter(line, 1), macros);
             pending.back().check = true;
+        } else if (k == "cols") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.userColumns.push_back(c);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);
@@ -300,6 +306,14 @@ std::vector<std::string> Schema::createStatements() const {
         out.push_back(sql);
         for (const auto& c : tb->constraints)
             if (!c.primary) out.push_back(uniqueIndexStatement(*tb, c, true));
+        for (const auto& cols : tb->indexes) {
+            std::string name = "idx_" + tb->name, list;
+            for (const auto& c : cols) {
+                name += "_" + c;
+                list += (list.empty() ? "" : ", ") + quoteIdent(c);
+            }
+            out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdent(name) + " ON " + quoteIdent(tb->name) + " (" + list + ")");
+        }
         // Foreign-key columns are indexed so that nested reads and cascades stay cheap.
         for (const auto& f : tb->foreignKeys)
             out.push_back("CREATE INDEX IF NOT EXISTS " + quoteIdent("idx_" + tb->name + "_" + f.column) + " ON " +

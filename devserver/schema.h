@@ -62,6 +62,7 @@ struct RowRules {
     Json check;                        // what an inserted or updated row must satisfy
     Json anonymousSelect;              // rows readable without a token (null: none)
     std::vector<std::string> anonymousColumns;
+    std::vector<std::string> userColumns; // columns a signed-in user may read; empty: all
 };
 
 struct Table {
@@ -71,6 +72,7 @@ struct Table {
     std::vector<Constraint> constraints; // the primary key first, as "<table>_pkey"
     std::vector<ForeignKey> foreignKeys;
     std::vector<Relationship> relationships;
+    std::vector<std::vector<std::string>> indexes; // plain indexes for the reads that need them
     RowRules rules;
 
     const Column* column(std::string_view name) const;

@@ -10,10 +10,12 @@ namespace kv::devserver {
 //                                   signed-in user's id) or a JSON literal
 //     pk <columns>                  primary key, constraint "<table>_pkey"
 //     unique <name> <columns> [where <sql>]   a column written col? counts its null as one value
+//     index <columns>               a plain index
 //     fk <column> <table>.<column> [cascade|setnull]
 //     obj|arr <name> <target> <local>=<remote> ...
 //     select|write|check <bool_exp>|all|none
 //     anon <columns,...> <bool_exp>|all
+//     cols <columns,...>            the only columns a signed-in user reads (default all)
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
@@ -882,6 +884,7 @@ table feature_flags
   unique feature_flags_key_key key
   select all
   write none
+  cols key,enabled
   anon key,enabled all
 
 table system_settings
@@ -946,6 +949,7 @@ table email_message
   updated_at timestamptz =now
   pk id
   arr events email_event ses_message_id=ses_message_id
+  index created_at status
   select none
 
 table email_event
@@ -954,6 +958,7 @@ table email_event
   event_type text
   occurred_at timestamptz =now
   pk id
+  index event_type occurred_at ses_message_id
   select none
 
 table position_age_benchmarks
@@ -971,6 +976,7 @@ table position_age_benchmarks
   source text
   computed_at timestamptz =now
   pk id
+  unique position_age_benchmarks_key sport category position_group? position? metric_key competition_year?
   select all
   write none
 )KV";

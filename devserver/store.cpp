@@ -4,6 +4,9 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +19,36 @@ namespace {
     throw SqlError(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
+// The patterns lists send by the thousand, matched without Unicode folding: only "%" (any
+// text), or "%text%" of plain ASCII on plain ASCII without other wildcards or escapes.
+std::optional<bool> likeQuick(std::string_view value, std::string_view pattern, bool ci) {
+    if (!pattern.empty() && pattern.find_first_not_of('%') == std::string_view::npos) return true;
+    if (pattern.size() < 3 || pattern.front() != '%' || pattern.back() != '%') return std::nullopt;
+    const std::string_view mid(pattern.data() + 1, pattern.size() - 2);
+    const auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (mid.find_first_of("%_\\") != std::string_view::npos || !ascii(mid) || !ascii(value)) return std::nullopt;
+    const auto lowerEq = [ci](char a, char b) {
+        return ci ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)) : a == b;
+    };
+    return std::search(value.begin(), value.end(), mid.begin(), mid.end(), lowerEq) != value.end();
+}
+
 void storeLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool ci) {
     if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    std::string value(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
-    std::string pattern(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
+    const char* v = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view valueView(v, size_t(sqlite3_value_bytes(argv[0])));
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const std::string_view patternView(p, size_t(sqlite3_value_bytes(argv[1])));
+    if (auto quick = likeQuick(valueView, patternView, ci)) {
+        sqlite3_result_int(ctx, *quick ? 1 : 0);
+        return;
+    }
+    const std::string value(valueView), pattern(patternView);
     const auto* store = static_cast<const Store*>(sqlite3_user_data(ctx));
     auto match = likeMatchBounded(value, pattern, ci, kLikeMaxSteps, [store] { return store->pastDeadline(); });
     if (!match) {
@@ -52,6 +78,7 @@ bool likeMatch(const std::string& valueText, const std::string& patternText, boo
 
 std::optional<bool> likeMatchBounded(const std::string& valueText, const std::string& patternText, bool ci,
                                      int64_t maxSteps, const std::function<bool()>& stop) {
+    if (auto quick = likeQuick(valueText, patternText, ci)) return quick;
     QString v = QString::fromUtf8(valueText.data(), qsizetype(valueText.size()));
     QString p = QString::fromUtf8(patternText.data(), qsizetype(patternText.size()));
     if (ci) {

@@ -159,5 +159,6 @@ inline const std::string playerB1 = "2b000000-0000-4000-8000-0000000000b1";
 inline const std::string sessionA = "3a000000-0000-4000-8000-00000000000a";
 inline const std::string sessionB = "3b000000-0000-4000-8000-00000000000b";
 inline const std::string podA = "4a000000-0000-4000-8000-00000000000a";
+inline const std::string adminAda = "0ad00000-0000-4000-8000-0000000000ad"; // an administrator (role 4) when seeded
 
 } // namespace kv::devserver::test

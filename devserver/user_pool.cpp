@@ -1,5 +1,6 @@
 #include "devserver/user_pool.h"
 
+#include "devserver/console_records.h"
 #include "devserver/store.h"
 #include "platform/base/uuid.h"
 #include "platform/cloud/cloud_crypto.h"
@@ -288,6 +289,8 @@ struct UserPool::Impl {
             poolFail("CodeMismatchException", poolBadCode);
         }
         q("DELETE FROM auth_codes WHERE sub = ? AND purpose = ?", {SqlValue::text(u->sub), SqlValue::text(purpose)});
+        // The code came back: its message was read.
+        recordEmailEvent(store, u->email, purpose, "open", now() * 1000000);
     }
 
     // ---- passwords ----
@@ -336,6 +339,12 @@ struct UserPool::Impl {
             if (++f.count >= maxFailedSignIns) {
                 f.count = 0;
                 f.lockedUntil = t + kPoolFailureWindow;
+                auto known = userByName(name);
+                recordSecurityEvent(store,
+                                    {"sign_in_locked", "high",
+                                     "Sign-in locked after " + std::to_string(maxFailedSignIns) + " failed passwords",
+                                     known ? known->sub : std::string(), {}, Json{{"username", name}}},
+                                    t * 1000000);
             }
         }
         poolFail("NotAuthorizedException", poolBadCredentials);
@@ -518,6 +527,7 @@ struct UserPool::Impl {
             if (!c) poolFail("NotAuthorizedException", "Invalid Refresh Token");
             auto u = currentUser(*c, poolText(*c, "jti"));
             if (!u) poolFail("NotAuthorizedException", "Refresh Token has been revoked");
+            checkActive(*u);
             return issue(*u, poolText(*c, "jti"), false);
         }
         const std::string username = poolText(params, "USERNAME");
@@ -558,7 +568,21 @@ struct UserPool::Impl {
         poolFail("InvalidParameterException", "Initiate Auth method not supported.");
     }
 
+    // A disabled or removed account signs in no more; the attempt leaves a security event.
+    void checkActive(const PoolUser& u) {
+        auto r = q("SELECT disabled, deleted_at FROM \"user\" WHERE id = ?", {SqlValue::text(u.sub)});
+        if (r.rows.empty()) return;
+        const bool disabled = r.rows[0][0].kind == SqlValue::Kind::integer && r.rows[0][0].i != 0;
+        if (!disabled && r.rows[0][1].isNull()) return;
+        recordSecurityEvent(store,
+                            {"disabled_user_sign_in", "medium", "A disabled or removed account tried to sign in", u.sub, {},
+                             Json{{"username", u.username}}},
+                            now() * 1000000);
+        poolFail("NotAuthorizedException", "User is disabled.");
+    }
+
     Json afterPassword(const PoolUser& u) {
+        checkActive(u);
         if (u.status == "UNCONFIRMED") poolFail("UserNotConfirmedException", "User is not confirmed.");
         if (u.status == "RESET_REQUIRED") poolFail("PasswordResetRequiredException", "Password reset required for the user");
         if (u.status == "FORCE_CHANGE_PASSWORD") {
@@ -873,6 +897,29 @@ std::optional<OutboxMessage> UserPool::requirePasswordReset(Store& store, const 
     OutboxMessage m{r.rows[0][0].s, "forgot_password", poolNewCode(store, sub, "forgot_password", now + 3600), now};
     recordOutboxMessage(store, m);
     return m;
+}
+
+OutboxMessage UserPool::createWithTemporaryPassword(Store& store, const std::string& sub, const std::string& email, int64_t now,
+                                                   const std::string& userPoolId) {
+    const std::string name = poolLower(poolTrim(email));
+    // Letters of both cases and digits, whatever the random part holds.
+    const std::string password = "Kv" + poolRandomToken(12) + "7a";
+    const std::string salt = poolHex(cloud::randomBytes(16));
+    const QByteArray v = cloud::srpVerifierHex(cloud::srpPoolName(QString::fromStdString(userPoolId)), QString::fromStdString(sub),
+                                               QString::fromStdString(password), QByteArray::fromStdString(salt));
+    store.query("INSERT INTO auth_users (sub, username, email, status, salt, verifier, created_at) "
+                "VALUES (?, ?, ?, 'FORCE_CHANGE_PASSWORD', ?, ?, ?)",
+                {SqlValue::text(sub), SqlValue::text(name), SqlValue::text(name), SqlValue::text(salt),
+                 SqlValue::text(v.toStdString()), SqlValue::integer(now)});
+    OutboxMessage m{name, "temporary_password", password, now};
+    recordOutboxMessage(store, m);
+    return m;
+}
+
+bool UserPool::validEmail(const std::string& email) { return poolValidEmail(poolLower(poolTrim(email))); }
+
+bool UserPool::hasSignIn(Store& store, const std::string& email) {
+    return !store.query("SELECT 1 FROM auth_users WHERE username = ?", {SqlValue::text(poolLower(poolTrim(email)))}).rows.empty();
 }
 
 std::optional<IssuedCredentials> UserPool::credentials(const std::string& accessKeyId) const {

@@ -89,6 +89,15 @@ public:
     // transaction on store. The message to announce, or none when the user has no sign-in.
     static std::optional<OutboxMessage> requirePasswordReset(Store& store, const std::string& sub, int64_t now);
 
+    // An account an administrator makes: a sign-in of that address with a generated temporary
+    // password (the first sign-in must choose a new one), mailed through the outbox, inside the
+    // caller's transaction on store. The message to announce. The address must be unused.
+    static OutboxMessage createWithTemporaryPassword(Store& store, const std::string& sub, const std::string& email, int64_t now,
+                                                     const std::string& userPoolId = "us-east-2_LOCALPOOL");
+    // Whether an address is one the pool takes as a user name; and whether one has a sign-in.
+    static bool validEmail(const std::string& email);
+    static bool hasSignIn(Store& store, const std::string& email);
+
     int64_t now() const;
     static constexpr int maxFailedSignIns = 5;
     static constexpr int maxCodeAttempts = 5;

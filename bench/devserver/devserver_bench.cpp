@@ -1,7 +1,8 @@
 // The two heavy requests of the local backend, straight into the executor (no HTTP):
 // a 20-session page of the session list with its nested lists, and 500 chart-cache rows; and a
 // refused password sign-in of an account beside one of an unknown address, which should cost
-// the same.
+// the same. The console's large reads: a users page among 50,000 users, the pod fleet of
+// 10,000 pods and the delivery figures over 1,000,000 mail events.
 #include "devserver/executor.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
@@ -170,6 +171,119 @@ void RefusedPasswordSignIn(benchmark::State& state) {
     state.SetLabel(state.range(0) ? "an account" : "an unknown address");
 }
 BENCHMARK(RefusedPasswordSignIn)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Rows made by the store itself: n numbered rows through one recursive statement.
+void fillRows(Store& store, const std::string& insertHead, const std::string& select, int n) {
+    store.begin(true);
+    store.exec(insertHead + " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) +
+               ") " + select + " FROM n");
+    store.commit();
+}
+
+const char* kAdminUsers = R"G(
+query AdminUsers($limit: Int!, $offset: Int!, $search: String!, $roleIds: [Int!]!, $disabled: Boolean!) {
+  user(where: {role_id: {_in: $roleIds}, disabled: {_eq: $disabled}, deleted_at: {_is_null: true},
+               _or: [{name: {_ilike: $search}}, {surname: {_ilike: $search}}, {email: {_ilike: $search}}]},
+       order_by: {created_at: desc}, limit: $limit, offset: $offset) {
+    id name surname email role_id disabled is_demo created_at last_sign_in_at role { id name tag }
+    teams_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
+    sessions_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
+  }
+  user_aggregate(where: {role_id: {_in: $roleIds}, disabled: {_eq: $disabled}, deleted_at: {_is_null: true},
+                         _or: [{name: {_ilike: $search}}, {surname: {_ilike: $search}}, {email: {_ilike: $search}}]}) {
+    aggregate { count }
+  }
+})G";
+
+// A page of users among 50,000, with no search (0) and with a search text (1).
+void AdminUsers(benchmark::State& state) {
+    World w(true);
+    fillRows(*w.store, "INSERT INTO \"user\" (id, name, surname, email, role_id, disabled, is_demo, created_at, updated_at)",
+             "SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Name' || i, 'Surname' || (i % 977), 'user' || i || '@example.com', "
+             "1 + i % 4, i % 10 = 0, 0, printf('2024-01-01T00:00:%02d.%06d+00:00', i % 60, i), '2024-01-01T00:00:00+00:00'",
+             50000);
+    const Json vars = {{"limit", 20}, {"offset", 0}, {"search", state.range(0) ? "%surname97%" : "%%"},
+                       {"roleIds", {1, 2, 3, 4}}, {"disabled", false}};
+    int64_t total = 0;
+    for (auto _ : state) {
+        Json r = w.run(kAdminUsers, vars);
+        total = r["data"]["user_aggregate"]["aggregate"]["count"];
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["total"] = double(total);
+    state.SetLabel(state.range(0) ? "50,000 users, a search" : "50,000 users");
+}
+BENCHMARK(AdminUsers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const char* kGetAllPods = R"G(
+query GetAllPods($limit: Int, $offset: Int, $search: String) {
+  pod(where: {_or: [{name: {_ilike: $search}}, {device_serial: {_ilike: $search}}]}, order_by: {created_at: desc},
+      limit: $limit, offset: $offset) {
+    id name device_serial linked status battery_percentage firmware_version last_synced account_id user_id coach_user_id
+    created_at account { id name } coach: user { id name surname email }
+  }
+  pod_aggregate(where: {_or: [{name: {_ilike: $search}}, {device_serial: {_ilike: $search}}]}) { aggregate { count } }
+})G";
+
+void GetAllPods(benchmark::State& state) {
+    World w(true);
+    fillRows(*w.store, "INSERT INTO \"user\" (id, name, surname, email, role_id, created_at, updated_at)",
+             "SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Coach' || i, 'S', 'c' || i || '@example.com', 2, "
+             "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00'",
+             500);
+    fillRows(*w.store, "INSERT INTO pod (id, name, device_serial, linked, status, battery_percentage, user_id, coach_user_id, created_at, updated_at)",
+             "SELECT printf('%08x-1111-4000-8000-%012x', i, i), 'KV-POD-' || i, 'KVP-' || i, 1, 'active', i % 100, "
+             "printf('%08x-0000-4000-8000-%012x', 1 + i % 500, 1 + i % 500), printf('%08x-0000-4000-8000-%012x', 1 + i % 500, 1 + i % 500), "
+             "printf('2024-01-01T00:%02d:%02d.%06d+00:00', i / 3600 % 60, i / 60 % 60, i), '2024-01-01T00:00:00+00:00'",
+             10000);
+    const Json vars = {{"limit", 200}, {"offset", 0}, {"search", "%%"}};
+    size_t pods = 0;
+    for (auto _ : state) {
+        Json r = w.run(kGetAllPods, vars);
+        pods = r["data"]["pod"].size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["pods_read"] = double(pods);
+}
+BENCHMARK(GetAllPods)->Unit(benchmark::kMillisecond);
+
+const char* kGetEmailStats = R"G(
+query GetEmailStats($since: timestamptz!) {
+  sent: email_message_aggregate(where: {created_at: {_gte: $since}}) { aggregate { count } }
+  delivered: email_message_aggregate(where: {created_at: {_gte: $since}, status: {_eq: "delivered"}}) { aggregate { count } }
+  bounced: email_message_aggregate(where: {created_at: {_gte: $since}, status: {_eq: "bounced"}}) { aggregate { count } }
+  complained: email_message_aggregate(where: {created_at: {_gte: $since}, status: {_eq: "complained"}}) { aggregate { count } }
+  opened: email_event_aggregate(where: {event_type: {_eq: "open"}, occurred_at: {_gte: $since}}) {
+    aggregate { count(columns: ses_message_id, distinct: true) }
+  }
+  clicked: email_event_aggregate(where: {event_type: {_eq: "click"}, occurred_at: {_gte: $since}}) {
+    aggregate { count(columns: ses_message_id, distinct: true) }
+  }
+})G";
+
+// The delivery figures of the last 30 days over 200,000 messages and 1,000,000 events spread
+// over a year.
+void GetEmailStats(benchmark::State& state) {
+    World w(true);
+    fillRows(*w.store, "INSERT INTO email_message (id, ses_message_id, template, recipient, status, created_at, updated_at)",
+             "SELECT printf('%08x-2222-4000-8000-%012x', i, i), 'm' || i, 'sign_up', 'r' || i || '@example.com', "
+             "CASE WHEN i % 50 = 0 THEN 'bounced' ELSE 'delivered' END, "
+             "strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 + i * 157, 'unixepoch'), '2024-01-01T00:00:00+00:00'",
+             200000);
+    fillRows(*w.store, "INSERT INTO email_event (id, ses_message_id, event_type, occurred_at)",
+             "SELECT printf('%08x-3333-4000-8000-%012x', i, i), 'm' || (1 + i % 200000), CASE WHEN i % 3 = 0 THEN 'click' ELSE 'open' END, "
+             "strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 + (i % 200000) * 157 + i % 7, 'unixepoch')",
+             1000000);
+    const Json vars = {{"since", "2024-10-01T00:00:00"}};
+    int64_t opened = 0;
+    for (auto _ : state) {
+        Json r = w.run(kGetEmailStats, vars);
+        opened = r["data"]["opened"]["aggregate"]["count"];
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["distinct_opened"] = double(opened);
+}
+BENCHMARK(GetEmailStats)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,103 @@
+#include "devserver/console_records.h"
+
+#include "devserver/executor.h"
+#include "devserver/store.h"
+#include "platform/base/uuid.h"
+
+#include <QString>
+
+namespace kv::devserver {
+
+namespace {
+
+bool consoleHasTable(Store& store, const char* name) {
+    return !store.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {SqlValue::text(name)}).rows.empty();
+}
+
+SqlValue consoleTextOrNull(const std::string& s) { return s.empty() ? SqlValue::null() : SqlValue::text(s); }
+
+std::string consoleFolded(const std::string& email) { return QString::fromStdString(email).trimmed().toLower().toStdString(); }
+
+} // namespace
+
+void recordSecurityEvent(Store& store, const SecurityEventRow& e, int64_t nowMicros) {
+    if (!consoleHasTable(store, "security_events")) return;
+    const std::string now = timestampFromMicros(nowMicros);
+    store.query("INSERT INTO security_events (id, timestamp, event_type, user_id, ip_address, severity, description, metadata, "
+                "resolved, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                {SqlValue::text(uuidV4().toStdString()), SqlValue::text(now), SqlValue::text(e.eventType),
+                 consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress), SqlValue::text(e.severity),
+                 SqlValue::text(e.description), SqlValue::text(e.metadata.dump()), SqlValue::text(now)});
+}
+
+std::string userDisplayName(Store& store, const std::string& userId) {
+    if (userId.empty()) return {};
+    auto r = store.query("SELECT TRIM(COALESCE(name, '') || ' ' || COALESCE(surname, '')) FROM \"user\" WHERE id = ?",
+                         {SqlValue::text(userId)});
+    return r.rows.empty() || r.rows[0][0].isNull() ? std::string() : r.rows[0][0].s;
+}
+
+void recordServerAudit(Store& store, const Access& access, const ServerAuditEntry& entry, int64_t nowMicros) {
+    if (!consoleHasTable(store, "audit_logs")) return;
+    const std::string now = timestampFromMicros(nowMicros);
+    Json metadata = entry.metadata.is_object() ? entry.metadata : Json::object();
+    metadata["source"] = "server";
+    store.query("INSERT INTO audit_logs (id, timestamp, user_id, user_name, action, entity_type, entity_id, entity_name, severity, "
+                "description, metadata, ip_address, user_agent, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {SqlValue::text(uuidV4().toStdString()), SqlValue::text(now), consoleTextOrNull(access.userId),
+                 consoleTextOrNull(userDisplayName(store, access.userId)), SqlValue::text(entry.action),
+                 SqlValue::text(entry.entityType), consoleTextOrNull(entry.entityId), consoleTextOrNull(entry.entityName),
+                 SqlValue::text(entry.severity), SqlValue::text(entry.description), SqlValue::text(metadata.dump()),
+                 consoleTextOrNull(access.ipAddress), consoleTextOrNull(access.userAgent), SqlValue::text(now)});
+}
+
+void recordEmailMessage(Store& store, const std::string& recipient, const std::string& templateName, int64_t nowMicros) {
+    if (!consoleHasTable(store, "email_message")) return;
+    const std::string to = consoleFolded(recipient);
+    const bool bounced = to.size() > 8 && to.compare(to.size() - 8, 8, ".invalid") == 0;
+    const std::string now = timestampFromMicros(nowMicros);
+    store.query("INSERT INTO email_message (id, ses_message_id, template, recipient, status, created_at, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {SqlValue::text(uuidV4().toStdString()), SqlValue::text("local-" + uuidV4().toStdString()),
+                 SqlValue::text(templateName), SqlValue::text(to), SqlValue::text(bounced ? "bounced" : "delivered"),
+                 SqlValue::text(now), SqlValue::text(now)});
+}
+
+void recordEmailEvent(Store& store, const std::string& recipient, const std::string& templateName, const std::string& eventType,
+                      int64_t nowMicros) {
+    if (!consoleHasTable(store, "email_event")) return;
+    auto r = store.query("SELECT ses_message_id FROM email_message WHERE recipient = ? AND template = ? AND status = 'delivered' "
+                         "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                         {SqlValue::text(consoleFolded(recipient)), SqlValue::text(templateName)});
+    if (r.rows.empty()) return;
+    store.query("INSERT INTO email_event (id, ses_message_id, event_type, occurred_at) VALUES (?, ?, ?, ?)",
+                {SqlValue::text(uuidV4().toStdString()), r.rows[0][0], SqlValue::text(eventType),
+                 SqlValue::text(timestampFromMicros(nowMicros))});
+}
+
+std::optional<AccessError> standingRefusal(Store& store, const Access& access, const Json& claims, int64_t nowMicros) {
+    if (access.kind == Access::Kind::anonymous || access.userId.empty()) return std::nullopt;
+    const SqlValue id = SqlValue::text(access.userId);
+    auto row = store.query("SELECT role_id, disabled, deleted_at FROM \"user\" WHERE id = ?", {id});
+    const bool disabled = !row.rows.empty() && row.rows[0][1].kind == SqlValue::Kind::integer && row.rows[0][1].i != 0;
+    bool removed = !row.rows.empty() && !row.rows[0][2].isNull();
+    // A token the pool issued (it carries the session's epoch) whose sign-in is gone belongs
+    // to a removed account.
+    if (row.rows.empty() && claims.is_object() && claims.contains("epoch") &&
+        store.query("SELECT 1 FROM auth_users WHERE sub = ?", {id}).rows.empty())
+        removed = true;
+    if (disabled || removed)
+        return AccessError{disabled ? "access denied: this account is disabled" : "access denied: this account was removed",
+                           "access-denied"};
+    if (access.kind != Access::Kind::admin) return std::nullopt;
+    const bool administrator =
+        !row.rows.empty() && row.rows[0][0].kind == SqlValue::Kind::integer && row.rows[0][0].i == 4;
+    if (administrator) return std::nullopt;
+    recordSecurityEvent(store,
+                        {"admin_role_denied", "high", "The administrator role was asked for by a user who is not an administrator",
+                         access.userId, access.ipAddress, Json{{"requested_role", "platform_admin"}}},
+                        nowMicros);
+    return AccessError{"Your requested role is not in allowed roles", "access-denied"};
+}
+
+} // namespace kv::devserver

@@ -1,0 +1,230 @@
+#include "devserver/console_records.h"
+#include "devserver/executor_run.h"
+#include "devserver/user_pool.h"
+
+#include "platform/base/uuid.h"
+
+#include <QString>
+
+#include <set>
+
+namespace kv::devserver::execution {
+
+namespace {
+
+// The objects an insert field writes, to be stamped in place.
+template <typename Fn>
+void consoleEachObject(Json& args, Fn fn) {
+    for (const char* key : {"objects", "object"}) {
+        if (!args.contains(key)) continue;
+        Json& v = args[key];
+        if (v.is_array()) {
+            for (auto& o : v)
+                if (o.is_object()) fn(o);
+        } else if (v.is_object()) {
+            fn(v);
+        }
+    }
+}
+
+Json consoleTextOrNull(const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); }
+
+std::string consoleEntityId(const Json& args, Run::WriteKind kind, bool byPk) {
+    const Json* id = nullptr;
+    if (kind == Run::WriteKind::update && byPk && args.contains("pk_columns")) id = &args["pk_columns"];
+    else if (kind == Run::WriteKind::remove && byPk) id = &args;
+    else if (kind == Run::WriteKind::insert && args.contains("object") && args["object"].is_object()) id = &args["object"];
+    if (id && id->is_object() && id->contains("id") && (*id)["id"].is_string()) return (*id)["id"].get<std::string>();
+    return {};
+}
+
+} // namespace
+
+bool Run::consoleCaller() const { return isAdmin() && !access_.userId.empty(); }
+
+void Run::refuseDuringMaintenance(const std::string& path) {
+    if (isAdmin()) return;
+    auto r = store_.query("SELECT value FROM system_settings WHERE key = 'maintenance_mode'", {});
+    if (!r.rows.empty() && r.rows[0][0].kind == SqlValue::Kind::text && r.rows[0][0].s == "true")
+        fail("the platform is under maintenance and read-only: changes are refused until it ends", "maintenance-mode", path);
+}
+
+void Run::requireEnabledAdministrator(const std::string& path) {
+    auto r = store_.query("SELECT COUNT(*) FROM \"user\" WHERE role_id = 4 AND disabled = 0 AND deleted_at IS NULL", {});
+    if (r.rows[0][0].i == 0)
+        fail("the change would leave no enabled administrator: enable or appoint another one first", "constraint-violation", path);
+}
+
+// Only these columns of a console table may be set, and never through _inc.
+static void consoleSetOnly(const Json& args, std::initializer_list<const char*> allowed, const std::string& table,
+                           const std::string& path) {
+    if (args.contains("_inc") && !args["_inc"].is_null()) fail("'" + table + "' takes no _inc", "permission-error", path);
+    if (!args.contains("_set") || !args["_set"].is_object()) return;
+    for (auto it = args["_set"].begin(); it != args["_set"].end(); ++it) {
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || it.key() == a;
+        if (!ok) fail("permission denied: column '" + it.key() + "' of '" + table + "' cannot be set", "permission-error", path);
+    }
+}
+
+std::vector<int64_t> Run::consoleTargets(const Table& t, bool byPk, const Json& args, const std::string& path) {
+    if (byPk) return matchingRowids(t, pkWhere(t, args.contains("pk_columns") ? args["pk_columns"] : args, path), path);
+    return matchingRowids(t, args.contains("where") ? args["where"] : Json::object(), path + ".args.where");
+}
+
+void Run::consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& args, const std::string& path) {
+    const std::string& n = t.name;
+    // The trail is append-only for everyone, the server's own seeds included.
+    if (n == "audit_logs" && kind != WriteKind::insert)
+        fail("permission denied: audit_logs is append-only, its rows are neither changed nor deleted", "permission-error", path);
+    // The rules refuse what others may not do; the server's own seeds are not bound.
+    if (!consoleCaller()) return;
+    if (n == "audit_logs") {
+        if (args.contains("on_conflict") && !args["on_conflict"].is_null())
+            fail("permission denied: audit_logs takes no on_conflict, its rows are never replaced", "permission-error", path);
+        // Who, when and from where are the server's to say.
+        const Json name = consoleTextOrNull(userDisplayName(store_, access_.userId));
+        consoleEachObject(args, [&](Json& o) {
+            o["user_id"] = access_.userId;
+            o["user_name"] = name;
+            o["timestamp"] = now_;
+            o["ip_address"] = consoleTextOrNull(access_.ipAddress);
+            o["user_agent"] = consoleTextOrNull(access_.userAgent);
+        });
+    } else if (n == "security_events") {
+        if (kind != WriteKind::update)
+            fail("permission denied: security events are written by the server alone", "permission-error", path);
+        consoleSetOnly(args, {"resolved", "resolved_at", "resolved_by"}, n, path);
+        if (!args.contains("_set") || !args["_set"].contains("resolved") || !args["_set"]["resolved"].is_boolean())
+            fail("a security event is changed only by setting 'resolved' to true or false", "validation-failed", path);
+        Json& set = args["_set"];
+        const bool resolved = set["resolved"].get<bool>();
+        set["resolved_at"] = resolved ? Json(now_) : Json(nullptr);
+        set["resolved_by"] = resolved ? Json(access_.userId) : Json(nullptr);
+    } else if (n == "feature_flags" || n == "system_settings") {
+        if (kind != WriteKind::update)
+            fail("permission denied: the platform's flags and settings are changed, never added or removed", "permission-error", path);
+        if (n == "feature_flags") {
+            consoleSetOnly(args, {"enabled", "updated_at"}, n, path);
+            return;
+        }
+        consoleSetOnly(args, {"value", "updated_at"}, n, path);
+        if (args.contains("_set") && args["_set"].contains("value")) {
+            const Json& v = args["_set"]["value"];
+            if (!v.is_string() || (v != "true" && v != "false"))
+                fail("the value of maintenance_mode is \"true\" or \"false\"", "validation-failed", path);
+        }
+        const Column* key = t.column("key");
+        for (int64_t id : consoleTargets(t, byPk, args, path))
+            if (rowValues(t, id, {key})[0].s != "maintenance_mode")
+                fail("permission denied: of the settings only maintenance_mode can be changed", "permission-error", path);
+    } else if (n == "user" && kind == WriteKind::update && args.contains("_set") && args["_set"].contains("role_id")) {
+        const Json& r = args["_set"]["role_id"];
+        if (!r.is_number_integer() || r.get<int64_t>() < 1 || r.get<int64_t>() > 4)
+            fail("role_id must be one of the roles 1 to 4", "validation-failed", path);
+    } else if (n == "position_age_benchmarks") {
+        if (kind == WriteKind::insert) {
+            consoleEachObject(args, [&](Json& o) {
+                o["source"] = "admin";
+                o["sample_size"] = 0;
+                o["competition_year"] = nullptr;
+            });
+        } else if (kind == WriteKind::update) {
+            if (!args.contains("_set") || !args["_set"].is_object()) args["_set"] = Json::object();
+            args["_set"]["source"] = "admin";
+            args["_set"]["computed_at"] = now_;
+        } else {
+            const Column* source = t.column("source");
+            for (int64_t id : consoleTargets(t, byPk, args, path))
+                if (rowValues(t, id, {source})[0].s == "observed")
+                    fail("Observed peer aggregates cannot be deleted.", "permission-error", path);
+        }
+    }
+}
+
+void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std::string& field, const Json& args,
+                            const std::string& path) {
+    if (!consoleCaller()) return;
+    const std::string& n = t.name;
+    if (n == "user") {
+        if (kind == WriteKind::remove ||
+            (args.contains("_set") && (args["_set"].contains("role_id") || args["_set"].contains("disabled") ||
+                                       args["_set"].contains("deleted_at"))))
+            requireEnabledAdministrator(path);
+        return;
+    }
+    static const char* verbs[] = {"create", "update", "delete"};
+    ServerAuditEntry e;
+    e.action = verbs[int(kind)];
+    e.severity = "medium";
+    e.entityId = consoleEntityId(args, kind, byPk);
+    e.metadata = Json{{"operation", field}};
+    if (n == "position_age_benchmarks") {
+        static const char* what[] = {"Added a peer benchmark default", "Changed a peer benchmark", "Deleted a peer benchmark"};
+        e.entityType = "other";
+        e.entityName = "position_age_benchmarks";
+        e.description = what[int(kind)];
+    } else if (n == "account_member") {
+        static const char* what[] = {"Added an account member", "Changed an account member", "Removed an account member"};
+        e.entityType = "accountMember";
+        e.description = what[int(kind)];
+        if (kind == WriteKind::update && args.contains("_set") && args["_set"].contains("role")) {
+            e.description = "Changed an account member's role";
+            e.metadata["role"] = args["_set"]["role"];
+        }
+    } else if (n == "organisation") {
+        static const char* what[] = {"Created an organisation", "Changed an organisation", "Deleted an organisation"};
+        e.entityType = "organisation";
+        e.description = what[int(kind)];
+    } else if (n == "account" && kind == WriteKind::update && args.contains("_set") && args["_set"].contains("organisation_id")) {
+        const Json& org = args["_set"]["organisation_id"];
+        e.entityType = "account";
+        e.description = org.is_null() ? "Detached an account from its organisation" : "Moved an account to an organisation";
+        e.metadata["organisation_id"] = org;
+    } else {
+        return;
+    }
+    recordServerAudit(store_, access_, e, nowMicros_);
+}
+
+Json Run::createPortalUser(const Field& f, const Json& args, const std::string& path) {
+    if (!isAdmin()) notFound(f.name(), "mutation_root", path);
+    checkArgs(args, {"user"}, f.name(), path);
+    if (!args.contains("user") || !args["user"].is_object())
+        fail("expecting a value for non-nullable variable: \"user\"", "validation-failed", path);
+    const Json& u = args["user"];
+    const std::string at = path + ".args.user";
+    for (auto it = u.begin(); it != u.end(); ++it) {
+        static const std::set<std::string> known = {"name", "surname", "email", "contact_number", "role_id"};
+        if (!known.count(it.key())) notFound(it.key(), "User", at);
+        if (it.key() != "role_id" && !it.value().is_null() && !it.value().is_string())
+            fail("expected a string for '" + it.key() + "' of type 'User'", "validation-failed", at + "." + it.key());
+    }
+    auto text = [&](const char* k) {
+        return u.contains(k) && u[k].is_string() ? QString::fromStdString(u[k].get<std::string>()).trimmed().toStdString()
+                                                 : std::string();
+    };
+    const std::string email = QString::fromStdString(text("email")).toLower().toStdString();
+    if (!UserPool::validEmail(email)) fail("the e-mail address is not valid", "validation-failed", at + ".email");
+    const Json role = u.contains("role_id") ? u["role_id"] : Json(nullptr);
+    if (!role.is_number_integer() || role.get<int64_t>() < 1 || role.get<int64_t>() > 4)
+        fail("role_id must be one of the roles 1 to 4", "validation-failed", at + ".role_id");
+    if (UserPool::hasSignIn(store_, email) ||
+        !store_.query("SELECT 1 FROM \"user\" WHERE lower(trim(email)) = ?", {SqlValue::text(email)}).rows.empty())
+        fail("Uniqueness violation. a user with this e-mail address already exists", "constraint-violation", at + ".email");
+    const std::string id = uuidV4().toStdString();
+    auto orNull = [](const std::string& s) { return s.empty() ? SqlValue::null() : SqlValue::text(s); };
+    store_.query("INSERT INTO \"user\" (id, name, surname, email, contact_number, role_id, unsub_notifications, disabled, is_demo, "
+                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?)",
+                 {SqlValue::text(id), orNull(text("name")), orNull(text("surname")), SqlValue::text(email),
+                  orNull(text("contact_number")), SqlValue::integer(role.get<int64_t>()), SqlValue::text(now_),
+                  SqlValue::text(now_)});
+    mails_.push_back(UserPool::createWithTemporaryPassword(store_, id, email, nowMicros_ / 1000000));
+    recordServerAudit(store_, access_,
+                      {"create", "user", id, email, role.get<int64_t>() == 4 ? "critical" : "high", "Created a portal user",
+                       Json{{"operation", f.name()}, {"role_id", role}}},
+                      nowMicros_);
+    return objectOf(f, "create_portal_user_output", Json{{"body", Json{{"user_id", id}, {"email", email}}}}, path);
+}
+
+} // namespace kv::devserver::execution
