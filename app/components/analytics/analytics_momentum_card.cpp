@@ -188,7 +188,7 @@ MomentumSeries momentumSeries(const std::vector<GpsHeatmapPoint>& pts, double we
         s.points.push_back(p);
     }
     // A player who never moved still gets a range to draw the flat line in.
-    s.top = std::max(1.0, std::ceil(1.1 * largest));
+    s.top = std::max(1.0, std::ceil(1.1 * largest - 1e-9)); // 1.1 x 400 is 440, not 441
     s.valueInterval = s.top / 4;
     s.lastX = s.points.back().x();
     s.timeInterval = std::max(1.0, std::ceil(s.lastX / 5));

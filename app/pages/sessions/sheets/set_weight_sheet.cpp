@@ -83,6 +83,7 @@ SetWeightSheet::SetWeightSheet(ProviderContainer& container, SetWeightRequest re
     v->addSpacing(20);
     save_ = new KvPrimaryButton(QStringLiteral("Save Weight"), KvIcon::material(saveGlyph), false, this);
     save_->setObjectName(QStringLiteral("saveWeight"));
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvButtonBase::tapped, this, &SetWeightSheet::handleSave);
     v->addWidget(save_);
     updateMomentumCard();
