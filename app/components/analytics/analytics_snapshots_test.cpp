@@ -1,7 +1,11 @@
 // The cards drawn from the demo coach's rows of "U16 vs Eastgate Athletic": the demo data in the
 // local backend, the players' recordings through the application's processing (as the demo
 // recordings program sends them), the rows read back through the session-data service.
+#include "app/components/analytics/analytics_acceleration_card.h"
 #include "app/components/analytics/analytics_distance_card.h"
+#include "app/components/analytics/analytics_load_card.h"
+#include "app/components/analytics/analytics_momentum_card.h"
+#include "app/components/analytics/heart_rate_card.h"
 #include "app/components/analytics/analytics_intensity_card.h"
 #include "app/components/analytics/analytics_speed_card.h"
 #include "app/components/analytics/analytics_sprint_run_card.h"
@@ -130,6 +134,64 @@ TEST_F(AnalyticsSnapshotTest, InformationSheetOverTheCards) {
         w.window.snapshotBothThemes(w.routes()[0], QStringLiteral("metric_info_sheet_%1x%2").arg(size.width()).arg(size.height()));
         w.routes()[0]->closeWith();
         ASSERT_TRUE(test::waitUntil([&] { return w.routes().isEmpty(); }));
+    }
+}
+
+TEST_F(AnalyticsSnapshotTest, LoadMomentumAndZoneCardsOfTheDemoMatch) {
+    const SessionDataModel& row = rows.front();
+    const Json player = adminRows("players", "weight_kg", {{"id", {{"_eq", row.player_id->toStdString()}}}});
+    ASSERT_EQ(player.size(), 1u);
+    // The row's chart cache: 300 points over 90 minutes.
+    Json cache = Json::array();
+    for (int i = 0; i < 300; ++i)
+        cache.push_back({{"session_data_id", row.id->toStdString()}, {"elapsed_seconds", i * 18}, {"sequence_index", i},
+                         {"latitude", 51.5 + i * 1e-5}, {"longitude", -0.1}, {"velocity", 3.5 + 3.0 * std::sin(i / 7.0)}});
+    const Json inserted = server->execute("mutation($o: [gps_data_points_cache_insert_input!]!) { insert_gps_data_points_cache(objects: $o) "
+                                          "{ affected_rows } }",
+                                          Json{{"o", cache}});
+    ASSERT_FALSE(inserted.contains("errors")) << inserted.dump();
+    const std::optional<double> weight = player[0]["weight_kg"].is_number() ? std::optional<double>(player[0]["weight_kg"].get<double>()) : std::nullopt;
+    for (const AnalyticsDensity density : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
+        test::AnalyticsWindow w;
+        w.setDensity(density);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        const auto heading = [&](const char* text) {
+            column->addWidget(new KvLabel(QLatin1String(text), KvTheme::sans(18, 700), KvColor::ink));
+        };
+        heading("Load & Recovery");
+        column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsLoadCard(w.container, row), new AnalyticsAccelerationCard(w.container, row)}));
+        heading("Advanced Metrics");
+        auto* momentum = new AnalyticsMomentumCard(w.container, row, weight, *row.player_id, QStringLiteral("Player"));
+        column->addWidget(momentum);
+        if (row.speed_zone_distribution) column->addWidget(new SpeedZoneHistogram(row.speed_zone_distribution, row.work_ratio));
+        if (HeartRateCard::hasData(row)) column->addWidget(new HeartRateCard(row));
+        column->addStretch(1);
+        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
+        w.window.column->setStretch(0, 1);
+        if (density == AnalyticsDensity::advanced) {
+            ASSERT_TRUE(momentum->inValueState());
+            ASSERT_TRUE(test::waitUntil([&] {
+                auto* chart = momentum->findChild<MomentumTimeSeriesChart*>();
+                return chart && chart->stateName() != QLatin1String("loading");
+            }, 20000));
+            EXPECT_EQ(momentum->findChild<MomentumTimeSeriesChart*>()->stateName(), QStringLiteral("chart"));
+            EXPECT_LE(momentum->findChild<MomentumTimeSeriesChart*>()->series().points.size(), 100u);
+        }
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            w.window->resize(size);
+            QCoreApplication::processEvents();
+            content->setFixedWidth(size.width() - 48);
+            content->adjustSize();
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("analytics_cards_ii_%1_%2x%3")
+                                     .arg(density == AnalyticsDensity::basic ? QStringLiteral("basic") : QStringLiteral("advanced"))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            w.window.snapshotBothThemes(content, name);
+        }
     }
 }
 
