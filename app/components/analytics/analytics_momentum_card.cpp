@@ -22,7 +22,7 @@
 namespace kv {
 
 namespace {
-constexpr char32_t rocket = 0xeba5, scale = 0xeb3b; // rocket_launch, monitor_weight
+constexpr char32_t rocket = 0xeba5, scale = 0xeb5f; // rocket_launch, scale
 
 // A filled amber button whose text takes the colour that reads on amber.
 class FilledButton : public KvButtonBase {

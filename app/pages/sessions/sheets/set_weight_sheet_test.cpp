@@ -71,9 +71,10 @@ protected:
         return {weightTestText(playerA), QStringLiteral("Ann"), weightTestText(row), maxSpeed,
                 withSession ? std::optional<QString>(weightTestText(session)) : std::nullopt, weight};
     }
-    // Opens the sheet; the result lands in `result` when it closes.
+    // Opens the sheet; its result lands in `outcome` when it closes.
     SetWeightSheet* open(SetWeightRequest r) {
-        spawn(openInto(window->get(), &container, std::move(r), &result, &closed), "test.openSetWeight");
+        outcome = std::make_shared<Outcome>();
+        spawn(openInto(window->get(), &container, std::move(r), outcome), "test.openSetWeight");
         SetWeightSheet* sheet = shownSheet();
         EXPECT_TRUE(test::waitUntil([&] {
             const OverlayRoute* route = OverlayRoute::of(sheet);
@@ -92,9 +93,14 @@ protected:
         }));
         return found;
     }
-    static QCoro::Task<void> openInto(QWidget* context, ProviderContainer* c, SetWeightRequest r, std::optional<double>* out, bool* done) {
-        *out = co_await SetWeightSheet::open(context, *c, std::move(r));
-        *done = true;
+    // Kept by the waiting task too: a sheet still open when the test ends completes after it.
+    struct Outcome {
+        std::optional<double> result;
+        bool closed = false;
+    };
+    static QCoro::Task<void> openInto(QWidget* context, ProviderContainer* c, SetWeightRequest r, std::shared_ptr<Outcome> out) {
+        out->result = co_await SetWeightSheet::open(context, *c, std::move(r));
+        out->closed = true;
     }
     void type(SetWeightSheet* sheet, const QString& text) {
         auto* line = qobject_cast<QLineEdit*>(sheet->weightField()->editor());
@@ -115,8 +121,7 @@ protected:
     std::shared_ptr<InMemoryPreferencesStore> store = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer container;
     std::unique_ptr<test::Window> window;
-    std::optional<double> result;
-    bool closed = false;
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
 
 TEST_F(SetWeightSheetTest, StoresWeightAndMomentumOnThatRowOnly) {
@@ -131,8 +136,8 @@ TEST_F(SetWeightSheetTest, StoresWeightAndMomentumOnThatRowOnly) {
     EXPECT_EQ(sheet->momentumCard()->findChild<KvLabel*>(QStringLiteral("momentumFormula"))->text(), QStringLiteral("80.0 kg \u00D7 8.5 m/s"));
     window->snapshotBothSizes(QStringLiteral("set_weight_sheet"));
     sheet->handleSave();
-    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
-    EXPECT_EQ(result, 680.0);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->closed; }));
+    EXPECT_EQ(outcome->result, 680.0);
     EXPECT_EQ(weightOf(playerA).get<double>(), 80.0);
     EXPECT_EQ(row(target)["momentum_peak"].get<double>(), 680.0);
     EXPECT_TRUE(row(other)["momentum_peak"].is_null());
@@ -144,7 +149,7 @@ TEST_F(SetWeightSheetTest, OpensWithTheWeightAtOneDecimalAndSavesWithoutASession
     SetWeightSheet* sheet = open(request(target, 5.0, 72.36, false));
     EXPECT_EQ(sheet->weightField()->text(), QStringLiteral("72.4"));
     sheet->handleSave();
-    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->closed; }));
     EXPECT_EQ(weightOf(playerA).get<double>(), 72.4);
     EXPECT_DOUBLE_EQ(row(target)["momentum_peak"].get<double>(), 362.0);
 }
@@ -157,10 +162,9 @@ TEST_F(SetWeightSheetTest, InvalidWeightOrNoTopSpeedStoresNothing) {
     EXPECT_EQ(sheet->weightField()->shownError().value_or(QString()), QStringLiteral("Weight should be between 20-200 kg"));
     EXPECT_FALSE(sheet->isSaving());
     closeRouteOf(sheet);
-    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
-    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->closed; }));
+    EXPECT_FALSE(outcome->result.has_value());
 
-    closed = false;
     SetWeightSheet* still = open(request(target, 0));
     type(still, QStringLiteral("80"));
     EXPECT_EQ(still->momentumCard(), nullptr);
@@ -176,7 +180,7 @@ TEST_F(SetWeightSheetTest, ARefusedRowUpdateKeepsTheWeightAndTheSheet) {
     sheet->handleSave();
     ASSERT_TRUE(test::waitUntil([&] { return !sheet->isSaving(); }));
     EXPECT_TRUE(message().startsWith(QStringLiteral("Weight saved, but this session's momentum could not be stored."))) << message().toStdString();
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(outcome->closed);
     EXPECT_EQ(weightOf(playerA).get<double>(), 81.0);
     EXPECT_EQ(sheet->saveButton()->label(), QStringLiteral("Save Weight"));
 }
