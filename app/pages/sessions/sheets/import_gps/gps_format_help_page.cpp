@@ -64,7 +64,7 @@ QWidget* guideSection(const QString& title, char32_t icon, KvColor colour, QWidg
     h->setSpacing(8);
     h->addWidget(new KvIconView(KvIcon::material(icon), 18, colour, band));
     KvLabel* heading = importText(title, 15, 700, colour, band, true);
-    heading->setReadableOn(KvColor::surface);
+    band->keepReadable(heading, colour);
     h->addWidget(heading, 1);
     v->addWidget(band);
     auto* inner = new QVBoxLayout;
@@ -81,12 +81,13 @@ QWidget* guideColumnSpec(const GuideColumn& c, bool required, KvColor colour, QW
     v->setSpacing(2);
     auto* h = new QHBoxLayout;
     h->setSpacing(8);
-    auto* badge = new ImportTintBox({.tone = required ? KvColor::green : colour, .fillOpacity = 1.0, .radius = 3}, w);
+    auto* badge = new ImportTintBox({.tone = required ? KvColor::green : colour, .fillOpacity = 0.15,
+                                     .border = ImportTintBox::Look::Border::tone, .radius = 3}, w);
     auto* b = new QHBoxLayout(badge);
     b->setContentsMargins(6, 1, 6, 1);
     auto* badgeText = new KvLabel(required ? QStringLiteral("REQ") : QStringLiteral("OPT"),
-                                  KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700}), KvColor::ink, badge);
-    badgeText->setFixedColor(KvTokens::of(parent).onFill(KvTokens::of(parent).color(required ? KvColor::green : colour)));
+                                  KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700}), required ? KvColor::green : colour, badge);
+    badge->keepReadable(badgeText, required ? KvColor::green : colour);
     b->addWidget(badgeText);
     h->addWidget(badge);
     h->addWidget(importText(QString::fromUtf8(c.name), 14, 700, KvColor::ink, w, true), 1);
@@ -232,7 +233,7 @@ GPSFormatHelpPage::GPSFormatHelpPage(QWidget* parent) : KvWidget(parent) {
             auto* cl = new QHBoxLayout(cell);
             cl->setContentsMargins(12, 8, 12, 8);
             KvLabel* text = importText(QString::fromUtf8(rows[r][c]), 12, r == 0 ? 700 : 400, KvColor::ink, cell, true);
-            text->setReadableOn(KvColor::surface);
+            cell->keepReadable(text, KvColor::ink);
             cl->addWidget(text);
             grid->addWidget(cell, r, c);
         }

@@ -18,6 +18,7 @@ public:
 
     // Opens the page over the whole window of context; ends when it closes (back or Escape).
     static QCoro::Task<void> show(const QWidget* context);
+    using QWidget::show;
 
     // The sample file's text: a header and five rows, "\n" between lines, none after the last.
     static QByteArray sampleCsv();

@@ -288,8 +288,7 @@ QCoro::Task<std::optional<bool>> ImportGPSDataSheet::show(const QWidget* context
     const double height = 0.9 * displaySize(context).height();
     WidgetBuilder builder = [c, sessionId, push, height] {
         auto* sheet = new ImportGPSDataSheet(*c, sessionId, push);
-        sheet->setMinimumHeight(int(std::min(height, 0.5 * height / 0.9 + 200)));
-        sheet->resize(sheet->width(), int(height));
+        sheet->preferredHeight_ = int(height);
         return sheet;
     };
     AdaptiveSheetOptions options;
@@ -300,6 +299,11 @@ QCoro::Task<std::optional<bool>> ImportGPSDataSheet::show(const QWidget* context
     auto shown = showAdaptiveSheet<bool>(context, std::move(builder), options);
     co_return co_await std::move(shown);
 }
+
+QSize ImportGPSDataSheet::sizeHint() const { return QSize(560, std::max(preferredHeight_, 420)); }
+
+// The steps scroll: only the frame's own rows must fit.
+QSize ImportGPSDataSheet::minimumSizeHint() const { return QSize(320, 240); }
 
 GPSImportNotifier& ImportGPSDataSheet::notifier() const { return container_.notifier(gPSImportProvider); }
 
@@ -492,11 +496,10 @@ QWidget* ImportGPSDataSheet::buildDemoCard() {
     text->setSpacing(2);
     auto* title = sheetRow(8);
     title->addWidget(importText(QStringLiteral("Load Demo Data"), 14, 700, KvColor::ink, card, true));
-    auto* badge = new ImportTintBox({.tone = KvColor::accent, .fillOpacity = 1.0, .radius = 3}, card);
+    auto* badge = new ImportTintBox({.tone = KvColor::ink, .fillOpacity = 1.0, .radius = 3}, card);
     auto* b = new QHBoxLayout(badge);
     b->setContentsMargins(5, 0, 5, 0);
-    auto* badgeText = new KvLabel(QStringLiteral("NEW"), KvTheme::sansStyle({.fontSize = 9, .fontWeight = 700}), KvColor::ink, badge);
-    badgeText->setFixedColor(tokens().onAccent());
+    auto* badgeText = new KvLabel(QStringLiteral("NEW"), KvTheme::sansStyle({.fontSize = 9, .fontWeight = 700}), KvColor::surface, badge);
     b->addWidget(badgeText);
     title->addWidget(badge);
     title->addStretch(1);

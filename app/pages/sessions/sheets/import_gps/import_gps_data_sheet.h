@@ -40,6 +40,7 @@ public:
     // bottom sheet); true only when left with "Done" after an import. The opener prepares the
     // import state.
     static QCoro::Task<std::optional<bool>> show(const QWidget* context, ProviderContainer& container, QString sessionId, Push push = {});
+    using QWidget::show;
 
     struct StatusLook {
         QString title;
@@ -71,6 +72,10 @@ public:
     // The close button: resets the import and closes without a value.
     void closeSheet();
     void openFormatGuide();
+
+    // 90 % of the window high; the route keeps it within its limits.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The steps were drawn again for a new state.
@@ -107,6 +112,7 @@ private:
     ProviderContainer& container_;
     QString sessionId_;
     Push push_;
+    int preferredHeight_ = 0;
     ImportState state_;
     ProviderSubscription watch_;
     ProviderSubscription pods_;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 
@@ -53,8 +54,31 @@ void ImportTintBox::paintEvent(QPaintEvent*) {
     if (look_.leftBar && look_.tone) p.fillRect(QRectF(0, 0, 3, height()), t.color(*look_.tone));
 }
 
+void ImportTintBox::keepReadable(KvLabel* label, KvColor tone) {
+    readable_.emplace_back(label, tone);
+    applyReadable();
+}
+
+void ImportTintBox::applyReadable() {
+    const KvTokens& t = tokens();
+    const QColor fill = fillColor();
+    for (auto& [label, tone] : readable_)
+        if (label) label->setFixedColor(t.readable(t.color(tone), fill));
+}
+
+void ImportTintBox::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    applyReadable();
+}
+
+void ImportTintBox::themeChanged() {
+    applyReadable();
+    update();
+}
+
 KvLabel* importText(const QString& text, double size, int weight, KvColor color, QWidget* parent, bool oneLine) {
-    const TextStyle style = KvTheme::sansStyle({.fontSize = size, .fontWeight = weight, .height = 1.35});
+    // A whole-pixel line height, so a wrapped label's height for its width and its minimum agree.
+    const TextStyle style = KvTheme::sansStyle({.fontSize = size, .fontWeight = weight, .height = std::round(size * 1.4) / size});
     KvLabel* label = oneLine ? new KvLabel(text, style, color, parent) : KvLabel::wrapping(text, style, color, parent);
     if (oneLine) label->setEllipsis(true);
     return label;

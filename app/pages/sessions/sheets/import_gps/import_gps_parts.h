@@ -4,7 +4,10 @@
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_tokens.h"
 
+#include <QPointer>
 #include <QString>
+#include <utility>
+#include <vector>
 #include <optional>
 
 class QBoxLayout;
@@ -29,12 +32,18 @@ public:
     Look look() const { return look_; }
     // The tone the box's fill blends into its surface, for readable text on it.
     QColor fillColor() const;
+    // Keeps the label in the tone, darkened or lightened just enough to read on this fill.
+    void keepReadable(KvLabel* label, KvColor tone);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void themeChanged() override;
 
 private:
+    void applyReadable();
     Look look_;
+    std::vector<std::pair<QPointer<KvLabel>, KvColor>> readable_;
 };
 
 // A text of the sheet: wrapping unless one line is asked for (then cut with an ellipsis).
