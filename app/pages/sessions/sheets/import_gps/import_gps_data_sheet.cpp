@@ -760,10 +760,12 @@ QWidget* ImportGPSDataSheet::buildActionButtons() {
     h->setSpacing(12);
     auto* cancel = new KvSecondaryButton(QStringLiteral("Cancel"), {}, false, bar);
     cancel->setObjectName(QStringLiteral("importCancel"));
+    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel, &KvButtonBase::tapped, this, [this] { notifier().reset(); });
     h->addWidget(cancel, 1);
     auto* go = new KvPrimaryButton(importButtonLabel(state_), {}, false, bar);
     go->setObjectName(QStringLiteral("importStart"));
+    go->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     go->setActive(state_.canImport());
     connect(go, &KvButtonBase::tapped, this, [this] {
         if (state_.canImport()) spawn(notifier().importData(sessionId_), "ImportGPSDataSheet.importData");
@@ -826,10 +828,12 @@ QWidget* ImportGPSDataSheet::buildResyncConfirmationSection() {
     auto* buttons = sheetRow(12);
     auto* cancel = new KvSecondaryButton(QStringLiteral("Cancel"), {}, false, w);
     cancel->setObjectName(QStringLiteral("resyncCancel"));
+    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel, &KvButtonBase::tapped, this, [this] { notifier().cancelResync(); });
     buttons->addWidget(cancel, 1);
     auto* replace = new KvPrimaryButton(QStringLiteral("Replace Data"), {}, false, w);
     replace->setObjectName(QStringLiteral("resyncReplace"));
+    replace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(replace, &KvButtonBase::tapped, this, [this] { spawn(notifier().confirmResync(sessionId_), "ImportGPSDataSheet.confirmResync"); });
     buttons->addWidget(replace, 2);
     v->addLayout(buttons);
@@ -875,6 +879,7 @@ QWidget* ImportGPSDataSheet::buildCompletedSection() {
     }
     auto* done = new KvPrimaryButton(QStringLiteral("Done"), {}, false, w);
     done->setObjectName(QStringLiteral("importDone"));
+    done->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(done, &KvButtonBase::tapped, this, [this] { finish(true); });
     v->addWidget(done);
     return w;
