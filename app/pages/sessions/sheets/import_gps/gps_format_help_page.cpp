@@ -254,12 +254,13 @@ GPSFormatHelpPage::GPSFormatHelpPage(QWidget* parent) : KvWidget(parent) {
 }
 
 QCoro::Task<void> GPSFormatHelpPage::show(const QWidget* context) {
+    // A full page: the whole surface, following the window as it resizes.
     RouteStyle s;
-    s.kind = RouteStyle::Kind::dialog;
+    s.kind = RouteStyle::Kind::sheet;
     s.backgroundRole = KvColor::background;
-    s.barrierDismissible = true;
+    s.maxHeightFactor = 1.0;
+    s.minHeightFactor = 1.0;
     s.enterMs = 150;
-    if (context && context->window()) s.fixedGeometry = QRect(QPoint(0, 0), context->window()->size());
     auto* page = new GPSFormatHelpPage;
     auto shown = showRoute<bool>(context, new OverlayRoute(page, s));
     co_await std::move(shown);
