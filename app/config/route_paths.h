@@ -20,6 +20,8 @@ inline QString roleSelect() { return QStringLiteral("/role-select"); }
 inline QString sessions() { return QStringLiteral("/sessions"); }
 inline QString templates() { return QStringLiteral("/templates"); }
 inline QString createSession() { return sessions() + QStringLiteral("/create-session"); }
+// The playback of a raw pod file (its path and names come as the extra).
+inline QString sessionPlayback() { return sessions() + QStringLiteral("/playback"); }
 inline QString playbackHistory() { return sessions() + QStringLiteral("/playback-history"); }
 // "/sessions/details/<id>".
 inline QString sessionDetails(const QString& sessionId) { return sessions() + QStringLiteral("/details/") + sessionId; }

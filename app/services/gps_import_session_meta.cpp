@@ -1,5 +1,6 @@
 #include "app/services/gps_import_session_meta.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -18,12 +19,11 @@ QString metaColumn(const std::vector<QString>& headers, const std::vector<QStrin
 } // namespace
 
 std::optional<DateTime> gpsImportDayMonthYear(const QString& text) {
-    // By calendar arithmetic: a month of 13 is January of the next year.
     const QStringList parts = text.split(QLatin1Char('/'));
     if (parts.size() != 3) return std::nullopt;
     bool okD = false, okM = false, okY = false;
     const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM), y = parts[2].toInt(&okY);
-    if (!okD || !okM || !okY) return std::nullopt;
+    if (!okD || !okM || !okY || !QDate::isValid(y, m, d)) return std::nullopt; // no 13th month, no 31 April
     return DateTime::local(y, m, d);
 }
 

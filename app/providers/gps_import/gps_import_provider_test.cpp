@@ -329,7 +329,9 @@ TEST(GpsImportSessionMeta, NameDateAndSportByVendor) {
         {GPSProvider::catapult, tek, {"2025-03-05", "Ann", "Week 3", "U16"}, {"Week 3", DateTime::local(2025, 3, 5), std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(extractGpsImportSessionMeta(c.provider, c.headers, c.row), c.meta) << c.meta.name.toStdString();
-    EXPECT_EQ(gpsImportDayMonthYear(QStringLiteral("1/13/2025")), DateTime::local(2026, 1, 1));
+    for (const char* outOfRange : {"1/13/2025", "0/3/2025", "31/04/2025", "29/02/2025"})
+        EXPECT_EQ(gpsImportDayMonthYear(QString::fromLatin1(outOfRange)), std::nullopt) << outOfRange;
+    EXPECT_EQ(gpsImportDayMonthYear(QStringLiteral("29/02/2024")), DateTime::local(2024, 2, 29));
     EXPECT_EQ(gpsImportIsoDate(QStringLiteral("2025-13-01")), std::nullopt);
 }
 

@@ -9,8 +9,10 @@
 #include "app/pages/profile/pages/notification_settings_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/pages/sessions/utils/csv_import_launcher.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
+#include "platform/base/task_guard.h"
 
 
 namespace kv {
@@ -72,6 +74,9 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute list = pageRoute(paths::sessions(), "sessions", [c](const RouterState&) -> QWidget* {
         MacOSSessionsPage::Openers openers;
+        openers.importCsv = [c](const QWidget* context) {
+            spawn(launchCsvImportWithNewSession(context, *c, sessionPageNavigation(*c)), "SessionsPage.importCsv");
+        };
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });
     ShellBranch b{&sessionsNavigatorKey, {list}, {}};

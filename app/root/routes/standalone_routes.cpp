@@ -144,7 +144,7 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             return PlaceholderPage::Arguments{{"sessionIds", parseCompareSessionIds(s).join(QStringLiteral(","))}};
         }),
         details,
-        pageRoute("/sessions/playback", "session-playback", [](const RouterState& s) -> QWidget* {
+        pageRoute(paths::sessionPlayback(), "session-playback", [](const RouterState& s) -> QWidget* {
             auto filePath = extraField<QString>(s, "filePath").value;
             if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
             return placeholderPage("MacOSSessionPlaybackPage", s,

@@ -18,26 +18,30 @@ QString toString(VendorCoverage coverage) {
 
 const VendorCoverageInfo& coverageInfo(VendorCoverage coverage) {
     static const VendorCoverageInfo catapultFamily{
-        QStringLiteral("Catapult / PlayerTek export"),
-        {QStringLiteral("Total distance and distance per minute"), QStringLiteral("Speed zones, HSR and sprint distance"),
-         QStringLiteral("HMLD from metabolic power zones"), QStringLiteral("Accelerations and decelerations"),
-         QStringLiteral("Top speed and maximum acceleration"), QStringLiteral("Impacts, impact zones and collision load"),
-         QStringLiteral("Player load, energy and work ratio"), QStringLiteral("Heart rate (when straps were worn)")},
-        {{QStringLiteral("HSR and sprint efforts"), QStringLiteral("The export counts distance per zone, not efforts.")},
-         {QStringLiteral("High-intensity events"), QStringLiteral("Not part of the export.")},
-         {QStringLiteral("GPS quality and data gaps"), QStringLiteral("The export holds totals, not samples.")}},
-        QStringLiteral("PlayerTek distances in kilometres are converted to metres. One split is imported per player.")};
+        QStringLiteral("Catapult / PlayerTek session export"),
+        {QStringLiteral("Distance, distance per minute and speed zones"), QStringLiteral("High-speed running and sprint distance"),
+         QStringLiteral("Top speed"), QStringLiteral("Player load and energy"),
+         QStringLiteral("Metabolic power zones and high metabolic load distance"), QStringLiteral("Accelerations and decelerations by zone"),
+         QStringLiteral("Impact severity bands and contact load"), QStringLiteral("Power plays, impacts and work ratio"),
+         QStringLiteral("Heart rate load, max and time in zone, where straps were worn"), QStringLiteral("Session duration")},
+        {{QStringLiteral("Sprint and high-speed effort counts"),
+          QStringLiteral("This export reports distance and time per speed zone, but not how many separate efforts made them up.")},
+         {QStringLiteral("Max acceleration"), QStringLiteral("Acceleration is reported as counts per zone rather than a single peak value.")}},
+        std::nullopt};
     static const VendorCoverageInfo statSports{
-        QStringLiteral("STATSports APEX export"),
-        {QStringLiteral("Total distance and distance per minute"), QStringLiteral("HML distance"),
-         QStringLiteral("HSR and sprint distance and efforts"), QStringLiteral("Accelerations, decelerations and power plays"),
-         QStringLiteral("Top speed and maximum acceleration"), QStringLiteral("Collisions"),
-         QStringLiteral("Session type and time on pitch")},
-        {{QStringLiteral("Heart rate"), QStringLiteral("Not read from this export.")},
-         {QStringLiteral("Metabolic power zones"), QStringLiteral("The export gives HML distance only.")},
-         {QStringLiteral("Player load and energy"), QStringLiteral("Not in the standard metrics template.")},
-         {QStringLiteral("High-intensity events"), QStringLiteral("Not part of the export.")}},
-        QStringLiteral("HSR is distance zones 5 and 6 and sprint distance zone 6 of the export's own zone settings.")};
+        QStringLiteral("STATSports session export"),
+        {QStringLiteral("Distance, distance per minute and activity distance"),
+         QStringLiteral("High-speed running and sprint distance, with effort counts"), QStringLiteral("Top speed and max acceleration"),
+         QStringLiteral("High metabolic load distance"), QStringLiteral("Accelerations and decelerations by zone"), QStringLiteral("Collisions"),
+         QStringLiteral("Session duration")},
+        {{QStringLiteral("Player load and energy"), QStringLiteral("Not included in this export format.")},
+         {QStringLiteral("Contact load"), QStringLiteral("Collisions are reported as a count without severity, and a load figure would have "
+                                                         "to assume how hard each one was.")},
+         {QStringLiteral("Full speed-zone breakdown"),
+          QStringLiteral("Only the top two zones are reported individually, so the histogram covers those rather than every band.")},
+         {QStringLiteral("Work ratio"), QStringLiteral("Not included in this export format.")}},
+        QStringLiteral("Speed and acceleration zones are configurable per club in Sonra. These are read as exported — if your zone "
+                       "thresholds differ from the defaults, the zone figures reflect your settings, not ours.")};
     return coverage == VendorCoverage::catapultFamily ? catapultFamily : statSports;
 }
 

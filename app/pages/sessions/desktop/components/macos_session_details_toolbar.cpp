@@ -19,6 +19,7 @@
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
+#include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/gps_import/gps_import_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -228,7 +229,11 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
     o.saveTemplate = [](const SessionModel& session, const SessionPageNavigation& navigation) -> QWidget* {
         return new SaveTemplateSheet(session, navigation);
     };
-    o.importGps = &ImportGpsDataSheetStandIn::show;
+    o.importGps = [](const QWidget* context, ProviderContainer& container, QString sessionId,
+                     SessionPageNavigation navigation) -> QCoro::Task<std::optional<bool>> {
+        ImportGPSDataSheet::Push push = [navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
+        return ImportGPSDataSheet::show(context, container, std::move(sessionId), std::move(push));
+    };
     return o;
 }
 
@@ -435,7 +440,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::importGpsData(QPointer<MacOSSessio
     ProviderContainer* container = &self->container_;
     const QString sessionId = self->sessionId_;
     container->notifier(gPSImportProvider).reset();
-    auto open = self->openers_.importGps(self, sessionId);
+    auto open = self->openers_.importGps(self, *container, sessionId, self->navigation_);
     const std::optional<bool> imported = co_await std::move(open);
     if (!imported.value_or(false)) co_return;
     container->invalidate(sessionDataProvider(sessionId));

@@ -39,8 +39,8 @@ public:
         std::function<QCoro::Task<void>(const QWidget*, QString sessionId, QString userId)> metricVisibility;
         // The save-as-template sheet's content.
         std::function<QWidget*(const SessionModel&, const SessionPageNavigation&)> saveTemplate;
-        // True when data was imported.
-        std::function<QCoro::Task<std::optional<bool>>(const QWidget*, QString sessionId)> importGps;
+        // The GPS import sheet over the prepared import state; true when data was imported.
+        std::function<QCoro::Task<std::optional<bool>>(const QWidget*, ProviderContainer&, QString sessionId, SessionPageNavigation)> importGps;
     };
     static Openers defaultOpeners();
 

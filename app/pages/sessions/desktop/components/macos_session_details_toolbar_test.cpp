@@ -417,7 +417,7 @@ TEST_F(SessionDetailsToolbarTest, ImportInvalidatesTheSessionOnlyAfterAnImport) 
     static std::optional<bool> answer;
     static bool freshImport = false;
     MacOSSessionDetailsToolbar::Openers o = MacOSSessionDetailsToolbar::defaultOpeners();
-    o.importGps = [](const QWidget*, QString) -> QCoro::Task<std::optional<bool>> { co_return answer; };
+    o.importGps = [](const QWidget*, ProviderContainer&, QString, SessionPageNavigation) -> QCoro::Task<std::optional<bool>> { co_return answer; };
     open(loadSession(), o);
     const QString id = tq(sessionA);
     // Watch the three holders; count their reloads.
@@ -443,13 +443,14 @@ TEST_F(SessionDetailsToolbarTest, ImportInvalidatesTheSessionOnlyAfterAnImport) 
     EXPECT_TRUE(freshImport);
     for (ProviderSubscription& w : watches) w.close();
 
-    // The stand-in sheet closes without importing.
+    // The real sheet opens on the source step; its close button leaves without importing.
     open(loadSession());
     toolbar->handleMenuAction("import");
     test::settle(4);
-    KvDialog* sheet = shown<KvDialog>("importGpsDataSheet");
+    QWidget* sheet = shown<QWidget>("importGpsDataSheet");
     ASSERT_NE(sheet, nullptr);
-    toolbarClick(sheet->secondaryButton());
+    EXPECT_NE(sheet->findChild<QWidget*>("importStep_idle"), nullptr);
+    toolbarClick(sheet->findChild<QWidget*>("importSheetClose"));
     ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }));
 }
 

@@ -158,12 +158,4 @@ QCoro::Task<void> MetricVisibilitySheetStandIn::show(const QWidget* context, QSt
     co_await std::move(shown);
 }
 
-QCoro::Task<std::optional<bool>> ImportGpsDataSheetStandIn::show(const QWidget* context, QString sessionId) {
-    KvDialog* dialog = standInNotice(QStringLiteral("Import GPS data"), QStringLiteral("Importing GPS files is not available here yet."),
-                                     "importGpsDataSheet");
-    dialog->setProperty("sessionId", sessionId);
-    auto shown = dialog->show<bool>(context);
-    co_return co_await std::move(shown);
-}
-
 } // namespace kv

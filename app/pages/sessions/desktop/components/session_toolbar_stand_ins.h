@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the sheets the session toolbar opens that other screens provide and that do not
-// exist yet: export settings, the threshold editor, the metric picker, save as template and the
-// GPS import. Each takes the real sheet's inputs and completes as the real one does.
+// exist yet: export settings, the threshold editor, the metric picker and save as template.
+// Each takes the real sheet's inputs and completes as the real one does.
 
 #include "app/components/kv_dialog.h"
 
@@ -48,11 +48,6 @@ private:
 // The per-session metric picker; completes when it closes.
 struct MetricVisibilitySheetStandIn {
     static QCoro::Task<void> show(const QWidget* context, QString sessionId, QString userId);
-};
-
-// The GPS import sheet; completes with true only when data was imported (never, here).
-struct ImportGpsDataSheetStandIn {
-    static QCoro::Task<std::optional<bool>> show(const QWidget* context, QString sessionId);
 };
 
 } // namespace kv
