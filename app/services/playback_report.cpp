@@ -66,8 +66,15 @@ QString playbackDurationText(const LiveMetrics& m) {
     return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60) + QLatin1Char('s');
 }
 
+QString playbackIntensityBand(const LiveMetrics& m) {
+    const double perMin = m.hmldPerMin();
+    if (perMin > 15) return QStringLiteral("GREEN");
+    if (perMin > 10) return QStringLiteral("AMBER");
+    return QStringLiteral("RED");
+}
+
 QString playbackIntensityLabel(const LiveMetrics& m) {
-    const QString band = m.intensity();
+    const QString band = playbackIntensityBand(m);
     if (band == QLatin1String("GREEN")) return QStringLiteral("High Intensity");
     if (band == QLatin1String("AMBER")) return QStringLiteral("Moderate Intensity");
     return QStringLiteral("Low Intensity");
@@ -113,7 +120,7 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::opt
     doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), playbackStyle(14, kPlaybackWhite, true))), pdf::natural(pdf::gap(0, 16)),
                                pdf::natural(pdf::text(toStringAsFixed(perMin, 1) + QStringLiteral(" m/min HMLD"), playbackStyle(12, kPlaybackWhite)))},
                               0, pdf::Justify::center),
-                     {.padding = QMarginsF(12, 12, 12, 12), .fill = playbackIntensityColor(m.intensity())}));
+                     {.padding = QMarginsF(12, 12, 12, 12), .fill = playbackIntensityColor(playbackIntensityBand(m))}));
     doc.add(pdf::gap(24));
     doc.add(pdf::text(QStringLiteral("DISTANCE BY SPEED ZONE"), playbackStyle(16, kPlaybackBand, true)));
     doc.add(pdf::gap(12));
@@ -175,7 +182,7 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     playbackCsvLine(w, {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), count});
     playbackCsvLine(w, {QStringLiteral("HIE Count"), QString::number(m.hieCount), count});
     playbackCsvLine(w, {QStringLiteral("HMLD per Minute"), toStringAsFixed(m.hmldPerMin(), 2), QStringLiteral("m/min")});
-    playbackCsvLine(w, {QStringLiteral("Intensity"), m.intensity(), QString()});
+    playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityBand(m), QString()});
     w.endRecord();
     playbackCsvLine(w, {QStringLiteral("DISTANCE BY ZONE")});
     playbackCsvLine(w, {QStringLiteral("Zone"), QStringLiteral("Distance (m)"), QStringLiteral("Percentage")});

@@ -31,6 +31,9 @@ struct PlaybackZone {
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& metrics);
 // "<minutes>m <seconds>s" of the elapsed whole seconds.
 QString playbackDurationText(const LiveMetrics& metrics);
+// The report's intensity band of the HMLD per minute: "GREEN" above 15, "AMBER" above 10, else
+// "RED" (so no elapsed time is "RED").
+QString playbackIntensityBand(const LiveMetrics& metrics);
 // The banner label of the intensity band: "High Intensity", "Moderate Intensity", "Low Intensity".
 QString playbackIntensityLabel(const LiveMetrics& metrics);
 
