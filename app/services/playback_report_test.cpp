@@ -5,6 +5,7 @@
 #include "app/services/session_pdf_export.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
+#include "platform/testing/test_output.h"
 
 #include <QFile>
 #include <QImage>
@@ -95,9 +96,9 @@ TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     // the page less the margins, the name box, the gap and the figures.
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                                                           QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("page"))});
+                                                                           QStringLiteral("-singlefile"), path, test::outputDir() + QStringLiteral("/playback_report")});
     ASSERT_TRUE(p.waitForFinished(30000));
-    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    const QImage page(test::outputDir() + QStringLiteral("/playback_report.png"));
     ASSERT_FALSE(page.isNull());
     int longest = 0;
     for (int y = 0; y < page.height(); ++y) {

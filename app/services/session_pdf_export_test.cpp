@@ -9,9 +9,12 @@
 #include "devserver/demo_data.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
+#include "platform/testing/test_output.h"
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -131,6 +134,10 @@ TEST(SessionPdfReport, PagedReportReadsBack) {
         if (fields.size() > 2 && fields[2] == QLatin1String("image")) ++perPage[size_t(qBound(0, fields[0].toInt(), pages))];
     }
     EXPECT_EQ(perPage[1], 2);
+    // The first two pages as images, for a look.
+    QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                      {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"), QStringLiteral("-l"), QStringLiteral("2"), path,
+                       test::outputDir() + QStringLiteral("/session_report")});
     for (int p = 2; p <= pages; ++p) EXPECT_EQ(perPage[size_t(p)], 1) << p;
 }
 
