@@ -9,8 +9,10 @@
 #include "app/pages/profile/pages/notification_settings_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
+#include "platform/base/task_guard.h"
 
 
 namespace kv {
@@ -48,6 +50,13 @@ PodPageNavigation podPageNavigation(ProviderContainer& container) {
             }};
 }
 
+// The session list's row EXPORT: the export settings sheet of that session.
+QCoro::Task<void> appShellExportSession(const QWidget* context, SessionModel session) {
+    const QString id = session.id.value_or(QString());
+    auto shown = ExportSettingsSheet::show(context, session, id);
+    co_await std::move(shown);
+}
+
 std::vector<GoRoute> podRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };
@@ -72,6 +81,9 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute list = pageRoute(paths::sessions(), "sessions", [c](const RouterState&) -> QWidget* {
         MacOSSessionsPage::Openers openers;
+        openers.exportSession = [](const QWidget* context, const SessionModel& session) {
+            spawn(appShellExportSession(context, session), "SessionsPage.exportSession");
+        };
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });
     ShellBranch b{&sessionsNavigatorKey, {list}, {}};
