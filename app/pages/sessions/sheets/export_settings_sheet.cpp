@@ -25,6 +25,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -147,6 +148,7 @@ QWidget* ExportSettingsSheet::buildForm() {
 
     export_ = new KvPrimaryButton(QStringLiteral("Export"), KvIcon::material(char32_t(0xe2c4)));
     export_->setObjectName(QStringLiteral("exportButton"));
+    export_->setSizePolicy(QSizePolicy::Expanding, export_->sizePolicy().verticalPolicy());
     connect(export_, &KvButtonBase::tapped, this, &ExportSettingsSheet::startExport);
     v->addWidget(export_);
     return form;
@@ -162,10 +164,13 @@ void ExportSettingsSheet::showState() {
         form_ = buildForm();
         v->addWidget(form_);
         if (auto* area = findChild<QScrollArea*>()) area->setWidget(holder);
-        setTabOrder(format_, segments_);
-        setTabOrder(segments_, speed_);
-        setTabOrder(speed_, distance_);
-        setTabOrder(distance_, export_);
+        QList<QWidget*> chain;
+        for (auto* s : format_->segments()) chain.push_back(s);
+        chain.push_back(segments_);
+        for (auto* s : speed_->segments()) chain.push_back(s);
+        for (auto* s : distance_->segments()) chain.push_back(s);
+        chain.push_back(export_);
+        for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     }
     spinner_->setVisible(loading_);
     form_->setVisible(!loading_);
@@ -177,6 +182,16 @@ void ExportSettingsSheet::showState() {
     errorLabel_->setVisible(error_.has_value());
     export_->setLabel(exporting_ ? QStringLiteral("Exporting...") : QStringLiteral("Export"));
     export_->setLoading(exporting_);
+}
+
+void ExportSettingsSheet::focusFirst() {
+    if (QWidget* first = format_->segment(format_->selected())) first->setFocus(Qt::OtherFocusReason);
+}
+
+void ExportSettingsSheet::showEvent(QShowEvent* e) {
+    KvDialog::showEvent(e);
+    // After the route has given the focus to its first child.
+    QTimer::singleShot(0, this, [this] { focusFirst(); });
 }
 
 QString ExportSettingsSheet::errorText() const { return error_.value_or(QString()); }
@@ -208,7 +223,7 @@ QCoro::Task<void> ExportSettingsSheet::loadConfig(QPointer<ExportSettingsSheet> 
     if (loaded) self->settings_ = *loaded;
     self->loading_ = false;
     self->showState();
-    if (self->format_) self->format_->setFocus(Qt::OtherFocusReason);
+    self->focusFirst();
 }
 
 QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsSheet> self) {

@@ -50,12 +50,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     static QCoro::Task<void> loadConfig(QPointer<ExportSettingsSheet> self);
     static QCoro::Task<void> exportSession(QPointer<ExportSettingsSheet> self);
     QWidget* buildForm();
     void showState();
+    void focusFirst();
 
     ProviderContainer& container_;
     SessionModel session_;
