@@ -13,6 +13,9 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace kv {
@@ -44,6 +47,20 @@ QString playbackSpeedText(double ms) {
 void playbackCsvLine(CsvWriter& w, std::initializer_list<QString> fields) {
     for (const QString& f : fields) w.field(f);
     w.endRecord();
+}
+
+// toStringAsFixed's text of the value into the buffer, its length: the shortest correctly
+// rounded form, and the shared formatter where the value may be an exact tie (which it rounds
+// away from zero).
+int playbackFixed(char* buffer, size_t size, double v, int decimals) {
+    const double scaled = std::fabs(v) * (decimals == 6 ? 1e6 : 100.0);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + size, v, std::chars_format::fixed, decimals);
+    const bool negativeZero = buffer[0] == '-' && std::all_of(buffer + 1, r.ptr, [](char c) { return c == '0' || c == '.'; });
+    if (std::isfinite(v) && scaled - std::floor(scaled) != 0.5 && r.ec == std::errc() && !negativeZero) return int(r.ptr - buffer);
+    const QByteArray text = toStringAsFixed(v, decimals).toLatin1();
+    const int n = int(std::min<qsizetype>(text.size(), qsizetype(size)));
+    std::memcpy(buffer, text.constData(), size_t(n));
+    return n;
 }
 
 } // namespace
@@ -194,20 +211,32 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
         playbackCsvLine(w, {QStringLiteral("RAW GPS DATA POINTS")});
         playbackCsvLine(w, {QStringLiteral("Timestamp"), QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Velocity (m/s)"),
                             QStringLiteral("Acceleration (m/s²)"), QStringLiteral("Deceleration (m/s²)"), QStringLiteral("Distance (m)")});
-        for (const GPSDataPoint& p : *points) {
-            const std::optional<double> lat = p.latitude();
-            const std::optional<double> lon = p.longitude();
-            w.field(p.timestamp().toIso8601String());
-            w.field(lat ? toStringAsFixed(*lat, 6) : QString());
-            w.field(lon ? toStringAsFixed(*lon, 6) : QString());
-            w.field(toStringAsFixed(p.velocity(), 2));
-            w.field(toStringAsFixed(p.acceleration(), 2));
-            w.field(toStringAsFixed(p.deceleration(), 2));
-            w.field(toStringAsFixed(p.distance(), 2));
-            w.endRecord();
-        }
     }
-    return w.text();
+    if (!raw) return w.text();
+    // Numbers and ISO times never need quotes: the point lines are appended as bytes.
+    QByteArray out = w.text();
+    out.reserve(out.size() + qsizetype(points->size()) * 80);
+    char buffer[64];
+    auto number = [&](double v, int decimals) {
+        out += QByteArrayView(buffer, playbackFixed(buffer, sizeof buffer, v, decimals));
+    };
+    for (const GPSDataPoint& p : *points) {
+        out += "\r\n";
+        out += p.timestamp().toIso8601String().toLatin1();
+        out += ',';
+        if (const std::optional<double> lat = p.latitude()) number(*lat, 6);
+        out += ',';
+        if (const std::optional<double> lon = p.longitude()) number(*lon, 6);
+        out += ',';
+        number(p.velocity(), 2);
+        out += ',';
+        number(p.acceleration(), 2);
+        out += ',';
+        number(p.deceleration(), 2);
+        out += ',';
+        number(p.distance(), 2);
+    }
+    return out;
 }
 
 QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, std::optional<QString> sessionName) {

@@ -3,6 +3,7 @@
 #include "app/services/export_service.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_pdf_export.h"
+#include "platform/base/number_format.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
 #include "platform/testing/test_output.h"
@@ -153,6 +154,9 @@ TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {
     GPSDataPoint::Fields b = a;
     b.timestamp = DateTime::utc(2026, 3, 1, 9, 0, 1);
     b.latitude = std::nullopt;
+    b.velocity = 0.125;  // an exact tie: away from zero
+    b.distance = 2.675;  // just below the tie in binary
+    b.acceleration = -0.001;
     const std::vector<GPSDataPoint> points{GPSDataPoint(a), GPSDataPoint(b)};
     const LiveMetrics m = playbackMetrics(1000, 300, 400, 50, 125);
 
@@ -178,6 +182,9 @@ TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {
     EXPECT_EQ(rows[30], Json::parse(R"(["2026-03-01T09:00:00.000Z", "51.500000", "-0.123457", "3.46", "0.00", "0.00", "0.50"])"));
     EXPECT_EQ(rows[31][1], "");
     EXPECT_EQ(rows[31][2], "-0.123457");
+    EXPECT_EQ(rows[31][3], toStringAsFixed(0.125, 2).toStdString());
+    EXPECT_EQ(rows[31][4], toStringAsFixed(-0.001, 2).toStdString());
+    EXPECT_EQ(rows[31][6], "2.67");
     EXPECT_EQ(rows.size(), 32u);
 
     // No name, raw data wanted but no points, no distance: no Session line, no zones, no raw section.
