@@ -22,22 +22,10 @@ namespace kv {
 
 namespace {
 
-const QColor kPlaybackBand(0x0A, 0x0A, 0x0A);
-const QColor kPlaybackRed(0xEF, 0x44, 0x44);
-const QColor kPlaybackLightGrey(0xE5, 0xE5, 0xE5);
-const QColor kPlaybackSlate(0x1F, 0x29, 0x37);
-const QColor kPlaybackTrack(0xE0, 0xE0, 0xE0);
-const QColor kPlaybackFooterGrey(0x75, 0x75, 0x75);
-const QColor kPlaybackWhite(0xFF, 0xFF, 0xFF);
-
-pdf::TextStyle playbackStyle(double size, QColor color, bool bold = false, Qt::AlignmentFlag align = Qt::AlignLeft) {
-    return {.size = size, .bold = bold, .color = color, .align = align};
-}
-
 QColor playbackIntensityColor(const QString& intensity) {
     if (intensity == QLatin1String("GREEN")) return QColor(0x4C, 0xAF, 0x50);
     if (intensity == QLatin1String("AMBER")) return QColor(0xFF, 0x98, 0x00);
-    return kPlaybackRed;
+    return reportColor::red;
 }
 
 QString playbackSpeedText(double ms) {
@@ -68,9 +56,9 @@ int playbackFixed(char* buffer, size_t size, double v, int decimals) {
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
     // Inconsistent running figures (HSR above HMLD and the like) give a zone of 0, not below.
     std::array<PlaybackZone, 4> zones{{{QStringLiteral("Below HMLD"), m.totalDistance - m.hmldDistance, 0, QColor(0x9E, 0x9E, 0x9E)},
-                                       {QStringLiteral("HMLD below HSR"), m.hmldDistance - m.hsrDistance, 0, kPlaybackSlate},
-                                       {hsrZoneLabel(), m.hsrDistance - m.sprintDistance, 0, kPlaybackLightGrey},
-                                       {sprintZoneLabel(), m.sprintDistance, 0, kPlaybackRed}}};
+                                       {QStringLiteral("HMLD below HSR"), m.hmldDistance - m.hsrDistance, 0, reportColor::slate},
+                                       {hsrZoneLabel(), m.hsrDistance - m.sprintDistance, 0, reportColor::lightGrey},
+                                       {sprintZoneLabel(), m.sprintDistance, 0, reportColor::red}}};
     for (PlaybackZone& z : zones) {
         z.distance = std::max(0.0, z.distance);
         z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
@@ -102,9 +90,9 @@ std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>
     for (const PlaybackZone& z : zones) {
         const QString figures = toStringAsFixed(z.distance, 0) + QStringLiteral("m (") + toStringAsFixed(z.share * 100, 1) + QStringLiteral("%)");
         // The bar is the zone's share of the track's own width.
-        out.push_back(pdf::row({pdf::fixed(pdf::text(z.name, playbackStyle(8, kPlaybackBand)), 120),
-                                pdf::flex(pdf::bar(16, kPlaybackTrack, z.color, z.share)), pdf::fixed(pdf::gap(0, 12), 12),
-                                pdf::fixed(pdf::text(figures, playbackStyle(8, kPlaybackBand, false, Qt::AlignRight)), 80)}));
+        out.push_back(pdf::row({pdf::fixed(pdf::text(z.name, reportStyle(8, reportColor::band)), 120),
+                                pdf::flex(pdf::bar(16, reportColor::cardBorder, z.color, z.share)), pdf::fixed(pdf::gap(0, 12), 12),
+                                pdf::fixed(pdf::text(figures, reportStyle(8, reportColor::band, false, Qt::AlignRight)), 80)}));
         out.push_back(pdf::gap(8));
     }
     return out;
@@ -113,37 +101,37 @@ std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>
 pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::optional<QString>& sessionName, const ReportAssets& assets,
                                             const DateTime& now) {
     pdf::Document doc(assets.fonts, pdf::Document::Orientation::portrait, 40);
-    std::vector<pdf::Node> title{pdf::text(QStringLiteral("GPS PLAYBACK REPORT"), playbackStyle(20, kPlaybackWhite, true))};
+    std::vector<pdf::Node> title{pdf::text(QStringLiteral("GPS PLAYBACK REPORT"), reportStyle(20, reportColor::white, true))};
     if (sessionName && !sessionName->isEmpty()) {
         title.push_back(pdf::gap(4));
-        title.push_back(pdf::text(*sessionName, playbackStyle(14, kPlaybackRed)));
+        title.push_back(pdf::text(*sessionName, reportStyle(14, reportColor::red)));
     }
     doc.add(pdf::box(pdf::row({pdf::natural(pdf::column(std::move(title))),
-                               pdf::natural(pdf::text(QStringLiteral("Duration: ") + playbackDurationText(m), playbackStyle(12, kPlaybackWhite)))},
+                               pdf::natural(pdf::text(QStringLiteral("Duration: ") + playbackDurationText(m), reportStyle(12, reportColor::white)))},
                               0, pdf::Justify::spaceBetween),
-                     {.padding = QMarginsF(16, 16, 16, 16), .fill = kPlaybackBand}));
+                     {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}));
     doc.add(pdf::gap(24));
     const double perMin = m.hmldPerMin();
-    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km"), kPlaybackRed)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HMLD"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m"), kPlaybackLightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed * 3.6, 1) + QStringLiteral(" km/h"), kPlaybackSlate))},
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km"), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m"), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed * 3.6, 1) + QStringLiteral(" km/h"), reportColor::slate))},
                      12));
     doc.add(pdf::gap(16));
-    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), kPlaybackRed)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HIE Count"), QString::number(m.hieCount), kPlaybackLightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m"), kPlaybackSlate))},
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HIE Count"), QString::number(m.hieCount), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m"), reportColor::slate))},
                      12));
     doc.add(pdf::gap(24));
-    doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), playbackStyle(14, kPlaybackWhite, true))), pdf::natural(pdf::gap(0, 16)),
-                               pdf::natural(pdf::text(toStringAsFixed(perMin, 1) + QStringLiteral(" m/min HMLD"), playbackStyle(12, kPlaybackWhite)))},
+    doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), reportStyle(14, reportColor::white, true))), pdf::natural(pdf::gap(0, 16)),
+                               pdf::natural(pdf::text(toStringAsFixed(perMin, 1) + QStringLiteral(" m/min HMLD"), reportStyle(12, reportColor::white)))},
                               0, pdf::Justify::center),
                      {.padding = QMarginsF(12, 12, 12, 12), .fill = playbackIntensityColor(playbackIntensityBand(m))}));
     doc.add(pdf::gap(24));
-    doc.add(pdf::text(QStringLiteral("DISTANCE BY SPEED ZONE"), playbackStyle(16, kPlaybackBand, true)));
+    doc.add(pdf::text(QStringLiteral("DISTANCE BY SPEED ZONE"), reportStyle(16, reportColor::band, true)));
     doc.add(pdf::gap(12));
     for (pdf::Node& n : buildZoneBreakdownTable(playbackZones(m))) doc.add(std::move(n));
     doc.add(pdf::gap(24));
-    doc.add(pdf::text(QStringLiteral("DETAILED METRICS"), playbackStyle(16, kPlaybackBand, true)));
+    doc.add(pdf::text(QStringLiteral("DETAILED METRICS"), reportStyle(16, reportColor::band, true)));
     doc.add(pdf::gap(12));
     pdf::TableContent detail;
     detail.flex = {1, 1};
@@ -159,16 +147,16 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::opt
                    {QStringLiteral("HIE Count"), QString::number(m.hieCount)},
                    {QStringLiteral("HMLD per Minute"), toStringAsFixed(perMin, 2) + QStringLiteral(" m/min")},
                    {QStringLiteral("Session Intensity"), playbackIntensityLabel(m)}};
-    doc.add(pdf::table(std::move(detail), {.header = playbackStyle(8, kPlaybackWhite, true, Qt::AlignHCenter),
-                                           .headerFill = kPlaybackBand,
+    doc.add(pdf::table(std::move(detail), {.header = reportStyle(8, reportColor::white, true, Qt::AlignHCenter),
+                                           .headerFill = reportColor::band,
                                            .headerPadding = QMarginsF(8, 8, 8, 8),
-                                           .body = playbackStyle(8, kPlaybackBand),
+                                           .body = reportStyle(8, reportColor::band),
                                            .bodyPadding = QMarginsF(8, 8, 8, 8)}));
     doc.add(pdf::gap(24));
-    doc.add(pdf::line(1, kPlaybackLightGrey));
+    doc.add(pdf::line(1, reportColor::lightGrey));
     doc.add(pdf::gap(8));
-    doc.add(pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), playbackStyle(10, kPlaybackRed, true))),
-                      pdf::natural(pdf::text(formatDatePattern(now, u"MMM d, y • h:mm a"), playbackStyle(9, kPlaybackFooterGrey)))},
+    doc.add(pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
+                      pdf::natural(pdf::text(formatDatePattern(now, u"MMM d, y • h:mm a"), reportStyle(9, reportColor::footerGrey)))},
                      0, pdf::Justify::spaceBetween));
     return doc.render();
 }

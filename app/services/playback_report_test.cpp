@@ -41,11 +41,7 @@ LiveMetrics playbackMetrics(double total, double hmld, double hsr, double sprint
 QString playbackPdf(const QTemporaryDir& dir, const LiveMetrics& m, const std::optional<QString>& name) {
     const pdf::Document::Rendered r = buildPlaybackReport(m, name, ReportAssets::load(), DateTime::local(2026, 3, 1, 9, 30));
     EXPECT_GE(r.pages, 1);
-    const QString path = dir.filePath(QStringLiteral("playback.pdf"));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(r.bytes);
-    return path;
+    return pdf::pdfSave(dir.filePath(QStringLiteral("playback.pdf")), r.bytes);
 }
 
 TEST(PlaybackReport, IntensityDurationAndZones) {

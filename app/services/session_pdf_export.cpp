@@ -21,26 +21,12 @@ namespace kv {
 
 namespace {
 
-const QColor kReportBand(0x0A, 0x0A, 0x0A);
-const QColor kReportRed(0xEF, 0x44, 0x44);
-const QColor kReportLightGrey(0xE5, 0xE5, 0xE5);
-const QColor kReportSlate(0x1F, 0x29, 0x37);
-const QColor kReportCardLabel(0x61, 0x61, 0x61);
-const QColor kReportCardBorder(0xE0, 0xE0, 0xE0);
-const QColor kReportShadedRow(0xF5, 0xF5, 0xF5);
-const QColor kReportFooterGrey(0x75, 0x75, 0x75);
-const QColor kReportWhite(0xFF, 0xFF, 0xFF);
-
 QByteArray reportFile(const QString& path, const QString& missing) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(missing.toStdString());
     QByteArray data = f.readAll();
     if (data.isEmpty()) throw std::runtime_error(missing.toStdString());
     return data;
-}
-
-pdf::TextStyle reportStyle(double size, QColor color, bool bold = false, Qt::AlignmentFlag align = Qt::AlignLeft) {
-    return {.size = size, .bold = bold, .color = color, .align = align};
 }
 
 std::optional<double> reportMean(const std::vector<const SessionDataModel*>& rows, std::optional<double> SessionDataModel::*field) {
@@ -62,23 +48,39 @@ QString reportDistanceOrDash(DistanceUnit unit, std::optional<double> metres) {
 pdf::Node reportHeader(const SessionModel& session, const QImage& logo, int players, const DateTime& now) {
     const QString name = session.name && !session.name->isEmpty() ? *session.name : QStringLiteral("Unnamed Session");
     const QString date = formatDatePattern(session.date ? *session.date : now, u"MMM d, yyyy");
-    pdf::Node title = pdf::column({pdf::text(QStringLiteral("SESSION PERFORMANCE REPORT"), reportStyle(20, kReportWhite, true)), pdf::gap(4),
-                                   pdf::text(name, reportStyle(14, kReportRed))});
-    pdf::Node right = pdf::column({pdf::text(date, reportStyle(12, kReportWhite, false, Qt::AlignRight)),
-                                   pdf::text(reportPlayersLabel(players), reportStyle(12, kReportWhite, false, Qt::AlignRight))});
+    pdf::Node title = pdf::column({pdf::text(QStringLiteral("SESSION PERFORMANCE REPORT"), reportStyle(20, reportColor::white, true)), pdf::gap(4),
+                                   pdf::text(name, reportStyle(14, reportColor::red))});
+    pdf::Node right = pdf::column({pdf::text(date, reportStyle(12, reportColor::white, false, Qt::AlignRight)),
+                                   pdf::text(reportPlayersLabel(players), reportStyle(12, reportColor::white, false, Qt::AlignRight))});
     pdf::Node band = pdf::row({pdf::natural(pdf::image(logo, 36, 36)), pdf::natural(pdf::gap(0, 12)), pdf::natural(title), pdf::natural(right)}, 0,
                               pdf::Justify::spaceBetween);
-    return pdf::box(band, {.padding = QMarginsF(16, 16, 16, 16), .fill = kReportBand});
+    return pdf::box(band, {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band});
 }
 
 pdf::Node reportFooter(const QImage& logo, const QString& time, int page, int count) {
     const QString right = time + QStringLiteral("   Page %1 of %2").arg(page).arg(count);
     return pdf::column({pdf::row({pdf::natural(pdf::image(logo, 16, 16)), pdf::natural(pdf::gap(0, 8)),
-                                  pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(9, kReportRed, true))),
-                                  pdf::flex(pdf::text(right, reportStyle(9, kReportFooterGrey, false, Qt::AlignRight)))})});
+                                  pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(9, reportColor::red, true))),
+                                  pdf::flex(pdf::text(right, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
 }
 
 } // namespace
+
+namespace reportColor {
+const QColor band(0x0A, 0x0A, 0x0A);
+const QColor red(0xEF, 0x44, 0x44);
+const QColor lightGrey(0xE5, 0xE5, 0xE5);
+const QColor slate(0x1F, 0x29, 0x37);
+const QColor cardLabel(0x61, 0x61, 0x61);
+const QColor cardBorder(0xE0, 0xE0, 0xE0);
+const QColor shadedRow(0xF5, 0xF5, 0xF5);
+const QColor footerGrey(0x75, 0x75, 0x75);
+const QColor white(0xFF, 0xFF, 0xFF);
+} // namespace reportColor
+
+pdf::TextStyle reportStyle(double size, QColor color, bool bold, Qt::AlignmentFlag align) {
+    return {.size = size, .bold = bold, .color = color, .align = align};
+}
 
 QString ReportAssets::fontFolder() {
     const QString env = qEnvironmentVariable("KV_ASSETS_DIR");
@@ -111,10 +113,10 @@ QString reportDistance(DistanceUnit unit, double metres) {
 }
 
 pdf::Node buildMetricCard(const QString& label, const QString& value, QColor accent) {
-    pdf::Node content = pdf::column({pdf::text(label.toUpper(), reportStyle(10, kReportCardLabel)), pdf::gap(4),
-                                     pdf::text(value, reportStyle(18, kReportBand, true))});
-    const pdf::Border thin{0.5, kReportCardBorder};
-    return pdf::box(content, {.padding = QMarginsF(12, 12, 12, 12), .fill = kReportWhite, .left = {4, accent}, .top = thin, .right = thin, .bottom = thin});
+    pdf::Node content = pdf::column({pdf::text(label.toUpper(), reportStyle(10, reportColor::cardLabel)), pdf::gap(4),
+                                     pdf::text(value, reportStyle(18, reportColor::band, true))});
+    const pdf::Border thin{0.5, reportColor::cardBorder};
+    return pdf::box(content, {.padding = QMarginsF(12, 12, 12, 12), .fill = reportColor::white, .left = {4, accent}, .top = thin, .right = thin, .bottom = thin});
 }
 
 std::vector<std::vector<QString>> buildPdfTableRows(const std::vector<const SessionDataModel*>& rows, const QHash<QString, QString>& names,
@@ -147,12 +149,12 @@ std::vector<pdf::Node> buildPdfMetricTables(const MetricColumns& metricColumns, 
     const size_t n = metricColumns.size();
     const size_t tables = n == 0 ? 1 : (n + 10) / 11;
     const size_t perTable = n == 0 ? 0 : (n + tables - 1) / tables;
-    pdf::TableStyle style{.header = reportStyle(8, kReportWhite, true, Qt::AlignHCenter),
-                          .headerFill = kReportBand,
+    pdf::TableStyle style{.header = reportStyle(8, reportColor::white, true, Qt::AlignHCenter),
+                          .headerFill = reportColor::band,
                           .headerPadding = QMarginsF(5, 7, 5, 7),
-                          .body = reportStyle(8, kReportBand),
+                          .body = reportStyle(8, reportColor::band),
                           .bodyPadding = QMarginsF(5, 5, 5, 5),
-                          .evenRowFill = kReportShadedRow};
+                          .evenRowFill = reportColor::shadedRow};
     std::vector<pdf::Node> out;
     for (size_t t = 0; t < tables; ++t) {
         const size_t begin = t * perTable;
@@ -172,7 +174,7 @@ std::vector<pdf::Node> buildPdfMetricTables(const MetricColumns& metricColumns, 
         }
         const QString title = tables == 1 ? QStringLiteral("PLAYER METRICS DETAIL")
                                           : QStringLiteral("PLAYER METRICS DETAIL (%1 OF %2)").arg(t + 1).arg(tables);
-        out.push_back(pdf::text(title, reportStyle(16, kReportBand, true)));
+        out.push_back(pdf::text(title, reportStyle(16, reportColor::band, true)));
         out.push_back(pdf::gap(12));
         out.push_back(pdf::table(std::move(content), style));
         if (t + 1 < tables) out.push_back(pdf::gap(24));
@@ -208,20 +210,20 @@ pdf::Document::Rendered buildSessionReport(const std::vector<SessionDataModel>& 
     pdf::Document doc(assets.fonts, pdf::Document::Orientation::landscape, 20);
     doc.add(reportHeader(session, assets.logo, int(players.size()), now));
     doc.add(pdf::gap(24));
-    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Avg Distance"), reportDistanceOrDash(distanceUnit, avgDistance), kReportRed)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Avg HMLD"), reportDistanceOrDash(distanceUnit, avgHmld), kReportLightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Avg Load"), loadText, kReportSlate))},
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Avg Distance"), reportDistanceOrDash(distanceUnit, avgDistance), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Avg HMLD"), reportDistanceOrDash(distanceUnit, avgHmld), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Avg Load"), loadText, reportColor::slate))},
                      16));
     doc.add(pdf::gap(24));
     for (pdf::Node& n : buildPdfMetricTables(metricColumns, distanceUnit, speedUnit, tableRows)) doc.add(std::move(n));
     doc.add(pdf::gap(24));
-    const pdf::TextStyle insight = reportStyle(10, kReportLightGrey);
-    doc.add(pdf::box(pdf::column({pdf::text(QStringLiteral("PERFORMANCE INSIGHTS"), reportStyle(14, kReportWhite, true)), pdf::gap(8),
+    const pdf::TextStyle insight = reportStyle(10, reportColor::lightGrey);
+    doc.add(pdf::box(pdf::column({pdf::text(QStringLiteral("PERFORMANCE INSIGHTS"), reportStyle(14, reportColor::white, true)), pdf::gap(8),
                                   pdf::text(QStringLiteral("Highest Distance: ") + reportDistanceOrDash(distanceUnit, highest), insight),
                                   pdf::text(QStringLiteral("Team Total Distance: ") + reportDistanceOrDash(distanceUnit, total), insight),
                                   pdf::text(QStringLiteral("Average Load Per Player: ") + (avgLoad ? loadText + QStringLiteral(" AU") : loadText),
                                             insight)}),
-                     {.padding = QMarginsF(12, 12, 12, 12), .fill = kReportSlate}));
+                     {.padding = QMarginsF(12, 12, 12, 12), .fill = reportColor::slate}));
     doc.add(pdf::gap(24));
     const QString time = formatDatePattern(now, u"MMM d, y • h:mm a");
     const QImage logo = assets.logo;

@@ -34,6 +34,12 @@ struct ReportAssets {
     static ReportAssets load() { return load(fontFolder(), logoPath()); }
 };
 
+// The reports' colours and text styles.
+namespace reportColor {
+extern const QColor band, red, lightGrey, slate, cardLabel, cardBorder, shadedRow, footerGrey, white;
+}
+pdf::TextStyle reportStyle(double size, QColor color, bool bold = false, Qt::AlignmentFlag align = Qt::AlignLeft);
+
 // A summary card: the label in capitals over the value, a 4-point accent border on the left.
 pdf::Node buildMetricCard(const QString& label, const QString& value, QColor accent);
 

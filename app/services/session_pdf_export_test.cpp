@@ -80,11 +80,7 @@ QString pdfReportWrite(const QTemporaryDir& dir, const PdfReportFixture& f, size
     const pdf::Document::Rendered r = buildSessionReport(f.rows, ExportColumnConfig{}, DistanceUnit::kilometers, pdfReportColumns(columns), f.session,
                                                          SpeedUnit::kmh, ReportAssets::load(), DateTime::local(2026, 3, 1, 14, 5));
     if (pages) *pages = r.pages;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(r.bytes);
-    return path;
+    return pdf::pdfSave(dir.filePath(QStringLiteral("report.pdf")), r.bytes);
 }
 
 TEST(SessionPdfReport, PagedReportReadsBack) {

@@ -17,11 +17,7 @@ QByteArray pdfTestFont(const char* name) {
 QString pdfTestWrite(const QTemporaryDir& dir, const Document& doc, int* pages = nullptr) {
     const Document::Rendered r = doc.render();
     if (pages) *pages = r.pages;
-    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(r.bytes);
-    return path;
+    return pdfSave(dir.filePath(QStringLiteral("doc.pdf")), r.bytes);
 }
 
 class PdfDocumentTest : public ::testing::Test {

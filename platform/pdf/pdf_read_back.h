@@ -2,6 +2,8 @@
 
 // Reading a written PDF back with poppler's command-line tools, for tests.
 
+#include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -14,6 +16,12 @@ inline bool popplerAvailable() {
     for (const char* tool : {"pdfinfo", "pdftotext", "pdffonts", "pdfimages"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
     return true;
+}
+
+// Writes the bytes to the path and gives the path (empty when it could not be written).
+inline QString pdfSave(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
 }
 
 // What the tool prints; empty when it failed.

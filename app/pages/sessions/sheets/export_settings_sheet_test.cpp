@@ -106,6 +106,7 @@ TEST_F(ExportSettingsSheetTest, FirstUseThenAFailedPdfKeepsTheSheetAndTheChoice)
     EXPECT_EQ(sheet->errorText(), "Export failed. Please try again.");
     EXPECT_FALSE(closed);
     EXPECT_TRUE(sheet->exportButton()->isActive());
+    test::settle(40, 10); // the button's colour back from its busy state
     window->snapshotBothThemes(sheet, QStringLiteral("export_settings_sheet_failed"));
     const ExportColumnConfig stored = test::runTask(ExportColumnConfig::load(store));
     EXPECT_EQ(stored.format, ExportFileFormat::pdf);
