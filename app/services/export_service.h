@@ -12,8 +12,10 @@
 
 namespace kv {
 
+class GPSDataPoint;
 class SessionDataService;
 class SessionModel;
+struct LiveMetrics;
 struct SessionDataModel;
 
 // The session exports written as text, and the save step that copies an export where the user
@@ -41,6 +43,21 @@ public:
                                                                  const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
                                                                  const std::optional<MetricColumns>& metricColumns,
                                                                  const SessionModel& session, SpeedUnit speedUnit);
+
+    // The session's performance report (A4 landscape, paged) into the export folder; throws
+    // "No session data found for session <id>" without rows, and when a report font or the
+    // logo cannot be loaded.
+    QCoro::Task<QString> generateSessionPDF(QString sessionId, ExportColumnConfig config, DistanceUnit distanceUnit, MetricColumns metricColumns,
+                                            SessionModel session, SpeedUnit speedUnit);
+    // "1 Player", else "<n> Players".
+    static QString pdfPlayersLabel(int count);
+
+    // The playback report (one A4 portrait document) of a replay's running metrics.
+    QCoro::Task<QString> generatePlaybackMetricsPDF(LiveMetrics metrics, std::optional<QString> sessionName);
+    // The playback CSV: summary, distance by zone and, when wanted, every point; built and
+    // written off the UI thread.
+    QCoro::Task<QString> exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData, LiveMetrics metrics,
+                                                  std::optional<QString> sessionName);
 
     // Checks the export file (missing or empty: FileFailure) and offers the save dialog.
     QCoro::Task<void> shareFile(QString path);

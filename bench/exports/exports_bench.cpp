@@ -1,16 +1,19 @@
-// A session's CSV and workbook exports: 30 players, each with a full row and 10 split rows, over
-// the 46 catalogue columns, written into the export folder. peak_MiB is the process's peak
-// resident size: run one benchmark per process (--benchmark_filter) for its own figure.
+// A session's CSV, workbook and PDF exports: 30 players, each with a full row and 10 split rows,
+// over the 46 catalogue columns, written into the export folder; and the playback CSV of 90
+// minutes at 10 Hz. peak_MiB is the process's peak resident size: run one benchmark per process
+// (--benchmark_filter) for its own figure.
 #include "app/models/player_model.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/services/excel_export_service.h"
 #include "app/services/export_file_naming.h"
 #include "app/services/export_service.h"
+#include "app/services/playback_report.h"
+#include "app/services/session_pdf_export.h"
 #include "platform/base/csv_writer.h"
 #include "platform/system/documents_folder.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -111,10 +114,69 @@ void BM_SessionWorkbookExport(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionWorkbookExport)->Unit(benchmark::kMillisecond);
 
+// Lays out, paints and writes the report; the faces and the logo are read in every round, as an
+// export reads them.
+void BM_SessionPdfReport(benchmark::State& state) {
+    const ExportsInput& in = exportsInput();
+    ExportsFolder folder;
+    int pages = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const ReportAssets assets = ReportAssets::load();
+        const pdf::Document::Rendered doc = buildSessionReport(in.rows, ExportColumnConfig{}, DistanceUnit::kilometers, allMetricColumns(),
+                                                               in.session, SpeedUnit::kmh, assets, DateTime::local(2026, 3, 1, 9));
+        pages = doc.pages;
+        bytes = size_t(doc.bytes.size());
+        benchmark::DoNotOptimize(writeExportFile(QStringLiteral("bench.pdf"), doc.bytes));
+    }
+    state.counters["pages"] = pages;
+    state.counters["file_KB"] = double(bytes) / 1e3;
+    state.counters["peak_MiB"] = exportsPeakMiB();
+}
+BENCHMARK(BM_SessionPdfReport)->Unit(benchmark::kMillisecond);
+
+// 54,000 points (90 minutes at 10 Hz), every tenth without a position; built and written.
+void BM_PlaybackCsv(benchmark::State& state) {
+    std::vector<GPSDataPoint> points;
+    points.reserve(54000);
+    const DateTime start = DateTime::utc(2026, 3, 1, 9);
+    for (int i = 0; i < 54000; ++i) {
+        GPSDataPoint::Fields f;
+        f.timestamp = start.add(Duration::fromMilliseconds(100LL * i));
+        if (i % 10 != 0) {
+            f.latitude = 51.5 + i * 1e-6;
+            f.longitude = -0.12 - i * 1e-6;
+        }
+        f.velocity = 3 + (i % 70) * 0.1;
+        f.acceleration = (i % 13) * 0.05;
+        f.deceleration = (i % 11) * 0.04;
+        f.distance = 0.3 + (i % 7) * 0.01;
+        points.emplace_back(f);
+    }
+    LiveMetrics m;
+    m.totalDistance = 9800;
+    m.hmldDistance = 1900;
+    m.hsrDistance = 700;
+    m.sprintDistance = 210;
+    m.elapsedTime = Duration::fromSeconds(5400);
+    ExportsFolder folder;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray csv = buildPlaybackCsv(&points, true, m, QStringLiteral("Replay"), start);
+        bytes = size_t(csv.size());
+        benchmark::DoNotOptimize(writeExportFile(QStringLiteral("bench_playback.csv"), csv));
+    }
+    state.counters["file_KB"] = double(bytes) / 1e3;
+    state.counters["peak_MiB"] = exportsPeakMiB();
+}
+BENCHMARK(BM_PlaybackCsv)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The PDF report sets its text through the font database.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "app/pages/profile/pages/notification_settings_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
+#include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/sessions/utils/csv_import_launcher.h"
 #include "app/pages/shells/app_shell.h"
 #include "app/providers/feature_flags.h"
@@ -50,6 +51,13 @@ PodPageNavigation podPageNavigation(ProviderContainer& container) {
             }};
 }
 
+// The session list's row EXPORT: the export settings sheet of that session.
+QCoro::Task<void> appShellExportSession(const QWidget* context, SessionModel session) {
+    const QString id = session.id.value_or(QString());
+    auto shown = ExportSettingsSheet::show(context, session, id);
+    co_await std::move(shown);
+}
+
 std::vector<GoRoute> podRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };
@@ -76,6 +84,9 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
         MacOSSessionsPage::Openers openers;
         openers.importCsv = [c](const QWidget* context) {
             spawn(launchCsvImportWithNewSession(context, *c, sessionPageNavigation(*c)), "SessionsPage.importCsv");
+        };
+        openers.exportSession = [](const QWidget* context, const SessionModel& session) {
+            spawn(appShellExportSession(context, session), "SessionsPage.exportSession");
         };
         return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
     });

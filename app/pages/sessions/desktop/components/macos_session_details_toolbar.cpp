@@ -19,6 +19,7 @@
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
+#include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/gps_import/gps_import_provider.h"
@@ -221,7 +222,7 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
     Openers o;
     o.edit = &toolbarEditDefault;
     o.duplicate = &toolbarDuplicateDefault;
-    o.exportSession = &ExportSettingsSheetStandIn::show;
+    o.exportSession = &ExportSettingsSheet::show;
     o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
         return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
     };

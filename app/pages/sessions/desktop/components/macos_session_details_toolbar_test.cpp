@@ -7,10 +7,14 @@
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
+#include "app/pages/sessions/sheets/export_settings_sheet.h"
+#include "app/providers/preferences_provider.h"
+#include "platform/storage/preferences_store.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/brutalist_secondary_button.h"
-#include "app/components/export_dialog.h"
+#include "app/components/brutalist_segmented.h"
+#include "app/components/kv_primary_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
@@ -813,7 +817,7 @@ TEST_F(SessionDetailsToolbarTest, SegmentAsksForTheReferencePlayerAmongSeveral) 
 }
 
 TEST_F(SessionDetailsToolbarTest, ExportWritesCsvAndWorkbookAndSavesACopy) {
-    // The user's documents folder and the save dialog, here the test's own.
+    // The user's documents folder, the save dialog and the stored settings, here the test's own.
     QTemporaryDir documents;
     FixedDocumentsFolder folder(documents.path());
     DocumentsFolder::setInstance(&folder);
@@ -823,57 +827,55 @@ TEST_F(SessionDetailsToolbarTest, ExportWritesCsvAndWorkbookAndSavesACopy) {
         DocumentsFolder::setInstance(nullptr);
         SaveFileDialog::setInstance(nullptr);
     });
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                  [store](Ref&) -> std::shared_ptr<PreferencesStore> { return store; }, Lifetime::keepAlive));
     const QString exports = documents.path() + QStringLiteral("/Korvane Exports");
+    const auto exportAs = [&](const char* format) {
+        toolbarClick(toolbar->button("EXPORT"));
+        ExportSettingsSheet* sheet = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] { return (sheet = shown<ExportSettingsSheet>("exportSettingsSheet")) && !sheet->isLoading(); }));
+        if (!sheet) return sheet;
+        QTest::mouseClick(sheet->formatChoice()->segment(QString::fromLatin1(format)), Qt::LeftButton);
+        QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
+        return sheet;
+    };
 
     open(loadSession());
-    toolbarClick(toolbar->button("EXPORT"));
-    test::settle(4);
-    auto* dialog = shown<ExportDialog>("exportSettingsSheet");
-    ASSERT_NE(dialog, nullptr);
-    snapshots("session_toolbar_export", dialog);
-    // Without rows there is nothing to export, and no success is reported.
-    dialog->chooseFormat(ExportFormat::csv);
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
+    c->attachTo(window.get()); // the sheet finds the holders through the window, as in the program
+    // Without rows there is nothing to export: the sheet stays with its sentence.
+    ExportSettingsSheet* sheet = exportAs("csv");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->isExporting(); }, 15000));
+    EXPECT_EQ(sheet->errorText(), "Export failed. Please try again.");
     EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty());
-    dialog->tryAgain();
+    test::settle(40, 10); // the button's colour back from its busy state
+    snapshots("session_toolbar_export", sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }));
 
+    // The CSV is named by the session's name and date, offered for saving and copied there.
     dataRow(playerA1, 0, {{"total_distance_m", 4523.25}, {"max_speed_ms", 8.5}, {"sprint_efforts", 4}, {"full_or_drill", "FULL"}});
-    dialog->chooseFormat(ExportFormat::pdf);
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::failed; }, 15000));
-    dialog->tryAgain();
-    dialog->chooseFormat(ExportFormat::csv);
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
-    // Named by the session's name and date, in the export folder, and said so.
-    EXPECT_EQ(*dialog->path(), exports + QStringLiteral("/Tuesday Training_2026-02-27.csv"));
-    const QString savedAs = QStringLiteral("Saved as ") + QDir::toNativeSeparators(*dialog->path());
-    EXPECT_TRUE(test::waitUntil([&] { return test::visibleLabelTexts(dialog).contains(savedAs); }, 5000));
-    snapshots("session_toolbar_export_done", dialog);
-    QFile file(*dialog->path());
+    saveDialog.answer = documents.filePath(QStringLiteral("copy.csv"));
+    ASSERT_NE(exportAs("csv"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }, 15000));
+    const QString csv = exports + QStringLiteral("/Tuesday Training_2026-02-27.csv");
+    ASSERT_EQ(saveDialog.requests.size(), 1u);
+    EXPECT_EQ(saveDialog.requests[0].suggestedName, "Tuesday Training_2026-02-27.csv");
+    QFile file(*saveDialog.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Player Name,Position,Split Name,Session Date,Total Distance (m),"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral(",Max Speed (km/h),")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Player Name,Position,Split Name,Session Date,"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ann Archer,"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,4523,"))) << lines[1].toStdString(); // metres: no decimals
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,"))) << lines[1].toStdString();
+    EXPECT_TRUE(QFile::exists(csv));
 
-    // SAVE offers the file and copies it where the user chooses.
-    saveDialog.answer = documents.filePath(QStringLiteral("copy.csv"));
-    dialog->save();
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(*saveDialog.answer); }, 5000));
-    ASSERT_EQ(saveDialog.requests.size(), 1u);
-    EXPECT_EQ(saveDialog.requests[0].suggestedName, "Tuesday Training_2026-02-27.csv");
-
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }));
-    toolbarClick(toolbar->button("EXPORT"));
-    test::settle(4);
-    dialog = shown<ExportDialog>("exportSettingsSheet");
-    ASSERT_NE(dialog, nullptr);
-    dialog->chooseFormat(ExportFormat::xlsx);
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->state() == ExportDialog::State::done; }, 15000));
-    EXPECT_EQ(*dialog->path(), exports + QStringLiteral("/Tuesday Training_2026-02-27.xlsx"));
-    QFile book(*dialog->path());
+    // The workbook, the save dialog cancelled: the export stays in its folder.
+    saveDialog.answer.reset();
+    ASSERT_NE(exportAs("xlsx"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return noRouteOpen(); }, 15000));
+    QFile book(exports + QStringLiteral("/Tuesday Training_2026-02-27.xlsx"));
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
     EXPECT_TRUE(book.read(4) == QByteArray("PK\x03\x04", 4));
 }

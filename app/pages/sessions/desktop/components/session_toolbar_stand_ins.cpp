@@ -1,25 +1,17 @@
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 
-#include "app/components/export_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/models/metric_thresholds.h"
-#include "app/config/metric_catalog.h"
-#include "app/models/export_column_config.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
-#include "app/services/excel_export_service.h"
-#include "app/services/export_service.h"
 #include "app/services/session_data_service.h"
-#include "app/providers/display_preferences.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
 #include <QVBoxLayout>
-#include <memory>
-#include <stdexcept>
 
 namespace kv {
 
@@ -39,52 +31,6 @@ KvDialog* standInNotice(const QString& title, const QString& text, const char* n
     return dialog;
 }
 
-struct ExportStandInUnits {
-    DistanceUnit distance = DistanceUnit::meters;
-    SpeedUnit speed = SpeedUnit::kmh;
-};
-
-// The real exports with the application's units, every catalogue column and split lines; the
-// export settings sheet will choose these.
-QCoro::Task<QString> exportStandInWrite(ExportFormat format, SessionModel session, QString sessionId, ExportStandInUnits units) {
-    ExportColumnConfig config;
-    config.includeSegments = true;
-    if (format == ExportFormat::csv) {
-        config.format = ExportFileFormat::csv;
-        ExportService service;
-        auto run = service.exportSessionCSV(sessionId, config, units.distance, allMetricColumns(), std::move(session), units.speed);
-        co_return co_await std::move(run);
-    }
-    if (format == ExportFormat::xlsx) {
-        ExcelExportService service;
-        auto run = service.exportSessionExcel(config, units.distance, allMetricColumns(), std::move(session), sessionId, units.speed);
-        co_return co_await std::move(run);
-    }
-    throw std::runtime_error("PDF export is not available here yet.");
-}
-
-QCoro::Task<QString> exportStandInRun(ExportFormat format, SessionModel session, QString sessionId, ExportStandInUnits units,
-                                      std::shared_ptr<std::optional<QString>> written) {
-    auto write = exportStandInWrite(format, std::move(session), std::move(sessionId), units);
-    QString path = co_await std::move(write);
-    *written = path;
-    co_return path;
-}
-
-QCoro::Task<std::optional<QString>> exportStandInShow(const QWidget* context, SessionModel session, QString sessionId) {
-    auto written = std::make_shared<std::optional<QString>>();
-    ProviderContainer* container = ProviderContainer::of(context);
-    auto* dialog = new ExportDialog(QStringLiteral("Export Session"), [session, sessionId, written, container](ExportFormat format) {
-        ExportStandInUnits units;
-        if (container) units = {container->read(distanceUnitProvider), container->read(speedUnitProvider)};
-        return exportStandInRun(format, session, sessionId, units, written);
-    });
-    dialog->setObjectName(QStringLiteral("exportSettingsSheet"));
-    auto shown = dialog->show(context);
-    co_await std::move(shown);
-    co_return *written;
-}
-
 QWidget* thresholdStandInBody() {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
@@ -101,11 +47,6 @@ QWidget* thresholdStandInBody() {
 }
 
 } // namespace
-
-QCoro::Task<std::optional<QString>> ExportSettingsSheetStandIn::show(const QWidget* context, const SessionModel& session,
-                                                                     QString sessionId) {
-    return exportStandInShow(context, session, std::move(sessionId));
-}
 
 ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved,
                                                            QWidget* parent)

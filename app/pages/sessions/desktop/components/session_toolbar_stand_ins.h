@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the sheets the session toolbar opens that other screens provide and that do not
-// exist yet: export settings, the threshold editor, the metric picker and save as template.
+// exist yet: the threshold editor, the metric picker and save as template.
 // Each takes the real sheet's inputs and completes as the real one does.
 
 #include "app/components/kv_dialog.h"
@@ -17,13 +17,6 @@ struct MetricThresholds;
 struct SessionDataModel;
 class KvLabel;
 class SessionModel;
-
-// Export of a session: the format dialog; CSV and XLSX run the session exports with the
-// application's units (PDF is not available yet), SAVE offers the file through shareFile. The
-// written file's path, or none.
-struct ExportSettingsSheetStandIn {
-    static QCoro::Task<std::optional<QString>> show(const QWidget* context, const SessionModel& session, QString sessionId);
-};
 
 // The threshold editor of a session (and its team): applies the session's current thresholds
 // (as the editor's save would report them) through the saved callback, then closes itself; a

@@ -1,0 +1,270 @@
+#include "app/services/playback_report.h"
+
+#include "app/config/sport_metric_config.h"
+#include "app/services/export_file_naming.h"
+#include "app/services/export_service.h"
+#include "app/services/service_support.h"
+#include "app/services/session_pdf_export.h"
+#include "platform/base/clock.h"
+#include "platform/base/csv_writer.h"
+#include "platform/base/date_format.h"
+#include "platform/base/number_format.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+
+QColor playbackIntensityColor(const QString& intensity) {
+    if (intensity == QLatin1String("GREEN")) return QColor(0x4C, 0xAF, 0x50);
+    if (intensity == QLatin1String("AMBER")) return QColor(0xFF, 0x98, 0x00);
+    return reportColor::red;
+}
+
+QString playbackSpeedText(double ms) {
+    return toStringAsFixed(ms, 2) + QStringLiteral(" m/s (") + toStringAsFixed(ms * 3.6, 1) + QStringLiteral(" km/h)");
+}
+
+void playbackCsvLine(CsvWriter& w, std::initializer_list<QString> fields) {
+    for (const QString& f : fields) w.field(f);
+    w.endRecord();
+}
+
+// toStringAsFixed's text of the value into the buffer, its length: the shortest correctly
+// rounded form, and the shared formatter where the value may be an exact tie (which it rounds
+// away from zero).
+int playbackFixed(char* buffer, size_t size, double v, int decimals) {
+    const double scaled = std::fabs(v) * (decimals == 6 ? 1e6 : 100.0);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + size, v, std::chars_format::fixed, decimals);
+    const bool negativeZero = buffer[0] == '-' && std::all_of(buffer + 1, r.ptr, [](char c) { return c == '0' || c == '.'; });
+    if (std::isfinite(v) && scaled - std::floor(scaled) != 0.5 && r.ec == std::errc() && !negativeZero) return int(r.ptr - buffer);
+    const QByteArray text = toStringAsFixed(v, decimals).toLatin1();
+    const int n = int(std::min<qsizetype>(text.size(), qsizetype(size)));
+    std::memcpy(buffer, text.constData(), size_t(n));
+    return n;
+}
+
+} // namespace
+
+std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
+    // Inconsistent running figures (HSR above HMLD and the like) give a zone of 0, not below.
+    std::array<PlaybackZone, 4> zones{{{QStringLiteral("Below HMLD"), m.totalDistance - m.hmldDistance, 0, QColor(0x9E, 0x9E, 0x9E)},
+                                       {QStringLiteral("HMLD below HSR"), m.hmldDistance - m.hsrDistance, 0, reportColor::slate},
+                                       {hsrZoneLabel(), m.hsrDistance - m.sprintDistance, 0, reportColor::lightGrey},
+                                       {sprintZoneLabel(), m.sprintDistance, 0, reportColor::red}}};
+    for (PlaybackZone& z : zones) {
+        z.distance = std::max(0.0, z.distance);
+        z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
+    }
+    return zones;
+}
+
+QString playbackDurationText(const LiveMetrics& m) {
+    const int64_t s = std::max<int64_t>(0, m.elapsedTime.inSeconds());
+    return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60) + QLatin1Char('s');
+}
+
+QString playbackIntensityBand(const LiveMetrics& m) {
+    const double perMin = m.hmldPerMin();
+    if (perMin > 15) return QStringLiteral("GREEN");
+    if (perMin > 10) return QStringLiteral("AMBER");
+    return QStringLiteral("RED");
+}
+
+QString playbackIntensityLabel(const LiveMetrics& m) {
+    const QString band = playbackIntensityBand(m);
+    if (band == QLatin1String("GREEN")) return QStringLiteral("High Intensity");
+    if (band == QLatin1String("AMBER")) return QStringLiteral("Moderate Intensity");
+    return QStringLiteral("Low Intensity");
+}
+
+std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones) {
+    std::vector<pdf::Node> out;
+    for (const PlaybackZone& z : zones) {
+        const QString figures = toStringAsFixed(z.distance, 0) + QStringLiteral("m (") + toStringAsFixed(z.share * 100, 1) + QStringLiteral("%)");
+        // The bar is the zone's share of the track's own width.
+        out.push_back(pdf::row({pdf::fixed(pdf::text(z.name, reportStyle(8, reportColor::band)), 120),
+                                pdf::flex(pdf::bar(16, reportColor::cardBorder, z.color, z.share)), pdf::fixed(pdf::gap(0, 12), 12),
+                                pdf::fixed(pdf::text(figures, reportStyle(8, reportColor::band, false, Qt::AlignRight)), 80)}));
+        out.push_back(pdf::gap(8));
+    }
+    return out;
+}
+
+pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::optional<QString>& sessionName, const ReportAssets& assets,
+                                            const DateTime& now) {
+    pdf::Document doc(assets.fonts, pdf::Document::Orientation::portrait, 40);
+    std::vector<pdf::Node> title{pdf::text(QStringLiteral("GPS PLAYBACK REPORT"), reportStyle(20, reportColor::white, true))};
+    if (sessionName && !sessionName->isEmpty()) {
+        title.push_back(pdf::gap(4));
+        title.push_back(pdf::text(*sessionName, reportStyle(14, reportColor::red)));
+    }
+    doc.add(pdf::box(pdf::row({pdf::natural(pdf::column(std::move(title))),
+                               pdf::natural(pdf::text(QStringLiteral("Duration: ") + playbackDurationText(m), reportStyle(12, reportColor::white)))},
+                              0, pdf::Justify::spaceBetween),
+                     {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}));
+    doc.add(pdf::gap(24));
+    const double perMin = m.hmldPerMin();
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km"), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m"), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed * 3.6, 1) + QStringLiteral(" km/h"), reportColor::slate))},
+                     12));
+    doc.add(pdf::gap(16));
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HIE Count"), QString::number(m.hieCount), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m"), reportColor::slate))},
+                     12));
+    doc.add(pdf::gap(24));
+    doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), reportStyle(14, reportColor::white, true))), pdf::natural(pdf::gap(0, 16)),
+                               pdf::natural(pdf::text(toStringAsFixed(perMin, 1) + QStringLiteral(" m/min HMLD"), reportStyle(12, reportColor::white)))},
+                              0, pdf::Justify::center),
+                     {.padding = QMarginsF(12, 12, 12, 12), .fill = playbackIntensityColor(playbackIntensityBand(m))}));
+    doc.add(pdf::gap(24));
+    doc.add(pdf::text(QStringLiteral("DISTANCE BY SPEED ZONE"), reportStyle(16, reportColor::band, true)));
+    doc.add(pdf::gap(12));
+    for (pdf::Node& n : buildZoneBreakdownTable(playbackZones(m))) doc.add(std::move(n));
+    doc.add(pdf::gap(24));
+    doc.add(pdf::text(QStringLiteral("DETAILED METRICS"), reportStyle(16, reportColor::band, true)));
+    doc.add(pdf::gap(12));
+    pdf::TableContent detail;
+    detail.flex = {1, 1};
+    detail.header = {QStringLiteral("Metric"), QStringLiteral("Value")};
+    detail.rows = {{QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0) + QStringLiteral(" m (") +
+                                                          toStringAsFixed(m.totalDistance / 1000, 2) + QStringLiteral(" km)")},
+                   {QStringLiteral("HMLD Distance"), toStringAsFixed(m.hmldDistance, 0) + QStringLiteral(" m")},
+                   {QStringLiteral("HSR Distance"), toStringAsFixed(m.hsrDistance, 0) + QStringLiteral(" m")},
+                   {QStringLiteral("Sprint Distance"), toStringAsFixed(m.sprintDistance, 0) + QStringLiteral(" m")},
+                   {QStringLiteral("Current Speed"), playbackSpeedText(m.currentSpeed)},
+                   {QStringLiteral("Max Speed"), playbackSpeedText(m.maxSpeed)},
+                   {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts)},
+                   {QStringLiteral("HIE Count"), QString::number(m.hieCount)},
+                   {QStringLiteral("HMLD per Minute"), toStringAsFixed(perMin, 2) + QStringLiteral(" m/min")},
+                   {QStringLiteral("Session Intensity"), playbackIntensityLabel(m)}};
+    doc.add(pdf::table(std::move(detail), {.header = reportStyle(8, reportColor::white, true, Qt::AlignHCenter),
+                                           .headerFill = reportColor::band,
+                                           .headerPadding = QMarginsF(8, 8, 8, 8),
+                                           .body = reportStyle(8, reportColor::band),
+                                           .bodyPadding = QMarginsF(8, 8, 8, 8)}));
+    doc.add(pdf::gap(24));
+    doc.add(pdf::line(1, reportColor::lightGrey));
+    doc.add(pdf::gap(8));
+    doc.add(pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
+                      pdf::natural(pdf::text(formatDatePattern(now, u"MMM d, y • h:mm a"), reportStyle(9, reportColor::footerGrey)))},
+                     0, pdf::Justify::spaceBetween));
+    return doc.render();
+}
+
+QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includeRawData, const LiveMetrics& m,
+                            const std::optional<QString>& sessionName, const DateTime& now) {
+    const bool raw = includeRawData && points && !points->empty();
+    CsvWriter w;
+    if (raw) w.reserve(qsizetype(points->size()) * 96 + 2048);
+    playbackCsvLine(w, {QStringLiteral("GPS Playback Export")});
+    playbackCsvLine(w, {QStringLiteral("Generated"), formatDatePattern(now.toLocal(), u"yyyy-MM-dd HH:mm:ss")});
+    if (sessionName) playbackCsvLine(w, {QStringLiteral("Session"), *sessionName});
+    playbackCsvLine(w, {QStringLiteral("Duration"), playbackDurationText(m)});
+    w.endRecord();
+    playbackCsvLine(w, {QStringLiteral("SUMMARY METRICS")});
+    playbackCsvLine(w, {QStringLiteral("Metric"), QStringLiteral("Value"), QStringLiteral("Unit")});
+    const QString metres = QStringLiteral("m");
+    const QString count = QStringLiteral("count");
+    playbackCsvLine(w, {QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0), metres});
+    playbackCsvLine(w, {QStringLiteral("Total Distance (km)"), toStringAsFixed(m.totalDistance / 1000, 2), QStringLiteral("km")});
+    playbackCsvLine(w, {QStringLiteral("HMLD Distance"), toStringAsFixed(m.hmldDistance, 0), metres});
+    playbackCsvLine(w, {QStringLiteral("HSR Distance"), toStringAsFixed(m.hsrDistance, 0), metres});
+    playbackCsvLine(w, {QStringLiteral("Sprint Distance"), toStringAsFixed(m.sprintDistance, 0), metres});
+    playbackCsvLine(w, {QStringLiteral("Current Speed"), toStringAsFixed(m.currentSpeed, 2), QStringLiteral("m/s")});
+    playbackCsvLine(w, {QStringLiteral("Current Speed (km/h)"), toStringAsFixed(m.currentSpeed * 3.6, 1), QStringLiteral("km/h")});
+    playbackCsvLine(w, {QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed, 2), QStringLiteral("m/s")});
+    playbackCsvLine(w, {QStringLiteral("Max Speed (km/h)"), toStringAsFixed(m.maxSpeed * 3.6, 1), QStringLiteral("km/h")});
+    playbackCsvLine(w, {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), count});
+    playbackCsvLine(w, {QStringLiteral("HIE Count"), QString::number(m.hieCount), count});
+    playbackCsvLine(w, {QStringLiteral("HMLD per Minute"), toStringAsFixed(m.hmldPerMin(), 2), QStringLiteral("m/min")});
+    playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityBand(m), QString()});
+    w.endRecord();
+    playbackCsvLine(w, {QStringLiteral("DISTANCE BY ZONE")});
+    playbackCsvLine(w, {QStringLiteral("Zone"), QStringLiteral("Distance (m)"), QStringLiteral("Percentage")});
+    if (m.totalDistance > 0)
+        for (const PlaybackZone& z : playbackZones(m))
+            playbackCsvLine(w, {z.name, toStringAsFixed(z.distance, 0), toStringAsFixed(z.share * 100, 1) + QLatin1Char('%')});
+    w.endRecord();
+    if (raw) {
+        playbackCsvLine(w, {QStringLiteral("RAW GPS DATA POINTS")});
+        playbackCsvLine(w, {QStringLiteral("Timestamp"), QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Velocity (m/s)"),
+                            QStringLiteral("Acceleration (m/s²)"), QStringLiteral("Deceleration (m/s²)"), QStringLiteral("Distance (m)")});
+    }
+    if (!raw) return w.text();
+    // Numbers and ISO times never need quotes: the point lines are appended as bytes.
+    QByteArray out = w.text();
+    out.reserve(out.size() + qsizetype(points->size()) * 80);
+    char buffer[64];
+    auto number = [&](double v, int decimals) {
+        out += QByteArrayView(buffer, playbackFixed(buffer, sizeof buffer, v, decimals));
+    };
+    for (const GPSDataPoint& p : *points) {
+        out += "\r\n";
+        out += p.timestamp().toIso8601String().toLatin1();
+        out += ',';
+        if (const std::optional<double> lat = p.latitude()) number(*lat, 6);
+        out += ',';
+        if (const std::optional<double> lon = p.longitude()) number(*lon, 6);
+        out += ',';
+        number(p.velocity(), 2);
+        out += ',';
+        number(p.acceleration(), 2);
+        out += ',';
+        number(p.deceleration(), 2);
+        out += ',';
+        number(p.distance(), 2);
+    }
+    return out;
+}
+
+QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, std::optional<QString> sessionName) {
+    try {
+        const ReportAssets assets = ReportAssets::load();
+        const pdf::Document::Rendered doc = buildPlaybackReport(metrics, sessionName, assets, Clock::instance().now());
+        const QString path = writeExportFile(buildExportFileName(QStringLiteral("Playback Report"), QStringLiteral("pdf")), doc.bytes);
+        svc::log(QStringLiteral("[ExportService] Playback metrics PDF generated: ") + path);
+        co_return path;
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("[ExportService] Error generating playback metrics PDF: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<QString> ExportService::exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData,
+                                                             LiveMetrics metrics, std::optional<QString> sessionName) {
+    struct Written {
+        QString path;
+        std::exception_ptr failure;
+    };
+    const DateTime now = Clock::instance().now();
+    // Tens of thousands of points: built and written on a worker.
+    auto work = QtConcurrent::run([points = std::move(points), includeRawData, metrics, sessionName, now]() -> Written {
+        try {
+            const QByteArray csv = buildPlaybackCsv(points ? &*points : nullptr, includeRawData, metrics, sessionName, now);
+            return {writeExportFile(buildExportFileName(QStringLiteral("Playback Metrics"), QStringLiteral("csv")), csv), nullptr};
+        } catch (...) {
+            return {QString(), std::current_exception()};
+        }
+    });
+    const Written written = co_await std::move(work);
+    try {
+        if (written.failure) std::rethrow_exception(written.failure);
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("[ExportService] Error exporting playback metrics CSV: ") + svc::errorText(e));
+        throw;
+    }
+    svc::log(QStringLiteral("[ExportService] Playback metrics CSV exported to: ") + written.path);
+    co_return written.path;
+}
+
+} // namespace kv
