@@ -2,6 +2,7 @@
 
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
+#include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
