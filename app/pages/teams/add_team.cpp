@@ -157,12 +157,6 @@ QCoro::Task<void> AddTeam::submit() {
     if (!self) co_return;
     submitting_ = false;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            qCDebug(kvApp).noquote() << "Error creating team:" << e.what();
-        } catch (...) {
-        }
         qCDebug(kvApp).noquote() << "Team state was: name=" + team.name.value_or(QString()) + ", sport=" + *team.sport;
         StandardSnackbarVariants::error(this, QStringLiteral("An error occurred. Please try again."));
         co_return;

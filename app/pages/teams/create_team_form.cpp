@@ -8,6 +8,8 @@
 #include "app/providers/preferred_sports_provider.h"
 #include "app/providers/teams/teams_provider.h"
 
+#include "platform/base/log_categories.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -212,7 +214,14 @@ QCoro::Task<void> CreateTeamForm::insert(TeamModel team) {
         failure = std::current_exception();
     }
     if (!alive.expired()) c->notifier(createTeamLoadingProvider).stopLoading();
-    if (failure) std::rethrow_exception(failure);
+    if (!failure) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        qCDebug(kvApp).noquote() << "Error creating team:" << e.what();
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
 }
 
 } // namespace kv

@@ -83,7 +83,7 @@ public:
     CreateTeamChoice* levelChoice(const QString& label, const QString& hint, QWidget* parent);
 
     // Inserts the team with the busy flag raised; lowered again also on failure, which is
-    // rethrown.
+    // logged and rethrown.
     QCoro::Task<void> insert(TeamModel team);
 
 signals:

@@ -1,6 +1,7 @@
 #include "app/pages/teams/desktop/macos_teams_page.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/route_paths.h"
@@ -19,6 +20,7 @@
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -155,6 +157,15 @@ void MacOSTeamsPage::rebuild() {
     shown_ = sortTeams(filterTeams(*all, sportFilter, search_), sortKey);
     counters_->setTeams(shown_);
     filter_->setState(*all, sportFilter, sortKey);
+    // Tab goes crumb, NEW TEAM, search, the chips, the sort chip, the table.
+    QWidget* previous = counters_->search()->editor();
+    for (const QString& label : filter_->chipLabels()) {
+        QWidget* chip = filter_->chip(label);
+        setTabOrder(previous, chip);
+        previous = chip;
+    }
+    setTabOrder(previous, filter_->sortChip());
+    setTabOrder(filter_->sortChip(), table_->view());
     table_->setTeams(shown_, sortKey);
     if (shown_.empty()) {
         content_ = Content::empty;

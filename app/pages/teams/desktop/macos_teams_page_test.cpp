@@ -110,6 +110,9 @@ TEST_F(TeamsPageTest, RowsOpenTheTeamAndTheirMenusByMouseAndKeyboard) {
     EXPECT_EQ(pushed, QStringList{QString::fromStdString("/teams/" + teamA)});
 
     // Keyboard: Tab reaches the table, arrows move, Enter opens, the menu key opens the menu.
+    page->sportFilter()->sortChip()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(page->sportFilter()->sortChip()->nextInFocusChain(), page->table()->view());
+    EXPECT_EQ(page->counters()->search()->editor()->nextInFocusChain(), page->sportFilter()->chip(QStringLiteral("ALL")));
     page->table()->view()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(page->table()->view(), Qt::Key_Down);
     QTest::keyClick(page->table()->view(), Qt::Key_Return);

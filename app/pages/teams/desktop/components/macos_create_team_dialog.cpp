@@ -180,12 +180,6 @@ QCoro::Task<void> MacOSCreateTeamDialog::submit() {
     if (!self) co_return;
     submitting_ = false;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            qCDebug(kvApp).noquote() << "Error creating team:" << e.what();
-        } catch (...) {
-        }
         StandardSnackbarVariants::error(this, QStringLiteral("Failed to create team. Please try again."));
         co_return;
     }

@@ -99,9 +99,8 @@ MacOSTeamsSportFilter::MacOSTeamsSportFilter(std::function<void(const QString&)>
     setObjectName(QStringLiteral("MacOSTeamsSportFilter"));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 4, 20, 12);
-    row_->setSpacing(12);
-    row_->addStretch(1);
-    row_->addWidget(sort_, 0, Qt::AlignTop);
+    row_->setSpacing(0);
+    sort_->hide();
     connect(sort_, &KvButtonBase::tapped, this, [onSortChip] {
         if (onSortChip) onSortChip();
     });
@@ -118,6 +117,7 @@ void MacOSTeamsSportFilter::setState(const std::vector<TeamModel>& teams, const 
     for (KvFilterChip* c : std::as_const(chipList_))
         if (c->hasFocus()) focused = c->objectName();
     if (chips_) {
+        sort_->setParent(this); // kept out of the row that goes
         chips_->hide();
         chips_->deleteLater();
     }
@@ -136,10 +136,13 @@ void MacOSTeamsSportFilter::setState(const std::vector<TeamModel>& teams, const 
     for (const QString& s : sports) add(s.toUpper(), sportFilter.toLower() == s.toLower(), s.toLower());
     KvChipRow::Options options;
     options.label = QStringLiteral("SPORT:");
+    options.trailing = sort_;
+    options.scroll = true;
     auto* row = new KvChipRow(children, options, this);
     chips_ = row;
-    row_->insertWidget(0, row, 0, Qt::AlignTop);
+    row_->addWidget(row, 1);
     row->show();
+    sort_->show();
     for (int i = 1; i < chipList_.size(); ++i) setTabOrder(chipList_[i - 1], chipList_[i]);
     if (!chipList_.isEmpty()) setTabOrder(chipList_.back(), sort_);
     for (KvFilterChip* c : std::as_const(chipList_))
