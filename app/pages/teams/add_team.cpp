@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/team_model.h"
@@ -53,7 +54,11 @@ AddTeam::AddTeam(ProviderContainer& container, SessionPageNavigation navigation,
     v->setSpacing(0);
     auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, this);
     back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvIconButton::tapped, this, [this] { navigation_.goBack(); });
+    // Back as the window's other ways back go: to the page beneath, else where this page belongs.
+    connect(back, &KvIconButton::tapped, this, [this] {
+        if (KvNavigator* n = KvNavigator::of(this)) n->back();
+        else navigation_.goBack();
+    });
     AdaptiveAppBar::Options bar;
     bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
     bar.leading = back;

@@ -13,6 +13,7 @@
 #include "app/config/route_paths.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
@@ -169,7 +170,14 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, SessionPageNavigation
     auto* add = new KvIconButton(DesktopIcons::add(), QStringLiteral("Create Team"));
     add->setObjectName(QStringLiteral("teamsListCreate"));
     connect(add, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::teamSetup()); });
+    auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink);
+    back->setObjectName(QStringLiteral("pageBack"));
+    connect(back, &KvIconButton::tapped, this, [this] {
+        if (KvNavigator* n = KvNavigator::of(this)) n->back();
+        else navigation_.goBack();
+    });
     AdaptiveAppBar::Options bar;
+    bar.leading = back;
     bar.title = new KvLabel(QStringLiteral("All Teams"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
     bar.actions = {search, reload, add};
     bar_ = new AdaptiveAppBar(bar, this);
