@@ -12,6 +12,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/team_model.h"
 #include "app/pages/teams/create_team_form.h"
+#include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/utils/form_validators.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/log_categories.h"
@@ -52,13 +53,7 @@ AddTeam::AddTeam(ProviderContainer& container, SessionPageNavigation navigation,
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, this);
-    back->setObjectName(QStringLiteral("pageBack"));
-    // Back as the window's other ways back go: to the page beneath, else where this page belongs.
-    connect(back, &KvIconButton::tapped, this, [this] {
-        if (KvNavigator* n = KvNavigator::of(this)) n->back();
-        else navigation_.goBack();
-    });
+    QWidget* back = teamPageBackButton([this] { navigation_.goBack(); }, this);
     AdaptiveAppBar::Options bar;
     bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
     bar.leading = back;

@@ -18,6 +18,7 @@
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/providers/teams/selected_team_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -170,12 +171,7 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, SessionPageNavigation
     auto* add = new KvIconButton(DesktopIcons::add(), QStringLiteral("Create Team"));
     add->setObjectName(QStringLiteral("teamsListCreate"));
     connect(add, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::teamSetup()); });
-    auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink);
-    back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvIconButton::tapped, this, [this] {
-        if (KvNavigator* n = KvNavigator::of(this)) n->back();
-        else navigation_.goBack();
-    });
+    QWidget* back = teamPageBackButton([this] { navigation_.goBack(); }, this);
     AdaptiveAppBar::Options bar;
     bar.leading = back;
     bar.title = new KvLabel(QStringLiteral("All Teams"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);

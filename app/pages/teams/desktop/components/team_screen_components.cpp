@@ -1,5 +1,6 @@
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 
+#include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -152,6 +153,16 @@ TeamsDashboardCrumb::TeamsDashboardCrumb(QWidget* parent) : KvBackLink(QStringLi
         if (n->canPop()) n->pop();
         else n->go(paths::home());
     });
+}
+
+QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent) {
+    auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, parent);
+    back->setObjectName(QStringLiteral("pageBack"));
+    QObject::connect(back, &KvIconButton::tapped, back, [back, fallback] {
+        if (KvNavigator* n = KvNavigator::of(back)) n->back();
+        else if (fallback) fallback();
+    });
+    return back;
 }
 
 // ---- sort header ----------------------------------------------------------------------------

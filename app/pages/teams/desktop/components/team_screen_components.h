@@ -52,6 +52,10 @@ public:
     explicit TeamsDashboardCrumb(QWidget* parent = nullptr);
 };
 
+// The back control of a full-screen team page ("pageBack"): back as the window's other ways back
+// go (to the page beneath, else where the page belongs); without a navigator, the fallback.
+QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent = nullptr);
+
 // A sortable column label of the team table: emphasised with a downward arrow while active.
 void paintTeamSortHeader(QPainter& p, const QRectF& rect, const KvTokens& t, const QColor& background, const QString& label,
                          bool active, bool hovered, double textScale);
