@@ -115,7 +115,7 @@ TEST(TeamListRules, CreateFormChoices) {
     EXPECT_EQ(CreateTeamForm::nameError(QStringLiteral(" U14 ")), std::nullopt);
 }
 
-TEST(TeamComponents, PlayerRowBarAndTheSmallPieces) {
+TEST(TeamComponents, PlayerRowBarAndTheSmallComponents) {
     const struct {
         double fraction;
         int weight;

@@ -1,5 +1,5 @@
 #pragma once
-// The small pieces of the team screens: the team list's loading, error and empty views with
+// The small components of the team screens: the team list's loading, error and empty views with
 // their accent button, the DASHBOARD crumb, the table's sort label, the create form's section
 // header, the ranked player row and the plain bottom action bar of the compact forms.
 
