@@ -143,6 +143,11 @@ TEST(SelectableList, KeyboardSelectsAllAndEscapes) {
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(list->selectedKeys(), (QStringList{"b", "c"}));
     w.snapshotBothSizes(QStringLiteral("selectable_list_grid"));
+
+    // Fewer items than columns: each still takes one column's share of the width.
+    list->setItems(listsItems({"a"}));
+    QCoreApplication::processEvents();
+    EXPECT_LT(list->itemWidget(0)->width(), list->width() / 2);
 }
 
 TEST(ActiveSessionFiltersBar, ChipsAddAndClear) {

@@ -157,6 +157,15 @@ void SelectableList::rebuild() {
         grid_->addWidget(w, int(i) / columns, int(i) % columns);
         widgets_.push_back(w);
     }
+    // Every column of a grid takes its share, also while fewer items than columns fill it.
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+        grid_->setColumnStretch(c, c < columns ? 1 : 0);
+        grid_->setColumnMinimumWidth(c, c < columns && options_.columns ? 1 : 0);
+    }
+    for (int c = grid_->columnCount(); c < columns; ++c) {
+        grid_->setColumnStretch(c, 1);
+        grid_->setColumnMinimumWidth(c, options_.columns ? 1 : 0);
+    }
     // The free height goes below the last row (an empty row takes no stretch, so a spacer holds it).
     for (int r = 0; r < grid_->rowCount(); ++r) grid_->setRowStretch(r, 0);
     const int rows = (int(items_.size()) + columns - 1) / columns;

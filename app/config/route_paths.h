@@ -38,6 +38,8 @@ inline QString sessionCompare() { return sessions() + QStringLiteral("/compare")
 inline QString sessionCompare(const QString& ids) { return sessionCompare() + QStringLiteral("?ids=") + ids; }
 inline QString teams() { return QStringLiteral("/teams"); }
 inline QString teamDetails(const QString& teamId) { return teams() + QLatin1Char('/') + teamId; }
+inline QString teamsList() { return teams() + QStringLiteral("/list"); }
+inline QString teamSetup() { return QStringLiteral("/team-setup"); }
 inline QString players() { return QStringLiteral("/players"); }
 inline QString playerDetails(const QString& playerId) { return players() + QLatin1Char('/') + playerId; }
 inline QString playerPerformance(const QString& playerId) { return playerDetails(playerId) + QStringLiteral("/performance"); }

@@ -149,18 +149,30 @@ QCoro::Task<void> TeamNotifier::load(Ref owner) {
 
 // ---- CreateTeamState --------------------------------------------------------------------------
 
-void CreateTeamState::setName(QString name) { setState(state().copyWith({.name = std::move(name)})); }
-void CreateTeamState::setSport(QString sport) { setState(state().copyWith({.sport = std::move(sport)})); }
-void CreateTeamState::setDescription(QString description) {
-    setState(state().copyWith({.description = std::move(description)}));
+namespace {
+// The held team with one field replaced; none (as the forms send an emptied field) clears it.
+TeamModel createTeamWith(TeamModel team, std::optional<QString> TeamModel::*field, std::optional<QString> value) {
+    team.*field = std::move(value);
+    return team;
 }
-void CreateTeamState::setAgeGroup(QString ageGroup) { setState(state().copyWith({.age_group = std::move(ageGroup)})); }
-void CreateTeamState::setLevel(QString level) { setState(state().copyWith({.level = std::move(level)})); }
-void CreateTeamState::setLocation(QString location) { setState(state().copyWith({.location = std::move(location)})); }
-void CreateTeamState::setContactEmail(QString email) {
-    setState(state().copyWith({.contact_email = std::move(email)}));
+} // namespace
+
+void CreateTeamState::setName(std::optional<QString> name) { setState(createTeamWith(state(), &TeamModel::name, std::move(name))); }
+void CreateTeamState::setSport(std::optional<QString> sport) { setState(createTeamWith(state(), &TeamModel::sport, std::move(sport))); }
+void CreateTeamState::setDescription(std::optional<QString> description) {
+    setState(createTeamWith(state(), &TeamModel::description, std::move(description)));
 }
-void CreateTeamState::setSeason(QString season) { setState(state().copyWith({.season = std::move(season)})); }
+void CreateTeamState::setAgeGroup(std::optional<QString> ageGroup) {
+    setState(createTeamWith(state(), &TeamModel::age_group, std::move(ageGroup)));
+}
+void CreateTeamState::setLevel(std::optional<QString> level) { setState(createTeamWith(state(), &TeamModel::level, std::move(level))); }
+void CreateTeamState::setLocation(std::optional<QString> location) {
+    setState(createTeamWith(state(), &TeamModel::location, std::move(location)));
+}
+void CreateTeamState::setContactEmail(std::optional<QString> email) {
+    setState(createTeamWith(state(), &TeamModel::contact_email, std::move(email)));
+}
+void CreateTeamState::setSeason(std::optional<QString> season) { setState(createTeamWith(state(), &TeamModel::season, std::move(season))); }
 
 QCoro::Task<void> CreateTeamState::addTeam(TeamModel team) {
     const std::optional<UserModel> user = ref().read(userStateProvider);

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -57,14 +58,15 @@ class CreateTeamState : public Notifier<TeamModel> {
 public:
     TeamModel build() override { return TeamModel(); }
 
-    void setName(QString name);
-    void setSport(QString sport);
-    void setDescription(QString description);
-    void setAgeGroup(QString ageGroup);
-    void setLevel(QString level);
-    void setLocation(QString location);
-    void setContactEmail(QString email);
-    void setSeason(QString season);
+    // Each replaces one field of the held team; none clears it.
+    void setName(std::optional<QString> name);
+    void setSport(std::optional<QString> sport);
+    void setDescription(std::optional<QString> description);
+    void setAgeGroup(std::optional<QString> ageGroup);
+    void setLevel(std::optional<QString> level);
+    void setLocation(std::optional<QString> location);
+    void setContactEmail(std::optional<QString> email);
+    void setSeason(std::optional<QString> season);
 
     // Inserts the team for the signed-in coach, then waits for the team list's refresh. An
     // insert failure is thrown and leaves the list as it was. The held team is kept.

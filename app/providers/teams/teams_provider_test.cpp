@@ -235,6 +235,10 @@ TEST_F(TeamsHolderTest, CreatingATeamInsertsItForTheCoachAndRefreshesTheList) {
     form.setAgeGroup(QStringLiteral("U14"));
     form.setLevel(QStringLiteral("Club"));
     form.setSeason(QStringLiteral("2026"));
+    // A field emptied again holds no value.
+    form.setLocation(QStringLiteral("Durban"));
+    form.setLocation(std::nullopt);
+    EXPECT_FALSE(c->read(createTeamStateProvider).location);
     c->notifier(createTeamLoadingProvider).startLoading();
     EXPECT_TRUE(c->read(createTeamLoadingProvider));
     run(form.addTeam(c->read(createTeamStateProvider)));
@@ -242,12 +246,13 @@ TEST_F(TeamsHolderTest, CreatingATeamInsertsItForTheCoachAndRefreshesTheList) {
     // In the list when the call returns; the form keeps what was typed.
     EXPECT_EQ(shown(), "data: Ants, Otters, Zebras, Generic");
     EXPECT_EQ(c->read(createTeamStateProvider).name, "Otters");
-    const Json row = adminRows("teams", "coach_user_id sport age_group level season description", {{"name", {{"_eq", "Otters"}}}})[0];
+    const Json row = adminRows("teams", "coach_user_id sport age_group level season description location", {{"name", {{"_eq", "Otters"}}}})[0];
     EXPECT_EQ(row["coach_user_id"], coachA);
     EXPECT_EQ(row["sport"], "hockey");
     EXPECT_EQ(row["age_group"], "U14");
     EXPECT_EQ(row["level"], "Club");
     EXPECT_TRUE(row["description"].is_null());
+    EXPECT_TRUE(row["location"].is_null());
 
     // Without a user the insert names no coach and is refused; the list stays as it was.
     signOutHolder();

@@ -12,6 +12,8 @@
 #include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/sessions/utils/csv_import_launcher.h"
 #include "app/pages/shells/app_shell.h"
+#include "app/pages/teams/teams_list_page.h"
+#include "app/pages/teams/teams_page.h"
 #include "app/providers/feature_flags.h"
 #include "platform/base/task_guard.h"
 
@@ -95,7 +97,18 @@ ShellBranch sessionShellBranch(ProviderContainer& container) {
     return b;
 }
 
-ShellBranch teamShellBranch() {
+SessionPageNavigation teamPageNavigation(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    SessionPageNavigation n = sessionPageNavigation(container);
+    n.back = [c] {
+        auto router = c->read(routerProvider);
+        if (!router->pop()) router->go(paths::teams());
+    };
+    return n;
+}
+
+ShellBranch teamShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     GoRoute details = placeholderRoute(
         ":id", "team-management", "TeamDetailsPage", [](const RouterState& s) { return appShellIdArgument(s, "teamId"); },
         {pageRoute("edit", "team-edit", &appShellTeamEditPage, {}, &rootNavigatorKey),
@@ -106,8 +119,10 @@ ShellBranch teamShellBranch() {
         &rootNavigatorKey);
     details.redirect = [](const RouterState& s) { return genericTeamDetailRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString()); };
     return {&teamsNavigatorKey,
-            {placeholderRoute("/teams", "teams", "TeamsPage", {},
-                              {placeholderRoute("list", "teams-list", "TeamsListPage", {}, {}, &rootNavigatorKey), details})},
+            {pageRoute(paths::teams(), "teams", [c](const RouterState&) -> QWidget* { return new TeamsPage(*c, teamPageNavigation(*c)); },
+                       {pageRoute("list", "teams-list", [c](const RouterState&) -> QWidget* { return new TeamsListPage(*c, teamPageNavigation(*c)); },
+                                  {}, &rootNavigatorKey),
+                        details})},
             {}};
 }
 
@@ -153,7 +168,7 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
 
 StatefulShellRoute appShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
-    shell.branches = {homeShellBranch(), sessionShellBranch(container), teamShellBranch(), playerShellBranch(container),
+    shell.branches = {homeShellBranch(), sessionShellBranch(container), teamShellBranch(container), playerShellBranch(container),
                       profileShellBranch(container)};
     ProviderContainer* c = &container;
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };

@@ -37,5 +37,7 @@ QString orNone(const std::optional<QString>& text);
 
 // The session pages' navigation through the one router.
 SessionPageNavigation sessionPageNavigation(ProviderContainer& container);
+// The team pages' navigation: back one page, else to the team list.
+SessionPageNavigation teamPageNavigation(ProviderContainer& container);
 
 } // namespace kv

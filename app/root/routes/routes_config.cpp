@@ -79,7 +79,7 @@ std::vector<RouteBase> appRoutes(ProviderContainer& container) {
     for (auto& r : playerStandaloneRoutes()) routes.emplace_back(std::move(r));
     for (auto& r : sessionStandaloneRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : miscRoutes(container)) routes.emplace_back(std::move(r));
-    for (auto& r : teamStandaloneRoutes()) routes.emplace_back(std::move(r));
+    for (auto& r : teamStandaloneRoutes(container)) routes.emplace_back(std::move(r));
     routes.emplace_back(adminShellRoute(container));
     for (auto& r : legacyRedirectRoutes()) routes.emplace_back(std::move(r));
     return routes;

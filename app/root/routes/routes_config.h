@@ -33,14 +33,14 @@ std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container);
 ShellBranch homeShellBranch();
 ShellBranch sessionShellBranch(ProviderContainer& container);
 std::vector<GoRoute> podRoutes(ProviderContainer& container);
-ShellBranch teamShellBranch();
+ShellBranch teamShellBranch(ProviderContainer& container);
 ShellBranch playerShellBranch(ProviderContainer& container);
 ShellBranch profileShellBranch(ProviderContainer& container);
 StatefulShellRoute appShellRoute(ProviderContainer& container);
 std::vector<GoRoute> playerStandaloneRoutes();
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> miscRoutes(ProviderContainer& container);
-std::vector<GoRoute> teamStandaloneRoutes();
+std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container);
 StatefulShellRoute adminShellRoute(ProviderContainer& container);
 std::vector<GoRoute> legacyRedirectRoutes();
 

@@ -10,6 +10,7 @@
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/teams/add_team.h"
 #include "app/pages/templates/desktop/macos_template_library_page.h"
 #include "app/providers/feature_flags.h"
 
@@ -184,8 +185,10 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
     return {inbox, templates};
 }
 
-std::vector<GoRoute> teamStandaloneRoutes() {
-    return {placeholderRoute("/team-setup", "team-setup", "AddTeam"), pageRoute("/edit/player", "edit-player", &standaloneEditPlayer)};
+std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {pageRoute(paths::teamSetup(), "team-setup", [c](const RouterState&) -> QWidget* { return new AddTeam(*c, teamPageNavigation(*c)); }),
+            pageRoute("/edit/player", "edit-player", &standaloneEditPlayer)};
 }
 
 std::vector<GoRoute> legacyRedirectRoutes() {

@@ -1,0 +1,173 @@
+#include "app/pages/teams/add_team.h"
+
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_icon_button.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/models/team_model.h"
+#include "app/pages/teams/create_team_form.h"
+#include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/utils/form_validators.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/log_categories.h"
+#include "platform/base/task_guard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+KvFormField* addTeamText(const QString& label, TextController* controller, const QString& hint, Validator validator, QWidget* parent,
+                         KeyboardType keyboard = KeyboardType::text, int lines = 1) {
+    KvFormField::Options o;
+    o.controller = controller;
+    o.hint = hint;
+    o.validator = std::move(validator);
+    o.keyboardType = keyboard;
+    o.maxLines = lines;
+    return new KvFormField(label, o, parent);
+}
+
+// Validators run on every edit; the page shows their messages only once submitted.
+std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return FormValidators::emailValidator(text);
+}
+
+} // namespace
+
+AddTeam::AddTeam(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), form_(new CreateTeamForm(container, this)) {
+    setObjectName(QStringLiteral("AddTeam"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    QWidget* back = teamPageBackButton([this] { navigation_.goBack(); }, this);
+    AdaptiveAppBar::Options bar;
+    bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
+    bar.leading = back;
+    v->addWidget(new AdaptiveAppBar(bar, this));
+
+    column_ = new QWidget;
+    column_->setObjectName(QStringLiteral("addTeamFields"));
+    auto* fields = new QVBoxLayout(column_);
+    fields->setContentsMargins(24, 24, 24, 32);
+    fields->setSpacing(16);
+    name_ = addTeamText(QStringLiteral("Team Name"), form_->name(), QStringLiteral("Enter Team Name"),
+                        [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); }, column_);
+    name_->setObjectName(QStringLiteral("teamNameField"));
+    fields->addWidget(name_);
+    sport_ = form_->sportChoice(QStringLiteral("Sport"), QStringLiteral("Select Sport"), true, column_);
+    fields->addWidget(sport_);
+    fields->addWidget(form_->ageGroupChoice(QStringLiteral("Age Group"), QStringLiteral("Select Age Group"), column_));
+    fields->addWidget(form_->levelChoice(QStringLiteral("Level"), QStringLiteral("Select Level"), column_));
+    location_ = addTeamText(QStringLiteral("Location"), form_->location(), QStringLiteral("Enter location or venue"), {}, column_);
+    fields->addWidget(location_);
+    email_ = addTeamText(QStringLiteral("Contact Email"), form_->contactEmail(), QStringLiteral("Enter contact email (optional)"),
+                         &addTeamEmail, column_, KeyboardType::emailAddress);
+    email_->setObjectName(QStringLiteral("teamEmailField"));
+    fields->addWidget(email_);
+    auto* season = addTeamText(QStringLiteral("Season"), form_->season(), QStringLiteral("e.g., 2024"), {}, column_);
+    fields->addWidget(season);
+    fields->addWidget(addTeamText(QStringLiteral("Description"), form_->description(), QStringLiteral("Enter team description (optional)"),
+                                  {}, column_, KeyboardType::multiline, 3));
+    fields->addSpacing(8);
+    submit_ = new KvPrimaryButton(QStringLiteral("Create Team"), {}, form_->isBusy(), column_);
+    submit_->setObjectName(QStringLiteral("createTeamButton"));
+    submit_->setFixedHeight(48);
+    submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fields->addWidget(submit_);
+    fields->addStretch(1);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { requestSubmit(); });
+    connect(form_, &CreateTeamForm::busyChanged, submit_, &KvPrimaryButton::setLoading);
+    connect(form_, &CreateTeamForm::sportChanged, this, [this] {
+        if (form_->sport()) sport_->setErrorText(std::nullopt);
+    });
+    for (KvFormField* f : {name_, location_, email_, season})
+        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSubmit(); });
+
+    // The form column, 400 wide on wider windows, scrolling.
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
+    h->addStretch(1);
+    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
+    scroll->setWidgetResizable(true);
+    v->addWidget(scroll, 1);
+    layoutWidth();
+}
+
+AddTeam::~AddTeam() = default;
+
+void AddTeam::layoutWidth() {
+    const int windowWidth = window() ? window()->width() : width();
+    if (windowWidth > 600) column_->setFixedWidth(kFieldWidth + 48);
+    else {
+        column_->setMinimumWidth(0);
+        column_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void AddTeam::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    layoutWidth();
+}
+
+void AddTeam::requestSubmit() {
+    if (submitting_ || form_->isBusy()) return;
+    spawn(submit(), "AddTeam.submit");
+}
+
+bool AddTeam::validate() {
+    const bool fields = KvForm::validate(column_);
+    const bool sport = form_->sport().has_value();
+    sport_->setErrorText(sport ? std::nullopt : std::optional<QString>(QStringLiteral("Please select a sport")));
+    return fields && sport;
+}
+
+QCoro::Task<void> AddTeam::submit() {
+    QPointer<AddTeam> self(this);
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (!validate()) co_return;
+    const TeamModel team = form_->heldTeam();
+    if (!team.sport || team.sport->isEmpty()) {
+        StandardSnackbarVariants::error(this, QStringLiteral("Please select a sport"));
+        co_return;
+    }
+    qCDebug(kvApp).noquote() << "Creating team with: name=" + team.name.value_or(QString()) + ", sport=" + *team.sport;
+    submitting_ = true;
+    std::exception_ptr failure;
+    try {
+        co_await form_->insert(team);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    submitting_ = false;
+    if (failure) {
+        qCDebug(kvApp).noquote() << "Team state was: name=" + team.name.value_or(QString()) + ", sport=" + *team.sport;
+        StandardSnackbarVariants::error(this, QStringLiteral("An error occurred. Please try again."));
+        co_return;
+    }
+    StandardSnackbarVariants::success(this, QStringLiteral("Team Created Successfully"));
+    navigation_.goBack();
+}
+
+void AddTeam::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+} // namespace kv

@@ -1,0 +1,115 @@
+#pragma once
+// What the create-team dialog and the set-up page share: the five text controllers and the
+// three choices, each written into the held team as it changes (an emptied text as no value),
+// the single sport option chosen once by itself, the sport, age-group and level drop-downs, the
+// name check and the insert with the busy flag raised.
+
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+class CreateTeamState;
+class SportOptionModel;
+class TeamModel;
+class KvDropdownField;
+class TextController;
+
+// A drop-down that is built again whenever its choices change; the error text shown under it
+// stays across the rebuilds.
+class CreateTeamChoice : public QWidget {
+    Q_OBJECT
+public:
+    CreateTeamChoice(std::function<KvDropdownField*()> build, QWidget* parent = nullptr);
+    void rebuild();
+    KvDropdownField* field() const { return field_; }
+    void setErrorText(std::optional<QString> text);
+    std::optional<QString> errorText() const { return error_; }
+
+private:
+    std::function<KvDropdownField*()> build_;
+    KvDropdownField* field_ = nullptr;
+    std::optional<QString> error_;
+};
+
+class CreateTeamForm : public QObject {
+    Q_OBJECT
+public:
+    // "Club", "School", "Provincial", "Regional", "National".
+    static const QStringList& levelChoices();
+    // The title of the first option whose lower-case value is the value, else the value with its
+    // first letter raised.
+    static QString sportLabel(const std::vector<SportOptionModel>& options, const QString& value);
+    // The options' values in lower case, in order, then `current` (lower-cased) when it is set
+    // and not among them.
+    static QStringList sportItems(const std::vector<SportOptionModel>& options, const std::optional<QString>& current);
+    // "Name is required." for a name that is empty or blanks only.
+    static std::optional<QString> nameError(const QString& name);
+
+    CreateTeamForm(ProviderContainer& container, QWidget* owner);
+    ~CreateTeamForm() override;
+
+    TextController* name() const { return name_; }
+    TextController* location() const { return location_; }
+    TextController* contactEmail() const { return email_; }
+    TextController* season() const { return season_; }
+    TextController* description() const { return description_; }
+    std::optional<QString> sport() const { return sport_; }
+    std::optional<QString> ageGroup() const { return ageGroup_; }
+    std::optional<QString> level() const { return level_; }
+    bool sportChosenAutomatically() const { return autoSport_; }
+
+    void chooseSport(const QString& value);
+    void chooseAgeGroup(const QString& value);
+    void chooseLevel(const QString& value);
+
+    std::vector<SportOptionModel> sportOptions() const;
+    TeamModel heldTeam() const;
+    bool isBusy() const;
+
+    // The drop-downs; the sport one also offers the held sport when the options lack it
+    // (withCurrentSport), as the page's does.
+    CreateTeamChoice* sportChoice(const QString& label, const QString& hint, bool withCurrentSport, QWidget* parent);
+    CreateTeamChoice* ageGroupChoice(const QString& label, const QString& hint, QWidget* parent);
+    CreateTeamChoice* levelChoice(const QString& label, const QString& hint, QWidget* parent);
+
+    // Inserts the team with the busy flag raised; lowered again also on failure, which is
+    // logged and rethrown.
+    QCoro::Task<void> insert(TeamModel team);
+
+signals:
+    void sportChanged();
+    void busyChanged(bool busy);
+
+private:
+    void scheduleAutoSport();
+    void runAutoSport();
+    void bindText(TextController* controller, void (CreateTeamState::*setter)(std::optional<QString>));
+    void rebuildChoices();
+
+    ProviderContainer& container_;
+    QPointer<QWidget> owner_;
+    TextController* name_;
+    TextController* location_;
+    TextController* email_;
+    TextController* season_;
+    TextController* description_;
+    std::optional<QString> sport_, ageGroup_, level_;
+    bool autoSport_ = false;
+    bool autoScheduled_ = false;
+    // The options last seen, as "value\ttitle" lines.
+    std::optional<QStringList> lastOptions_;
+    QList<QPointer<CreateTeamChoice>> choices_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+} // namespace kv

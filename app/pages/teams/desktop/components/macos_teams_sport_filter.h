@@ -1,0 +1,65 @@
+#pragma once
+// The sport chips of the team list ("SPORT:", ALL and one chip per sport of the coach's teams)
+// and the sort chip that steps through the sort keys.
+
+#include "app/components/kv_button_base.h"
+#include "app/models/team_model.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+
+namespace kv {
+
+class KvFilterChip;
+
+// The teams' sports, trimmed, blanks left out, one per spelling ignoring case (the first one
+// met wins), ordered by their lower-case forms.
+QStringList distinctTeamSports(const std::vector<TeamModel>& teams);
+// "PLAYERS", "SESSIONS", "NEWEST", "SPORT", else "NAME".
+QString teamSortLabel(const QString& key);
+// name → players → sessions → newest → sport → name; another key goes to name.
+QString nextTeamSortKey(const QString& key);
+
+// "SORT:", the key's label and a drop-down arrow in a bordered chip (accent border on hover).
+class TeamsSortChip : public KvButtonBase {
+    Q_OBJECT
+public:
+    explicit TeamsSortChip(const QString& label, QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+};
+
+class MacOSTeamsSportFilter : public KvWidget {
+    Q_OBJECT
+public:
+    MacOSTeamsSportFilter(std::function<void(const QString&)> onSport, std::function<void()> onSortChip, QWidget* parent = nullptr);
+    // Rebuilds the chips from all browseable teams for the filter and sort key.
+    void setState(const std::vector<TeamModel>& teams, const QString& sportFilter, const QString& sortKey);
+    QStringList chipLabels() const;
+    // The chip with this label (null when none).
+    KvFilterChip* chip(const QString& label) const;
+    TeamsSortChip* sortChip() const { return sort_; }
+
+private:
+    std::function<void(const QString&)> onSport_;
+    QHBoxLayout* row_;
+    QWidget* chips_ = nullptr;
+    QList<KvFilterChip*> chipList_;
+    TeamsSortChip* sort_;
+    QStringList shownSports_;
+    QString shownFilter_;
+};
+
+} // namespace kv

@@ -1,0 +1,33 @@
+#include "app/pages/teams/desktop/components/macos_teams_toolbar.h"
+
+#include "app/design_system/desktop_icons.h"
+#include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace kv {
+
+MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, QWidget* parent)
+    : KvWidget(parent), crumb_(new TeamsDashboardCrumb(this)),
+      newTeam_(new TeamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)) {
+    setObjectName(QStringLiteral("MacOSTeamsToolbar"));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(12, 6, 20, 6);
+    h->addWidget(crumb_);
+    h->addStretch(1);
+    h->addWidget(newTeam_);
+    connect(newTeam_, &KvButtonBase::tapped, this, [onNewTeam] {
+        if (onNewTeam) onNewTeam();
+    });
+}
+
+void MacOSTeamsToolbar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    p.fillRect(rect(), t.background);
+    p.fillRect(QRect(0, height() - 1, width(), 1), t.line);
+}
+
+} // namespace kv

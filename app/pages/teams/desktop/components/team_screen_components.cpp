@@ -1,0 +1,270 @@
+#include "app/pages/teams/desktop/components/team_screen_components.h"
+
+#include "app/components/kv_icon_button.h"
+#include "app/components/kv_label.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/design_system/kv_text.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+TextStyle teamViewMono(double size, int weight = 700, double spacing = 1.2) {
+    return KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = spacing});
+}
+
+KvLabel* teamViewText(const QString& text, const TextStyle& style, KvColor color, QWidget* parent) {
+    auto* l = new KvLabel(text, style, color, parent);
+    l->setReadableOn(KvColor::background);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// An icon in a bordered box, red for errors.
+class TeamIconBox : public KvWidget {
+public:
+    TeamIconBox(KvIcon icon, bool error, QWidget* parent) : KvWidget(parent), icon_(icon), error_(error) { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, QRectF(rect()), 10, t.surface, error_ ? t.red : t.line, 2);
+        paintKvIcon(p, QRectF(rect()), icon_, 30, error_ ? t.red : t.inkMuted);
+    }
+
+private:
+    KvIcon icon_;
+    bool error_;
+};
+
+QWidget* teamStatusColumn(QWidget* parent, const QString& name) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
+                         TeamPrimaryButton* button, QWidget* parent) {
+    QWidget* w = teamStatusColumn(parent, name);
+    auto* v = new QVBoxLayout(w);
+    v->setSpacing(10);
+    v->addStretch(1);
+    v->addWidget(new TeamIconBox(icon, error, w), 0, Qt::AlignHCenter);
+    KvLabel* t = teamViewText(title, teamViewMono(14, 800), KvColor::ink, w);
+    t->setObjectName(QStringLiteral("teamListTitle"));
+    v->addWidget(t);
+    KvLabel* l = teamViewText(line, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w);
+    l->setObjectName(QStringLiteral("teamListLine"));
+    v->addWidget(l);
+    v->addSpacing(6);
+    button->setParent(w);
+    v->addWidget(button, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return w;
+}
+
+} // namespace
+
+// ---- button ---------------------------------------------------------------------------------
+
+TeamPrimaryButton::TeamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent)
+    : KvButtonBase(parent), label_(label), icon_(icon) {
+    setObjectName(label);
+    setAccessibleName(label);
+    trackHover(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TeamPrimaryButton::sizeHint() const {
+    const double w = KvButtonContent::width(this, teamViewMono(11), label_, icon_, 16, 8);
+    return QSize(int(std::ceil(w + 32)), 38);
+}
+
+void TeamPrimaryButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    if (!isActive()) p.setOpacity(0.45);
+    const QRectF r(rect());
+    KvPaint::box(p, r, 6, withOpacity(t.accent, hovered() ? 0.85 : 1.0));
+    KvButtonContent::paint(p, r, teamViewMono(11), label_, icon_, 16, 8, t.onFill(t.accent), textScale());
+    if (keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.ink);
+}
+
+// ---- list views -----------------------------------------------------------------------------
+
+std::pair<QString, QString> teamListEmptyTexts(const QString& f) {
+    if (f == QLatin1String("all"))
+        return {QStringLiteral("NO TEAMS"), QStringLiteral("Teams group players and let you track session load by squad.")};
+    return {QStringLiteral("NO ") + f.toUpper() + QStringLiteral(" TEAMS"),
+            QStringLiteral("Create a ") + f.toLower() + QStringLiteral(" team to populate this view.")};
+}
+
+QWidget* teamListLoadingView(QWidget* parent) {
+    QWidget* w = teamStatusColumn(parent, QStringLiteral("teamListLoading"));
+    auto* v = new QVBoxLayout(w);
+    v->addStretch(1);
+    auto* spinner = new KvSpinner(18, 2, w);
+    spinner->setColor(KvTokens::of(w).accent);
+    v->addWidget(spinner, 0, Qt::AlignHCenter);
+    v->addSpacing(12);
+    v->addWidget(teamViewText(QStringLiteral("LOADING TEAMS…"), teamViewMono(11), KvColor::inkMuted, w));
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* teamListErrorView(std::function<void()> onRetry, QWidget* parent) {
+    auto* retry = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
+    QObject::connect(retry, &KvButtonBase::tapped, retry, [onRetry] {
+        if (onRetry) onRetry();
+    });
+    return teamMessageView(QStringLiteral("teamListError"), KvIcon::material(MaterialIcons::error), true,
+                           QStringLiteral("UNABLE TO LOAD TEAMS"), QStringLiteral("Please try again."), retry, parent);
+}
+
+QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onNewTeam, QWidget* parent) {
+    auto* create = new TeamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add());
+    QObject::connect(create, &KvButtonBase::tapped, create, [onNewTeam] {
+        if (onNewTeam) onNewTeam();
+    });
+    const auto [title, line] = teamListEmptyTexts(sportFilter);
+    return teamMessageView(QStringLiteral("teamListEmpty"), KvIcon::material(MaterialIcons::groups), false, title, line, create, parent);
+}
+
+// ---- crumb ----------------------------------------------------------------------------------
+
+TeamsDashboardCrumb::TeamsDashboardCrumb(QWidget* parent) : KvBackLink(QStringLiteral("DASHBOARD"), parent) {
+    setObjectName(QStringLiteral("teamsDashboardCrumb"));
+    connect(this, &KvButtonBase::tapped, this, [this] {
+        KvNavigator* n = KvNavigator::of(this);
+        if (!n) return;
+        if (n->canPop()) n->pop();
+        else n->go(paths::home());
+    });
+}
+
+QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent) {
+    auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, parent);
+    back->setObjectName(QStringLiteral("pageBack"));
+    QObject::connect(back, &KvIconButton::tapped, back, [back, fallback] {
+        if (KvNavigator* n = KvNavigator::of(back)) n->back();
+        else if (fallback) fallback();
+    });
+    return back;
+}
+
+// ---- sort header ----------------------------------------------------------------------------
+
+void paintTeamSortHeader(QPainter& p, const QRectF& rect, const KvTokens& t, const QColor& background, const QString& label,
+                         bool active, bool hovered, double textScale) {
+    TextStyle style = teamViewMono(10, active ? 800 : 700, 1.2);
+    style.color = t.readable(active ? t.ink : hovered ? t.inkMuted : t.inkSubtle, background);
+    const double w = KvText::measure(style, label, KvText::kUnbounded, {.textScale = textScale}).width();
+    KvText::draw(p, QRectF(rect.left(), rect.top(), std::min(rect.width(), w + 1), rect.height()), style, label,
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale});
+    if (active && w + 14 <= rect.width())
+        paintKvIcon(p, QRectF(rect.left() + w + 3, rect.center().y() - 6, 12, 12), KvIcon::material(0xe5db), 12, *style.color);
+}
+
+// ---- section header -------------------------------------------------------------------------
+
+namespace {
+TextStyle sectionHeaderStyle() { return teamViewMono(10, 800, 1.4); }
+} // namespace
+
+TeamSectionHeader::TeamSectionHeader(const QString& label, QWidget* parent) : KvWidget(parent), label_(label) {
+    setObjectName(QStringLiteral("teamSection_") + label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TeamSectionHeader::sizeHint() const {
+    const QSizeF s = KvText::measure(sectionHeaderStyle(), label_.toUpper(), KvText::kUnbounded, {.textScale = textScale()});
+    return QSize(int(std::ceil(s.width())) + 24, int(std::ceil(s.height())) + 4);
+}
+
+void TeamSectionHeader::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    TextStyle style = sectionHeaderStyle();
+    style.color = t.readable(t.inkSubtle, t.surface);
+    const QString text = label_.toUpper();
+    const double w = KvText::measure(style, text, KvText::kUnbounded, {.textScale = textScale()}).width();
+    KvText::draw(p, QRectF(0, 0, w + 1, height()), style, text, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
+    KvPaint::hline(p, w + 10, width(), std::floor(height() / 2.0), t.line);
+}
+
+// ---- ranked player row ----------------------------------------------------------------------
+
+int TeamPlayerRow::accentWeight(double fraction) {
+    if (!(fraction > 0)) return 0;
+    return int(std::clamp<long long>(std::llround(fraction * 1000), 0, 1000));
+}
+
+TeamPlayerRow::TeamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction,
+                             const QString& secondary, QWidget* parent)
+    : KvButtonBase(parent), rank_(rank), name_(playerName), value_(valueText), secondary_(secondary), fraction_(fraction) {
+    setObjectName(QStringLiteral("teamPlayerRow"));
+    setAccessibleName(playerName);
+    trackHover(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TeamPlayerRow::sizeHint() const { return QSize(280, 58); }
+QSize TeamPlayerRow::minimumSizeHint() const { return QSize(160, 58); }
+
+void TeamPlayerRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const QColor bg = hovered() ? t.raised : t.surface;
+    p.fillRect(rect(), bg);
+    const double scale = textScale();
+    auto draw = [&](const QRectF& r, TextStyle style, const QColor& c, const QString& text, Qt::Alignment a) {
+        style.color = t.readable(c, bg);
+        KvText::draw(p, r, style, text, {.alignment = a | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
+    };
+    const TextStyle figures = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
+    const double valueW = KvText::measure(figures, value_, KvText::kUnbounded, {.textScale = scale}).width() + 2;
+    const double w = width();
+    draw(QRectF(0, 4, 22, 20), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}), t.inkSubtle, QString::number(rank_), Qt::AlignLeft);
+    draw(QRectF(22, 4, std::max(0.0, w - 22 - valueW - 28), 20), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), t.ink, name_,
+         Qt::AlignLeft);
+    draw(QRectF(w - valueW - 20, 4, valueW, 20), figures, t.ink, value_, Qt::AlignRight);
+    paintKvIcon(p, QRectF(w - 16, 6, 16, 16), KvIcon::material(MaterialIcons::chevronRight), 16, t.inkSubtle);
+    const int a = accentWeight();
+    const QRectF bar(22, 28, std::max(0.0, w - 22), 6);
+    p.fillRect(bar, t.raised);
+    p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * a / 1000.0, bar.height()), t.accent);
+    draw(QRectF(22, 38, std::max(0.0, w - 22), 18), KvTheme::sansStyle({.fontSize = 11}), t.inkMuted, secondary_, Qt::AlignLeft);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+}
+
+// ---- bottom bar -----------------------------------------------------------------------------
+
+KeyboardPinnedBar::KeyboardPinnedBar(QWidget* child, QMargins padding, QWidget* parent) : KvWidget(parent), child_(child) {
+    setObjectName(QStringLiteral("KeyboardPinnedBar"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(padding.left(), padding.top() + 1, padding.right(), padding.bottom());
+    v->addWidget(child);
+}
+
+void KeyboardPinnedBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    p.fillRect(rect(), t.surface);
+    p.fillRect(QRect(0, 0, width(), 1), t.line);
+}
+
+} // namespace kv

@@ -1,0 +1,117 @@
+#pragma once
+// The small components of the team screens: the team list's loading, error and empty views with
+// their accent button, the DASHBOARD crumb, the table's sort label, the create form's section
+// header, the ranked player row and the plain bottom action bar of the compact forms.
+
+#include "app/components/kv_back_link.h"
+#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+
+#include <QMargins>
+#include <QString>
+#include <functional>
+#include <utility>
+
+class QPainter;
+
+namespace kv {
+
+class KvTokens;
+
+// An accent-filled button with an icon and an upper-case label; it dims under the pointer.
+class TeamPrimaryButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    TeamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    KvIcon icon_;
+};
+
+// Title and line of the empty team list for a sport filter ("all" when none is set).
+std::pair<QString, QString> teamListEmptyTexts(const QString& sportFilter);
+
+// Centred views of the team list; the buttons report through the given handlers.
+QWidget* teamListLoadingView(QWidget* parent = nullptr);
+QWidget* teamListErrorView(std::function<void()> onRetry, QWidget* parent = nullptr);
+QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onNewTeam, QWidget* parent = nullptr);
+
+// "DASHBOARD" with a left chevron, accent under the pointer: back one page when there is one,
+// else home.
+class TeamsDashboardCrumb : public KvBackLink {
+    Q_OBJECT
+public:
+    explicit TeamsDashboardCrumb(QWidget* parent = nullptr);
+};
+
+// The back control of a full-screen team page ("pageBack"): back as the window's other ways back
+// go (to the page beneath, else where the page belongs); without a navigator, the fallback.
+QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent = nullptr);
+
+// A sortable column label of the team table: emphasised with a downward arrow while active.
+void paintTeamSortHeader(QPainter& p, const QRectF& rect, const KvTokens& t, const QColor& background, const QString& label,
+                         bool active, bool hovered, double textScale);
+
+// A section caption of the create-team form: small heavy capitals, then a line to the end.
+class TeamSectionHeader : public KvWidget {
+    Q_OBJECT
+public:
+    explicit TeamSectionHeader(const QString& label, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+};
+
+// One player of a ranked table: rank, name, value and chevron; a bar of the player's share of
+// the leader; a secondary line. A click (or Enter) reports tapped().
+class TeamPlayerRow : public KvButtonBase {
+    Q_OBJECT
+public:
+    TeamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction, const QString& secondary,
+                  QWidget* parent = nullptr);
+    // The accent part of the bar out of 1000.
+    static int accentWeight(double fraction);
+    int accentWeight() const { return accentWeight(fraction_); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int rank_;
+    QString name_, value_, secondary_;
+    double fraction_;
+};
+
+// The bottom action bar of the compact forms: a surface strip with a line along its top
+// holding its child with the given padding. No on-screen keyboard covers this window, so it
+// rests at the bottom.
+class KeyboardPinnedBar : public KvWidget {
+    Q_OBJECT
+public:
+    KeyboardPinnedBar(QWidget* child, QMargins padding, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QWidget* child_;
+};
+
+} // namespace kv
