@@ -32,14 +32,6 @@ std::optional<QString> editTrimmedOrNone(const QString& text) {
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// Each word's first letter in upper case, as the name field writes it while typing.
-QString editCapitaliseWords(const QString& text) {
-    QString out = text;
-    for (int i = 0; i < out.size(); ++i)
-        if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
-    return out;
-}
-
 } // namespace
 
 const QStringList& EditPodSheet::statusOptions() {
@@ -66,6 +58,13 @@ QString EditPodSheet::locationLabel(const QString& location) {
     if (location == QLatin1String("storage")) return QStringLiteral("Storage");
     if (location == QLatin1String("maintenance")) return QStringLiteral("Maintenance");
     return location;
+}
+
+QString EditPodSheet::capitaliseWords(const QString& text) {
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i)
+        if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
+    return out;
 }
 
 std::optional<QString> EditPodSheet::validateName(const std::optional<QString>& name) {
@@ -125,7 +124,7 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     name_ = new KvFormField(QStringLiteral("Pod Name *"), nameOptions, form);
     name_->setObjectName(QStringLiteral("editPodName"));
     connect(nameText_, &TextController::textChanged, this, [this](const QString& t) {
-        const QString capitalised = editCapitaliseWords(t);
+        const QString capitalised = capitaliseWords(t);
         if (capitalised != t) nameText_->setText(capitalised);
     });
     f->addWidget(name_);
