@@ -17,6 +17,7 @@
 #include "app/providers/pods/pod_recordings_provider.h"
 #include "app/providers/pods/pods_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
@@ -238,6 +239,8 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, Pod
     stack_->addWidget(error_);
 
     columns_ = new QWidget(stack_);
+    // The columns follow the window's width, so their minimum never holds the window wide.
+    columns_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* ch = new QHBoxLayout(columns_);
     ch->setContentsMargins(0, 0, 0, 0);
     ch->setSpacing(0);
@@ -429,7 +432,7 @@ void MacOSPodDataPage::fillPreview() {
     auto* name = new KvLabel(r.sessionName, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content);
     name->setObjectName(QStringLiteral("previewTitle"));
     titles->addWidget(name);
-    titles->addWidget(new KvLabel(formatDatePattern(r.start.toLocal(), u"EEEE, MMMM d, yyyy \u2022 h:mm a"), dataText(macOS_, 12), KvColor::inkMuted, content));
+    titles->addWidget(new KvLabel(formatDate(r.start, DatePattern::weekdayMonthDayYear) + QStringLiteral(" \u2022 ") + formatDatePattern(r.start.toLocal(), u"h:mm a"), dataText(macOS_, 12), KvColor::inkMuted, content));
     header->addLayout(titles, 1);
     v->addLayout(header);
     auto* cards = new QHBoxLayout();
@@ -599,7 +602,7 @@ void PodDataPage::rebuild() {
         auto* ch = new QHBoxLayout(card);
         ch->setContentsMargins(12, 10, 12, 10);
         ch->setSpacing(12);
-        ch->addWidget(new PodIconView(KvIcon::material(0xe8e4), 20, KvColor::accent, card));
+        ch->addWidget(new PodIconView(DesktopIcons::chart(), 20, KvColor::accent, card));
         auto* texts = new QVBoxLayout();
         texts->addWidget(new KvLabel(r.sessionName, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, card));
         const QString subtitle = podRecordingSubtitle(r, unit);

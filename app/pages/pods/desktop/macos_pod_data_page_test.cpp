@@ -118,8 +118,8 @@ protected:
     void seed() {
         insertRow("pod", {{"id", kPod}, {"name", "KV-POD-06"}, {"linked", true}, {"user_id", coachA}, {"coach_user_id", coachA},
                           {"status", "active"}, {"battery_percentage", 100}});
-        const std::string mia = insertRow("players", {{"first_name", "Mia"}, {"last_name", "Park"}, {"coach_id", coachA}});
-        const std::string leo = insertRow("players", {{"first_name", "Leo"}, {"last_name", "Stone"}, {"coach_id", coachA}});
+        const std::string mia = insertRow("players", {{"id", "5d000000-0000-4000-8000-000000000001"}, {"first_name", "Mia"}, {"last_name", "Park"}, {"coach_id", coachA}});
+        const std::string leo = insertRow("players", {{"id", "5d000000-0000-4000-8000-000000000002"}, {"first_name", "Leo"}, {"last_name", "Stone"}, {"coach_id", coachA}});
         session("5b000000-0000-4000-8000-000000000001", "U16 Speed & Finishing", "2026-03-07T17:00:00Z", "2026-03-07T17:01:01.500Z");
         session("5b000000-0000-4000-8000-000000000002", "Academy Match", "2026-03-06T15:00:00Z", "2026-03-06T15:00:59Z");
         session("5b000000-0000-4000-8000-000000000003", "Recovery", "2026-03-05T09:00:00Z", "2026-03-05T10:00:00Z");
@@ -173,6 +173,7 @@ TEST_F(PodRecordingsTest, HolderLoadsNewestFirstAndIsDroppedWhenUnwatched) {
 
 TEST_F(PodRecordingsTest, PageListsPicksSearchesSortsAndOpens) {
     seed();
+    run(c->notifier(distanceUnitProvider).set(DistanceUnit::meters));
     auto* page = open(new MacOSPodDataPage(*c, QStringLiteral(":") + QString::fromLatin1(kPod), navigation()));
     EXPECT_EQ(page->podId(), QString::fromLatin1(kPod));
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSPodDataPage::Content::recordings; }, 15000));
@@ -230,6 +231,7 @@ TEST_F(PodRecordingsTest, PageListsPicksSearchesSortsAndOpens) {
     page->pick(QStringLiteral("5c000000-0000-4000-8000-000000000003"));
     EXPECT_EQ(page->detailValue(QStringLiteral("Distance")), "1.50 km");
     EXPECT_EQ(page->statValue(QStringLiteral("Duration")), "60m 0s");
+    run(c->notifier(distanceUnitProvider).set(DistanceUnit::meters));
 
     // Windows look: 1000 wide shows list and preview, 600 the preview alone.
     window->window->resize(1000, 768);

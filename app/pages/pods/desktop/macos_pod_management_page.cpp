@@ -223,8 +223,10 @@ public:
         const bool hovered = option.state & QStyle::State_MouseOver;
         const Rating rating = podOverview::ratingOf(pod);
         QRectF r = page_->grid_ ? QRectF(option.rect).adjusted(kOverviewGap / 2, kOverviewGap / 2, -kOverviewGap / 2, -kOverviewGap / 2)
-                                : QRectF(option.rect).adjusted(0, 0, 0, -6);
-        const QColor bg = hovered ? t.raised : t.surface;
+                                : QRectF(option.rect).adjusted(12, 0, -12, -6);
+        const QColor fill = hovered ? t.raised : t.surface;
+        // Texts are chosen to read on both the card and its hover fill.
+        const QColor bg = t.raised;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         QColor border = t.line;
@@ -237,7 +239,7 @@ public:
             border.setAlphaF(0.5);
         }
         p->setPen(QPen(border, borderWidth));
-        p->setBrush(bg);
+        p->setBrush(fill);
         p->drawRoundedRect(r.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 8, 8);
         if (page_->grid_) paintCard(*p, r, pod, rating, t, bg, macOS);
         else paintRow(*p, r, pod, rating, t, bg, macOS);
@@ -279,7 +281,9 @@ private:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(tile, 8, 8);
-        paintKvIcon(p, tile, podIcons::sensors(), 18, t.readable(tone, bg, 3.0));
+        const QColor under(int(fill.redF() * 255 * 0.15 + bg.red() * 0.85), int(fill.greenF() * 255 * 0.15 + bg.green() * 0.85),
+                           int(fill.blueF() * 255 * 0.15 + bg.blue() * 0.85));
+        paintKvIcon(p, tile, podIcons::sensors(), 18, t.readable(tone, under, 3.0));
         const double nameRight = r.right() - 430;
         const QRectF nameBox(tile.right() + 12, r.top() + 10, std::max(60.0, nameRight - tile.right() - 12), 22);
         text(p, nameBox, overviewText(macOS, 0, 600), podOverview::shownName(pod), t.ink);
@@ -480,6 +484,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, Pod
     view_->viewport()->setAutoFillBackground(false);
     view_->setContentsMargins(int(kOverviewGap / 2), int(kOverviewGap / 2), int(kOverviewGap / 2), 0);
     view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     searchInput_->editor()->installEventFilter(this);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const QString id = index.data(PodOverviewModel::podRole).toString();
@@ -721,10 +726,9 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     info(QStringLiteral("Serial"), pod.deviceSerial.value_or(QStringLiteral("-")));
     info(QStringLiteral("Last Synced"), podOverview::syncDate(pod.lastSynced));
     v->addStretch(1);
-    auto* unlink = new KvButton(QStringLiteral("Unlink Pod"), KvButtonVariant::danger, DesktopIcons::link(macOS_), content);
+    auto* unlink = new PodPanelDangerButton(DesktopIcons::link(macOS_), QStringLiteral("Unlink Pod"), macOS_, content);
     unlink->setObjectName(QStringLiteral("panelUnlink"));
-    unlink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(unlink, &KvButton::tapped, this, [this, pod] { spawn(showDeleteDialog(pod), "MacOSPodManagementPage.unlink"); });
+    connect(unlink, &KvButtonBase::tapped, this, [this, pod] { spawn(showDeleteDialog(pod), "MacOSPodManagementPage.unlink"); });
     v->addWidget(unlink);
     return podLookPanel(macOS_, content, false, true);
 }
@@ -799,6 +803,11 @@ void MacOSPodManagementPage::keyPressEvent(QKeyEvent* e) {
 }
 
 bool MacOSPodManagementPage::eventFilter(QObject* watched, QEvent* event) {
+    // Cards take a third of the viewport's width.
+    if (event->type() == QEvent::Resize && watched == view_->viewport() && grid_) {
+        const QSize card = static_cast<PodOverviewDelegate*>(view_->itemDelegate())->cardSize();
+        if (view_->gridSize() != card) view_->setGridSize(card);
+    }
     if (event->type() == QEvent::KeyPress && (watched == view_ || watched == static_cast<QObject*>(searchInput_->editor()))) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Meta shortcuts and Escape belong to the page; other keys stay with the field or list.

@@ -115,7 +115,8 @@ TEST_F(PodOverviewRules, FourSortsBothWays) {
         {"name", false, {"stale", "off", "never", "fix", "bare", "alpha", "Beta"}},
         {"battery", true, {"stale", "alpha", "fix", "off", "never", "Beta", "bare"}},
         {"battery", false, {"bare", "Beta", "never", "off", "fix", "alpha", "stale"}},
-        {"status", true, {"alpha", "bare", "Beta", "stale", "off", "fix", "never"}},
+        {"status", true, {"alpha", "bare", "never", "Beta", "stale", "off", "fix"}},
+        {"status", false, {"Beta", "stale", "off", "fix", "alpha", "bare", "never"}},
         {"lastSynced", true, {"alpha", "off", "fix", "bare", "stale", "Beta", "never"}},
         {"lastSynced", false, {"stale", "bare", "fix", "off", "alpha", "Beta", "never"}},
     };
@@ -193,7 +194,17 @@ protected:
         auto* m = SnackbarMessenger::of(window->window.get());
         return m && m->current() ? m->current()->message() : QString();
     }
-    KvDialog* dialog() { return window->window->findChild<KvDialog*>(); }
+    // The dialog shown, if any (a closed one may linger until it is deleted).
+    KvDialog* dialog() {
+        for (KvDialog* d : window->window->findChildren<KvDialog*>())
+            if (d->isVisible() && OverlayRoute::of(d) && !OverlayRoute::of(d)->isClosed()) return d;
+        return nullptr;
+    }
+    PodModel podWithId(const std::string& id) {
+        for (const PodModel& p : currentPods(*c))
+            if (p.id == QString::fromStdString(id)) return p;
+        return {};
+    }
     MacOSAddPodDialog* addDialog() { return window->window->findChild<MacOSAddPodDialog*>(); }
 
     std::unique_ptr<ProviderContainer> c;
@@ -273,7 +284,7 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     const QString alpha = QString::fromStdString(alphaId);
     page->setGridView(false);
     QListView* view = page->view();
-    const QModelIndex alphaIndex = page->model()->index(1, 0);
+    const QModelIndex alphaIndex = page->model()->index(2, 0);
     ASSERT_EQ(alphaIndex.data().toString(), "alpha");
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(alphaIndex).center());
     EXPECT_EQ(page->focusedPodId(), alpha);
@@ -306,7 +317,7 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     page->setFocus();
     QTest::keyClick(page, Qt::Key_A, Qt::MetaModifier);
     EXPECT_EQ(page->selectedPodIds().size(), 3);
-    spawn(page->showDeleteDialog(currentPods(*c)[1]), "test.unlink");
+    spawn(page->showDeleteDialog(podWithId(alphaId)), "test.unlink");
     ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
     auto* message = dialog()->findChild<KvLabel*>(QStringLiteral("podDialogMessage"));
     ASSERT_NE(message, nullptr);
@@ -322,10 +333,13 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     // The same with the backend refusing: the panel still closes.
     page->focusPod(QString::fromStdString(offId));
     signOut();
-    spawn(page->showDeleteDialog(currentPods(*c).back()), "test.unlink");
+    spawn(page->showDeleteDialog(podWithId(offId)), "test.unlink");
     ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(test::waitUntil([&] { return !page->focusedPodId(); }, 10000));
+    EXPECT_TRUE(adminRow("pod", offId, "user_id")["user_id"].is_string());
+    // The error view, with neither strip nor count.
+    spawn(c->notifier(podProvider).reloadData(), "test.reload");
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSPodManagementPage::Content::error; }, 10000));
     EXPECT_FALSE(page->showsHealthStrip());
     EXPECT_EQ(page->statusCountText(), "");
@@ -356,7 +370,11 @@ TEST_F(PodOverviewPageTest, AddPodDialogChecksAndCreates) {
     EXPECT_EQ(d->statusMenu()->shownText(), "Active");
     EXPECT_TRUE(d->gpsModuleMenu()->showsHint());
     EXPECT_EQ(MacOSAddPodDialog::statusColor(QStringLiteral("active")), QColor(0xFF4CAF50u));
-    bothSizes(QStringLiteral("add_pod_dialog"));
+    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        window->window->resize(size);
+        test::settle(4);
+        window->snapshots(QStringLiteral("add_pod_dialog_%1x%2").arg(size.width()).arg(size.height()), d);
+    }
     // A click outside leaves it open.
     QTest::mouseClick(window->window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     test::settle(3);
@@ -368,13 +386,17 @@ TEST_F(PodOverviewPageTest, AddPodDialogChecksAndCreates) {
     } names[] = {{"", QStringLiteral("Pod name is required")}, {"  b", QStringLiteral("Name must be at least 2 characters")}, {"pod 10", {}}};
     for (const auto& n : names) {
         d->nameField()->controller()->setText(QString::fromLatin1(n.typed));
+        if (!n.error) {
+            EXPECT_FALSE(d->nameError());
+            break;
+        }
         run(d->submit());
         EXPECT_EQ(d->nameError(), n.error) << n.typed;
-        if (n.error) {
-            EXPECT_EQ(currentPods(*c).size(), 3u);
-        }
+        EXPECT_EQ(currentPods(*c).size(), 3u);
     }
+    // Each word's first letter is raised as typed.
     EXPECT_EQ(d->nameField()->text(), "Pod 10");
+    run(d->submit());
     ASSERT_TRUE(test::waitUntil([&] { return addDialog() == nullptr; }, 10000));
     // An empty serial is allowed; the snack bar names the pod as stored.
     ASSERT_TRUE(test::waitUntil([&] { return currentPods(*c).size() == 4; }, 10000));

@@ -32,6 +32,23 @@ struct PodMenuEntry {
 QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entries, const QString& current,
                          std::function<void(const QString&)> onChoose);
 
+// A full-width destructive button: red text on a faint red fill over the look's side panel.
+class PodPanelDangerButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    PodPanelDangerButton(KvIcon icon, QString label, bool macOS, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvIcon icon_;
+    QString label_;
+    bool macOS_;
+};
+
 class PodMenuButton : public KvButtonBase {
     Q_OBJECT
 public:
