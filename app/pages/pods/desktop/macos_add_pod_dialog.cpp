@@ -88,6 +88,7 @@ MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* mess
         const QString capitalised = EditPodSheet::capitaliseWords(t);
         if (capitalised != t) {
             nameText_->setText(capitalised);
+            EditPodSheet::showControllerText(name_);
             return;
         }
         validateName();

@@ -385,7 +385,9 @@ TEST_F(PodOverviewPageTest, AddPodDialogChecksAndCreates) {
         std::optional<QString> error;
     } names[] = {{"", QStringLiteral("Pod name is required")}, {"  b", QStringLiteral("Name must be at least 2 characters")}, {"pod 10", {}}};
     for (const auto& n : names) {
-        d->nameField()->controller()->setText(QString::fromLatin1(n.typed));
+        d->nameField()->controller()->setText(QString());
+        QTest::keyClicks(d->nameField()->editor(), QString::fromLatin1(n.typed));
+        test::settle(2);
         if (!n.error) {
             EXPECT_FALSE(d->nameError());
             break;

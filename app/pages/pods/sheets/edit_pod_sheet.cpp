@@ -19,7 +19,9 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -65,6 +67,15 @@ QString EditPodSheet::capitaliseWords(const QString& text) {
     for (int i = 0; i < out.size(); ++i)
         if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
     return out;
+}
+
+void EditPodSheet::showControllerText(KvFormField* field) {
+    // A field does not follow its text changed while it reports the user's own edit: it is told
+    // once that edit is over.
+    QTimer::singleShot(0, field, [field] {
+        auto* line = qobject_cast<QLineEdit*>(field->editor());
+        if (line && line->text() != field->controller()->text()) line->setText(field->controller()->text());
+    });
 }
 
 std::optional<QString> EditPodSheet::validateName(const std::optional<QString>& name) {
@@ -125,7 +136,10 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     name_->setObjectName(QStringLiteral("editPodName"));
     connect(nameText_, &TextController::textChanged, this, [this](const QString& t) {
         const QString capitalised = capitaliseWords(t);
-        if (capitalised != t) nameText_->setText(capitalised);
+        if (capitalised != t) {
+            nameText_->setText(capitalised);
+            showControllerText(name_);
+        }
     });
     f->addWidget(name_);
 

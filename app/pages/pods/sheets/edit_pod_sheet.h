@@ -33,6 +33,8 @@ public:
     static QString locationLabel(const QString& location);
     // Each word's first letter in upper case, as the name fields write it while typing.
     static QString capitaliseWords(const QString& text);
+    // Shows in the field the text its controller holds, once the edit being reported is over.
+    static void showControllerText(KvFormField* field);
     static std::optional<QString> validateName(const std::optional<QString>& name);
 
     QString selectedStatus() const { return status_; }
