@@ -361,7 +361,7 @@ void MacOSPodDataPage::rebuild() {
     if (pods.hasError()) {
         content_ = Content::podsError;
         title_->setText(QString());
-        errorMessage_->setText(pods.errorText());
+        errorMessage_->setText(friendlyMessage(pods.error()));
         stack_->setCurrentWidget(error_);
         return;
     }
@@ -379,7 +379,7 @@ void MacOSPodDataPage::rebuild() {
     }
     if (recordings.hasError()) {
         content_ = Content::recordingsError;
-        errorMessage_->setText(recordings.errorText());
+        errorMessage_->setText(friendlyMessage(recordings.error()));
         stack_->setCurrentWidget(error_);
         return;
     }

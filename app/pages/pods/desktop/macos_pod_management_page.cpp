@@ -17,6 +17,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/pods/pods_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
@@ -592,7 +593,8 @@ void MacOSPodManagementPage::rebuild() {
         body_->setCurrentWidget(loading_);
     } else if (state.hasError()) {
         content_ = Content::error;
-        errorMessage_->setText(state.errorText());
+        // The user's text of the failure, never the exception's own.
+        errorMessage_->setText(friendlyMessage(state.error()));
         body_->setCurrentWidget(error_);
     } else if (shown_.empty()) {
         content_ = Content::empty;

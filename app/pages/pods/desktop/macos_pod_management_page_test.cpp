@@ -343,6 +343,8 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSPodManagementPage::Content::error; }, 10000));
     EXPECT_FALSE(page->showsHealthStrip());
     EXPECT_EQ(page->statusCountText(), "");
+    EXPECT_FALSE(page->errorText().isEmpty());
+    EXPECT_FALSE(page->errorText().contains(QStringLiteral("Exception"))) << page->errorText().toStdString();
     bothSizes(QStringLiteral("pod_overview_error"));
 }
 
