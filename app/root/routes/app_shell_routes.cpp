@@ -4,6 +4,8 @@
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
+#include "app/pages/pods/desktop/macos_pod_data_page.h"
+#include "app/pages/pods/desktop/macos_pod_management_page.h"
 #include "app/pages/pods/desktop/macos_pod_details_page.h"
 #include "app/pages/pods/pod_pairing_page.h"
 #include "app/pages/profile/pages/notification_settings_page.h"
@@ -62,11 +64,15 @@ QCoro::Task<void> appShellExportSession(const QWidget* context, SessionModel ses
 
 std::vector<GoRoute> podRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    auto podId = [](const RouterState& s) { return appShellIdArgument(s, "podId"); };
     GoRoute details = pageRoute(QString::fromLatin1(podPaths::kDetailsPattern), "pod-details", [c](const RouterState& s) -> QWidget* {
         const std::optional<QString> id = s.pathParam("id");
         if (!id || id->isEmpty()) return new PodDetailsPage(*c, std::nullopt, podPageNavigation(*c));
         return new MacOSPodDetailsPage(*c, *id, podPageNavigation(*c));
+    }, {}, &rootNavigatorKey);
+    GoRoute data = pageRoute(QString::fromLatin1(podPaths::kDataPattern), "pod-data", [c](const RouterState& s) -> QWidget* {
+        const std::optional<QString> id = s.pathParam("id");
+        if (!id || id->isEmpty()) return new PodDataPage(*c, std::nullopt, podPageNavigation(*c));
+        return new MacOSPodDataPage(*c, *id, podPageNavigation(*c));
     }, {}, &rootNavigatorKey);
     GoRoute pairing = pageRoute(QString::fromLatin1(podPaths::kPairPattern), "pod-pairing", [c](const RouterState&) -> QWidget* {
         return new PodPairingPage(*c, podPageNavigation(*c));
@@ -74,9 +80,10 @@ std::vector<GoRoute> podRoutes(ProviderContainer& container) {
     return {
         pageRoute(podPaths::linkedPods(), "linked-pods", [c](const RouterState&) -> QWidget* {
             return new MacOSLinkedPodsPage(*c, podPageNavigation(*c));
-        }, {details, placeholderRoute(QString::fromLatin1(podPaths::kDataPattern), "pod-data", "MacOSPodDataPage", podId, {}, &rootNavigatorKey),
-             pairing}),
-        placeholderRoute("/pods", "pod-management", "MacOSPodManagementPage"),
+        }, {details, data, pairing}),
+        pageRoute(podPaths::management(), "pod-management", [c](const RouterState&) -> QWidget* {
+            return new MacOSPodManagementPage(*c, podPageNavigation(*c));
+        }),
     };
 }
 

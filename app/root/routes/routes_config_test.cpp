@@ -115,7 +115,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/sessions", "SessionsPage", "app 1", ""},
         {Who::coach, "/linked-pods", "MacOSLinkedPodsPage", "app 1", ""},
         {Who::coach, "/linked-pods/details/p9", "MacOSPodDetailsPage", "full", ""},
-        {Who::coach, "/linked-pods/data/p9", "MacOSPodDataPage", "full", "", "podId", "p9"},
+        {Who::coach, "/linked-pods/data/p9", "MacOSPodDataPage", "full", ""},
         {Who::coach, "/linked-pods/pair", "PodPairingPage", "full", ""},
         {Who::coach, "/pods", "MacOSPodManagementPage", "app 1", ""},
         {Who::coach, "/teams", "TeamsPage", "app 2", ""},

@@ -16,6 +16,7 @@ QString linkedPods() { return QString::fromLatin1(kLinkedPods); }
 QString details(const QString& id) { return linkedPods() + QStringLiteral("/details/") + id; }
 QString data(const QString& id) { return linkedPods() + QStringLiteral("/data/") + id; }
 QString pairing() { return linkedPods() + QStringLiteral("/pair"); }
+QString management() { return QString::fromLatin1(kManagement); }
 } // namespace podPaths
 
 namespace podColors {
@@ -101,6 +102,11 @@ QCoro::Task<bool> confirmPodAction(QWidget* context, QString title, QString mess
     KvDialog* dialog = podDialog(title, message, options);
     const std::optional<bool> answer = co_await dialog->show<bool>(context);
     co_return answer.value_or(false);
+}
+
+QString podUnlinkQuestion(const QString& name) {
+    return QStringLiteral("Are you sure you want to unlink \"") + name +
+           QStringLiteral("\"? This moves the pod to Inactive, with its recordings, until you pair it again.");
 }
 
 QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message) {

@@ -22,10 +22,12 @@ inline constexpr const char* kLinkedPods = "/linked-pods";
 inline constexpr const char* kDetailsPattern = "details/:id";
 inline constexpr const char* kDataPattern = "data/:id";
 inline constexpr const char* kPairPattern = "pair";
+inline constexpr const char* kManagement = "/pods";
 QString linkedPods();
 QString details(const QString& id);
 QString data(const QString& id);
 QString pairing();
+QString management();
 } // namespace podPaths
 
 // Where a pod page sends the coach: push stacks a page (back returns), go replaces the location,
@@ -59,6 +61,9 @@ void paintPodBattery(QPainter& p, const QRectF& r, double level, const QColor& c
 
 // A question with "Cancel" first and the destructive `action` second; true only for the action.
 QCoro::Task<bool> confirmPodAction(QWidget* context, QString title, QString message, QString action);
+// The unlink question about a pod shown as `name`: an unlinked pod stays, with its recordings,
+// under "Inactive" until it is paired again.
+QString podUnlinkQuestion(const QString& name);
 // A message with one "OK".
 QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message);
 

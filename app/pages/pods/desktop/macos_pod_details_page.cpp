@@ -524,12 +524,7 @@ QCoro::Task<void> MacOSPodDetailsPage::showUnlinkDialog() {
     ProviderContainer* container = &container_;
     const PodModel pod = pod_;
     const QString shown = pod.name.value_or(QStringLiteral("Unknown Pod"));
-    // Unlinking keeps the pod's record and recordings under "Inactive"; pairing it links it again.
-    const bool unlink = co_await confirmPodAction(
-        this, QStringLiteral("Unlink Pod"),
-        QStringLiteral("Are you sure you want to unlink \"") + shown +
-            QStringLiteral("\"? This moves the pod to Inactive, with its recordings, until you pair it again."),
-        QStringLiteral("Unlink"));
+    const bool unlink = co_await confirmPodAction(this, QStringLiteral("Unlink Pod"), podUnlinkQuestion(shown), QStringLiteral("Unlink"));
     if (!self || !unlink || !pod.id) co_return;
     co_await container->notifier(podProvider).unlinkPod(*pod.id);
     if (self && navigation_.go) navigation_.go(podPaths::linkedPods());

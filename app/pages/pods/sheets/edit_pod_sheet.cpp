@@ -19,7 +19,9 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -30,14 +32,6 @@ namespace {
 std::optional<QString> editTrimmedOrNone(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
-// Each word's first letter in upper case, as the name field writes it while typing.
-QString editCapitaliseWords(const QString& text) {
-    QString out = text;
-    for (int i = 0; i < out.size(); ++i)
-        if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
-    return out;
 }
 
 } // namespace
@@ -66,6 +60,22 @@ QString EditPodSheet::locationLabel(const QString& location) {
     if (location == QLatin1String("storage")) return QStringLiteral("Storage");
     if (location == QLatin1String("maintenance")) return QStringLiteral("Maintenance");
     return location;
+}
+
+QString EditPodSheet::capitaliseWords(const QString& text) {
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i)
+        if (out[i].isLetter() && (i == 0 || out[i - 1].isSpace())) out[i] = out[i].toUpper();
+    return out;
+}
+
+void EditPodSheet::showControllerText(KvFormField* field) {
+    // A field does not follow its text changed while it reports the user's own edit: it is told
+    // once that edit is over.
+    QTimer::singleShot(0, field, [field] {
+        auto* line = qobject_cast<QLineEdit*>(field->editor());
+        if (line && line->text() != field->controller()->text()) line->setText(field->controller()->text());
+    });
 }
 
 std::optional<QString> EditPodSheet::validateName(const std::optional<QString>& name) {
@@ -125,8 +135,11 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     name_ = new KvFormField(QStringLiteral("Pod Name *"), nameOptions, form);
     name_->setObjectName(QStringLiteral("editPodName"));
     connect(nameText_, &TextController::textChanged, this, [this](const QString& t) {
-        const QString capitalised = editCapitaliseWords(t);
-        if (capitalised != t) nameText_->setText(capitalised);
+        const QString capitalised = capitaliseWords(t);
+        if (capitalised != t) {
+            nameText_->setText(capitalised);
+            showControllerText(name_);
+        }
     });
     f->addWidget(name_);
 

@@ -31,6 +31,10 @@ public:
     // "Active", "In Use", …; another value shows as itself (a status with its first letter raised).
     static QString statusLabel(const QString& status);
     static QString locationLabel(const QString& location);
+    // Each word's first letter in upper case, as the name fields write it while typing.
+    static QString capitaliseWords(const QString& text);
+    // Shows in the field the text its controller holds, once the edit being reported is over.
+    static void showControllerText(KvFormField* field);
     static std::optional<QString> validateName(const std::optional<QString>& name);
 
     QString selectedStatus() const { return status_; }

@@ -1,0 +1,78 @@
+#pragma once
+// Pieces of the pod overview and recordings pages drawn in the current desktop look: the side
+// panel, the hover item, the section header, and a menu button (icon, label, chevron, and an
+// optional direction arrow that is a button of its own).
+
+#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_icon.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QMenu;
+
+namespace kv {
+
+// The macOS translucent panel or the Windows Mica panel around child.
+QWidget* podLookPanel(bool macOS, QWidget* child, bool rightBorder = false, bool leftBorder = false);
+// The hover item of the look; tap (when given) runs on a click.
+QWidget* podLookHoverItem(bool macOS, QWidget* child, bool selected, std::function<void()> tap, double radius = 6);
+QWidget* podLookSectionHeader(bool macOS, const QString& title);
+
+// One entry of a choice menu: its label and the value it stands for.
+struct PodMenuEntry {
+    QString label;
+    QString value;
+};
+
+// Opens a menu just below anchor; the current entry is bold with a check mark; a choice runs onChoose.
+QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entries, const QString& current,
+                         std::function<void(const QString&)> onChoose);
+
+// A full-width destructive button: red text on a faint red fill over the look's side panel.
+class PodPanelDangerButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    PodPanelDangerButton(KvIcon icon, QString label, bool macOS, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvIcon icon_;
+    QString label_;
+    bool macOS_;
+};
+
+class PodMenuButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    PodMenuButton(KvIcon icon, QString label, bool macOS, QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return label_; }
+    // Shows an arrow after the label (up when ascending); a click on it runs onArrow instead of tapped().
+    void setDirection(bool ascending);
+    bool ascending() const { return ascending_; }
+    std::function<void()> onArrow;
+    QRect arrowRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    KvIcon icon_;
+    QString label_;
+    bool macOS_;
+    bool hasDirection_ = false;
+    bool ascending_ = true;
+};
+
+} // namespace kv

@@ -1,0 +1,165 @@
+#pragma once
+// A pod's recordings: the searchable, sortable list, the preview of the recording picked and its
+// details with "Open Session"; and the plain list of the same recordings.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/display_units.h"
+#include "app/models/pod_model.h"
+#include "app/pages/pods/components/pod_display.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <optional>
+#include <vector>
+
+class QListView;
+class QStackedWidget;
+
+namespace kv {
+
+class KvLabel;
+class KvSearchInput;
+class PodMenuButton;
+
+namespace podData {
+// "1m 1s", "60m 0s"; "—" when absent.
+QString durationText(const std::optional<Duration>& duration);
+// The distance in the unit (2 decimals in kilometres, none in metres); "—" when absent.
+QString distanceText(DistanceUnit unit, const std::optional<double>& metres);
+// Those whose session or player name contains the search (any case), sorted by "name",
+// "distance" (none as 0) or "date" (the start); descending unless ascending.
+std::vector<PodRecording> visible(const std::vector<PodRecording>& recordings, const QString& search, const QString& sortKey,
+                                  bool ascending);
+// The picked recording, else the first of the list; none for an empty list.
+std::optional<PodRecording> selected(const std::vector<PodRecording>& recordings, const std::optional<QString>& pickedId);
+// The columns a window width shows in a look.
+bool showsList(bool macOS, int windowWidth);
+bool showsDetails(bool macOS, int windowWidth);
+} // namespace podData
+
+class PodRecordingsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setRecordings(std::vector<PodRecording> recordings, std::optional<QString> selectedId, DistanceUnit unit);
+    const std::vector<PodRecording>& recordings() const { return recordings_; }
+    const std::optional<QString>& selectedId() const { return selected_; }
+    DistanceUnit unit() const { return unit_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<PodRecording> recordings_;
+    std::optional<QString> selected_;
+    DistanceUnit unit_ = DistanceUnit::meters;
+};
+
+class MacOSPodDataPage : public KvWidget {
+    Q_OBJECT
+public:
+    enum class Content { loadingPods, podsError, loadingRecordings, recordingsError, recordings };
+
+    MacOSPodDataPage(ProviderContainer& container, QString id, PodPageNavigation navigation, QWidget* parent = nullptr);
+    ~MacOSPodDataPage() override;
+
+    QString podId() const { return podId_; }
+    Content content() const { return content_; }
+    QString titleText() const;
+    QString errorText() const;
+    const std::vector<PodRecording>& visibleRecordings() const { return visible_; }
+    std::optional<PodRecording> selectedRecording() const { return selected_; }
+    QString countText() const;
+    QString searchText() const { return search_; }
+    QString sortKey() const { return sortKey_; }
+    bool ascending() const { return ascending_; }
+    bool showsListPanel() const;
+    bool showsDetailsPanel() const;
+    // The preview's stat card value ("Duration", "Distance", "Player") and the details rows.
+    QString statValue(const QString& label) const;
+    QString detailValue(const QString& label) const;
+    QString previewTitle() const;
+
+    void setSearchText(const QString& text);
+    void setSort(const QString& key, bool ascending);
+    void pick(const QString& recordingId);
+    void retry();
+    void openSession();
+
+    KvSearchInput* searchInput() const { return search_input_; }
+    PodMenuButton* sortButton() const { return sortButton_; }
+    QListView* list() const { return list_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuild();
+    void layoutColumns();
+    void fillPreview();
+    void fillDetails();
+
+    ProviderContainer& container_;
+    QString podId_;
+    PodPageNavigation navigation_;
+    bool macOS_;
+    std::optional<QString> picked_;
+    QString search_;
+    QString sortKey_ = QStringLiteral("date");
+    bool ascending_ = false;
+    std::vector<PodRecording> loaded_, visible_;
+    std::optional<PodRecording> selected_;
+    DistanceUnit unit_ = DistanceUnit::meters;
+    Content content_ = Content::loadingPods;
+
+    KvLabel* title_;
+    QStackedWidget* stack_;
+    QWidget* loading_;
+    QWidget* error_;
+    KvLabel* errorMessage_;
+    QWidget* columns_;
+    QWidget* listPanel_;
+    QWidget* previewHost_;
+    QWidget* detailsPanel_;
+    QWidget* detailsHost_;
+    KvSearchInput* search_input_;
+    KvLabel* count_;
+    PodMenuButton* sortButton_;
+    QStackedWidget* listStack_;
+    QListView* list_;
+    PodRecordingsModel* model_;
+    QWidget* emptyList_;
+    QWidget* preview_ = nullptr;
+    QWidget* details_ = nullptr;
+    ProviderSubscription podsWatch_, recordingsWatch_, unitWatch_;
+};
+
+// The plain list of a pod's recordings, in the loaded order.
+class PodDataPage : public KvWidget {
+    Q_OBJECT
+public:
+    PodDataPage(ProviderContainer& container, std::optional<QString> id, PodPageNavigation navigation, QWidget* parent = nullptr);
+    ~PodDataPage() override;
+    // The empty state's title and message, or each card's title and subtitle.
+    QStringList shownTexts() const { return shown_; }
+    void retry();
+    void openRecording(int row);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    ProviderContainer& container_;
+    std::optional<QString> id_;
+    PodPageNavigation navigation_;
+    QWidget* body_;
+    QStringList shown_;
+    std::vector<PodRecording> recordings_;
+    ProviderSubscription watch_, unitWatch_;
+};
+
+// "d MMM yyyy, HH:mm · player · 12 min · 4.21 km", the known parts only.
+QString podRecordingSubtitle(const PodRecording& recording, DistanceUnit unit);
+
+} // namespace kv

@@ -1,0 +1,839 @@
+#include "app/pages/pods/desktop/macos_pod_management_page.h"
+
+#include "app/components/brutalist_segmented.h"
+#include "app/components/empty_state.h"
+#include "app/components/kv_button.h"
+#include "app/components/kv_divider.h"
+#include "app/components/kv_icon_button.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_search_input.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/pages/pods/desktop/components/macos_pods_table.h"
+#include "app/pages/pods/desktop/components/pod_look_parts.h"
+#include "app/pages/pods/desktop/macos_add_pod_dialog.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/pods/pods_provider.h"
+#include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
+#include "platform/base/clock.h"
+#include "platform/base/date_format.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv {
+
+namespace podOverview {
+
+Rating ratingOf(const PodModel& pod) {
+    if ((pod.batteryPercentage && *pod.batteryPercentage < 20) || isOffline(pod)) return Rating::critical;
+    return pod.isHealthy() ? Rating::good : Rating::warning;
+}
+
+bool isLowBattery(const PodModel& pod) { return pod.batteryPercentage && *pod.batteryPercentage < 30; }
+bool isOffline(const PodModel& pod) { return pod.connectionStatus() == PodConnectionStatus::disconnected; }
+
+HealthCounts healthCounts(const std::vector<PodModel>& pods) {
+    HealthCounts c;
+    for (const PodModel& p : pods) {
+        c.healthy += p.isHealthy();
+        c.lowBattery += isLowBattery(p);
+        c.offline += isOffline(p);
+    }
+    c.total = int(pods.size());
+    return c;
+}
+
+namespace {
+
+bool overviewKeeps(const PodModel& p, const QString& needle, const QString& filter) {
+    if (!needle.isEmpty() && !p.name.value_or(QString()).toLower().contains(needle) &&
+        !p.deviceSerial.value_or(QString()).toLower().contains(needle))
+        return false;
+    if (filter == QLatin1String("healthy")) return p.isHealthy();
+    if (filter == QLatin1String("lowBattery")) return isLowBattery(p);
+    if (filter == QLatin1String("disconnected")) return isOffline(p);
+    if (filter == QLatin1String("maintenance")) return p.status == QStringLiteral("maintenance");
+    return true;
+}
+
+int overviewSign(auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
+std::vector<PodModel> filterAndSort(const std::vector<PodModel>& pods, const QString& search, const QString& filter,
+                                    const QString& sortKey, bool ascending) {
+    const QString needle = search.toLower();
+    std::vector<PodModel> out;
+    for (const PodModel& p : pods)
+        if (overviewKeeps(p, needle, filter)) out.push_back(p);
+    // Negative: a before b. Pods never synced stay last whatever the direction.
+    const auto compare = [&](const PodModel& a, const PodModel& b) -> int {
+        int c = 0;
+        if (sortKey == QLatin1String("battery")) {
+            c = overviewSign(b.batteryPercentage.value_or(0), a.batteryPercentage.value_or(0));
+        } else if (sortKey == QLatin1String("status")) {
+            c = a.isHealthy() == b.isHealthy() ? 0 : (a.isHealthy() ? -1 : 1);
+        } else if (sortKey == QLatin1String("lastSynced")) {
+            const std::optional<DateTime> ta = a.lastSynced ? DateTime::tryParse(*a.lastSynced) : std::nullopt;
+            const std::optional<DateTime> tb = b.lastSynced ? DateTime::tryParse(*b.lastSynced) : std::nullopt;
+            if (!ta && !tb) return 0;
+            if (!ta) return 1;
+            if (!tb) return -1;
+            c = overviewSign(tb->microsecondsSinceEpoch(), ta->microsecondsSinceEpoch());
+        } else {
+            c = overviewSign(a.name.value_or(QString()), b.name.value_or(QString()));
+        }
+        return ascending ? c : -c;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const PodModel& a, const PodModel& b) { return compare(a, b) < 0; });
+    return out;
+}
+
+QString filterLabel(const QString& key) {
+    if (key == QLatin1String("healthy")) return QStringLiteral("Healthy");
+    if (key == QLatin1String("lowBattery")) return QStringLiteral("Low Battery");
+    if (key == QLatin1String("disconnected")) return QStringLiteral("Offline");
+    if (key == QLatin1String("maintenance")) return QStringLiteral("Maintenance");
+    return QStringLiteral("All");
+}
+
+QString sortLabel(const QString& key) {
+    if (key == QLatin1String("battery")) return QStringLiteral("Battery");
+    if (key == QLatin1String("status")) return QStringLiteral("Status");
+    if (key == QLatin1String("lastSynced")) return QStringLiteral("Synced");
+    return QStringLiteral("Name");
+}
+
+QString shownName(const PodModel& pod) {
+    if (pod.name) return *pod.name;
+    return QStringLiteral("Pod ") + pod.id.value_or(QString()).left(6);
+}
+
+QString syncDate(const std::optional<QString>& text) {
+    if (!text) return QStringLiteral("Never");
+    const std::optional<DateTime> at = DateTime::tryParse(*text);
+    if (!at) return *text;
+    return formatDatePattern(at->toLocal(), u"MMM d, h:mm a");
+}
+
+QString countText(int shown, int selected) {
+    if (selected > 0) return QStringLiteral("%1 selected").arg(selected);
+    return QStringLiteral("%1 %2").arg(shown).arg(shown == 1 ? QStringLiteral("pod") : QStringLiteral("pods"));
+}
+
+} // namespace podOverview
+
+void PodOverviewModel::setPods(std::vector<PodModel> pods) {
+    bool sameRows = pods.size() == pods_.size();
+    for (size_t i = 0; sameRows && i < pods.size(); ++i) sameRows = pods[i].id == pods_[i].id;
+    if (!sameRows) {
+        beginResetModel();
+        pods_ = std::move(pods);
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < pods.size(); ++i) {
+        if (pods[i] == pods_[i]) continue;
+        pods_[i] = std::move(pods[i]);
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+void PodOverviewModel::marksChanged() {
+    if (!pods_.empty()) emit dataChanged(index(0), index(int(pods_.size()) - 1));
+}
+
+int PodOverviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pods_.size()); }
+
+QVariant PodOverviewModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(pods_.size())) return {};
+    const PodModel& pod = pods_[size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return podOverview::shownName(pod);
+    if (role == podRole) return pod.id.value_or(QString());
+    return {};
+}
+
+namespace {
+
+using podOverview::Rating;
+
+const double kOverviewGap = 12;
+const int kOverviewRowHeight = 64;
+
+QColor overviewRatingColor(Rating r) {
+    switch (r) {
+    case Rating::critical: return podColors::red;
+    case Rating::warning: return podColors::orange;
+    case Rating::good: return podColors::green;
+    }
+    return podColors::green;
+}
+
+// Full at 75 % and above, five bars at 50 (full in the macOS look), a quarter at 25, else empty.
+double overviewBatteryLevel(std::optional<int64_t> percentage, bool macOS) {
+    if (!percentage) return 0;
+    if (*percentage >= 75) return 1.0;
+    if (*percentage >= 50) return macOS ? 1.0 : 0.7;
+    if (*percentage >= 25) return 0.25;
+    return 0;
+}
+
+KvIcon overviewFilterIcon() { return KvIcon::material(0xe152); }
+
+TextStyle overviewText(bool macOS, double delta = 0, int weight = 400) {
+    return KvTheme::sansStyle({.fontSize = (macOS ? 13.0 : 14.0) + delta, .fontWeight = double(weight)});
+}
+
+} // namespace
+
+// Paints a pod as a card (grid) or a row (list); rows are painted only as they scroll into view.
+class PodOverviewDelegate : public QStyledItemDelegate {
+public:
+    explicit PodOverviewDelegate(MacOSPodManagementPage* page) : QStyledItemDelegate(page), page_(page) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        if (page_->grid_) return cardSize();
+        return QSize(std::max(100, page_->view_->viewport()->width() - 2), kOverviewRowHeight + 6);
+    }
+
+    QSize cardSize() const {
+        const double w = std::max(120.0, (page_->view_->viewport()->width() - kOverviewGap * 4) / 3.0);
+        return QSize(int(w), int(w / 1.4));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* model = static_cast<const PodOverviewModel*>(index.model());
+        const PodModel& pod = model->pods()[size_t(index.row())];
+        const KvTokens& t = KvTokens::of(page_);
+        const bool macOS = page_->macOS_;
+        const bool marked = (pod.id && page_->selected_.contains(*pod.id)) || (pod.id && page_->focused_ == pod.id);
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        const Rating rating = podOverview::ratingOf(pod);
+        QRectF r = page_->grid_ ? QRectF(option.rect).adjusted(kOverviewGap / 2, kOverviewGap / 2, -kOverviewGap / 2, -kOverviewGap / 2)
+                                : QRectF(option.rect).adjusted(12, 0, -12, -6);
+        const QColor fill = hovered ? t.raised : t.surface;
+        // Texts are chosen to read on both the card and its hover fill.
+        const QColor bg = t.raised;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QColor border = t.line;
+        double borderWidth = 1;
+        if (marked) {
+            border = t.accent;
+            borderWidth = 2;
+        } else if (page_->grid_ && rating != Rating::good) {
+            border = overviewRatingColor(rating);
+            border.setAlphaF(0.5);
+        }
+        p->setPen(QPen(border, borderWidth));
+        p->setBrush(fill);
+        p->drawRoundedRect(r.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2), 8, 8);
+        if (page_->grid_) paintCard(*p, r, pod, rating, t, bg, macOS);
+        else paintRow(*p, r, pod, rating, t, bg, macOS);
+        p->restore();
+    }
+
+private:
+    static void text(QPainter& p, const QRectF& r, const TextStyle& style, const QString& s, const QColor& color,
+                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        const QFont f = style.font();
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(r, align, QFontMetrics(f).elidedText(s, Qt::ElideRight, int(r.width())));
+    }
+
+    // Battery glyph and text, then the link status; returns the x after them.
+    static double facts(QPainter& p, double x, double cy, const PodModel& pod, const KvTokens& t, const QColor& bg, bool macOS,
+                        const TextStyle& style) {
+        const QColor batteryTone = t.readable(podColors::battery(pod.batteryPercentage), bg);
+        paintPodBattery(p, QRectF(x, cy - 8, 16, 16), overviewBatteryLevel(pod.batteryPercentage, macOS), batteryTone);
+        const QString battery = pod.batteryLevelText();
+        const double bw = QFontMetrics(style.font()).horizontalAdvance(battery) + 4;
+        text(p, QRectF(x + 20, cy - 10, bw, 20), style, battery, batteryTone);
+        x += 20 + bw + 14;
+        const bool connected = pod.connectionStatus() == PodConnectionStatus::connected;
+        const QColor linkTone = t.readable(podColors::of(pod.connectionStatusColor()), bg);
+        paintKvIcon(p, QRectF(x, cy - 8, 16, 16), connected ? DesktopIcons::wifi(macOS) : podIcons::wifiOff(), 16, linkTone);
+        const QString link = pod.connectionStatusText();
+        const double lw = QFontMetrics(style.font()).horizontalAdvance(link) + 4;
+        text(p, QRectF(x + 20, cy - 10, lw, 20), style, link, linkTone);
+        return x + 20 + lw + 14;
+    }
+
+    static void paintRow(QPainter& p, const QRectF& r, const PodModel& pod, Rating rating, const KvTokens& t, const QColor& bg, bool macOS) {
+        const QColor tone = overviewRatingColor(rating);
+        const QRectF tile(r.left() + 12, r.center().y() - 18, 36, 36);
+        QColor fill = tone;
+        fill.setAlphaF(0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(tile, 8, 8);
+        const QColor under(int(fill.redF() * 255 * 0.15 + bg.red() * 0.85), int(fill.greenF() * 255 * 0.15 + bg.green() * 0.85),
+                           int(fill.blueF() * 255 * 0.15 + bg.blue() * 0.85));
+        paintKvIcon(p, tile, podIcons::sensors(), 18, t.readable(tone, under, 3.0));
+        const double nameRight = r.right() - 430;
+        const QRectF nameBox(tile.right() + 12, r.top() + 10, std::max(60.0, nameRight - tile.right() - 12), 22);
+        text(p, nameBox, overviewText(macOS, 0, 600), podOverview::shownName(pod), t.ink);
+        if (pod.deviceSerial)
+            text(p, nameBox.translated(0, 20), overviewText(macOS, -2), QStringLiteral("S/N: ") + *pod.deviceSerial, t.readable(t.inkMuted, bg));
+        const TextStyle small = overviewText(macOS, -1);
+        facts(p, r.right() - 420, r.center().y(), pod, t, bg, macOS, small);
+        text(p, QRectF(r.right() - 130, r.center().y() - 10, 118, 20), small, PodsTableModel::lastSyncedText(pod.lastSynced),
+             t.readable(t.inkMuted, bg), Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    static void paintCard(QPainter& p, const QRectF& r, const PodModel& pod, Rating rating, const KvTokens& t, const QColor& bg, bool macOS) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(overviewRatingColor(rating));
+        p.drawEllipse(QRectF(r.left() + 16, r.top() + 22, 10, 10));
+        text(p, QRectF(r.left() + 34, r.top() + 16, r.width() - 50, 22), overviewText(macOS, 1, 600), podOverview::shownName(pod), t.ink);
+        const TextStyle small = overviewText(macOS, -1);
+        facts(p, r.left() + 16, r.bottom() - 44, pod, t, bg, macOS, small);
+        const QString synced = pod.lastSynced ? QStringLiteral("Synced ") + PodsTableModel::lastSyncedText(pod.lastSynced)
+                                              : QStringLiteral("Never synced");
+        text(p, QRectF(r.left() + 16, r.bottom() - 28, r.width() - 32, 20), small, synced, t.readable(t.inkMuted, bg));
+    }
+
+    MacOSPodManagementPage* page_;
+};
+
+MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), macOS_(container.read(useMacOSStylingProvider)) {
+    setObjectName(QStringLiteral("MacOSPodManagementPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Toolbar.
+    auto* toolbar = new PodTintBox(KvColor::surface, 1.0, 0, 0, this);
+    toolbar->setObjectName(QStringLiteral("podOverviewToolbar"));
+    toolbar->setFixedHeight(56);
+    auto* th = new QHBoxLayout(toolbar);
+    th->setContentsMargins(12, 0, 16, 0);
+    th->setSpacing(10);
+    auto* homeContent = new QWidget();
+    auto* hc = new QHBoxLayout(homeContent);
+    hc->setContentsMargins(0, 4, 0, 4);
+    hc->setSpacing(4);
+    hc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, homeContent));
+    auto* homeLabel = new KvLabel(QStringLiteral("Home"), overviewText(macOS_, 0, 500), KvColor::accent, homeContent);
+    homeLabel->setReadableOn(KvColor::surface);
+    hc->addWidget(homeLabel);
+    QWidget* home = podLookHoverItem(macOS_, homeContent, false, [this] {
+        if (navigation_.go) navigation_.go(paths::home());
+    });
+    home->setObjectName(QStringLiteral("pageBack"));
+    th->addWidget(home);
+    auto* title = new KvLabel(QStringLiteral("Pod Management"), overviewText(macOS_, 3, 600), KvColor::ink, toolbar);
+    title->setReadableOn(KvColor::surface);
+    th->addWidget(title);
+    badge_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600}), KvColor::inkMuted, toolbar);
+    badge_->setObjectName(QStringLiteral("podCountBadge"));
+    badge_->setReadableOn(KvColor::surface);
+    th->addWidget(badge_);
+    th->addStretch(1);
+    searchInput_ = new KvSearchInput(QString(), QStringLiteral("Search pods..."), 220, KvSearchVariant::compact, toolbar);
+    connect(searchInput_, &KvSearchInput::changed, this, [this](const QString& text) { setSearchQuery(text); });
+    th->addWidget(searchInput_);
+    filterButton_ = new PodMenuButton(overviewFilterIcon(), podOverview::filterLabel(filter_), macOS_, toolbar);
+    filterButton_->setObjectName(QStringLiteral("podFilterDropdown"));
+    connect(filterButton_, &KvButtonBase::tapped, this, [this] {
+        openPodChoiceMenu(filterButton_,
+                          {{QStringLiteral("All Pods"), QStringLiteral("all")},
+                           {QStringLiteral("Healthy"), QStringLiteral("healthy")},
+                           {QStringLiteral("Low Battery"), QStringLiteral("lowBattery")},
+                           {QStringLiteral("Offline"), QStringLiteral("disconnected")},
+                           {QStringLiteral("Maintenance"), QStringLiteral("maintenance")}},
+                          filter_, [this](const QString& key) { setStatusFilter(key); });
+    });
+    th->addWidget(filterButton_);
+    viewSwitch_ = new BrutalistSegmented({{QStringLiteral("grid"), QStringLiteral("Grid")}, {QStringLiteral("list"), QStringLiteral("List")}},
+                                         QStringLiteral("grid"), toolbar);
+    viewSwitch_->setObjectName(QStringLiteral("podViewSwitch"));
+    viewSwitch_->setFixedWidth(130);
+    connect(viewSwitch_, &BrutalistSegmented::changed, this, [this](const QString& v) { setGridView(v == QLatin1String("grid")); });
+    th->addWidget(viewSwitch_);
+    sortButton_ = new PodMenuButton(DesktopIcons::sort(macOS_), podOverview::sortLabel(sortKey_), macOS_, toolbar);
+    sortButton_->setObjectName(QStringLiteral("podSortDropdown"));
+    sortButton_->setDirection(ascending_);
+    sortButton_->onArrow = [this] { setSort(sortKey_, !ascending_); };
+    connect(sortButton_, &KvButtonBase::tapped, this, [this] {
+        openPodChoiceMenu(sortButton_,
+                          {{QStringLiteral("Name"), QStringLiteral("name")},
+                           {QStringLiteral("Battery"), QStringLiteral("battery")},
+                           {QStringLiteral("Status"), QStringLiteral("status")},
+                           {QStringLiteral("Last Synced"), QStringLiteral("lastSynced")}},
+                          sortKey_, [this](const QString& key) { setSort(key, ascending_); });
+    });
+    th->addWidget(sortButton_);
+    auto* add = new KvPrimaryButton(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_), false, toolbar);
+    add->setObjectName(QStringLiteral("addPodButton"));
+    connect(add, &KvPrimaryButton::tapped, this, [this] { showAddPodSheet(); });
+    th->addWidget(add);
+    outer->addWidget(toolbar);
+    outer->addWidget(new KvDivider(this));
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+    auto* main = new QWidget(this);
+    auto* mv = new QVBoxLayout(main);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->setSpacing(0);
+    row->addWidget(main, 1);
+    panelHost_ = new QWidget(this);
+    panelHost_->setObjectName(QStringLiteral("podDetailsPanelHost"));
+    new QVBoxLayout(panelHost_);
+    panelHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    panelHost_->setFixedWidth(macOS_ ? 280 : 320);
+    panelHost_->hide();
+    row->addWidget(panelHost_);
+
+    // Health strip.
+    healthStrip_ = new QWidget(main);
+    auto* hs = new QHBoxLayout(healthStrip_);
+    hs->setContentsMargins(16, 12, 16, 4);
+    hs->setSpacing(12);
+    const struct {
+        const char* label;
+        KvIcon icon;
+        KvColor color;
+    } figures[] = {{"Healthy", DesktopIcons::checkCircle(macOS_), KvColor::green},
+                   {"Low Battery", podIcons::battery(), KvColor::amber},
+                   {"Offline", podIcons::wifiOff(), KvColor::red},
+                   {"Total", podIcons::sensors(), KvColor::accent}};
+    for (const auto& f : figures) {
+        auto* box = new PodTintBox(KvColor::raised, 1.0, 0, 8, healthStrip_);
+        box->setObjectName(QStringLiteral("health") + QString::fromLatin1(f.label).remove(QLatin1Char(' ')));
+        auto* bh = new QHBoxLayout(box);
+        bh->setContentsMargins(12, 8, 12, 8);
+        bh->setSpacing(8);
+        bh->addWidget(new PodIconView(f.icon, 18, f.color, box));
+        auto* value = new KvLabel(QStringLiteral("0"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), f.color, box);
+        value->setReadableOn(KvColor::raised);
+        bh->addWidget(value);
+        auto* label = new KvLabel(QString::fromLatin1(f.label), overviewText(macOS_, -1), KvColor::inkMuted, box);
+        label->setReadableOn(KvColor::raised);
+        bh->addWidget(label);
+        bh->addStretch(1);
+        hs->addWidget(box, 1);
+        healthValues_.push_back(value);
+    }
+    mv->addWidget(healthStrip_);
+
+    body_ = new QStackedWidget(main);
+    mv->addWidget(body_, 1);
+    loading_ = new QWidget(body_);
+    (new QVBoxLayout(loading_))->addWidget(new KvSpinner(32, 3, loading_), 0, Qt::AlignCenter);
+    body_->addWidget(loading_);
+
+    error_ = new QWidget(body_);
+    auto* ev = new QVBoxLayout(error_);
+    ev->setSpacing(10);
+    ev->addStretch(1);
+    ev->addWidget(new PodIconView(DesktopIcons::warning(macOS_), 56, KvColor::red, error_), 0, Qt::AlignHCenter);
+    auto* et = new KvLabel(QStringLiteral("Error Loading Pods"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink, error_);
+    ev->addWidget(et, 0, Qt::AlignHCenter);
+    errorMessage_ = KvLabel::wrapping(QString(), overviewText(macOS_), KvColor::inkMuted, error_);
+    errorMessage_->setObjectName(QStringLiteral("podsErrorText"));
+    errorMessage_->setAlignment(Qt::AlignHCenter);
+    errorMessage_->setMaximumWidth(520);
+    errorMessage_->setMaxLines(4);
+    errorMessage_->setReadableOn(KvColor::background);
+    ev->addWidget(errorMessage_, 0, Qt::AlignHCenter);
+    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
+    retry->setObjectName(QStringLiteral("podsRetry"));
+    connect(retry, &KvPrimaryButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodManagementPage.retry"); });
+    ev->addWidget(retry, 0, Qt::AlignHCenter);
+    ev->addStretch(1);
+    body_->addWidget(error_);
+
+    emptyHost_ = new QWidget(body_);
+    (new QVBoxLayout(emptyHost_))->setContentsMargins(24, 24, 24, 24);
+    body_->addWidget(emptyHost_);
+
+    model_ = new PodOverviewModel(this);
+    view_ = new QListView(body_);
+    view_->setObjectName(QStringLiteral("podOverviewList"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new PodOverviewDelegate(this));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setUniformItemSizes(true);
+    view_->setMouseTracking(true);
+    view_->setMovement(QListView::Static);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setAutoFillBackground(false);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setContentsMargins(int(kOverviewGap / 2), int(kOverviewGap / 2), int(kOverviewGap / 2), 0);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    searchInput_->editor()->installEventFilter(this);
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QString id = index.data(PodOverviewModel::podRole).toString();
+        focusPod(id);
+    });
+    body_->addWidget(view_);
+
+    // Status bar.
+    auto* bar = new PodTintBox(KvColor::raised, 1.0, 0, 0, main);
+    bar->setObjectName(QStringLiteral("podsStatusBar"));
+    bar->setFixedHeight(26);
+    auto* bh = new QHBoxLayout(bar);
+    bh->setContentsMargins(12, 0, 12, 0);
+    statusCount_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, bar);
+    statusCount_->setObjectName(QStringLiteral("podsStatusCount"));
+    statusCount_->setReadableOn(KvColor::raised);
+    bh->addWidget(statusCount_);
+    bh->addStretch(1);
+    statusTime_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, bar);
+    statusTime_->setObjectName(QStringLiteral("podsStatusTime"));
+    statusTime_->setReadableOn(KvColor::raised);
+    bh->addWidget(statusTime_);
+    mv->addWidget(bar);
+
+    watch_ = container_.listen(podProvider, [this](const auto&) { rebuild(); });
+    rebuild();
+}
+
+MacOSPodManagementPage::~MacOSPodManagementPage() = default;
+
+bool MacOSPodManagementPage::showsHealthStrip() const { return !healthStrip_->isHidden(); }
+QString MacOSPodManagementPage::statusCountText() const { return statusCount_->isHidden() ? QString() : statusCount_->text(); }
+QString MacOSPodManagementPage::lastUpdatedText() const { return statusTime_->text(); }
+QString MacOSPodManagementPage::badgeText() const { return badge_->isHidden() ? QString() : badge_->text(); }
+QString MacOSPodManagementPage::errorText() const { return errorMessage_->text(); }
+
+void MacOSPodManagementPage::setSearchQuery(const QString& query) {
+    search_ = query;
+    searchInput_->setValue(query);
+    rebuild();
+}
+void MacOSPodManagementPage::setStatusFilter(const QString& filter) {
+    filter_ = filter;
+    rebuild();
+}
+void MacOSPodManagementPage::setSort(const QString& key, bool ascending) {
+    sortKey_ = key;
+    ascending_ = ascending;
+    rebuild();
+}
+void MacOSPodManagementPage::setGridView(bool grid) {
+    grid_ = grid;
+    rebuild();
+}
+void MacOSPodManagementPage::focusPod(const QString& id) {
+    focused_ = id;
+    rebuild();
+}
+void MacOSPodManagementPage::clearFilters() {
+    search_.clear();
+    searchInput_->setValue(QString());
+    filter_ = QStringLiteral("all");
+    rebuild();
+}
+
+void MacOSPodManagementPage::layoutGrid() {
+    auto* delegate = static_cast<PodOverviewDelegate*>(view_->itemDelegate());
+    if (grid_) {
+        view_->setViewMode(QListView::IconMode);
+        view_->setFlow(QListView::LeftToRight);
+        view_->setWrapping(true);
+        view_->setGridSize(delegate->cardSize());
+    } else {
+        view_->setViewMode(QListView::ListMode);
+        view_->setFlow(QListView::TopToBottom);
+        view_->setWrapping(false);
+        view_->setGridSize(QSize());
+    }
+    view_->doItemsLayout();
+}
+
+void MacOSPodManagementPage::rebuild() {
+    const AsyncValue<std::vector<PodModel>> state = container_.read(podProvider);
+    hasData_ = state.hasValue() && !state.hasError();
+    if (const auto* list = state.valueOrNull()) all_ = *list;
+    else all_.clear();
+    filterButton_->setLabel(podOverview::filterLabel(filter_));
+    sortButton_->setLabel(podOverview::sortLabel(sortKey_));
+    sortButton_->setDirection(ascending_);
+    viewSwitch_->setSelected(grid_ ? QStringLiteral("grid") : QStringLiteral("list"));
+    healthStrip_->setVisible(hasData_);
+    badge_->setVisible(hasData_);
+    statusCount_->setVisible(hasData_);
+    statusTime_->setText(QStringLiteral("Last updated: ") + formatDatePattern(Clock::instance().now().toLocal(), u"h:mm a"));
+    shown_ = hasData_ ? podOverview::filterAndSort(all_, search_, filter_, sortKey_, ascending_) : std::vector<PodModel>{};
+    if (hasData_) {
+        counts_ = podOverview::healthCounts(all_);
+        const int values[] = {counts_.healthy, counts_.lowBattery, counts_.offline, counts_.total};
+        for (size_t i = 0; i < healthValues_.size(); ++i) healthValues_[i]->setText(QString::number(values[i]));
+        badge_->setText(QString::number(all_.size()));
+        statusCount_->setText(podOverview::countText(int(shown_.size()), int(selected_.size())));
+    }
+    if (state.isLoading() && !state.hasValue()) {
+        content_ = Content::loading;
+        body_->setCurrentWidget(loading_);
+    } else if (state.hasError()) {
+        content_ = Content::error;
+        // The user's text of the failure, never the exception's own.
+        errorMessage_->setText(friendlyMessage(state.error()));
+        body_->setCurrentWidget(error_);
+    } else if (shown_.empty()) {
+        content_ = Content::empty;
+        setEmpty(all_.empty());
+        body_->setCurrentWidget(emptyHost_);
+    } else {
+        content_ = Content::pods;
+        model_->setPods(shown_);
+        model_->marksChanged();
+        layoutGrid();
+        body_->setCurrentWidget(view_);
+    }
+    rebuildPanel();
+}
+
+void MacOSPodManagementPage::setEmpty(bool noPods) {
+    const QString title = noPods ? QStringLiteral("No Pods Yet") : QStringLiteral("No Pods Found");
+    if (title == emptyTitle_ && emptyHost_->layout()->count() > 0) return;
+    emptyTitle_ = title;
+    QLayout* l = emptyHost_->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    QWidget* action;
+    if (noPods) {
+        auto* add = new KvPrimaryButton(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_));
+        add->setObjectName(QStringLiteral("emptyAddPod"));
+        connect(add, &KvPrimaryButton::tapped, this, [this] { showAddPodSheet(); });
+        action = add;
+    } else {
+        auto* clear = new KvButton(QStringLiteral("Clear Filters"), KvButtonVariant::ghost);
+        clear->setObjectName(QStringLiteral("clearFilters"));
+        connect(clear, &KvButton::tapped, this, [this] { clearFilters(); });
+        action = clear;
+    }
+    auto* empty = new EmptyState(noPods ? QStringLiteral("Add your first GPS pod to start tracking") : QStringLiteral("Try adjusting your search or filters"),
+                                 EmptyState::Options{.icon = noPods ? podIcons::sensors() : DesktopIcons::search(macOS_), .title = title, .action = action},
+                                 emptyHost_);
+    empty->setObjectName(QStringLiteral("podsEmpty"));
+    l->addWidget(empty);
+}
+
+bool MacOSPodManagementPage::showsDetailsPanel() const { return panelHost_->isVisibleTo(const_cast<MacOSPodManagementPage*>(this)) && panel_; }
+
+void MacOSPodManagementPage::rebuildPanel() {
+    const AsyncValue<std::vector<PodModel>> state = container_.read(podProvider);
+    const bool wide = window()->width() >= detailsPanelBreakpoint(macOS_);
+    const bool show = wide && focused_ && !state.hasError();
+    if (panel_) {
+        panel_->deleteLater();
+        panelHost_->layout()->removeWidget(panel_);
+        panel_ = nullptr;
+    }
+    panelHost_->setVisible(show);
+    if (!show) return;
+    if (state.isLoading() && !state.hasValue()) {
+        auto* busy = new QWidget();
+        (new QVBoxLayout(busy))->addWidget(new KvSpinner(24, 3, busy), 0, Qt::AlignCenter);
+        panel_ = podLookPanel(macOS_, busy, false, true);
+    } else {
+        PodModel pod;
+        pod.id = *focused_;
+        const auto found = std::find_if(all_.begin(), all_.end(), [this](const PodModel& p) { return p.id == focused_; });
+        if (found != all_.end()) pod = *found;
+        panel_ = buildPanel(pod);
+    }
+    panel_->setObjectName(QStringLiteral("podDetailsPanel"));
+    panelHost_->layout()->addWidget(panel_);
+}
+
+QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
+    auto* content = new QWidget();
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(16, 14, 16, 16);
+    v->setSpacing(8);
+    auto* header = new QHBoxLayout();
+    const QString name = pod.name.value_or(QStringLiteral("Unknown Pod"));
+    auto* title = new KvLabel(name, overviewText(macOS_, 3, 600), KvColor::ink, content);
+    title->setObjectName(QStringLiteral("panelTitle"));
+    header->addWidget(title, 1);
+    auto* close = new KvIconButton(DesktopIcons::close(macOS_), QStringLiteral("Close"), 16, KvColor::inkMuted, content);
+    close->setObjectName(QStringLiteral("panelClose"));
+    connect(close, &KvIconButton::tapped, this, [this] {
+        focused_.reset();
+        rebuild();
+    });
+    header->addWidget(close);
+    v->addLayout(header);
+    v->addWidget(new KvDivider(content));
+    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Quick Actions")));
+    const auto action = [&](const KvIcon& icon, const QString& label, std::function<void()> tap, const QString& tooltip = {}) {
+        auto* c = new QWidget();
+        auto* h = new QHBoxLayout(c);
+        h->setContentsMargins(4, 6, 4, 6);
+        h->setSpacing(10);
+        h->addWidget(new PodIconView(icon, 16, tap ? KvColor::accent : KvColor::inkSubtle, c));
+        auto* l = new KvLabel(label, overviewText(macOS_), tap ? KvColor::ink : KvColor::inkSubtle, c);
+        h->addWidget(l, 1);
+        QWidget* item = podLookHoverItem(macOS_, c, false, std::move(tap));
+        item->setObjectName(QStringLiteral("panelAction"));
+        item->setAccessibleName(label);
+        if (!tooltip.isEmpty()) {
+            item->setToolTip(tooltip);
+            item->setEnabled(false);
+        }
+        v->addWidget(item);
+    };
+    const std::optional<QString> id = pod.id;
+    // No sync from this panel yet: shown, but disabled.
+    action(DesktopIcons::refresh(macOS_), QStringLiteral("Sync"), {}, QStringLiteral("Syncing from this panel is not available yet"));
+    action(DesktopIcons::info(macOS_), QStringLiteral("View Details"), [this, id] {
+        if (id && navigation_.push) navigation_.push(podPaths::details(*id));
+    });
+    action(DesktopIcons::chart(macOS_), QStringLiteral("View Data"), [this, id] {
+        if (id && navigation_.push) navigation_.push(podPaths::data(*id));
+    });
+    v->addWidget(new KvDivider(content));
+    v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Information")));
+    const auto info = [&](const QString& label, const QString& value) {
+        auto* h = new QHBoxLayout();
+        h->addWidget(new KvLabel(label, overviewText(macOS_, -1), KvColor::inkMuted, content));
+        h->addStretch(1);
+        auto* val = new KvLabel(value, overviewText(macOS_, -1, 500), KvColor::ink, content);
+        val->setObjectName(QStringLiteral("info:") + label);
+        h->addWidget(val);
+        v->addLayout(h);
+    };
+    info(QStringLiteral("Battery"), pod.batteryLevelText());
+    info(QStringLiteral("Status"), pod.connectionStatusText());
+    info(QStringLiteral("Serial"), pod.deviceSerial.value_or(QStringLiteral("-")));
+    info(QStringLiteral("Last Synced"), podOverview::syncDate(pod.lastSynced));
+    v->addStretch(1);
+    auto* unlink = new PodPanelDangerButton(DesktopIcons::link(macOS_), QStringLiteral("Unlink Pod"), macOS_, content);
+    unlink->setObjectName(QStringLiteral("panelUnlink"));
+    connect(unlink, &KvButtonBase::tapped, this, [this, pod] { spawn(showDeleteDialog(pod), "MacOSPodManagementPage.unlink"); });
+    v->addWidget(unlink);
+    return podLookPanel(macOS_, content, false, true);
+}
+
+QString MacOSPodManagementPage::panelValue(const QString& label) const {
+    if (!panel_) return {};
+    auto* l = panel_->findChild<KvLabel*>(QStringLiteral("info:") + label);
+    return l ? l->text() : QString();
+}
+
+QString MacOSPodManagementPage::panelTitle() const {
+    if (!panel_) return {};
+    auto* l = panel_->findChild<KvLabel*>(QStringLiteral("panelTitle"));
+    return l ? l->text() : QString();
+}
+
+QWidget* MacOSPodManagementPage::panelAction(const QString& label) const {
+    if (!panel_) return nullptr;
+    for (QWidget* w : panel_->findChildren<QWidget*>(QStringLiteral("panelAction")))
+        if (w->accessibleName() == label) return w;
+    return nullptr;
+}
+
+void MacOSPodManagementPage::showAddPodSheet() { spawn(MacOSAddPodDialog::show(this, container_), "MacOSPodManagementPage.add"); }
+
+QCoro::Task<void> MacOSPodManagementPage::showDeleteDialog(PodModel pod) {
+    QPointer<MacOSPodManagementPage> self(this);
+    ProviderContainer* container = &container_;
+    const bool unlink = co_await confirmPodAction(this, QStringLiteral("Unlink Pod"),
+                                                  podUnlinkQuestion(pod.name.value_or(QStringLiteral("Unknown Pod"))),
+                                                  QStringLiteral("Unlink"));
+    if (!self || !unlink) co_return;
+    if (pod.id) {
+        try {
+            co_await container->notifier(podProvider).unlinkPod(*pod.id);
+        } catch (const std::exception&) {
+            // The holder shows the failure; the panel closes all the same.
+        }
+    }
+    if (!self) co_return;
+    focused_.reset();
+    if (pod.id) selected_.remove(*pod.id);
+    rebuild();
+}
+
+bool MacOSPodManagementPage::handleKey(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return false;
+    const bool meta = e->modifiers() & Qt::MetaModifier;
+    if (meta && e->key() == Qt::Key_A) {
+        selected_.clear();
+        for (const PodModel& p : shown_)
+            if (p.id && !p.id->isEmpty()) selected_.insert(*p.id);
+        rebuild();
+        return true;
+    }
+    if (meta && e->key() == Qt::Key_N) {
+        showAddPodSheet();
+        return true;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        selected_.clear();
+        focused_.reset();
+        rebuild();
+        return true;
+    }
+    return false;
+}
+
+void MacOSPodManagementPage::keyPressEvent(QKeyEvent* e) {
+    if (handleKey(e)) e->accept();
+    else KvWidget::keyPressEvent(e);
+}
+
+bool MacOSPodManagementPage::eventFilter(QObject* watched, QEvent* event) {
+    // Cards take a third of the viewport's width.
+    if (event->type() == QEvent::Resize && watched == view_->viewport() && grid_) {
+        const QSize card = static_cast<PodOverviewDelegate*>(view_->itemDelegate())->cardSize();
+        if (view_->gridSize() != card) view_->setGridSize(card);
+    }
+    if (event->type() == QEvent::KeyPress && (watched == view_ || watched == static_cast<QObject*>(searchInput_->editor()))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Meta shortcuts and Escape belong to the page; other keys stay with the field or list.
+        if ((key->modifiers() & Qt::MetaModifier) || key->key() == Qt::Key_Escape) return handleKey(key) || key->isAutoRepeat();
+    }
+    return KvWidget::eventFilter(watched, event);
+}
+
+void MacOSPodManagementPage::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    if (content_ == Content::pods) layoutGrid();
+    const bool wide = window()->width() >= detailsPanelBreakpoint(macOS_);
+    if (wide != panelHost_->isVisibleTo(this) || (wide && focused_ && !panel_)) rebuildPanel();
+}
+
+void MacOSPodManagementPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    setFocus(Qt::OtherFocusReason);
+    rebuildPanel();
+}
+
+void MacOSPodManagementPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+} // namespace kv
