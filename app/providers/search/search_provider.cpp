@@ -13,7 +13,7 @@ namespace kv {
 namespace {
 
 template <typename T>
-const T* dataOf(const AsyncValue<T>& v) {
+const T* dataOf(const AsyncValue<T>& v) { // v must outlive the pointer
     return v.kind() == AsyncValue<T>::Kind::data ? v.valueOrNull() : nullptr;
 }
 
@@ -22,12 +22,15 @@ QCoro::Task<SearchResults> searchLoaded(Ref ref, QString query) {
     if (!ref.mounted()) throw StateError("search dropped during its pause");
     if (query.trimmed().isEmpty()) co_return SearchResults{{}, {}, {}, query};
 
+    const AsyncValue<PaginatedSessions> sessionState = ref.watch(sessionProvider);
+    const AsyncValue<std::vector<TeamModel>> teamState = ref.watch(browseableTeamsProvider);
+    const AsyncValue<std::vector<CoachPlayerListItem>> rosterState = ref.watch(coachPlayersProvider);
     std::vector<SessionModel> sessions;
-    if (const auto* page = dataOf(ref.watch(sessionProvider))) sessions = page->sessions;
+    if (const auto* page = dataOf(sessionState)) sessions = page->sessions;
     std::vector<TeamModel> teams;
-    if (const auto* t = dataOf(ref.watch(browseableTeamsProvider))) teams = *t;
+    if (const auto* t = dataOf(teamState)) teams = *t;
     std::vector<PlayerModel> players;
-    if (const auto* roster = dataOf(ref.watch(coachPlayersProvider))) {
+    if (const auto* roster = dataOf(rosterState)) {
         players.reserve(roster->size());
         for (const CoachPlayerListItem& item : *roster) players.push_back(item.player);
     }
