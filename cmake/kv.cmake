@@ -17,7 +17,7 @@ set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
 # Layer rank of a source folder: platform < app < pod_ble, plugin < runner; devserver stands apart
 # (it may use platform/ and be used by tests). Inside app/ the folders have heights of their own:
 # the flavours at its root, models and config < graphql < utils < services < providers < theme and
-# design_system < components < pages < root (the route table, the root component, the entry points).
+# design_system < components and controllers < pages < root (the route table, the root component, the entry points).
 function(kv_layer_of dir out)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX REPLACE "/.*" "" top "${rel}")
@@ -40,7 +40,7 @@ function(kv_layer_of dir out)
 endfunction()
 
 set(KV_APP_RANKS models 10 config 10 graphql 11 utils 12 services 13 providers 14 theme 15
-                 design_system 15 components 16 pages 17 root 18)
+                 design_system 15 components 16 controllers 16 pages 17 root 18)
 function(kv_app_rank rel out)
   if(rel STREQUAL "app")
     set(${out} 10 PARENT_SCOPE) # the flavours

@@ -13,6 +13,12 @@ void RecentSearches::removeSearch(const QString& text) {
     if (items_.removeAll(text) > 0) emit changed();
 }
 
+void RecentSearches::setItems(const QStringList& items) {
+    if (items == items_) return;
+    items_ = items;
+    emit changed();
+}
+
 void RecentSearches::clearAll() {
     items_.clear();
     emit changed();

@@ -5,19 +5,23 @@
 
 namespace kv {
 
-// The recent search texts, newest first, at most 10; adding a text again moves it to the top.
-// Kept for the run (the dashboard's stored list replaces it when it exists).
+// The recent search texts the search sheet lists, newest first, at most 10; adding a text again
+// moves it to the top. This list lives for the run; a subclass keeps it in a lasting store.
 class RecentSearches : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     const QStringList& items() const { return items_; }
-    void addSearch(const QString& text);
-    void removeSearch(const QString& text);
-    void clearAll();
+    virtual void addSearch(const QString& text);
+    virtual void removeSearch(const QString& text);
+    virtual void clearAll();
 
 signals:
     void changed();
+
+protected:
+    // Shows the list given (from the lasting store).
+    void setItems(const QStringList& items);
 
 private:
     QStringList items_;

@@ -125,6 +125,7 @@ QCoro::Task<void> SessionNotifier::deleteSession(QString id) {
         setState(SessionListState::error(failure));
         co_return;
     }
+    invalidateSessionChangeDependents(ref().container());
     co_await refresh();
 }
 
@@ -143,6 +144,7 @@ QCoro::Task<void> SessionNotifier::updateSession(SessionModel session) {
         std::rethrow_exception(failure);
     }
     if (session.id) ref().container().invalidate(sessionContextProvider(*session.id));
+    invalidateSessionChangeDependents(ref().container());
     co_await refresh();
 }
 
@@ -258,10 +260,26 @@ QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sour
     co_return id;
 }
 
+namespace {
+std::vector<std::function<void(ProviderContainer&)>>& sessionChangeDependents() {
+    static std::vector<std::function<void(ProviderContainer&)>> dependents;
+    return dependents;
+}
+} // namespace
+
+void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidate) {
+    sessionChangeDependents().push_back(std::move(invalidate));
+}
+
+void invalidateSessionChangeDependents(ProviderContainer& container) {
+    for (const auto& invalidate : sessionChangeDependents()) invalidate(container);
+}
+
 QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {
     std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
     auto deletion = service->deleteSession(sessionId);
     co_await std::move(deletion);
+    invalidateSessionChangeDependents(*container);
     auto refresh = container->notifier(sessionProvider).refresh();
     co_await std::move(refresh);
 }

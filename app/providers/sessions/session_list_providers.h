@@ -61,6 +61,11 @@ private:
 };
 extern const NotifierProvider<SessionNotifier> sessionProvider;
 
+// Holders that show the user's sessions elsewhere (the home page) register here; they are
+// invalidated after a session is deleted or saved.
+void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidate);
+void invalidateSessionChangeDependents(ProviderContainer& container);
+
 // Deletes the session, then reads the list afresh.
 QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId);
 // A copy of the session (see SessionContextService::duplicateSession); the list is read afresh
