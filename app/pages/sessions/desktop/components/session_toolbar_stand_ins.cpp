@@ -149,15 +149,6 @@ QCoro::Task<void> ThresholdSettingsPageStandIn::apply(QPointer<ThresholdSettings
     closeRouteOf(self);
 }
 
-QCoro::Task<void> MetricVisibilitySheetStandIn::show(const QWidget* context, QString sessionId, QString userId) {
-    KvDialog* dialog = standInNotice(QStringLiteral("Metrics"), QStringLiteral("Choosing the metrics shown for this session is not available here yet."),
-                                     "metricVisibilitySheet");
-    dialog->setProperty("sessionId", sessionId);
-    dialog->setProperty("userId", userId);
-    auto shown = dialog->show<bool>(context);
-    co_await std::move(shown);
-}
-
 QCoro::Task<std::optional<bool>> ImportGpsDataSheetStandIn::show(const QWidget* context, QString sessionId) {
     KvDialog* dialog = standInNotice(QStringLiteral("Import GPS data"), QStringLiteral("Importing GPS files is not available here yet."),
                                      "importGpsDataSheet");

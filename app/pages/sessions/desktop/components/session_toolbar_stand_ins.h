@@ -45,11 +45,6 @@ private:
     KvLabel* error_ = nullptr;
 };
 
-// The per-session metric picker; completes when it closes.
-struct MetricVisibilitySheetStandIn {
-    static QCoro::Task<void> show(const QWidget* context, QString sessionId, QString userId);
-};
-
 // The GPS import sheet; completes with true only when data was imported (never, here).
 struct ImportGpsDataSheetStandIn {
     static QCoro::Task<std::optional<bool>> show(const QWidget* context, QString sessionId);
