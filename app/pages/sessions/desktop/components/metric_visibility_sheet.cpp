@@ -184,7 +184,7 @@ void MetricVisibilitySheet::keyPressEvent(QKeyEvent* e) {
     KvWidget::keyPressEvent(e);
 }
 
-bool metricVisibilityOpensAsDialog(const QWidget* context) { return isDesktop(context) || isTabletWindow(context); }
+bool metricVisibilityOpensAsDialog(const QWidget* context) { return ResponsiveHelper::isDesktop(context) || isTabletWindow(context); }
 
 QCoro::Task<void> showMetricVisibilitySheet(const QWidget* context, QString sessionId, QString userId) {
     ProviderContainer* container = ProviderContainer::of(context);

@@ -75,8 +75,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QWidget* view = option.widget;
         const KvTokens& t = KvTokens::of(view);
-        const bool hover = option.state & QStyle::State_MouseOver;
-        const bool focus = option.state & QStyle::State_HasFocus;
+        const bool hover = option.state.testFlag(QStyle::State_MouseOver);
+        const bool focus = option.state.testFlag(QStyle::State_HasFocus);
         const QColor bg = hover || focus ? t.raised : t.surface;
         p->fillRect(option.rect, bg);
         KvPaint::hline(*p, option.rect.left(), option.rect.right() + 1, option.rect.bottom(), t.line);
@@ -220,7 +220,7 @@ QVariant PlayertekMetricsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return index.column() == 0 ? texts_.name(row) : texts_.cell(row, index.column() - 1);
     if (role == Qt::TextAlignmentRole)
-        return int((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        return Qt::Alignment((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter).toInt();
     return {};
 }
 

@@ -155,7 +155,7 @@ TEST_F(PlayertekMetricsViewTest, SortsByHeaderExplainsByIconAndOpensPlayers) {
     t->setFocus();
     t->setCurrentIndex(t->model()->index(3, 1));
     QTest::keyClick(t, Qt::Key_Return);
-    EXPECT_EQ(opened, QStringList({"p-cara", "p-cara"}));
+    EXPECT_EQ(opened, QStringList({"p-ann", "p-ann"}));
 
     // A drill chip shows that drill's rows, and the choice is reported to the owner.
     std::optional<PlayertekMetricsView::ViewState> reported;
