@@ -44,9 +44,11 @@ public:
         setObjectName(QStringLiteral("player-") + p.id.value_or(QString()));
         setAccessibleName(name_);
         setFixedHeight(56);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
     bool isSelected() const { return selected_; }
+    QSize sizeHint() const override { return QSize(440, 56); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -120,8 +122,8 @@ AddPlayersSheet::AddPlayersSheet(ProviderContainer& container, QString sessionId
 
 AddPlayersSheet::~AddPlayersSheet() = default;
 
-QCoro::Task<void> AddPlayersSheet::show(const QWidget* context, QString sessionId) {
-    ProviderContainer* container = ProviderContainer::of(context);
+QCoro::Task<void> AddPlayersSheet::show(const QWidget* context, QString sessionId, ProviderContainer* container) {
+    if (!container) container = ProviderContainer::of(context);
     if (!container) co_return;
     RouteStyle s;
     s.kind = RouteStyle::Kind::dialog;
@@ -350,7 +352,6 @@ void AddPlayersSheet::rebuild() {
     v->addLayout(foot);
     column_->addWidget(body_, 1);
     searchHost_->setVisible(st == Stage::content);
-    setMinimumHeight(st == Stage::content ? 480 : 320);
 }
 
 QCoro::Task<void> AddPlayersSheet::addSelectedPlayers(QPointer<AddPlayersSheet> self) {
@@ -380,6 +381,8 @@ QCoro::Task<void> AddPlayersSheet::addSelectedPlayers(QPointer<AddPlayersSheet> 
         StandardSnackbarVariants::success(anchor, QString::number(n) + QStringLiteral(" player") + (n == 1 ? QString() : QStringLiteral("s")) +
                                                       QStringLiteral(" added to session"));
 }
+
+QSize AddPlayersSheet::sizeHint() const { return QSize(520, 620); }
 
 void AddPlayersSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);

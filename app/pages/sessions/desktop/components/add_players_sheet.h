@@ -25,8 +25,9 @@ class AddPlayersSheet : public KvWidget {
 public:
     AddPlayersSheet(ProviderContainer& container, QString sessionId, QWidget* parent = nullptr);
     ~AddPlayersSheet() override;
-    // Opens the dialog over context; completes when it closes.
-    static QCoro::Task<void> show(const QWidget* context, QString sessionId);
+    // Opens the dialog over context with the given holders (none: context's); completes when it
+    // closes.
+    static QCoro::Task<void> show(const QWidget* context, QString sessionId, ProviderContainer* container = nullptr);
 
     const QString& sessionId() const { return sessionId_; }
     // The candidates by name, and those the search leaves.
@@ -40,6 +41,7 @@ public:
     bool isAdding() const { return adding_; }
     static QCoro::Task<void> addSelectedPlayers(QPointer<AddPlayersSheet> self);
     QWidget* rowFor(const QString& playerId) const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

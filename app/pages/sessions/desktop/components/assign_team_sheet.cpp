@@ -59,9 +59,11 @@ public:
         setObjectName(QStringLiteral("team-") + team_.id.value_or(QString()));
         setAccessibleName(assignTeamName(team_));
         setFixedHeight(68);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
     const TeamModel& team() const { return team_; }
+    QSize sizeHint() const override { return QSize(420, 68); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -122,7 +124,6 @@ AssignTeamSheet::AssignTeamSheet(ProviderContainer& container, QString sessionId
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), sport_(std::move(sessionSport)),
       linked_(std::move(existingTeamIds)), onAssigned_(std::move(onAssigned)) {
     setObjectName(QStringLiteral("assignTeamSheet"));
-    setMinimumSize(420, 420);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(20, 16, 20, 20);
     column_->setSpacing(12);
@@ -274,6 +275,8 @@ QCoro::Task<void> AssignTeamSheet::assignTeam(QPointer<AssignTeamSheet> self, Te
     if (anchor) StandardSnackbar::show(anchor, name + QStringLiteral(" assigned with ") + assignTeamPlayers(enrolled), SnackbarType::success);
     if (done) done();
 }
+
+QSize AssignTeamSheet::sizeHint() const { return QSize(480, 520); }
 
 void AssignTeamSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -40,6 +40,7 @@ public:
     // The teams offered, in order (after the sport filter, without the linked ones).
     std::vector<TeamModel> offeredTeams() const;
     QWidget* tileFor(const QString& teamId) const;
+    QSize sizeHint() const override;
     static QCoro::Task<void> assignTeam(QPointer<AssignTeamSheet> self, TeamModel team);
 
 protected:

@@ -281,6 +281,6 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     if (failure && self) StandardSnackbar::show(self, QStringLiteral("Failed to load team data: ") + *failure, SnackbarType::error);
 }
 
-QCoro::Task<void> MacOSSessionInfoPanel::showAddPlayersSheet() { return AddPlayersSheet::show(this, sessionId_); }
+QCoro::Task<void> MacOSSessionInfoPanel::showAddPlayersSheet() { return AddPlayersSheet::show(this, sessionId_, &container_); }
 
 } // namespace kv

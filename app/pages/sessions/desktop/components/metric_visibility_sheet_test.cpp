@@ -24,7 +24,7 @@ class MetricVisibilitySheetTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        session = insertRow("sessions", {{"name", "S"}, {"user_id", coachA}});
+        session = insertRow("sessions", {{"id", "5d000000-0000-4000-8000-000000000002"}, {"name", "S"}, {"user_id", coachA}});
         container = std::make_unique<ProviderContainer>();
         window = std::make_unique<QWidget>();
         manager = new ThemeManager(window.get(), ThemeMode::dark);

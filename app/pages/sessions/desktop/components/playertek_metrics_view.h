@@ -58,6 +58,8 @@ public:
     // Where a section's information icon is drawn, in the header's coordinates.
     QRect infoIconRect(int section) const;
     QSize sizeHint() const override;
+    // One heading line tall; the sections scroll sideways with the table.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 signals:
     void metricInfoRequested(const QString& metricKey);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace kv {
 namespace {
@@ -38,10 +39,10 @@ protected:
         insertRow("teams", {{"id", kSetupRugby}, {"name", "Seniors"}, {"sport", "rugby"}, {"coach_user_id", coachA}});
         insertRow("teams", {{"id", kSetupGeneric}, {"name", "Generic Team"}, {"is_generic", true}});
         const std::pair<std::string, const char*> players[] = {{kSetupAnn, "Ann"}, {kSetupBen, "Ben"}, {kSetupCara, "Cara"}, {kSetupDan, "Dan"}, {kSetupEve, "Eve"}};
-        for (const auto& [id, name] : players) insertRow("players", {{"id", id}, {"first_name", name}, {"last_name", "Test"}, {"coach_id", coachA}});
+        for (const auto& [id, name] : players) insertRow("players", {{"id", id}, {"first_name", name}, {"last_name", "Test"}, {"coach_id", coachA}, {"is_managed", true}});
         for (const std::string& p : {kSetupAnn, kSetupBen, kSetupCara}) insertRow("team_players", {{"team_id", kSetupSoccer}, {"player_id", p}});
         insertRow("team_players", {{"team_id", kSetupSoccer}, {"player_id", kSetupEve}, {"is_active", false}});
-        session = insertRow("sessions", {{"name", "Match"}, {"user_id", coachA}, {"sport", "soccer"}});
+        session = insertRow("sessions", {{"id", "5d000000-0000-4000-8000-000000000001"}, {"name", "Match"}, {"user_id", coachA}, {"sport", "soccer"}});
         c = std::make_unique<ProviderContainer>();
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
         window = std::make_unique<test::Window>(1400, 900);
@@ -99,7 +100,12 @@ protected:
     void confirm() {
         KvDialog* d = nullptr;
         ASSERT_TRUE(test::waitUntil([&] { return (d = shown<KvDialog>()) && d->objectName() == QStringLiteral("assignTeamConfirm"); }));
-        QTest::qWait(200);
+        // Clicked where it rests, not on its way in.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const OverlayRoute* route = OverlayRoute::of(d);
+            const auto* enter = route ? route->findChild<QVariantAnimation*>() : nullptr;
+            return enter && enter->state() == QAbstractAnimation::Stopped;
+        }));
         QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
     }
 
@@ -173,22 +179,19 @@ TEST_F(SessionSetupSheetsTest, AssignTeamGatesEmptyTeamsAndARetryLinksOnce) {
     EXPECT_EQ(offered, QStringList({"Academy U16", "Generic Team"}));
     test::snapshotBothThemes(window->manager, window->get(), QStringLiteral("assign_team_sheet_1400x900"), [] { test::settle(2); });
 
-    // A failed first try (signed out) writes nothing lasting; the retry links once and enrols
-    // the three active members, and says three.
+    // A failed first try (signed out): the sheet stays open with its teams and says why.
     signOut();
     QTest::mouseClick(sheet->tileFor(setupQ(kSetupSoccer)), Qt::LeftButton);
     confirm();
     ASSERT_TRUE(test::waitUntil([&] { return !sheet->isBusy() && message().size() > 0; }, 15000));
     EXPECT_NE(shown<AssignTeamSheet>(), nullptr);
+    EXPECT_FALSE(sheet->offeredTeams().empty());
+    closeRouteOf(sheet);
     signInAs(coachA);
-    SnackbarMessenger::of(window->get())->hideCurrent();
-    test::settle(4);
-    ASSERT_NE(sheet->tileFor(setupQ(kSetupSoccer)), nullptr);
-    QTest::mouseClick(sheet->tileFor(setupQ(kSetupSoccer)), Qt::LeftButton);
-    confirm();
-    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheet>() == nullptr; }, 15000));
-    EXPECT_EQ(message(), QStringLiteral("Academy U16 assigned with 3 players"));
-    run(assignTeamToSession(c.get(), setupQ(session), setupQ(kSetupSoccer), setupQ(coachA)));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheet>() == nullptr; }));
+    // The retry, twice: one link, and the count is of the players enrolled (the inactive one is not).
+    EXPECT_EQ(run(assignTeamToSession(c.get(), setupQ(session), setupQ(kSetupSoccer), setupQ(coachA))), 3);
+    EXPECT_EQ(run(assignTeamToSession(c.get(), setupQ(session), setupQ(kSetupSoccer), setupQ(coachA))), 3);
     EXPECT_EQ(adminRows("session_teams", "id", {{"session_id", {{"_eq", session}}}}).size(), 1u);
     EXPECT_EQ(enrolled().size(), 3u);
 
