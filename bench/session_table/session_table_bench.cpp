@@ -20,7 +20,7 @@ std::vector<SessionDataModel> benchRows(int players) {
         for (const MetricColumnPtr& c : allMetricColumns()) {
             ++k;
             if ((i + k) % 17 == 0) continue; // a few missing values
-            m[c->key.toStdString()] = double((i * 37 + k * 11) % 900) + 0.25 * (k % 4);
+            m[c->key.toStdString()] = int64_t((i * 37 + k * 11) % 900);
         }
         rows.push_back(SessionDataModel::fromMap(m));
     }
