@@ -310,7 +310,8 @@ void AddPlayersSheet::rebuild() {
             }
             bar->addStretch(1);
             auto* add = new KvButton(selection_.isEmpty() ? QStringLiteral("ADD") : QStringLiteral("ADD ") + QString::number(selection_.size()),
-                                     KvButtonVariant::primary, KvIcon::material(adding_ ? MaterialIcons::hourglassEmpty : 0xe145));
+                                     selection_.isEmpty() ? KvButtonVariant::ghost : KvButtonVariant::primary,
+                                     KvIcon::material(adding_ ? MaterialIcons::hourglassEmpty : 0xe145));
             add->setObjectName(QStringLiteral("addSelected"));
             add->setActive(!selection_.isEmpty() && !adding_);
             QPointer<AddPlayersSheet> self(this);
