@@ -357,6 +357,9 @@ TEST_F(PlantTest, EveryOwnerColumnMustNameTheWriter) {
         if (name == "account") own["owner_user_id"] = coachA;
         Json accepted = insert(t, own);
         EXPECT_FALSE(accepted.contains("errors")) << name << " " << own.dump() << " " << accepted.dump();
+        // A session's thresholds are one row: the accepted one goes, so that a planted row meets
+        // the access rules and not that key.
+        if (name == "metric_thresholds") seed("mutation { delete_metric_thresholds(where: {}) { affected_rows } }");
         for (const auto& column : owners) {
             Json planted = own;
             planted[column] = *worldValue(t, *t.column(column), true);

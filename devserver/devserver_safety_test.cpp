@@ -153,6 +153,7 @@ TEST(DevServerParts, SchemaHoldsTheNamedConstraintsAndCreatesCleanly) {
         {"session_metric_selection", "session_metric_selection_pkey"},
         {"session_teams", "session_teams_session_id_team_id_key"},
         {"metric_thresholds", "metric_thresholds_team_id_key"},
+        {"metric_thresholds", "metric_thresholds_session_id_key"},
         {"metric_profile_overrides", "metric_profile_overrides_team_id_key"},
     };
     for (const auto& [t, c] : constraints) {

@@ -746,6 +746,7 @@ table metric_thresholds
   updated_at timestamptz =now
   pk id
   unique metric_thresholds_team_id_key team_id where session_id IS NULL
+  unique metric_thresholds_session_id_key session_id where session_id IS NOT NULL
   fk team_id teams.id cascade
   fk session_id sessions.id cascade
   obj team teams team_id=id

@@ -101,10 +101,11 @@ QCoro::Task<void> SessionMetricSelection::loadStored() {
 }
 
 void SessionMetricSelection::choose(MetricKeySet keys) {
+    const std::optional<MetricKeySet> previous = explicitSelection_;
+    const MetricKeySet shown = state();
     explicitSelection_ = keys;
     setState(keys);
-    spawn(ref().read(metricPreferencesRepositoryProvider)->saveSessionSelection(arg(), keys, selectionSignedInUser(ref())),
-          "sessionMetricSelection.save");
+    spawn(store(previous, shown, std::move(keys)), "sessionMetricSelection.save");
 }
 
 void SessionMetricSelection::toggleMetric(const QString& key) {
@@ -118,12 +119,31 @@ void SessionMetricSelection::selectAll(const MetricKeySet& keys) { choose(keys);
 void SessionMetricSelection::selectNone() { choose(MetricKeySet{}); }
 
 void SessionMetricSelection::resetToDefault() {
+    const std::optional<MetricKeySet> previous = explicitSelection_;
+    const MetricKeySet shown = state();
     explicitSelection_.reset();
     setState(ref().read(visibleMetricsProvider));
-    spawn(ref().read(metricPreferencesRepositoryProvider)->deleteSessionSelection(arg()), "sessionMetricSelection.delete");
+    spawn(store(previous, shown, std::nullopt), "sessionMetricSelection.delete");
+}
+
+QCoro::Task<void> SessionMetricSelection::store(std::optional<MetricKeySet> previous, MetricKeySet shown,
+                                                std::optional<MetricKeySet> keys) {
+    LivenessGuard alive = guard();
+    auto repository = ref().read(metricPreferencesRepositoryProvider);
+    const QString sessionId = arg();
+    const int generation = ++storeGeneration_;
+    bool stored = false;
+    if (keys) stored = co_await repository->saveSessionSelection(sessionId, *keys, selectionSignedInUser(ref()));
+    else stored = co_await repository->deleteSessionSelection(sessionId);
+    // A later choice made meanwhile stands, whatever became of this one.
+    if (stored || !alive || generation != storeGeneration_) co_return;
+    explicitSelection_ = previous;
+    setState(shown);
+    ref().container().notifier(sessionMetricSelectionFailuresProvider(sessionId)).record();
 }
 
 const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelectionProvider;
+const NotifierProviderFamily<SessionMetricSelectionFailures, QString> sessionMetricSelectionFailuresProvider;
 
 // ---- SessionMetricVisibility ------------------------------------------------------------------
 

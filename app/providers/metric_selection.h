@@ -55,10 +55,23 @@ public:
 private:
     QCoro::Task<void> loadStored();
     void choose(MetricKeySet keys);
+    // Stores the choice (none: removes the session's own); a failed store puts the previous
+    // choice back and is counted in sessionMetricSelectionFailuresProvider.
+    QCoro::Task<void> store(std::optional<MetricKeySet> previous, MetricKeySet shown, std::optional<MetricKeySet> keys);
     std::optional<MetricKeySet> explicitSelection_;
     bool loadStarted_ = false;
+    int storeGeneration_ = 0;
+};
+
+// How many choices of a session's columns failed to be stored (and were put back); screens
+// listen to it to say so.
+class SessionMetricSelectionFailures : public Notifier<int>, public FamilyMember<QString> {
+public:
+    int build() override { return 0; }
+    void record() { setState(state() + 1); }
 };
 extern const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelectionProvider;
+extern const NotifierProviderFamily<SessionMetricSelectionFailures, QString> sessionMetricSelectionFailuresProvider;
 
 // Card key -> visible. The argument is (session id, user id).
 using MetricCardVisibility = std::map<QString, bool>;

@@ -1,6 +1,8 @@
 #include "app/root/app.h"
 
 #include "app/root/app_gates.h"
+#include "app/components/analytics/metric_info_sheet.h"
+#include "app/pages/sessions/desktop/components/metric_info_hook.h"
 #include "app/root/app_theme.h"
 #include "app/root/back_navigation.h"
 #include "app/root/routes/routes_config.h"
@@ -107,6 +109,8 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
     setInstalledVersion(launch.version);
     // The sign-in state configures the cloud client and follows its session from its first read.
     AuthFlow::instance().install();
+    // The session tables' information icons open the metric explanation.
+    setMetricInfoHandler([](QWidget* context, const QString& metricKey) { MetricInfoSheet::show(context, metricKey); });
     // The system theme mode follows the desktop's preference, as the title bar does.
     auto* desktopScheme = new PortalColorSchemeSource();
     auto* app = new App(rootContainer(), ConnectivityService::instance(), desktopScheme);

@@ -60,15 +60,20 @@ QCoro::Task<std::optional<MetricKeySet>> prefLoad(QString document, Json vars, c
     co_return std::nullopt;
 }
 
-QCoro::Task<void> prefWrite(QString document, Json vars, QString verb, QString what) {
+// Logs a failure; whether the write went through.
+QCoro::Task<bool> prefWrite(QString document, Json vars, QString verb, QString what) {
     std::optional<QString> failure;
     try {
         QueryResult r = co_await svc::mutate(document, std::move(vars), std::nullopt);
-        if (r.exception) svc::log(prefText("Error ") + verb + prefText(" ") + what + prefText(": ") + r.exception->toString());
+        if (r.exception) {
+            svc::log(prefText("Error ") + verb + prefText(" ") + what + prefText(": ") + r.exception->toString());
+            co_return false;
+        }
     } catch (const std::exception& e) {
         failure = svc::errorText(e);
     }
     if (failure) svc::log(prefText("Exception ") + verb + prefText(" ") + what + prefText(": ") + *failure);
+    co_return !failure;
 }
 
 Json prefList(const MetricKeySet& keys) {
@@ -128,15 +133,15 @@ QCoro::Task<std::optional<MetricKeySet>> MetricPreferencesRepository::loadSessio
                                 prefText("session metric selection"));
 }
 
-QCoro::Task<void> MetricPreferencesRepository::saveSessionSelection(QString sessionId, MetricKeySet keys,
+QCoro::Task<bool> MetricPreferencesRepository::saveSessionSelection(QString sessionId, MetricKeySet keys,
                                                                     std::optional<QString> updatedBy) {
     Json vars = {{"session_id", sessionId.toStdString()}, {"visible_keys", prefList(keys)}, {"updated_by", svc::orNull(updatedBy)}};
-    co_await prefWrite(QString::fromLatin1(kPrefUpsertSession), std::move(vars), prefText("saving"), prefText("session metric selection"));
+    co_return co_await prefWrite(QString::fromLatin1(kPrefUpsertSession), std::move(vars), prefText("saving"), prefText("session metric selection"));
 }
 
-QCoro::Task<void> MetricPreferencesRepository::deleteSessionSelection(QString sessionId) {
+QCoro::Task<bool> MetricPreferencesRepository::deleteSessionSelection(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
-    co_await prefWrite(QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
+    co_return co_await prefWrite(QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
 }
 
 QCoro::Task<std::optional<std::vector<std::pair<QString, bool>>>> SessionMetricVisibilityService::getVisibility(QString sessionId) {

@@ -39,8 +39,9 @@ public:
     QCoro::Task<void> saveUserPreferences(QString userId, MetricKeySet keys);
     QCoro::Task<void> deleteUserPreferences(QString userId);
     QCoro::Task<std::optional<MetricKeySet>> loadSessionSelection(QString sessionId);
-    QCoro::Task<void> saveSessionSelection(QString sessionId, MetricKeySet keys, std::optional<QString> updatedBy);
-    QCoro::Task<void> deleteSessionSelection(QString sessionId);
+    // Both log a failure and give whether the write went through.
+    QCoro::Task<bool> saveSessionSelection(QString sessionId, MetricKeySet keys, std::optional<QString> updatedBy);
+    QCoro::Task<bool> deleteSessionSelection(QString sessionId);
 };
 
 // Which metric cards a session shows, in the backend. A failed request is logged and gives

@@ -29,6 +29,14 @@ const char* const kThrInsert =
     " sprint_percent_of_max, hsr_percent_of_max, high_accel_ms2, high_decel_ms2, accel_zone2_ms2, accel_zone3_ms2,"
     " hmld_wkg, power_play_velocity_ms, power_play_accel_ms2, impact_decel_ms2, impact_threshold_g,"
     " impact_min_speed_drop_ms, age_group_preset, label, updated_at]}) { " KV_THRESHOLD_FIELDS " } }";
+// A session row saved twice at once stays one row too.
+const char* const kThrInsertSession =
+    "mutation INSERT_SESSION_THRESHOLDS($object: metric_thresholds_insert_input!) { insert_metric_thresholds_one("
+    "object: $object, on_conflict: {constraint: metric_thresholds_session_id_key, update_columns: [sprint_mode,"
+    " hsr_mode, sprint_threshold_ms, hsr_threshold_ms, activity_threshold_ms, jog_run_boundary_ms,"
+    " sprint_percent_of_max, hsr_percent_of_max, high_accel_ms2, high_decel_ms2, accel_zone2_ms2, accel_zone3_ms2,"
+    " hmld_wkg, power_play_velocity_ms, power_play_accel_ms2, impact_decel_ms2, impact_threshold_g,"
+    " impact_min_speed_drop_ms, age_group_preset, label, updated_at]}) { " KV_THRESHOLD_FIELDS " } }";
 const char* const kThrUpdate =
     "mutation UPDATE_METRIC_THRESHOLDS_BY_PK($id: uuid!, $set: metric_thresholds_set_input!) {"
     " update_metric_thresholds_by_pk(pk_columns: {id: $id}, _set: $set) { " KV_THRESHOLD_FIELDS " } }";
@@ -68,28 +76,48 @@ MetricThresholdService::MetricThresholdService(std::shared_ptr<PreferencesStore>
 
 QCoro::Task<MetricThresholds> MetricThresholdService::resolveThresholds(std::optional<QString> sessionId,
                                                                         std::optional<QString> teamId) {
-    if (sessionId) {
-        const QString key = thrSessionKey(*sessionId);
-        if (auto it = cache_.find(key); it != cache_.end()) co_return it->second;
-        try {
-            Json vars = {{"sessionId", sessionId->toStdString()}};
-            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
-            if (!r.exception) {
-                if (std::optional<Json> row = thrFirstRow(r.data)) {
-                    MetricThresholds t = MetricThresholds::fromJson(*row);
-                    cache_[key] = t;
-                    co_return t;
-                }
-            }
-        } catch (const std::exception& e) {
-            svc::log(thrText("Error fetching session thresholds: ") + svc::errorText(e));
-        }
-    }
-    if (!teamId) co_return MetricThresholds::defaults();
-    co_return co_await getTeamThresholds(*teamId);
+    return resolve(std::move(sessionId), std::move(teamId), false);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::loadThresholds(std::optional<QString> sessionId,
+                                                                     std::optional<QString> teamId) {
+    return resolve(std::move(sessionId), std::move(teamId), true);
 }
 
 QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString teamId) {
+    return teamThresholds(std::move(teamId), false);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::loadTeamThresholds(QString teamId) {
+    return teamThresholds(std::move(teamId), true);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::resolve(std::optional<QString> sessionId,
+                                                              std::optional<QString> teamId, bool strict) {
+    if (sessionId) {
+        const QString key = thrSessionKey(*sessionId);
+        if (auto it = cache_.find(key); it != cache_.end()) co_return it->second;
+        std::exception_ptr failure;
+        try {
+            Json vars = {{"sessionId", sessionId->toStdString()}};
+            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
+            svc::throwOnError(r, QString());
+            if (std::optional<Json> row = thrFirstRow(r.data)) {
+                MetricThresholds t = MetricThresholds::fromJson(*row);
+                cache_[key] = t;
+                co_return t;
+            }
+        } catch (const std::exception& e) {
+            svc::log(thrText("Error fetching session thresholds: ") + svc::errorText(e));
+            failure = std::current_exception();
+        }
+        if (failure && strict) std::rethrow_exception(failure);
+    }
+    if (!teamId) co_return MetricThresholds::defaults();
+    co_return co_await teamThresholds(*teamId, strict);
+}
+
+QCoro::Task<MetricThresholds> MetricThresholdService::teamThresholds(QString teamId, bool strict) {
     if (auto it = cache_.find(teamId); it != cache_.end()) co_return it->second;
     std::optional<QString> copy = co_await store_->getString(localCopyKey(teamId));
     std::optional<MetricThresholds> local;
@@ -102,26 +130,36 @@ QCoro::Task<MetricThresholds> MetricThresholdService::getTeamThresholds(QString 
         }
     }
     std::optional<MetricThresholds> fetched;
+    std::exception_ptr failure;
     try {
         Json vars = {{"teamId", teamId.toStdString()}};
         QueryResult r = co_await svc::query(QString::fromLatin1(kThrTeam), std::move(vars));
-        if (r.exception) {
-            svc::log(thrText("Error fetching team thresholds: ") + r.exception->toString());
-        } else if (std::optional<Json> row = thrFirstRow(r.data)) {
-            fetched = MetricThresholds::fromJson(*row);
-        }
+        svc::throwOnError(r, thrText("Error fetching team thresholds: "));
+        if (std::optional<Json> row = thrFirstRow(r.data)) fetched = MetricThresholds::fromJson(*row);
+    } catch (const OperationException&) {
+        failure = std::current_exception();
     } catch (const std::exception& e) {
         svc::log(thrText("Error in getTeamThresholds GraphQL: ") + svc::errorText(e));
+        failure = std::current_exception();
     }
     // The local copy answers offline, and while the backend's row is not newer than it.
     if (local && (!fetched || !thrIsNewer(*fetched, *local))) {
         cache_[teamId] = *local;
         co_return *local;
     }
+    if (failure && strict) std::rethrow_exception(failure);
     if (!fetched) co_return MetricThresholds::defaults();
     cache_[teamId] = *fetched;
     co_await writeLocalCopy(teamId, *fetched);
     co_return *fetched;
+}
+
+QCoro::Task<std::optional<QString>> MetricThresholdService::existingRowId(const char* document, Json vars) {
+    QueryResult r = co_await svc::query(QString::fromLatin1(document), std::move(vars));
+    svc::throwOnError(r, thrText("Error fetching the existing thresholds row: "));
+    if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
+        co_return toQString((*row)["id"].get<std::string>());
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> MetricThresholdService::writeLocalCopy(QString teamId, MetricThresholds thresholds) {
@@ -141,16 +179,9 @@ QCoro::Task<MetricThresholds> MetricThresholdService::saveTeamThresholds(MetricT
     try {
         if (!t.teamId) throw std::invalid_argument("teamId is required for team-level saves");
         const QString teamId = *t.teamId;
-        std::optional<QString> existingId;
-        try {
-            Json vars = {{"teamId", teamId.toStdString()}};
-            QueryResult r = co_await svc::query(QString::fromLatin1(kThrTeam), std::move(vars));
-            if (!r.exception)
-                if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
-                    existingId = toQString((*row)["id"].get<std::string>());
-        } catch (const std::exception& e) {
-            svc::log(thrText("Error fetching existing team row: ") + svc::errorText(e));
-        }
+        // Without knowing whether the team has a row, a save could add a second one: it fails.
+        Json lookup = {{"teamId", teamId.toStdString()}};
+        const std::optional<QString> existingId = co_await existingRowId(kThrTeam, std::move(lookup));
         Json map = thrSaveMap(t);
         map.erase("session_id");
         QueryResult w;
@@ -184,23 +215,15 @@ QCoro::Task<MetricThresholds> MetricThresholdService::saveTeamThresholds(MetricT
 QCoro::Task<MetricThresholds> MetricThresholdService::saveSessionOverride(MetricThresholds t) {
     try {
         if (!t.sessionId) throw std::invalid_argument("sessionId is required for session overrides");
-        std::optional<QString> existingId;
-        try {
-            Json vars = {{"sessionId", t.sessionId->toStdString()}};
-            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
-            if (!r.exception)
-                if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
-                    existingId = toQString((*row)["id"].get<std::string>());
-        } catch (const std::exception& e) {
-            svc::log(thrText("Error fetching existing session row: ") + svc::errorText(e));
-        }
+        Json lookup = {{"sessionId", t.sessionId->toStdString()}};
+        const std::optional<QString> existingId = co_await existingRowId(kThrSession, std::move(lookup));
         Json map = thrSaveMap(t);
         if (!map.contains("team_id") || map["team_id"].is_null()) map.erase("team_id");
         QueryResult w;
         const char* field;
         if (!existingId) {
             Json vars = {{"object", std::move(map)}};
-            w = co_await svc::mutate(QString::fromLatin1(kThrInsert), std::move(vars), std::nullopt);
+            w = co_await svc::mutate(QString::fromLatin1(kThrInsertSession), std::move(vars), std::nullopt);
             svc::throwOnError(w, thrText("Error inserting session thresholds: "));
             field = "insert_metric_thresholds_one";
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/metric_thresholds.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -22,6 +23,10 @@ public:
     // Session override, else the team's thresholds, else the defaults; never fails.
     QCoro::Task<MetricThresholds> resolveThresholds(std::optional<QString> sessionId, std::optional<QString> teamId);
     QCoro::Task<MetricThresholds> getTeamThresholds(QString teamId);
+    // As above, but a backend that cannot be asked (and, for a team, no local copy) throws
+    // instead of giving the defaults; only nothing stored gives them.
+    QCoro::Task<MetricThresholds> loadThresholds(std::optional<QString> sessionId, std::optional<QString> teamId);
+    QCoro::Task<MetricThresholds> loadTeamThresholds(QString teamId);
     QCoro::Task<MetricThresholds> saveTeamThresholds(MetricThresholds thresholds);
     QCoro::Task<MetricThresholds> saveSessionOverride(MetricThresholds thresholds);
     QCoro::Task<void> deleteSessionOverride(QString sessionId);
@@ -30,6 +35,10 @@ public:
     static QString localCopyKey(const QString& teamId) { return QStringLiteral("metric_thresholds_") + teamId; }
 
 private:
+    QCoro::Task<MetricThresholds> resolve(std::optional<QString> sessionId, std::optional<QString> teamId, bool strict);
+    QCoro::Task<MetricThresholds> teamThresholds(QString teamId, bool strict);
+    // The id of the stored row the query finds, or none; throws when the backend cannot be asked.
+    static QCoro::Task<std::optional<QString>> existingRowId(const char* document, Json vars);
     QCoro::Task<void> writeLocalCopy(QString teamId, MetricThresholds thresholds);
     std::shared_ptr<PreferencesStore> store_;
     std::map<QString, MetricThresholds> cache_;

@@ -6,6 +6,9 @@
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_service.h"
+#include "app/services/team_service.h"
+
+#include <set>
 
 namespace kv {
 
@@ -45,11 +48,17 @@ QCoro::Task<void> setSessionPlayerPosition(ProviderContainer* container, QString
                                            std::optional<QString> position) {
     SessionContextService contextService;
     co_await contextService.updateSessionPlayerPosition(sessionId, playerId, position);
-    std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-    co_await data->updatePositionForPlayer(playerId, position, sessionId);
-    data->invalidateSessionPlayerPositionCache(sessionId);
+    std::exception_ptr rowsFailure;
+    try {
+        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
+        co_await data->updatePositionForPlayer(playerId, position, sessionId);
+        data->invalidateSessionPlayerPositionCache(sessionId);
+    } catch (...) {
+        rowsFailure = std::current_exception();
+    }
     container->invalidate(sessionDataProvider(sessionId));
     container->invalidate(sessionContextProvider(sessionId));
+    if (rowsFailure) throw SessionRowsNotUpdatedException(rowsFailure);
 }
 
 QCoro::Task<void> removeSessionPlayer(ProviderContainer* container, QString sessionId, QString sessionPlayerId,
@@ -85,10 +94,16 @@ QCoro::Task<void> assignSessionPlayerPod(ProviderContainer* container, QString s
     } else {
         co_await service.reassignPod(*assignmentId, podId);
     }
-    std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-    co_await data->reassignPodForPlayer(podId, playerId, sessionId);
+    std::exception_ptr rowsFailure;
+    try {
+        std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
+        co_await data->reassignPodForPlayer(podId, playerId, sessionId);
+    } catch (...) {
+        rowsFailure = std::current_exception();
+    }
     container->invalidate(sessionContextProvider(sessionId));
     container->invalidate(sessionDataProvider(sessionId));
+    if (rowsFailure) throw SessionRowsNotUpdatedException(rowsFailure);
 }
 
 QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId) {
@@ -111,20 +126,67 @@ QCoro::Task<void> unassignSessionPlayerPods(ProviderContainer* container, QStrin
     container->invalidate(sessionContextProvider(sessionId));
 }
 
-QCoro::Task<void> saveSessionPodAssignments(ProviderContainer* container, QString sessionId,
-                                            std::vector<std::pair<QString, QString>> assignments) {
+QCoro::Task<int> saveSessionPodAssignments(ProviderContainer* container, QString sessionId,
+                                           std::vector<std::pair<QString, QString>> assignments) {
     SessionContextService service;
-    if (assignments.empty()) {
+    std::exception_ptr failure;
+    int current = 0;
+    try {
+        const std::set<std::pair<QString, QString>> wanted(assignments.begin(), assignments.end());
+        std::set<std::pair<QString, QString>> kept;
         const std::vector<PlayerPodAssignmentModel> rows = co_await service.getSessionPodAssignments(sessionId);
+        // Ended first, so that a pod moved to another player starts a new assignment.
         for (const auto& a : rows) {
             if (a.unassigned_at) continue;
+            const std::pair<QString, QString> pair{a.player_id, a.pod_id};
+            if (wanted.count(pair) && kept.insert(pair).second) continue;
             co_await service.unassignPod(a.id);
         }
-    } else {
-        co_await service.assignPodsToPlayers(std::move(assignments), sessionId);
+        PodAssignmentMap fresh;
+        for (const auto& pair : assignments)
+            if (!kept.count(pair)) fresh.push_back(pair);
+        if (!fresh.empty()) co_await service.assignPodsToPlayers(fresh, sessionId);
+        current = int(kept.size() + fresh.size());
+    } catch (...) {
+        failure = std::current_exception();
     }
     container->invalidate(sessionContextProvider(sessionId));
     container->invalidate(sessionPodDataProvider(sessionId));
+    if (failure) std::rethrow_exception(failure);
+    co_return current;
 }
+
+QCoro::Task<void> addPlayersToSession(ProviderContainer* container, QString sessionId, std::vector<QString> playerIds) {
+    SessionContextService service;
+    co_await service.enrollPlayersInSession(std::move(playerIds), sessionId);
+    container->invalidate(sessionContextProvider(sessionId));
+}
+
+QCoro::Task<int> assignTeamToSession(ProviderContainer* container, QString sessionId, QString teamId,
+                                     std::optional<QString> addedByUserId) {
+    SessionContextService service;
+    std::exception_ptr failure;
+    int enrolled = 0;
+    try {
+        co_await service.addTeamToSession(sessionId, teamId, addedByUserId);
+        std::shared_ptr<TeamService> teams = container->read(teamServiceProvider);
+        const TeamModel team = co_await teams->getTeam(teamId);
+        std::vector<QString> playerIds;
+        for (const TeamPlayerModel& m : team.teamPlayers.value_or(std::vector<TeamPlayerModel>{}))
+            if (m.is_active && m.player && m.player->id && !m.player->id->isEmpty()) playerIds.push_back(*m.player->id);
+        if (!playerIds.empty()) {
+            const std::vector<SessionPlayerModel> rows = co_await service.enrollPlayersInSession(playerIds, sessionId);
+            enrolled = int(rows.size());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    container->invalidate(sessionContextProvider(sessionId));
+    if (failure) std::rethrow_exception(failure);
+    co_return enrolled;
+}
+
+SessionRowsNotUpdatedException::SessionRowsNotUpdatedException(std::exception_ptr c)
+    : std::runtime_error("The player's data rows were not updated"), cause(std::move(c)) {}
 
 } // namespace kv

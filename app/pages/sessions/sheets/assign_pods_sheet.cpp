@@ -545,19 +545,14 @@ QCoro::Task<void> AssignPodsSheet::saveAssignments(QPointer<AssignPodsSheet> sel
     std::optional<QString> failure;
     QString message;
     try {
-        if (pairs.empty()) {
-            std::vector<std::pair<QString, QString>> none;
-            co_await saveSessionPodAssignments(container, sessionId, std::move(none));
-            message = QStringLiteral("All pod assignments cleared");
-        } else {
-            std::vector<std::pair<QString, QString>> map;
-            for (const auto& [player, pod] : pairs)
-                if (!pod.isEmpty()) map.emplace_back(player, pod);
-            const int n = int(map.size());
-            co_await saveSessionPodAssignments(container, sessionId, std::move(map));
-            message = QStringLiteral("Assigned ") + QString::number(n) + QStringLiteral(" pod") +
-                      assignPodsPlural(n, QString(), QStringLiteral("s")) + QStringLiteral(" to players");
-        }
+        std::vector<std::pair<QString, QString>> map;
+        for (const auto& [player, pod] : pairs)
+            if (!pod.isEmpty()) map.emplace_back(player, pod);
+        // The stored assignments become what the sheet shows; the count is what is then stored.
+        const int n = co_await saveSessionPodAssignments(container, sessionId, std::move(map));
+        message = pairs.empty() ? QStringLiteral("All pod assignments cleared")
+                                : QStringLiteral("Assigned ") + QString::number(n) + QStringLiteral(" pod") +
+                                      assignPodsPlural(n, QString(), QStringLiteral("s")) + QStringLiteral(" to players");
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

@@ -232,5 +232,49 @@ TEST_F(AssignPodsSheetTest, ManualPairsIssuesAndClearing) {
     EXPECT_EQ(activeAssignments(), 0);
 }
 
+// The stored assignments follow the sheet: a pair removed there is ended, a pod moved to another
+// player leaves only the new pair current, and saving the same pairs again adds no row.
+TEST_F(AssignPodsSheetTest, SavesEndRemovedAndMovedPairsAndRepeatNothing) {
+    const std::string a = pod("POD A", 90), b = pod("POD B", 80);
+    const QString aId = assignPodsTestText(a), bId = assignPodsTestText(b);
+    const QString ann = assignPodsTestText(playerA);
+    insert("player_pod_assignments", {{"session_id", session}, {"player_id", playerA}, {"pod_id", a}});
+    insert("player_pod_assignments", {{"session_id", session}, {"player_id", playerB}, {"pod_id", b}});
+    const auto current = [&](const std::string& player) {
+        std::vector<std::string> pods;
+        for (const Json& r : adminRows("player_pod_assignments", "pod_id",
+                                       {{"session_id", {{"_eq", session}}}, {"player_id", {{"_eq", player}}},
+                                        {"unassigned_at", {{"_is_null", true}}}}))
+            pods.push_back(r["pod_id"].get<std::string>());
+        return pods;
+    };
+    const auto save = [&](AssignPodsSheet* sheet) {
+        QTest::mouseClick(saveButton(sheet), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return topRoute() == nullptr; }));
+    };
+
+    // Ben's pair removed: ended, and the count says what stays.
+    AssignPodsSheet* sheet = open();
+    ASSERT_EQ(sheet->playerToPod().size(), 2u);
+    sheet->unassignPod(bId);
+    save(sheet);
+    EXPECT_EQ(message(), QStringLiteral("Assigned 1 pod to players"));
+    EXPECT_EQ(current(playerA), std::vector<std::string>{a});
+    EXPECT_TRUE(current(playerB).empty());
+
+    // Ann moved from A to B: only B is hers; saved twice, still one current row per pod.
+    for (int round = 0; round < 2; ++round) {
+        sheet = open();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet->podCard(bId) != nullptr; }));
+        sheet->assignPodToPlayer(bId, ann);
+        save(sheet);
+        EXPECT_EQ(current(playerA), std::vector<std::string>{b}) << round;
+    }
+    EXPECT_EQ(activeAssignments(), 1);
+    EXPECT_EQ(count("player_pod_assignments", {{"session_id", {{"_eq", session}}}, {"pod_id", {{"_eq", b}}},
+                                              {"unassigned_at", {{"_is_null", true}}}}),
+              1);
+}
+
 } // namespace
 } // namespace kv

@@ -2,6 +2,7 @@
 #include "app/config/route_paths.h"
 
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
+#include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -226,7 +227,7 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
     o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
         return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
     };
-    o.metricVisibility = &MetricVisibilitySheetStandIn::show;
+    o.metricVisibility = &showMetricVisibilitySheet;
     o.saveTemplate = [](const SessionModel& session, const SessionPageNavigation& navigation) -> QWidget* {
         return new SaveTemplateSheet(session, navigation);
     };

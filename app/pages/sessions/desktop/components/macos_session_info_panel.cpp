@@ -10,8 +10,8 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/components/add_players_sheet_stand_in.h"
-#include "app/pages/sessions/desktop/components/assign_team_sheet_stand_in.h"
+#include "app/pages/sessions/desktop/components/add_players_sheet.h"
+#include "app/pages/sessions/desktop/components/assign_team_sheet.h"
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
 #include "app/pages/sessions/desktop/components/brutalist_quick_action_button.h"
@@ -270,8 +270,9 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
             if (!row.team_id.isEmpty()) linked << row.team_id;
         if (self) {
             // The sheet refreshes the session's context itself after an assignment.
+            ProviderContainer* container = &self->container_;
             QCoro::Task<std::optional<bool>> shown = AdaptiveSheet::show<bool>(
-                self, [sessionId, sport, linked] { return new AssignTeamSheetStandIn(sessionId, sport, linked, [] {}); });
+                self, [container, sessionId, sport, linked] { return new AssignTeamSheet(*container, sessionId, sport, linked, [] {}); });
             co_await std::move(shown);
         }
     } catch (const std::exception& e) {
@@ -280,6 +281,6 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     if (failure && self) StandardSnackbar::show(self, QStringLiteral("Failed to load team data: ") + *failure, SnackbarType::error);
 }
 
-QCoro::Task<void> MacOSSessionInfoPanel::showAddPlayersSheet() { return AddPlayersSheetStandIn::show(this, sessionId_); }
+QCoro::Task<void> MacOSSessionInfoPanel::showAddPlayersSheet() { return AddPlayersSheet::show(this, sessionId_, &container_); }
 
 } // namespace kv

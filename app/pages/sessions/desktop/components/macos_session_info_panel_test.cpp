@@ -5,8 +5,8 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/components/add_players_sheet_stand_in.h"
-#include "app/pages/sessions/desktop/components/assign_team_sheet_stand_in.h"
+#include "app/pages/sessions/desktop/components/add_players_sheet.h"
+#include "app/pages/sessions/desktop/components/assign_team_sheet.h"
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
 #include "app/pages/sessions/desktop/components/brutalist_quick_action_button.h"
@@ -239,10 +239,10 @@ TEST_F(SessionInfoPanelTest, ShowsOnlyWhatAPlainSessionHas) {
     // ASSIGN opens the sheet with no linked team and leaves the section open.
     ASSERT_NE(panel->section("TEAMS")->actionButton(), nullptr);
     QTest::mouseClick(panel->section("TEAMS")->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheetStandIn>() != nullptr; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheet>() != nullptr; }, 15000));
     EXPECT_TRUE(panel->section("TEAMS")->isExpanded());
-    EXPECT_EQ(shown<AssignTeamSheetStandIn>()->sessionId(), QString::fromStdString(sessionB));
-    EXPECT_TRUE(shown<AssignTeamSheetStandIn>()->linkedTeamIds().isEmpty());
+    EXPECT_EQ(shown<AssignTeamSheet>()->sessionId(), QString::fromStdString(sessionB));
+    EXPECT_TRUE(shown<AssignTeamSheet>()->linkedTeamIds().isEmpty());
 }
 
 TEST_F(SessionInfoPanelTest, QuickActionsNavigateAndOpenTheSheets) {
@@ -263,16 +263,16 @@ TEST_F(SessionInfoPanelTest, QuickActionsNavigateAndOpenTheSheets) {
     EXPECT_EQ(pushed, QStringList({"/sessions/compare?ids=" + id}));
 
     QTest::mouseClick(panel->quickActions()[1], Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<AddPlayersSheetStandIn>() != nullptr; }, 5000));
-    EXPECT_EQ(shown<AddPlayersSheetStandIn>()->sessionId(), id);
-    QTest::mouseClick(shown<AddPlayersSheetStandIn>()->secondaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<AddPlayersSheetStandIn>() == nullptr; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<AddPlayersSheet>() != nullptr; }, 5000));
+    EXPECT_EQ(shown<AddPlayersSheet>()->sessionId(), id);
+    QTest::mouseClick(shown<AddPlayersSheet>()->findChild<QWidget*>("cancelAddPlayers"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return shown<AddPlayersSheet>() == nullptr; }, 5000));
 
     ASSERT_TRUE(waitForTeams());
     QTest::mouseClick(panel->section("TEAMS")->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheetStandIn>() != nullptr; }, 15000));
-    EXPECT_EQ(shown<AssignTeamSheetStandIn>()->linkedTeamIds(), QStringList({QString::fromStdString(teamB)}));
-    EXPECT_EQ(shown<AssignTeamSheetStandIn>()->sport(), " rugby ");
+    ASSERT_TRUE(test::waitUntil([&] { return shown<AssignTeamSheet>() != nullptr; }, 15000));
+    EXPECT_EQ(shown<AssignTeamSheet>()->linkedTeamIds(), QStringList({QString::fromStdString(teamB)}));
+    EXPECT_EQ(shown<AssignTeamSheet>()->sport(), " rugby ");
 }
 
 TEST_F(SessionInfoPanelTest, ReportsAFailedTeamReadAndHidesAFailedContext) {
@@ -284,7 +284,7 @@ TEST_F(SessionInfoPanelTest, ReportsAFailedTeamReadAndHidesAFailedContext) {
     EXPECT_TRUE(SnackbarMessenger::of(panel)->current()->message().startsWith("Failed to load team data: "))
         << SnackbarMessenger::of(panel)->current()->message().toStdString();
     EXPECT_EQ(SnackbarMessenger::of(panel)->current()->type(), SnackbarType::error);
-    EXPECT_EQ(shown<AssignTeamSheetStandIn>(), nullptr);
+    EXPECT_EQ(shown<AssignTeamSheet>(), nullptr);
 
     // A context that cannot be loaded leaves no teams section.
     c->invalidate(sessionContextProvider(QString::fromStdString(sessionA)));

@@ -12,7 +12,8 @@
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
-#include "app/pages/sessions/desktop/components/playertek_metrics_view_stand_in.h"
+#include "app/pages/sessions/desktop/components/metric_info_hook.h"
+#include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
@@ -506,7 +507,7 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
     if (full.hasError() || !full.valueOrNull() || full.valueOrNull()->empty()) return nullptr;
     const AsyncValue<std::vector<SessionDataModel>> every = container_.read(allSessionDataProvider(sessionId_));
     const TeamAnalyticsTableSetup setup = container_.read(teamAnalyticsTableSetupProvider(sessionId_));
-    PlayertekMetricsViewStandIn::Input in;
+    PlayertekMetricsView::Input in;
     in.sessionId = sessionId_;
     in.session = session;
     in.highlightMetrics = setup.profile.highlightMetrics;
@@ -519,7 +520,10 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
         if (sp.player) in.playerNames[sp.player_id] = sp.player->shortDisplayName();
     in.distanceUnit = container_.read(distanceUnitProvider);
     in.speedUnit = container_.read(speedUnitProvider);
-    auto* table = new PlayertekMetricsViewStandIn(std::move(in));
+    in.onOpenPlayer = onOpenPlayer_;
+    auto* table = new PlayertekMetricsView(std::move(in), tableState_);
+    table->setOnViewStateChanged([this](const PlayertekMetricsView::ViewState& s) { tableState_ = s; });
+    connect(table, &PlayertekMetricsView::metricInfoRequested, this, [table](const QString& key) { showMetricInfo(table, key); });
     return new MacOSAnalyticsSectionStandIn(
         QStringLiteral("Team Metrics Table"), isTableCollapsed_,
         [this] {
@@ -582,8 +586,8 @@ MacOSAnalyticsSectionStandIn* MacOSTeamAnalyticsSection::tableSection() const {
     return body_ ? body_->findChild<MacOSAnalyticsSectionStandIn*>() : nullptr;
 }
 
-PlayertekMetricsViewStandIn* MacOSTeamAnalyticsSection::metricsTable() const {
-    return body_ ? body_->findChild<PlayertekMetricsViewStandIn*>() : nullptr;
+PlayertekMetricsView* MacOSTeamAnalyticsSection::metricsTable() const {
+    return body_ ? body_->findChild<PlayertekMetricsView*>() : nullptr;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/playertek_metrics_data.h"
 #include "app/pages/sessions/desktop/components/team_analytics_components.h"
 #include "platform/state/provider.h"
 
@@ -19,7 +20,7 @@ namespace kv {
 class BarChartCompact;
 class KvLabel;
 class MacOSAnalyticsSectionStandIn;
-class PlayertekMetricsViewStandIn;
+class PlayertekMetricsView;
 
 // The team analytics of one session: a choice of the full session or a named segment, a strip of
 // team figures, a player comparison bar chart with a tab per metric, leaderboards of the five best
@@ -74,7 +75,7 @@ public:
     BarChartCompact* barChart() const;
     QList<team_analytics::LeaderboardCard*> leaderboardCards() const;
     MacOSAnalyticsSectionStandIn* tableSection() const;
-    PlayertekMetricsViewStandIn* metricsTable() const;
+    PlayertekMetricsView* metricsTable() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -101,6 +102,7 @@ private:
     std::function<void(const QString&)> onOpenPlayer_;
     int selectedChartIndex_ = 0;
     bool isTableCollapsed_ = false;
+    PlayertekMetricsViewState tableState_;
     Shown shown_ = Shown::nothing;
     QString chosenChart_;
 

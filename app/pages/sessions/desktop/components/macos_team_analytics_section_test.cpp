@@ -7,7 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
-#include "app/pages/sessions/desktop/components/playertek_metrics_view_stand_in.h"
+#include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 #include "app/models/player_model.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -304,17 +304,17 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->width(), 312);
 
     // The table: the full-session rows, one per player, with names.
-    PlayertekMetricsViewStandIn* table = section->metricsTable();
+    PlayertekMetricsView* table = section->metricsTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(section->tableSection()->title(), "Team Metrics Table");
-    EXPECT_EQ(table->rowCount(), 4u);
+    EXPECT_EQ(table->rowCount(), 4);
     EXPECT_EQ(table->input().allRows.size(), 5u);
-    EXPECT_EQ(table->headers().first(), "PLAYER");
-    EXPECT_TRUE(table->headers().contains("TOTAL DISTANCE (m)")) << table->headers().join("|").toStdString();
+    EXPECT_EQ(table->headers().first(), "Player");
+    EXPECT_TRUE(table->headers().contains("Total Distance\n(m)")) << table->headers().join("|").toStdString();
     QStringList firstCells;
-    for (size_t i = 0; i < table->rowCount(); ++i) firstCells << table->rowTexts(i).first();
+    for (int i = 0; i < table->rowCount(); ++i) firstCells << table->rowTexts(i).first();
     firstCells.sort();
-    EXPECT_EQ(firstCells, QStringList({"7e0000", "Ann Archer", "Ben Baker", "Cara Cole"}));
+    EXPECT_EQ(firstCells, QStringList({"Ann Archer", "Ben Baker", "Cara Cole", "Player 7e0000"}));
     snapshots("team_analytics_1400x900");
     window->resize(1024, 768);
     test::settle(4);
@@ -361,7 +361,7 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(analyticsSummary(section)[2], "AVG SPEED=1.4 m/s");
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->averageText(), "AVG · 4.5 km");
     EXPECT_EQ(analyticsEntries(analyticsCard(section, "SPEED")).first(), "CARA COLE=9.0 m/s");
-    EXPECT_TRUE(section->metricsTable()->headers().contains("TOTAL DISTANCE (km)"));
+    EXPECT_TRUE(section->metricsTable()->headers().contains("Total Distance\n(km)"));
 
     // A leaderboard item opens the player's analytics, by click and by Enter.
     auto* top = analyticsCard(section, "DISTANCE")->items()[0];
@@ -433,7 +433,7 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
     EXPECT_LT(annHalf, 700); // about 100 s at 5 m/s, not the full 5000 m
     // The table keeps the full-session rows.
     ASSERT_NE(section->metricsTable(), nullptr);
-    EXPECT_EQ(section->metricsTable()->rowCount(), 4u);
+    EXPECT_EQ(section->metricsTable()->rowCount(), 4);
     snapshots("team_analytics_segment_1400x900");
 
     // A segment without data for any player: the header, the pills and the notice only.

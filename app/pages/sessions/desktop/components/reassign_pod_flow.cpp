@@ -74,11 +74,15 @@ QCoro::Task<void> showReassignPodFlow(const QWidget* context, std::optional<Play
         std::optional<QString> assignmentId;
         if (assignment) assignmentId = assignment->id;
         co_await assignSessionPlayerPod(container, sessionId, playerId, podId, assignmentId);
+    } catch (const SessionRowsNotUpdatedException& e) {
+        // The assignment names the new pod; the player's metric rows still name the old one.
+        failure = QStringLiteral("Assigned ") + PodPickerDialog::podLabel(pod) + QStringLiteral(" to ") + playerName +
+                  QStringLiteral(", but their metric rows were not updated: ") + exceptionText(e.cause);
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
+        failure = QStringLiteral("Failed to reassign pod: ") + exceptionText(e);
     }
     if (!screen) co_return;
-    if (failure) StandardSnackbar::show(screen, QStringLiteral("Failed to reassign pod: ") + *failure, SnackbarType::error);
+    if (failure) StandardSnackbar::show(screen, *failure, SnackbarType::error);
     else
         StandardSnackbar::show(screen, QStringLiteral("Reassigned ") + playerName + QStringLiteral(" to ") + PodPickerDialog::podLabel(pod) + QStringLiteral("."),
                                SnackbarType::success);

@@ -137,7 +137,18 @@ QCoro::Task<void> showSessionPositionDialog(const QWidget* context, std::optiona
     }
     if (!screen) co_return;
     if (failure) {
-        StandardSnackbarVariants::error(screen, friendlyMessage(failure, QStringLiteral("Failed to update position. Please try again.")));
+        const QString fallback = QStringLiteral("Failed to update position. Please try again.");
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SessionRowsNotUpdatedException& e) {
+            // The enrolment has the new position; only the metric rows lag behind.
+            text = QStringLiteral("Saved ") + playerName + QStringLiteral("’s session position, but their metric rows were not updated: ") +
+                   friendlyMessage(e.cause, fallback);
+        } catch (...) {
+            text = friendlyMessage(failure, fallback);
+        }
+        StandardSnackbarVariants::error(screen, text);
         co_return;
     }
     StandardSnackbar::show(screen, position ? QStringLiteral("Set ") + playerName + QStringLiteral("’s position to ") + *position

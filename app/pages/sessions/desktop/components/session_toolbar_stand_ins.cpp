@@ -23,14 +23,6 @@ KvLabel* standInText(const QString& text) {
     return label;
 }
 
-// A dialog that says what is not available yet and closes with false.
-KvDialog* standInNotice(const QString& title, const QString& text, const char* name) {
-    auto* dialog = new KvDialog(title, KvDialog::body(standInText(text)), {.width = 420, .secondary = KvDialogAction{QStringLiteral("CLOSE")}});
-    dialog->setObjectName(QString::fromLatin1(name));
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    return dialog;
-}
-
 QWidget* thresholdStandInBody() {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
@@ -88,15 +80,6 @@ QCoro::Task<void> ThresholdSettingsPageStandIn::apply(QPointer<ThresholdSettings
     Saved saved = self->onSaved_;
     if (saved) saved(*thresholds);
     closeRouteOf(self);
-}
-
-QCoro::Task<void> MetricVisibilitySheetStandIn::show(const QWidget* context, QString sessionId, QString userId) {
-    KvDialog* dialog = standInNotice(QStringLiteral("Metrics"), QStringLiteral("Choosing the metrics shown for this session is not available here yet."),
-                                     "metricVisibilitySheet");
-    dialog->setProperty("sessionId", sessionId);
-    dialog->setProperty("userId", userId);
-    auto shown = dialog->show<bool>(context);
-    co_await std::move(shown);
 }
 
 } // namespace kv

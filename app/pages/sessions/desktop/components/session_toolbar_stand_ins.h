@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the sheets the session toolbar opens that other screens provide and that do not
-// exist yet: the threshold editor, the metric picker and save as template.
-// Each takes the real sheet's inputs and completes as the real one does.
+// Stand-in for the threshold editor the session toolbar opens, which another screen provides and
+// which does not exist yet: it takes the real editor's inputs and completes as the real one does.
 
 #include "app/components/kv_dialog.h"
 
@@ -36,11 +35,6 @@ private:
     QString sessionId_;
     Saved onSaved_;
     KvLabel* error_ = nullptr;
-};
-
-// The per-session metric picker; completes when it closes.
-struct MetricVisibilitySheetStandIn {
-    static QCoro::Task<void> show(const QWidget* context, QString sessionId, QString userId);
 };
 
 } // namespace kv
