@@ -1,5 +1,7 @@
 #include "app/services/session_pdf_export.h"
 
+#include "platform/base/asset_folder.h"
+
 #include "app/models/session_model.h"
 #include "app/services/export_file_naming.h"
 #include "app/services/export_service.h"
@@ -10,7 +12,6 @@
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,17 +83,7 @@ pdf::TextStyle reportStyle(double size, QColor color, bool bold, Qt::AlignmentFl
     return {.size = size, .bold = bold, .color = color, .align = align};
 }
 
-QString ReportAssets::fontFolder() {
-    const QString env = qEnvironmentVariable("KV_ASSETS_DIR");
-    if (!env.isEmpty()) return QDir(env).absolutePath();
-    QDir d(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
-    for (int depth = 0; depth < 8; ++depth) {
-        for (const char* rel : {"assets", "build/assets"})
-            if (QFileInfo(d.filePath(QLatin1String(rel) + QStringLiteral("/fonts"))).isDir()) return QDir(d.filePath(QLatin1String(rel))).absolutePath();
-        if (!d.cdUp()) break;
-    }
-    return {};
-}
+QString ReportAssets::fontFolder() { return applicationAssetsDir(); }
 
 ReportAssets ReportAssets::load(const QString& folder, const QString& logo) {
     ReportAssets a;

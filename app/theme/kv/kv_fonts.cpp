@@ -1,4 +1,6 @@
 #include "app/theme/kv/kv_fonts.h"
+
+#include "platform/base/asset_folder.h"
 #include "platform/base/log_categories.h"
 
 #include <QCoreApplication>
@@ -43,21 +45,7 @@ QStringList addFonts(const QString& dir, const QString& prefix) {
 
 } // namespace
 
-QString assetsDir() {
-    const QString env = qEnvironmentVariable("KV_ASSETS_DIR");
-    if (!env.isEmpty() && QFileInfo(env).isDir()) return QDir(env).absolutePath();
-    QString start = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    QDir d(start);
-    for (int depth = 0; depth < 8; ++depth) {
-        for (const char* rel : {"assets", "data/flutter_assets", "build/assets"}) {
-            const QString candidate = d.filePath(QLatin1String(rel));
-            if (QFileInfo(candidate + QStringLiteral("/fonts")).isDir() || QFileInfo(candidate + QStringLiteral("/icons")).isDir())
-                return QDir(candidate).absolutePath();
-        }
-        if (!d.cdUp()) break;
-    }
-    return {};
-}
+QString assetsDir() { return applicationAssetsDir(); }
 
 void ensureLoaded() {
     State& s = state();
