@@ -48,9 +48,25 @@ QCoro::Task<void> VisibleMetrics::loadStored(QString userId, int generation) {
 
 std::optional<QString> VisibleMetrics::userId() const { return selectionSignedInUser(ref()); }
 
-void VisibleMetrics::save() {
-    hasUserPreference_ = true;
-    if (auto id = userId()) spawn(ref().read(metricPreferencesRepositoryProvider)->saveUserPreferences(*id, state()), "visibleMetrics.save");
+void VisibleMetrics::queueWrite(std::optional<MetricKeySet> keys) {
+    queuedWrite_ = std::move(keys);
+    if (!writing_) spawn(drainWrites(), "visibleMetrics.save");
+}
+
+QCoro::Task<void> VisibleMetrics::drainWrites() {
+    LivenessGuard alive = guard();
+    writing_ = true;
+    while (queuedWrite_) {
+        const std::optional<MetricKeySet> keys = std::move(*queuedWrite_);
+        queuedWrite_.reset();
+        const std::optional<QString> id = userId();
+        if (!id) continue;
+        auto repository = ref().read(metricPreferencesRepositoryProvider);
+        if (keys) co_await repository->saveUserPreferences(*id, *keys);
+        else co_await repository->deleteUserPreferences(*id);
+        if (!alive) co_return;
+    }
+    writing_ = false;
 }
 
 void VisibleMetrics::toggleMetric(const QString& key) {
@@ -58,23 +74,26 @@ void VisibleMetrics::toggleMetric(const QString& key) {
     if (next.contains(key)) next.remove(key);
     else next.add(key);
     setState(next);
-    save();
+    hasUserPreference_ = true;
+    queueWrite(state());
 }
 
 void VisibleMetrics::selectAll() {
     setState(allMetricKeys());
-    save();
+    hasUserPreference_ = true;
+    queueWrite(state());
 }
 
 void VisibleMetrics::selectNone() {
     setState(MetricKeySet{});
-    save();
+    hasUserPreference_ = true;
+    queueWrite(state());
 }
 
 void VisibleMetrics::resetToDefault() {
     setState(defaultVisibleMetricKeys());
     hasUserPreference_ = false;
-    if (auto id = userId()) spawn(ref().read(metricPreferencesRepositoryProvider)->deleteUserPreferences(*id), "visibleMetrics.delete");
+    queueWrite(std::nullopt);
 }
 
 const NotifierProvider<VisibleMetrics> visibleMetricsProvider(Lifetime::keepAlive);
@@ -95,17 +114,17 @@ QCoro::Task<void> SessionMetricSelection::loadStored() {
     const QString sessionId = arg();
     auto repository = ref().read(metricPreferencesRepositoryProvider);
     std::optional<MetricKeySet> stored = co_await repository->loadSessionSelection(sessionId);
-    if (!alive || !stored || explicitSelection_) co_return;
+    if (!alive || !stored || explicitSelection_ || writing_) co_return;
     explicitSelection_ = *stored;
+    storedSelection_ = *stored;
     setState(*stored);
 }
 
-void SessionMetricSelection::choose(MetricKeySet keys) {
-    const std::optional<MetricKeySet> previous = explicitSelection_;
-    const MetricKeySet shown = state();
+void SessionMetricSelection::choose(std::optional<MetricKeySet> keys) {
     explicitSelection_ = keys;
-    setState(keys);
-    spawn(store(previous, shown, std::move(keys)), "sessionMetricSelection.save");
+    setState(keys ? *keys : ref().read(visibleMetricsProvider));
+    queuedWrite_ = std::move(keys);
+    if (!writing_) spawn(drainWrites(), "sessionMetricSelection.save");
 }
 
 void SessionMetricSelection::toggleMetric(const QString& key) {
@@ -117,29 +136,29 @@ void SessionMetricSelection::toggleMetric(const QString& key) {
 
 void SessionMetricSelection::selectAll(const MetricKeySet& keys) { choose(keys); }
 void SessionMetricSelection::selectNone() { choose(MetricKeySet{}); }
+void SessionMetricSelection::resetToDefault() { choose(std::nullopt); }
 
-void SessionMetricSelection::resetToDefault() {
-    const std::optional<MetricKeySet> previous = explicitSelection_;
-    const MetricKeySet shown = state();
-    explicitSelection_.reset();
-    setState(ref().read(visibleMetricsProvider));
-    spawn(store(previous, shown, std::nullopt), "sessionMetricSelection.delete");
-}
-
-QCoro::Task<void> SessionMetricSelection::store(std::optional<MetricKeySet> previous, MetricKeySet shown,
-                                                std::optional<MetricKeySet> keys) {
+QCoro::Task<void> SessionMetricSelection::drainWrites() {
     LivenessGuard alive = guard();
-    auto repository = ref().read(metricPreferencesRepositoryProvider);
     const QString sessionId = arg();
-    const int generation = ++storeGeneration_;
-    bool stored = false;
-    if (keys) stored = co_await repository->saveSessionSelection(sessionId, *keys, selectionSignedInUser(ref()));
-    else stored = co_await repository->deleteSessionSelection(sessionId);
-    // A later choice made meanwhile stands, whatever became of this one.
-    if (stored || !alive || generation != storeGeneration_) co_return;
-    explicitSelection_ = previous;
-    setState(shown);
-    ref().container().notifier(sessionMetricSelectionFailuresProvider(sessionId)).record();
+    writing_ = true;
+    while (queuedWrite_) {
+        const std::optional<MetricKeySet> keys = std::move(*queuedWrite_);
+        queuedWrite_.reset();
+        auto repository = ref().read(metricPreferencesRepositoryProvider);
+        bool stored = false;
+        if (keys) stored = co_await repository->saveSessionSelection(sessionId, *keys, selectionSignedInUser(ref()));
+        else stored = co_await repository->deleteSessionSelection(sessionId);
+        if (!alive) co_return;
+        if (stored) storedSelection_ = keys;
+        else if (!queuedWrite_) {
+            // A later choice made meanwhile stands; otherwise the last stored one comes back.
+            explicitSelection_ = storedSelection_;
+            setState(storedSelection_ ? *storedSelection_ : ref().read(visibleMetricsProvider));
+            ref().container().notifier(sessionMetricSelectionFailuresProvider(sessionId)).record();
+        }
+    }
+    writing_ = false;
 }
 
 const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelectionProvider;

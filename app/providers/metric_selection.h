@@ -35,10 +35,15 @@ public:
 
 private:
     QCoro::Task<void> loadStored(QString userId, int generation);
-    void save();
+    // Writes go one at a time, and only the newest choice waiting is sent, so the stored set
+    // is always the last one made (none: the user's own set is removed).
+    void queueWrite(std::optional<MetricKeySet> keys);
+    QCoro::Task<void> drainWrites();
     std::optional<QString> userId() const;
     bool hasUserPreference_ = false;
     int generation_ = 0;
+    std::optional<std::optional<MetricKeySet>> queuedWrite_;
+    bool writing_ = false;
 };
 extern const NotifierProvider<VisibleMetrics> visibleMetricsProvider;
 
@@ -54,13 +59,16 @@ public:
 
 private:
     QCoro::Task<void> loadStored();
-    void choose(MetricKeySet keys);
-    // Stores the choice (none: removes the session's own); a failed store puts the previous
-    // choice back and is counted in sessionMetricSelectionFailuresProvider.
-    QCoro::Task<void> store(std::optional<MetricKeySet> previous, MetricKeySet shown, std::optional<MetricKeySet> keys);
+    void choose(std::optional<MetricKeySet> keys);
+    // Stores the choices one at a time, only the newest waiting one (none: removes the
+    // session's own). A failed store with nothing newer waiting puts the last stored choice
+    // back and is counted in sessionMetricSelectionFailuresProvider.
+    QCoro::Task<void> drainWrites();
     std::optional<MetricKeySet> explicitSelection_;
+    std::optional<MetricKeySet> storedSelection_;
+    std::optional<std::optional<MetricKeySet>> queuedWrite_;
     bool loadStarted_ = false;
-    int storeGeneration_ = 0;
+    bool writing_ = false;
 };
 
 // How many choices of a session's columns failed to be stored (and were put back); screens

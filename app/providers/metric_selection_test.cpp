@@ -75,6 +75,43 @@ TEST_F(MetricSelectionTest, SessionSelectionEmptyStoredSetShowsNoColumnsAndReset
     EXPECT_EQ(restarted.read(effective2).size(), profile.visibleColumns.size());
 }
 
+// Choices made faster than the backend answers: what is stored is the last one, never an
+// earlier write that happened to arrive late; a session's failed store puts back what is stored.
+TEST_F(MetricSelectionTest, ABurstOfChoicesStoresTheLastAndAFailedStoreRestoresTheStoredOne) {
+    ProviderContainer c;
+    signIn(c, coachA);
+    auto sub = c.listen(visibleMetricsProvider, [](const MetricKeySet&) {});
+    settle();
+    auto& user = c.notifier(visibleMetricsProvider);
+    for (int i = 0; i < 3; ++i) {
+        user.selectNone();
+        user.selectAll();
+        user.resetToDefault();
+        user.selectAll();
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Json rows = adminRows("user_metric_preferences", "visible_keys");
+        return !rows.empty() && rows[0]["visible_keys"].size() == 46u;
+    }));
+    settle();
+    EXPECT_EQ(adminRows("user_metric_preferences", "visible_keys")[0]["visible_keys"].size(), 46u);
+
+    auto& own = c.notifier(sessionMetricSelectionProvider(session));
+    auto subSession = c.listen(sessionMetricSelectionProvider(session), [](const MetricKeySet&) {});
+    own.selectAll(allMetricKeys());
+    own.selectNone();
+    own.toggleMetric(QStringLiteral("max_speed_ms"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Json rows = adminRows("session_metric_selection", "visible_keys");
+        return !rows.empty() && rows[0]["visible_keys"].size() == 1u;
+    }));
+    signOut(); // the next store is refused
+    own.selectAll(allMetricKeys());
+    ASSERT_TRUE(test::waitUntil([&] { return c.read(sessionMetricSelectionProvider(session)).size() == 1; }));
+    EXPECT_TRUE(c.read(sessionMetricSelectionProvider(session)).contains(QStringLiteral("max_speed_ms")));
+    EXPECT_EQ(adminRows("session_metric_selection", "visible_keys")[0]["visible_keys"].size(), 1u);
+}
+
 TEST_F(MetricSelectionTest, CardVisibilityTogglesSurviveARestartAndRejectedTogglesFlipBack) {
     insertRow("session_metric_visibility", {{"session_id", sessionA}, {"metric_key", "unknownCard"}, {"is_visible", false}});
     const auto key = std::make_pair(session, QString::fromStdString(coachA));
