@@ -73,26 +73,26 @@ void VisibleMetrics::toggleMetric(const QString& key) {
     MetricKeySet next = state();
     if (next.contains(key)) next.remove(key);
     else next.add(key);
-    setState(next);
     hasUserPreference_ = true;
+    setState(next);
     queueWrite(state());
 }
 
 void VisibleMetrics::selectAll() {
-    setState(allMetricKeys());
     hasUserPreference_ = true;
+    setState(allMetricKeys());
     queueWrite(state());
 }
 
 void VisibleMetrics::selectNone() {
-    setState(MetricKeySet{});
     hasUserPreference_ = true;
+    setState(MetricKeySet{});
     queueWrite(state());
 }
 
 void VisibleMetrics::resetToDefault() {
-    setState(defaultVisibleMetricKeys());
     hasUserPreference_ = false;
+    setState(defaultVisibleMetricKeys());
     queueWrite(std::nullopt);
 }
 

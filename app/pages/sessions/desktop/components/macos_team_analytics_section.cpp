@@ -19,6 +19,7 @@
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/sessions/session_metric_profile.h"
 #include "app/services/metric_profile_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
@@ -48,24 +49,7 @@ struct TeamAnalyticsTableSetup {
 };
 
 TeamAnalyticsTableSetup teamAnalyticsBuildTableSetup(Ref& ref, const QString& sessionId) {
-    const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));
-    MetricProfile profile = generalMetricProfile();
-    if (const SessionModel* session = context.valueOrNull()) {
-        std::optional<QString> ageGroup, teamId;
-        if (session->session_teams && !session->session_teams->empty()) {
-            const SessionTeamModel& first = session->session_teams->front();
-            if (!first.team_id.isEmpty()) teamId = first.team_id;
-            if (first.team) ageGroup = first.team->age_group;
-        }
-        try {
-            profile = MetricProfileService::instance().resolveProfile(session->sport, ageGroup, teamId, sessionId);
-        } catch (const std::exception& e) {
-            // C++ exceptions carry no stack trace: the line ends with the exception's type.
-            qCDebug(kvApp).noquote() << QStringLiteral("[MacOSTeamAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
-                                      QLatin1Char('\n') + QString::fromLatin1(typeid(e).name());
-            profile = generalMetricProfile();
-        }
-    }
+    MetricProfile profile = ref.watch(sessionMetricProfileProvider(sessionId));
     return {profile, watchEffectiveMetricColumns(ref, sessionId, profile)};
 }
 

@@ -14,6 +14,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/metric_selection.h"
+#include "app/providers/sessions/session_metric_profile.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
@@ -28,6 +29,14 @@
 namespace kv {
 
 namespace {
+
+// What the list shows as on: the coach's choice where there is one (keys of other sports
+// included), else the profile's columns the table shows.
+MetricKeySet metricVisibilityListedKeys(ProviderContainer& c, const QString& sessionId) {
+    const bool chosen = c.notifier(sessionMetricSelectionProvider(sessionId)).hasExplicitSelection() ||
+                        c.notifier(visibleMetricsProvider).hasUserPreference();
+    return chosen ? c.read(sessionMetricSelectionProvider(sessionId)) : c.read(sessionShownMetricKeysProvider(sessionId));
+}
 
 constexpr char32_t kVisibilityTune = 0xe429, kVisibilityEventNote = 0xe616, kVisibilityMap = 0xe55b;
 
@@ -115,7 +124,12 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
     list_->setObjectName(QStringLiteral("metricsVisibilityList"));
     ProviderContainer* c = &container_;
     const QString id = sessionId_;
-    connect(list_, &MetricsVisibilityList::toggled, this, [c, id](const QString& key) { c->notifier(sessionMetricSelectionProvider(id)).toggleMetric(key); });
+    connect(list_, &MetricsVisibilityList::toggled, this, [c, id](const QString& key) {
+        MetricKeySet next = metricVisibilityListedKeys(*c, id);
+        if (next.contains(key)) next.remove(key);
+        else next.add(key);
+        c->notifier(sessionMetricSelectionProvider(id)).selectAll(next);
+    });
     connect(list_, &MetricsVisibilityList::selectAllRequested, this, [c, id] {
         c->notifier(sessionMetricSelectionProvider(id)).selectAll(allMetricKeys());
     });
@@ -148,6 +162,7 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
     column->addWidget(new KvScrollArea(body, Qt::Vertical, this), 1);
 
     watches_.push_back(container_.listen(sessionMetricSelectionProvider(sessionId_), [this](const MetricKeySet&) { follow(); }));
+    watches_.push_back(container_.listen(sessionShownMetricKeysProvider(sessionId_), [this](const MetricKeySet&) { follow(); }));
     watches_.push_back(container_.listen(sessionMetricVisibilityProvider(visibilityKey), [this](const MetricCardVisibility&) { follow(); }));
     watches_.push_back(container_.listen(sessionMetricSelectionFailuresProvider(sessionId_), [this](const int&) {
         StandardSnackbarVariants::error(this, QStringLiteral("Could not save the session's metric columns; the previous choice is back."));
@@ -158,7 +173,7 @@ MetricVisibilitySheet::MetricVisibilitySheet(ProviderContainer& container, QStri
 MetricVisibilitySheet::~MetricVisibilitySheet() = default;
 
 void MetricVisibilitySheet::follow() {
-    const MetricKeySet& chosen = container_.read(sessionMetricSelectionProvider(sessionId_));
+    const MetricKeySet chosen = metricVisibilityListedKeys(container_, sessionId_);
     list_->setVisibleKeys(QSet<QString>(chosen.keys().begin(), chosen.keys().end()));
     const MetricCardVisibility& views = container_.read(sessionMetricVisibilityProvider({sessionId_, userId_}));
     for (auto it = switches_.begin(); it != switches_.end(); ++it) {

@@ -7,7 +7,9 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth_providers.h"
+#include "app/config/metric_profiles.h"
 #include "app/providers/metric_selection.h"
+#include "app/providers/sessions/session_metric_profile.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/services/service_test_support.h"
 #include "platform/testing/test_output.h"
@@ -120,6 +122,33 @@ TEST_F(MetricVisibilitySheetTest, ChoicesAreStoredAndAFailedStoreReverts) {
     EXPECT_NE(chosen(), before);
     ASSERT_TRUE(test::waitUntil([&] { return chosen() == before; }, 15000));
     EXPECT_TRUE(message().startsWith(QStringLiteral("Could not save")));
+}
+
+// Before any choice the list shows the columns the table shows (the sport profile's), and the
+// first switch changes only that one column of them.
+TEST_F(MetricVisibilitySheetTest, BeforeAnyChoiceTheListFollowsTheTableAndTheFirstSwitchStartsFromIt) {
+    session = insertRow("sessions", {{"id", "5d000000-0000-4000-8000-000000000003"}, {"name", "Rugby"}, {"user_id", coachA}, {"sport", "rugby"}});
+    const MetricProfile* rugby = sportMetricProfiles().find(QStringLiteral("rugby"));
+    ASSERT_NE(rugby, nullptr);
+    const MetricKeySet profileKeys(metricColumnKeys(rugby->visibleColumns));
+    ASSERT_NE(profileKeys, defaultVisibleMetricKeys()); // else the case shows nothing
+    auto shownSub = container->listen(sessionShownMetricKeysProvider(sid()), [](const MetricKeySet&) {});
+    const auto asSet = [](const MetricKeySet& k) { return QSet<QString>(k.keys().begin(), k.keys().end()); };
+    ASSERT_TRUE(test::waitUntil([&] { return asSet(container->read(sessionShownMetricKeysProvider(sid()))) == asSet(profileKeys); }));
+    MetricVisibilitySheet* sheet = open();
+    const MetricKeySet all = allMetricKeys();
+    for (const QString& key : all.keys()) EXPECT_EQ(sheet->list()->isOn(key), profileKeys.contains(key)) << key.toStdString();
+
+    const QString first = profileKeys.keys().front();
+    QTest::mouseClick(sheet->list()->switchFor(first), Qt::LeftButton);
+    MetricKeySet expected = profileKeys;
+    expected.remove(first);
+    EXPECT_EQ(asSet(container->read(sessionShownMetricKeysProvider(sid()))), asSet(expected));
+    EXPECT_FALSE(sheet->list()->isOn(first));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Json rows = adminRows("session_metric_selection", "visible_keys");
+        return !rows.empty() && rows[0]["visible_keys"].size() == static_cast<size_t>(expected.size());
+    }));
 }
 
 TEST_F(MetricVisibilitySheetTest, DensityToggle) {

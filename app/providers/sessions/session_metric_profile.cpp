@@ -1,0 +1,44 @@
+#include "app/providers/sessions/session_metric_profile.h"
+
+#include "app/config/metric_profiles.h"
+#include "app/providers/metric_selection.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/services/metric_profile_service.h"
+#include "platform/base/log_categories.h"
+
+#include <QDebug>
+#include <typeinfo>
+
+namespace kv {
+
+namespace {
+
+MetricProfile buildSessionMetricProfile(Ref& ref, const QString& sessionId) {
+    const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));
+    const SessionModel* session = context.valueOrNull();
+    if (!session) return generalMetricProfile();
+    std::optional<QString> ageGroup, teamId;
+    if (session->session_teams && !session->session_teams->empty()) {
+        const SessionTeamModel& first = session->session_teams->front();
+        if (!first.team_id.isEmpty()) teamId = first.team_id;
+        if (first.team) ageGroup = first.team->age_group;
+    }
+    try {
+        return MetricProfileService::instance().resolveProfile(session->sport, ageGroup, teamId, sessionId);
+    } catch (const std::exception& e) {
+        // C++ exceptions carry no stack trace: the line ends with the exception's type.
+        qCDebug(kvApp).noquote() << QStringLiteral("[MacOSTeamAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
+                                  QLatin1Char('\n') + QString::fromLatin1(typeid(e).name());
+        return generalMetricProfile();
+    }
+}
+
+} // namespace
+
+const ProviderFamily<MetricProfile, QString> sessionMetricProfileProvider(&buildSessionMetricProfile);
+
+const ProviderFamily<MetricKeySet, QString> sessionShownMetricKeysProvider([](Ref& ref, const QString& sessionId) {
+    return watchEffectiveMetricKeys(ref, sessionId, ref.watch(sessionMetricProfileProvider(sessionId)));
+});
+
+} // namespace kv
