@@ -16,26 +16,28 @@ namespace {
 // The accent swatch with the icon in the colour that reads on it.
 class CardSwatch : public KvWidget {
 public:
-    CardSwatch(KvIcon icon, KvColor accent, QWidget* parent) : KvWidget(parent), icon_(icon), accent_(accent) { setFixedSize(28, 28); }
+    CardSwatch(KvIcon icon, AnalyticsColor accent, QWidget* parent) : KvWidget(parent), icon_(icon), accent_(std::move(accent)) {
+        setFixedSize(28, 28);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = tokens().color(accent_);
+        const QColor fill = accent_(tokens());
         KvPaint::box(p, QRectF(rect()), 6, fill);
         paintKvIcon(p, QRectF(rect()), icon_, 16, tokens().onFill(fill));
     }
 
 private:
     KvIcon icon_;
-    KvColor accent_;
+    AnalyticsColor accent_;
 };
 
 // The badge after the title: its text unchanged on the accent fill.
 class CardBadge : public KvWidget {
 public:
-    CardBadge(const QString& text, KvColor accent, QWidget* parent) : KvWidget(parent), text_(text), accent_(accent) {
+    CardBadge(const QString& text, AnalyticsColor accent, QWidget* parent) : KvWidget(parent), text_(text), accent_(std::move(accent)) {
         setObjectName(QStringLiteral("cardBadge"));
         setAccessibleName(text);
         const QSizeF s = KvText::measure(style(), text_);
@@ -47,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = tokens().color(accent_);
+        const QColor fill = accent_(tokens());
         KvPaint::box(p, QRectF(rect()), 4, fill);
         TextStyle st = style();
         st.color = tokens().onFill(fill);
@@ -57,7 +59,7 @@ protected:
 private:
     static TextStyle style() { return AnalyticsText::barlow(11, 700, 0.6); }
     QString text_;
-    KvColor accent_;
+    AnalyticsColor accent_;
 };
 
 } // namespace
@@ -71,13 +73,14 @@ AnalyticsMetricCard::AnalyticsMetricCard(ProviderContainer& container, Identity 
     column_->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new CardSwatch(identity_.icon, identity_.accentColor, this));
+    const AnalyticsColor accent = identity_.fixedColor ? analyticsColor(*identity_.fixedColor) : analyticsColor(identity_.accentColor);
+    header->addWidget(new CardSwatch(identity_.icon, accent, this));
     auto* title = new KvLabel(identity_.title.toUpper(), AnalyticsText::barlow(14, 700, 1.0), KvColor::ink, this);
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setEllipsis(true);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);
-    if (identity_.badge) header->addWidget(new CardBadge(*identity_.badge, identity_.accentColor, this));
+    if (identity_.badge) header->addWidget(new CardBadge(*identity_.badge, accent, this));
     column_->addLayout(header);
     column_->addSpacing(12);
     divider_ = new QWidget(this);
@@ -87,6 +90,10 @@ AnalyticsMetricCard::AnalyticsMetricCard(ProviderContainer& container, Identity 
     setContents(collapsedContent, expandedContent);
     density_ = container_.listen(playerAnalyticsUIProvider, [this](const AnalyticsUIState&) { applyDensity(); });
     applyDensity();
+}
+
+QColor AnalyticsMetricCard::identityColor() const {
+    return identity_.fixedColor ? *identity_.fixedColor : tokens().color(identity_.accentColor);
 }
 
 bool AnalyticsMetricCard::showsDetail() const {

@@ -4,6 +4,7 @@
 #include "app/design_system/kv_widget.h"
 #include "platform/state/provider.h"
 
+#include <QColor>
 #include <QList>
 #include <optional>
 #include <vector>
@@ -25,11 +26,14 @@ public:
         KvIcon icon;
         KvColor accentColor = KvColor::accent;
         std::optional<QString> badge{};
+        std::optional<QColor> fixedColor{}; // an identity colour of its own, over accentColor
     };
     AnalyticsMetricCard(ProviderContainer& container, Identity identity, QWidget* collapsedContent, QWidget* expandedContent,
                         QWidget* parent = nullptr);
 
     const Identity& identity() const { return identity_; }
+    // The identity colour in the theme in effect.
+    QColor identityColor() const;
     QWidget* collapsedContent() const { return collapsed_; }
     QWidget* expandedContent() const { return expanded_; }
     bool showsDetail() const;

@@ -11,6 +11,8 @@
 #include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/analytics/metric_info_sheet.h"
+#include "app/components/analytics/sport_specific_section.h"
+#include "app/config/metric_profiles.h"
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -168,6 +170,13 @@ TEST_F(AnalyticsSnapshotTest, LoadMomentumAndZoneCardsOfTheDemoMatch) {
         column->addWidget(momentum);
         if (row.speed_zone_distribution) column->addWidget(new SpeedZoneHistogram(row.speed_zone_distribution, row.work_ratio));
         if (HeartRateCard::hasData(row)) column->addWidget(new HeartRateCard(row));
+        if (density == AnalyticsDensity::advanced) {
+            heading("Sport-Specific Metrics");
+            const QStringList soccer = metricColumnKeys(sportMetricProfiles().find(QStringLiteral("soccer"))->visibleColumns);
+            auto* sport = new SportSpecificAnalyticsSection(w.container, row, QSet<QString>(soccer.begin(), soccer.end()));
+            EXPECT_FALSE(sport->cards().isEmpty());
+            column->addWidget(sport);
+        }
         column->addStretch(1);
         w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
         w.window.column->setStretch(0, 1);

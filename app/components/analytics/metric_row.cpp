@@ -74,7 +74,7 @@ void MetricValueChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
-    const QColor c = t.color(color());
+    const QColor c = options_.fixedColor ? *options_.fixedColor : t.color(color());
     KvPaint::box(p, QRectF(rect()), 6, withOpacity(c, 0.08 + 0.06 * hoverValue()), withOpacity(c, 0.30));
     const QColor fill = analyticsTint(c, t.surface);
     const QSizeF l = KvText::measure(chipLabelStyle(), label_.toUpper());

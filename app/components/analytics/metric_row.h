@@ -34,6 +34,7 @@ private:
 
 struct MetricValueChipOptions {
     std::optional<KvColor> color{}; // accent when absent
+    std::optional<QColor> fixedColor{}; // a colour of its own, over color
     std::optional<KvIcon> icon{};
     std::optional<QString> metricKey{};
 };
