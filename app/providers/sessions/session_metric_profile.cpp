@@ -1,6 +1,7 @@
 #include "app/providers/sessions/session_metric_profile.h"
 
 #include "app/config/metric_profiles.h"
+#include "app/models/team_model.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/metric_profile_service.h"
