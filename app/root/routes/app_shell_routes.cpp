@@ -3,6 +3,7 @@
 #include "app/root/routes/routes_config.h"
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
+#include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
@@ -163,6 +164,8 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
     for (GoRoute& r : children) {
         if (r.path == QLatin1String("notifications"))
             r = pageRoute("notifications", "profile-notifications", [c](const RouterState&) -> QWidget* { return new NotificationSettingsPage(*c); });
+        else if (r.path == QLatin1String("metrics-glossary"))
+            r = pageRoute("metrics-glossary", "metrics-glossary", [c](const RouterState&) -> QWidget* { return new MetricsGlossaryPage(*c); });
         else if (r.path == QLatin1String("preferred-sports"))
             r = pageRoute("preferred-sports", "profile-preferred-sports", [c](const RouterState&) -> QWidget* { return new PreferredSportsPage(*c); });
     }
