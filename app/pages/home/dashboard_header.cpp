@@ -4,6 +4,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/home/home_card.h"
+#include "app/pages/home/session_row_format.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/notifications/notifications_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -38,9 +39,8 @@ QString DashboardHeader::_buildGreeting(const std::optional<QString>& firstName)
 }
 
 QString DashboardHeader::_buildDateLabel() {
-    static const char* const days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     const DateTime today = Clock::instance().now().toLocal();
-    return QString::fromLatin1(days[today.weekday() - 1]) + QStringLiteral(", ") + formatDatePattern(today, u"MMMM d, yyyy");
+    return weekdayName(today, false) + QStringLiteral(", ") + formatDatePattern(today, u"MMMM d, yyyy");
 }
 
 namespace {

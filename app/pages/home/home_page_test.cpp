@@ -273,6 +273,16 @@ TEST_F(HomePageTest, ColumnsByWidthAndTheHeaderByItsOwn) {
         test::settle(2);
         EXPECT_EQ(header->desktopLayout(), desktop) << width;
     }
+    for (const auto& [width, oneRow] : {std::pair{720, true}, std::pair{719, false}}) {
+        test::Window w(width + 48, 400);
+        auto* cards = w.add(new QuickActionCards(*c, {}), Qt::Alignment());
+        cards->setFixedWidth(width);
+        test::settle(2);
+        EXPECT_EQ(cards->oneRow(), oneRow) << width;
+        // Two rows: SESSIONS beside TEAMS, then PLAYERS beside ALERTS.
+        EXPECT_EQ(cards->card("TEAMS")->y() == cards->card("SESSIONS")->y(), true);
+        EXPECT_EQ(cards->card("PLAYERS")->y() == cards->card("SESSIONS")->y(), oneRow);
+    }
 }
 
 TEST_F(HomePageTest, GreetsByFirstNameAndCountsTheUnread) {

@@ -203,11 +203,6 @@ SessionCardContent homeContentOf(const AsyncValue<DashboardState>& s, bool empty
     return empty ? SessionCardContent::empty : SessionCardContent::rows;
 }
 
-void homeOpenSession(const HomeActions& actions, const SessionRowsModel* model, int row) {
-    if (row < 0 || row >= model->rowCount()) return;
-    const QString id = model->session(row).id;
-    if (!id.isEmpty()) actions.navigation.pushTo(paths::sessionDetails(id));
-}
 
 } // namespace
 
@@ -332,15 +327,48 @@ void QuickActionCards::resizeEvent(QResizeEvent* e) {
     if (wide != oneRow_) arrange(wide);
 }
 
-// ---- the week's sessions ------------------------------------------------------------------
+// ---- the session cards --------------------------------------------------------------------
+
+SessionCardBody::SessionCardBody(ProviderContainer& container, SessionRowDelegate::Kind kind, int placeholders, const QString& emptyText,
+                                 const HomeActions& actions, QWidget* parent)
+    : QStackedWidget(parent), container_(container) {
+    skeleton_ = homeSkeleton(placeholders, 64, this);
+    error_ = homeErrorView(&container_, this);
+    empty_ = homeEmptyState(emptyText, actions.planSession, this);
+    view_ = homeRowsView(kind, &model_, this);
+    for (QWidget* w : {skeleton_, static_cast<QWidget*>(error_), empty_, static_cast<QWidget*>(view_)}) addWidget(w);
+    connect(view_, &HomeRowsView::rowActivated, this, [this, navigation = actions.navigation](int row) {
+        if (row < 0 || row >= model_->rowCount()) return;
+        const QString id = model_->session(row).id;
+        if (!id.isEmpty()) navigation.pushTo(paths::sessionDetails(id));
+    });
+}
+
+void SessionCardBody::show(std::vector<CalendarSession> sessions) {
+    content_ = homeContentOf(container_.read(dashboardControllerProvider), sessions.empty());
+    model_->setUnits(container_.read(distanceUnitProvider), container_.read(speedUnitProvider));
+    model_->setSessions(std::move(sessions));
+    view_->fitRows();
+    QWidget* shown[] = {skeleton_, error_, empty_, view_};
+    setCurrentWidget(shown[int(content_)]);
+    setFixedHeight(currentWidget()->sizeHint().height());
+}
+
+namespace {
+// The card frame that fills a session card.
+HomeCard* homeSessionCardFrame(QWidget* owner) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new HomeCard(owner);
+    outer->addWidget(card);
+    return card;
+}
+} // namespace
 
 SessionListCard::SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), actions_(std::move(actions)) {
+    : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("SessionListCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new HomeCard(this);
-    outer->addWidget(card);
+    HomeCard* card = homeSessionCardFrame(this);
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     title_ = new KvLabel(QStringLiteral("THIS WEEK"), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 800, .letterSpacing = 1.0}), KvColor::ink, card);
@@ -350,16 +378,9 @@ SessionListCard::SessionListCard(ProviderContainer& container, HomeActions actio
     header->addWidget(count_);
     header->addStretch(1);
     card->column()->addLayout(header);
-    body_ = new QStackedWidget(card);
-    skeleton_ = homeSkeleton(3, 64, body_);
-    error_ = homeErrorView(&container_, body_);
-    empty_ = homeEmptyState(QStringLiteral("No sessions scheduled."), actions_.planSession, body_);
-    view_ = homeRowsView(SessionRowDelegate::Kind::week, &model_, body_);
-    view_->setAccessibleName(QStringLiteral("Sessions"));
-    for (QWidget* w : {skeleton_, static_cast<QWidget*>(error_), empty_, static_cast<QWidget*>(view_)}) body_->addWidget(w);
+    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::week, 3, QStringLiteral("No sessions scheduled."), actions, card);
+    body_->rows()->setAccessibleName(QStringLiteral("Sessions"));
     card->column()->addWidget(body_);
-    connect(view_, &HomeRowsView::rowActivated, this, [this](int row) { homeOpenSession(actions_, model_, row); });
-
     auto again = [this](const auto&) { refresh(); };
     watches_.push_back(container_.listen(dashboardControllerProvider, again));
     watches_.push_back(container_.listen(dashboardFilteredSessionsProvider, again));
@@ -378,38 +399,22 @@ QString SessionListCard::countText() const { return count_->text(); }
 
 void SessionListCard::refresh() {
     const std::optional<DateTime> day = container_.read(dashboardSelectedDayProvider);
-    title_->setText(day ? (weekdayName(*day, true) + QStringLiteral(", ") + formatDatePattern(day->toLocal(), u"MMM d").toUpper()) : QStringLiteral("THIS WEEK"));
+    title_->setText(day ? (weekdayName(*day, true) + QStringLiteral(", ") + formatDatePattern(day->toLocal(), u"MMM d").toUpper())
+                        : QStringLiteral("THIS WEEK"));
     std::vector<CalendarSession> sessions = container_.read(dashboardFilteredSessionsProvider);
     count_->setText(QString::number(sessions.size()));
-    content_ = homeContentOf(container_.read(dashboardControllerProvider), sessions.empty());
-    model_->setUnits(container_.read(distanceUnitProvider), container_.read(speedUnitProvider));
-    model_->setSessions(std::move(sessions));
-    view_->fitRows();
-    QWidget* shown[] = {skeleton_, error_, empty_, view_};
-    body_->setCurrentWidget(shown[int(content_)]);
-    body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
+    body_->show(std::move(sessions));
 }
-
-// ---- recent sessions ----------------------------------------------------------------------
 
 RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
     : KvWidget(parent), container_(container), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("RecentSessionsCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new HomeCard(this);
-    outer->addWidget(card);
+    HomeCard* card = homeSessionCardFrame(this);
     card->column()->addWidget(
         new KvLabel(QStringLiteral("RECENT SESSIONS"), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 800, .letterSpacing = 1.0}), KvColor::ink, card));
-    body_ = new QStackedWidget(card);
-    skeleton_ = homeSkeleton(5, 64, body_);
-    error_ = homeErrorView(&container_, body_);
-    empty_ = homeEmptyState(QStringLiteral("No recent sessions yet."), actions_.planSession, body_);
-    view_ = homeRowsView(SessionRowDelegate::Kind::recent, &model_, body_);
-    view_->setAccessibleName(QStringLiteral("Recent sessions"));
-    for (QWidget* w : {skeleton_, static_cast<QWidget*>(error_), empty_, static_cast<QWidget*>(view_)}) body_->addWidget(w);
+    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::recent, 5, QStringLiteral("No recent sessions yet."), actions_, card);
+    body_->rows()->setAccessibleName(QStringLiteral("Recent sessions"));
     card->column()->addWidget(body_);
-    connect(view_, &HomeRowsView::rowActivated, this, [this](int row) { homeOpenSession(actions_, model_, row); });
 
     footer_ = new HomeTapTarget(
         [this](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
@@ -426,27 +431,16 @@ RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, HomeActions
     connect(footer_, &KvButtonBase::tapped, this, [this] { actions_.navigation.pushTo(paths::sessions()); });
     card->column()->addWidget(footer_);
 
-    auto again = [this](const auto&) { refresh(); };
+    auto again = [this](const auto&) { body_->show(container_.read(dashboardRecentSessionsProvider)); };
     watches_.push_back(container_.listen(dashboardControllerProvider, again));
     watches_.push_back(container_.listen(dashboardRecentSessionsProvider, again));
     watches_.push_back(container_.listen(distanceUnitProvider, again));
     watches_.push_back(container_.listen(speedUnitProvider, again));
-    refresh();
+    body_->show(container_.read(dashboardRecentSessionsProvider));
 }
 
 RecentSessionsCard::~RecentSessionsCard() {
     for (auto& w : watches_) w.close();
-}
-
-void RecentSessionsCard::refresh() {
-    std::vector<CalendarSession> sessions = container_.read(dashboardRecentSessionsProvider);
-    content_ = homeContentOf(container_.read(dashboardControllerProvider), sessions.empty());
-    model_->setUnits(container_.read(distanceUnitProvider), container_.read(speedUnitProvider));
-    model_->setSessions(std::move(sessions));
-    view_->fitRows();
-    QWidget* shown[] = {skeleton_, error_, empty_, view_};
-    body_->setCurrentWidget(shown[int(content_)]);
-    body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
 }
 
 } // namespace kv

@@ -9,12 +9,12 @@
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <vector>
 
 class QGridLayout;
-class QStackedWidget;
 
 namespace kv {
 
@@ -90,32 +90,48 @@ private:
 // The body a session card shows for the controller's state.
 enum class SessionCardContent { loading, error, empty, rows };
 
-class SessionListCard : public KvWidget {
+// The body both session cards share: placeholders while the controller loads, the error view
+// with RETRY when it failed holding no value, the empty state, or the rows.
+class SessionCardBody : public QStackedWidget {
     Q_OBJECT
 public:
-    SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
-    ~SessionListCard() override;
+    SessionCardBody(ProviderContainer& container, SessionRowDelegate::Kind kind, int placeholders, const QString& emptyText,
+                    const HomeActions& actions, QWidget* parent = nullptr);
+    // Shows the sessions for the controller's state, in the current display units.
+    void show(std::vector<CalendarSession> sessions);
     SessionCardContent content() const { return content_; }
-    QString title() const;
-    QString countText() const;
     HomeRowsView* rows() const { return view_; }
     SessionRowsModel* model() const { return model_; }
     KvStatusView* errorView() const { return error_; }
-    QWidget* emptyView() const { return empty_; }
 
 private:
-    void refresh();
     ProviderContainer& container_;
-    HomeActions actions_;
-    KvLabel* title_;
-    KvLabel* count_;
-    QStackedWidget* body_;
     QWidget* skeleton_;
     KvStatusView* error_;
     QWidget* empty_;
     HomeRowsView* view_;
     SessionRowsModel* model_;
     SessionCardContent content_ = SessionCardContent::loading;
+};
+
+class SessionListCard : public KvWidget {
+    Q_OBJECT
+public:
+    SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    ~SessionListCard() override;
+    SessionCardContent content() const { return body_->content(); }
+    QString title() const;
+    QString countText() const;
+    HomeRowsView* rows() const { return body_->rows(); }
+    SessionRowsModel* model() const { return body_->model(); }
+    KvStatusView* errorView() const { return body_->errorView(); }
+
+private:
+    void refresh();
+    ProviderContainer& container_;
+    KvLabel* title_;
+    KvLabel* count_;
+    SessionCardBody* body_;
     std::vector<ProviderSubscription> watches_;
 };
 
@@ -124,23 +140,16 @@ class RecentSessionsCard : public KvWidget {
 public:
     RecentSessionsCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
     ~RecentSessionsCard() override;
-    SessionCardContent content() const { return content_; }
-    HomeRowsView* rows() const { return view_; }
-    SessionRowsModel* model() const { return model_; }
+    SessionCardContent content() const { return body_->content(); }
+    HomeRowsView* rows() const { return body_->rows(); }
+    SessionRowsModel* model() const { return body_->model(); }
     HomeTapTarget* seeAll() const { return footer_; }
 
 private:
-    void refresh();
     ProviderContainer& container_;
     HomeActions actions_;
-    QStackedWidget* body_;
-    QWidget* skeleton_;
-    KvStatusView* error_;
-    QWidget* empty_;
-    HomeRowsView* view_;
-    SessionRowsModel* model_;
+    SessionCardBody* body_;
     HomeTapTarget* footer_;
-    SessionCardContent content_ = SessionCardContent::loading;
     std::vector<ProviderSubscription> watches_;
 };
 
