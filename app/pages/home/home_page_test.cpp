@@ -359,9 +359,11 @@ TEST_F(HomePageTest, RowsOpenTheirSessionsAndTheCountersTheirBranches) {
     const DateTime monday = _currentMonday();
     const std::string first = addSession("First", monday.add(Duration::fromHours(9)), {{"sport", "FOOTBALL"}, {"activity", "match"}});
     addSession("Second", monday.add(Duration::fromHours(10)));
-    openPage();
-    SessionListCard* list = dash()->sessionList();
+    page = new HomePage(*c, navigation());
     EXPECT_EQ(dash()->quickActions()->value("TEAMS").toStdString(), "—"); // teams still loading
+    window = std::make_unique<test::PageWindow>(page, 1400, 900);
+    c->attachTo(window->window.get());
+    SessionListCard* list = dash()->sessionList();
     ASSERT_TRUE(loaded());
     EXPECT_EQ(dash()->quickActions()->value("TEAMS").toStdString(), "2");
     EXPECT_EQ(dash()->quickActions()->value("PLAYERS").toStdString(), "2");
