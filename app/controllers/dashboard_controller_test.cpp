@@ -4,7 +4,10 @@
 #include "app/providers/players_provider.h"
 #include "app/providers/search/search_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
+#include "app/providers/today/coach_insights_provider.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/providers/teams/teams_test_support.h"
+#include "devserver/demo_data.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 
@@ -209,6 +212,44 @@ TEST_F(DashboardControllerTest, TheSearchSheetFindsLoadedSessionsAndKeepsItsRece
     c->flushDisposals();
     StoredRecentSearches again(*c); // a new holder reads the stored list
     EXPECT_TRUE(test::waitUntil([&] { return again.items() == QStringList{QStringLiteral("eastgate")}; }));
+}
+
+TEST_F(DashboardControllerTest, TheDemoCoachsWeeksRecentSessionsAndTodaysInsights) {
+    PinnedZone zone("Europe/Berlin");
+    const DateTime wednesday = DateTime::local(2026, 12, 16, 12);
+    FixedNow now(wednesday);
+    ASSERT_TRUE(devserver::seedDemoData(*server, wednesday));
+    const std::string coach = devserver::demoCoachId;
+    // Two light full-session rows of one player in the last four weeks.
+    const Json found = seed(R"({ players(where: {first_name: {_eq: "Jayden"}}) { id }
+                                 sessions(where: {name: {_in: ["U16 vs Eastgate Athletic", "U16 Speed & Finishing"]}}) { id } })");
+    ASSERT_EQ(found["players"].size(), 1u) << found.dump();
+    ASSERT_EQ(found["sessions"].size(), 2u) << found.dump();
+    for (const Json& session : found["sessions"])
+        insertRow("session_data", {{"session_id", session["id"]}, {"player_id", found["players"][0]["id"]},
+                                   {"total_distance_m", 900.0}, {"hmld_distance_m", 120.0}});
+    signInHolder(coach);
+    holdController();
+    // The insights wait for the teams: hold them first, as the home page does.
+    hold(browseableTeamsProvider);
+    settled(browseableTeamsProvider);
+    hold(coachInsightsTodayProvider);
+
+    const State& week = settledState();
+    ASSERT_FALSE(week.hasError()) << week.errorText().toStdString();
+    EXPECT_EQ(weekShown(), "2026-12-14T00:00:00.000");
+    EXPECT_EQ(names(week.requireValue().calendarSessions), "U16 vs Eastgate Athletic");
+    EXPECT_EQ(names(week.requireValue().recentSessions),
+              "U16 vs Eastgate Athletic, Seniors Team Run, U16 Pressing Patterns, U16 Speed & Finishing, U16 Conditioning Circuit");
+    test::runTask(controller().previousWeek());
+    EXPECT_EQ(weekShown(), "2026-12-07T00:00:00.000");
+    EXPECT_EQ(names(settledState().requireValue().calendarSessions), "U16 Speed & Finishing, U16 Pressing Patterns, Seniors Team Run");
+
+    const auto insights = settled(coachInsightsTodayProvider, 30000);
+    ASSERT_FALSE(insights.hasError()) << insights.errorText().toStdString();
+    ASSERT_FALSE(insights.requireValue().empty());
+    EXPECT_EQ(insights.requireValue().front().playerName.value_or(QString()).toStdString(), "Jayden Foster");
+    EXPECT_EQ(c->read(insightCountsProvider).total(), int(insights.requireValue().size()));
 }
 
 } // namespace

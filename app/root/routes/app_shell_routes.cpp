@@ -4,6 +4,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/account_access/team_access_page.h"
 #include "app/pages/metrics/metrics_glossary_page.h"
+#include "app/pages/home/home_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
@@ -44,7 +45,12 @@ QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
 
 } // namespace
 
-ShellBranch homeShellBranch() { return {&homeNavigatorKey, {placeholderRoute(paths::home(), "home", "HomePage")}, {}}; }
+ShellBranch homeShellBranch(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return {&homeNavigatorKey,
+            {pageRoute(paths::home(), "home", [c](const RouterState&) -> QWidget* { return new HomePage(*c, sessionPageNavigation(*c)); })},
+            {}};
+}
 
 PodPageNavigation podPageNavigation(ProviderContainer& container) {
     ProviderContainer* c = &container;
@@ -178,7 +184,7 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
 
 StatefulShellRoute appShellRoute(ProviderContainer& container) {
     StatefulShellRoute shell;
-    shell.branches = {homeShellBranch(), sessionShellBranch(container), teamShellBranch(container), playerShellBranch(container),
+    shell.branches = {homeShellBranch(container), sessionShellBranch(container), teamShellBranch(container), playerShellBranch(container),
                       profileShellBranch(container)};
     ProviderContainer* c = &container;
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AppShell(*c, nav); };

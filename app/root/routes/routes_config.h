@@ -30,7 +30,7 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container);
 std::vector<GoRoute> inviteRoutes(ProviderContainer& container);
 // The role list and the role-profile forms of the profile branch (paths relative to "/profile").
 std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container);
-ShellBranch homeShellBranch();
+ShellBranch homeShellBranch(ProviderContainer& container);
 ShellBranch sessionShellBranch(ProviderContainer& container);
 std::vector<GoRoute> podRoutes(ProviderContainer& container);
 ShellBranch teamShellBranch(ProviderContainer& container);

@@ -1,0 +1,64 @@
+#pragma once
+// The top of the home page: the greeting with the coach's first name and today's date, NEW
+// SESSION and the notification bell with its unread badge.
+
+#include "app/design_system/kv_widget.h"
+#include "app/pages/home/session_cards.h"
+#include "platform/state/provider.h"
+
+#include <optional>
+
+class QBoxLayout;
+
+namespace kv {
+
+class HomeTapTarget;
+class KvPrimaryButton;
+
+// The bell's badge text: "" at 0, the count to 99, then "99+".
+QString bellBadgeText(int unread);
+// "Notifications", or "Notifications, <n> unread".
+QString bellAccessibleLabel(int unread);
+
+class DashboardHeader : public KvWidget {
+    Q_OBJECT
+public:
+    DashboardHeader(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    ~DashboardHeader() override;
+
+    // "GOOD MORNING, ANN" by the local hour of the clock; ", COACH" without a first name.
+    static QString _buildGreeting(const std::optional<QString>& firstName);
+    // "Tuesday, March 3, 2026" of the clock's local date.
+    static QString _buildDateLabel();
+    // The first word of the user's name; none without a user or a name.
+    static std::optional<QString> firstNameOf(const std::optional<QString>& name);
+
+    bool desktopLayout() const { return desktop_; }
+    QString greeting() const { return greeting_; }
+    QString dateLabel() const { return date_; }
+    std::optional<QString> highlightedName() const { return highlighted_; }
+    int unread() const { return unread_; }
+    HomeTapTarget* bell() const { return bell_; }
+    KvPrimaryButton* newSessionButton() const { return newSession_; }
+    QWidget* greetingBlock() const { return greetingBlock_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void refresh();
+    void arrange(bool desktop);
+    ProviderContainer& container_;
+    HomeActions actions_;
+    QWidget* greetingBlock_;
+    KvPrimaryButton* newSession_;
+    HomeTapTarget* bell_;
+    QBoxLayout* layout_ = nullptr;
+    bool desktop_ = true;
+    QString greeting_, date_;
+    std::optional<QString> highlighted_;
+    int unread_ = 0;
+    std::vector<ProviderSubscription> watches_;
+};
+
+} // namespace kv

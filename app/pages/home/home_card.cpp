@@ -1,0 +1,119 @@
+#include "app/pages/home/home_card.h"
+
+#include "app/design_system/kv_paint.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kv {
+
+HomeCard::HomeCard(QWidget* parent, QMargins margins) : KvWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(margins);
+    column_->setSpacing(12);
+}
+
+void HomeCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
+}
+
+HomeTapTarget::HomeTapTarget(Painter painter, QSize hint, QWidget* parent)
+    : KvButtonBase(parent), painter_(std::move(painter)), hint_(hint) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    trackHover(120);
+}
+
+void HomeTapTarget::setPainter(Painter painter) {
+    painter_ = std::move(painter);
+    update();
+}
+
+void HomeTapTarget::setHint(QSize hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    updateGeometry();
+}
+
+void HomeTapTarget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (painter_) painter_(p, r, tokens(), hoverValue());
+    if (keyboardFocused()) KvPaint::focusRing(p, r, 8, tokens().accent);
+}
+
+namespace {
+class HomePlaceholder : public KvWidget {
+public:
+    HomePlaceholder(int height, QWidget* parent) : KvWidget(parent) { setFixedHeight(height); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().raised, tokens().line);
+    }
+};
+} // namespace
+
+QWidget* homeSkeleton(int rows, int rowHeight, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("homeSkeleton"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    for (int i = 0; i < rows; ++i) v->addWidget(new HomePlaceholder(rowHeight, w));
+    return w;
+}
+
+HomeRowsView::HomeRowsView(int rowHeight, QWidget* parent) : QListView(parent), rowHeight_(rowHeight) {
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+    restyle();
+}
+
+void HomeRowsView::fitRows() {
+    const int rows = model() ? model()->rowCount() : 0;
+    setFixedHeight(rows * rowHeight_);
+    updateGeometry();
+}
+
+QSize HomeRowsView::sizeHint() const { return {200, (model() ? model()->rowCount() : 0) * rowHeight_}; }
+
+void HomeRowsView::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && currentIndex().isValid()) {
+        emit rowActivated(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+void HomeRowsView::focusInEvent(QFocusEvent* e) {
+    QListView::focusInEvent(e);
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0) setCurrentIndex(model()->index(0, 0));
+}
+
+bool HomeRowsView::event(QEvent* e) {
+    if (e->type() == QEvent::Show || e->type() == QEvent::PaletteChange) restyle();
+    return QListView::event(e);
+}
+
+void HomeRowsView::restyle() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, KvTokens::of(this).surface);
+    setPalette(pal);
+}
+
+} // namespace kv

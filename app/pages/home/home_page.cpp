@@ -1,0 +1,32 @@
+#include "app/pages/home/home_page.h"
+
+#include "app/pages/home/desktop/macos_dashboard.h"
+#include "app/pages/sessions/utils/create_session_launcher.h"
+#include "platform/base/task_guard.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+QCoro::Task<void> homePlanSession(QPointer<QWidget> context, SessionPageNavigation navigation) {
+    if (!context) co_return;
+    auto flow = openCreateSessionFlow(context.data(), std::move(navigation));
+    co_await std::move(flow);
+}
+} // namespace
+
+HomePage::HomePage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent) : KvWidget(parent) {
+    setObjectName(QStringLiteral("HomePage"));
+    HomeActions actions;
+    actions.navigation = navigation;
+    QPointer<QWidget> self(this);
+    actions.planSession = [self, navigation] { spawn(homePlanSession(self, navigation), "HomePage.planSession"); };
+    dashboard_ = new MacOSDashboard(container, std::move(actions), this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(dashboard_);
+}
+
+} // namespace kv

@@ -1,0 +1,156 @@
+#pragma once
+// The home page's counters (QuickActionCards), the sessions of the week or the picked day
+// (SessionListCard) and the coach's latest sessions (RecentSessionsCard).
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/display_units.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/services/dashboard_service.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
+
+class QGridLayout;
+
+namespace kv {
+
+class HomeRowsView;
+class HomeTapTarget;
+class KvLabel;
+class KvStatusView;
+
+// What the home cards do beyond their holders: the route moves and the create-session flow.
+struct HomeActions {
+    SessionPageNavigation navigation;
+    std::function<void()> planSession; // the create-session dialog, not awaited
+};
+
+class SessionRowsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(sessions_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The same ids in the same order change only the rows that differ; another list resets.
+    void setSessions(std::vector<CalendarSession> sessions);
+    // New units repaint every row.
+    void setUnits(DistanceUnit distance, SpeedUnit speed);
+    const CalendarSession& session(int row) const { return sessions_[size_t(row)]; }
+    DistanceUnit distanceUnit() const { return distance_; }
+    SpeedUnit speedUnit() const { return speed_; }
+
+private:
+    std::vector<CalendarSession> sessions_;
+    DistanceUnit distance_ = DistanceUnit::meters;
+    SpeedUnit speed_ = SpeedUnit::kmh;
+};
+
+// Paints a session row (the week's list) or a recent row (the side panel).
+class SessionRowDelegate : public QStyledItemDelegate {
+public:
+    enum class Kind { week, recent };
+    static int rowHeight(Kind kind) { return kind == Kind::week ? 76 : 84; }
+    SessionRowDelegate(Kind kind, QWidget* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Kind kind_;
+    QWidget* view_;
+};
+
+class QuickActionCards : public KvWidget {
+    Q_OBJECT
+public:
+    QuickActionCards(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    ~QuickActionCards() override;
+    // The shown value of "SESSIONS", "TEAMS", "PLAYERS" or "ALERTS".
+    QString value(const QString& label) const;
+    HomeTapTarget* card(const QString& label) const;
+    bool oneRow() const { return oneRow_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void refresh();
+    void arrange(bool oneRow);
+    ProviderContainer& container_;
+    HomeActions actions_;
+    std::vector<HomeTapTarget*> cards_;
+    std::vector<QString> values_;
+    QGridLayout* grid_;
+    bool oneRow_ = true;
+    std::vector<ProviderSubscription> watches_;
+};
+
+// The body a session card shows for the controller's state.
+enum class SessionCardContent { loading, error, empty, rows };
+
+// The body both session cards share: placeholders while the controller loads, the error view
+// with RETRY when it failed holding no value, the empty state, or the rows.
+class SessionCardBody : public QStackedWidget {
+    Q_OBJECT
+public:
+    SessionCardBody(ProviderContainer& container, SessionRowDelegate::Kind kind, int placeholders, const QString& emptyText,
+                    const HomeActions& actions, QWidget* parent = nullptr);
+    // Shows the sessions for the controller's state, in the current display units.
+    void show(std::vector<CalendarSession> sessions);
+    SessionCardContent content() const { return content_; }
+    HomeRowsView* rows() const { return view_; }
+    SessionRowsModel* model() const { return model_; }
+    KvStatusView* errorView() const { return error_; }
+
+private:
+    ProviderContainer& container_;
+    QWidget* skeleton_;
+    KvStatusView* error_;
+    QWidget* empty_;
+    HomeRowsView* view_;
+    SessionRowsModel* model_;
+    SessionCardContent content_ = SessionCardContent::loading;
+};
+
+class SessionListCard : public KvWidget {
+    Q_OBJECT
+public:
+    SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    ~SessionListCard() override;
+    SessionCardContent content() const { return body_->content(); }
+    QString title() const;
+    QString countText() const;
+    HomeRowsView* rows() const { return body_->rows(); }
+    SessionRowsModel* model() const { return body_->model(); }
+    KvStatusView* errorView() const { return body_->errorView(); }
+
+private:
+    void refresh();
+    ProviderContainer& container_;
+    KvLabel* title_;
+    KvLabel* count_;
+    SessionCardBody* body_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+class RecentSessionsCard : public KvWidget {
+    Q_OBJECT
+public:
+    RecentSessionsCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    ~RecentSessionsCard() override;
+    SessionCardContent content() const { return body_->content(); }
+    HomeRowsView* rows() const { return body_->rows(); }
+    SessionRowsModel* model() const { return body_->model(); }
+    HomeTapTarget* seeAll() const { return footer_; }
+
+private:
+    ProviderContainer& container_;
+    HomeActions actions_;
+    SessionCardBody* body_;
+    HomeTapTarget* footer_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+} // namespace kv
