@@ -20,6 +20,8 @@
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
 
+#include <QColor>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -71,7 +73,7 @@ QVariant PlayerResultsModel::data(const QModelIndex& index, int role) const {
     case InitialsRole: return initialsOf(p.displayName());
     case DetailRole: return detailOf(p);
     case SportGlyphRole: return uint(p.preferred_sport ? sportGlyph(*p.preferred_sport) : 0);
-    case ColorRole: return QColor::fromRgba(p.getColorForSport());
+    case ColorRole: return QVariant::fromValue(QColor::fromRgba(p.getColorForSport()));
     case ManagedRole: return p.is_managed.value_or(false);
     default: return {};
     }

@@ -1,7 +1,7 @@
 // The selection rules as a table, and the selector against the local backend's sports.
 #include "app/pages/players/widgets/player_sports_selector.h"
 
-#include "app/pages/teams/teams_pages_test_support.h"
+#include "app/pages/players/players_test_support.h"
 
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
@@ -99,7 +99,7 @@ TEST(PlayerSportsRules, GlyphsByValueIgnoringCase) {
     EXPECT_NE(sportGlyph(QStringLiteral("curling")), sportGlyph(QStringLiteral("rugby")));
 }
 
-class PlayerSportsSelectorTest : public test::TeamPagesTest {
+class PlayerSportsSelectorTest : public test::PlayerScreensTest {
 protected:
     // A host that keeps the selection the way a form does, counting the changes.
     PlayerSportsSelector* host(SportSelection initial = {}, std::optional<QString> error = std::nullopt) {
