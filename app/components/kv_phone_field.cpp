@@ -82,7 +82,8 @@ KvPhoneField::KvPhoneField(const QString& label, PhoneNumber initial, QWidget* p
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    caption_ = new KvLabel(label.toUpper(), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600, .letterSpacing = 0.8}), KvColor::inkMuted, this);
+    caption_ = new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkMuted, this);
+    caption_->setReadableOn(KvColor::surface);
     v->addWidget(caption_);
     box_ = new KvInputBox(this);
     box_->setFixedHeight(44);
@@ -94,12 +95,13 @@ KvPhoneField::KvPhoneField(const QString& label, PhoneNumber initial, QWidget* p
     line_ = new QLineEdit(box_);
     line_->setObjectName(QStringLiteral("phoneNational"));
     line_->setFrame(false);
+    line_->setFont(fontFor(KvFieldStyle::input()));
     line_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     line_->setAccessibleName(label);
-    line_->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(line_, 1);
     v->addWidget(box_);
-    message_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::red, this);
+    message_ = new KvLabel(QString(), KvFieldStyle::message(), KvColor::red, this);
+    message_->setReadableOn(KvColor::surface);
     message_->hide();
     v->addWidget(message_);
     setFocusProxy(line_);
@@ -108,6 +110,7 @@ KvPhoneField::KvPhoneField(const QString& label, PhoneNumber initial, QWidget* p
     button_->setCountry(countryOrDefault(initial.isoCode));
     line_->setText(initial.nsn);
     connect(line_, &QLineEdit::textEdited, this, &KvPhoneField::edited);
+    themeChanged();
     connect(button_, &QAbstractButton::clicked, this, &KvPhoneField::pickCountry);
 }
 
@@ -171,6 +174,11 @@ void KvPhoneField::showError(std::optional<QString> error) {
     message_->setText(error_.value_or(QString()));
     message_->setVisible(error_.has_value());
     box_->setError(error_.has_value());
+}
+
+void KvPhoneField::themeChanged() {
+    const KvTokens& t = tokens();
+    KvFieldStyle::styleEditor(line_, t, t.ink, box_->fillColor());
 }
 
 bool KvPhoneField::eventFilter(QObject* watched, QEvent* event) {

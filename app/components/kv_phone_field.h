@@ -60,6 +60,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void themeChanged() override;
 
 private:
     void edited(const QString& text);

@@ -22,8 +22,8 @@ TEST(KvPhoneField, NumbersByTheCountryRules) {
     };
     const Case cases[] = {
         {"ZA national", "ZA", "082 123 4567", nullptr, "ZA", "821234567", true, QStringLiteral("+27821234567")},
-        {"international picks GB", "ZA", "+44 7911 123456", nullptr, "GB", "7911123456", true, QStringLiteral("+447911123456")},
-        {"too short", "ZA", "082 123", nullptr, "ZA", "82123", false, QStringLiteral("+2782123")},
+        {"international picks GB", "ZA", "+44 7400 123456", nullptr, "GB", "7400123456", true, QStringLiteral("+447400123456")},
+        {"too long", "ZA", "082 1234 5678", nullptr, "ZA", "8212345678", false, QStringLiteral("+278212345678")},
         {"empty", "ZA", "", nullptr, "ZA", "", true, std::nullopt},
         {"changed country", "ZA", "082 123 4567", "GB", "GB", "821234567", false, QStringLiteral("+44821234567")},
     };
@@ -45,9 +45,9 @@ TEST(KvPhoneField, NumbersByTheCountryRules) {
 }
 
 TEST(KvPhoneField, AStoredNumberShowsItsCountryAndDigits) {
-    KvPhoneField field(QStringLiteral("Contact Number"), phone_input::parseStoredPhone(QStringLiteral("+44 7911 123456")));
+    KvPhoneField field(QStringLiteral("Contact Number"), phone_input::parseStoredPhone(QStringLiteral("+44 7400 123456")));
     EXPECT_EQ(field.isoCode(), QStringLiteral("GB"));
-    EXPECT_EQ(field.nationalText(), QStringLiteral("7911123456"));
+    EXPECT_EQ(field.nationalText(), QStringLiteral("7400123456"));
     EXPECT_TRUE(field.countryButton()->labelText().endsWith(QStringLiteral("+44")));
     EXPECT_TRUE(field.isValid());
 }

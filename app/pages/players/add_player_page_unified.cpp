@@ -94,10 +94,12 @@ void PlayerResultDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const QColor fill = hover ? t.raised : t.surface;
     KvPaint::box(*p, card, 8, fill, t.line);
     // Avatar: the initials in the sport's colour on its tint.
-    const QColor sport = t.readable(index.data(PlayerResultsModel::ColorRole).value<QColor>(), fill);
+    const QColor tone = index.data(PlayerResultsModel::ColorRole).value<QColor>();
+    const QColor tint = mixColor(fill, tone, 0.16);
+    const QColor sport = t.readable(tone, tint);
     const QRectF avatar(card.left() + 14, card.center().y() - 22, 44, 44);
     p->setPen(Qt::NoPen);
-    p->setBrush(withOpacity(sport, 0.16));
+    p->setBrush(tint);
     p->drawEllipse(avatar);
     p->setPen(sport);
     KvText::draw(*p, avatar, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), index.data(PlayerResultsModel::InitialsRole).toString(),
@@ -158,7 +160,8 @@ AddPlayerPageUnified::AddPlayerPageUnified(ProviderContainer& container, QString
     });
     title_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
     title_->setObjectName(QStringLiteral("addPlayerTitle"));
-    v->addWidget(new AdaptiveAppBar({.title = title_, .leading = back}, this));
+    bar_ = new AdaptiveAppBar({.title = title_, .leading = back}, this);
+    v->addWidget(bar_);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -200,7 +203,11 @@ AddPlayerPageUnified::AddPlayerPageUnified(ProviderContainer& container, QString
 
     subs_.push_back(container_.listen(
         teamProvider(teamId_),
-        [this](const AsyncValue<TeamModel>&) { title_->setText(titleText()); }, true));
+        [this](const AsyncValue<TeamModel>&) {
+            title_->setText(titleText());
+            bar_->refresh();
+        },
+        true));
     subs_.push_back(container_.listen(
         playerSearchProvider(teamId_), [this](const AsyncValue<std::vector<PlayerModel>>& s) { showState(s); }, true));
 }

@@ -79,6 +79,7 @@ private:
 
     ProviderContainer& container_;
     QString teamId_;
+    class AdaptiveAppBar* bar_;
     KvLabel* title_;
     KvSearchInput* search_;
     KvIconButton* clear_;

@@ -3,6 +3,7 @@
 
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
 #include "app/design_system/kv_navigator.h"
@@ -52,7 +53,9 @@ protected:
         PlayerScreensTest::TearDown();
     }
     AddPlayerPageUnified* openPage(int width = 1400, int height = 900) {
-        auto* page = open(new AddPlayerPageUnified(*c, QString::fromStdString(teamA)), width, height);
+        auto* page = new AddPlayerPageUnified(*c, QString::fromStdString(teamA));
+        EXPECT_EQ(page->body(), AddPlayerPageUnified::Body::loading);
+        open(page, width, height);
         KvNavigator::registerFor(window->window.get(), &nav);
         return page;
     }
@@ -64,7 +67,6 @@ protected:
 
 TEST_F(AddPlayerPageTest, TheListTheSearchAndTheClear) {
     AddPlayerPageUnified* page = openPage();
-    EXPECT_EQ(page->body(), AddPlayerPageUnified::Body::loading);
     ASSERT_TRUE(settledOn(page, AddPlayerPageUnified::Body::results));
     EXPECT_EQ(page->model()->rowCount(), 2);
     ASSERT_TRUE(test::waitUntil([&] { return page->titleText() == "Add Player to Zebras"; }));

@@ -440,6 +440,7 @@ std::optional<QString> EditPlayerDialog::collect(Values& out) {
 
 QCoro::Task<void> EditPlayerDialog::save() {
     QPointer<EditPlayerDialog> self(this);
+    if (saving_) co_return;
     if (managed_ && selection_.empty()) {
         sportsError_ = QStringLiteral("Select at least one sport");
         sports_->setErrorText(sportsError_);

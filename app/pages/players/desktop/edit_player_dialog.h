@@ -52,7 +52,7 @@ public:
     KvDropdownField* roleField() const { return role_; }
     KvPhoneField* phoneField() const { return phone_; }
     PlayerSportsSelector* sportsSelector() const { return sports_; }
-    const SportSelection& sports() const { return selection_; }
+    const std::vector<PlayerSportModel>& sports() const { return selection_; }
     bool sportsLoaded() const { return sportsLoaded_; }
     std::optional<QString> sportsError() const { return sportsError_; }
     bool isSaving() const { return saving_; }
@@ -60,7 +60,7 @@ public:
     QStringList positionNames() const { return positionNames_; }
 
     // A new sports selection, as the selector reports it.
-    void setSports(SportSelection sports);
+    void setSports(std::vector<PlayerSportModel> sports);
     // SAVE: checks, sends, closes and reports; a failure keeps the dialog as entered.
     QCoro::Task<void> save();
 
@@ -94,7 +94,7 @@ private:
     std::optional<QString> positionChoice_;
     KvDropdownField* role_ = nullptr;
     std::optional<QString> roleKey_;
-    SportSelection selection_;
+    std::vector<PlayerSportModel> selection_;
     bool sportsLoaded_ = false;
     bool sportsTouched_ = false;
     std::optional<QString> sportsError_;

@@ -33,11 +33,6 @@ QCoro::Task<void> manageTeamsNoContainer() { co_return; }
 
 QString teamIdOf(const TeamModel& t) { return t.id.value_or(QString()); }
 
-// a moved towards b by f (0..1).
-QColor mixColor(const QColor& a, const QColor& b, double f) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f), float(a.greenF() + (b.greenF() - a.greenF()) * f),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * f));
-}
 
 } // namespace
 

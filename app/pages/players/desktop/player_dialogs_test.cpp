@@ -119,8 +119,12 @@ TEST_F(PlayerDialogsTest, BadInputSendsNothing) {
         retype(d->field(QString::fromLatin1(k.field)), QString::fromLatin1(k.text));
         spawn(d->save(), "test.save");
         test::settle(10, 20);
-        if (*k.snackStart) EXPECT_TRUE(snack().startsWith(QString::fromLatin1(k.snackStart))) << k.field << snack().toStdString();
-        if (*k.fieldError) EXPECT_EQ(d->field(QString::fromLatin1(k.field))->shownError(), QString::fromLatin1(k.fieldError));
+        if (*k.snackStart) {
+            EXPECT_TRUE(snack().startsWith(QString::fromLatin1(k.snackStart))) << k.field << snack().toStdString();
+        }
+        if (*k.fieldError) {
+            EXPECT_EQ(d->field(QString::fromLatin1(k.field))->shownError(), QString::fromLatin1(k.fieldError));
+        }
         EXPECT_TRUE(dialog()) << k.field;
         const Json row = adminRow("players", managedId, "first_name last_name height_cm");
         EXPECT_EQ(row["first_name"], "Mia");
@@ -133,8 +137,9 @@ TEST_F(PlayerDialogsTest, BadInputSendsNothing) {
 TEST_F(PlayerDialogsTest, NoSportAsksForOneAndASportsFailureStillCloses) {
     EditPlayerDialog* d = openEdit(managedInput(false));
     ASSERT_TRUE(d);
-    ASSERT_TRUE(test::waitUntil([&] { return d->sportsLoaded() && !d->sports().empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return d->sportsLoaded() && d->sportsSelector()->optionValues().size() == 3; }));
     d->sportsSelector()->toggle(QStringLiteral("rugby"));
+    EXPECT_TRUE(d->sports().empty());
     spawn(d->save(), "test.save");
     test::settle(5);
     EXPECT_EQ(d->sportsError(), QStringLiteral("Select at least one sport"));

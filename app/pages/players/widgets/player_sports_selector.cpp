@@ -196,6 +196,8 @@ PlayerSportsSelector::PlayerSportsSelector(ProviderContainer& container, Options
     v->addLayout(rowsColumn_);
     error_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::red, this);
     error_->setObjectName(QStringLiteral("sportsError"));
+    // Forms and dialogs place the selector on the surface colour.
+    for (KvLabel* l : {status_, error_}) l->setReadableOn(KvColor::surface);
     v->addWidget(error_);
     setErrorText(options_.errorText);
     optionsSub_ = container_.listen(
