@@ -32,7 +32,7 @@ namespace kv {
 
 namespace {
 
-constexpr int kCardHeight = 76;
+constexpr int kCardHeight = 84;
 constexpr char32_t kPersonSearch = 0xf106, kPersonAdd = 0xe7fe, kAddCircle = 0xe147;
 
 } // namespace
