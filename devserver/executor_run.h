@@ -175,6 +175,8 @@ private:
     };
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter_++); }
+    void requireGuard(const Table& t, const std::vector<int64_t>& ids, const std::vector<std::pair<const Column*, SqlValue>>& sets,
+                      const std::vector<std::pair<const Column*, SqlValue>>& incs, const std::string& path);
     void boolExp(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const std::string& path);
     void boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const InputPath& path,
                    int depth);

@@ -217,6 +217,12 @@ std::optional<int64_t> Run::insertObject(const Table& t, const Json& obj, const 
                 sql << ")";
             }
             andRule(sql, t, a, writeRule(t));
+            if (!isAdmin())
+                for (const Column* c : oc->updateColumns)
+                    if (std::find(t.rules.guardedColumns.begin(), t.rules.guardedColumns.end(), c->name) != t.rules.guardedColumns.end()) {
+                        andRule(sql, t, a, &t.rules.guard);
+                        break;
+                    }
         }
     }
     sql << " RETURNING rowid";
@@ -372,6 +378,7 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
     collect("_inc", incs, t.name + "_inc_input");
     std::vector<int64_t> ids = matchingRowids(t, where, path + ".args.where");
     if (sets.empty() && incs.empty()) return ids;
+    requireGuard(t, ids, sets, incs, path);
     for (size_t start = 0; start < ids.size(); start += 400) {
         Sql sql;
         sql << "UPDATE " << quoteIdent(t.name) << " SET ";
@@ -401,6 +408,34 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
     for (int64_t id : ids) pending.push_back({&t, id, written});
     checkPending(pending, "update", path);
     return ids;
+}
+
+// A signed-in user's update of a guarded column touches only rows inside the table's guard.
+void Run::requireGuard(const Table& t, const std::vector<int64_t>& ids, const std::vector<std::pair<const Column*, SqlValue>>& sets,
+                       const std::vector<std::pair<const Column*, SqlValue>>& incs, const std::string& path) {
+    if (isAdmin() || t.rules.guardedColumns.empty() || ids.empty()) return;
+    const auto& guarded = t.rules.guardedColumns;
+    std::string column;
+    for (const auto* list : {&sets, &incs})
+        for (const auto& [c, v] : *list)
+            if (column.empty() && std::find(guarded.begin(), guarded.end(), c->name) != guarded.end()) column = c->name;
+    if (column.empty()) return;
+    for (size_t start = 0; start < ids.size(); start += 400) {
+        std::string a = newAlias();
+        Sql sql;
+        sql << "SELECT COUNT(*) FROM " << quoteIdent(t.name) << " AS " << a << " WHERE " << a << ".rowid IN (";
+        for (size_t i = start; i < std::min(ids.size(), start + 400); ++i) {
+            if (i > start) sql << ", ";
+            sql.bind(SqlValue::integer(ids[i]));
+        }
+        sql << ") AND NOT COALESCE((";
+        if (t.rules.guard.is_null()) sql << "0";
+        else boolExp(sql, t, a, t.rules.guard, true, "$");
+        sql << "), 0)";
+        auto r = store_.query(sql.text, sql.params);
+        if (!r.rows.empty() && r.rows[0][0].i > 0)
+            fail("permission denied: column '" + column + "' of '" + t.name + "' cannot be set on this row", "permission-error", path);
+    }
 }
 
 Json Run::updateMany(const Table& t, const Field& f, const Json& args, const std::string& path) {

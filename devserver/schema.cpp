@@ -204,6 +204,11 @@ Schema Schema::parse(std::string_view text) {
             std::stringstream cs(w.at(1));
             std::string c;
             while (std::getline(cs, c, ',')) t->rules.userColumns.push_back(c);
+        } else if (k == "guard") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.guardedColumns.push_back(c);
+            t->rules.guard = parseRule(restAfter(line, 2), macros);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);
@@ -237,6 +242,8 @@ Schema Schema::parse(std::string_view text) {
         for (const auto& c : tb.constraints)
             for (const auto& col : c.columns)
                 if (!tb.column(col)) throw std::runtime_error("schema: " + tb.name + "." + col + " unknown");
+        for (const auto& col : tb.rules.guardedColumns)
+            if (!tb.column(col)) throw std::runtime_error("schema: " + tb.name + "." + col + " unknown");
         for (const auto& f : tb.foreignKeys) {
             const Table* ref = s.table(f.table);
             if (!tb.column(f.column) || !ref || !ref->column(f.refColumn))

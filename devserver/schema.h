@@ -63,6 +63,8 @@ struct RowRules {
     Json anonymousSelect;              // rows readable without a token (null: none)
     std::vector<std::string> anonymousColumns;
     std::vector<std::string> userColumns; // columns a signed-in user may read; empty: all
+    std::vector<std::string> guardedColumns; // an update setting one of them must match guard
+    Json guard;                              // null: no guarded columns
 };
 
 struct Table {

@@ -16,6 +16,8 @@ namespace kv::devserver {
 //     select|write|check <bool_exp>|all|none
 //     anon <columns,...> <bool_exp>|all
 //     cols <columns,...>            the only columns a signed-in user reads (default all)
+//     guard <columns,...> <bool_exp>   an update that sets one of these columns is refused on
+//                                   a row outside bool_exp (a permission error)
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
@@ -30,6 +32,7 @@ macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach":{"owned_accounts"
 macro TEAM {"_or":[@TEAM_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_OWN {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_OWN}}]}
 macro PLAYER {"_or":[@PLAYER_OWN,{"is_generic":{"_eq":true}}]}
+macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_OWN,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
 macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}},{"session_teams":{"team":@TEAM_OWN}}]}
 macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
 macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
@@ -276,6 +279,7 @@ table players
   arr return_to_play return_to_play id=player_id
   select @PLAYER
   write @PLAYER_OWN
+  guard first_name,last_name,age_group,contact_number,school,club,id_number,height_cm,date_of_birth,preferred_sport,is_managed,user_id,coach_id,created_by_user_id @PLAYER_PROFILE
 
 table player_sports
   id uuid ! =uuid
@@ -289,7 +293,7 @@ table player_sports
   obj player players player_id=id
   obj sport sports_enum sport_value=value
   select {"player":@PLAYER}
-  write {"player":@PLAYER_OWN}
+  write {"player":@PLAYER_PROFILE}
 
 table pod
   id uuid ! =uuid

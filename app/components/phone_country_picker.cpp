@@ -27,9 +27,6 @@ Placement place(const QRectF& b, const QSizeF& o) {
     return p;
 }
 
-namespace {
-
-// The flag of a country as its regional-indicator pair.
 QString flagOf(const QString& iso) {
     // Flags need a colour emoji face; without one the name stands alone.
     static const bool emoji = QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
@@ -41,6 +38,8 @@ QString flagOf(const QString& iso) {
     }
     return flag;
 }
+
+namespace {
 
 class CountryPanel : public KvWidget {
 public:

@@ -26,6 +26,8 @@ Placement place(const QRectF& button, const QSizeF& overlay);
 
 // The picker's route for a button; none when the button has no window.
 OverlayRoute* makeRoute(const QWidget* button);
+// The flag of a country as its regional-indicator pair; empty without a colour emoji face.
+QString flagOf(const QString& isoCode);
 // Opens the picker below or above the button; the chosen country, or none when dismissed.
 QCoro::Task<std::optional<PhoneCountry>> show(const QWidget* button);
 

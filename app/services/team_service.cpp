@@ -298,14 +298,14 @@ QCoro::Task<void> TeamService::updateTeamPlayer(TeamPlayerUpdate update) {
     try {
         svc::log(teamLine("updateTeamPlayer called with:"));
         svc::log(QString::fromUtf8("  teamPlayerId: ") + update.teamPlayerId);
-        svc::log(QString::fromUtf8("  jerseyNumber: ") + update.jerseyNumber.value_or(QString::fromUtf8("null")));
+        svc::log(QString::fromUtf8("  jerseyNumber: ") + update.jerseyNumber.value_or(std::nullopt).value_or(QString::fromUtf8("null")));
         svc::log(QString::fromUtf8("  role: ") + update.role.value_or(QString::fromUtf8("null")));
         // Notes are free text about a person: only their length goes to the log.
-        svc::log(QString::fromUtf8("  notes: ") +
-                 (update.notes ? QString::fromUtf8("(%1 characters)").arg(update.notes->size()) : QString::fromUtf8("null")));
+        const std::optional<QString> notes = update.notes.value_or(std::nullopt);
+        svc::log(QString::fromUtf8("  notes: ") + (notes ? QString::fromUtf8("(%1 characters)").arg(notes->size()) : QString::fromUtf8("null")));
         Json vars = {{"team_player_id", update.teamPlayerId.toStdString()}, {"role", svc::orNull(update.role)}};
-        if (update.jerseyNumber) vars["jersey_number"] = update.jerseyNumber->toStdString();
-        if (update.notes) vars["notes"] = update.notes->toStdString();
+        if (update.jerseyNumber) vars["jersey_number"] = svc::orNull(*update.jerseyNumber);
+        if (update.notes) vars["notes"] = svc::orNull(*update.notes);
         QueryResult r = co_await svc::mutate(QString::fromLatin1(kUpdateTeamPlayer), std::move(vars));
         svc::throwOnError(r, teamLine("updateTeamPlayer error: "));
         svc::requireRow(r.data, "update_team_players_by_pk", QString::fromUtf8("Team membership"));
@@ -452,11 +452,11 @@ QCoro::Task<void> TeamService::updateManagedPlayer(QString playerId, std::option
     try {
         Json vars = {{"player_id", playerId.toStdString()}};
         auto put = [&vars](const char* key, const auto& v) {
-            if (v) vars[key] = svc::orNull(v);
+            if (v) vars[key] = svc::orNull(*v);
         };
+        if (position) vars["position"] = position->toStdString();
         put("first_name", u.firstName);
         put("last_name", u.lastName);
-        put("position", position);
         put("age_group", u.ageGroup);
         put("contact_number", u.contactNumber);
         put("school", u.school);

@@ -44,25 +44,34 @@ struct ManagedPlayerInput {
     std::vector<PlayerSportModel> sports;
 };
 
-// Named arguments of TeamService::updateManagedPlayer (absent: the column keeps its value).
+// One column of a partial update: absent keeps the stored value, an empty inner value clears it
+// (sent as null), a value replaces it.
+template <typename T>
+using ColumnUpdate = std::optional<std::optional<T>>;
+template <typename T>
+ColumnUpdate<T> clearedColumn() {
+    return std::optional<T>();
+}
+
+// Named arguments of TeamService::updateManagedPlayer.
 struct ManagedPlayerUpdate {
-    std::optional<QString> firstName = std::nullopt;
-    std::optional<QString> lastName = std::nullopt;
-    std::optional<QString> ageGroup = std::nullopt;
-    std::optional<QString> contactNumber = std::nullopt;
-    std::optional<QString> school = std::nullopt;
-    std::optional<QString> club = std::nullopt;
-    std::optional<QString> idNumber = std::nullopt;
-    std::optional<double> heightCm = std::nullopt;
-    std::optional<double> weightKg = std::nullopt;
+    ColumnUpdate<QString> firstName = std::nullopt;
+    ColumnUpdate<QString> lastName = std::nullopt;
+    ColumnUpdate<QString> ageGroup = std::nullopt;
+    ColumnUpdate<QString> contactNumber = std::nullopt;
+    ColumnUpdate<QString> school = std::nullopt;
+    ColumnUpdate<QString> club = std::nullopt;
+    ColumnUpdate<QString> idNumber = std::nullopt;
+    ColumnUpdate<double> heightCm = std::nullopt;
+    ColumnUpdate<double> weightKg = std::nullopt;
 };
 
-// Named arguments of TeamService::updateTeamPlayer.
+// Named arguments of TeamService::updateTeamPlayer; the role is always sent.
 struct TeamPlayerUpdate {
     QString teamPlayerId;
-    std::optional<QString> jerseyNumber = std::nullopt;
+    ColumnUpdate<QString> jerseyNumber = std::nullopt;
     std::optional<QString> role = std::nullopt;
-    std::optional<QString> notes = std::nullopt;
+    ColumnUpdate<QString> notes = std::nullopt;
 };
 
 // Teams, memberships, players and player sports of the signed-in coach.

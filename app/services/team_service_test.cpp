@@ -284,6 +284,43 @@ TEST_F(TeamServiceTest, PlayerSportsSetKeepsExistingPairsAndReplaceSyncsPreferre
     EXPECT_EQ(run(service.getPlayerSports(p)).size(), 2u);
 }
 
+TEST_F(TeamServiceTest, AClearedColumnIsWrittenAsNullAndAnAbsentOneIsKept) {
+    const QString p = QString::fromStdString(playerA1);
+    run(service.updateManagedPlayer(p, std::nullopt, {.school = QStringLiteral("Grey"), .heightCm = 175.4}));
+    run(service.updateManagedPlayer(p, std::nullopt, {.school = clearedColumn<QString>(), .club = std::nullopt}));
+    Json row = adminRow("players", playerA1, "school height_cm first_name");
+    EXPECT_TRUE(row["school"].is_null());
+    EXPECT_DOUBLE_EQ(row["height_cm"].get<double>(), 175.4);
+    EXPECT_EQ(row["first_name"], "Ann");
+
+    run(service.updateTeamPlayer({.teamPlayerId = QString::fromStdString(memberA1), .notes = QStringLiteral("knee")}));
+    run(service.updateTeamPlayer({.teamPlayerId = QString::fromStdString(memberA1), .jerseyNumber = clearedColumn<QString>()}));
+    row = adminRow("team_players", memberA1, "jersey_number notes");
+    EXPECT_TRUE(row["jersey_number"].is_null());
+    EXPECT_EQ(row["notes"], "knee");
+}
+
+TEST_F(TeamServiceTest, APlayerWithAnAccountKeepsTheProfileButTheCoachSetsThePosition) {
+    const std::string own = "0d000000-0000-4000-8000-00000000000d";
+    insertRow("user", {{"id", own}, {"name", "Sam"}});
+    insertRow("sports_enum", {{"value", "rugby"}, {"title", "Rugby"}});
+    const std::string self = insertRow("players", {{"id", "0e000000-0000-4000-8000-00000000000e"}, {"first_name", "Sam"},
+                                                   {"user_id", own}, {"is_managed", false}});
+    insertRow("team_players", {{"team_id", teamA}, {"player_id", self}});
+    const QString p = QString::fromStdString(self);
+    run(service.updateManagedPlayer(p, QStringLiteral("Lock")));
+    EXPECT_EQ(adminRow("players", self, "position")["position"], "Lock");
+    const std::string msg = test::expectThrows<OperationException>(service.updateManagedPlayer(p, std::nullopt, {.firstName = QStringLiteral("X")}));
+    EXPECT_NE(msg.find("permission denied"), std::string::npos) << msg;
+    PlayerSportModel rugby;
+    rugby.sport_value = QStringLiteral("rugby");
+    rugby.is_primary = true;
+    EXPECT_THROW(run(service.replacePlayerSports(p, {rugby})), ServiceException);
+    const Json row = adminRow("players", self, "first_name sports { id }");
+    EXPECT_EQ(row["first_name"], "Sam");
+    EXPECT_TRUE(row["sports"].empty());
+}
+
 TEST_F(TeamServiceTest, NetworkDownAndSignedOutReachTheCallerAsOperationErrors) {
     signOut();
     EXPECT_THROW(run(service.getTeams(userA())), OperationException);

@@ -34,7 +34,6 @@ namespace kv {
 namespace {
 
 const QString kProfileErrorText = QStringLiteral("An error occurred. Please try again.");
-constexpr int kProfileRowHeight = 44;
 
 void profileLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
@@ -216,136 +215,6 @@ SportPositionsBottomsheet::SportPositionsBottomsheet(ProviderContainer& containe
                               }));
 }
 
-// ---- PlayerSportsSelector ---------------------------------------------------------------------
-
-PlayerSportsSelector::PlayerSportsSelector(ProviderContainer& container, std::vector<PlayerSportModel> sports, OnChanged onChanged,
-                                           QWidget* parent)
-    : KvWidget(parent), container_(container), sports_(std::move(sports)), onChanged_(std::move(onChanged)) {
-    setObjectName(QStringLiteral("PlayerSportsSelector"));
-    setFocusPolicy(Qt::StrongFocus);
-    setClickable(true);
-    optionsSub_ = container_.listen(
-        sportOptionStateProvider,
-        [this](const AsyncValue<std::vector<SportOptionModel>>& v) {
-            options_ = v.valueOrNull() ? *v.valueOrNull() : std::vector<SportOptionModel>{};
-            updateGeometry();
-            update();
-        },
-        true);
-}
-
-QStringList PlayerSportsSelector::optionValues() const {
-    QStringList out;
-    for (const SportOptionModel& o : options_) out << o.value;
-    return out;
-}
-
-QSize PlayerSportsSelector::sizeHint() const {
-    const int rows = std::max<int>(1, int(options_.size()));
-    return QSize(320, rows * kProfileRowHeight + (error_ ? 24 : 0));
-}
-
-QRect PlayerSportsSelector::rowRect(int index) const { return QRect(0, index * kProfileRowHeight, width(), kProfileRowHeight); }
-QRect PlayerSportsSelector::primaryRect(int index) const {
-    const QRect r = rowRect(index);
-    return QRect(r.right() - 110, r.top() + 8, 104, r.height() - 16);
-}
-
-const PlayerSportModel* PlayerSportsSelector::find(const QString& value) const {
-    for (const PlayerSportModel& s : sports_)
-        if (s.sport_value == value) return &s;
-    return nullptr;
-}
-
-void PlayerSportsSelector::setErrorText(std::optional<QString> text) {
-    error_ = std::move(text);
-    updateGeometry();
-    update();
-}
-
-void PlayerSportsSelector::changed() {
-    update();
-    if (onChanged_) onChanged_(sports_);
-}
-
-void PlayerSportsSelector::toggle(const QString& value) {
-    if (find(value)) {
-        const bool wasPrimary = find(value)->is_primary;
-        std::erase_if(sports_, [&](const PlayerSportModel& s) { return s.sport_value == value; });
-        if (wasPrimary && !sports_.empty()) sports_.front().is_primary = true;
-    } else {
-        PlayerSportModel s;
-        s.sport_value = value;
-        s.is_primary = sports_.empty();
-        sports_.push_back(s);
-    }
-    changed();
-}
-
-void PlayerSportsSelector::makePrimary(const QString& value) {
-    if (!find(value)) return;
-    for (PlayerSportModel& s : sports_) s.is_primary = s.sport_value == value;
-    changed();
-}
-
-void PlayerSportsSelector::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const TextStyle text = KvTheme::sansStyle({.fontSize = 15});
-    const TextStyle mark = KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6});
-    if (options_.empty()) {
-        p.setPen(t.inkMuted);
-        KvText::draw(p, rowRect(0), text, QStringLiteral("Loading sports…"), {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
-    }
-    for (int i = 0; i < int(options_.size()); ++i) {
-        const QRect r = rowRect(i);
-        const PlayerSportModel* chosen = find(options_[size_t(i)].value);
-        const QRectF box(r.left() + 2, r.center().y() - 8, 16, 16);
-        KvPaint::box(p, box, 3, chosen ? t.accent : Qt::transparent, chosen ? t.accent : t.lineStrong);
-        if (chosen) paintKvIcon(p, box, KvIcon::material(MaterialIcons::check), 14, t.onAccent());
-        p.setPen(t.ink);
-        KvText::draw(p, QRectF(r.left() + 30, r.top(), r.width() - 150, r.height()), text, options_[size_t(i)].title,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
-        if (chosen) {
-            const QRect m = primaryRect(i);
-            const QColor tone = t.readable(t.accent, t.background);
-            if (chosen->is_primary) KvPaint::box(p, m, 4, withOpacity(t.accent, 0.12), tone);
-            p.setPen(chosen->is_primary ? tone : t.inkMuted);
-            KvText::draw(p, m, mark, chosen->is_primary ? QStringLiteral("PRIMARY") : QStringLiteral("SET PRIMARY"), {.alignment = Qt::AlignCenter});
-        }
-        if (hasFocus() && i == current_) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.accent);
-    }
-    if (error_) {
-        p.setPen(t.readable(t.red, t.background));
-        KvText::draw(p, QRectF(0, height() - 22, width(), 20), KvTheme::sansStyle({.fontSize = 12}), *error_);
-    }
-}
-
-void PlayerSportsSelector::mouseReleaseEvent(QMouseEvent* e) {
-    const QPoint at = e->position().toPoint();
-    for (int i = 0; i < int(options_.size()); ++i) {
-        if (!rowRect(i).contains(at)) continue;
-        current_ = i;
-        const QString value = options_[size_t(i)].value;
-        if (find(value) && primaryRect(i).contains(at)) makePrimary(value);
-        else toggle(value);
-        return;
-    }
-}
-
-void PlayerSportsSelector::keyPressEvent(QKeyEvent* e) {
-    const int n = int(options_.size());
-    if (n == 0) return KvWidget::keyPressEvent(e);
-    switch (e->key()) {
-    case Qt::Key_Down: current_ = std::min(n - 1, current_ + 1); update(); return;
-    case Qt::Key_Up: current_ = std::max(0, current_ - 1); update(); return;
-    case Qt::Key_Space: toggle(options_[size_t(current_)].value); return;
-    case Qt::Key_P: makePrimary(options_[size_t(current_)].value); return;
-    default: KvWidget::keyPressEvent(e);
-    }
-}
-
 // ---- buttons ----------------------------------------------------------------------------------
 
 KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent) {
@@ -397,7 +266,7 @@ void AddProfileFormPage::buildPlayerForm(QVBoxLayout* column) {
     column->addSpacing(20);
     column->addWidget(profileCaption(QStringLiteral("Sports *"), this));
     column->addSpacing(4);
-    sports_ = new PlayerSportsSelector(container_, {}, [this](const std::vector<PlayerSportModel>& s) { sportsChanged(s); }, this);
+    sports_ = new PlayerSportsSelector(container_, {.onChanged = [this](const SportSelection& s) { sportsChanged(s); }}, this);
     column->addWidget(sports_);
     positionBlock_ = new QWidget(this);
     auto* pv = new QVBoxLayout(positionBlock_);
@@ -446,6 +315,7 @@ void AddProfileFormPage::buildParentForm(QVBoxLayout* column) {
 
 void AddProfileFormPage::sportsChanged(const std::vector<PlayerSportModel>& sports) {
     selected_ = sports;
+    sports_->setSelectedSports(sports);
     if (sportsError_ && !sports.empty()) {
         sportsError_.reset();
         sports_->setErrorText(std::nullopt);

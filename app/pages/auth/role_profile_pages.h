@@ -5,6 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/sport_option_model.h"
+#include "app/pages/players/widgets/player_sports_selector.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -59,42 +60,6 @@ class SportPositionsBottomsheet : public KvWidget {
     Q_OBJECT
 public:
     explicit SportPositionsBottomsheet(ProviderContainer& container, QWidget* parent = nullptr);
-};
-
-// The sport options to tick, one of the ticked ones primary.
-class PlayerSportsSelector : public KvWidget {
-    Q_OBJECT
-public:
-    using OnChanged = std::function<void(const std::vector<PlayerSportModel>&)>;
-    PlayerSportsSelector(ProviderContainer& container, std::vector<PlayerSportModel> sports, OnChanged onChanged,
-                         QWidget* parent = nullptr);
-    void setErrorText(std::optional<QString> text);
-    const std::vector<PlayerSportModel>& sports() const { return sports_; }
-    // What a tap on a row's box and on its "PRIMARY" mark do.
-    void toggle(const QString& sportValue);
-    void makePrimary(const QString& sportValue);
-    QStringList optionValues() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-private:
-    QRect rowRect(int index) const;
-    QRect primaryRect(int index) const;
-    const PlayerSportModel* find(const QString& value) const;
-    void changed();
-
-    ProviderContainer& container_;
-    std::vector<PlayerSportModel> sports_;
-    OnChanged onChanged_;
-    std::vector<SportOptionModel> options_;
-    std::optional<QString> error_;
-    int current_ = 0;
-    ProviderSubscription optionsSub_;
 };
 
 // The button of the role-profile forms: 400 wide, at least 48 high, a spinner while the profile

@@ -5,6 +5,7 @@
 #include "app/pages/account_access/team_access_page.h"
 #include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/players/add_player_page_unified.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
@@ -126,7 +127,12 @@ ShellBranch teamShellBranch(ProviderContainer& container) {
     GoRoute details = placeholderRoute(
         ":id", "team-management", "TeamDetailsPage", [](const RouterState& s) { return appShellIdArgument(s, "teamId"); },
         {pageRoute("edit", "team-edit", &appShellTeamEditPage, {}, &rootNavigatorKey),
-         pageRoute("add-player", "team-add-player", [](const RouterState& s) { return appShellTeamIdPage("AddPlayerPageUnified", s); },
+         pageRoute("add-player", "team-add-player",
+                   [c](const RouterState& s) -> QWidget* {
+                       auto id = s.pathParam("id");
+                       if (!id) return routeErrorWithMessage(QStringLiteral("Team ID required"));
+                       return new AddPlayerPageUnified(*c, *id);
+                   },
                    {}, &rootNavigatorKey),
          pageRoute("create-player", "team-create-player",
                    [](const RouterState& s) { return appShellTeamIdPage("CreatePlayerFormPage", s); }, {}, &rootNavigatorKey)},

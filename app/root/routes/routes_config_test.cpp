@@ -123,7 +123,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/teams/abc", "TeamDetailsPage", "full", "", "teamId", "abc"},
         {Who::coach, "/teams/00000000-0000-0000-0000-000000000218", "TeamsPage", "app 2", "/teams"},
         {Who::coach, "/teams/abc/edit", "error: Team data required", "full", ""},
-        {Who::coach, "/teams/abc/add-player", "AddPlayerPageUnified", "full", "", "teamId", "abc"},
+        {Who::coach, "/teams/abc/add-player", "AddPlayerPageUnified", "full", ""},
         {Who::coach, "/teams/abc/create-player", "CreatePlayerFormPage", "full", "", "teamId", "abc"},
         {Who::coach, "/players", "PlayersPage", "app 3", ""},
         {Who::coach, "/load-management?teamId=t1", "MacOSLoadManagementPage", "app 3", "", "teamId", "t1"},

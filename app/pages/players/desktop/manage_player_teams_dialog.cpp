@@ -1,0 +1,285 @@
+#include "app/pages/players/desktop/manage_player_teams_dialog.h"
+
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_icon_button.h"
+#include "app/components/kv_search_input.h"
+#include "app/components/kv_status_view.h"
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_text.h"
+#include "app/design_system/overlay_host.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/players/widgets/search_clear_button.h"
+#include "app/providers/teams/manage_player_teams_provider.h"
+#include "app/providers/teams/teams_provider.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+constexpr int kTeamRowHeight = 60;
+
+QCoro::Task<void> manageTeamsNoContainer() { co_return; }
+
+QString teamIdOf(const TeamModel& t) { return t.id.value_or(QString()); }
+
+
+} // namespace
+
+// ---- model ------------------------------------------------------------------------------------
+
+QString ManageTeamsModel::titleOf(const TeamModel& team) {
+    const QString name = team.name.value_or(QString());
+    return name.isEmpty() ? QStringLiteral("UNTITLED") : name.toUpper();
+}
+
+QString ManageTeamsModel::subtitleOf(const TeamModel& team) {
+    const QString sport = team.sport && !team.sport->isEmpty() ? *team.sport : QStringLiteral("Sport");
+    const qint64 count = team.playerCount ? *team.playerCount : qint64(team.activePlayers().size());
+    return sport + QStringLiteral(" \u2022 ") + QString::number(count) + (count == 1 ? QStringLiteral(" player") : QStringLiteral(" players"));
+}
+
+std::vector<TeamModel> ManageTeamsModel::filter(const std::vector<TeamModel>& teams, const QString& text) {
+    if (text.isEmpty()) return teams;
+    const QString needle = text.toLower();
+    std::vector<TeamModel> out;
+    for (const TeamModel& t : teams)
+        if (t.name.value_or(QString()).toLower().contains(needle) || t.sport.value_or(QString()).toLower().contains(needle)) out.push_back(t);
+    return out;
+}
+
+void ManageTeamsModel::setTeams(std::vector<TeamModel> teams, QSet<QString> ticked) {
+    bool sameRows = teams.size() == teams_.size();
+    for (size_t i = 0; sameRows && i < teams.size(); ++i) sameRows = teamIdOf(teams[i]) == teamIdOf(teams_[i]);
+    if (!sameRows) {
+        beginResetModel();
+        teams_ = std::move(teams);
+        ticked_ = std::move(ticked);
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < teams.size(); ++i) {
+        const QString id = teamIdOf(teams[i]);
+        const bool changed = ticked_.contains(id) != ticked.contains(id) || titleOf(teams[i]) != titleOf(teams_[i]) ||
+                             subtitleOf(teams[i]) != subtitleOf(teams_[i]);
+        teams_[i] = std::move(teams[i]);
+        if (changed) {
+            if (ticked.contains(id)) ticked_.insert(id);
+            else ticked_.remove(id);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    ticked_ = std::move(ticked);
+}
+
+int ManageTeamsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(teams_.size()); }
+
+QVariant ManageTeamsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(teams_.size())) return {};
+    const TeamModel& t = teams_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return titleOf(t);
+    case Qt::AccessibleTextRole: return titleOf(t) + QStringLiteral(", ") + subtitleOf(t);
+    case SubtitleRole: return subtitleOf(t);
+    case TickedRole: return ticked_.contains(teamIdOf(t));
+    case TeamIdRole: return teamIdOf(t);
+    case Qt::CheckStateRole: return ticked_.contains(teamIdOf(t)) ? Qt::Checked : Qt::Unchecked;
+    default: return {};
+    }
+}
+
+// ---- delegate ---------------------------------------------------------------------------------
+
+QSize ManageTeamsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), kTeamRowHeight);
+}
+
+void ManageTeamsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const KvTokens& t = KvTokens::of(option.widget);
+    const bool ticked = index.data(ManageTeamsModel::TickedRole).toBool();
+    const bool hover = option.state & QStyle::State_MouseOver;
+    const bool focus = option.state & QStyle::State_HasFocus;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(option.rect).adjusted(0, 2, 0, -2);
+    QColor fill = t.surface;
+    if (ticked) fill = mixColor(t.surface, t.accent, 0.08);
+    if (hover) fill = mixColor(fill, t.ink, 0.05);
+    KvPaint::box(*p, r, 6, fill, ticked ? t.lineStrong : t.line);
+    const QRectF box(r.left() + 14, r.center().y() - 10, 20, 20);
+    KvPaint::box(*p, box, 3, ticked ? t.accent : Qt::transparent, ticked ? t.accent : t.lineStrong);
+    if (ticked) paintKvIcon(*p, box, KvIcon::material(MaterialIcons::check), 16, t.onAccent());
+    const QRectF text(r.left() + 48, r.top() + 8, r.width() - 62, r.height() - 16);
+    p->setPen(t.readable(t.ink, fill));
+    KvText::draw(*p, QRectF(text.left(), text.top(), text.width(), text.height() / 2), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}),
+                 index.data(Qt::DisplayRole).toString(), {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
+    p->setPen(t.readable(t.inkMuted, fill));
+    KvText::draw(*p, QRectF(text.left(), text.center().y(), text.width(), text.height() / 2), KvTheme::sansStyle({.fontSize = 12}),
+                 index.data(ManageTeamsModel::SubtitleRole).toString(), {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
+    if (focus) KvPaint::focusRing(*p, r.adjusted(1, 1, -1, -1), 6, t.accent);
+    p->restore();
+}
+
+// ---- dialog -----------------------------------------------------------------------------------
+
+QCoro::Task<void> ManagePlayerTeamsDialog::show(const QWidget* context, QString playerId) {
+    ProviderContainer* container = ProviderContainer::of(context);
+    if (!container) return manageTeamsNoContainer();
+    auto* body = new ManagePlayerTeamsDialog(*container, std::move(playerId));
+    KvDialog* dialog = body->frame();
+    RouteStyle style;
+    style.kind = RouteStyle::Kind::dialog;
+    style.insets = QMargins(40, 32, 40, 32);
+    style.fixedWidth = dialog->options().width;
+    style.barrierDismissible = true;
+    auto run = [](QCoro::Task<std::optional<bool>> shown) -> QCoro::Task<void> { co_await std::move(shown); };
+    return run(showRoute<bool>(context, new OverlayRoute(dialog, style)));
+}
+
+ManagePlayerTeamsDialog::ManagePlayerTeamsDialog(ProviderContainer& container, QString playerId, QWidget* parent)
+    : KvWidget(parent), container_(container), playerId_(std::move(playerId)) {
+    setObjectName(QStringLiteral("ManagePlayerTeamsDialog"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    search_ = new KvSearchInput(QString(), QStringLiteral("SEARCH TEAMS..."), std::nullopt, KvSearchVariant::comfortable, this);
+    search_->setObjectName(QStringLiteral("manageTeamsSearch"));
+    clear_ = addSearchClearButton(search_, [this] { setSearch(QString()); });
+    connect(search_, &KvSearchInput::changed, this, &ManagePlayerTeamsDialog::setSearch);
+    column->addWidget(search_);
+
+    auto* stackHolder = new QWidget(this);
+    stack_ = new QStackedLayout(stackHolder);
+    statusHolder_ = new QWidget(stackHolder);
+    auto* sv = new QVBoxLayout(statusHolder_);
+    sv->setContentsMargins(0, 24, 0, 24);
+    stack_->addWidget(statusHolder_);
+    list_ = new QListView(stackHolder);
+    list_->setObjectName(QStringLiteral("manageTeamsList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setUniformItemSizes(true);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    model_ = new ManageTeamsModel(this);
+    list_->setModel(model_);
+    list_->setItemDelegate(new ManageTeamsDelegate(list_));
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
+    stack_->addWidget(list_);
+    stackHolder->setMinimumHeight(220);
+    stackHolder->setMaximumHeight(520);
+    column->addWidget(stackHolder, 1);
+
+    subs_.push_back(container_.listen(browseableTeamsProvider, [this](const AsyncValue<std::vector<TeamModel>>&) { refresh(); }));
+    subs_.push_back(container_.listen(playerTeamIdsProvider(playerId_), [this](const AsyncValue<std::vector<Json>>&) { refresh(); }));
+    refresh();
+}
+
+ManagePlayerTeamsDialog::~ManagePlayerTeamsDialog() = default;
+
+KvDialog* ManagePlayerTeamsDialog::frame() {
+    if (frame_) return frame_;
+    KvDialog::Options options;
+    options.width = 560;
+    options.primary = KvDialogAction{.label = QStringLiteral("DONE")};
+    frame_ = new KvDialog(QStringLiteral("Manage Teams"), KvDialog::body(this), options);
+    frame_->setObjectName(QStringLiteral("manageTeamsDialog"));
+    frame_->setMaximumHeight(700);
+    connect(frame_, &KvDialog::primaryPressed, this, [this] { closeRouteOf(frame_, true); });
+    return frame_;
+}
+
+KvStatusView* ManagePlayerTeamsDialog::statusView() const { return body_ == Body::rows ? nullptr : status_; }
+
+QString ManagePlayerTeamsDialog::emptyText() const {
+    return searchText_.isEmpty() ? QStringLiteral("NO TEAMS YET") : QStringLiteral("NO TEAMS MATCH \"") + searchText_ + QStringLiteral("\"");
+}
+
+void ManagePlayerTeamsDialog::setSearch(const QString& text) {
+    searchText_ = text;
+    refresh();
+}
+
+void ManagePlayerTeamsDialog::refresh() {
+    const AsyncValue<std::vector<TeamModel>> teams = container_.read(browseableTeamsProvider);
+    const AsyncValue<std::vector<Json>> memberships = container_.read(playerTeamIdsProvider(playerId_));
+    Body next;
+    KvStatusView::Options o;
+    std::vector<TeamModel> shown;
+    if (teams.hasError() && !teams.valueOrNull()) {
+        next = Body::teamsError;
+        o.icon = KvIcon::material(MaterialIcons::errorOutline);
+        o.message = QStringLiteral("FAILED TO LOAD TEAMS");
+        o.error = true;
+        o.retry = true;
+    } else if (!teams.valueOrNull()) {
+        next = Body::teamsLoading;
+        o = KvStatusView::loadingOptions();
+    } else if ((shown = ManageTeamsModel::filter(*teams.valueOrNull(), searchText_)).empty()) {
+        next = Body::empty;
+        o.icon = KvIcon::material(searchText_.isEmpty() ? MaterialIcons::groups : MaterialIcons::searchOff);
+        o.message = emptyText();
+    } else if (memberships.hasError() && !memberships.valueOrNull()) {
+        next = Body::membershipsError;
+        o.icon = KvIcon::material(MaterialIcons::errorOutline);
+        o.message = QStringLiteral("FAILED TO LOAD PLAYER TEAMS");
+        o.error = true;
+        o.retry = true;
+    } else if (!memberships.valueOrNull()) {
+        next = Body::membershipsLoading;
+        o = KvStatusView::loadingOptions();
+    } else {
+        next = Body::rows;
+        memberships_ = *memberships.valueOrNull();
+        QSet<QString> ticked;
+        for (const Json& m : memberships_)
+            if (m.contains("team_id") && m["team_id"].is_string()) ticked.insert(QString::fromStdString(m["team_id"].get<std::string>()));
+        model_->setTeams(std::move(shown), std::move(ticked));
+    }
+    body_ = next;
+    if (next == Body::rows) {
+        stack_->setCurrentWidget(list_);
+        return;
+    }
+    delete status_;
+    status_ = new KvStatusView(o, statusHolder_);
+    statusHolder_->layout()->addWidget(status_);
+    connect(status_, &KvStatusView::retryPressed, this, [this, next] {
+        if (next == Body::teamsError) spawn(container_.notifier(teamsProvider).reloadData(), "ManagePlayerTeamsDialog.retry");
+        else container_.invalidate(playerTeamIdsProvider(playerId_));
+    });
+    stack_->setCurrentWidget(statusHolder_);
+}
+
+void ManagePlayerTeamsDialog::toggleRow(int row) {
+    if (body_ != Body::rows || row < 0 || row >= model_->rowCount()) return;
+    // The selection-click haptic of touch devices has no desktop counterpart.
+    const QString teamId = model_->team(row).id.value_or(QString());
+    spawn(runToggle(QPointer<ManagePlayerTeamsDialog>(this), &container_, memberships_, playerId_, teamId), "ManagePlayerTeamsDialog.toggle");
+}
+
+QCoro::Task<void> ManagePlayerTeamsDialog::runToggle(QPointer<ManagePlayerTeamsDialog> self, ProviderContainer* container,
+                                                     std::vector<Json> memberships, QString playerId, QString teamId) {
+    QCoro::Task<bool> toggle = container->notifier(togglePlayerTeamProvider).toggle(std::move(memberships), playerId, teamId);
+    const bool ok = co_await std::move(toggle);
+    if (!self || ok) co_return; // the holder reloads the teams and the memberships itself
+    if (QWidget* window = self->window())
+        SnackbarMessenger::of(window)->show(
+            new KvSnackBar(QStringLiteral("Failed to update team membership"), SnackbarType::error, std::chrono::seconds(4), window));
+}
+
+} // namespace kv

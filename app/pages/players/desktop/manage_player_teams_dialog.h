@@ -1,0 +1,98 @@
+#pragma once
+// The coach's teams with a tick on each team the player belongs to; a click on a team adds the
+// player to it or ends the membership, at once and one team at a time.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/team_model.h"
+#include "platform/base/json.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+class QListView;
+class QStackedLayout;
+
+namespace kv {
+
+class KvDialog;
+class KvIconButton;
+class KvSearchInput;
+class KvStatusView;
+
+// The teams shown, with their ticks; an update touches only the rows that changed.
+class ManageTeamsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { TeamIdRole = Qt::UserRole + 1, SubtitleRole, TickedRole };
+    using QAbstractListModel::QAbstractListModel;
+    void setTeams(std::vector<TeamModel> teams, QSet<QString> ticked);
+    const TeamModel& team(int row) const { return teams_[size_t(row)]; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // "RUGBY • 1 player", the name in capitals or "UNTITLED".
+    static QString titleOf(const TeamModel& team);
+    static QString subtitleOf(const TeamModel& team);
+    // Teams whose name or sport holds the text, ignoring case; all for an empty text.
+    static std::vector<TeamModel> filter(const std::vector<TeamModel>& teams, const QString& text);
+
+private:
+    std::vector<TeamModel> teams_;
+    QSet<QString> ticked_;
+};
+
+class ManageTeamsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class ManagePlayerTeamsDialog : public KvWidget {
+    Q_OBJECT
+public:
+    enum class Body { teamsLoading, teamsError, empty, membershipsLoading, membershipsError, rows };
+
+    // Shows the dialog over context until DONE, the cross, Escape or a click beside it.
+    static QCoro::Task<void> show(const QWidget* context, QString playerId);
+
+    ManagePlayerTeamsDialog(ProviderContainer& container, QString playerId, QWidget* parent = nullptr);
+    ~ManagePlayerTeamsDialog() override;
+
+    KvDialog* frame();
+    Body body() const { return body_; }
+    QString emptyText() const;
+    KvSearchInput* search() const { return search_; }
+    KvIconButton* clearButton() const { return clear_; }
+    QListView* list() const { return list_; }
+    ManageTeamsModel* model() const { return model_; }
+    KvStatusView* statusView() const;
+    // A click on the row: adds or ends the membership.
+    void toggleRow(int row);
+
+private:
+    void refresh();
+    void setSearch(const QString& text);
+    static QCoro::Task<void> runToggle(QPointer<ManagePlayerTeamsDialog> self, ProviderContainer* container,
+                                       std::vector<Json> memberships, QString playerId, QString teamId);
+
+    ProviderContainer& container_;
+    QString playerId_;
+    QString searchText_;
+    KvDialog* frame_ = nullptr;
+    KvSearchInput* search_;
+    KvIconButton* clear_;
+    QStackedLayout* stack_;
+    KvStatusView* status_ = nullptr;
+    QWidget* statusHolder_;
+    QListView* list_;
+    ManageTeamsModel* model_;
+    Body body_ = Body::teamsLoading;
+    std::vector<Json> memberships_;
+    std::vector<ProviderSubscription> subs_;
+};
+
+} // namespace kv
