@@ -25,16 +25,16 @@ protected:
     std::string team, recent, older, loaded, olderOnly, idle;
 };
 
-int count(const Json& summary, const char* key) { return summary[key].get<int>(); }
+int summaryCount(const Json& summary, const char* key) { return summary[key].get<int>(); }
 
 TEST_F(LoadManagementHoldersTest, TeamReadinessCountsEveryMemberOnce) {
     const Json s = value(teamReadinessProvider(q(team)));
-    EXPECT_EQ(count(s, "total_players"), 3);
+    EXPECT_EQ(summaryCount(s, "total_players"), 3);
     // The idle player has no rows: insufficient data, never moderate.
-    EXPECT_EQ(count(s, "ready_count") + count(s, "moderate_count") + count(s, "fatigued_count") + count(s, "at_risk_count") +
-                  count(s, "insufficient_data_count"),
+    EXPECT_EQ(summaryCount(s, "ready_count") + summaryCount(s, "moderate_count") + summaryCount(s, "fatigued_count") + summaryCount(s, "at_risk_count") +
+                  summaryCount(s, "insufficient_data_count"),
               3);
-    EXPECT_GE(count(s, "insufficient_data_count"), 1);
+    EXPECT_GE(summaryCount(s, "insufficient_data_count"), 1);
     EXPECT_EQ(s.size(), 9u);
 
     const Json none = value(teamReadinessProvider(q(insertId("teams", {{"name", "Empty"}, {"coach_user_id", devserver::test::coachA}}))));
@@ -53,17 +53,17 @@ const FutureProvider<Json> readinessOfIdsProvider(&readinessOfIds);
 TEST_F(LoadManagementHoldersTest, AFailingWindowStillCountsAndARepeatedIdCountsOnce) {
     gReadinessIds = {q(loaded), QStringLiteral("not-a-uuid"), q(loaded), q(idle)};
     const Json s = value(readinessOfIdsProvider);
-    EXPECT_EQ(count(s, "total_players"), 3);
-    EXPECT_EQ(count(s, "insufficient_data_count"), 2);
+    EXPECT_EQ(summaryCount(s, "total_players"), 3);
+    EXPECT_EQ(summaryCount(s, "insufficient_data_count"), 2);
 }
 
 TEST_F(LoadManagementHoldersTest, CoachReadinessFollowsTheRoster) {
     EXPECT_NE(errorOf(coachReadinessProvider).find("User not authenticated"), std::string::npos);
     signInHolder(devserver::test::coachA);
     const Json s = value(coachReadinessProvider);
-    EXPECT_EQ(count(s, "total_players"), 3);
-    EXPECT_EQ(count(s, "insufficient_data_count") + count(s, "ready_count") + count(s, "moderate_count") +
-                  count(s, "fatigued_count") + count(s, "at_risk_count"),
+    EXPECT_EQ(summaryCount(s, "total_players"), 3);
+    EXPECT_EQ(summaryCount(s, "insufficient_data_count") + summaryCount(s, "ready_count") + summaryCount(s, "moderate_count") +
+                  summaryCount(s, "fatigued_count") + summaryCount(s, "at_risk_count"),
               3);
 }
 

@@ -21,7 +21,7 @@ SessionDataModel rowAt(std::optional<int> hoursAgo, const char* session = nullpt
     return r;
 }
 
-std::vector<QString> sessionIds(const std::vector<SessionDataModel>& rows) {
+std::vector<QString> scopedSessionIds(const std::vector<SessionDataModel>& rows) {
     std::vector<QString> out;
     for (const auto& r : rows) out.push_back(r.session_id.value_or(QStringLiteral("-")));
     return out;
@@ -41,8 +41,8 @@ TEST(CategoryScope, NarrowsToTheSessionsOfTheChosenCode) {
     };
     for (const Case& k : cases) {
         const _ScopedSessions s = _CategoryScope::scope(k.category, map, all, recent);
-        EXPECT_EQ(sessionIds(s.allTime), k.allTime) << k.category.value_or("none").toStdString();
-        EXPECT_EQ(sessionIds(s.recent), k.recent) << k.category.value_or("none").toStdString();
+        EXPECT_EQ(scopedSessionIds(s.allTime), k.allTime) << k.category.value_or("none").toStdString();
+        EXPECT_EQ(scopedSessionIds(s.recent), k.recent) << k.category.value_or("none").toStdString();
     }
 }
 
