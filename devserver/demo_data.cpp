@@ -130,8 +130,8 @@ const std::array<DemoSession, 9> kSessions = {{
     {0, "U16 vs Eastgate Athletic", true, 2, 10 * 60, 80, 90, 1.0, "RED"},
 }};
 
-// The sessions above, then the academy's earlier weeks: nine weeks of training and matches,
-// so that the load figures have a chronic window.
+// The sessions above, then both teams' earlier weeks: nine weeks of training and matches, so
+// that the load figures have a chronic window.
 const std::vector<DemoSession>& demoSessions() {
     static const std::vector<DemoSession> list = [] {
         std::vector<DemoSession> all(kSessions.begin(), kSessions.end());
@@ -149,6 +149,17 @@ const std::vector<DemoSession>& demoSessions() {
             all.push_back({0, kTrainings[(w - 3) % 5], false, 7 * w + 5, 17 * 60, 70, 70, 0.8, "GREEN"});
         }
         all.push_back({0, "U16 Pre-season Fitness", false, 63, 17 * 60, 75, 75, 0.78, "GREEN"});
+        // The seniors' earlier weeks: two sessions a week, a match every other week.
+        static constexpr const char* kSeniorTrainings[] = {"Seniors Scrum Session", "Seniors Attack Shape", "Seniors Breakdown Work",
+                                                           "Seniors Kicking Game", "Seniors Pre-season Conditioning"};
+        static constexpr const char* kSeniorSecond[] = {"Seniors vs Northfield RFC", "Seniors Captain's Run", "Seniors vs Riverside RFC",
+                                                        "Seniors Defence Drills", "Seniors vs Castleton RFC"};
+        for (int w = 4; w <= 8; ++w) {
+            all.push_back({1, kSeniorTrainings[w - 4], false, 7 * w + 3, 18 * 60 + 30, 90, 90, 0.82, "AMBER"});
+            const bool match = w % 2 == 0;
+            all.push_back(match ? DemoSession{1, kSeniorSecond[w - 4], true, 7 * w + 6, 15 * 60, 80, 90, 1.0, "RED"}
+                                : DemoSession{1, kSeniorSecond[w - 4], false, 7 * w + 6, 18 * 60 + 30, 75, 75, 0.78, "GREEN"});
+        }
         return all;
     }();
     return list;

@@ -14,8 +14,8 @@ const DateTime kNow = DateTime::utc(2025, 3, 15, 12, 0);
 const std::map<std::string, int> kPlanned = {
     {"user", 1},           {"coaches", 1},          {"account", 2},          {"teams", 2},
     {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
-    {"sessions", 29},      {"session_teams", 29},   {"session_players", 232}, {"player_pod_assignments", 223},
-    {"session_segments", 58}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
+    {"sessions", 39},      {"session_teams", 39},   {"session_players", 312}, {"player_pod_assignments", 303},
+    {"session_segments", 78}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
     {"notification", 12},   {"session_data", 0},
 };
 
@@ -74,7 +74,7 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
     EXPECT_EQ(teams[0]["sport"], "soccer");
     EXPECT_EQ(teams[1]["sport"], "rugby");
     EXPECT_EQ(teams[0]["team_players_aggregate"]["aggregate"]["count"], 8);
-    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 29);
+    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 39);
     EXPECT_EQ(mine["data"]["pod_aggregate"]["aggregate"]["count"], 9);
     int unread = 0;
     for (const Json& n : mine["data"]["notification"]) unread += n["read"] == false;
@@ -96,25 +96,31 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
     EXPECT_EQ(fleet["stock"]["aggregate"]["count"], 2);
 }
 
-TEST_F(DemoDataTest, TheAcademyHasNineWeeksAndAPlayerInReturnToPlay) {
+TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
     ASSERT_TRUE(seedDemoData(*server, kNow));
-    Json d = seed(R"G(query($from: timestamptz!, $to: timestamptz!, $u16: uuid!) {
+    Json d = seed(R"G(query($from: timestamptz!, $to: timestamptz!, $u16: uuid!, $seniors: uuid!) {
         inside: sessions_aggregate(where: {start_time: {_gte: $from}, end_time: {_lte: $to}}) { aggregate { count } }
         academy: sessions_aggregate(where: {session_teams: {team_id: {_eq: $u16}}}) { aggregate { count min { date } } }
+        seniors: sessions_aggregate(where: {session_teams: {team_id: {_eq: $seniors}}}) { aggregate { count min { date } } }
         matches: sessions_aggregate(where: {activity: {_eq: "match"}}) { aggregate { count } }
         attended: session_players_aggregate(where: {status: {_eq: "attended"}}) { aggregate { count } }
         return_to_play { current_stage is_active stage_history player { first_name last_name } }
         drills: session_drills(order_by: {order_index: asc}) { name session { name } } })G",
                   {{"from", kNow.subtract(Duration::fromDays(64)).toIso8601String()},
                    {"to", kNow.toIso8601String()},
-                   {"u16", "de030000-0000-4000-8000-000000000001"}});
-    EXPECT_EQ(d["inside"]["aggregate"]["count"], 29);
+                   {"u16", "de030000-0000-4000-8000-000000000001"},
+                   {"seniors", "de030000-0000-4000-8000-000000000002"}});
+    EXPECT_EQ(d["inside"]["aggregate"]["count"], 39);
     EXPECT_EQ(d["academy"]["aggregate"]["count"], 25);
     const auto first = DateTime::tryParse(d["academy"]["aggregate"]["min"]["date"].get<std::string>());
     ASSERT_TRUE(first);
     EXPECT_GE(kNow.difference(*first).inDays(), 62);
-    EXPECT_EQ(d["matches"]["aggregate"]["count"], 8);
-    EXPECT_EQ(d["attended"]["aggregate"]["count"], 223);
+    EXPECT_EQ(d["seniors"]["aggregate"]["count"], 14);
+    const auto firstSeniors = DateTime::tryParse(d["seniors"]["aggregate"]["min"]["date"].get<std::string>());
+    ASSERT_TRUE(firstSeniors);
+    EXPECT_GE(kNow.difference(*firstSeniors).inDays(), 61);
+    EXPECT_EQ(d["matches"]["aggregate"]["count"], 11);
+    EXPECT_EQ(d["attended"]["aggregate"]["count"], 303);
     ASSERT_EQ(d["return_to_play"].size(), 1u);
     const Json& rtp = d["return_to_play"][0];
     EXPECT_EQ(rtp["current_stage"], "partialTraining");

@@ -1,4 +1,5 @@
 // Load figures over a player's load window and a squad.
+#include "app/providers/player_performance/player_performance_provider.h"
 #include "app/services/load_management/core_load_metrics.h"
 #include "app/services/load_management/insights_engine.h"
 #include "app/services/load_management/load_trends.h"
@@ -55,6 +56,24 @@ void BM_AcwrHistory(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AcwrHistory)->Arg(125)->Arg(250)->Arg(500)->Complexity();
+
+// The same points in one pass over the sorted window (the player's ACWR history holder).
+void BM_AcwrHistoryLinear(benchmark::State& state) {
+    const auto rows = window(int(state.range(0)), 28);
+    for (auto _ : state) benchmark::DoNotOptimize(acwrHistoryOf(rows, nowTime()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AcwrHistoryLinear)->Arg(125)->Arg(250)->Arg(500)->Complexity();
+
+// A player's summary and personal bests over the all-time rows (1000).
+void BM_PerformanceSummary(benchmark::State& state) {
+    const auto rows = window(int(state.range(0)), 400);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PersonalBests::fromSessionData(rows));
+        benchmark::DoNotOptimize(PlayerPerformance::fromSessionData(rows, nullptr, std::nullopt, 1, 2, 0.5));
+    }
+}
+BENCHMARK(BM_PerformanceSummary)->Arg(1000);
 
 void BM_Acwr(benchmark::State& state) {
     const auto rows = window(int(state.range(0)), 28);

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <concepts>
 #include <coroutine>
 #include <functional>
 #include <map>
@@ -52,7 +53,19 @@ class FamilyArg {
 public:
     virtual ~FamilyArg() = default;
     virtual bool less(const FamilyArg& other) const = 0; // other has the same type
+    // The argument as a holder's description shows it.
+    virtual QString text() const = 0;
 };
+
+namespace detail {
+template <typename A>
+QString familyArgText(const A& v) {
+    if constexpr (std::is_convertible_v<const A&, QString>) return QString(v);
+    else if constexpr (std::is_arithmetic_v<A>) return QString::number(v);
+    else if constexpr (requires { { v.toString() } -> std::convertible_to<QString>; }) return v.toString();
+    else return QStringLiteral("...");
+}
+} // namespace detail
 
 template <typename A>
 class TypedFamilyArg final : public FamilyArg {
@@ -61,6 +74,7 @@ public:
     bool less(const FamilyArg& other) const override {
         return std::less<A>{}(value, static_cast<const TypedFamilyArg&>(other).value);
     }
+    QString text() const override { return detail::familyArgText(value); }
     A value;
 };
 
@@ -491,10 +505,25 @@ public:
     // build: a non-capturing coroutine taking Ref by value.
     explicit FutureProvider(QCoro::Task<T> (*build)(Ref), Lifetime lifetime = Lifetime::autoDispose)
         : def_(std::make_shared<Def>(Def{[build](Ref r, const ProviderKey&) { return build(std::move(r)); }, lifetime})) {}
-    FutureProvider(std::shared_ptr<const void> origin, BuildFn build, Lifetime lifetime, std::shared_ptr<const FamilyArg> arg)
-        : def_(std::make_shared<Def>(Def{std::move(build), lifetime})), origin_(std::move(origin)), arg_(std::move(arg)) {}
+    // A holder that carries its name.
+    FutureProvider(QString name, QCoro::Task<T> (*build)(Ref), Lifetime lifetime = Lifetime::autoDispose)
+        : FutureProvider(build, lifetime) {
+        name_ = std::move(name);
+    }
+    FutureProvider(std::shared_ptr<const void> origin, BuildFn build, Lifetime lifetime, std::shared_ptr<const FamilyArg> arg,
+                   QString name = {})
+        : def_(std::make_shared<Def>(Def{std::move(build), lifetime})), origin_(std::move(origin)), arg_(std::move(arg)),
+          name_(std::move(name)) {}
 
     ProviderKey key() const { return {origin_ ? origin_.get() : def_.get(), arg_}; }
+    const QString& name() const { return name_; }
+    // The name, and for a family member its argument in parentheses: "playerLoadProvider(42)".
+    QString describe() const { return arg_ ? name_ + QLatin1Char('(') + arg_->text() + QLatin1Char(')') : name_; }
+    // The same holder: same definition (or family) and an equal argument.
+    friend bool operator==(const FutureProvider& a, const FutureProvider& b) {
+        const ProviderKey ka = a.key(), kb = b.key();
+        return !(ka < kb) && !(kb < ka);
+    }
     std::unique_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderKey& key) const {
         return std::make_unique<Element>(c, key, def_);
     }
@@ -508,6 +537,7 @@ private:
     std::shared_ptr<const Def> def_;
     std::shared_ptr<const void> origin_;
     std::shared_ptr<const FamilyArg> arg_;
+    QString name_;
 };
 
 namespace detail {
@@ -768,17 +798,22 @@ public:
     using Fn = QCoro::Task<T> (*)(Ref, A);
     explicit FutureProviderFamily(Fn build, Lifetime lifetime = Lifetime::autoDispose)
         : build_(std::make_shared<Fn>(build)), lifetime_(lifetime) {}
+    // A family whose members carry its name.
+    FutureProviderFamily(QString name, Fn build, Lifetime lifetime = Lifetime::autoDispose)
+        : build_(std::make_shared<Fn>(build)), lifetime_(lifetime), name_(std::move(name)) {}
     FutureProvider<T> operator()(A arg) const {
         Fn fn = *build_;
         return FutureProvider<T>(
             build_, [fn](Ref r, const ProviderKey& k) { return fn(std::move(r), detail::argOf<A>(k)); }, lifetime_,
-            std::make_shared<TypedFamilyArg<A>>(std::move(arg)));
+            std::make_shared<TypedFamilyArg<A>>(std::move(arg)), name_);
     }
     const void* origin() const { return build_.get(); }
+    const QString& name() const { return name_; }
 
 private:
     std::shared_ptr<Fn> build_;
     Lifetime lifetime_;
+    QString name_;
 };
 
 // ---- waiting for asynchronous holders -------------------------------------------------------

@@ -208,6 +208,21 @@ QCoro::Task<int> failing(Ref) {
 }
 const FutureProvider<int> failingProvider(&failing);
 
+QCoro::Task<int> lengthOf(Ref, QString text) { co_return int(text.size()); }
+const FutureProviderFamily<int, QString> namedLengthFamily(QStringLiteral("lengthProvider"), &lengthOf);
+const FutureProvider<int> namedSlowProvider(QStringLiteral("slowProvider"), &slowValue);
+
+TEST_F(ProviderTest, NamedHoldersDescribeThemselvesWithTheirKey) {
+    EXPECT_EQ(namedSlowProvider.describe(), QStringLiteral("slowProvider"));
+    EXPECT_EQ(namedLengthFamily.name(), QStringLiteral("lengthProvider"));
+    EXPECT_EQ(namedLengthFamily(QStringLiteral("abc")).describe(), QStringLiteral("lengthProvider(abc)"));
+    EXPECT_TRUE(namedLengthFamily(QStringLiteral("abc")) == namedLengthFamily(QStringLiteral("abc")));
+    EXPECT_FALSE(namedLengthFamily(QStringLiteral("abc")) == namedLengthFamily(QStringLiteral("abd")));
+    EXPECT_FALSE(namedSlowProvider == slowProvider);
+    ProviderContainer c;
+    EXPECT_EQ(test::runTask(c.future(namedLengthFamily(QStringLiteral("abcd")))), 4);
+}
+
 TEST_F(ProviderTest, FutureProviderGoesFromLoadingToDataOrError) {
     ProviderContainer c;
     std::vector<QString> states;

@@ -29,9 +29,9 @@ protected:
 
 TEST_F(DemoRecordingsTest, EveryAttendingPlayerGetsARowOnceAndTheNewestSessionsRecordings) {
     const DemoRecordingsResult first = sync();
-    // 223 attendances; the newest two sessions (academy match, seniors' run) have 7 + 8
+    // 303 attendances; the newest two sessions (academy match, seniors' run) have 7 + 8
     // recordings; the academy's drilled training splits 8 players into 3 drills.
-    EXPECT_EQ(first, (DemoRecordingsResult{223, 15, 24}));
+    EXPECT_EQ(first, (DemoRecordingsResult{303, 15, 24}));
     EXPECT_EQ(sync(), DemoRecordingsResult{});
 
     const Json rows = adminRows("session_data", "id raw_data_url full_or_drill drill_id total_distance_m max_speed_ms");

@@ -1,42 +1,17 @@
 #include "app/providers/gps_import/import_acwr_provider.h"
-#include "platform/base/log_categories.h"
 
-#include "app/providers/service_providers.h"
-#include "app/services/load_management/load_management_service.h"
-#include "app/services/session_data_service.h"
-#include "platform/base/exception_text.h"
+#include "app/providers/load_management/load_management_provider.h"
 
-#include <QDebug>
 #include <exception>
 
 namespace kv {
 
 namespace {
 
-Json importAcwrNoData() {
-    return Json{{"hmld_acwr", 0.0},     {"explosive_acwr", 0.0}, {"combined_acwr", 0.0}, {"risk_level", "INSUFFICIENT_DATA"},
-                {"acute_hmld", 0.0},    {"chronic_hmld", 0.0},   {"sessions_7d", 0},      {"sessions_28d", 0}};
-}
-
-QCoro::Task<Json> importAcwrBuild(Ref ref, QString playerId) {
-    const std::shared_ptr<SessionDataService> service = ref.read(sessionDataServiceProvider);
-    std::exception_ptr failure;
-    std::vector<SessionDataModel> rows;
-    try {
-        rows = co_await service->getPlayerLoadWindow(playerId);
-    } catch (const std::exception& e) {
-        qCDebug(kvSync).noquote() << QStringLiteral("Error calculating ACWR: ") + exceptionText(e);
-        failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (rows.empty()) co_return importAcwrNoData();
-    co_return LoadManagementService::calculateEnhancedACWR(rows);
-}
-
 // One player's check: adds the id when the player is at high risk; a failed read counts as not.
 QCoro::Task<void> importAtRiskCheck(Ref ref, QString playerId, std::shared_ptr<std::vector<QString>> atRisk) {
     try {
-        const Json acwr = co_await ref.container().future(importPlayerAcwrProvider(playerId));
+        const Json acwr = co_await ref.container().future(playerACWRProvider(playerId));
         const auto level = acwr.find("risk_level");
         if (level != acwr.end() && level->is_string() && level->get<std::string>() == "HIGH_RISK")
             atRisk->push_back(playerId);
@@ -57,8 +32,6 @@ QCoro::Task<std::vector<QString>> importAtRiskBuild(Ref ref, ImportedPlayerIds i
 }
 
 } // namespace
-
-const FutureProviderFamily<Json, QString> importPlayerAcwrProvider(&importAcwrBuild);
 
 const FutureProviderFamily<std::vector<QString>, ImportedPlayerIds> importedPlayersAtRiskProvider(&importAtRiskBuild);
 

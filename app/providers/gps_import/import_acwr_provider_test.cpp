@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/import_acwr_provider.h"
+#include "app/providers/load_management/load_management_provider.h"
 
 #include "app/graphql/http/graph_http_client.h"
 #include "app/providers/service_providers.h"
@@ -66,9 +67,9 @@ protected:
 };
 
 TEST_F(ImportedPlayersAtRiskTest, HighRiskPlayersOnly) {
-    EXPECT_EQ(test::runTask(container.future(importPlayerAcwrProvider(high)))["risk_level"], "HIGH_RISK");
-    EXPECT_EQ(test::runTask(container.future(importPlayerAcwrProvider(elevated)))["risk_level"], "ELEVATED_RISK");
-    const Json noData = test::runTask(container.future(importPlayerAcwrProvider(QString::fromStdString(none))));
+    EXPECT_EQ(test::runTask(container.future(playerACWRProvider(high)))["risk_level"], "HIGH_RISK");
+    EXPECT_EQ(test::runTask(container.future(playerACWRProvider(elevated)))["risk_level"], "ELEVATED_RISK");
+    const Json noData = test::runTask(container.future(playerACWRProvider(QString::fromStdString(none))));
     EXPECT_EQ(noData["risk_level"], "INSUFFICIENT_DATA");
     EXPECT_EQ(noData.size(), 8u);
 

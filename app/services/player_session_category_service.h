@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <vector>
+
+namespace kv {
+
+// The playing category a player had in each of the sessions the player took part in.
+class PlayerSessionCategoryService {
+public:
+    // The player's session_players rows (session_id, category_at_session, age_at_session) in the
+    // backend's order, network only; a GraphQL error is thrown.
+    QCoro::Task<std::vector<Json>> getPlayerSessionCategories(QString playerId);
+};
+
+} // namespace kv
