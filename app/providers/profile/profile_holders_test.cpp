@@ -60,12 +60,13 @@ class ProfileHoldersTest : public test::AuthFlowBackendTest {
 protected:
     void SetUp() override {
         AuthFlowBackendTest::SetUp();
-        recording = std::make_shared<RecordingStorage>(*storage);
-        ObjectStorageClient::setInstance(recording);
         userKeep = container.listen(userProvider, [](const AsyncValue<UserModel>&) {});
         signInAs(QStringLiteral("photo@example.com"), QStringLiteral("Ada Moss"));
         ASSERT_TRUE(test::waitUntil([&] { return container.read(userStateProvider).has_value(); }, 10000));
         me = container.read(userStateProvider)->id->toStdString();
+        // Signing in installs the cloud clients; the recording one wraps the backend's storage.
+        recording = std::make_shared<RecordingStorage>(*storage);
+        ObjectStorageClient::setInstance(recording);
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         picture = dir.filePath(QStringLiteral("face.png"));
@@ -139,7 +140,9 @@ TEST_F(ProfileHoldersTest, SetPhotoCases) {
         EXPECT_EQ(container.read(userStateProvider)->avatar_key, now);
         if (c.fails) {
             EXPECT_EQ(now, old);
-            if (old) EXPECT_TRUE(exists(*old));
+            if (old) {
+                EXPECT_TRUE(exists(*old));
+            }
             for (const QString& up : recording->uploads) EXPECT_FALSE(exists(up)) << up.toStdString();
             EXPECT_EQ(recording->removed, recording->uploads);
             continue;
