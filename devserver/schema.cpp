@@ -204,6 +204,10 @@ Schema Schema::parse(std::string_view text) {
             std::stringstream cs(w.at(1));
             std::string c;
             while (std::getline(cs, c, ',')) t->rules.userColumns.push_back(c);
+        } else if (k == "wcols") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.userWritableColumns.push_back(c);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);

@@ -63,6 +63,7 @@ struct RowRules {
     Json anonymousSelect;              // rows readable without a token (null: none)
     std::vector<std::string> anonymousColumns;
     std::vector<std::string> userColumns; // columns a signed-in user may read; empty: all
+    std::vector<std::string> userWritableColumns; // columns a signed-in user may update; empty: all
 };
 
 struct Table {
