@@ -129,6 +129,26 @@ TEST_F(AccessTest, AccountMembersSeeTheOwnersTeams) {
     EXPECT_EQ(myAccount["data"]["account"].size(), 1u) << myAccount.dump();
 }
 
+TEST_F(AccessTest, AUserMayChangeOnlyTheProfileColumnsOfTheirOwnRow) {
+    const std::string doc = "mutation($id: uuid!, $set: user_set_input!) { update_user_by_pk(pk_columns: {id: $id}, _set: $set) { id } }";
+    Json profile = as(coachA, doc, {{"id", coachA}, {"set", {{"name", "Ada"}, {"surname", "Moss"}, {"dob", "1990-01-01"},
+                                                              {"contact_number", "0123"}, {"avatar_key", "protected/x/avatars/1.png"},
+                                                              {"unsub_notifications", true}, {"role_id", 3}}}});
+    EXPECT_EQ(profile["data"]["update_user_by_pk"]["id"], coachA) << profile.dump();
+    for (const Json& set : {Json{{"disabled", true}}, Json{{"email", "x@example.com"}}, Json{{"is_demo", true}},
+                            Json{{"deleted_at", "2026-01-01T00:00:00Z"}}, Json{{"last_sign_in_at", "2026-01-01T00:00:00Z"}},
+                            Json{{"name", "Eve"}, {"disabled", true}}}) {
+        Json refused = as(coachA, doc, {{"id", coachA}, {"set", set}});
+        EXPECT_EQ(firstCode(refused), "permission-error") << set.dump() << refused.dump();
+    }
+    const Json row = seed("query($id: uuid!) { user_by_pk(id: $id) { name disabled role_id } }", {{"id", coachA}})["user_by_pk"];
+    EXPECT_EQ(row["name"], "Ada");
+    EXPECT_EQ(row["disabled"], false);
+    EXPECT_EQ(row["role_id"], 3);
+    // The administrator is not bound by it.
+    seed("mutation($id: uuid!) { update_user_by_pk(pk_columns: {id: $id}, _set: {disabled: true}) { id } }", {{"id", coachA}});
+}
+
 TEST_F(AccessTest, AUserMaySetTheirOwnRoleButNotTheAdministratorRole) {
     const char* doc = "mutation SetUserRole($id: uuid!, $role_id: Int!) { update_user_by_pk(pk_columns: {id: $id}, _set: {role_id: $role_id}) { id role_id } }";
     Json coach = as(coachA, doc, {{"id", coachA}, {"role_id", 1}});

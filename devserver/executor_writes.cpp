@@ -370,6 +370,9 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
             const Column* c = t.column(it.key());
             if (!c) notFound(it.key(), type, path + ".args." + key);
             if (c->generated()) fail("cannot update column \"" + c->name + "\": it is computed", "validation-failed", path);
+            const auto& writable = t.rules.userWritableColumns;
+            if (!isAdmin() && !writable.empty() && std::find(writable.begin(), writable.end(), c->name) == writable.end())
+                fail("permission denied: column '" + c->name + "' of '" + t.name + "' cannot be set", "permission-error", path);
             if (key == std::string("_inc") && !isNumericType(c->type)) notFound(it.key(), type, path + ".args._inc");
             out.emplace_back(c, toSql(*c, it.value(), path + ".args." + key + "." + it.key()));
         }

@@ -209,6 +209,10 @@ Schema Schema::parse(std::string_view text) {
             std::string c;
             while (std::getline(cs, c, ',')) t->rules.guardedColumns.push_back(c);
             t->rules.guard = parseRule(restAfter(line, 2), macros);
+        } else if (k == "wcols") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.userWritableColumns.push_back(c);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);

@@ -65,6 +65,7 @@ struct RowRules {
     std::vector<std::string> userColumns; // columns a signed-in user may read; empty: all
     std::vector<std::string> guardedColumns; // an update setting one of them must match guard
     Json guard;                              // null: no guarded columns
+    std::vector<std::string> userWritableColumns; // columns a signed-in user may update; empty: all
 };
 
 struct Table {

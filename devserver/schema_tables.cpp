@@ -18,6 +18,7 @@ namespace kv::devserver {
 //     cols <columns,...>            the only columns a signed-in user reads (default all)
 //     guard <columns,...> <bool_exp>   an update that sets one of these columns is refused on
 //                                   a row outside bool_exp (a permission error)
+//     wcols <columns,...>           the only columns a signed-in user updates (default all)
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
@@ -80,7 +81,8 @@ table user
   arr memberships account_member id=user_id
   select {"_or":[{"id":{"_eq":@UID}},{"players":@PLAYER},{"memberships":{"account_id":{"_in":@ACC}}},{"teams":@TEAM_OWN}]}
   write {"id":{"_eq":@UID}}
-  check {"_and":[{"id":{"_eq":@UID}},{"_or":[{"role_id":{"_is_null":true}},{"role_id":{"_neq":4}}]}]}
+  check {"_and":[{"id":{"_eq":@UID}},{"_or":[{"role_id":{"_is_null":true}},{"role_id":{"_in":[1,2,3]}}]}]}
+  wcols name,surname,dob,contact_number,avatar_key,unsub_notifications,role_id
 
 table coaches
   id uuid ! =uuid

@@ -8,7 +8,7 @@ namespace {
 
 const char* const kUserGetUser =
     "query getUser($userId: uuid!) { user: user_by_pk(id: $userId) { id name surname email role_id dob"
-    " unsub: unsub_notifications avatar_key player_id coach_id playerProfile: player_profile { id preferred_sport"
+    " number: contact_number unsub: unsub_notifications avatar_key player_id coach_id playerProfile: player_profile { id preferred_sport"
     " position age_group school club contact_number id_number } coachProfile: coach_profile { id preferred_sport"
     " age_group school club contact_number id_number } } }";
 const char* const kUserUpdate =

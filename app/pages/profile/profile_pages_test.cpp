@@ -5,8 +5,8 @@
 #include "app/pages/profile/desktop/panels/sports_panel.h"
 #include "app/pages/profile/pages/notification_settings_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
+#include "app/pages/profile/profile_pages_test_support.h"
 
-#include "app/components/components_test_window.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
@@ -14,7 +14,6 @@
 #include "app/components/kv_switch.h"
 #include "app/components/kv_text_button.h"
 #include "app/design_system/standard_snackbar.h"
-#include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/preferred_sports_provider.h"
@@ -25,6 +24,7 @@ namespace kv {
 namespace {
 
 using kv::test::waitUntil;
+using test::ProfilePagesTest;
 using Preferred = AsyncValue<std::vector<UserPreferredSportModel>>;
 
 Preferred preferredOf(std::initializer_list<const char*> values) {
@@ -69,57 +69,6 @@ TEST(SportsPanelSeeding, FollowsLoadsUntilEdited) {
     s.selected = {"rugby", "netball"}; // a stored value no option carries still counts
     EXPECT_EQ(s.countText(1), "2 of 1 selected");
 }
-
-class ProfilePagesTest : public test::AuthFlowBackendTest {
-protected:
-    void TearDown() override {
-        window.reset();
-        AuthFlowBackendTest::TearDown();
-    }
-    std::string signInCoach() {
-        userKeep = container.listen(userProvider, [](const AsyncValue<UserModel>&) {});
-        signInAs(QStringLiteral("profile@example.com"), QStringLiteral("Ada Moss"));
-        EXPECT_TRUE(waitUntil([&] { return container.read(userStateProvider).has_value(); }, 10000));
-        return container.read(userStateProvider)->id.value_or(QString()).toStdString();
-    }
-    void seedSports(const std::string& user, std::initializer_list<const char*> preferred) {
-        for (const auto& [value, title] : {std::pair{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}})
-            insertRow("sports_enum", {{"value", value}, {"title", title}});
-        for (const char* v : preferred) insertRow("user_preferred_sports", {{"user_id", user}, {"sport_value", v}});
-    }
-    QStringList stored(const std::string& user) {
-        QStringList out;
-        const Json d = seed("query($u: uuid!) { user_preferred_sports(where: {user_id: {_eq: $u}}) { sport_value } }", {{"u", user}});
-        for (const Json& r : d["user_preferred_sports"]) out << QString::fromStdString(r["sport_value"].get<std::string>());
-        out.sort();
-        return out;
-    }
-    template <typename W>
-    W* show(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<test::PageWindow>(w, width, height);
-        container.attachTo(window->window.get());
-        return w;
-    }
-    void snapshotsBothSizes(const QString& name) {
-        test::settle(30, 10); // chips and snack bars finish their animations
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-    }
-    QString snack(QWidget* w) {
-        auto* m = SnackbarMessenger::of(w);
-        return m && m->current() ? m->current()->message() : QString();
-    }
-    void click(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        test::settle(2);
-    }
-
-    ProviderSubscription userKeep;
-    std::unique_ptr<test::PageWindow> window;
-};
 
 TEST_F(ProfilePagesTest, SportsPanelEditsSavesAndKeepsARefusedSave) {
     const std::string me = signInCoach();

@@ -11,8 +11,11 @@
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
 #include "app/pages/pods/desktop/macos_pod_details_page.h"
 #include "app/pages/pods/pod_pairing_page.h"
+#include "app/pages/profile/pages/edit_profile_page.h"
 #include "app/pages/profile/pages/notification_settings_page.h"
+#include "app/pages/profile/pages/password_reset_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
+#include "app/providers/auth/auth_flow.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/sessions/utils/csv_import_launcher.h"
@@ -180,6 +183,11 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
             r = pageRoute("metrics-glossary", "metrics-glossary", [c](const RouterState&) -> QWidget* { return new MetricsGlossaryPage(*c); });
         else if (r.path == QLatin1String("preferred-sports"))
             r = pageRoute("preferred-sports", "profile-preferred-sports", [c](const RouterState&) -> QWidget* { return new PreferredSportsPage(*c); });
+        else if (r.path == QLatin1String("edit"))
+            r = pageRoute("edit", "profile-edit", [c](const RouterState&) -> QWidget* { return new EditProfilePage(*c); });
+        else if (r.path == QLatin1String("password-reset"))
+            r = pageRoute("password-reset", "profile-password-reset",
+                          [c](const RouterState&) -> QWidget* { return new PasswordResetPage(*c, AuthFlow::instance()); });
     }
     children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
         return new TeamAccessPage(*c);

@@ -1,0 +1,159 @@
+#include "app/pages/profile/desktop/panels/account_panel.h"
+
+#include "app/pages/profile/components/profile_glyphs.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_info_row.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_section.h"
+#include "app/components/text_controller.h"
+#include "app/providers/profile/edit_profile_provider.h"
+#include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+
+// "EMAIL", the address (or "—") and a lock: the address cannot be changed here.
+QWidget* lockedEmailRow(const std::optional<QString>& email, KvLabel** valueOut, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 6, 0, 6);
+    h->setSpacing(0);
+    auto* label = new KvLabel(QStringLiteral("EMAIL"), KvTheme::sans(10, 700, {}, 1.4, 1.4), KvColor::inkSubtle, row);
+    label->setFixedWidth(140);
+    h->addWidget(label, 0, Qt::AlignVCenter);
+    const bool empty = email.value_or(QString()).isEmpty();
+    auto* value = new KvLabel(empty ? QStringLiteral("\u2014") : *email, KvTheme::sans(13, {}, {}, 1.4), empty ? KvColor::inkSubtle : KvColor::ink, row);
+    *valueOut = value;
+    h->addWidget(value, 0, Qt::AlignVCenter);
+    h->addSpacing(8);
+    auto* lock = new KvIconView(KvIcon::material(ProfileGlyphs::lock), 14, KvColor::inkSubtle, row);
+    lock->setAccessibleName(QStringLiteral("Locked"));
+    h->addWidget(lock, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+AccountPanel::AccountPanel(ProviderContainer& container, const UserModel& user, QWidget* parent)
+    : KvPanel(QStringLiteral("My Account"), QStringLiteral("Your identity and login information."), {}, parent),
+      container_(container), user_(user), first_(new TextController(user.name.value_or(QString()), this)),
+      last_(new TextController(user.surname.value_or(QString()), this)) {
+    setObjectName(QStringLiteral("AccountPanel"));
+    edit_ = new KvSecondaryButton(QStringLiteral("EDIT"), KvIcon::material(ProfileGlyphs::edit), true);
+    auto* body = new QWidget;
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(8);
+    viewBody_ = new QWidget(body);
+    auto* vv = new QVBoxLayout(viewBody_);
+    vv->setContentsMargins(0, 0, 0, 0);
+    vv->setSpacing(0);
+    firstRow_ = lastRow_ = nullptr;
+    editBody_ = new QWidget(body);
+    auto* eh = new QHBoxLayout(editBody_);
+    eh->setContentsMargins(0, 0, 0, 0);
+    eh->setSpacing(16);
+    firstField_ = new KvFormField(QStringLiteral("First Name"), {.controller = first_, .hint = QStringLiteral("Given name")}, editBody_);
+    lastField_ = new KvFormField(QStringLiteral("Last Name"), {.controller = last_, .hint = QStringLiteral("Family name")}, editBody_);
+    eh->addWidget(firstField_, 1);
+    eh->addWidget(lastField_, 1);
+    bv->addWidget(viewBody_);
+    bv->addWidget(editBody_);
+    bv->addWidget(lockedEmailRow(user.email, &email_, body));
+    auto* section = new KvSection(QStringLiteral("Profile Information"), body, edit_, content());
+
+    actions_ = new QWidget(content());
+    auto* ah = new QHBoxLayout(actions_);
+    ah->setContentsMargins(0, 12, 0, 0);
+    ah->setSpacing(8);
+    ah->addStretch(1);
+    cancel_ = new KvSecondaryButton(QStringLiteral("CANCEL"), {}, false, actions_);
+    save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), {}, false, actions_);
+    ah->addWidget(cancel_);
+    ah->addWidget(save_);
+    auto* column = static_cast<QVBoxLayout*>(content()->layout());
+    column->insertWidget(column->count() - 1, section);
+    column->insertWidget(column->count() - 1, actions_);
+
+    connect(edit_, &KvButtonBase::tapped, this, [this] {
+        editing_ = true;
+        sync();
+        firstField_->editor()->setFocus(Qt::OtherFocusReason);
+    });
+    connect(cancel_, &KvButtonBase::tapped, this, [this] {
+        first_->setText(user_.name.value_or(QString()));
+        last_->setText(user_.surname.value_or(QString()));
+        editing_ = false;
+        sync();
+    });
+    connect(save_, &KvButtonBase::tapped, this, [this] { spawn(saveChanges(), "AccountPanel.save"); });
+    sync();
+}
+
+AccountPanel::~AccountPanel() = default;
+
+QString AccountPanel::emailShown() const { return email_->text(); }
+
+void AccountPanel::sync() {
+    // The view rows show the texts as they stand (as typed after a save).
+    if (firstRow_) firstRow_->deleteLater();
+    if (lastRow_) lastRow_->deleteLater();
+    firstRow_ = new KvInfoRow(QStringLiteral("First Name"), first_->text(), viewBody_);
+    lastRow_ = new KvInfoRow(QStringLiteral("Last Name"), last_->text(), viewBody_);
+    viewBody_->layout()->addWidget(firstRow_);
+    viewBody_->layout()->addWidget(lastRow_);
+    edit_->setVisible(!editing_);
+    viewBody_->setVisible(!editing_);
+    editBody_->setVisible(editing_);
+    actions_->setVisible(editing_);
+    cancel_->setActive(!saving_);
+    save_->setActive(!saving_);
+    save_->setLoading(saving_);
+}
+
+QCoro::Task<void> AccountPanel::saveChanges() {
+    QPointer<AccountPanel> self(this);
+    saving_ = true;
+    sync();
+    EditProfileModel model;
+    model.name = first_->text().trimmed();
+    model.surname = last_->text().trimmed();
+    QString failure;
+    try {
+        co_await container_.notifier(editProfileStateProvider).editProfile(model);
+    } catch (const std::exception& e) {
+        failure = friendlyGraphQLError(e);
+        if (failure.isEmpty()) failure = kDefaultErrorSentence;
+    }
+    if (!self) co_return;
+    saving_ = false;
+    if (failure.isEmpty()) {
+        editing_ = false;
+        sync();
+        co_return;
+    }
+    sync();
+    auto* text = KvLabel::wrapping(QStringLiteral("Failed to save changes: ") + failure, KvTheme::sansStyle({.fontSize = 14}), KvColor::ink);
+    KvDialog::Options options;
+    options.width = 420;
+    options.primary = KvDialogAction{.label = QStringLiteral("OK")};
+    auto* dialog = new KvDialog(QStringLiteral("Error"), KvDialog::body(text), options);
+    dialog->setObjectName(QStringLiteral("accountErrorDialog"));
+    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    co_await dialog->show<bool>(this);
+}
+
+} // namespace kv

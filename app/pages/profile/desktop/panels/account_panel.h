@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/components/kv_panel.h"
+#include "app/models/user_model.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+
+namespace kv {
+
+class KvFormField;
+class KvInfoRow;
+class KvPrimaryButton;
+class KvSecondaryButton;
+class TextController;
+
+// The profile's "account" panel: first and last name, shown or edited in place, and the
+// e-mail address, which cannot be changed.
+class AccountPanel : public KvPanel {
+    Q_OBJECT
+public:
+    AccountPanel(ProviderContainer& container, const UserModel& user, QWidget* parent = nullptr);
+    ~AccountPanel() override;
+    bool isEditing() const { return editing_; }
+    bool isSaving() const { return saving_; }
+    KvSecondaryButton* editButton() const { return edit_; }
+    KvSecondaryButton* cancelButton() const { return cancel_; }
+    KvPrimaryButton* saveButton() const { return save_; }
+    KvFormField* firstNameField() const { return firstField_; }
+    KvFormField* lastNameField() const { return lastField_; }
+    KvInfoRow* firstNameRow() const { return firstRow_; }
+    KvInfoRow* lastNameRow() const { return lastRow_; }
+    QString emailShown() const;
+
+private:
+    void sync();
+    QCoro::Task<void> saveChanges();
+
+    ProviderContainer& container_;
+    UserModel user_;
+    TextController* first_;
+    TextController* last_;
+    bool editing_ = false;
+    bool saving_ = false;
+    KvSecondaryButton* edit_;
+    QWidget* viewBody_;
+    QWidget* editBody_;
+    QWidget* actions_;
+    KvInfoRow* firstRow_;
+    KvInfoRow* lastRow_;
+    KvFormField* firstField_;
+    KvFormField* lastField_;
+    KvSecondaryButton* cancel_;
+    KvPrimaryButton* save_;
+    class KvLabel* email_ = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,82 @@
+#include "app/pages/profile/desktop/panels/general_panel.h"
+
+#include "app/pages/profile/components/profile_glyphs.h"
+#include "app/components/kv_action_tile.h"
+#include "app/components/kv_info_row.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_section.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/pages/profile/components/profile_avatar.h"
+#include "app/pages/profile/components/profile_photo.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kv {
+
+GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, QWidget* parent)
+    : KvPanel(QStringLiteral("General"), QStringLiteral("Your profile photo, identity and quick actions."), {}, parent) {
+    setObjectName(QStringLiteral("GeneralPanel"));
+    ProviderContainer* c = &container;
+    auto openMenu = [c](QWidget* anchor) { openPhotoMenu(*c, anchor); };
+
+    auto* photo = new QWidget;
+    auto* ph = new QHBoxLayout(photo);
+    ph->setContentsMargins(0, 0, 0, 0);
+    ph->setSpacing(16);
+    avatar_ = new ProfileAvatar(container, 64, 26, 1, openMenu, true, photo);
+    ph->addWidget(avatar_, 0, Qt::AlignTop);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(10);
+    side->addWidget(KvLabel::wrapping(QStringLiteral("A photo helps teammates recognise you across surfaces."),
+                                      KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, photo));
+    changePhoto_ = new KvSecondaryButton(QStringLiteral("CHANGE PHOTO"), KvIcon::material(ProfileGlyphs::camera), false, photo);
+    connect(changePhoto_, &KvButtonBase::tapped, this, [this, openMenu] { openMenu(changePhoto_); });
+    side->addWidget(changePhoto_, 0, Qt::AlignLeft);
+    ph->addLayout(side, 1);
+
+    auto* personal = new QWidget;
+    auto* pv = new QVBoxLayout(personal);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(0);
+    rows_ = {new KvInfoRow(QStringLiteral("Name"), user.fullName(), personal),
+             new KvInfoRow(QStringLiteral("Email"), user.email.value_or(QString()), personal),
+             new KvInfoRow(QStringLiteral("Role"), QStringLiteral("Coach"), personal)};
+    for (KvInfoRow* r : rows_) pv->addWidget(r);
+
+    auto* actions = new QWidget;
+    auto* ah = new QHBoxLayout(actions);
+    ah->setContentsMargins(0, 0, 0, 0);
+    ah->setSpacing(8);
+    struct Tile {
+        const char* label;
+        char32_t glyph;
+        QString path;
+    };
+    const Tile tiles[] = {{"My Teams", MaterialIcons::groups, paths::teams()},
+                          {"Sessions", MaterialIcons::calendarToday, paths::sessions()},
+                          {"Players", MaterialIcons::people, paths::players()}};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* t = new KvActionTile(QString::fromLatin1(tiles[i].label), KvIcon::material(tiles[i].glyph), actions);
+        const QString path = tiles[i].path;
+        connect(t, &KvActionTile::tapped, this, [this, path] {
+            if (KvNavigator* nav = KvNavigator::of(this)) nav->go(path);
+        });
+        tiles_[i] = t;
+        ah->addWidget(t);
+    }
+    ah->addStretch(1);
+
+    auto* column = static_cast<QVBoxLayout*>(content()->layout());
+    int at = column->count() - 1;
+    for (auto [title, body] : {std::pair{QStringLiteral("Profile Photo"), photo}, {QStringLiteral("Personal"), personal},
+                               {QStringLiteral("Quick Actions"), actions}}) {
+        column->insertWidget(at++, new KvSection(title, body, nullptr, content()));
+        column->insertSpacing(at++, 16);
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,137 @@
+#include "app/pages/profile/desktop/panels/password_panel.h"
+
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/kv_section.h"
+#include "app/components/kv_two_column.h"
+#include "app/design_system/kv_paint.h"
+#include "app/pages/profile/components/password_field.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+// The failure banner: a red icon and text on a faint red fill inside a red border.
+class PasswordErrorBanner : public KvWidget {
+public:
+    PasswordErrorBanner(KvLabel** text, QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("passwordError"));
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(12, 10, 12, 10);
+        h->setSpacing(8);
+        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
+        *text = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::red, this);
+        (*text)->setReadableOn(KvColor::surface);
+        h->addWidget(*text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, withOpacity(tokens().red, 0.06), tokens().red);
+    }
+};
+
+} // namespace
+
+std::optional<QString> passwordPanelCheck(const QString& current, const QString& next, const QString& confirmation) {
+    if (current.isEmpty()) return QStringLiteral("Please enter your current password.");
+    if (next.isEmpty()) return QStringLiteral("Please enter a new password.");
+    if (next.size() < 8) return QStringLiteral("Password must be at least 8 characters.");
+    if (next != confirmation) return QStringLiteral("Passwords do not match.");
+    return std::nullopt;
+}
+
+PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidget* parent)
+    : KvPanel(QStringLiteral("Password"), QStringLiteral("Update your password to keep your account secure."), {}, parent),
+      container_(container), flow_(flow) {
+    setObjectName(QStringLiteral("PasswordPanel"));
+    auto* form = new QWidget;
+    auto* fv = new QVBoxLayout(form);
+    fv->setContentsMargins(0, 0, 0, 0);
+    fv->setSpacing(14);
+    const char* labels[] = {"Current Password", "New Password", "Confirm New Password"};
+    for (size_t i = 0; i < 3; ++i) {
+        fields_[i] = new PasswordField(QString::fromLatin1(labels[i]), {}, true, form);
+        fv->addWidget(fields_[i]);
+    }
+    banner_ = new PasswordErrorBanner(&bannerText_, form);
+    banner_->hide();
+    fv->addWidget(banner_);
+    change_ = new KvPrimaryButton(QStringLiteral("CHANGE PASSWORD"), {}, false, form);
+    fv->addWidget(change_, 0, Qt::AlignLeft);
+
+    auto* rules = new QWidget;
+    auto* rv = new QVBoxLayout(rules);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(10);
+    for (const char* rule : {"At least 8 characters", "One uppercase letter", "One lowercase letter", "One number", "One special character"}) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new KvIconView(KvIcon::material(MaterialIcons::check), 16, KvColor::inkMuted, rules));
+        row->addWidget(new KvLabel(QString::fromLatin1(rule), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, rules), 1);
+        rv->addLayout(row);
+    }
+    rv->addStretch(1);
+    auto* two = new KvTwoColumn(new KvSection(QStringLiteral("Change Password"), form), new KvSection(QStringLiteral("Password Requirements"), rules),
+                                800, 16, content());
+    auto* column = static_cast<QVBoxLayout*>(content()->layout());
+    column->insertWidget(column->count() - 1, two);
+    connect(change_, &KvButtonBase::tapped, this, [this] { spawn(changePassword(), "PasswordPanel.changePassword"); });
+}
+
+QString PasswordPanel::errorText() const { return banner_->isHidden() ? QString() : bannerText_->text(); }
+
+void PasswordPanel::setError(const QString& text) {
+    bannerText_->setText(text);
+    banner_->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<void> PasswordPanel::changePassword() {
+    QPointer<PasswordPanel> self(this);
+    setError(QString());
+    const QString current = fields_[0]->text(), next = fields_[1]->text(), confirmation = fields_[2]->text();
+    if (const std::optional<QString> refused = passwordPanelCheck(current, next, confirmation)) {
+        setError(*refused);
+        co_return;
+    }
+    busy_ = true;
+    change_->setLoading(true);
+    QString failure;
+    try {
+        co_await flow_.changePassword(container_, current, next);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    if (failure.isEmpty()) {
+        for (PasswordField* f : fields_) f->clear();
+        auto* body = KvLabel::wrapping(QStringLiteral("Your password has been changed."), KvTheme::sansStyle({.fontSize = 14}), KvColor::ink);
+        KvDialog::Options options;
+        options.width = 420;
+        options.primary = KvDialogAction{.label = QStringLiteral("OK")};
+        auto* dialog = new KvDialog(QStringLiteral("Success"), KvDialog::body(body), options);
+        dialog->setObjectName(QStringLiteral("passwordSuccessDialog"));
+        connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+        co_await dialog->show<bool>(this);
+        if (!self) co_return;
+    } else {
+        setError(failure);
+    }
+    busy_ = false;
+    change_->setLoading(false);
+}
+
+} // namespace kv

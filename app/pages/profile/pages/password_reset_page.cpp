@@ -1,0 +1,146 @@
+#include "app/pages/profile/pages/password_reset_page.h"
+
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/profile/components/password_field.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+// The error box: a red icon and the text in ink on a faint red fill inside a red border.
+class PasswordResetErrorBox : public KvWidget {
+public:
+    PasswordResetErrorBox(KvLabel** text, QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("passwordResetError"));
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(12, 10, 12, 10);
+        h->setSpacing(8);
+        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
+        *text = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, this);
+        h->addWidget(*text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, withOpacity(tokens().red, 0.06), tokens().red);
+    }
+};
+
+Validator requiredOrShort(const char* empty, bool checkLength) {
+    const QString message = QString::fromLatin1(empty);
+    return [message, checkLength](const std::optional<QString>& v) -> std::optional<QString> {
+        const QString text = v.value_or(QString());
+        if (text.isEmpty()) return message;
+        if (checkLength && text.size() < 8) return QStringLiteral("Password must be at least 8 characters");
+        return std::nullopt;
+    };
+}
+
+} // namespace
+
+QString passwordChangeFriendlyError(const QString& errorText) {
+    const QString t = errorText.toLower();
+    for (const char* s : {"notauthorized", "incorrect", "invalid password", "invalid_password"})
+        if (t.contains(QLatin1String(s))) return QStringLiteral("Your current password is incorrect.");
+    for (const char* s : {"limitexceeded", "too many"})
+        if (t.contains(QLatin1String(s))) return QStringLiteral("Too many attempts. Please try again later.");
+    return QStringLiteral("Could not change your password. Please try again.");
+}
+
+PasswordResetPage::PasswordResetPage(ProviderContainer& container, AuthFlow& flow, QWidget* parent)
+    : KvWidget(parent), container_(container), flow_(flow) {
+    setObjectName(QStringLiteral("PasswordResetPage"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new AdaptiveAppBar({}, this));
+    auto* form = new QWidget;
+    auto* fv = new QVBoxLayout(form);
+    fv->setContentsMargins(0, 0, 0, 0);
+    fv->setSpacing(14);
+    fv->addWidget(new KvLabel(QStringLiteral("Change Password"), KvTheme::sansStyle({.fontSize = 22, .fontWeight = 700}), KvColor::ink, form));
+    fv->addWidget(KvLabel::wrapping(QStringLiteral("Enter your current password and choose a new one."), KvTheme::sansStyle({.fontSize = 14}),
+                                    KvColor::inkMuted, form));
+    fv->addSpacing(6);
+    fields_ = {new PasswordField(QStringLiteral("Current Password"), requiredOrShort("Enter your current password", false), false, form),
+               new PasswordField(QStringLiteral("New Password"), requiredOrShort("Enter a new password", true), false, form),
+               new PasswordField(QStringLiteral("Confirm New Password"), requiredOrShort("Confirm your new password", false), false, form)};
+    for (PasswordField* f : fields_) fv->addWidget(f);
+    errorBox_ = new PasswordResetErrorBox(&errorLabel_, form);
+    errorBox_->hide();
+    fv->addWidget(errorBox_);
+    submit_ = new KvPrimaryButton(QStringLiteral("Change Password"), {}, false, form);
+    fv->addWidget(submit_);
+    fv->addStretch(1);
+    auto* holder = new QWidget;
+    auto* centred = new KvMaxWidthLayout(holder);
+    centred->setMaxWidth(480);
+    centred->setChildAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    centred->setContentsMargins(20, 24, 20, 24);
+    centred->addWidget(form);
+    v->addWidget(new KvScrollArea(holder), 1);
+    connect(submit_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "PasswordResetPage.submit"); });
+}
+
+void PasswordResetPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), tokens().background); }
+
+QString PasswordResetPage::errorText() const { return errorBox_->isHidden() ? QString() : errorLabel_->text(); }
+
+void PasswordResetPage::setError(const QString& text) {
+    errorLabel_->setText(text);
+    errorBox_->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<void> PasswordResetPage::submit() {
+    QPointer<PasswordResetPage> self(this);
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    setError(QString());
+    if (!KvForm::validate(this)) co_return;
+    const QString current = fields_[0]->text(), next = fields_[1]->text();
+    if (next != fields_[2]->text()) {
+        setError(QStringLiteral("New and confirm passwords do not match."));
+        co_return;
+    }
+    busy_ = true;
+    submit_->setLoading(true);
+    QString failure;
+    try {
+        co_await flow_.changePassword(container_, current, next);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+        if (failure.isEmpty()) failure = QStringLiteral("error");
+    }
+    if (!self) co_return;
+    if (failure.isEmpty()) {
+        StandardSnackbarVariants::success(self, QStringLiteral("Password changed successfully"));
+        KvNavigator* nav = KvNavigator::of(self);
+        if (nav && nav->canPop()) nav->pop();
+    } else {
+        setError(passwordChangeFriendlyError(failure));
+    }
+    if (!self) co_return;
+    busy_ = false;
+    submit_->setLoading(false);
+}
+
+} // namespace kv

@@ -1,0 +1,65 @@
+#pragma once
+// Test helper: the profile screens in a window, signed in against an in-process local backend.
+
+#include "app/components/components_test_window.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/providers/auth/auth_flow_test_support.h"
+#include "app/providers/auth/user_providers.h"
+#include "app/providers/auth_providers.h"
+
+#include <QTest>
+
+namespace kv::test {
+
+class ProfilePagesTest : public AuthFlowBackendTest {
+protected:
+    void TearDown() override {
+        window.reset();
+        AuthFlowBackendTest::TearDown();
+    }
+    std::string signInCoach() {
+        userKeep = container.listen(userProvider, [](const AsyncValue<UserModel>&) {});
+        signInAs(QStringLiteral("profile@example.com"), QStringLiteral("Ada Moss"));
+        EXPECT_TRUE(waitUntil([&] { return container.read(userStateProvider).has_value(); }, 10000));
+        return container.read(userStateProvider)->id.value_or(QString()).toStdString();
+    }
+    void seedSports(const std::string& user, std::initializer_list<const char*> preferred) {
+        for (const auto& [value, title] : {std::pair{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}})
+            insertRow("sports_enum", {{"value", value}, {"title", title}});
+        for (const char* v : preferred) insertRow("user_preferred_sports", {{"user_id", user}, {"sport_value", v}});
+    }
+    QStringList stored(const std::string& user) {
+        QStringList out;
+        const Json d = seed("query($u: uuid!) { user_preferred_sports(where: {user_id: {_eq: $u}}) { sport_value } }", {{"u", user}});
+        for (const Json& r : d["user_preferred_sports"]) out << QString::fromStdString(r["sport_value"].get<std::string>());
+        out.sort();
+        return out;
+    }
+    template <typename W>
+    W* show(W* w, int width = 1400, int height = 900) {
+        window = std::make_unique<PageWindow>(w, width, height);
+        container.attachTo(window->window.get());
+        return w;
+    }
+    void snapshotsBothSizes(const QString& name) {
+        settle(30, 10); // chips and snack bars finish their animations
+        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            window->window->resize(size);
+            settle(4);
+            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
+        }
+    }
+    QString snack(QWidget* w) {
+        auto* m = SnackbarMessenger::of(w);
+        return m && m->current() ? m->current()->message() : QString();
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle(2);
+    }
+
+    ProviderSubscription userKeep;
+    std::unique_ptr<PageWindow> window;
+};
+
+} // namespace kv::test
