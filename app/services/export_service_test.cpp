@@ -31,14 +31,14 @@ namespace kv {
 namespace {
 
 // Runs a Python read-back script on a file and gives what it prints as JSON.
-Json exportReadBack(const char* script, const QString& path) {
+Json exportReadBack(const QString& script, const QString& path) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
         ADD_FAILURE() << "python3 is missing (scripts/setup installs it)";
         return Json();
     }
     QProcess p;
-    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.start(python, {QStringLiteral("-c"), script, path});
     p.waitForFinished(30000);
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -51,9 +51,8 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f:
     print(json.dumps(list(csv.reader(f))))
 )";
 
-// Sheet names, the cells of the first sheet (value, shared string or not, bold through the
-// styles) and the column widths.
-const char* const kWorkbookReadBack = R"(
+// The workbook, its sheet names and shared strings, and column(ref) giving a cell's column from 1.
+const char* const kWorkbookPrelude = R"(
 import json, re, sys, zipfile
 import xml.etree.ElementTree as ET
 m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -62,15 +61,20 @@ names = [s.get("name") for s in ET.fromstring(z.read("xl/workbook.xml")).find(m 
 shared = []
 if "xl/sharedStrings.xml" in z.namelist():
     shared = ["".join(t.text or "" for t in si.iter(m + "t")) for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
-styles = ET.fromstring(z.read("xl/styles.xml"))
-bold_fonts = [f.find(m + "b") is not None for f in styles.find(m + "fonts")]
-xf_bold = [bold_fonts[int(x.get("fontId", "0"))] for x in styles.find(m + "cellXfs")]
-sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
 def column(ref):
     n = 0
     for ch in re.match("[A-Z]+", ref).group(0):
         n = n * 26 + ord(ch) - 64
     return n
+)";
+
+// Sheet names, the cells of the first sheet (value, shared string or not, bold through the
+// styles) and the column widths.
+const QString kWorkbookReadBack = QString::fromUtf8(kWorkbookPrelude) + QStringLiteral(R"(
+styles = ET.fromstring(z.read("xl/styles.xml"))
+bold_fonts = [f.find(m + "b") is not None for f in styles.find(m + "fonts")]
+xf_bold = [bold_fonts[int(x.get("fontId", "0"))] for x in styles.find(m + "cellXfs")]
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
 rows = []
 for r in sheet.find(m + "sheetData"):
     cells = []
@@ -83,7 +87,7 @@ for r in sheet.find(m + "sheetData"):
 cols = sheet.find(m + "cols")
 widths = [] if cols is None else [[int(c.get("min")), int(c.get("max")), float(c.get("width"))] for c in cols]
 print(json.dumps({"sheets": names, "rows": rows, "widths": widths}))
-)";
+)");
 
 // The cell of a read-back row at a column (from 1); null when the row has none there.
 Json exportCell(const Json& row, int col) {
@@ -334,20 +338,7 @@ TEST_F(ExportServiceTest, DemoSessionExportsReadBack) {
 }
 
 // Every sheet of a workbook: its name, cells by row and column, column widths and frozen pane.
-const char* const kComparisonBookReadBack = R"(
-import json, re, sys, zipfile
-import xml.etree.ElementTree as ET
-m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-z = zipfile.ZipFile(sys.argv[1])
-names = [s.get("name") for s in ET.fromstring(z.read("xl/workbook.xml")).find(m + "sheets")]
-shared = []
-if "xl/sharedStrings.xml" in z.namelist():
-    shared = ["".join(t.text or "" for t in si.iter(m + "t")) for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
-def column(ref):
-    n = 0
-    for ch in re.match("[A-Z]+", ref).group(0):
-        n = n * 26 + ord(ch) - 64
-    return n
+const QString kComparisonBookReadBack = QString::fromUtf8(kWorkbookPrelude) + QStringLiteral(R"(
 out = []
 for i in range(len(names)):
     sheet = ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % (i + 1)))
@@ -362,7 +353,7 @@ for i in range(len(names)):
     pane = sheet.find(m + "sheetViews/" + m + "sheetView/" + m + "pane")
     out.append({"name": names[i], "rows": rows, "widths": widths, "pane": None if pane is None else pane.get("topLeftCell")})
 print(json.dumps(out))
-)";
+)");
 
 // Two sessions: "Old match" (18 players) and, later, an unnamed one (20). p0 runs 1000 m, then
 // 1123.456 m; p1 1234.56 m in the newer one; p2 has no impacts in the newer one; p18 and p19
