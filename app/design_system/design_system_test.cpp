@@ -1,4 +1,5 @@
 #include "app/design_system/adaptive.h"
+#include "app/design_system/comparison_colors.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_pickers.h"
@@ -322,3 +323,24 @@ TEST(KvText, LineHeightIsSizeTimesHeight) {
     EXPECT_GE(two.height(), 2 * 19.5 - 0.5);
     EXPECT_LE(two.width(), 60);
 }
+
+namespace {
+
+TEST(ComparisonColors, ChangesAreNeverColouredAsGood) {
+    const KvTokens& t = KvTokens::light();
+    using K = ComparisonDeltaKind;
+    const struct {
+        std::optional<double> delta;
+        K kind;
+        QColor expected;
+    } cases[] = {
+        {20.0, K::load, t.red},         {10.0, K::load, t.red},          {5.0, K::load, t.amber},        {0.1, K::load, t.amber},
+        {-5.0, K::load, t.inkMuted},    {20.0, K::neutral, t.inkSubtle}, {-20.0, K::neutral, t.inkSubtle}, {0.05, K::load, t.inkMuted},
+        {-0.05, K::neutral, t.inkMuted}, {std::nullopt, K::load, t.inkMuted},
+    };
+    for (const auto& c : cases) EXPECT_EQ(comparisonDeltaColor(t, c.delta, c.kind), c.expected) << c.delta.value_or(-1);
+    const KvTokens& d = KvTokens::dark();
+    EXPECT_EQ(comparisonSessionAccentColors(d), (std::array<QColor, 4>{d.blue, d.green, d.amber, d.violet}));
+}
+
+} // namespace

@@ -16,6 +16,12 @@ class PlayerModel;
 class SessionModel;
 class TeamModel;
 
+// Whether the compared players are picked one by one or by position.
+enum class ComparePlayerScope { players, positions };
+
+// How a change between sessions is judged: without judgement, or as added work.
+enum class ComparisonDeltaKind { neutral, load };
+
 // Player id to the label a comparison shows.
 using PlayerNameMap = QHash<QString, QString>;
 using OptionalValues = std::vector<std::optional<double>>;

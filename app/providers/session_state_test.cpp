@@ -1,6 +1,7 @@
 #include "app/models/player_model.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/preferences_provider.h"
+#include "app/providers/session_comparison/compare_picker_players.h"
 #include "app/providers/session_comparison/session_comparison_providers.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -169,6 +170,33 @@ TEST_F(SessionStateTest, ComparisonHoldersAggregateInTheOrderAsked) {
     // One session, or two of which one has no data: the empty summary.
     EXPECT_TRUE(settle(sessionComparisonSummaryProvider({sq(sessionA)})).requireValue().aggregates.empty());
     EXPECT_EQ(settle(multipleSessionDataProvider({sq(sessionA), sq(podA)})).requireValue().size(), 2u);
+}
+
+TEST_F(SessionStateTest, PickerPlayersComeFromOneSessionOrTheSummary) {
+    addRow(sessionA, playerA1, 5000);
+    addRow(sessionA, playerA2, 3000);
+    addRow(sessionB, playerA2, 4000);
+    c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+    const std::vector<QString> one = {sq(sessionB)};
+    const std::vector<QString> both = {sq(sessionB), sq(sessionA)};
+    EXPECT_FALSE(c->read(comparePlayersLoadingProvider({})));
+    EXPECT_TRUE(c->read(eligibleComparePlayersProvider({})).empty());
+
+    auto names = [](const std::vector<ComparePickerPlayer>& players) {
+        std::vector<QString> out;
+        for (const auto& p : players) out.push_back(p.name);
+        return out;
+    };
+    for (const auto& ids : {one, both}) {
+        subs.push_back(c->listen(comparePlayersLoadingProvider(ids), [](const bool&) {}));
+        subs.push_back(c->listen(eligibleComparePlayersProvider(ids), [](const std::vector<ComparePickerPlayer>&) {}));
+        EXPECT_TRUE(c->read(comparePlayersLoadingProvider(ids))); // the records are on their way
+        EXPECT_TRUE(c->read(eligibleComparePlayersProvider(ids)).empty());
+        ASSERT_TRUE(test::waitUntil([&] { return !c->read(comparePlayersLoadingProvider(ids)); }, 15000));
+        const std::vector<QString> expected = ids.size() == 1 ? std::vector<QString>{"Ben Baker"} : std::vector<QString>{"Ann Archer", "Ben Baker"};
+        ASSERT_TRUE(test::waitUntil([&] { return names(c->read(eligibleComparePlayersProvider(ids))) == expected; }, 15000))
+            << names(c->read(eligibleComparePlayersProvider(ids))).size();
+    }
 }
 
 TEST_F(SessionStateTest, FailedMetadataStillGivesAnAggregatePerSession) {

@@ -4,10 +4,15 @@
 #include "app/models/session_model.h"
 #include "app/services/export_file_naming.h"
 #include "app/services/service_support.h"
+#include "app/services/session_comparison_helpers.h"
+#include "app/services/session_context_service.h"
 #include "app/services/session_data_service.h"
+#include "app/services/session_pdf_export.h"
 #include "app/services/session_export_rows.h"
 #include "app/utils/file_failure.h"
+#include "platform/base/clock.h"
 #include "platform/base/csv_writer.h"
+#include "platform/base/exception_text.h"
 #include "platform/system/save_file_dialog.h"
 
 #include <QFile>
@@ -98,6 +103,77 @@ QCoro::Task<QString> ExportService::exportSessionCSV(QString sessionId, ExportCo
         co_return path;
     } catch (const std::exception& e) {
         exportLog(QStringLiteral("Error exporting session CSV: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<SessionComparisonExportTables> ExportService::_buildSessionComparisonTable(std::vector<QString> sessionIds, bool positionsScope,
+                                                                                      std::optional<std::vector<QString>> visiblePlayerIds) {
+    if (sessionIds.size() < 2) throw std::runtime_error("At least 2 sessions required for comparison");
+    std::vector<SessionModel> sessions;
+    std::exception_ptr metaFailure;
+    try {
+        SessionContextService context;
+        auto meta = context.getCompareSessionMeta(sessionIds);
+        sessions = co_await std::move(meta);
+    } catch (...) {
+        metaFailure = std::current_exception();
+    }
+    if (metaFailure) {
+        exportLog(QStringLiteral("Export: could not load compare session meta: ") + exceptionText(metaFailure));
+        sessions.clear();
+    }
+    std::shared_ptr<SessionDataService> data = sessionData_;
+    auto load = data->getCompareSessionData(sessionIds);
+    const std::vector<SessionDataModel> rows = co_await std::move(load);
+    const std::vector<SessionMetricsAggregate> aggregates =
+        sortAggregatesChronologically(compareAggregatesFromBatchedRows(sessions, rows, sessionIds));
+    co_return buildSessionComparisonExportTables(aggregates, positionsScope, visiblePlayerIds);
+}
+
+QCoro::Task<QString> ExportService::exportSessionComparisonPDF(std::vector<QString> sessionIds, bool positionsScope,
+                                                               std::optional<std::vector<QString>> visiblePlayerIds) {
+    try {
+        const int compared = int(sessionIds.size());
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        const SessionComparisonExportTables tables = co_await std::move(build);
+        const ReportAssets assets = ReportAssets::load();
+        const pdf::Document::Rendered doc = buildSessionComparisonReport(tables, compared, assets.fonts, Clock::instance().now());
+        const QString path = writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("pdf")), doc.bytes);
+        exportLog(QStringLiteral("Session comparison PDF exported to: ") + path);
+        co_return path;
+    } catch (const std::exception& e) {
+        exportLog(QStringLiteral("Error exporting session comparison PDF: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<QString> ExportService::exportSessionComparisonCSV(std::vector<QString> sessionIds, bool positionsScope,
+                                                               std::optional<std::vector<QString>> visiblePlayerIds) {
+    try {
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        const SessionComparisonExportTables tables = co_await std::move(build);
+        const QString path =
+            writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("csv")), csvText(sessionComparisonCsvRows(tables)));
+        exportLog(QStringLiteral("Session comparison CSV exported to: ") + path);
+        co_return path;
+    } catch (const std::exception& e) {
+        exportLog(QStringLiteral("Error exporting session comparison CSV: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<QString> ExportService::exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
+                                                                std::optional<std::vector<QString>> visiblePlayerIds) {
+    try {
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        const SessionComparisonExportTables tables = co_await std::move(build);
+        const QString path = exportFilePath(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("xlsx")));
+        writeSessionComparisonWorkbook(path, tables);
+        exportLog(QStringLiteral("Session comparison XLSX exported to: ") + path);
+        co_return path;
+    } catch (const std::exception& e) {
+        exportLog(QStringLiteral("Error exporting session comparison XLSX: ") + svc::errorText(e));
         throw;
     }
 }

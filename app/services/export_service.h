@@ -3,6 +3,7 @@
 #include "app/config/metric_catalog.h"
 #include "app/models/display_units.h"
 #include "app/models/export_column_config.h"
+#include "app/services/session_comparison_export.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -58,6 +59,20 @@ public:
     // written off the UI thread.
     QCoro::Task<QString> exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData, LiveMetrics metrics,
                                                   std::optional<QString> sessionName);
+
+    // The comparison of two to four sessions as a PDF report, a CSV file or a workbook in the export
+    // folder; the players shown by position or by pick (none: every player). Fewer than two ids
+    // throw "At least 2 sessions required for comparison"; a failed read of the sessions' records
+    // exports without names and dates.
+    QCoro::Task<QString> exportSessionComparisonPDF(std::vector<QString> sessionIds, bool positionsScope,
+                                                    std::optional<std::vector<QString>> visiblePlayerIds);
+    QCoro::Task<QString> exportSessionComparisonCSV(std::vector<QString> sessionIds, bool positionsScope,
+                                                    std::optional<std::vector<QString>> visiblePlayerIds);
+    QCoro::Task<QString> exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
+                                                     std::optional<std::vector<QString>> visiblePlayerIds);
+    // The tables of the three: the sessions fetched again, in chronological order.
+    QCoro::Task<SessionComparisonExportTables> _buildSessionComparisonTable(std::vector<QString> sessionIds, bool positionsScope,
+                                                                           std::optional<std::vector<QString>> visiblePlayerIds);
 
     // Checks the export file (missing or empty: FileFailure) and offers the save dialog.
     QCoro::Task<void> shareFile(QString path);

@@ -6,6 +6,11 @@
 #include "app/services/export_file_naming.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_context_service.h"
+#include "app/services/session_data_service.h"
+#include "app/services/session_pdf_export.h"
+#include "app/graphql/http/graph_http_client.h"
+#include "platform/pdf/pdf_read_back.h"
+#include "platform/testing/test_output.h"
 #include "app/utils/file_failure.h"
 #include "devserver/demo_data.h"
 #include "platform/base/csv_writer.h"
@@ -14,6 +19,9 @@
 #include "platform/system/save_file_dialog.h"
 
 #include <QDir>
+#include <QUuid>
+#include <set>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,14 +31,14 @@ namespace kv {
 namespace {
 
 // Runs a Python read-back script on a file and gives what it prints as JSON.
-Json exportReadBack(const char* script, const QString& path) {
+Json exportReadBack(const QString& script, const QString& path) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
         ADD_FAILURE() << "python3 is missing (scripts/setup installs it)";
         return Json();
     }
     QProcess p;
-    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.start(python, {QStringLiteral("-c"), script, path});
     p.waitForFinished(30000);
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -43,9 +51,8 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f:
     print(json.dumps(list(csv.reader(f))))
 )";
 
-// Sheet names, the cells of the first sheet (value, shared string or not, bold through the
-// styles) and the column widths.
-const char* const kWorkbookReadBack = R"(
+// The workbook, its sheet names and shared strings, and column(ref) giving a cell's column from 1.
+const char* const kWorkbookPrelude = R"(
 import json, re, sys, zipfile
 import xml.etree.ElementTree as ET
 m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -54,15 +61,20 @@ names = [s.get("name") for s in ET.fromstring(z.read("xl/workbook.xml")).find(m 
 shared = []
 if "xl/sharedStrings.xml" in z.namelist():
     shared = ["".join(t.text or "" for t in si.iter(m + "t")) for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
-styles = ET.fromstring(z.read("xl/styles.xml"))
-bold_fonts = [f.find(m + "b") is not None for f in styles.find(m + "fonts")]
-xf_bold = [bold_fonts[int(x.get("fontId", "0"))] for x in styles.find(m + "cellXfs")]
-sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
 def column(ref):
     n = 0
     for ch in re.match("[A-Z]+", ref).group(0):
         n = n * 26 + ord(ch) - 64
     return n
+)";
+
+// Sheet names, the cells of the first sheet (value, shared string or not, bold through the
+// styles) and the column widths.
+const QString kWorkbookReadBack = QString::fromUtf8(kWorkbookPrelude) + QStringLiteral(R"(
+styles = ET.fromstring(z.read("xl/styles.xml"))
+bold_fonts = [f.find(m + "b") is not None for f in styles.find(m + "fonts")]
+xf_bold = [bold_fonts[int(x.get("fontId", "0"))] for x in styles.find(m + "cellXfs")]
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
 rows = []
 for r in sheet.find(m + "sheetData"):
     cells = []
@@ -75,7 +87,7 @@ for r in sheet.find(m + "sheetData"):
 cols = sheet.find(m + "cols")
 widths = [] if cols is None else [[int(c.get("min")), int(c.get("max")), float(c.get("width"))] for c in cols]
 print(json.dumps({"sheets": names, "rows": rows, "widths": widths}))
-)";
+)");
 
 // The cell of a read-back row at a column (from 1); null when the row has none there.
 Json exportCell(const Json& row, int col) {
@@ -323,6 +335,248 @@ TEST_F(ExportServiceTest, DemoSessionExportsReadBack) {
     for (size_t i = 1; i < read["rows"].size(); ++i) kilometres += exportCell(read["rows"][i], 7)["value"].get<double>();
     EXPECT_NEAR(kilometres, (4000.0 * n + 100.0 * n * (n - 1) / 2) / 1000, 1e-9);
     EXPECT_EQ(QDir(documents.path() + QStringLiteral("/Korvane Exports")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Every sheet of a workbook: its name, cells by row and column, column widths and frozen pane.
+const QString kComparisonBookReadBack = QString::fromUtf8(kWorkbookPrelude) + QStringLiteral(R"(
+out = []
+for i in range(len(names)):
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % (i + 1)))
+    rows = {}
+    for r in sheet.find(m + "sheetData"):
+        for c in r:
+            v = c.find(m + "v")
+            if v is None: continue
+            rows.setdefault(r.get("r"), {})[str(column(c.get("r")))] = shared[int(v.text)] if c.get("t") == "s" else float(v.text)
+    cols = sheet.find(m + "cols")
+    widths = [] if cols is None else [[int(c.get("min")), int(c.get("max")), float(c.get("width"))] for c in cols]
+    pane = sheet.find(m + "sheetViews/" + m + "sheetView/" + m + "pane")
+    out.append({"name": names[i], "rows": rows, "widths": widths, "pane": None if pane is None else pane.get("topLeftCell")})
+print(json.dumps(out))
+)");
+
+// Two sessions: "Old match" (18 players) and, later, an unnamed one (20). p0 runs 1000 m, then
+// 1123.456 m; p1 1234.56 m in the newer one; p2 has no impacts in the newer one; p18 and p19
+// missed the older one.
+std::vector<SessionMetricsAggregate> comparisonExportAggregates() {
+    auto older = std::make_shared<SessionModel>();
+    older->id = QStringLiteral("old");
+    older->name = QStringLiteral("Old match");
+    older->date = DateTime::local(2026, 2, 1, 10);
+    auto newer = std::make_shared<SessionModel>();
+    newer->id = QStringLiteral("new");
+    newer->date = DateTime::local(2026, 2, 8, 10);
+    auto rows = [](int players, bool isNewer) {
+        std::vector<SessionDataModel> out;
+        for (int i = 0; i < players; ++i) {
+            SessionDataModel r;
+            r.player_id = QStringLiteral("p%1").arg(i);
+            r.total_distance_m = 3000 + i;
+            r.impact_count = 10 + i;
+            out.push_back(r);
+        }
+        out[0].total_distance_m = isNewer ? 1123.456 : 1000;
+        if (isNewer) {
+            out[1].total_distance_m = 1234.56;
+            out[2].impact_count.reset();
+        }
+        return out;
+    };
+    return {SessionMetricsAggregate::fromSessionData(QStringLiteral("old"), rows(18, false), older),
+            SessionMetricsAggregate::fromSessionData(QStringLiteral("new"), rows(20, true), newer)};
+}
+
+const Json* comparisonCsvLine(const Json& lines, const char* first) {
+    for (const Json& l : lines)
+        if (!l.empty() && l[0] == first) return &l;
+    return nullptr;
+}
+
+TEST(SessionComparisonExport, TablesCellsAndTexts) {
+    const SessionComparisonExportTables t = buildSessionComparisonExportTables(comparisonExportAggregates(), false, std::nullopt);
+    EXPECT_EQ(t.teamHeaders, (std::vector<QString>{"Metric", "Old match", "Session 2 (new)", "Delta (%)"}));
+    EXPECT_EQ(t.playerMetricKeys.size(), 8);
+    EXPECT_EQ(t.playerHeaders.size(), 1u + 8 * 3);
+    EXPECT_EQ(t.playerHeaders[1], "Total Distance (Old match)");
+    EXPECT_EQ(t.playerHeaders[2], "Total Distance (Session 2 (new))");
+    EXPECT_EQ(t.playerHeaders[3], "Total Distance Δ (%)");
+    ASSERT_EQ(t.playerRows.size(), 20u);
+
+    // Positions scope with nothing picked: no players; players scope with one pick: that one.
+    EXPECT_TRUE(buildSessionComparisonExportTables(comparisonExportAggregates(), true, std::vector<QString>{}).playerRows.empty());
+    EXPECT_EQ(buildSessionComparisonExportTables(comparisonExportAggregates(), false, std::vector<QString>{"p3"}).playerRows.size(), 1u);
+
+    const struct {
+        SessionComparisonExportCell cell;
+        const char* text;
+    } cells[] = {
+        {{.value = 1234.56, .precision = 1}, "1234.6"},
+        {{.value = 7, .precision = 0}, "7"},
+        {{.isDnp = true, .text = QStringLiteral("DNP")}, "DNP"},
+        {{.value = 12.3456, .isDelta = true}, "12.3%"},
+        {{.isDelta = true, .text = QStringLiteral("-")}, "-"},
+        {{.text = QStringLiteral("n/a")}, "n/a"},
+        {{}, ""},
+    };
+    for (const auto& c : cells) EXPECT_EQ(c.cell.csvValue(), QString::fromUtf8(c.text));
+
+    const std::vector<SessionComparisonPdfPlayerMetricTable> pdfTables = sessionComparisonPdfPlayerMetricTables(t);
+    ASSERT_EQ(pdfTables.size(), 8u);
+    EXPECT_EQ(pdfTables[0].title, "Total Distance");
+    EXPECT_EQ(pdfTables[0].headers, (std::vector<QString>{"Player", "Old match", "Session 2 (new)", "Delta (%)"}));
+    EXPECT_EQ(pdfTables[0].rows[0][3], "12.3%");
+    EXPECT_EQ(pdfTables[0].rows[1][2], "1234.6");
+}
+
+class SessionComparisonExportFiles : public ExportServiceTest {};
+
+TEST_F(SessionComparisonExportFiles, CsvWorkbookAndPdfReadBack) {
+    const SessionComparisonExportTables t = buildSessionComparisonExportTables(comparisonExportAggregates(), false, std::nullopt);
+
+    const QString csvPath = documents.filePath(QStringLiteral("cmp.csv"));
+    writeFile(csvPath, csvText(sessionComparisonCsvRows(t)));
+    const Json lines = exportReadBack(kCsvReadBack, csvPath);
+    ASSERT_TRUE(lines.is_array()) << lines.dump();
+    EXPECT_EQ(lines[0], Json::parse(R"J(["Metric", "Old match", "Session 2 (new)", "Delta (%)"])J"));
+    EXPECT_EQ(lines[1], Json::parse(R"J(["Total Players", "18", "20", "11.1%"])J"));
+    ASSERT_NE(comparisonCsvLine(lines, "Avg Load Score"), nullptr);
+    EXPECT_EQ((*comparisonCsvLine(lines, "Avg Load Score"))[3], "-"); // older 0
+    const size_t empty = t.teamRows.size() + 1;
+    EXPECT_EQ(lines[empty], Json::array());
+    EXPECT_EQ(lines[empty + 1], Json::parse(R"J(["Player Comparison"])J"));
+    EXPECT_EQ(lines[empty + 2][1], "Total Distance (Old match)");
+    EXPECT_EQ(lines[empty + 2][3], "Total Distance Δ (%)");
+    const Json& p0 = *comparisonCsvLine(lines, "Unknown player");
+    EXPECT_EQ(p0[1], "1000.0");
+    EXPECT_EQ(p0[3], "12.3%");
+    const Json& p19 = lines.back();
+    EXPECT_EQ(p19[1], "DNP");
+    EXPECT_EQ(p19[3], "-");
+    const int impacts = 1 + 6 * 3; // the seventh key
+    EXPECT_EQ(lines[empty + 2][size_t(impacts)], "Impacts (Old match)");
+    EXPECT_EQ(lines[empty + 3 + 2][size_t(impacts) + 1], "DNP"); // p2 without impacts in the newer one
+
+    const QString bookPath = documents.filePath(QStringLiteral("cmp.xlsx"));
+    writeSessionComparisonWorkbook(bookPath, t);
+    const Json book = exportReadBack(kComparisonBookReadBack, bookPath);
+    ASSERT_TRUE(book.is_array() && book.size() == 2u) << book.dump();
+    EXPECT_EQ(book[0]["name"], "Team Comparison");
+    EXPECT_EQ(book[1]["name"], "Player Comparison");
+    EXPECT_EQ(book[0]["rows"]["1"]["4"], "Delta (%)");
+    EXPECT_EQ(book[0]["rows"]["2"]["2"], 18.0);
+    EXPECT_EQ(book[0]["rows"]["2"]["3"], 20.0);
+    EXPECT_NEAR(book[0]["rows"]["2"]["4"].get<double>(), 100.0 / 9, 1e-9);
+    const Json& p0Row = book[1]["rows"]["2"];
+    EXPECT_DOUBLE_EQ(p0Row["3"].get<double>(), 1123.456);
+    EXPECT_NEAR(p0Row["4"].get<double>(), 12.3456, 1e-9); // unrounded
+    EXPECT_EQ(book[1]["rows"]["21"]["2"], "DNP");
+    EXPECT_EQ(book[1]["rows"]["21"]["4"], "-");
+    EXPECT_EQ(book[0]["pane"], nullptr);
+    EXPECT_EQ(book[1]["pane"], "B2");
+    auto width = [](const Json& sheet, int col) {
+        for (const Json& w : sheet["widths"])
+            if (w[0].get<int>() <= col && col <= w[1].get<int>()) return w[2].get<double>();
+        return -1.0;
+    };
+    // The writer adds its own padding to the widths it is given.
+    const struct {
+        int sheet, col;
+        double width;
+    } widths[] = {{0, 1, 28}, {0, 2, 18}, {0, 4, 18}, {1, 1, 22}, {1, 25, 18}};
+    for (const auto& w : widths) {
+        EXPECT_GE(width(book[size_t(w.sheet)], w.col), w.width) << w.sheet << ":" << w.col;
+        EXPECT_LE(width(book[size_t(w.sheet)], w.col), w.width + 1) << w.sheet << ":" << w.col;
+    }
+
+    const ReportAssets assets = ReportAssets::load();
+    const pdf::Document::Rendered doc = buildSessionComparisonReport(t, 2, assets.fonts, DateTime::local(2026, 2, 9, 14, 5));
+    const QString pdfPath = pdf::pdfSave(test::outputDir() + QStringLiteral("/session_comparison_report.pdf"), doc.bytes);
+    const QStringList pages = pdf::pdfPageTexts(pdfPath);
+    ASSERT_GE(pages.size(), 2);
+    ASSERT_EQ(pages.size(), doc.pages);
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.trimmed().startsWith(QStringLiteral("SESSION COMPARISON"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("Generated: 2026-02-09 14:05")));
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("KORVANE\\s+2026-02-09 14:05\\s*$")))) << page.toStdString();
+    }
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Sessions Compared: 2")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Total Players\\s+18\\s+20\\s+11.1%"))));
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("1234.6")));
+}
+
+TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
+    ASSERT_TRUE(devserver::seedDemoData(*server));
+    signInAs(devserver::demoCoachId);
+    std::vector<QString> ids;
+    int rowsAdded = 0;
+    std::set<std::string> distinctPlayers;
+    for (const char* name : {"U16 vs Millbrook Rovers", "U16 vs Eastgate Athletic"}) {
+        const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", name}}}});
+        ASSERT_EQ(sessions.size(), 1u) << name;
+        ids.push_back(QString::fromStdString(sessions[0]["id"].get<std::string>()));
+        int n = 0;
+        const std::string drill = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        insertRow("session_drills", {{"id", drill}, {"session_id", sessions[0]["id"]}, {"name", "Rondo"}});
+        for (const Json& p : sessions[0]["session_players"]) {
+            distinctPlayers.insert(p["player_id"].get<std::string>());
+            insertRow("session_data", {{"session_id", sessions[0]["id"]}, {"player_id", p["player_id"]}, {"full_or_drill", "FULL"},
+                                       {"total_distance_m", 4000 + 100 * n++}, {"max_speed_ms", 8.0}});
+            insertRow("session_data", {{"session_id", sessions[0]["id"]}, {"player_id", p["player_id"]}, {"full_or_drill", "DRILL"},
+                                       {"drill_id", drill}, {"total_distance_m", 90000}, {"max_speed_ms", 11.0}});
+        }
+        ASSERT_GT(n, 1);
+        rowsAdded += n;
+    }
+    const QString gone = QStringLiteral("5d1b0d3c-0000-4000-8000-000000000000");
+
+    EXPECT_EQ(test::expectThrows<std::runtime_error>(service.exportSessionComparisonCSV({ids[0]}, false, std::nullopt)),
+              "At least 2 sessions required for comparison");
+    EXPECT_TRUE(QDir(documents.path() + QStringLiteral("/Korvane Exports")).entryList(QDir::Files).isEmpty());
+
+    const QString csv = run(service.exportSessionComparisonCSV({ids[0], ids[1], gone}, false, std::nullopt));
+    EXPECT_TRUE(csv.endsWith(QStringLiteral(".csv")));
+    EXPECT_TRUE(QFileInfo(csv).fileName().startsWith(QStringLiteral("Session Comparison_")));
+    const Json lines = exportReadBack(kCsvReadBack, csv);
+    ASSERT_TRUE(lines.is_array()) << lines.dump();
+    ASSERT_EQ(lines[0].size(), 5u);
+    EXPECT_EQ(lines[0][3], "Session 3 (" + gone.toStdString() + ")"); // undated, so last
+    const Json& players = *comparisonCsvLine(lines, "Total Players");
+    EXPECT_EQ(std::stoi(players[1].get<std::string>()) + std::stoi(players[2].get<std::string>()), rowsAdded);
+    EXPECT_EQ(players[3], "0");
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[2], "8.0"); // split rows never count
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[3], "0.0");
+    size_t firstPlayer = 0;
+    while (firstPlayer < lines.size() && lines[firstPlayer] != Json::parse(R"J(["Player Comparison"])J")) ++firstPlayer;
+    firstPlayer += 2;
+    EXPECT_EQ(lines.size() - firstPlayer, distinctPlayers.size()); // every player, each once
+    for (size_t i = firstPlayer; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i][0], "Unknown player");
+        EXPECT_EQ(lines[i][3], "DNP") << lines[i].dump(); // nobody played in the missing session
+    }
+
+    const QString book = run(service.exportSessionComparisonXLSX({ids[0], ids[1]}, false, std::nullopt));
+    const Json read = exportReadBack(kComparisonBookReadBack, book);
+    ASSERT_TRUE(read.is_array()) << read.dump();
+    EXPECT_EQ(read[0]["rows"]["1"]["2"], lines[0][1]);
+    EXPECT_EQ(read[1]["rows"].size(), distinctPlayers.size() + 1);
+    const QString pdfPath = run(service.exportSessionComparisonPDF({ids[0], ids[1]}, true, std::vector<QString>{}));
+    const QStringList pages = pdf::pdfPageTexts(pdfPath);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Sessions Compared: 2")));
+
+    // The sessions' records cannot be read: the export goes on without names.
+    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", "http://127.0.0.1:9/v1/graphql"}}}});
+    Graph::clearClient();
+    const QString token = QString::fromStdString(tokenFor(devserver::demoCoachId));
+    auto rowsClient = std::make_shared<GraphQLClient>(QUrl(server->graphqlUrl()), createGraphHttpClient(),
+                                                      [token]() -> QCoro::Task<QString> { co_return QStringLiteral("Bearer ") + token; });
+    ExportService withoutMeta(std::make_shared<SessionDataService>(rowsClient));
+    const Json blind = exportReadBack(kCsvReadBack, run(withoutMeta.exportSessionComparisonCSV({ids[0], ids[1]}, false, std::nullopt)));
+    ASSERT_TRUE(blind.is_array());
+    EXPECT_EQ(blind[0][1], "Session 1 (" + ids[0].toStdString() + ")");
+    EXPECT_EQ(std::stoi((*comparisonCsvLine(blind, "Total Players"))[1].get<std::string>()) +
+                  std::stoi((*comparisonCsvLine(blind, "Total Players"))[2].get<std::string>()),
+              rowsAdded);
 }
 
 } // namespace

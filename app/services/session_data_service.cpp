@@ -204,16 +204,27 @@ QCoro::Task<std::vector<SessionDataModel>> SessionDataService::getPlayerLoadWind
 
 QCoro::Task<std::vector<SessionDataModel>> SessionDataService::getCompareSessionData(std::vector<QString> sessionIds) {
     if (sessionIds.empty()) co_return std::vector<SessionDataModel>{};
+    // Full-session rows only, page after page while a page comes back full, so no row of an
+    // older session is cut off by the page size.
     static const QString doc = sessionDataDoc(
-        "query GET_COMPARE_SESSION_DATA($sessionIds: [uuid!]!, $limit: Int!) {\n"
-        "  session_data(where: {session_id: {_in: $sessionIds}}, limit: $limit, order_by: {created_at: desc}) {",
+        "query GET_COMPARE_SESSION_DATA($sessionIds: [uuid!]!, $limit: Int!, $offset: Int!) {\n"
+        "  session_data(where: {session_id: {_in: $sessionIds}, _or: [{full_or_drill: {_is_null: true}}, "
+        "{full_or_drill: {_eq: \"FULL\"}}]}, limit: $limit, offset: $offset, order_by: [{created_at: desc}, {id: asc}]) {",
         kSessionDataListB);
+    constexpr int kPage = 800;
     Json ids = Json::array();
     for (const auto& id : sessionIds) ids.push_back(id.toStdString());
-    auto task = readRows(doc, Json{{"sessionIds", std::move(ids)}, {"limit", 800}},
-                                QStringLiteral("Error fetching compare session data: "),
-                                QStringLiteral("[SessionData] getCompareSessionData failed: "));
-    co_return co_await std::move(task);
+    std::vector<SessionDataModel> rows;
+    for (int offset = 0;; offset += kPage) {
+        auto task = readRows(doc, Json{{"sessionIds", ids}, {"limit", kPage}, {"offset", offset}},
+                             QStringLiteral("Error fetching compare session data: "),
+                             QStringLiteral("[SessionData] getCompareSessionData failed: "));
+        std::vector<SessionDataModel> page = co_await std::move(task);
+        const bool full = page.size() == size_t(kPage);
+        rows.insert(rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        if (!full) break;
+    }
+    co_return rows;
 }
 
 // ---- Writes ---------------------------------------------------------------------------------

@@ -98,6 +98,7 @@ public:
     QCoro::Task<std::vector<SessionDataModel>> getSessionDataByPlayer(QString playerId, int limit,
                                                                       std::optional<DateTime> since = std::nullopt);
     QCoro::Task<std::vector<SessionDataModel>> getPlayerLoadWindow(QString playerId);
+    // Every full-session row of the sessions, newest-created first, read page by page.
     QCoro::Task<std::vector<SessionDataModel>> getCompareSessionData(std::vector<QString> sessionIds);
 
     // The id of the stored row, or none. saveSessionData also writes the sync log.

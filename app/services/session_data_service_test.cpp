@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -162,7 +163,40 @@ TEST_F(SessionDataServiceTest, ReadsByPlayerAndForComparison) {
     EXPECT_TRUE(test::runTask(store.getCompareSessionData({})).empty());
     const auto compared = test::runTask(
         store.getCompareSessionData({QString::fromStdString(session), QString::fromStdString(older)}));
-    EXPECT_EQ(compared.size(), 3u);
+    EXPECT_EQ(compared.size(), 2u); // the drill row is left out
+    for (const auto& row : compared) EXPECT_NE(row.full_or_drill, "DRILL");
+}
+
+TEST_F(SessionDataServiceTest, ComparisonReadsEveryFullRowPastOnePage) {
+    // 810 players with a full row and two split rows each in the newer session: the older
+    // session's row still arrives.
+    Json players = Json::array();
+    for (int i = 0; i < 810; ++i) players.push_back({{"first_name", "P" + std::to_string(i)}, {"coach_id", coach}});
+    const Json made = server->execute("mutation($o: [players_insert_input!]!) { insert_players(objects: $o) { returning { id } } }",
+                                      Json{{"o", players}});
+    ASSERT_FALSE(made.contains("errors")) << made.dump();
+    const std::string d1 = insert("session_drills", {{"session_id", session}, {"name", "One"}});
+    const std::string d2 = insert("session_drills", {{"session_id", session}, {"name", "Two"}});
+    Json rows = Json::array();
+    for (const Json& p : made["data"]["insert_players"]["returning"]) {
+        rows.push_back({{"session_id", session}, {"player_id", p["id"]}, {"full_or_drill", "FULL"}});
+        for (const auto& d : {d1, d2})
+            rows.push_back({{"session_id", session}, {"player_id", p["id"]}, {"full_or_drill", "DRILL"}, {"drill_id", d}});
+    }
+    const Json r = server->execute("mutation($o: [session_data_insert_input!]!) { insert_session_data(objects: $o) { affected_rows } }",
+                                   Json{{"o", rows}});
+    ASSERT_FALSE(r.contains("errors")) << r.dump();
+    Json oldRow = {{"session_id", older}, {"player_id", playerB}, {"full_or_drill", nullptr}, {"created_at", "2020-01-01T00:00:00Z"}};
+    insert("session_data", oldRow);
+
+    SessionDataService store(client);
+    const auto compared = test::runTask(
+        store.getCompareSessionData({QString::fromStdString(session), QString::fromStdString(older)}));
+    ASSERT_EQ(compared.size(), 811u);
+    EXPECT_EQ(compared.back().session_id, QString::fromStdString(older));
+    QSet<QString> ids;
+    for (const auto& row : compared) ids.insert(*row.id);
+    EXPECT_EQ(ids.size(), 811); // no row twice across the pages
 }
 
 TEST_F(SessionDataServiceTest, UpdatesAndDeletions) {

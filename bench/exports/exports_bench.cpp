@@ -10,6 +10,7 @@
 #include "app/services/export_service.h"
 #include "app/services/playback_report.h"
 #include "app/services/session_pdf_export.h"
+#include "bench/exports/exports_folder.h"
 #include "platform/base/csv_writer.h"
 #include "platform/system/documents_folder.h"
 
@@ -78,13 +79,6 @@ const ExportsInput& exportsInput() {
     }();
     return input;
 }
-
-struct ExportsFolder {
-    QTemporaryDir dir;
-    FixedDocumentsFolder folder{dir.path()};
-    ExportsFolder() { DocumentsFolder::setInstance(&folder); }
-    ~ExportsFolder() { DocumentsFolder::setInstance(nullptr); }
-};
 
 void BM_SessionCsvExport(benchmark::State& state) {
     const ExportsInput& in = exportsInput();

@@ -349,6 +349,11 @@ void Document::setFooter(Footer footer, double spaceAbove) {
     footerSpace_ = spaceAbove;
 }
 
+void Document::setHeader(Node header, double spaceBelow) {
+    header_ = std::move(header);
+    headerSpace_ = spaceBelow;
+}
+
 namespace {
 
 // The document's faces, registered for one render.
@@ -402,8 +407,9 @@ Document::Rendered Document::render() const {
     const double pageWidth = orientation_ == Orientation::landscape ? kA4Long : kA4Short;
     const double pageHeight = orientation_ == Orientation::landscape ? kA4Short : kA4Long;
     const double width = pageWidth - 2 * margin_;
-    const double top = margin_;
     Layout layout(&writer, faces.regular(), faces.bold());
+    const double headerHeight = header_ ? header_->height(layout, width) : 0;
+    const double top = margin_ + (header_ ? headerHeight + headerSpace_ : 0);
 
     const double footerHeight = footer_ ? footer_(1, 1)->height(layout, width) : 0;
     const double limit = pageHeight - margin_ - (footer_ ? footerHeight + footerSpace_ : 0);
@@ -453,6 +459,7 @@ Document::Rendered Document::render() const {
     const int count = int(pages.size());
     for (int p = 0; p < count; ++p) {
         if (p > 0) writer.newPage();
+        if (header_) header_->paint(layout, painter, QRectF(margin_, margin_, width, headerHeight));
         for (const Placement& placed : pages[size_t(p)]) {
             const QRectF box(margin_, placed.y, width, placed.height);
             if (const auto* t = dynamic_cast<const TableElement*>(placed.element)) {

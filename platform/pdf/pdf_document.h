@@ -132,6 +132,8 @@ public:
     void add(Node node);
     // A footer at the bottom of every page, `spaceAbove` points under the content.
     void setFooter(Footer footer, double spaceAbove);
+    // A block at the top of every page, `spaceBelow` points above the content.
+    void setHeader(Node header, double spaceBelow);
 
     struct Rendered {
         QByteArray bytes;
@@ -147,6 +149,8 @@ private:
     std::vector<Node> flow_;
     Footer footer_;
     double footerSpace_ = 0;
+    Node header_;
+    double headerSpace_ = 0;
 };
 
 } // namespace kv::pdf

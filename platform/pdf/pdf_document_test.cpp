@@ -47,6 +47,7 @@ TEST_F(PdfDocumentTest, LongTableRepeatsItsHeaderAndEveryPageKnowsTheCount) {
     doc.setFooter([logo](int page, int count) {
         return row({natural(image(logo, 16, 16)), flex(text(QStringLiteral("Page %1 of %2").arg(page).arg(count), {.size = 9, .align = Qt::AlignRight}))});
     }, 8);
+    doc.setHeader(text(QStringLiteral("RUNNING HEAD"), {.size = 9}), 6);
     int pages = 0;
     const QString path = pdfTestWrite(dir, doc, &pages);
 
@@ -67,6 +68,7 @@ TEST_F(PdfDocumentTest, LongTableRepeatsItsHeaderAndEveryPageKnowsTheCount) {
         const QString& t = texts[p];
         EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages))) << p;
         EXPECT_TRUE(t.contains(header)) << "no header row on page " << p + 1;
+        EXPECT_TRUE(t.trimmed().startsWith(QStringLiteral("RUNNING HEAD"))) << "no running head on page " << p + 1;
     }
     EXPECT_TRUE(texts[0].contains(QStringLiteral("TITLE")));
     int rowsSeen = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/session_comparison.h"
 #include "app/models/session_model.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
@@ -28,8 +29,6 @@ extern const NotifierProvider<CreateSessionState> createSessionStateProvider;
 // Ties a newly created session to its team and enrols the team's active players (see
 // SessionTeamLinkingService). Without a signed-in user nothing is sent.
 QCoro::Task<void> linkTeamAndPlayers(ProviderContainer* container, QString sessionId, QString teamId);
-
-enum class ComparePlayerScope { players, positions };
 
 // The sessions to compare: at most four, in the order chosen, no duplicates.
 class SelectedSessions : public Notifier<std::vector<QString>> {

@@ -14,6 +14,7 @@
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
 #include "app/pages/sessions/desktop/components/reassign_pod_flow.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/session_position.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"

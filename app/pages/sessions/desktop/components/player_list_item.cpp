@@ -8,7 +8,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
-#include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/session_position.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/number_format.h"
 

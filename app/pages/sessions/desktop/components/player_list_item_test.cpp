@@ -3,6 +3,7 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/session_position.h"
 
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"

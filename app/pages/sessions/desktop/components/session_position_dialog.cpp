@@ -27,14 +27,6 @@ bool positionDialogHasText(const std::optional<QString>& s) { return s && !s->is
 
 } // namespace
 
-std::optional<QString> effectiveSessionPosition(const std::optional<QString>& sessionDataPosition,
-                                                const std::optional<QString>& playerPosition,
-                                                const std::optional<QString>& sessionPlayerPosition) {
-    if (positionDialogHasText(sessionDataPosition)) return sessionDataPosition;
-    if (positionDialogHasText(sessionPlayerPosition)) return sessionPlayerPosition;
-    return playerPosition;
-}
-
 QStringList offeredSessionPositions(const std::vector<SportPositionModel>& all, const std::optional<QString>& sport) {
     std::set<QString> unique; // QString's operator< compares code units
     for (const SportPositionModel& p : all) {

@@ -13,12 +13,6 @@ class QVBoxLayout;
 
 namespace kv {
 
-// A player's position in one session: the metric row's position when it is not empty, else the
-// enrolment's when it is not empty, else the player's own (unchanged, possibly empty or none).
-std::optional<QString> effectiveSessionPosition(const std::optional<QString>& sessionDataPosition,
-                                                const std::optional<QString>& playerPosition,
-                                                const std::optional<QString>& sessionPlayerPosition);
-
 // What the position dialog closes with: a position, or the clear flag.
 struct PositionChoice {
     std::optional<QString> position;

@@ -1,0 +1,238 @@
+#include "app/services/session_comparison_export.h"
+
+#include "app/config/metric_catalog.h"
+#include "app/services/session_comparison_helpers.h"
+#include "app/services/session_pdf_export.h"
+#include "platform/base/date_format.h"
+#include "platform/base/number_format.h"
+#include "platform/documents/workbook_file.h"
+
+namespace kv {
+
+namespace {
+
+QString comparisonExportColumnLabel(const QString& key) {
+    const MetricColumnPtr column = metricColumnForKey(key);
+    return column ? column->label : key;
+}
+
+QString comparisonExportPercent(double delta) { return toStringAsFixed(delta, 1) + QLatin1Char('%'); }
+
+} // namespace
+
+std::vector<QString> SessionComparisonTeamExportRow::formattedValues() const {
+    std::vector<QString> out;
+    out.reserve(values.size());
+    for (double v : values) out.push_back(toStringAsFixed(v, decimals));
+    return out;
+}
+
+QString SessionComparisonTeamExportRow::formattedDelta() const { return delta ? comparisonExportPercent(*delta) : QStringLiteral("-"); }
+
+QString SessionComparisonExportCell::csvValue() const {
+    if (isDnp) return QStringLiteral("DNP");
+    if (isDelta) return value ? comparisonExportPercent(*value) : QStringLiteral("-");
+    if (value) return toStringAsFixed(*value, precision);
+    return text.value_or(QString());
+}
+
+int _precisionForColumn(const MetricColumnDef* column) { return column ? comparisonDecimalsForColumn(*column) : 1; }
+
+std::vector<QString> comparisonExportSessionLabels(const std::vector<SessionMetricsAggregate>& aggregates) {
+    std::vector<QString> out;
+    out.reserve(aggregates.size());
+    for (size_t i = 0; i < aggregates.size(); ++i) {
+        const auto& a = aggregates[i];
+        if (a.sessionName && !a.sessionName->isEmpty()) out.push_back(*a.sessionName);
+        else out.push_back(QStringLiteral("Session %1 (%2)").arg(i + 1).arg(a.sessionId));
+    }
+    return out;
+}
+
+std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison& comparison, const QStringList& metricKeys) {
+    std::vector<SessionComparisonExportCell> cells;
+    for (const QString& key : metricKeys) {
+        const OptionalValues values = comparison.valuesFor(key);
+        const int precision = _precisionForColumn(metricColumnForKey(key).get());
+        for (const auto& v : values) {
+            if (v) cells.push_back({.value = v, .precision = precision});
+            else cells.push_back({.isDnp = true, .text = QStringLiteral("DNP"), .precision = 1});
+        }
+        const std::optional<double> delta = deltaVsImmediatelyOlderNullable(values);
+        SessionComparisonExportCell change{.value = delta, .isDelta = true, .precision = 1};
+        if (!delta) change.text = QStringLiteral("-");
+        cells.push_back(std::move(change));
+    }
+    return cells;
+}
+
+SessionComparisonExportTables buildSessionComparisonExportTables(const std::vector<SessionMetricsAggregate>& aggregates, bool positionsScope,
+                                                                 const std::optional<std::vector<QString>>& visiblePlayerIds) {
+    SessionComparisonExportTables t;
+    const std::vector<MetricProfile> profiles = comparisonProfilesForAggregates(aggregates);
+    t.sessionLabels = comparisonExportSessionLabels(aggregates);
+
+    for (const ComparisonMetricDef& m : filterComparisonMetrics(false, profiles, {})) {
+        SessionComparisonTeamExportRow row{.label = m.label, .decimals = m.decimals};
+        row.values.reserve(aggregates.size());
+        for (const auto& a : aggregates) row.values.push_back(m.value(a));
+        row.delta = deltaVsImmediatelyOlder(row.values);
+        t.teamRows.push_back(std::move(row));
+    }
+
+    const SessionComparisonSummary summary = SessionComparisonSummary::fromAggregates(aggregates, comparisonMetricsOf(allMetricColumns()));
+    t.playerMetricKeys = playerComparisonExportMetricKeys(profiles);
+
+    t.playerHeaders.push_back(QStringLiteral("Player"));
+    for (const QString& key : t.playerMetricKeys) {
+        const QString label = comparisonExportColumnLabel(key);
+        for (const QString& s : t.sessionLabels) t.playerHeaders.push_back(label + QStringLiteral(" (") + s + QLatin1Char(')'));
+        t.playerHeaders.push_back(label + QStringLiteral(" Δ (%)"));
+    }
+    for (const PlayerComparison& p : visiblePlayerComparisons(summary.playerComparisons, visiblePlayerIds, positionsScope))
+        t.playerRows.push_back({p.playerName, _widePlayerCells(p, t.playerMetricKeys)});
+
+    t.teamHeaders.push_back(QStringLiteral("Metric"));
+    t.teamHeaders.insert(t.teamHeaders.end(), t.sessionLabels.begin(), t.sessionLabels.end());
+    t.teamHeaders.push_back(QStringLiteral("Delta (%)"));
+    return t;
+}
+
+std::vector<SessionComparisonPdfPlayerMetricTable> sessionComparisonPdfPlayerMetricTables(const SessionComparisonExportTables& tables) {
+    const size_t n = tables.sessionLabels.size();
+    std::vector<SessionComparisonPdfPlayerMetricTable> out;
+    for (qsizetype k = 0; k < tables.playerMetricKeys.size(); ++k) {
+        SessionComparisonPdfPlayerMetricTable table;
+        table.title = comparisonExportColumnLabel(tables.playerMetricKeys[k]);
+        table.headers.push_back(QStringLiteral("Player"));
+        table.headers.insert(table.headers.end(), tables.sessionLabels.begin(), tables.sessionLabels.end());
+        table.headers.push_back(QStringLiteral("Delta (%)"));
+        for (const auto& p : tables.playerRows) {
+            std::vector<QString> line{p.playerName};
+            const size_t from = size_t(k) * (n + 1);
+            for (size_t i = from; i < from + n + 1 && i < p.cells.size(); ++i) line.push_back(p.cells[i].csvValue());
+            table.rows.push_back(std::move(line));
+        }
+        out.push_back(std::move(table));
+    }
+    return out;
+}
+
+std::vector<std::vector<QString>> sessionComparisonCsvRows(const SessionComparisonExportTables& tables) {
+    std::vector<std::vector<QString>> out;
+    out.reserve(tables.teamRows.size() + tables.playerRows.size() + 4);
+    out.push_back(tables.teamHeaders);
+    for (const auto& r : tables.teamRows) {
+        std::vector<QString> line{r.label};
+        for (QString& v : r.formattedValues()) line.push_back(std::move(v));
+        line.push_back(r.formattedDelta());
+        out.push_back(std::move(line));
+    }
+    out.push_back({});
+    out.push_back({QStringLiteral("Player Comparison")});
+    out.push_back(tables.playerHeaders);
+    for (const auto& p : tables.playerRows) {
+        std::vector<QString> line{p.playerName};
+        for (const auto& c : p.cells) line.push_back(c.csvValue());
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+namespace {
+
+pdf::Node comparisonPdfTable(std::vector<QString> headers, std::vector<std::vector<QString>> rows) {
+    pdf::TableContent content;
+    content.flex.assign(headers.size(), 1);
+    if (!content.flex.empty()) content.flex[0] = 1.6; // the names and labels
+    content.header = std::move(headers);
+    content.rows = std::move(rows);
+    pdf::TableStyle style;
+    style.header = reportStyle(10, reportColor::white, true);
+    style.headerFill = reportColor::band;
+    style.headerPadding = QMarginsF(5, 5, 5, 5);
+    style.body = reportStyle(9, reportColor::band);
+    style.bodyPadding = QMarginsF(5, 5, 5, 5);
+    return pdf::table(std::move(content), style);
+}
+
+pdf::Node comparisonPdfHeading(const QString& text) { return pdf::text(text, reportStyle(14, reportColor::band, true)); }
+
+} // namespace
+
+pdf::Document::Rendered buildSessionComparisonReport(const SessionComparisonExportTables& tables, int sessionsCompared,
+                                                     const pdf::Fonts& fonts, const DateTime& now) {
+    const QString time = formatDatePattern(now.toLocal(), u"yyyy-MM-dd HH:mm");
+    pdf::Document doc(fonts, pdf::Document::Orientation::landscape, 20);
+    pdf::Node band = pdf::column({pdf::text(QStringLiteral("SESSION COMPARISON"), reportStyle(24, reportColor::white, true)), pdf::gap(4),
+                                  pdf::text(QStringLiteral("Generated: ") + time, reportStyle(12, reportColor::lightGrey))});
+    doc.setHeader(pdf::box(band, {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}), 20);
+    pdf::Node footer = pdf::column({pdf::line(1, reportColor::lightGrey), pdf::gap(8),
+                                    pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
+                                              pdf::flex(pdf::text(time, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
+    doc.setFooter([footer](int, int) { return footer; }, 12);
+
+    doc.add(pdf::text(QStringLiteral("Sessions Compared: %1").arg(sessionsCompared), reportStyle(14, reportColor::band, true)));
+    doc.add(pdf::gap(20));
+    doc.add(comparisonPdfHeading(QStringLiteral("Team Comparison")));
+    doc.add(pdf::gap(12));
+    std::vector<std::vector<QString>> teamRows;
+    for (const auto& r : tables.teamRows) {
+        std::vector<QString> line{r.label};
+        for (QString& v : r.formattedValues()) line.push_back(std::move(v));
+        line.push_back(r.formattedDelta());
+        teamRows.push_back(std::move(line));
+    }
+    doc.add(comparisonPdfTable(tables.teamHeaders, std::move(teamRows)));
+    doc.add(pdf::gap(24));
+    doc.add(comparisonPdfHeading(QStringLiteral("Player Comparison")));
+    for (SessionComparisonPdfPlayerMetricTable& t : sessionComparisonPdfPlayerMetricTables(tables)) {
+        doc.add(pdf::gap(20));
+        doc.add(comparisonPdfHeading(t.title));
+        doc.add(pdf::gap(12));
+        doc.add(comparisonPdfTable(std::move(t.headers), std::move(t.rows)));
+    }
+    return doc.render();
+}
+
+void writeSessionComparisonWorkbook(const QString& path, const SessionComparisonExportTables& tables) {
+    using Style = WorkbookFile::Style;
+    WorkbookFile book(path);
+    auto headerRow = [&](int sheet, const std::vector<QString>& headers) {
+        for (size_t c = 0; c < headers.size(); ++c) book.writeText(sheet, 0, int(c), headers[c], Style::bold);
+    };
+
+    const int team = book.addSheet(QStringLiteral("Team Comparison"));
+    headerRow(team, tables.teamHeaders);
+    const int deltaColumn = int(tables.teamHeaders.size()) - 1;
+    for (size_t i = 0; i < tables.teamRows.size(); ++i) {
+        const auto& r = tables.teamRows[i];
+        const int row = int(i) + 1;
+        book.writeText(team, row, 0, r.label);
+        for (size_t v = 0; v < r.values.size(); ++v) book.writeNumber(team, row, int(v) + 1, r.values[v]);
+        if (r.delta) book.writeNumber(team, row, deltaColumn, *r.delta);
+        else book.writeText(team, row, deltaColumn, QStringLiteral("-"));
+    }
+    book.setColumnWidth(team, 0, 28);
+    for (int c = 1; c < int(tables.teamHeaders.size()); ++c) book.setColumnWidth(team, c, 18);
+
+    const int players = book.addSheet(QStringLiteral("Player Comparison"));
+    headerRow(players, tables.playerHeaders);
+    for (size_t i = 0; i < tables.playerRows.size(); ++i) {
+        const auto& p = tables.playerRows[i];
+        const int row = int(i) + 1;
+        book.writeText(players, row, 0, p.playerName);
+        for (size_t c = 0; c < p.cells.size(); ++c) {
+            const auto& cell = p.cells[c];
+            if (cell.isDnp) book.writeText(players, row, int(c) + 1, QStringLiteral("DNP"));
+            else if (cell.value) book.writeNumber(players, row, int(c) + 1, *cell.value);
+            else if (cell.text) book.writeText(players, row, int(c) + 1, *cell.text);
+        }
+    }
+    book.setColumnWidth(players, 0, 22);
+    for (int c = 1; c < int(tables.playerHeaders.size()); ++c) book.setColumnWidth(players, c, 18);
+    if (tables.playerHeaders.size() > 1) book.freezePanes(players, 1, 1);
+    book.commit();
+}
+
+} // namespace kv
