@@ -82,16 +82,20 @@ QWidget* thrHeader(KvIcon icon, const QString& title, QWidget* parent) {
     return row;
 }
 
-QWidget* thrDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("thresholdDivider"));
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, KvTokens::of(parent).line);
-    line->setPalette(pal);
-    return line;
-}
+// A one-pixel line in the line token.
+class ThresholdDivider final : public KvWidget {
+public:
+    explicit ThresholdDivider(QWidget* parent) : KvWidget(parent) {
+        setObjectName(QStringLiteral("thresholdDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().line);
+    }
+};
 
 QCoro::Task<std::optional<bool>> thrConfirmRevert(const QWidget* context) {
     auto* text = KvLabel::wrapping(QStringLiteral("This will remove the session-specific threshold override and use the team defaults instead."),
@@ -327,7 +331,7 @@ QWidget* ThresholdSettingsPage::buildData() {
         bool first = true;
         for (const RowSpec& spec : rowSpecs()) {
             if (QLatin1String(spec.section) != QLatin1String(s.name)) continue;
-            if (!first) cv->addWidget(thrDivider(card));
+            if (!first) cv->addWidget(new ThresholdDivider(card));
             first = false;
             auto* row = new ThresholdRowView(spec, [this](const MetricThresholds& next) { change(next); }, card);
             rows_.push_back(row);
@@ -372,6 +376,7 @@ void ThresholdSettingsPage::styleControls() {
     preset_->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px 10px;"
                                           " font-family: Barlow; font-size: 13px; min-width: 140px; }"
                                           "QComboBox:focus { border: 1px solid %4; }"
+                                          "QComboBox::drop-down { border: none; width: 22px; }"
                                           "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4;"
                                           " selection-color: %5; }")
                                .arg(t.raised.name(), t.ink.name(), t.lineStrong.name(), t.accent.name(), t.onAccent().name()));

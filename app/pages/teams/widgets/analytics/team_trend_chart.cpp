@@ -174,7 +174,9 @@ void TeamTrendPlot::paintEvent(QPaintEvent*) {
     const double maxX = std::max(1.0, double(trend.size()) - 1);
     for (std::size_t i = 0; i < trend.size(); i += std::size_t(every)) {
         const double px = r.left() + r.width() * double(i) / maxX;
-        KvText::draw(p, QRectF(px - 30, r.bottom() + 4, 60, 16), axis, teamDayText(trend[i].day),
+        // Centred under its day, kept inside the plot's width at both ends.
+        const double left = std::clamp(px - 30, 0.0, std::max(0.0, width() - 60.0));
+        KvText::draw(p, QRectF(left, r.bottom() + 4, 60, 16), axis, teamDayText(trend[i].day),
                      {.alignment = Qt::AlignHCenter | Qt::AlignTop, .textScale = scale});
     }
     // The curve: cubic segments whose control points follow the neighbours, as a spline of
