@@ -4,7 +4,9 @@
 #include "app/services/service_support.h"
 #include "platform/base/clock.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSet>
 #include <algorithm>
 
@@ -341,7 +343,10 @@ namespace {
 QCoro::Task<TeamAnalyticsValue> teamAnalyticsLoad(Ref, TeamAnalyticsKey key) {
     const QString since = teamAnalyticsSince(key.days, Clock::instance().now());
     std::vector<Json> rows = co_await fetchTeamSessionRows(key.teamId, since, kTeamAnalyticsPageSize);
-    auto result = std::make_shared<TeamAnalyticsComplete>(TeamAnalyticsComplete::fromRawRows(rows));
+    // A long history takes longer than a frame to add up: on a worker, plain rows in.
+    QFuture<TeamAnalyticsValue> computing = QtConcurrent::run(
+        [r = std::move(rows)] { return TeamAnalyticsValue(std::make_shared<const TeamAnalyticsComplete>(TeamAnalyticsComplete::fromRawRows(r))); });
+    TeamAnalyticsValue result = co_await computing;
     if (result->skippedRows > 0)
         svc::log(QStringLiteral("[TeamAnalyticsComplete] skipped %1 unreadable rows").arg(result->skippedRows));
     co_return result;

@@ -1,3 +1,4 @@
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/components/threshold_settings_page.h"
 
 #include "app/components/kv_dialog.h"
@@ -173,15 +174,15 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
     if (spec.mode) {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(6);
-        fixed_ = new AnalyticsChip(QStringLiteral("Fixed"), true, this);
-        percent_ = new AnalyticsChip(QStringLiteral("% of Max"), false, this);
+        fixed_ = new KvFilterChip(QStringLiteral("Fixed"), std::nullopt, true, this);
+        percent_ = new KvFilterChip(QStringLiteral("% of Max"), std::nullopt, false, this);
         const auto choose = [this](ThresholdMode mode) {
             MetricThresholds next = shown_;
             next.*(spec_.mode) = mode;
             onChange_(next);
         };
-        connect(fixed_, &AnalyticsChip::tapped, this, [choose] { choose(ThresholdMode::fixed); });
-        connect(percent_, &AnalyticsChip::tapped, this, [choose] { choose(ThresholdMode::percentOfMax); });
+        connect(fixed_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::fixed); });
+        connect(percent_, &KvFilterChip::tapped, this, [choose] { choose(ThresholdMode::percentOfMax); });
         chips->addWidget(fixed_);
         chips->addWidget(percent_);
         chips->addStretch(1);

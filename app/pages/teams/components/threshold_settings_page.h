@@ -23,6 +23,7 @@ namespace kv {
 class KvLabel;
 class KvPrimaryButton;
 class KvSecondaryButton;
+class KvFilterChip;
 class KvTextButton;
 class ThresholdRowView;
 
@@ -138,8 +139,8 @@ public:
     QString valueText() const;
     QString noteText() const;
     QSlider* slider() const { return slider_; }
-    class AnalyticsChip* fixedChip() const { return fixed_; }
-    class AnalyticsChip* percentChip() const { return percent_; }
+    KvFilterChip* fixedChip() const { return fixed_; }
+    KvFilterChip* percentChip() const { return percent_; }
     void styleSlider(const KvTokens& t);
 
 private:
@@ -151,8 +152,8 @@ private:
     KvLabel* label_ = nullptr;
     KvLabel* value_ = nullptr;
     KvLabel* note_ = nullptr;
-    class AnalyticsChip* fixed_ = nullptr;
-    class AnalyticsChip* percent_ = nullptr;
+    KvFilterChip* fixed_ = nullptr;
+    KvFilterChip* percent_ = nullptr;
     QSlider* slider_ = nullptr;
 };
 

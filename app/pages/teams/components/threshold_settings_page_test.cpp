@@ -1,5 +1,6 @@
 // The threshold editor: the slider mapping, presets and "Custom", the automatic preset, save and
 // revert against the local backend, a failed load, and snapshots.
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/components/threshold_settings_page.h"
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"

@@ -1,3 +1,4 @@
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/widgets/analytics/macos_team_analytics_panel.h"
 
 #include "app/components/kv_label.h"
@@ -70,8 +71,8 @@ MacOSTeamAnalyticsPanel::MacOSTeamAnalyticsPanel(ProviderContainer& container, Q
     auto* selector = new QHBoxLayout;
     selector->setSpacing(6);
     for (int d : dayOptions()) {
-        auto* chip = new AnalyticsChip(dayLabel(d), d == days_, this);
-        connect(chip, &AnalyticsChip::tapped, this, [this, d] { setDays(d); });
+        auto* chip = new KvFilterChip(dayLabel(d), std::nullopt, d == days_, this);
+        connect(chip, &KvFilterChip::tapped, this, [this, d] { setDays(d); });
         chips_.push_back(chip);
         selector->addWidget(chip);
     }
@@ -87,7 +88,7 @@ MacOSTeamAnalyticsPanel::MacOSTeamAnalyticsPanel(ProviderContainer& container, Q
 
 MacOSTeamAnalyticsPanel::~MacOSTeamAnalyticsPanel() { watch_.close(); }
 
-AnalyticsChip* MacOSTeamAnalyticsPanel::dayChip(int days) const {
+KvFilterChip* MacOSTeamAnalyticsPanel::dayChip(int days) const {
     for (std::size_t i = 0; i < dayOptions().size(); ++i)
         if (dayOptions()[i] == days) return chips_[i];
     return nullptr;

@@ -16,7 +16,7 @@ class QStackedWidget;
 
 namespace kv {
 
-class AnalyticsChip;
+class KvFilterChip;
 class KvLabel;
 class TeamIntensityDistribution;
 class TeamKpiStrip;
@@ -40,7 +40,7 @@ public:
     int days() const { return days_; }
     void setDays(int days);
     Shown shown() const { return shown_; }
-    AnalyticsChip* dayChip(int days) const;
+    KvFilterChip* dayChip(int days) const;
     // The message of the error or empty view.
     QString messageText() const;
     // Section captions in order.
@@ -69,7 +69,7 @@ private:
     int days_ = 30;
     Shown shown_ = Shown::loading;
     ProviderSubscription watch_;
-    std::vector<AnalyticsChip*> chips_;
+    std::vector<KvFilterChip*> chips_;
     QWidget* body_ = nullptr;
     QWidget* current_ = nullptr;
     KvLabel* message_ = nullptr;

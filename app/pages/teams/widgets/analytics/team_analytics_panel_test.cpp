@@ -1,5 +1,6 @@
 // The team analytics panel and its views: layout by width, the chart's points and texts, the
 // shares, badges and rankings, the panel's states against the local backend, and snapshots.
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/pages/teams/widgets/analytics/macos_team_analytics_panel.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"

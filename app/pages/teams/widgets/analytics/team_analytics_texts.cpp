@@ -31,55 +31,6 @@ QString teamDayText(const DateTime& day) {
     return QString::fromLatin1(months[(day.month() + 11) % 12]) + QLatin1Char(' ') + QString::number(day.day());
 }
 
-namespace {
-TextStyle chipStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6}); }
-} // namespace
-
-AnalyticsChip::AnalyticsChip(const QString& label, bool selected, QWidget* parent)
-    : KvWidget(parent), label_(label), selected_(selected) {
-    setObjectName(QStringLiteral("analyticsChip"));
-    setAccessibleName(label);
-    setFocusPolicy(Qt::StrongFocus);
-    setClickable(true);
-    trackHover(0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void AnalyticsChip::setSelected(bool selected) {
-    if (selected_ == selected) return;
-    selected_ = selected;
-    update();
-}
-
-QSize AnalyticsChip::sizeHint() const {
-    const QSizeF text = KvText::measure(chipStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(text.width())) + 24, 28);
-}
-
-void AnalyticsChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = selected_ ? t.accent : (hovered() ? t.raised : t.surface);
-    p.setPen(QPen(selected_ ? t.accent : t.lineStrong, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(box, 4, 4);
-    TextStyle style = chipStyle();
-    style.color = selected_ ? t.onAccent() : t.readable(t.inkMuted, fill);
-    KvText::draw(p, QRectF(rect()), style, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) KvPaint::focusRing(p, box, 4, t.accent);
-}
-
-void AnalyticsChip::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
-}
-
-void AnalyticsChip::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) emit tapped();
-    else KvWidget::keyPressEvent(e);
-}
-
 void AnalyticsRowModel::setRows(QStringList texts) {
     beginResetModel();
     texts_ = std::move(texts);

@@ -23,30 +23,6 @@ QString teamSpeedText(SpeedUnit unit, std::optional<double> metresPerSecond);
 // "Mar 5".
 QString teamDayText(const DateTime& day);
 
-// An upper-case chip of the analytics views: accent fill and border while selected.
-class AnalyticsChip : public KvWidget {
-    Q_OBJECT
-public:
-    AnalyticsChip(const QString& label, bool selected, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-signals:
-    void tapped();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-
-private:
-    QString label_;
-    bool selected_;
-};
-
 // Rows of an analytics list: one accessible text per row.
 class AnalyticsRowModel : public QAbstractListModel {
     Q_OBJECT

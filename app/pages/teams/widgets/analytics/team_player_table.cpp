@@ -1,3 +1,4 @@
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/widgets/analytics/team_player_table.h"
 
 #include "app/pages/teams/desktop/components/team_screen_components.h"
@@ -39,8 +40,8 @@ TeamPlayerTable::TeamPlayerTable(ProviderContainer& container, std::vector<TeamP
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(6);
     for (SortMetric m : {SortMetric::load, SortMetric::distance, SortMetric::speed, SortMetric::sessions}) {
-        auto* chip = new AnalyticsChip(label(m), m == metric_, this);
-        connect(chip, &AnalyticsChip::tapped, this, [this, m] { setMetric(m); });
+        auto* chip = new KvFilterChip(label(m), std::nullopt, m == metric_, this);
+        connect(chip, &KvFilterChip::tapped, this, [this, m] { setMetric(m); });
         chips_[int(m)] = chip;
         chipRow->addWidget(chip);
     }

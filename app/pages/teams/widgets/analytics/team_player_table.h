@@ -12,7 +12,7 @@
 
 namespace kv {
 
-class AnalyticsChip;
+class KvFilterChip;
 class AnalyticsRowList;
 class ProviderContainer;
 
@@ -37,7 +37,7 @@ public:
     // The rows as shown, highest first.
     static std::vector<Row> rowsFor(const std::vector<TeamPlayerAggregate>& players, SortMetric m, DistanceUnit d, SpeedUnit s);
     const std::vector<Row>& rows() const { return rows_; }
-    AnalyticsChip* chip(SortMetric m) const { return chips_[int(m)]; }
+    KvFilterChip* chip(SortMetric m) const { return chips_[int(m)]; }
     AnalyticsRowList* list() const { return list_; }
 
 private:
@@ -47,7 +47,7 @@ private:
     std::function<void(const QString&)> onTap_;
     SortMetric metric_ = SortMetric::load;
     std::vector<Row> rows_;
-    AnalyticsChip* chips_[4] = {};
+    KvFilterChip* chips_[4] = {};
     AnalyticsRowList* list_ = nullptr;
     std::vector<ProviderSubscription> watches_;
 };

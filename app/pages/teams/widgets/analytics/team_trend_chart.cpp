@@ -1,3 +1,4 @@
+#include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/widgets/analytics/team_trend_chart.h"
 
 #include "app/components/kv_label.h"
@@ -42,8 +43,8 @@ TeamTrendChart::TeamTrendChart(ProviderContainer& container, std::vector<TeamLoa
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     for (Series s : {Series::load, Series::distance, Series::hmld}) {
-        auto* chip = new AnalyticsChip(label(s), s == series_, this);
-        connect(chip, &AnalyticsChip::tapped, this, [this, s] { setSeries(s); });
+        auto* chip = new KvFilterChip(label(s), std::nullopt, s == series_, this);
+        connect(chip, &KvFilterChip::tapped, this, [this, s] { setSeries(s); });
         chips_[int(s)] = chip;
         row->addWidget(chip);
     }

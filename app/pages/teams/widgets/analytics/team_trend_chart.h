@@ -10,7 +10,7 @@
 
 namespace kv {
 
-class AnalyticsChip;
+class KvFilterChip;
 class KvLabel;
 class ProviderContainer;
 class TeamTrendPlot;
@@ -27,7 +27,7 @@ public:
     static QString label(Series s);
     // "AVG PER PLAYER / DAY", "TEAM TOTAL (KM) / DAY", …
     QString caption() const;
-    AnalyticsChip* chip(Series s) const { return chips_[int(s)]; }
+    KvFilterChip* chip(Series s) const { return chips_[int(s)]; }
 
     // The plotted points: x the day's index, y the value in display units; days without a value
     // are left out.
@@ -50,7 +50,7 @@ private:
     std::vector<TeamLoadTrendPoint> trend_;
     Series series_ = Series::load;
     std::vector<QPointF> points_;
-    AnalyticsChip* chips_[3] = {};
+    KvFilterChip* chips_[3] = {};
     KvLabel* caption_ = nullptr;
     TeamTrendPlot* plot_ = nullptr;
     std::vector<ProviderSubscription> watches_;
