@@ -1,6 +1,8 @@
-// The roster holders over a large roster: one player by id, and the mapping of the roster rows.
+// The roster holders over a large roster: one player by id, and the mapping of the roster rows;
+// the team analytics figures of a long history.
 #include "app/models/coach_player_list_item.h"
 #include "app/providers/players_provider.h"
+#include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/services/team_service.h"
 #include "platform/testing/run_task.h"
 
@@ -122,6 +124,52 @@ void BM_PlayerById(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayerById)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// One session-data row of the team analytics query: 20 fields, 30 players, about 150 sessions
+// a season.
+Json analyticsRow(int i) {
+    const int player = i % 30, session = i / 30;
+    return {{"player_id", rosterId(player).toStdString()},
+            {"total_distance_m", 4000.0 + (i * 37) % 3000},
+            {"hmld_distance_m", 400.0 + i % 200},
+            {"hsr_distance_m", 300.0 + i % 150},
+            {"sprint_distance_m", 90.0 + i % 60},
+            {"sprint_efforts", i % 12},
+            {"max_speed_ms", 6.5 + (i % 25) / 10.0},
+            {"accelerations_3ms", i % 20},
+            {"decelerations_3ms", i % 18},
+            {"hie_count", i % 40},
+            {"load_score", 20.0 + i % 60},
+            {"fatigue_index", nullptr},
+            {"recovery_score", nullptr},
+            {"gps_quality_percentage", 97.5},
+            {"session_intensity", session % 3 ? "AMBER" : "RED"},
+            {"data_source", "pod"},
+            {"position", player % 2 ? "Forward" : "Back"},
+            {"session_type", session % 5 ? "training" : "match"},
+            {"session", {{"id", rosterId(500000 + session).toStdString()},
+                         {"date", DateTime::utc(2022, 1, 1).add(Duration::fromDays(session * 2)).toIso8601String().toStdString()},
+                         {"start_time", nullptr}}},
+            {"player", {{"first_name", "Player" + std::to_string(player)}, {"last_name", "Surname"}}}};
+}
+
+// The response text of n rows, parsed as the client parses it.
+void BM_TeamAnalyticsParse(benchmark::State& state) {
+    Json rows = Json::array();
+    for (int i = 0; i < state.range(0); ++i) rows.push_back(analyticsRow(i));
+    const std::string text = Json{{"data", {{"session_data", rows}}}}.dump();
+    for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TeamAnalyticsParse)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_TeamAnalyticsFromRawRows(benchmark::State& state) {
+    std::vector<Json> rows;
+    for (int i = 0; i < state.range(0); ++i) rows.push_back(analyticsRow(i));
+    for (auto _ : state) benchmark::DoNotOptimize(TeamAnalyticsComplete::fromRawRows(rows));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TeamAnalyticsFromRawRows)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

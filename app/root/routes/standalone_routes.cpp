@@ -10,7 +10,9 @@
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 #include "app/pages/teams/add_team.h"
+#include "app/pages/teams/components/threshold_settings_page.h"
 #include "app/pages/templates/desktop/macos_template_library_page.h"
 #include "app/providers/feature_flags.h"
 
@@ -130,6 +132,9 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         auto playerId = s.pathParam("playerId");
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
         return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
+    });
+    setThresholdEditorFactory([c](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
+        return new ThresholdSettingsPage(*c, std::move(teamId), std::move(sessionId), std::move(onSaved));
     });
     GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");

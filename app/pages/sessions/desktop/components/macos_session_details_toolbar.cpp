@@ -224,9 +224,11 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
     o.edit = &toolbarEditDefault;
     o.duplicate = &toolbarDuplicateDefault;
     o.exportSession = &ExportSettingsSheet::show;
-    o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
-        return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
-    };
+    o.thresholdEditor = thresholdEditorFactory();
+    if (!o.thresholdEditor)
+        o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
+            return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
+        };
     o.metricVisibility = &showMetricVisibilitySheet;
     o.saveTemplate = [](const SessionModel& session, const SessionPageNavigation& navigation) -> QWidget* {
         return new SaveTemplateSheet(session, navigation);

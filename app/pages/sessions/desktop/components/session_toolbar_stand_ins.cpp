@@ -38,7 +38,15 @@ QWidget* thresholdStandInBody() {
     return KvDialog::body(content);
 }
 
+ThresholdEditorFactory& registeredThresholdEditor() {
+    static ThresholdEditorFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void setThresholdEditorFactory(ThresholdEditorFactory factory) { registeredThresholdEditor() = std::move(factory); }
+const ThresholdEditorFactory& thresholdEditorFactory() { return registeredThresholdEditor(); }
 
 ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved,
                                                            QWidget* parent)

@@ -17,6 +17,13 @@ struct SessionDataModel;
 class KvLabel;
 class SessionModel;
 
+// The threshold editor the toolbar's THRESHOLDS opens, registered by the application (the editor
+// lives with the team screens); the stand-in below while none is registered.
+using ThresholdEditorFactory =
+    std::function<QWidget*(std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved)>;
+void setThresholdEditorFactory(ThresholdEditorFactory factory);
+const ThresholdEditorFactory& thresholdEditorFactory();
+
 // The threshold editor of a session (and its team): applies the session's current thresholds
 // (as the editor's save would report them) through the saved callback, then closes itself; a
 // failure is shown in the dialog, which stays open.

@@ -226,29 +226,35 @@ QSize TeamPlayerRow::minimumSizeHint() const { return QSize(160, 58); }
 
 void TeamPlayerRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintRow(p, QRectF(rect()), tokens(), textScale(), {rank_, name_, value_, fraction_, secondary_}, hovered(), keyboardFocused());
+}
+
+void TeamPlayerRow::paintRow(QPainter& p, const QRectF& box, const KvTokens& t, double scale, const Content& row, bool hovered,
+                             bool focused) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QColor bg = hovered() ? t.raised : t.surface;
-    p.fillRect(rect(), bg);
-    const double scale = textScale();
+    p.translate(box.topLeft());
+    const QColor bg = hovered ? t.raised : t.surface;
+    p.fillRect(QRectF(0, 0, box.width(), box.height()), bg);
     auto draw = [&](const QRectF& r, TextStyle style, const QColor& c, const QString& text, Qt::Alignment a) {
         style.color = t.readable(c, bg);
         KvText::draw(p, r, style, text, {.alignment = a | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
     };
     const TextStyle figures = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
-    const double valueW = KvText::measure(figures, value_, KvText::kUnbounded, {.textScale = scale}).width() + 2;
-    const double w = width();
-    draw(QRectF(0, 4, 22, 20), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}), t.inkSubtle, QString::number(rank_), Qt::AlignLeft);
-    draw(QRectF(22, 4, std::max(0.0, w - 22 - valueW - 28), 20), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), t.ink, name_,
+    const double valueW = KvText::measure(figures, row.value, KvText::kUnbounded, {.textScale = scale}).width() + 2;
+    const double w = box.width();
+    draw(QRectF(0, 4, 22, 20), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}), t.inkSubtle, QString::number(row.rank), Qt::AlignLeft);
+    draw(QRectF(22, 4, std::max(0.0, w - 22 - valueW - 28), 20), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), t.ink, row.name,
          Qt::AlignLeft);
-    draw(QRectF(w - valueW - 20, 4, valueW, 20), figures, t.ink, value_, Qt::AlignRight);
+    draw(QRectF(w - valueW - 20, 4, valueW, 20), figures, t.ink, row.value, Qt::AlignRight);
     paintKvIcon(p, QRectF(w - 16, 6, 16, 16), KvIcon::material(MaterialIcons::chevronRight), 16, t.inkSubtle);
-    const int a = accentWeight();
+    const int a = accentWeight(row.fraction);
     const QRectF bar(22, 28, std::max(0.0, w - 22), 6);
     p.fillRect(bar, t.raised);
     p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * a / 1000.0, bar.height()), t.accent);
-    draw(QRectF(22, 38, std::max(0.0, w - 22), 18), KvTheme::sansStyle({.fontSize = 11}), t.inkMuted, secondary_, Qt::AlignLeft);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+    draw(QRectF(22, 38, std::max(0.0, w - 22), 18), KvTheme::sansStyle({.fontSize = 11}), t.inkMuted, row.secondary, Qt::AlignLeft);
+    if (focused) KvPaint::focusRing(p, QRectF(0, 0, w, box.height()).adjusted(1, 1, -1, -1), 4, t.accent);
+    p.restore();
 }
 
 // ---- bottom bar -----------------------------------------------------------------------------

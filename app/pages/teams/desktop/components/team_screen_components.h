@@ -86,6 +86,15 @@ public:
     // The accent part of the bar out of 1000.
     static int accentWeight(double fraction);
     int accentWeight() const { return accentWeight(fraction_); }
+    // What one row shows; paintRow draws it in box (the row's look, for painted lists too).
+    struct Content {
+        int rank;
+        QString name, value;
+        double fraction;
+        QString secondary;
+    };
+    static void paintRow(QPainter& p, const QRectF& box, const KvTokens& t, double textScale, const Content& row, bool hovered,
+                         bool focused);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
