@@ -9,6 +9,7 @@
 #include "app/models/team_player_model.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/teams/add_team.h"
 #include "app/pages/templates/desktop/macos_template_library_page.h"
@@ -125,11 +126,11 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
     snipping.redirect = [](const RouterState& s) {
         return snippingRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(), s);
     };
-    GoRoute analytics = pageRoute("analytics/:playerId", "session-data", [](const RouterState& s) -> QWidget* {
+    GoRoute analytics = pageRoute("analytics/:playerId", "session-data", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         auto playerId = s.pathParam("playerId");
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
-        return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
+        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, sessionPageNavigation(*c));
     });
     GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
