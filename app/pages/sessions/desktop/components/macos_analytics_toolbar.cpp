@@ -179,14 +179,14 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
     sessionCrumb_ = new AnalyticsCrumb(sessionName_.toUpper(), false, this);
     connect(sessionCrumb_, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
-    crumbs->addWidget(sessionCrumb_, 1);
+    crumbs->addWidget(sessionCrumb_);
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
     auto* player = analyticsCrumbLabel(playerName_.toUpper(), KvColor::ink);
     player->setObjectName(QStringLiteral("crumbPlayer"));
     player->setEllipsis(true);
-    player->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     player->setMinimumWidth(40);
-    crumbs->addWidget(player, 1);
+    crumbs->addWidget(player);
+    crumbs->addStretch(1);
     h->addLayout(crumbs, 1);
     h->addSpacing(12);
 
