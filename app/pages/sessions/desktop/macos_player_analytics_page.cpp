@@ -12,7 +12,6 @@
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
-#include "app/config/metric_profiles.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -33,7 +32,9 @@
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
-#include "app/services/metric_profile_service.h"
+#include "app/providers/sessions/session_metric_profile.h"
+#include "app/components/analytics/vendor_metrics_list.h"
+#include "app/models/vendor_provenance.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
@@ -53,8 +54,7 @@ namespace {
 
 QColor analyticsPageAccent() { return argb(MacOSPlayerAnalyticsPage::kAccent); }
 
-// The session's column keys for its metric profile, followed as the selections change; none when
-// the profile cannot be resolved.
+// The session's column keys (those its tables show), with the inputs of its profile in the debug log.
 std::optional<MetricKeySet> analyticsPageColumnKeys(Ref& ref, const QString& sessionId) {
     const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));
     const SessionModel* session = context.valueOrNull();
@@ -68,15 +68,7 @@ std::optional<MetricKeySet> analyticsPageColumnKeys(Ref& ref, const QString& ses
     const auto orNull = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("null")); };
     qCDebug(kvApp).noquote() << QStringLiteral("[MacOSPlayerAnalytics] _resolveVisibleColumnKeys inputs: sport=") + orNull(session->sport) +
                                     QStringLiteral(" ageGroup=") + orNull(ageGroup) + QStringLiteral(" teamId=") + orNull(teamId);
-    try {
-        const MetricProfile profile = MetricProfileService::instance().resolveProfile(session->sport, ageGroup, teamId, sessionId);
-        return watchEffectiveMetricKeys(ref, sessionId, profile);
-    } catch (const std::exception& e) {
-        // C++ exceptions carry no stack trace: the line ends with the exception's type.
-        qCDebug(kvApp).noquote() << QStringLiteral("[MacOSPlayerAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
-                                        QLatin1Char('\n') + QString::fromLatin1(typeid(e).name());
-        return std::nullopt;
-    }
+    return ref.watch(sessionShownMetricKeysProvider(sessionId));
 }
 
 const ProviderFamily<std::optional<MetricKeySet>, QString> analyticsPageColumnKeysProvider(&analyticsPageColumnKeys);
@@ -672,6 +664,17 @@ void MacOSPlayerAnalyticsPage::fillBody() {
             new AnalyticsTwoColumnGrid({new AnalyticsMomentumCard(container_, row, d.player() ? d.player()->weight_kg : std::nullopt, playerId_, playerName,
                                                                   std::move(opener))})));
         if (HeartRateCard::hasData(row)) sv->addWidget(analyticsPageSection(QStringLiteral("Heart Rate"), new HeartRateCard(row)));
+        if (const std::optional<VendorProvenance> provenance = VendorProvenance::forSessionData(row)) {
+            // The provider's badge leads the list until the section frame takes trailing items.
+            auto* source = new QWidget;
+            auto* sv2 = new QVBoxLayout(source);
+            sv2->setContentsMargins(0, 0, 0, 0);
+            sv2->setSpacing(8);
+            sv2->addWidget(new ProvenanceBadge(provenance->providerLabel()), 0, Qt::AlignLeft);
+            sv2->addWidget(new VendorMetricsList(*provenance));
+            sv->addWidget(new MacOSAnalyticsSectionStandIn(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),
+                                                           [this] { toggleSection(QStringLiteral("source_data")); }, source));
+        }
         column->addWidget(sections);
         break;
     }

@@ -6,6 +6,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/kv_scroll_area.h"
+#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
@@ -316,7 +317,8 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
 
 TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     using V = MacOSPlayerAnalyticsPage::View;
-    addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}, {"sprint_efforts", 6}});
+    addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}, {"sprint_efforts", 6},
+                      {"detailed_metrics", {{"provider", "catapult"}, {"raw", {{"Player Load", 512.3}}}}}});
     open(sessionA, playerA1, 1024, 768);
     ASSERT_TRUE(waitForView(V::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
@@ -344,8 +346,19 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
     ASSERT_TRUE(test::waitUntil([&] { return test::runTask(prefs->getString(QString::fromLatin1(PlayerAnalyticsUI::kDensityKey))) == QStringLiteral("advanced"); }));
     ASSERT_TRUE(test::waitUntil([&] { return page->tabBodyTitles().contains("Distance & Speed"); }));
-    EXPECT_EQ(page->tabBodyTitles(),
-              (QStringList{"WORK RATE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"}));
+    QStringList advanced{"WORK RATE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
+    advanced << "Source Data";
+    EXPECT_EQ(page->tabBodyTitles(), advanced);
+    // The imported row's source figures start collapsed; the header opens them.
+    auto* source = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isCollapsed());
+    QTest::mouseClick(source->header(), Qt::LeftButton);
+    EXPECT_FALSE(page->isSectionCollapsed("source_data"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* s = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+        return s && s != source && !s->isCollapsed() && s->isVisibleTo(page);
+    }));
     // Tabs by keyboard; the body keeps its scroll position on a tab change.
     QWidget* tabs = page->findChild<QWidget*>("analyticsTabs");
     tabs->setFocus(Qt::TabFocusReason);
