@@ -130,7 +130,13 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         auto id = s.pathParam("id");
         auto playerId = s.pathParam("playerId");
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
-        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, sessionPageNavigation(*c));
+        // Opened alone, back leads to the session.
+        SessionPageNavigation navigation = sessionPageNavigation(*c);
+        navigation.back = [c, session = *id] {
+            auto router = c->read(routerProvider);
+            if (!router->pop()) router->go(paths::sessionDetails(session));
+        };
+        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, std::move(navigation));
     });
     GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");

@@ -27,6 +27,7 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
+#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/player_analytics_providers.h"
@@ -122,27 +123,6 @@ AnalyticsPageRows analyticsPageRows(ProviderContainer& c, const QString& session
     return out;
 }
 
-QWidget* analyticsPageSlot(QWidget* parent) {
-    auto* slot = new QWidget(parent);
-    auto* l = new QVBoxLayout(slot);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return slot;
-}
-
-void analyticsPageFill(QWidget* slot, QWidget* child) {
-    auto* l = slot->layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!child) return;
-    l->addWidget(child);
-    if (slot->isVisible()) child->show();
-}
 
 KvLabel* analyticsPageText(const QString& text, double size, int weight, KvColor color) {
     auto* l = KvLabel::wrapping(text, KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = 1.2}), color);
@@ -507,7 +487,7 @@ QWidget* MacOSPlayerAnalyticsPage::loadingToolbar() {
     h->setContentsMargins(16, 3, 16, 5);
     h->setSpacing(16);
     auto* back = new SessionPageButton(QStringLiteral("SESSION"), false, analyticsPageAccent(), bar);
-    back->setObjectName(QStringLiteral("analyticsStateButton"));
+    back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
     h->addWidget(back);
     h->addWidget(new AnalyticsPagePlaceholder);
@@ -530,13 +510,13 @@ void MacOSPlayerAnalyticsPage::buildContentFrame() {
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbarSlot_ = analyticsPageSlot(content_);
+    toolbarSlot_ = sessionPageSlot(content_);
     v->addWidget(toolbarSlot_);
     v->addSpacing(16);
-    heroSlot_ = analyticsPageSlot(content_);
+    heroSlot_ = sessionPageSlot(content_);
     v->addWidget(heroSlot_);
     v->addSpacing(16);
-    chipsSlot_ = analyticsPageSlot(content_);
+    chipsSlot_ = sessionPageSlot(content_);
     v->addWidget(chipsSlot_);
     auto* tabs = new AnalyticsTabBar(selectedTab_, [this](int i) { selectTab(i); });
     tabBar_ = tabs;
@@ -555,7 +535,7 @@ void MacOSPlayerAnalyticsPage::fillToolbar() {
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     toolbar_ = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                          navigation_);
-    analyticsPageFill(toolbarSlot_, toolbar_);
+    sessionPageFillSlot(toolbarSlot_, toolbar_);
 }
 
 void MacOSPlayerAnalyticsPage::fillHero() {
@@ -580,14 +560,14 @@ void MacOSPlayerAnalyticsPage::fillHero() {
         if (const auto* value = baseline.valueOrNull()) in.references.season = *value;
     }
     hero_ = new MacOSAnalyticsHeroStrip(container_, std::move(in), [this](const QString& key) { onHeroMetricTap(key); });
-    analyticsPageFill(heroSlot_, hero_);
+    sessionPageFillSlot(heroSlot_, hero_);
 }
 
 void MacOSPlayerAnalyticsPage::fillChips() {
     const AsyncValue<std::vector<QString>>& titles = container_.read(uniqueSessionSegmentTitlesProvider(sessionId_));
     const std::vector<QString>* list = titles.valueOrNull();
     if (titles.hasError() || !list || list->empty()) {
-        analyticsPageFill(chipsSlot_, nullptr);
+        sessionPageFillSlot(chipsSlot_, nullptr);
         chipsSlot_->hide();
         return;
     }
@@ -608,7 +588,7 @@ void MacOSPlayerAnalyticsPage::fillChips() {
     h->addStretch(1);
     auto* scroll = new KvScrollArea(row, Qt::Horizontal);
     scroll->setObjectName(QStringLiteral("segmentChipScroll"));
-    analyticsPageFill(chipsSlot_, scroll);
+    sessionPageFillSlot(chipsSlot_, scroll);
     chipsSlot_->show();
 }
 
@@ -766,7 +746,7 @@ KvButtonBase* MacOSPlayerAnalyticsPage::segmentChip(const QString& label) const 
 
 KvButtonBase* MacOSPlayerAnalyticsPage::stateButton(const QString& label) const {
     if (!stateWidget_) return nullptr;
-    for (auto* b : stateWidget_->findChildren<SessionPageButton*>(QStringLiteral("analyticsStateButton")))
+    for (auto* b : stateWidget_->findChildren<SessionPageButton*>())
         if (b->label() == label) return b;
     return nullptr;
 }

@@ -64,7 +64,8 @@ private:
 class AnalyticsCrumb : public KvButtonBase {
 public:
     AnalyticsCrumb(QString text, bool chevron, QWidget* parent) : KvButtonBase(parent), text_(std::move(text)), chevron_(chevron) {
-        setObjectName(chevron ? QStringLiteral("crumbSessions") : QStringLiteral("crumbSession"));
+        // The session crumb is the page's way back.
+        setObjectName(chevron ? QStringLiteral("crumbSessions") : QStringLiteral("pageBack"));
         setAccessibleName(text_);
         trackHover(0);
         setSizePolicy(chevron ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
