@@ -6,6 +6,7 @@ namespace {
 
 const char* const kDateFormatMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                          "July",    "August",   "September", "October", "November", "December"};
+const char* const kDateFormatWeekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 void dateFormatNumber(QString& out, int value, int width) { out += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
@@ -42,6 +43,10 @@ QString formatDatePattern(const DateTime& date, QStringView pattern) {
             else dateFormatNumber(out, f.month, n);
             break;
         case u'd': dateFormatNumber(out, f.day, n); break;
+        case u'E':
+            if (n >= 4) out += QLatin1String(kDateFormatWeekdays[f.weekday - 1]);
+            else out += QLatin1String(kDateFormatWeekdays[f.weekday - 1], 3);
+            break;
         case u'H': dateFormatNumber(out, f.hour, n); break;
         case u'h': dateFormatNumber(out, f.hour % 12 == 0 ? 12 : f.hour % 12, n); break;
         case u'm': dateFormatNumber(out, f.minute, n); break;

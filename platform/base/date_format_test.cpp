@@ -23,6 +23,9 @@ TEST(DateFormatTest, PatternsInEnglishFromTheDatesOwnFields) {
         {evening, "yyyy-MM-dd HH:mm:ss", "2026-03-05 21:07:09"},
         {morning, "MMM d, y • h:mm a", "Dec 31, 2025 • 12:04 AM"},
         {morning, "MMMM dd, yy 'at' H:mm's'", "December 31, 25 at 0:04s"},
+        {evening, "EEE d MMM", "Thu 5 Mar"},
+        {morning, "EEEE d MMM", "Wednesday 31 Dec"},
+        {evening, "d MMM", "5 Mar"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatDatePattern(c.date, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text)) << c.pattern;
     QLocale::setDefault(QLocale::c());

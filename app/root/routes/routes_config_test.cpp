@@ -11,6 +11,7 @@
 #include "app/pages/templates/desktop/macos_template_library_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
@@ -149,7 +150,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/sessions/compare?ids=%20&sessions=x,y", "MacOSSessionComparisonPage", "full", "", "sessionIds", "x,y"},
         {Who::coach, "/sessions/compare?ids=,,&sessions=x", "MacOSSessionComparisonPage", "full", "", "sessionIds", ""},
         {Who::coach, "/sessions/details/s1", "MacOSSessionDetailsPage", "full", ""},
-        {Who::coach, "/sessions/details/s1/analytics/p1", "MacOSPlayerAnalyticsPage", "full", "", "playerId", "p1"},
+        {Who::coach, "/sessions/details/s1/analytics/p1", "MacOSPlayerAnalyticsPage", "full", ""},
         {Who::coach, "/sessions/details/s1/snipping/d1", "MacOSSessionDetailsPage", "full", "/sessions/details/s1"},
         {Who::coach, "/sessions/playback", "error: File path required. Please open playback from Playback History.", "full", ""},
         {Who::coach, "/sessions/playback-history", "MacOSPlaybackHistoryPage", "full", ""},
@@ -291,6 +292,12 @@ TEST(RouteTable, TheSessionRoutesBuildTheirPages) {
     create = qobject_cast<MacOSCreateSessionPage*>(scope.view->currentContentWidget());
     ASSERT_NE(create, nullptr);
     EXPECT_FALSE(create->sessionTeamId().has_value());
+    // A player's analytics of the session.
+    scope.router->go("/sessions/details/s1/analytics/p1");
+    auto* analytics = qobject_cast<MacOSPlayerAnalyticsPage*>(scope.view->currentContentWidget());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_EQ(analytics->sessionId(), "s1");
+    EXPECT_EQ(analytics->playerId(), "p1");
     // Without an id the builder shows the error page.
     for (const auto& base : scope.router->config().routes)
         if (const auto* route = std::get_if<GoRoute>(&base); route && route->name == "session-details") {
@@ -298,6 +305,18 @@ TEST(RouteTable, TheSessionRoutesBuildTheirPages) {
             auto* error = qobject_cast<RouteErrorPage*>(shown.get());
             ASSERT_NE(error, nullptr);
             EXPECT_EQ(error->message(), "Session ID required");
+            const GoRoute* child = nullptr;
+            for (const GoRoute& sub : route->routes)
+                if (sub.name == "session-data") child = &sub;
+            ASSERT_NE(child, nullptr);
+            for (const std::map<QString, QString>& params : std::vector<std::map<QString, QString>>{{{"id", "s1"}}, {{"playerId", "p1"}}, {}}) {
+                RouterState state;
+                state.pathParameters = params;
+                std::unique_ptr<QWidget> missing(child->builder(state));
+                auto* e = qobject_cast<RouteErrorPage*>(missing.get());
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->message(), "Session ID and Player ID required");
+            }
             return;
         }
     ADD_FAILURE() << "no session-details route";

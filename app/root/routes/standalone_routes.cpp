@@ -9,6 +9,7 @@
 #include "app/models/team_player_model.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 #include "app/pages/teams/add_team.h"
@@ -127,11 +128,17 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
     snipping.redirect = [](const RouterState& s) {
         return snippingRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(), s);
     };
-    GoRoute analytics = pageRoute("analytics/:playerId", "session-data", [](const RouterState& s) -> QWidget* {
+    GoRoute analytics = pageRoute("analytics/:playerId", "session-data", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         auto playerId = s.pathParam("playerId");
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
-        return placeholderPage("MacOSPlayerAnalyticsPage", s, {{"sessionId", *id}, {"playerId", *playerId}});
+        // Opened alone, back leads to the session.
+        SessionPageNavigation navigation = sessionPageNavigation(*c);
+        navigation.back = [c, session = *id] {
+            auto router = c->read(routerProvider);
+            if (!router->pop()) router->go(paths::sessionDetails(session));
+        };
+        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, std::move(navigation));
     });
     setThresholdEditorFactory([c](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
         return new ThresholdSettingsPage(*c, std::move(teamId), std::move(sessionId), std::move(onSaved));

@@ -22,6 +22,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
+#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
@@ -243,29 +244,6 @@ protected:
     }
 };
 
-QWidget* detailsSlot(QWidget* parent) {
-    auto* slot = new QWidget(parent);
-    auto* l = new QVBoxLayout(slot);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    return slot;
-}
-
-// Puts child in the slot in place of what it held (the old content goes after this event).
-void detailsFillSlot(QWidget* slot, QWidget* child) {
-    auto* l = slot->layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!child) return;
-    l->addWidget(child);
-    if (slot->isVisible()) child->show();
-}
-
 KvLabel* detailsText(const QString& text, double size, int weight, KvColor color, QWidget* parent, double spacing = 1.2) {
     auto* l = new KvLabel(text, KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = spacing}), color, parent);
     l->setReadableOn(KvColor::surface);
@@ -470,7 +448,7 @@ void MacOSSessionDetailsPage::buildContent() {
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbarSlot_ = detailsSlot(content_);
+    toolbarSlot_ = sessionPageSlot(content_);
     v->addWidget(toolbarSlot_);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -478,12 +456,12 @@ void MacOSSessionDetailsPage::buildContent() {
     panel_ = new SessionDetailsPanel(content_);
     auto* pv = new QVBoxLayout(panel_);
     pv->setContentsMargins(16, 16, 18, 16);
-    infoSlot_ = detailsSlot(panel_);
+    infoSlot_ = sessionPageSlot(panel_);
     pv->addWidget(infoSlot_, 1);
     row->addWidget(panel_);
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
-    heroSlot_ = detailsSlot(content_);
+    heroSlot_ = sessionPageSlot(content_);
     heroSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     main->addWidget(heroSlot_);
     auto* tabBar = new SessionDetailsTabBar([this](int i) { tabs_->setCurrentIndex(i); }, content_);
@@ -493,8 +471,8 @@ void MacOSSessionDetailsPage::buildContent() {
 
     QVBoxLayout* players = nullptr;
     tabs_->addWidget(scrollingTab(playersRefresh_, players));
-    structureSlot_ = detailsSlot(nullptr);
-    dataSlot_ = detailsSlot(nullptr);
+    structureSlot_ = sessionPageSlot(nullptr);
+    dataSlot_ = sessionPageSlot(nullptr);
     players->addWidget(structureSlot_);
     players->addWidget(dataSlot_);
     playerList_ = new MacOSPlayerListSection(
@@ -533,13 +511,13 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     if (toolbar_) toolbar_->setSession(session);
     else {
         toolbar_ = new MacOSSessionDetailsToolbar(container_, session, sessionId_, navigation_);
-        detailsFillSlot(toolbarSlot_, toolbar_);
+        sessionPageFillSlot(toolbarSlot_, toolbar_);
     }
-    detailsFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
-    detailsFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
+    sessionPageFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
+    sessionPageFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
     structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),
                                                   [this] { toggleSection(QStringLiteral("structure")); });
-    detailsFillSlot(structureSlot_, structure_);
+    sessionPageFillSlot(structureSlot_, structure_);
     // A session without drills and periods shows no structure, nor the space for it.
     structureSlot_->setVisible(!structure_->isEmpty());
 }
@@ -558,10 +536,10 @@ void MacOSSessionDetailsPage::onDataChanged() {
                                                           .tone = EmptyStateTone::warning,
                                                           .compact = true});
         notice->setObjectName(QStringLiteral("detailsDataError"));
-        detailsFillSlot(dataSlot_, notice);
+        sessionPageFillSlot(dataSlot_, notice);
     } else if (!state.valueOrNull()) {
         dataState_ = QStringLiteral("loading");
-        detailsFillSlot(dataSlot_, new SessionDetailsLoadingBox(nullptr));
+        sessionPageFillSlot(dataSlot_, new SessionDetailsLoadingBox(nullptr));
     } else {
         dataState_ = QStringLiteral("rows");
         const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
@@ -570,7 +548,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
                                                    session ? session->user_id.value_or(QString()) : QString(),
                                                    *state.valueOrNull(), isSectionCollapsed("metrics"),
                                                    [this] { toggleSection(QStringLiteral("metrics")); });
-        detailsFillSlot(dataSlot_, metricsGrid_);
+        sessionPageFillSlot(dataSlot_, metricsGrid_);
     }
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+// One player's analytics of one session: the toolbar, the headline strip with the key figures
+// against the chosen comparison, the segment chips, five tabs (BASIC or ADVANCED) and their
+// scrolling body; a state of its own while loading, after a failure and without the player's row.
+
+#include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "platform/state/provider.h"
+
+#include <QSet>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class KvButtonBase;
+class KvScrollArea;
+class MacOSAnalyticsHeroStrip;
+class MacOSAnalyticsToolbar;
+struct SessionDataModel;
+
+class MacOSPlayerAnalyticsPage : public KvWidget {
+    Q_OBJECT
+public:
+    static constexpr quint32 kAccent = 0xFFFF4A3D;
+    enum class View { loading, error, noData, content };
+    enum Tab { overview = 0, maps = 1, zones = 2, events = 3, history = 4 };
+
+    MacOSPlayerAnalyticsPage(ProviderContainer& container, QString sessionId, QString playerId, SessionPageNavigation navigation,
+                             QWidget* parent = nullptr);
+    ~MacOSPlayerAnalyticsPage() override;
+
+    QString sessionId() const { return sessionId_; }
+    QString playerId() const { return playerId_; }
+    View view() const { return view_; }
+
+    int selectedTab() const { return selectedTab_; }
+    void selectTab(int index);
+    // The collapsed flags of the sections, by key ("source_data" starts collapsed).
+    bool isSectionCollapsed(const QString& key) const;
+    void toggleSection(const QString& key);
+    // A tap on a headline figure: the tab it belongs to, scrolled to the top.
+    void onHeroMetricTap(const QString& key);
+
+    // The column keys shown for the session; none when the profile could not be resolved.
+    const std::optional<QSet<QString>>& columnKeys() const { return columnKeys_; }
+
+    MacOSAnalyticsToolbar* toolbar() const { return toolbar_; }
+    MacOSAnalyticsHeroStrip* heroStrip() const { return hero_; }
+    KvScrollArea* tabBody() const { return scroll_; }
+    // The segment chips' labels ("FULL SESSION" first), the selected one and a chip by label.
+    QStringList segmentChipLabels() const;
+    QString selectedSegmentChip() const;
+    KvButtonBase* segmentChip(const QString& label) const;
+    // A button of the state views or of the no-data view by its label ("RETRY", "GO BACK", ...).
+    KvButtonBase* stateButton(const QString& label) const;
+    // The titles of the sections and card frames the tab body shows now, in order.
+    QStringList tabBodyTitles() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    enum Part { toolbarPart = 1, heroPart = 2, chipsPart = 4, bodyPart = 8, allParts = 15 };
+    void refresh(int parts);
+    void showStateView(View view);
+    void buildContentFrame();
+    void fillToolbar();
+    void fillHero();
+    void fillChips();
+    void fillBody();
+    void followSeasonBaseline();
+    QWidget* loadingToolbar();
+    QWidget* noDataToolbar();
+
+    ProviderContainer& container_;
+    QString sessionId_, playerId_;
+    SessionPageNavigation navigation_;
+    View view_ = View::loading;
+    bool viewShown_ = false;
+    int selectedTab_ = overview;
+    std::map<QString, bool> collapsed_{{QStringLiteral("source_data"), true}};
+    std::optional<QSet<QString>> columnKeys_;
+    QString noDataSelection_;
+
+    QVBoxLayout* root_ = nullptr;
+    QWidget* stateWidget_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* toolbarSlot_ = nullptr;
+    QWidget* heroSlot_ = nullptr;
+    QWidget* chipsSlot_ = nullptr;
+    QWidget* tabBar_ = nullptr;
+    KvScrollArea* scroll_ = nullptr;
+    MacOSAnalyticsToolbar* toolbar_ = nullptr;
+    MacOSAnalyticsHeroStrip* hero_ = nullptr;
+    QWidget* bodyScope_ = nullptr;
+
+    std::vector<ProviderSubscription> watches_;
+    ProviderSubscription baselineWatch_;
+    QString baselineKey_;
+};
+
+} // namespace kv

@@ -1,0 +1,499 @@
+// One player's analytics page against the local backend: its states, Escape, the toolbar's
+// comparisons, the headline figures and their taps, the segment chips, the tabs and the history.
+#include "app/pages/sessions/desktop/macos_player_analytics_page.h"
+
+#include "app/components/analytics/analytics_test_support.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_label_test_support.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
+#include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/session_data/player_analytics_providers.h"
+#include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/services/segment_processing_service.h"
+#include "app/services/service_test_support.h"
+#include "devserver/demo_data.h"
+#include "runner/tools/demo_recordings.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QScrollBar>
+#include <QTest>
+#include <QCoroFuture>
+#include <ctime>
+
+namespace kv {
+namespace {
+
+using namespace devserver::test;
+
+QString analyticsTestText(const std::string& s) { return QString::fromStdString(s); }
+
+int& analyticsRowLoads() {
+    static int loads = 0;
+    return loads;
+}
+
+// Fails the first load, then gives one row of player A1.
+QCoro::Task<std::vector<SessionDataModel>> analyticsRowsFailingOnce(Ref, QString) {
+    if (analyticsRowLoads()++ == 0) throw std::runtime_error("rows offline");
+    SessionDataModel r;
+    r.id = QStringLiteral("row-1");
+    r.player_id = analyticsTestText(playerA1);
+    r.total_distance_m = 4000;
+    co_return std::vector<SessionDataModel>{r};
+}
+
+QPromise<void>*& analyticsGate() {
+    static QPromise<void>* gate = nullptr;
+    return gate;
+}
+
+// Waits until the test opens the gate.
+QCoro::Task<std::vector<SessionDataModel>> analyticsRowsBehindGate(Ref, QString) {
+    co_await analyticsGate()->future();
+    co_return std::vector<SessionDataModel>{};
+}
+
+class PlayerAnalyticsPageTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        oldZone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        prefs = std::make_shared<InMemoryPreferencesStore>();
+        c = std::make_unique<ProviderContainer>();
+        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
+                               {"date", "2026-03-03T09:00:00Z"}, {"expected_duration_minutes", 75}});
+        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+        insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"last_name", "Archer"}, {"coach_id", coachA}, {"is_managed", true},
+                              {"position", "Midfielder"}, {"personal_max_speed_ms", 8.0}});
+        insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}, {"is_managed", true}});
+        for (const std::string& p : {playerA1, playerA2}) insertRow("session_players", {{"session_id", sessionA}, {"player_id", p}});
+    }
+    void TearDown() override {
+        page = nullptr;
+        window.reset();
+        c.reset();
+        if (oldZone.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", oldZone);
+        tzset();
+        ServiceBackendTest::TearDown();
+    }
+    void addRow(const std::string& player, const Json& values) {
+        Json row = {{"session_id", sessionA}, {"player_id", player}, {"full_or_drill", "FULL"}};
+        for (auto it = values.begin(); it != values.end(); ++it) row[it.key()] = it.value();
+        insertRow("session_data", row);
+    }
+    MacOSPlayerAnalyticsPage* open(const std::string& session, const std::string& player, int w = 1400, int h = 900) {
+        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; }, [this] { ++backs; }};
+        page = new MacOSPlayerAnalyticsPage(*c, analyticsTestText(session), analyticsTestText(player), nav);
+        firstView = page->view();
+        firstTexts = test::visibleLabelTexts(page);
+        window = std::make_unique<test::PageWindow>(page, w, h);
+        return page;
+    }
+    bool waitForView(MacOSPlayerAnalyticsPage::View v) { return test::waitUntil([&] { return page->view() == v; }, 15000); }
+    void escape() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(page, &press);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(page, &repeat);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(page, &release);
+    }
+    AnalyticsUIState ui() const { return c->read(playerAnalyticsUIProvider); }
+
+    QByteArray oldZone;
+    std::shared_ptr<InMemoryPreferencesStore> prefs;
+    std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<test::PageWindow> window;
+    MacOSPlayerAnalyticsPage* page = nullptr;
+    QStringList pushed, went;
+    int backs = 0;
+    MacOSPlayerAnalyticsPage::View firstView{};
+    QStringList firstTexts;
+};
+
+TEST_F(PlayerAnalyticsPageTest, EachStateShowsItsTextsAndEscapeLeavesFromIt) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    addRow(playerA1, {{"total_distance_m", 5000}});
+    insertRow("session_segments", {{"session_id", sessionA}, {"player_id", playerA2}, {"title", "Drill A"}, {"start", 0}, {"end", 50}});
+    const struct {
+        const char* name;
+        std::string session, player;
+        std::function<void()> setup;
+        V view;
+        QStringList texts;
+    } cases[] = {
+        {"rows behind a gate", sessionA, playerA1,
+         [this] {
+             c->overrideWith(segmentFilteredSessionDataProvider(analyticsTestText(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
+                                   return analyticsRowsBehindGate(std::move(r), QString());
+                               }));
+         },
+         V::loading, {"LOADING PLAYER ANALYTICS..."}},
+        {"session not found", sessionB, playerA1, {}, V::error, {"UNABLE TO LOAD ANALYTICS", "PLEASE TRY AGAIN"}},
+        {"rows failed", sessionA, playerA1,
+         [this] {
+             analyticsRowLoads() = 0;
+             c->overrideWith(segmentFilteredSessionDataProvider(analyticsTestText(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
+                                   return analyticsRowsFailingOnce(std::move(r), QString());
+                               }));
+         },
+         V::error, {"UNABLE TO LOAD ANALYTICS"}},
+        {"player without a row", sessionA, playerA2, {}, V::noData,
+         {"NO DATA AVAILABLE", "GPS DATA HAS NOT BEEN SYNCED FOR THIS PLAYER IN THIS SESSION."}},
+        {"no row in the segment", sessionA, playerA1,
+         [this] { c->notifier(analyticsSegmentSelectionProvider(analyticsTestText(sessionA))).select(QStringLiteral("Drill A")); },
+         V::noData, {"NO DATA FOR THIS SEGMENT", "THIS PLAYER HAS NO DRILL DATA FOR THE SELECTED SEGMENT."}},
+        {"content", sessionA, playerA1, {}, V::content, {"Ann Archer"}},
+    };
+    QPromise<void> gate;
+    gate.start();
+    analyticsGate() = &gate;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c = std::make_unique<ProviderContainer>();
+        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+        auto subscription = c->listen(analyticsSegmentSelectionProvider(analyticsTestText(sessionA)), [](const std::optional<QString>&) {});
+        if (k.setup) k.setup();
+        backs = 0;
+        open(k.session, k.player);
+        EXPECT_EQ(firstView, V::loading);
+        EXPECT_TRUE(firstTexts.contains("LOADING PLAYER ANALYTICS..."));
+        if (k.view == V::loading)
+            ASSERT_TRUE(test::waitUntil([&] { return c->read(sessionContextProvider(analyticsTestText(sessionA))).hasValue(); }, 15000));
+        else ASSERT_TRUE(waitForView(k.view));
+        test::settle(5);
+        EXPECT_EQ(page->view(), k.view);
+        const QStringList texts = test::visibleLabelTexts(page);
+        for (const QString& text : k.texts) EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+        escape();
+        EXPECT_EQ(backs, 1); // the key-down only: neither the repeat nor the release
+        // Without a row the toolbar still offers the density and the comparisons.
+        EXPECT_EQ(page->toolbar() != nullptr, k.view == V::noData || k.view == V::content);
+        if (k.view == V::loading) {
+            gate.finish();
+            ASSERT_TRUE(waitForView(V::noData));
+        }
+        window.reset();
+        page = nullptr;
+    }
+    analyticsGate() = nullptr;
+}
+
+TEST_F(PlayerAnalyticsPageTest, RetryReloadsTheSessionAndTheRowsAndNoDataButtonsAct) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    analyticsRowLoads() = 0;
+    c->overrideWith(segmentFilteredSessionDataProvider(analyticsTestText(sessionA)), FutureProvider<std::vector<SessionDataModel>>([](Ref r) {
+                        return analyticsRowsFailingOnce(std::move(r), QString());
+                    }));
+    open(sessionA, playerA1);
+    ASSERT_TRUE(waitForView(V::error));
+    window->snapshots("player_analytics_error_1400");
+    QTest::mouseClick(page->stateButton("GO BACK"), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    QTest::mouseClick(page->stateButton("SESSION"), Qt::LeftButton);
+    EXPECT_EQ(backs, 2);
+    QTest::mouseClick(page->stateButton("RETRY"), Qt::LeftButton);
+    ASSERT_TRUE(waitForView(V::content));
+    EXPECT_EQ(analyticsRowLoads(), 2);
+
+    // A session that was missing shows after RETRY; its player has no row yet.
+    window.reset();
+    backs = 0;
+    open(sessionB, playerA1);
+    ASSERT_TRUE(waitForView(V::error));
+    insertRow("sessions", {{"id", sessionB}, {"name", "Friday"}, {"user_id", coachA}, {"activity", "match"}});
+    page->stateButton("RETRY")->activate();
+    ASSERT_TRUE(waitForView(V::noData));
+    EXPECT_EQ(page->toolbar()->crumbTexts(), (QStringList{"SESSIONS", "FRIDAY", "PLAYER"}));
+    window->snapshots("player_analytics_no_data_1400");
+    page->stateButton("GO BACK")->activate();
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(PlayerAnalyticsPageTest, SegmentChipsSelectAndShowFullSessionReturns) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    addRow(playerA1, {{"total_distance_m", 5000}});
+    insertRow("session_segments", {{"session_id", sessionA}, {"title", "First Half"}, {"start", 0}, {"end", 50}});
+    insertRow("session_segments", {{"session_id", sessionA}, {"title", "Second Half"}, {"start", 50}, {"end", 100}});
+    open(sessionA, playerA1);
+    ASSERT_TRUE(waitForView(V::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->segmentChipLabels().size() == 3; }, 15000));
+    EXPECT_EQ(page->segmentChipLabels(), (QStringList{"FULL SESSION", "FIRST HALF", "SECOND HALF"}));
+    EXPECT_EQ(page->selectedSegmentChip(), "FULL SESSION");
+    // No cached points: the player has no row for the segment.
+    QTest::mouseClick(page->segmentChip("SECOND HALF"), Qt::LeftButton);
+    EXPECT_EQ(c->read(analyticsSegmentSelectionProvider(analyticsTestText(sessionA))), QStringLiteral("Second Half"));
+    ASSERT_TRUE(waitForView(V::noData));
+    EXPECT_TRUE(test::visibleLabelTexts(page).contains("NO DATA FOR THIS SEGMENT"));
+    page->stateButton("SHOW FULL SESSION")->activate();
+    EXPECT_EQ(c->read(analyticsSegmentSelectionProvider(analyticsTestText(sessionA))), std::nullopt);
+    ASSERT_TRUE(waitForView(V::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->selectedSegmentChip() == "FULL SESSION"; }, 15000));
+}
+
+TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSkipMissingValues) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}, {"hsr_distance_m", 500}, {"sprint_efforts", 6}, {"load_score", 300},
+                      {"time_on_pitch_seconds", 5430}, {"session_intensity", "amber"}, {"pod_label", "POD 7"}});
+    // Ben has no top speed and no sprints: the team means of those are Ann's own.
+    addRow(playerA2, {{"total_distance_m", 4000}, {"hsr_distance_m", 300}, {"load_score", 200}});
+    open(sessionA, playerA1);
+    ASSERT_TRUE(waitForView(V::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
+    test::settle(5);
+    MacOSAnalyticsHeroStrip* hero = page->heroStrip();
+    EXPECT_EQ(hero->initialText(), "A");
+    EXPECT_EQ(hero->intensityText(), "INTENSITY: AMBER");
+    EXPECT_EQ(hero->summaryText(), "COMPARISONS: TEAM AVG");
+    EXPECT_FALSE(hero->showsPbBanner());
+    const QStringList texts = test::visibleLabelTexts(page);
+    EXPECT_TRUE(texts.contains("MIDFIELDER"));
+    EXPECT_TRUE(texts.contains("90' · TUE 3 MAR · POD 7")) << texts.join("|").toStdString();
+    const struct {
+        const char* key;
+        const char* value;
+        const char* delta;
+    } team[] = {{"distance", "6000", "+20.0%"}, {"speed", "30.2", "+0.0%"}, {"hsr", "500", "+25.0%"}, {"sprints", "6", "+0.0%"}, {"load", "300", "+20.0%"}};
+    for (const auto& f : team) {
+        HeroMetricTile* tile = hero->tile(QLatin1String(f.key));
+        EXPECT_EQ(tile->valueText(), QLatin1String(f.value)) << f.key;
+        EXPECT_EQ(tile->deltaText(), QLatin1String(f.delta)) << f.key;
+        EXPECT_EQ(tile->deltaLabel(), QStringLiteral("vs team")) << f.key;
+    }
+    EXPECT_EQ(hero->tile("sprints")->deltaColor(), KvTokens::of(page).readable(KvTokens::of(page).green, hero->tile("sprints")->fillColor()));
+
+    // VS PB: the top speed against the stored best of 8.0 m/s.
+    MacOSAnalyticsToolbar* toolbar = page->toolbar();
+    QTest::mouseClick(toolbar->comparisonChips()->segment("VS PB"), Qt::LeftButton);
+    EXPECT_EQ(ui().comparisonModes, (std::set<ComparisonType>{ComparisonType::personalHistory}));
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->tile("speed")->deltaText() == "+5.0%"; }))
+        << page->heroStrip()->tile("speed")->deltaText().toStdString() << " " << page->heroStrip()->summaryText().toStdString();
+    EXPECT_EQ(page->heroStrip()->tile("speed")->deltaLabel(), QStringLiteral("vs pb"));
+    EXPECT_EQ(page->heroStrip()->tile("distance")->deltaText(), "");
+    EXPECT_EQ(page->heroStrip()->summaryText(), "COMPARISONS: PB");
+    window->snapshots("player_analytics_vs_pb_1400");
+
+    // VS SEASON afresh on a training session filters to training; chosen again it keeps the user's filter.
+    QTest::mouseClick(page->toolbar()->comparisonChips()->segment("VS SEASON"), Qt::LeftButton);
+    EXPECT_EQ(ui().seasonActivityFilter, "training");
+    ASSERT_TRUE(test::waitUntil([&] { return page->toolbar()->seasonChips() != nullptr; }));
+    QTest::mouseClick(page->toolbar()->seasonChips()->segment("ALL"), Qt::LeftButton);
+    EXPECT_EQ(ui().seasonActivityFilter, "all");
+    page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::vsSeason);
+    EXPECT_EQ(ui().seasonActivityFilter, "all");
+    EXPECT_EQ(page->heroStrip()->summaryText(), "COMPARISONS: NONE");
+    page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::vsTeam);
+    ASSERT_TRUE(test::waitUntil([&] { return page->toolbar()->seasonChips() == nullptr; }));
+    EXPECT_EQ(ui().comparisonModes, (std::set<ComparisonType>{ComparisonType::teamAverage}));
+    page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::vsSeason);
+    EXPECT_EQ(ui().seasonActivityFilter, "training");
+    page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::player);
+    EXPECT_TRUE(ui().comparisonModes.empty());
+    EXPECT_EQ(page->heroStrip()->tile("distance")->deltaText(), "");
+
+    // The crumbs: the session list replaces the location, the session goes back.
+    EXPECT_EQ(page->toolbar()->crumbTexts(), (QStringList{"SESSIONS", "TUESDAY TRAINING", "ANN ARCHER"}));
+    QTest::mouseClick(page->toolbar()->sessionsCrumb(), Qt::LeftButton);
+    EXPECT_EQ(went, QStringList{"/sessions"});
+    QTest::mouseClick(page->toolbar()->sessionCrumb(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}, {"sprint_efforts", 6},
+                      {"detailed_metrics", {{"provider", "catapult"}, {"raw", {{"Player Load", 512.3}}}}}});
+    open(sessionA, playerA1, 1024, 768);
+    ASSERT_TRUE(waitForView(V::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
+    EXPECT_EQ(page->tabBodyTitles(), QStringList{"WORK RATE"});
+    EXPECT_TRUE(page->isSectionCollapsed("source_data"));
+    // HISTORY, scrolled down; "hsr" shows ZONES at the top.
+    page->selectTab(MacOSPlayerAnalyticsPage::history);
+    EXPECT_EQ(page->tabBodyTitles(), QStringList{"DISTANCE · LAST 6 SESSIONS"});
+    page->tabBody()->widget()->setMinimumHeight(3000);
+    test::settle(3);
+    page->tabBody()->verticalScrollBar()->setValue(400);
+    ASSERT_EQ(page->tabBody()->verticalScrollBar()->value(), 400);
+    QTest::mouseClick(page->heroStrip()->tile("hsr"), Qt::LeftButton);
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::zones);
+    EXPECT_EQ(page->tabBody()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(page->tabBodyTitles(), (QStringList{"SPEED ZONES · MINUTES", "INTENSITY VOLUME"}));
+    QTest::mouseClick(page->heroStrip()->tile("sprints"), Qt::LeftButton);
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::events);
+    EXPECT_EQ(page->tabBodyTitles(), QStringList{"EVENT TIMELINE"});
+    // "distance" in BASIC: OVERVIEW in ADVANCED, stored.
+    EXPECT_EQ(ui().density, AnalyticsDensity::basic);
+    page->heroStrip()->tile("distance")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->heroStrip()->tile("distance"), Qt::Key_Return);
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
+    ASSERT_TRUE(test::waitUntil([&] { return test::runTask(prefs->getString(QString::fromLatin1(PlayerAnalyticsUI::kDensityKey))) == QStringLiteral("advanced"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->tabBodyTitles().contains("Distance & Speed"); }));
+    QStringList advanced{"WORK RATE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
+    advanced << "Source Data";
+    EXPECT_EQ(page->tabBodyTitles(), advanced);
+    // The imported row's source figures start collapsed; the header opens them.
+    auto* source = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isCollapsed());
+    QTest::mouseClick(source->header(), Qt::LeftButton);
+    EXPECT_FALSE(page->isSectionCollapsed("source_data"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* s = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+        return s && s != source && !s->isCollapsed() && s->isVisibleTo(page);
+    }));
+    // Tabs by keyboard; the body keeps its scroll position on a tab change.
+    QWidget* tabs = page->findChild<QWidget*>("analyticsTabs");
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Right);
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::maps);
+    EXPECT_EQ(page->tabBodyTitles(), (QStringList{"MOVEMENT TRACK", "POSITION HEATMAP"}));
+    QTest::keyClick(tabs, Qt::Key_Left);
+    EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
+}
+
+TEST_F(PlayerAnalyticsPageTest, HistoryCardsShowTheLastSessionsWithTheirTrend) {
+    // Three earlier sessions of Ann's and this one: 5000, 5000, 6000 and the nameless latest.
+    const struct {
+        std::string id;
+        const char* name;
+        const char* date;
+        double distance;
+        Json load;
+        const char* intensity;
+    } history[] = {
+        {"3c000000-0000-4000-8000-0000000000c1", "Mon Drills", "2026-02-20T09:00:00Z", 5000, 200, "GREEN"},
+        {"3c000000-0000-4000-8000-0000000000c2", "Wed Shape", "2026-02-24T09:00:00Z", 5000, nullptr, "amber"},
+        {"3c000000-0000-4000-8000-0000000000c3", "", "2026-02-27T09:00:00Z", 6000, 400, "RED"},
+    };
+    for (const auto& h : history) {
+        Json s = {{"id", h.id}, {"user_id", coachA}, {"activity", "training"}, {"date", h.date}};
+        if (*h.name) s["name"] = h.name;
+        insertRow("sessions", s);
+        insertRow("session_data", {{"session_id", h.id}, {"player_id", playerA1}, {"full_or_drill", "FULL"}, {"total_distance_m", h.distance},
+                                   {"load_score", h.load}, {"session_intensity", h.intensity}});
+    }
+    test::AnalyticsWindow w;
+    w.container.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
+    auto* spark = w.window.add(new MacOSAnalyticsHistorySparklineCard(w.container, analyticsTestText(playerA1)));
+    auto* list = w.window.add(new MacOSAnalyticsHistoryListCard(w.container, analyticsTestText(playerA1)));
+    spark->setMinimumWidth(600);
+    list->setMinimumWidth(600);
+    w.window.finish();
+    ASSERT_TRUE(test::waitUntil([&] { return spark->stateName() == "chart" && list->stateName() == "list"; }, 15000));
+    EXPECT_EQ(spark->trendText(), "TREND +20.0%");
+    EXPECT_EQ(list->summaryValues(), (QStringList{"5333", "300", "+20.0%"}));
+    EXPECT_EQ(list->rowNames(), (QStringList{"Session", "Wed Shape", "Mon Drills"}));
+    w.window.snapshotBothSizes("player_analytics_history_cards");
+
+    // Two sessions: the line without a trend; equal distances lie along the bottom of the band.
+    const std::vector<double> flat{5000, 5000};
+    EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 0, QSizeF(300, 70)), QPointF(0, 64));
+    EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 1, QSizeF(300, 70)), QPointF(300, 64));
+    EXPECT_EQ(HistoryDistanceLine::pointOf({4000, 6000}, 1, QSizeF(300, 70)), QPointF(300, 6));
+}
+
+// The demo coach's "U16 vs Eastgate Athletic": four players' recordings through the processing.
+class PlayerAnalyticsDemoTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
+                                                    "{ player_id player { first_name last_name weight_kg personal_max_speed_ms } }",
+                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        ASSERT_EQ(sessions.size(), 1u);
+        const Json& s = sessions[0];
+        const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
+        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
+        const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
+        sessionId = text(s["id"]);
+        SegmentProcessingService pipeline;
+        int processed = 0;
+        for (const Json& sp : s["session_players"]) {
+            const QString player = text(sp["player_id"]);
+            const bool mason = text(sp["player"]["first_name"]) == "Mason" && text(sp["player"]["last_name"]) == "Clarke";
+            if (mason) masonId = player;
+            else if (processed >= 3) {
+                if (absentId.isEmpty()) absentId = player;
+                continue;
+            }
+            ++processed;
+            uint64_t seed = 1469598103934665603ULL;
+            for (const QChar ch : sessionId + player) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
+            auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.08);
+            ASSERT_TRUE(test::runTask(pipeline.processFullSession(std::move(points), player, number(sp["player"]["personal_max_speed_ms"]),
+                                                                  sessionId, std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
+                                      120000));
+        }
+        ASSERT_FALSE(masonId.isEmpty());
+        ASSERT_FALSE(absentId.isEmpty());
+    }
+    QString sessionId, masonId, absentId;
+};
+
+TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfTheNoDataState) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    auto prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer c;
+    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
+    for (const QString& player : {masonId, absentId}) {
+        auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, player, SessionPageNavigation{});
+        test::PageWindow window(page, 1400, 900);
+        const V expected = player == masonId ? V::content : V::noData;
+        ASSERT_TRUE(test::waitUntil([&] { return page->view() == expected; }, 20000));
+        if (expected == V::noData) {
+            for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+                window.window->resize(size);
+                test::settle(5);
+                window.snapshots(QStringLiteral("player_analytics_demo_no_data_%1x%2").arg(size.width()).arg(size.height()));
+            }
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() && !page->heroStrip()->tile("distance")->deltaText().isEmpty(); }, 20000));
+        EXPECT_EQ(page->heroStrip()->tile("distance")->deltaLabel(), QStringLiteral("vs team"));
+        for (const AnalyticsDensity d : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
+            test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(d));
+            for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+                window.window->resize(size);
+                test::settle(10);
+                window.snapshots(QStringLiteral("player_analytics_demo_%1_%2x%3")
+                                     .arg(d == AnalyticsDensity::basic ? "basic" : "advanced")
+                                     .arg(size.width())
+                                     .arg(size.height()));
+            }
+        }
+        page->selectTab(MacOSPlayerAnalyticsPage::history);
+        ASSERT_TRUE(test::waitUntil([&] { return page->findChild<MacOSAnalyticsHistoryListCard*>() &&
+                                                  page->findChild<MacOSAnalyticsHistoryListCard*>()->stateName() == "list"; }, 15000));
+        test::settle(5);
+        window.snapshots(QStringLiteral("player_analytics_demo_history_1400x900"));
+        window.window->resize(1024, 768);
+        test::settle(5);
+        window.snapshots(QStringLiteral("player_analytics_demo_history_1024x768"));
+    }
+}
+
+} // namespace
+} // namespace kv
