@@ -62,40 +62,38 @@ int64_t countOf(const Json& data, const char* alias) {
     return count->get<int64_t>();
 }
 
-QString textOf(const Json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return {};
-    return toQString(it->get<std::string>());
-}
-
-std::optional<QString> optTextOf(const Json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end() || it->is_null()) return std::nullopt;
-    return toQString(it->get<std::string>());
-}
-
 QString personName(const Json& person) {
-    return (textOf(person, "name") + QLatin1Char(' ') + textOf(person, "surname")).trimmed();
+    return (row::optString(person, "name").value_or(QString()) + QLatin1Char(' ') +
+            row::optString(person, "surname").value_or(QString())).trimmed();
 }
 
-QString coachName(const Json& row) {
-    auto it = row.find("coach");
-    if (it == row.end() || !it->is_object()) return QStringLiteral("Unknown Coach");
-    return personName(*it);
+QString coachName(const Json& r) {
+    const Json* coach = row::optObject(r, "coach");
+    return coach ? personName(*coach) : QStringLiteral("Unknown Coach");
 }
 
-QString quotedName(const Json& row) {
-    const std::optional<QString> name = optTextOf(row, "name");
+QString quotedName(const Json& r) {
+    const std::optional<QString> name = row::optString(r, "name");
     return QLatin1Char('"') + name.value_or(QStringLiteral("Untitled")) + QLatin1Char('"');
 }
 
-DateTime createdAt(const Json& row) { return DateTime::parse(textOf(row, "created_at")); }
+// One entry of the feed from a row of one of its three lists.
+ActivityItem activityItem(const Json& r, const char* type, QString userName, QString description, const char* userIdKey) {
+    ActivityItem a;
+    a.id = a.relatedId = row::optString(r, "id").value_or(QString());
+    a.type = QString::fromLatin1(type);
+    a.userName = std::move(userName);
+    a.description = std::move(description);
+    a.userId = row::optString(r, userIdKey);
+    a.timestamp = row::reqDateTime(r, "created_at");
+    return a;
+}
 
 std::vector<DateTime> timesOf(const Json& data, const char* table, const char* column) {
     std::vector<DateTime> out;
     const std::vector<Json> rows = svc::rowsOf(data, table);
     out.reserve(rows.size());
-    for (const Json& row : rows) out.push_back(DateTime::parse(textOf(row, column)));
+    for (const Json& r : rows) out.push_back(row::reqDateTime(r, column));
     return out;
 }
 
@@ -134,35 +132,17 @@ QCoro::Task<std::optional<PlatformStats>> AdminAnalyticsService::getPlatformStat
 
 std::vector<ActivityItem> activityItemsFrom(const Json& data, std::size_t limit) {
     std::vector<ActivityItem> items;
-    for (const Json& row : svc::rowsOf(data, "sessions")) {
-        ActivityItem a;
-        a.id = a.relatedId = textOf(row, "id");
-        a.type = QStringLiteral("session");
-        a.userName = coachName(row);
-        a.description = a.userName + QStringLiteral(" created session ") + quotedName(row);
-        a.userId = optTextOf(row, "user_id");
-        a.timestamp = createdAt(row);
-        items.push_back(std::move(a));
+    for (const Json& r : svc::rowsOf(data, "sessions")) {
+        const QString coach = coachName(r);
+        items.push_back(activityItem(r, "session", coach, coach + QStringLiteral(" created session ") + quotedName(r), "user_id"));
     }
-    for (const Json& row : svc::rowsOf(data, "teams")) {
-        ActivityItem a;
-        a.id = a.relatedId = textOf(row, "id");
-        a.type = QStringLiteral("team");
-        a.userName = coachName(row);
-        a.description = a.userName + QStringLiteral(" created team ") + quotedName(row);
-        a.userId = optTextOf(row, "coach_user_id");
-        a.timestamp = createdAt(row);
-        items.push_back(std::move(a));
+    for (const Json& r : svc::rowsOf(data, "teams")) {
+        const QString coach = coachName(r);
+        items.push_back(activityItem(r, "team", coach, coach + QStringLiteral(" created team ") + quotedName(r), "coach_user_id"));
     }
-    for (const Json& row : svc::rowsOf(data, "users")) {
-        ActivityItem a;
-        a.id = a.relatedId = textOf(row, "id");
-        a.type = QStringLiteral("user");
-        a.userName = personName(row);
-        a.description = QStringLiteral("New coach registered: ") + a.userName;
-        a.userId = optTextOf(row, "id");
-        a.timestamp = createdAt(row);
-        items.push_back(std::move(a));
+    for (const Json& r : svc::rowsOf(data, "users")) {
+        const QString name = personName(r);
+        items.push_back(activityItem(r, "user", name, QStringLiteral("New coach registered: ") + name, "id"));
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const ActivityItem& a, const ActivityItem& b) { return a.timestamp.isAfter(b.timestamp); });

@@ -26,22 +26,25 @@ QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<
     co_return co_await client->mutate(std::move(o));
 }
 
-QCoro::Task<QueryResult> adminQuery(QString document, Json variables) {
+namespace {
+QueryOptions adminOptions(QString document, Json variables) {
     QueryOptions o;
     o.document = std::move(document);
     o.variables = std::move(variables);
     o.fetchPolicy = FetchPolicy::networkOnly;
     o.context = platformAdminContext;
+    return o;
+}
+} // namespace
+
+QCoro::Task<QueryResult> adminQuery(QString document, Json variables) {
+    QueryOptions o = adminOptions(std::move(document), std::move(variables));
     auto client = Graph::api().client();
     co_return co_await client->query(std::move(o));
 }
 
 QCoro::Task<QueryResult> adminMutate(QString document, Json variables) {
-    MutationOptions o;
-    o.document = std::move(document);
-    o.variables = std::move(variables);
-    o.fetchPolicy = FetchPolicy::networkOnly;
-    o.context = platformAdminContext;
+    MutationOptions o = adminOptions(std::move(document), std::move(variables));
     auto client = Graph::api().client();
     co_return co_await client->mutate(std::move(o));
 }

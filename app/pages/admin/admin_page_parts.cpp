@@ -64,6 +64,7 @@ void AdminSectionBody::setChild(QWidget* child) {
 AdminMenuRow::AdminMenuRow(const QString& title, const QString& subtitle, bool destructive, QWidget* parent)
     : KvButtonBase(parent), destructive_(destructive) {
     setMinimumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 8, 14, 8);
     auto* texts = new QVBoxLayout;

@@ -75,6 +75,7 @@ protected:
         EXPECT_TRUE(waitUntil([page] { return page->findChild<KvMetricGrid*>() && page->findChild<QListView*>() &&
                                               page->findChild<KvChip*>(QStringLiteral("healthChip")) &&
                                               page->findChild<UsageTrendsChart*>(); }, 15000));
+        QTest::qWait(250); // the chart's 150 ms animation
         test::settle(5);
         return page;
     }

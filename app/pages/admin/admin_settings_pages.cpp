@@ -121,7 +121,9 @@ void AdminProfilePage::rebuild() {
     version->setReadableOn(KvColor::background);
     auto* panel = new KvPanel(title_, subtitle,
                               {new KvSection(QStringLiteral("Account"), rowsBlock(this, &container_, account, rows_, chip)),
-                               new KvSection(QStringLiteral("Session"), rowsBlock(this, &container_, {kSignOut}, rows_)), version},
+                               new KvSection(QStringLiteral("Session"),
+                                             rowsBlock(this, &container_, {{kSignOut.title, {}, Kind::signOut, {}}}, rows_)),
+                               version},
                               this);
     layout()->addWidget(panel);
 }
