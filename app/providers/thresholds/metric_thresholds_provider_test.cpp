@@ -1,3 +1,4 @@
+#include "app/providers/preferences_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/thresholds/metric_thresholds_provider.h"
 #include "app/services/metric_threshold_service.h"
