@@ -9,6 +9,20 @@ namespace kv::paths {
 
 inline QString home() { return QStringLiteral("/home"); }
 inline QString admin() { return QStringLiteral("/admin"); }
+inline QString adminUsers() { return admin() + QStringLiteral("/users"); }
+inline QString adminCreateUser() { return adminUsers() + QStringLiteral("/new"); }
+inline QString adminAccounts() { return admin() + QStringLiteral("/accounts"); }
+inline QString adminOversight() { return admin() + QStringLiteral("/oversight"); }
+inline QString adminPods() { return admin() + QStringLiteral("/pods"); }
+inline QString adminEmail() { return admin() + QStringLiteral("/email"); }
+inline QString adminSettings() { return admin() + QStringLiteral("/settings"); }
+inline QString adminPlatformSettings() { return adminSettings() + QStringLiteral("/platform"); }
+inline QString adminAudit() { return adminSettings() + QStringLiteral("/audit"); }
+inline QString adminBenchmarks() { return adminSettings() + QStringLiteral("/benchmarks"); }
+inline QString adminProfile() { return admin() + QStringLiteral("/profile"); }
+inline QString profilePasswordReset() { return QStringLiteral("/profile/password-reset"); }
+inline QString profileNotifications() { return QStringLiteral("/profile/notifications"); }
+inline QString profileAbout() { return QStringLiteral("/profile/about"); }
 inline QString welcome() { return QStringLiteral("/welcome"); }
 inline QString login() { return QStringLiteral("/login"); }
 inline QString registration() { return QStringLiteral("/register"); }

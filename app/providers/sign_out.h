@@ -13,4 +13,9 @@ using SignOutHandler = std::function<QCoro::Task<void>(ProviderContainer&)>;
 void setSignOutHandler(SignOutHandler handler);
 QCoro::Task<void> signOut(ProviderContainer& container);
 
+// Holders that live for the whole run and belong to whoever is signed in (the console's) add
+// their reset here; every sign-out runs them, so the next user starts clean.
+void addSignOutReset(std::function<void(ProviderContainer&)> reset);
+void runSignOutResets(ProviderContainer& container);
+
 } // namespace kv

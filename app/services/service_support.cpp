@@ -27,6 +27,29 @@ QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<
 }
 
 namespace {
+QueryOptions adminOptions(QString document, Json variables) {
+    QueryOptions o;
+    o.document = std::move(document);
+    o.variables = std::move(variables);
+    o.fetchPolicy = FetchPolicy::networkOnly;
+    o.context = platformAdminContext;
+    return o;
+}
+} // namespace
+
+QCoro::Task<QueryResult> adminQuery(QString document, Json variables) {
+    QueryOptions o = adminOptions(std::move(document), std::move(variables));
+    auto client = Graph::api().client();
+    co_return co_await client->query(std::move(o));
+}
+
+QCoro::Task<QueryResult> adminMutate(QString document, Json variables) {
+    MutationOptions o = adminOptions(std::move(document), std::move(variables));
+    auto client = Graph::api().client();
+    co_return co_await client->mutate(std::move(o));
+}
+
+namespace {
 std::shared_ptr<PreferencesStore>& supportPreferencesSlot() {
     static std::shared_ptr<PreferencesStore> store;
     return store;
@@ -42,6 +65,8 @@ std::shared_ptr<PreferencesStore> preferences() {
 void setPreferences(std::shared_ptr<PreferencesStore> store) { supportPreferencesSlot() = std::move(store); }
 
 QString nowUtcText() { return Clock::instance().now().toUtc().toIso8601String(); }
+
+QString consoleWindowStart(Duration window) { return Clock::instance().now().subtract(window).toUtc().toIso8601String(); }
 
 void log(const QString& line) { qCDebug(kvServices).noquote() << line; }
 

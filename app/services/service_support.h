@@ -4,6 +4,7 @@
 // client, the bracketed log lines, reading root fields and the errors of our own.
 
 #include "app/graphql/client.h"
+#include "platform/base/duration.h"
 #include "platform/base/json.h"
 
 #include <QCoroTask>
@@ -36,12 +37,18 @@ QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy pol
 // A mutation; no policy: the client's default for mutations.
 QCoro::Task<QueryResult> mutate(QString document, Json variables,
                                 std::optional<FetchPolicy> policy = FetchPolicy::networkOnly);
+// The same in the platform-administrator role (platformAdminContext); queries network-only.
+QCoro::Task<QueryResult> adminQuery(QString document, Json variables);
+QCoro::Task<QueryResult> adminMutate(QString document, Json variables);
 
 // The local preferences store of services made without one (QSettings unless replaced).
 std::shared_ptr<PreferencesStore> preferences();
 void setPreferences(std::shared_ptr<PreferencesStore> store); // nullptr: back to QSettings
 // The current time as UTC ISO-8601 text (what the backend's timestamptz columns take).
 QString nowUtcText();
+// The start of a rolling console window: the clock's now less `window`, as UTC ISO-8601 text
+// with "Z", so the backend reads the same instant whatever the user's zone.
+QString consoleWindowStart(Duration window);
 
 // One debug-log line.
 void log(const QString& line);

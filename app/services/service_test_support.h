@@ -33,10 +33,13 @@ protected:
         auth = std::make_shared<ServiceTokenSource>();
         AuthSessionSource::setInstance(auth);
         Graph::clearClient();
+        if (!seedsTwoCoaches()) return;
         insertUser(devserver::test::coachA, "Alice");
         insertUser(devserver::test::coachB, "Bob");
         signInAs(devserver::test::coachA);
     }
+    // Alice and Bob, with Alice signed in; a fixture that brings its own users says no.
+    virtual bool seedsTwoCoaches() const { return true; }
     void TearDown() override {
         Graph::clearClient();
         AuthSessionSource::setInstance(nullptr);

@@ -348,6 +348,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.invalidate(coachPlayersProvider);
     container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
+    runSignOutResets(container);
     co_await clearBackgroundSync();
     setState(container, AuthState::loggedOut);
 }

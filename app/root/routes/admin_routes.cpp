@@ -2,6 +2,8 @@
 #include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 
+#include "app/pages/admin/admin_home_screen.h"
+#include "app/pages/admin/admin_settings_pages.h"
 #include "app/pages/shells/app_shell.h"
 
 namespace kv {
@@ -13,9 +15,11 @@ ShellBranch adminBranch(const NavigatorKey& key, GoRoute root) { return {&key, {
 } // namespace
 
 StatefulShellRoute adminShellRoute(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     StatefulShellRoute shell;
     shell.branches = {
-        adminBranch(adminDashboardKey, placeholderRoute(paths::admin(), "admin", "AdminHomeScreen")),
+        adminBranch(adminDashboardKey,
+                    pageRoute(paths::admin(), "admin", [c](const RouterState&) -> QWidget* { return new AdminHomeScreen(*c); })),
         adminBranch(adminUsersKey, placeholderRoute("/admin/users", "admin-users", "UserScreen", {},
                                                     {placeholderRoute("new", "create-user", "AddUser")})),
         adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
@@ -23,13 +27,13 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
         adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),
         adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
         adminBranch(adminSettingsKey,
-                    placeholderRoute("/admin/settings", "admin-settings", "SettingScreen", {},
-                                     {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
-                                      placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
-                                      placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
-        adminBranch(adminProfileKey, placeholderRoute("/admin/profile", "admin-profile", "AdminProfilePage")),
+                    pageRoute(paths::adminSettings(), "admin-settings", [c](const RouterState&) -> QWidget* { return new SettingScreen(*c); },
+                              {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
+                               placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
+                               placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
+        adminBranch(adminProfileKey, pageRoute(paths::adminProfile(), "admin-profile",
+                                               [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); })),
     };
-    ProviderContainer* c = &container;
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(*c, nav); };
     return shell;
 }

@@ -417,7 +417,7 @@ TEST(RouteTable, TheStartLocationIsNeverRememberedSoAnAdministratorLandsInTheAdm
     c.notifier(userStateProvider).set(admin);
     EXPECT_EQ(router->location(), "/admin");
     RouterView view(*router);
-    EXPECT_EQ(qobject_cast<PlaceholderPage*>(view.currentContentWidget())->pageType(), "AdminHomeScreen");
+    EXPECT_EQ(view.currentContentWidget()->objectName(), "AdminHomeScreen");
 }
 
 TEST(RouteHelpers, CompareIdsFromALocation) {

@@ -1,0 +1,127 @@
+#include "app/pages/admin/admin_page_parts.h"
+
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_spinner.h"
+#include "app/providers/sign_out.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/log_categories.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+QWidget* adminLoadingBody() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("adminLoadingBody"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addWidget(new KvSpinner(28, 2.5), 0, Qt::AlignCenter);
+    return w;
+}
+
+QWidget* adminEmptyBody(const QString& text) {
+    auto* label = new KvLabel(text, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkSubtle);
+    label->setObjectName(QStringLiteral("adminEmptyBody"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setReadableOn(KvColor::surface);
+    return label;
+}
+
+QWidget* adminErrorBody(const QString& text) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("adminErrorBody"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(24, 24, 24, 24);
+    auto* label = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::red);
+    label->setObjectName(QStringLiteral("adminErrorText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setReadableOn(KvColor::surface);
+    v->addWidget(label);
+    return w;
+}
+
+AdminSectionBody::AdminSectionBody(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+void AdminSectionBody::setChild(QWidget* child) {
+    if (child_) {
+        child_->hide();
+        child_->deleteLater();
+    }
+    child_ = child;
+    if (child_) layout_->addWidget(child_);
+}
+
+AdminMenuRow::AdminMenuRow(const QString& title, const QString& subtitle, bool destructive, QWidget* parent)
+    : KvButtonBase(parent), destructive_(destructive) {
+    setMinimumHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(14, 8, 14, 8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = new KvLabel(title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), destructive ? KvColor::red : KvColor::ink);
+    title_->setReadableOn(KvColor::surface);
+    texts->addWidget(title_);
+    if (!subtitle.isEmpty()) {
+        auto* sub = new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkSubtle);
+        sub->setReadableOn(KvColor::surface);
+        sub->setEllipsis(true);
+        texts->addWidget(sub);
+    }
+    h->addLayout(texts, 1);
+    auto* chevron = new KvLabel(QStringLiteral("›"), KvTheme::sansStyle({.fontSize = 18}), KvColor::inkSubtle);
+    chevron->setReadableOn(KvColor::surface);
+    h->addWidget(chevron, 0, Qt::AlignVCenter);
+    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(". ") + subtitle);
+    trackHover(120);
+}
+
+QString AdminMenuRow::title() const { return title_->text(); }
+
+void AdminMenuRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = mixColor(tokens().surface, tokens().raised, hoverValue());
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, fill, keyboardFocused() ? tokens().accent : tokens().line);
+}
+
+QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) {
+    QPointer<QWidget> self(page);
+    auto* text = KvLabel::wrapping(QStringLiteral("Are you sure you want to sign out?"),
+                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    text->setReadableOn(KvColor::surface);
+    KvDialog::Options options;
+    options.width = 420;
+    options.primary = KvDialogAction{.label = QStringLiteral("SIGN OUT"), .destructive = true};
+    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
+    auto* dialog = new KvDialog(QStringLiteral("SIGN OUT"), KvDialog::body(text), options);
+    dialog->setObjectName(QStringLiteral("adminSignOutDialog"));
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    const std::optional<bool> confirmed = co_await dialog->show<bool>(page);
+    if (!self || !confirmed.value_or(false)) co_return;
+    QString failure;
+    try {
+        co_await signOut(*container);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        qCDebug(kvApp).noquote() << "Sign-out failed:" << failure;
+        co_return;
+    }
+    if (!self) co_return;
+    if (KvNavigator* nav = KvNavigator::of(self.data())) nav->go(paths::welcome());
+}
+
+} // namespace kv

@@ -1,0 +1,59 @@
+#pragma once
+// What the console's pages share: the three state bodies of a section, the swappable body of a
+// section, the clickable menu row and the sign-out flow.
+
+#include "app/components/kv_button_base.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class QVBoxLayout;
+
+namespace kv {
+
+class KvLabel;
+class ProviderContainer;
+
+QWidget* adminLoadingBody();
+QWidget* adminEmptyBody(const QString& text);
+QWidget* adminErrorBody(const QString& text);
+
+// A section's content, replaced whole when its holder's state changes.
+class AdminSectionBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdminSectionBody(QWidget* parent = nullptr);
+    void setChild(QWidget* child);
+    QWidget* child() const { return child_; }
+    // Something other than the first loading body has been shown.
+    bool settled() const { return settled_; }
+    void markSettled() { settled_ = true; }
+
+private:
+    QVBoxLayout* layout_;
+    QWidget* child_ = nullptr;
+    bool settled_ = false;
+};
+
+// A row that reacts to a click, Enter or Space: a title in semibold (red when destructive), an
+// optional subtitle under it and a "›" at the right.
+class AdminMenuRow : public KvButtonBase {
+    Q_OBJECT
+public:
+    AdminMenuRow(const QString& title, const QString& subtitle = {}, bool destructive = false, QWidget* parent = nullptr);
+    QString title() const;
+    bool destructive() const { return destructive_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvLabel* title_;
+    bool destructive_;
+};
+
+// "SIGN OUT" confirmed in a dialog, then sign-out and, while the page is still shown, the
+// welcome page. A dismissed dialog or a failed sign-out leaves everything as it is.
+QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container);
+
+} // namespace kv

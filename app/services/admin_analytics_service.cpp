@@ -1,0 +1,226 @@
+#include "app/services/admin_analytics_service.h"
+
+#include "app/services/service_support.h"
+#include "app/utils/error_texts.h"
+#include "platform/base/clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace kv {
+
+namespace {
+
+const char* const kGetPlatformStats = R"(query GetPlatformStats($oneDayAgo: timestamptz, $sevenDaysAgo: timestamptz, $thirtyDaysAgo: timestamptz) {
+  totalCoaches: user_aggregate(where: {role_id: {_eq: 2}, disabled: {_eq: false}}) { aggregate { count } }
+  totalTeams: teams_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
+  totalPlayers: players_aggregate(where: {team_id: {_is_null: false}}) { aggregate { count } }
+  totalSessions: sessions_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
+  totalPods: pod_aggregate { aggregate { count } }
+  activeCoachesToday: user_aggregate(where: {role_id: {_eq: 2}, disabled: {_eq: false}, last_sign_in_at: {_gte: $oneDayAgo}}) { aggregate { count } }
+  sessionsToday: sessions_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $oneDayAgo}}) { aggregate { count } }
+  sessionsThisWeek: sessions_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $sevenDaysAgo}}) { aggregate { count } }
+  sessionsThisMonth: sessions_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $thirtyDaysAgo}}) { aggregate { count } }
+  newCoachesThisWeek: user_aggregate(where: {role_id: {_eq: 2}, created_at: {_gte: $sevenDaysAgo}}) { aggregate { count } }
+  newTeamsThisWeek: teams_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $sevenDaysAgo}}) { aggregate { count } }
+})";
+
+const char* const kGetRecentActivity = R"(query GetRecentActivity($limit: Int = 20) {
+  sessions(where: {deleted_at: {_is_null: true}}, order_by: {created_at: desc}, limit: $limit) {
+    id name created_at sport user_id
+    coach: user { id name surname }
+  }
+  teams(where: {deleted_at: {_is_null: true}}, order_by: {created_at: desc}, limit: $limit) {
+    id name created_at sport coach_user_id
+    coach { id name surname }
+  }
+  users: user(where: {role_id: {_eq: 2}}, order_by: {created_at: desc}, limit: $limit) {
+    id name surname email created_at
+  }
+})";
+
+const char* const kHealthPing = "query HealthPing { __typename }";
+
+const char* const kGetUsageTrends = R"(query GetUsageTrends($timeago: timestamptz) {
+  sessions(where: {deleted_at: {_is_null: true}, created_at: {_gte: $timeago}}, order_by: {created_at: asc}) { created_at id }
+  user(where: {role_id: {_eq: 2}, disabled: {_eq: false}, last_sign_in_at: {_gte: $timeago}}, order_by: {last_sign_in_at: asc}) { last_sign_in_at id }
+})";
+
+int64_t steadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t countOf(const Json& data, const char* alias) {
+    const Json* a = svc::field(data, alias);
+    if (!a || !a->is_object()) return 0;
+    auto agg = a->find("aggregate");
+    if (agg == a->end() || !agg->is_object()) return 0;
+    auto count = agg->find("count");
+    if (count == agg->end() || count->is_null()) return 0;
+    return count->get<int64_t>();
+}
+
+QString personName(const Json& person) {
+    return (row::optString(person, "name").value_or(QString()) + QLatin1Char(' ') +
+            row::optString(person, "surname").value_or(QString())).trimmed();
+}
+
+QString coachName(const Json& r) {
+    const Json* coach = row::optObject(r, "coach");
+    return coach ? personName(*coach) : QStringLiteral("Unknown Coach");
+}
+
+QString quotedName(const Json& r) {
+    const std::optional<QString> name = row::optString(r, "name");
+    return QLatin1Char('"') + name.value_or(QStringLiteral("Untitled")) + QLatin1Char('"');
+}
+
+// One entry of the feed from a row of one of its three lists.
+ActivityItem activityItem(const Json& r, const char* type, QString userName, QString description, const char* userIdKey) {
+    ActivityItem a;
+    a.id = a.relatedId = row::optString(r, "id").value_or(QString());
+    a.type = QString::fromLatin1(type);
+    a.userName = std::move(userName);
+    a.description = std::move(description);
+    a.userId = row::optString(r, userIdKey);
+    a.timestamp = row::reqDateTime(r, "created_at");
+    return a;
+}
+
+std::vector<DateTime> timesOf(const Json& data, const char* table, const char* column) {
+    std::vector<DateTime> out;
+    const std::vector<Json> rows = svc::rowsOf(data, table);
+    out.reserve(rows.size());
+    for (const Json& r : rows) out.push_back(row::reqDateTime(r, column));
+    return out;
+}
+
+} // namespace
+
+AdminAnalyticsService::AdminAnalyticsService(Stopwatch stopwatch)
+    : stopwatch_(stopwatch ? std::move(stopwatch) : Stopwatch(&steadyMilliseconds)) {}
+
+QCoro::Task<std::optional<PlatformStats>> AdminAnalyticsService::getPlatformStats() {
+    try {
+        Json variables = {{"oneDayAgo", svc::consoleWindowStart(Duration::fromSeconds(86400)).toStdString()},
+                          {"sevenDaysAgo", svc::consoleWindowStart(Duration::fromSeconds(604800)).toStdString()},
+                          {"thirtyDaysAgo", svc::consoleWindowStart(Duration::fromSeconds(2592000)).toStdString()}};
+        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetPlatformStats), std::move(variables));
+        svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching platform stats: "));
+        if (!result.data.is_object()) co_return std::nullopt;
+        const Json& d = result.data;
+        PlatformStats s;
+        s.totalCoaches = countOf(d, "totalCoaches");
+        s.totalTeams = countOf(d, "totalTeams");
+        s.totalPlayers = countOf(d, "totalPlayers");
+        s.totalSessions = countOf(d, "totalSessions");
+        s.totalPods = countOf(d, "totalPods");
+        s.activeCoachesToday = countOf(d, "activeCoachesToday");
+        s.sessionsToday = countOf(d, "sessionsToday");
+        s.sessionsThisWeek = countOf(d, "sessionsThisWeek");
+        s.sessionsThisMonth = countOf(d, "sessionsThisMonth");
+        s.newCoachesThisWeek = countOf(d, "newCoachesThisWeek");
+        s.newTeamsThisWeek = countOf(d, "newTeamsThisWeek");
+        co_return s;
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("[AdminAnalyticsService] Error in getPlatformStats: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+std::vector<ActivityItem> activityItemsFrom(const Json& data, std::size_t limit) {
+    std::vector<ActivityItem> items;
+    for (const Json& r : svc::rowsOf(data, "sessions")) {
+        const QString coach = coachName(r);
+        items.push_back(activityItem(r, "session", coach, coach + QStringLiteral(" created session ") + quotedName(r), "user_id"));
+    }
+    for (const Json& r : svc::rowsOf(data, "teams")) {
+        const QString coach = coachName(r);
+        items.push_back(activityItem(r, "team", coach, coach + QStringLiteral(" created team ") + quotedName(r), "coach_user_id"));
+    }
+    for (const Json& r : svc::rowsOf(data, "users")) {
+        const QString name = personName(r);
+        items.push_back(activityItem(r, "user", name, QStringLiteral("New coach registered: ") + name, "id"));
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ActivityItem& a, const ActivityItem& b) { return a.timestamp.isAfter(b.timestamp); });
+    if (items.size() > limit) items.resize(limit);
+    return items;
+}
+
+QCoro::Task<std::vector<ActivityItem>> AdminAnalyticsService::getRecentActivity() {
+    try {
+        Json variables = {{"limit", 20}};
+        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetRecentActivity), std::move(variables));
+        svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching recent activity: "));
+        co_return activityItemsFrom(result.data);
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("[AdminAnalyticsService] Error in getRecentActivity: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+QCoro::Task<std::vector<SystemHealth>> AdminAnalyticsService::getSystemHealth() {
+    Stopwatch stopwatch = stopwatch_;
+    SystemHealth h;
+    h.component = QStringLiteral("GraphQL API");
+    const int64_t started = stopwatch();
+    try {
+        Json variables = Json::object();
+        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kHealthPing), std::move(variables));
+        const int64_t ms = stopwatch() - started;
+        if (result.hasException()) {
+            h.status = QStringLiteral("down");
+            h.message = friendlyGraphQLError(*result.exception);
+        } else {
+            h.status = ms <= 2000 ? QStringLiteral("healthy") : QStringLiteral("degraded");
+            h.message = QStringLiteral("Responded in %1ms").arg(ms);
+        }
+    } catch (const std::exception& e) {
+        h.status = QStringLiteral("down");
+        h.message = friendlyGraphQLError(e);
+    }
+    h.lastChecked = Clock::instance().now().toLocal();
+    co_return std::vector<SystemHealth>{h};
+}
+
+std::vector<UsageTrendPoint> bucketUsageTrends(const std::vector<DateTime>& sessionsCreated,
+                                               const std::vector<DateTime>& coachSignIns) {
+    // Keyed by the local calendar day as yyyymmdd, so the map's order is the days' order.
+    std::map<int, UsageTrendPoint> days;
+    auto bump = [&days](const DateTime& t, bool session) {
+        // The wall-clock time as a UTC value: one zone lookup, then plain calendar arithmetic.
+        const DateTime wall = DateTime::fromMicrosecondsSinceEpoch(
+            t.microsecondsSinceEpoch() + t.toLocal().timeZoneOffset().inMicroseconds(), true);
+        const int y = wall.year(), m = wall.month(), d = wall.day();
+        auto [it, fresh] = days.try_emplace(y * 10000 + m * 100 + d);
+        if (fresh) it->second.date = DateTime::local(y, m, d);
+        (session ? it->second.sessions : it->second.activeCoaches) += 1;
+    };
+    for (const DateTime& t : sessionsCreated) bump(t, true);
+    for (const DateTime& t : coachSignIns) bump(t, false);
+    std::vector<UsageTrendPoint> out;
+    out.reserve(days.size());
+    for (auto& [key, point] : days) out.push_back(point);
+    return out;
+}
+
+std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data) {
+    return bucketUsageTrends(timesOf(data, "sessions", "created_at"), timesOf(data, "user", "last_sign_in_at"));
+}
+
+QCoro::Task<std::vector<UsageTrendPoint>> AdminAnalyticsService::getUsageTrends(int days) {
+    try {
+        Json variables = {{"timeago", svc::consoleWindowStart(Duration::fromDays(days)).toStdString()}};
+        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetUsageTrends), std::move(variables));
+        svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching usage trends: "));
+        co_return usageTrendsFrom(result.data);
+    } catch (const std::exception& e) {
+        svc::log(QStringLiteral("[AdminAnalyticsService] Error in getUsageTrends: ") + svc::errorText(e));
+        throw;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace kv::test {
+
+// Sets TZ for the scope's life (local calendar fields follow it), then restores it.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZoneScope() {
+        if (had_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+} // namespace kv::test
