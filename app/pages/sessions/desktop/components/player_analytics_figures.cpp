@@ -4,6 +4,7 @@
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/session_position.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 
