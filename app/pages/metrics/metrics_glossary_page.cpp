@@ -502,7 +502,7 @@ MetricsGlossaryPage::Layout MetricsGlossaryPage::layoutFor(int width) {
 }
 
 MetricsGlossaryPage::MetricsGlossaryPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("metricsGlossaryPage"));
+    setObjectName(QStringLiteral("MetricsGlossaryPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
