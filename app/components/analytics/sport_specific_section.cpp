@@ -40,23 +40,29 @@ struct SportCardEntry {
     const char* name;
     QStringList triggers;
     QColor color;
+    AnalyticsMetricCard* (*make)(ProviderContainer&, const SessionDataModel&);
 };
+
+template <typename Card>
+AnalyticsMetricCard* makeSportCard(ProviderContainer& c, const SessionDataModel& r) {
+    return new Card(c, r);
+}
 
 const std::vector<SportCardEntry>& sportCardTable() {
     static const std::vector<SportCardEntry> cards = {
-        {"jumpCard", {QStringLiteral("jump_count"), QStringLiteral("jump_load")}, QColor(0x5E, 0x5C, 0xE6)},
-        {"rhieCard", {QStringLiteral("rhie_bout_count")}, QColor(0xE9, 0x1E, 0x63)},
-        {"movementAreaCard", {QStringLiteral("movement_area_m2")}, QColor(0x26, 0xA6, 0x9A)},
+        {"jumpCard", {QStringLiteral("jump_count"), QStringLiteral("jump_load")}, QColor(0x5E, 0x5C, 0xE6), &makeSportCard<AnalyticsJumpCard>},
+        {"rhieCard", {QStringLiteral("rhie_bout_count")}, QColor(0xE9, 0x1E, 0x63), &makeSportCard<AnalyticsRhieCard>},
+        {"movementAreaCard", {QStringLiteral("movement_area_m2")}, QColor(0x26, 0xA6, 0x9A), &makeSportCard<AnalyticsMovementAreaCard>},
         {"changeOfDirectionCard",
          {QStringLiteral("cod_count"), QStringLiteral("cod_severity_avg"), QStringLiteral("lateral_movement_distance_m")},
-         QColor(0xFF, 0x6B, 0x35)},
-        {"collisionLoadCard", {QStringLiteral("collision_load")}, QColor(0xD3, 0x2F, 0x2F)},
+         QColor(0xFF, 0x6B, 0x35), &makeSportCard<AnalyticsChangeOfDirectionCard>},
+        {"collisionLoadCard", {QStringLiteral("collision_load")}, QColor(0xD3, 0x2F, 0x2F), &makeSportCard<AnalyticsCollisionLoadCard>},
         {"peakPeriodCard",
          {QStringLiteral("peak_distance_1min_m"), QStringLiteral("peak_distance_3min_m"), QStringLiteral("peak_distance_5min_m")},
-         QColor(0x42, 0xA5, 0xF5)},
-        {"timeOnPitchCard", {QStringLiteral("time_on_pitch_seconds")}, QColor(0x7C, 0x4D, 0xFF)},
-        {"bowlingDeliveriesCard", {QStringLiteral("bowling_delivery_count")}, QColor(0xC4, 0x48, 0x00)},
-        {"metabolicPowerZonesCard", {QStringLiteral("metabolic_power_avg")}, QColor(0xAB, 0x47, 0xBC)},
+         QColor(0x42, 0xA5, 0xF5), &makeSportCard<AnalyticsPeakPeriodCard>},
+        {"timeOnPitchCard", {QStringLiteral("time_on_pitch_seconds")}, QColor(0x7C, 0x4D, 0xFF), &makeSportCard<AnalyticsTimeOnPitchCard>},
+        {"bowlingDeliveriesCard", {QStringLiteral("bowling_delivery_count")}, QColor(0xC4, 0x48, 0x00), &makeSportCard<AnalyticsBowlingDeliveriesCard>},
+        {"metabolicPowerZonesCard", {QStringLiteral("metabolic_power_avg")}, QColor(0xAB, 0x47, 0xBC), &makeSportCard<AnalyticsMetabolicPowerZonesCard>},
     };
     return cards;
 }
@@ -499,19 +505,8 @@ SportSpecificAnalyticsSection::SportSpecificAnalyticsSection(ProviderContainer& 
         notice_ = EmptyState::indoorGpsQuality(*r.gps_quality_percentage, this);
         column->addWidget(notice_);
     }
-    for (const QString& name : sportSpecificCardNames(visible)) {
-        AnalyticsMetricCard* card = nullptr;
-        if (name == QLatin1String("jumpCard")) card = new AnalyticsJumpCard(container, r);
-        else if (name == QLatin1String("rhieCard")) card = new AnalyticsRhieCard(container, r);
-        else if (name == QLatin1String("movementAreaCard")) card = new AnalyticsMovementAreaCard(container, r);
-        else if (name == QLatin1String("changeOfDirectionCard")) card = new AnalyticsChangeOfDirectionCard(container, r);
-        else if (name == QLatin1String("collisionLoadCard")) card = new AnalyticsCollisionLoadCard(container, r);
-        else if (name == QLatin1String("peakPeriodCard")) card = new AnalyticsPeakPeriodCard(container, r);
-        else if (name == QLatin1String("timeOnPitchCard")) card = new AnalyticsTimeOnPitchCard(container, r);
-        else if (name == QLatin1String("bowlingDeliveriesCard")) card = new AnalyticsBowlingDeliveriesCard(container, r);
-        else card = new AnalyticsMetabolicPowerZonesCard(container, r);
-        cards_ << card;
-    }
+    for (const SportCardEntry& entry : sportCardTable())
+        if (sportAnyVisible(entry.triggers, visible)) cards_ << entry.make(container, r);
     if (isEmpty()) {
         setFixedSize(0, 0);
         return;
