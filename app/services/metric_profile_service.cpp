@@ -52,46 +52,46 @@ QCoro::Task<Json> profExecute(QString document, Json variables, bool mutation) {
     co_return r.data;
 }
 
+// The stored copy answers offline, and while the backend's row is not newer than it; otherwise
+// the backend's answer stands (no row: no override) and becomes the copy.
 QCoro::Task<std::optional<MetricProfileOverride>> profLoad(QString key, QString document, Json variables) {
     auto& cache = profCache();
     if (auto it = cache.find(key); it != cache.end()) co_return it->second;
     auto store = svc::preferences();
     const QString copyKey = MetricProfileService::localCopyKey(key);
+    std::optional<MetricProfileOverride> local;
     std::optional<QString> readFailure;
     try {
-        std::optional<QString> copy = co_await store->getString(copyKey);
-        if (copy) {
-            MetricProfileOverride o = MetricProfileOverride::fromJsonString(*copy);
-            cache[key] = o;
-            co_return o;
-        }
+        if (std::optional<QString> copy = co_await store->getString(copyKey)) local = MetricProfileOverride::fromJsonString(*copy);
     } catch (const std::exception& e) {
         readFailure = svc::errorText(e);
     }
     if (readFailure) svc::log(profText("cache read failed for ") + key + QStringLiteral(": ") + *readFailure);
     std::optional<QString> loadFailure;
     std::optional<MetricProfileOverride> found;
-    bool noRow = false;
     try {
         Json data = co_await profExecute(document, std::move(variables), false);
         std::vector<Json> rows = svc::rowsOf(data, "metric_profile_overrides");
-        if (rows.empty()) noRow = true;
-        else found = MetricProfileOverride::fromJson(rows.front());
+        if (!rows.empty()) found = MetricProfileOverride::fromJson(rows.front());
     } catch (const std::exception& e) {
         loadFailure = svc::errorText(e);
     }
     if (loadFailure) {
         svc::log(profText("load failed for ") + key + QStringLiteral(": ") + *loadFailure);
-        co_return std::nullopt;
+        if (local) cache[key] = local;
+        co_return local;
     }
-    if (noRow) {
-        cache[key] = std::nullopt;
-        co_return std::nullopt;
+    const bool copyStands = local && found && found->id == local->id &&
+                            !(found->updatedAt && (!local->updatedAt || *found->updatedAt > *local->updatedAt));
+    if (copyStands) {
+        cache[key] = local;
+        co_return local;
     }
     cache[key] = found;
     std::optional<QString> persistFailure;
     try {
-        co_await store->setString(copyKey, jsonText(found->toJson()));
+        if (found) co_await store->setString(copyKey, jsonText(found->toJson()));
+        else if (local) co_await store->remove(copyKey);
     } catch (const std::exception& e) {
         persistFailure = svc::errorText(e);
     }
@@ -192,6 +192,7 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
     const QString teamId = *o.teamId;
     std::optional<QString> existingId;
     std::optional<QString> lookupFailure;
+    std::exception_ptr lookupError;
     try {
         Json vars = {{"teamId", teamId.toStdString()}};
         Json data = co_await profExecute(QString::fromLatin1(kProfTeam), std::move(vars), false);
@@ -200,8 +201,13 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
             existingId = toQString(rows.front()["id"].get<std::string>());
     } catch (const std::exception& e) {
         lookupFailure = svc::errorText(e);
+        lookupError = std::current_exception();
     }
-    if (lookupFailure) svc::log(profText("existing-row lookup failed: ") + *lookupFailure);
+    // Without knowing whether the team has a row, a save could add a second one: it fails.
+    if (lookupFailure) {
+        svc::log(profText("existing-row lookup failed: ") + *lookupFailure);
+        std::rethrow_exception(lookupError);
+    }
     const std::string now = svc::nowUtcText().toStdString();
     Json data;
     const char* field;

@@ -261,7 +261,7 @@ TEST_F(MetricServicesTest, SessionOverrideReplacesTeamOverrideAndCopiesSurviveAR
     p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
     ASSERT_EQ(p.visibleColumns.size(), 1u);
 
-    // Restart: only local copies remain, and the backend is not asked.
+    // Restart offline: only local copies remain, and they answer.
     MetricProfileService::resetCacheForTesting();
     server->stop();
     p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), QString()));
@@ -299,6 +299,41 @@ TEST_F(MetricServicesTest, TeamOverrideSaveAndDelete) {
     EXPECT_GT(p.visibleColumns.size(), 1u);
     MetricProfileOverride noTeam;
     EXPECT_THROW(run(service.saveTeamOverride(noTeam)), std::invalid_argument);
+}
+
+// The stored copy of a team override answers offline and while the backend's row is not newer;
+// a newer row, or the row's removal elsewhere, replaces it.
+TEST_F(MetricServicesTest, TeamOverrideCopyGivesWayToTheBackend) {
+    const MetricProfileService& service = MetricProfileService::instance();
+    const QString copyKey = MetricProfileService::localCopyKey(QStringLiteral("team:") + q(teamA));
+    insertRow("metric_profile_overrides", {{"team_id", teamA}, {"overrides", {{"visibleColumns", {"total_distance_m"}}}},
+                                           {"updated_at", "2026-01-01T00:00:00Z"}});
+    ASSERT_EQ(run(service.loadTeamOverride(q(teamA)))->overrides.visibleColumns->size(), 1);
+    ASSERT_TRUE(store->values.count(copyKey));
+
+    // Changed on another device later: a restarted run shows the change, not its copy.
+    seed("mutation($t: uuid!) { update_metric_profile_overrides(where: {team_id: {_eq: $t}}, _set: {overrides: "
+         "{visibleColumns: [\"total_distance_m\", \"max_speed_ms\"]}, updated_at: \"2026-02-01T00:00:00Z\"}) { affected_rows } }",
+         {{"t", teamA}});
+    MetricProfileService::resetCacheForTesting();
+    EXPECT_EQ(run(service.loadTeamOverride(q(teamA)))->overrides.visibleColumns->size(), 2);
+    EXPECT_TRUE(store->values.at(copyKey).contains(QStringLiteral("max_speed_ms")));
+
+    // Removed elsewhere: no override, and the copy goes.
+    seed("mutation($t: uuid!) { delete_metric_profile_overrides(where: {team_id: {_eq: $t}}) { affected_rows } }", {{"t", teamA}});
+    MetricProfileService::resetCacheForTesting();
+    EXPECT_FALSE(run(service.loadTeamOverride(q(teamA))).has_value());
+    EXPECT_FALSE(store->values.count(copyKey));
+
+    // A save whose lookup of the team's row fails writes nothing and fails.
+    MetricProfileOverride o;
+    o.teamId = q(teamA);
+    o.overrides.visibleColumns = QStringList{QStringLiteral("energy_kcal")};
+    run(service.saveTeamOverride(o));
+    MetricProfileService::resetCacheForTesting();
+    server->stop();
+    EXPECT_EQ(run(service.loadTeamOverride(q(teamA)))->overrides.visibleColumns->first(), "energy_kcal"); // offline: the copy
+    EXPECT_ANY_THROW(run(service.saveTeamOverride(o)));
 }
 
 // ---- preferences repository -------------------------------------------------------------------

@@ -10,6 +10,15 @@
 
 namespace kv {
 
+namespace {
+MetricsPreferencesBody::DefaultPanelFactory& registeredOverridePanel() {
+    static MetricsPreferencesBody::DefaultPanelFactory factory;
+    return factory;
+}
+} // namespace
+
+void MetricsPreferencesBody::setDefaultPanelFactory(DefaultPanelFactory factory) { registeredOverridePanel() = std::move(factory); }
+
 MetricsPreferencesBody::MetricsPreferencesBody(ProviderContainer& container, PanelFactory overridePanel, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("MetricsPreferencesBody"));
@@ -21,6 +30,7 @@ MetricsPreferencesBody::MetricsPreferencesBody(ProviderContainer& container, Pan
     column_->setSpacing(0);
     column_->addSpacing(28); // the list goes above this gap
     if (overridePanel) column_->addWidget(overridePanel(content));
+    else if (registeredOverridePanel()) column_->addWidget(registeredOverridePanel()(container_, content));
     column_->addStretch(1);
     auto* scroll = new KvScrollArea(content);
     scroll->setParent(this);

@@ -25,6 +25,10 @@ public:
 
     MetricsVisibilityList* list() const { return list_; }
 
+    // The editor a body built without one places; the application registers the team profile editor.
+    using DefaultPanelFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
+    static void setDefaultPanelFactory(DefaultPanelFactory factory);
+
 private:
     void follow();
 

@@ -12,6 +12,8 @@
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
+#include "app/pages/metrics/metric_profile_override_panel.h"
+#include "app/pages/profile/metrics_preferences_body.h"
 #include "app/pages/teams/add_team.h"
 #include "app/pages/teams/components/threshold_settings_page.h"
 #include "app/pages/templates/desktop/macos_template_library_page.h"
@@ -140,6 +142,8 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         };
         return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, std::move(navigation));
     });
+    MetricsPreferencesBody::setDefaultPanelFactory(
+        [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new MetricProfileOverridePanel(container, parent); });
     setThresholdEditorFactory([c](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
         return new ThresholdSettingsPage(*c, std::move(teamId), std::move(sessionId), std::move(onSaved));
     });
