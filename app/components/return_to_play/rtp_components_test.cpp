@@ -151,7 +151,9 @@ TEST(RtpComponentsTest, HistoryTiles) {
         EXPECT_EQ(labelText(&tile, "rtpHistoryStage"), "Complete Rest");
         EXPECT_EQ(labelText(&tile, "rtpHistoryPeriod"), c.period);
         EXPECT_EQ(tile.notesBox() != nullptr, c.box);
-        if (tile.notesBox()) EXPECT_EQ(tile.notesBox()->tone() == std::optional<KvColor>(KvColor::red), c.red);
+        if (tile.notesBox()) {
+            EXPECT_EQ(tile.notesBox()->tone() == std::optional<KvColor>(KvColor::red), c.red);
+        }
         EXPECT_EQ(tile.hasLine(), !c.last);
         EXPECT_EQ(tile.isSuccessful(), c.h.successful);
     }

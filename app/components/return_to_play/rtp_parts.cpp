@@ -98,6 +98,41 @@ void RtpTintBox::paintEvent(QPaintEvent*) {
     KvPaint::box(p, QRectF(rect()), radius_, fillColor(), border_ ? borderColor() : QColor(Qt::transparent));
 }
 
+// ---- RtpIcon
+
+RtpIcon::RtpIcon(char32_t icon, double size, KvColor tone, QWidget* parent) : KvWidget(parent), icon_(icon), size_(size), tone_(tone) {
+    setFixedSize(sizeHint());
+}
+
+void RtpIcon::setIcon(char32_t icon) {
+    icon_ = icon;
+    update();
+}
+
+void RtpIcon::setTone(KvColor tone) {
+    tone_ = tone;
+    update();
+}
+
+QColor RtpIcon::shownColor() const {
+    const KvTokens& t = tokens();
+    QColor fill = t.background;
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* box = qobject_cast<const RtpTintBox*>(w)) {
+            fill = box->fillColor();
+            break;
+        }
+    return t.readable(t.color(tone_), fill, 3.2);
+}
+
+QSize RtpIcon::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
+
+void RtpIcon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintKvIcon(p, QRectF(rect()), KvIcon::material(icon_), size_, shownColor());
+}
+
 // ---- OneLineLabel
 
 OneLineLabel::OneLineLabel(const QString& text, const TextStyle& style, QWidget* parent) : KvWidget(parent), text_(text), style_(style) {

@@ -73,6 +73,25 @@ private:
     QList<QPair<KvLabel*, KvColor>> labels_;
 };
 
+// A Material icon in a tone, kept readable (3:1) on the tint box it sits in, else on the page.
+class RtpIcon : public KvWidget {
+    Q_OBJECT
+public:
+    RtpIcon(char32_t icon, double size, KvColor tone, QWidget* parent = nullptr);
+    void setIcon(char32_t icon);
+    void setTone(KvColor tone);
+    QColor shownColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    char32_t icon_;
+    double size_;
+    KvColor tone_;
+};
+
 // One line of text that is scaled down as a whole when its space is too narrow; never cut or
 // wrapped.
 class OneLineLabel : public KvWidget {

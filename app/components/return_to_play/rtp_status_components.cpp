@@ -68,8 +68,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = tokens().color(tone_);
-        KvPaint::box(p, QRectF(rect()), 10, withOpacity(c, 0.15));
-        paintKvIcon(p, QRectF(rect()), KvIcon::material(icon_), size_ * 0.55, c);
+        const QColor fill = mixColor(tokens().surface, c, 0.15);
+        KvPaint::box(p, QRectF(rect()), 10, fill);
+        paintKvIcon(p, QRectF(rect()), KvIcon::material(icon_), size_ * 0.55, tokens().readable(c, fill, 3.2));
     }
 
 private:
@@ -94,10 +95,17 @@ RTPProgressIndicator::RTPProgressIndicator(const ReturnToPlayProgression& progre
     row->addStretch(1);
     auto* percent = rtpLabel(progressText(), 16, 700, KvColor::accent, this);
     percent->setObjectName(QStringLiteral("rtpProgressPercent"));
-    percent->setReadableOn(KvColor::surface);
     row->addWidget(percent);
+    percentLabel_ = percent;
+    themeChanged();
     v->addLayout(row);
     v->addWidget(new RtpProgressBars(stage_, percent_, this));
+}
+
+void RTPProgressIndicator::themeChanged() {
+    // Readable whether the indicator sits on a card or on the page.
+    const KvTokens& t = tokens();
+    percentLabel_->setFixedColor(t.readable(t.readable(t.accent, t.surface), t.background));
 }
 
 QString RTPProgressIndicator::progressText() const { return QString::number(std::llround(percent_)) + QLatin1Char('%'); }
@@ -134,7 +142,7 @@ RTPStageCard::RTPStageCard(const ReturnToPlayProgression& progression, std::func
     const auto detail = [&](char32_t icon, const QString& label, const QString& value, const char* id) {
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
-        row->addWidget(new KvIconView(KvIcon::material(icon), 16, KvColor::inkMuted, this));
+        row->addWidget(new RtpIcon(icon, 16, KvColor::inkMuted, this));
         auto* l = rtpLabel(label + QStringLiteral(": "), 13, 400, KvColor::inkMuted, this);
         l->setReadableOn(KvColor::surface);
         row->addWidget(l);
@@ -155,7 +163,7 @@ RTPStageCard::RTPStageCard(const ReturnToPlayProgression& progression, std::func
     cv->setSpacing(6);
     auto* ch = new QHBoxLayout();
     ch->setSpacing(6);
-    ch->addWidget(new KvIconView(KvIcon::material(RtpIcons::checkCircleOutline), 16, KvColor::accent, criteria));
+    ch->addWidget(new RtpIcon(RtpIcons::checkCircleOutline, 16, KvColor::accent, criteria));
     ch->addWidget(rtpLabel(QStringLiteral("Progression Criteria"), 13, 700, KvColor::ink, criteria), 1);
     cv->addLayout(ch);
     cv->addWidget(rtpLabel(rtpGuideline(stage_, "criteria"), 13, 400, KvColor::ink, criteria, true));
@@ -167,7 +175,7 @@ RTPStageCard::RTPStageCard(const ReturnToPlayProgression& progression, std::func
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(8);
-        row->addWidget(new KvIconView(KvIcon::material(RtpIcons::verified), 18, KvColor::green, box));
+        row->addWidget(new RtpIcon(RtpIcons::verified, 18, KvColor::green, box));
         auto* text = rtpLabel(QStringLiteral("Medical Clearance Granted"), 13, 700, KvColor::green, box);
         box->keepReadable(text, KvColor::green);
         row->addWidget(text, 1);
@@ -229,7 +237,7 @@ void RTPStatusBadge::paintEvent(QPaintEvent*) {
     const QColor fill = mixColor(t.surface, tone, 0.14);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     KvPaint::box(p, r, r.height() / 2, fill, withOpacity(tone, 0.6));
-    paintKvIcon(p, QRectF(10, (height() - 14) / 2.0, 14, 14), KvIcon::material(RtpIcons::healing), 14, tone);
+    paintKvIcon(p, QRectF(10, (height() - 14) / 2.0, 14, 14), KvIcon::material(RtpIcons::healing), 14, t.readable(tone, fill, 3.2));
     TextStyle s = KvTheme::sans(12, 600);
     s.color = t.readable(tone, fill);
     const QSizeF size = KvText::measure(s, text_, KvText::kUnbounded, {.textScale = textScale()});
@@ -330,10 +338,12 @@ void RTPStageHistoryTile::paintEvent(QPaintEvent*) {
     const QColor tone = successful_ ? t.green : t.red;
     const double cx = kRtpMarker / 2.0;
     if (!isLast_) KvPaint::box(p, QRectF(cx - 1, kRtpMarker, 2, height() - kRtpMarker), 1, t.lineStrong);
+    const QColor fill = mixColor(t.background, tone, 0.18);
     p.setPen(QPen(withOpacity(tone, 0.7), 1.5));
-    p.setBrush(mixColor(t.background, tone, 0.18));
+    p.setBrush(fill);
     p.drawEllipse(QRectF(1, 1, kRtpMarker - 2, kRtpMarker - 2));
-    paintKvIcon(p, QRectF(0, 0, kRtpMarker, kRtpMarker), KvIcon::material(successful_ ? RtpIcons::check : RtpIcons::close), 16, tone);
+    paintKvIcon(p, QRectF(0, 0, kRtpMarker, kRtpMarker), KvIcon::material(successful_ ? RtpIcons::check : RtpIcons::close), 16,
+                t.readable(tone, fill, 3.2));
 }
 
 } // namespace kv

@@ -25,9 +25,13 @@ public:
     int filledSegments() const { return int(stage_) + 1; }
     double barFraction() const { return std::clamp(percent_ / 100.0, 0.0, 1.0); }
 
+protected:
+    void themeChanged() override;
+
 private:
     RTPStage stage_;
     double percent_;
+    KvLabel* percentLabel_ = nullptr;
 };
 
 class RTPStageCard : public KvWidget {

@@ -24,10 +24,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor green = tokens().green;
+        const QColor fill = mixColor(tokens().background, green, 0.15);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(green, 0.15));
+        p.setBrush(fill);
         p.drawEllipse(QRectF(rect()));
-        paintKvIcon(p, QRectF(rect()), KvIcon::material(RtpIcons::verified), 36, green);
+        paintKvIcon(p, QRectF(rect()), KvIcon::material(RtpIcons::verified), 36, tokens().readable(green, fill, 3.2));
     }
 };
 

@@ -141,7 +141,7 @@ RTPLoadSheet::RTPLoadSheet(const ReturnToPlayProgression& progression, RtpLoadCo
     auto* top = new QHBoxLayout(figureRow_);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(8);
-    panelIcon_ = new KvIconView(KvIcon::material(RtpIcons::check), 18, KvColor::green, figureRow_);
+    panelIcon_ = new RtpIcon(RtpIcons::check, 18, KvColor::green, figureRow_);
     top->addWidget(panelIcon_);
     auto* heading = new KvLabel(QStringLiteral("Load Analysis"), KvTheme::sans(14, 700, {}, 1.3), KvColor::ink, figureRow_);
     panel_->keepReadable(heading, KvColor::ink);
@@ -199,8 +199,8 @@ void RTPLoadSheet::onLoadChanged() {
     noTarget_->setVisible(typed && shown_.shown && !shown_.hasTarget);
     if (!panel) return;
     panel_->setTone(shown_.tone);
-    panelIcon_->setIcon(KvIcon::material(shown_.icon));
-    panelIcon_->setColorRole(shown_.tone);
+    panelIcon_->setIcon(shown_.icon);
+    panelIcon_->setTone(shown_.tone);
     figure_->setText(shown_.figure);
     message_->setText(shown_.message);
     panel_->keepReadable(figure_, shown_.tone);

@@ -52,7 +52,7 @@ private:
     QList<KvButtonBase*> types_;
     RtpTintBox* panel_;
     QWidget* figureRow_;
-    class KvIconView* panelIcon_;
+    RtpIcon* panelIcon_;
     KvLabel* figure_;
     KvLabel* message_;
     KvLabel* noTarget_;

@@ -58,7 +58,7 @@ RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextCo
     auto* row = new QHBoxLayout(who);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    row->addWidget(new KvIconView(KvIcon::material(RtpIcons::personOutline), 20, KvColor::inkMuted, who), 0, Qt::AlignTop);
+    row->addWidget(new RtpIcon(RtpIcons::personOutline, 20, KvColor::inkMuted, who), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* lead = new KvLabel(QStringLiteral("Note will be attributed to:"), KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, who);

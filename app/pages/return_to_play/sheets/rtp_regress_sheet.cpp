@@ -1,5 +1,6 @@
 #include "app/pages/return_to_play/sheets/rtp_regress_sheet.h"
 
+#include "app/components/kv_label.h"
 #include "app/design_system/standard_snackbar.h"
 
 #include <QVBoxLayout>

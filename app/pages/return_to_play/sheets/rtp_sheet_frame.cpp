@@ -105,7 +105,7 @@ RtpTextField::RtpTextField(Options options, QWidget* parent)
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    if (options_.icon) row->addWidget(new KvIconView(KvIcon::material(*options_.icon), 18, options_.iconColor, box_), 0, Qt::AlignTop);
+    if (options_.icon) row->addWidget(new RtpIcon(*options_.icon, 18, options_.iconColor, box_), 0, Qt::AlignTop);
     const QFont font = KvFieldStyle::input().font();
     const int lineH = KvFieldStyle::lineHeightPx(KvFieldStyle::input());
     if (options_.maxLines <= 1) {
@@ -386,7 +386,7 @@ RtpTintBox* toneChip(char32_t icon, const QString& text, KvColor tone, QWidget* 
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 6, 14, 6);
     row->setSpacing(6);
-    row->addWidget(new KvIconView(KvIcon::material(icon), 16, tone, chip));
+    row->addWidget(new RtpIcon(icon, 16, tone, chip));
     auto* l = new KvLabel(text, KvTheme::sans(13, 600, {}, 1.3), tone, chip);
     l->setObjectName(QStringLiteral("rtpToneChipText"));
     chip->keepReadable(l, tone);
@@ -402,7 +402,7 @@ RtpTintBox* infoBox(std::optional<KvColor> tone, char32_t icon, const QString& t
     v->setSpacing(8);
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
-    head->addWidget(new KvIconView(KvIcon::material(icon), 18, tone.value_or(KvColor::accent), box));
+    head->addWidget(new RtpIcon(icon, 18, tone.value_or(KvColor::accent), box));
     auto* t = new KvLabel(titleText, KvTheme::sans(14, 700, {}, 1.3), KvColor::ink, box);
     box->keepReadable(t, KvColor::ink);
     head->addWidget(t, 1);
@@ -415,7 +415,7 @@ QWidget* iconRow(char32_t icon, const QString& text, KvColor tone, RtpTintBox* b
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new KvIconView(KvIcon::material(icon), 16, tone, w), 0, Qt::AlignTop);
+    row->addWidget(new RtpIcon(icon, 16, tone, w), 0, Qt::AlignTop);
     auto* l = KvLabel::wrapping(text, KvTheme::sans(13, 400, {}, 1.35), textInTone ? tone : KvColor::ink, w);
     box->keepReadable(l, textInTone ? tone : KvColor::ink);
     row->addWidget(l, 1);
@@ -429,7 +429,7 @@ RtpTintBox* banner(char32_t icon, const QString& text, KvColor tone, QWidget* pa
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    row->addWidget(new KvIconView(KvIcon::material(icon), 18, tone, box), 0, Qt::AlignTop);
+    row->addWidget(new RtpIcon(icon, 18, tone, box), 0, Qt::AlignTop);
     auto* l = KvLabel::wrapping(text, KvTheme::sans(13, 500, {}, 1.35), tone, box);
     box->keepReadable(l, tone);
     row->addWidget(l, 1);
@@ -469,7 +469,7 @@ QWidget* stageMove(RtpTintBox* from, char32_t arrow, KvColor arrowTone, RtpTintB
     from->setParent(w);
     to->setParent(w);
     row->addWidget(from, 1);
-    row->addWidget(new KvIconView(KvIcon::material(arrow), 22, arrowTone, w), 0, Qt::AlignVCenter);
+    row->addWidget(new RtpIcon(arrow, 22, arrowTone, w), 0, Qt::AlignVCenter);
     row->addWidget(to, 1);
     return w;
 }
@@ -479,7 +479,7 @@ QWidget* labelValueRow(const QString& label, const QString& value, RtpTintBox* b
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (icon) row->addWidget(new KvIconView(KvIcon::material(*icon), 16, KvColor::inkMuted, w), 0, Qt::AlignTop);
+    if (icon) row->addWidget(new RtpIcon(*icon, 16, KvColor::inkMuted, w), 0, Qt::AlignTop);
     auto* l = new KvLabel(label + QLatin1Char(':'), KvTheme::sans(13, 400, {}, 1.35), KvColor::inkMuted, w);
     l->setFixedWidth(icon ? 84 : 96);
     box->keepReadable(l, KvColor::inkMuted);
