@@ -24,7 +24,7 @@ inline constexpr char32_t hospital = 0xe548, bed = 0xe53a, walk = 0xe536, dumbbe
                           info = 0xe88f, lightbulb = 0xe90f, add = 0xe145, person = 0xe7fd, personOutline = 0xe7ff,
                           calendar = 0xe935, document = 0xe873, trendingUp = 0xe8e5, barChart = 0xe26b, showChart = 0xe6e1,
                           lotus = 0xea78, ruler = 0xe41c, play = 0xe037, noteAdd = 0xe89c, check = 0xe5ca, error = 0xe000,
-                          close = 0xe5cd, schedule = 0xe8b5, trackChanges = 0xe0f0;
+                          close = 0xe5cd, schedule = 0xe8b5, trackChanges = 0xe8e1;
 }
 
 // The stage's colour role: red at injured and rest, amber at active recovery and partial
