@@ -13,6 +13,7 @@ void dateFormatNumber(QString& out, int value, int width) { out += QStringLitera
 } // namespace
 
 QString formatDatePattern(const DateTime& date, QStringView pattern) {
+    if (pattern == u"MMMd") pattern = u"MMM d"; // a skeleton: month and day, as English writes them
     const DateTime::Fields f = date.fields();
     QString out;
     out.reserve(pattern.size() + 8);

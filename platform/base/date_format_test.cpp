@@ -31,5 +31,34 @@ TEST(DateFormatTest, PatternsInEnglishFromTheDatesOwnFields) {
     QLocale::setDefault(QLocale::c());
 }
 
+TEST(DateFormatTest, TheAnalyticsScreensPatterns) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const DateTime morning = DateTime::local(2025, 3, 5, 9, 7);
+    const DateTime noon = DateTime::local(2025, 11, 23, 12, 30);
+    const struct {
+        const DateTime& date;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {morning, "MMM", "Mar"},
+        {morning, "MMMd", "Mar 5"},
+        {morning, "MMM d", "Mar 5"},
+        {morning, "MMM dd", "Mar 05"},
+        {morning, "MMM d, y", "Mar 5, 2025"},
+        {morning, "MMM dd, yyyy", "Mar 05, 2025"},
+        {morning, "MMMM dd, yyyy", "March 05, 2025"},
+        {morning, "MMM dd, HH:mm", "Mar 05, 09:07"},
+        {morning, "EEE, MMM d", "Wed, Mar 5"},
+        {morning, "EEE HH:mm", "Wed 09:07"},
+        {noon, "EEEE", "Sunday"},
+        {morning, "h:mm a", "9:07 AM"},
+        {noon, "h:mm a", "12:30 PM"},
+        {morning, "M/d", "3/5"},
+        {morning, "MM/dd", "03/05"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatDatePattern(c.date, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text)) << c.pattern;
+    QLocale::setDefault(QLocale::c());
+}
+
 } // namespace
 } // namespace kv

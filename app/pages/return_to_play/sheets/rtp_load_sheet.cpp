@@ -1,0 +1,225 @@
+#include "app/pages/return_to_play/sheets/rtp_load_sheet.h"
+
+#include "app/components/kv_icon_view.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/services/return_to_play_service.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+// One of the three session types: an icon above its label, selected in the accent.
+class RtpSessionTypeChip : public KvButtonBase {
+public:
+    RtpSessionTypeChip(const QString& label, char32_t icon, QWidget* parent) : KvButtonBase(parent), label_(label), icon_(icon) {
+        setAccessibleName(label);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setSelected(bool on) {
+        selected_ = on;
+        update();
+    }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override { return QSize(100, 64); }
+    QSize minimumSizeHint() const override { return QSize(60, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QColor fill = selected_ ? mixColor(t.background, t.accent, 0.12) : mixColor(t.background, t.surface, hovered() ? 1.0 : 0.6);
+        KvPaint::box(p, r, 10, fill, selected_ ? t.accent : t.lineStrong, selected_ ? 1.5 : 1);
+        if (keyboardFocused()) KvPaint::focusRing(p, r, 10, t.accent);
+        const QColor content = selected_ ? t.readable(t.accent, fill) : t.readable(t.inkMuted, fill);
+        paintKvIcon(p, QRectF((width() - 22) / 2.0, 10, 22, 22), KvIcon::material(icon_), 22, content);
+        TextStyle s = KvTheme::sans(13, selected_ ? 700 : 500);
+        s.color = content;
+        const QSizeF size = KvText::measure(s, label_, KvText::kUnbounded, {.textScale = textScale()});
+        KvText::draw(p, QRectF((width() - size.width()) / 2, 36, size.width() + 1, size.height()), s, label_, {.textScale = textScale()});
+    }
+
+private:
+    QString label_;
+    char32_t icon_;
+    bool selected_ = false;
+};
+
+} // namespace
+
+const QString& RTPLoadSheet::noTargetSentence() {
+    static const QString s = QStringLiteral("No sessions in the 28 days before the injury, so there is no distance target to compare against.");
+    return s;
+}
+
+RTPLoadSheet::Analysis RTPLoadSheet::analyse(const QString& distanceText, RTPStage stage, std::optional<double> baselineDistanceM) {
+    Analysis a;
+    bool ok = false;
+    const double distance = distanceText.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(distance)) return a;
+    a.shown = true;
+    const std::optional<double> target = ReturnToPlayService::targetLoadFor(stage, baselineDistanceM);
+    if (!target) return a;
+    a.hasTarget = true;
+    a.percent = *target > 0 ? (distance / *target) * 100 : std::numeric_limits<double>::infinity();
+    if (a.percent < 80) {
+        a.message = QStringLiteral("Below target - Safe progression");
+        a.tone = KvColor::green;
+        a.icon = RtpIcons::check;
+    } else if (a.percent <= 100) {
+        a.message = QStringLiteral("Within target range - Excellent");
+        a.tone = KvColor::green;
+        a.icon = RtpIcons::check;
+    } else if (a.percent > 110) {
+        a.message = QStringLiteral("Above target - Consider reducing load");
+        a.tone = KvColor::red;
+        a.icon = RtpIcons::error;
+    } else {
+        a.message = QStringLiteral("Slightly above target - Monitor closely");
+        a.tone = KvColor::amber;
+        a.icon = RtpIcons::warning;
+    }
+    a.figure = std::isfinite(a.percent)
+                   ? QString::number(std::llround(a.percent)) + QStringLiteral("% of ") + QString::number(std::llround(*target)) + QStringLiteral("m target")
+                   : QStringLiteral("No load planned");
+    return a;
+}
+
+RTPLoadSheet::RTPLoadSheet(const ReturnToPlayProgression& progression, RtpLoadConfirm onConfirm, QWidget* parent)
+    : RtpSheetFrame(0.75, parent), onConfirm_(std::move(onConfirm)), stage_(progression.currentStage), baseline_(progression.baselineDistanceM) {
+    setObjectName(QStringLiteral("rtpLoadSheet"));
+    setAccessibleName(QStringLiteral("Add Load Data"));
+    auto* header = new QWidget(this);
+    auto* hv = new QVBoxLayout(header);
+    hv->setContentsMargins(0, 0, 0, 0);
+    hv->setSpacing(10);
+    hv->addWidget(RtpSheetParts::title(QStringLiteral("Add Load Data"), header));
+    const QString chip = rtpGuideline(stage_, "name") + QStringLiteral(" • Target: ") + QString::number(std::llround(rtpTargetShare(stage_) * 100)) +
+                         QStringLiteral("% load");
+    hv->addWidget(RtpSheetParts::toneChip(rtpStageIcon(stage_), chip, rtpStageColor(stage_), header), 0, Qt::AlignLeft);
+    setHeader(header);
+
+    QWidget* b = bodyWidget();
+    body()->addWidget(RtpSheetParts::caption(QStringLiteral("Total Distance"), QStringLiteral("Enter the total distance covered in meters"), b));
+    distance_ = new RtpTextField({.hint = QStringLiteral("e.g., 3500"), .icon = RtpIcons::ruler, .suffix = QStringLiteral("meters"), .digitsOnly = true}, b);
+    distance_->setObjectName(QStringLiteral("rtpLoadDistance"));
+    distance_->editor()->setAccessibleName(QStringLiteral("Total Distance"));
+    connect(distance_, &RtpTextField::changed, this, &RTPLoadSheet::onLoadChanged);
+    body()->addWidget(distance_);
+    body()->addWidget(RtpSheetParts::caption(QStringLiteral("Session Type"), QStringLiteral("Select the type of session"), b));
+    auto* selector = new QWidget(b);
+    auto* sr = new QHBoxLayout(selector);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->setSpacing(10);
+    const std::pair<const char*, char32_t> types[] = {{"Training", RtpIcons::dumbbell}, {"Match", RtpIcons::football}, {"Recovery", RtpIcons::lotus}};
+    for (const auto& [label, icon] : types) {
+        auto* c = new RtpSessionTypeChip(QString::fromLatin1(label), icon, selector);
+        const QString type = QString::fromLatin1(label);
+        connect(c, &KvButtonBase::tapped, this, [this, type] { setSessionType(type); });
+        types_ << c;
+        sr->addWidget(c, 1);
+    }
+    body()->addWidget(selector);
+
+    panel_ = new RtpTintBox(KvColor::green, KvColor::background, b);
+    panel_->setObjectName(QStringLiteral("rtpLoadAnalysis"));
+    panel_->setBorder(true);
+    auto* pv = new QVBoxLayout(panel_);
+    pv->setContentsMargins(14, 12, 14, 12);
+    pv->setSpacing(6);
+    figureRow_ = new QWidget(panel_);
+    auto* top = new QHBoxLayout(figureRow_);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    panelIcon_ = new RtpIcon(RtpIcons::check, 18, KvColor::green, figureRow_);
+    top->addWidget(panelIcon_);
+    auto* heading = new KvLabel(QStringLiteral("Load Analysis"), KvTheme::sans(14, 700, {}, 1.3), KvColor::ink, figureRow_);
+    panel_->keepReadable(heading, KvColor::ink);
+    top->addWidget(heading, 1);
+    figure_ = new KvLabel(QString(), KvTheme::sans(13, 700, {}, 1.3), KvColor::green, figureRow_);
+    figure_->setObjectName(QStringLiteral("rtpLoadFigure"));
+    top->addWidget(figure_);
+    pv->addWidget(figureRow_);
+    message_ = KvLabel::wrapping(QString(), KvTheme::sans(13, 500, {}, 1.35), KvColor::green, panel_);
+    message_->setObjectName(QStringLiteral("rtpLoadMessage"));
+    pv->addWidget(message_);
+    body()->addWidget(panel_);
+    noTarget_ = KvLabel::wrapping(noTargetSentence(), KvTheme::sans(13, 400, {}, 1.35), KvColor::inkMuted, b);
+    noTarget_->setObjectName(QStringLiteral("rtpLoadNoTarget"));
+    noTarget_->setReadableOn(KvColor::background);
+    body()->addWidget(noTarget_);
+
+    RtpTintBox* guide = RtpSheetParts::infoBox(KvColor::accent, RtpIcons::info, QStringLiteral("Load Tracking Guidelines"), b);
+    RtpSheetParts::iconRow(RtpIcons::trendingUp, QStringLiteral("Gradually increase load each session"), KvColor::accent, guide);
+    RtpSheetParts::iconRow(RtpIcons::warning, QStringLiteral("Stay within stage target load percentage"), KvColor::accent, guide);
+    RtpSheetParts::iconRow(RtpIcons::showChart, QStringLiteral("Monitor for pain or discomfort patterns"), KvColor::accent, guide);
+    body()->addWidget(guide);
+    body()->addStretch(1);
+    setConfirmButton(new RtpActionButton(QStringLiteral("Add Load Data"), RtpIcons::barChart, KvColor::accent), QStringLiteral("Adding Load..."));
+    setFocusOrder(distance_->editor(), [this] {
+        QList<QWidget*> chain{distance_->editor()};
+        for (KvButtonBase* c : types_) chain << c;
+        return chain;
+    });
+    setSessionType(sessionType_);
+    onLoadChanged();
+}
+
+QCoro::Task<void> RTPLoadSheet::show(const QWidget* context, const ReturnToPlayProgression& progression, RtpLoadConfirm onConfirm) {
+    std::function<QWidget*()> build = [progression, onConfirm] { return new RTPLoadSheet(progression, onConfirm); };
+    return present(context, std::move(build));
+}
+
+KvButtonBase* RTPLoadSheet::sessionTypeChip(const QString& label) const {
+    for (KvButtonBase* c : types_)
+        if (c->accessibleName() == label) return c;
+    return nullptr;
+}
+
+void RTPLoadSheet::setSessionType(const QString& type) {
+    sessionType_ = type;
+    for (KvButtonBase* c : types_) static_cast<RtpSessionTypeChip*>(c)->setSelected(c->accessibleName() == type);
+}
+
+void RTPLoadSheet::onLoadChanged() {
+    const bool typed = !distance_->text().isEmpty();
+    shown_ = analyse(distance_->text(), stage_, baseline_);
+    const bool panel = typed && shown_.shown && shown_.hasTarget;
+    panel_->setVisible(panel);
+    noTarget_->setVisible(typed && shown_.shown && !shown_.hasTarget);
+    if (!panel) return;
+    panel_->setTone(shown_.tone);
+    panelIcon_->setIcon(shown_.icon);
+    panelIcon_->setTone(shown_.tone);
+    figure_->setText(shown_.figure);
+    message_->setText(shown_.message);
+    panel_->keepReadable(figure_, shown_.tone);
+    panel_->keepReadable(message_, shown_.tone);
+}
+
+void RTPLoadSheet::confirmPressed() {
+    const QString text = distance_->text().trimmed();
+    if (text.isEmpty()) {
+        StandardSnackbarVariants::error(this, QStringLiteral("Please enter load distance"));
+        return;
+    }
+    bool ok = false;
+    const double distance = text.toDouble(&ok);
+    if (!ok || !(distance > 0)) {
+        StandardSnackbarVariants::error(this, QStringLiteral("Please enter a valid distance"));
+        return;
+    }
+    submit([onConfirm = onConfirm_, distance, type = sessionType_] { return onConfirm(distance, type); });
+}
+
+} // namespace kv
