@@ -20,6 +20,8 @@ QColor getSelectionBackground(const QWidget* context);
 QColor getSubtleFill(const QWidget* context);
 QColor getSecondaryTextColor(const QWidget* context);
 QColor getAccentColor(const QWidget* context);
+// A horizontal slider's groove, filled part and round handle (ringed in ink when focused).
+QString sliderStyleSheet(const KvTokens& tokens, const QColor& fill);
 QColor getErrorColor(const QWidget* context);
 TextStyle titleStyle(const QWidget* context);
 TextStyle bodyStyle(const QWidget* context);

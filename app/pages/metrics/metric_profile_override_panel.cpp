@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
+#include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
@@ -690,11 +691,7 @@ void MetricProfileOverridePanel::sync() {
 
 void MetricProfileOverridePanel::styleSliders() {
     const KvTokens& t = tokens();
-    const QString sheet = QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-                                         "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
-                                         "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }"
-                                         "QSlider::handle:horizontal:focus { border: 2px solid %3; }")
-                              .arg(t.raised2.name(), accentColor().name(), t.ink.name());
+    const QString sheet = sliderStyleSheet(t, accentColor());
     for (Slider* s : boundaries_) s->slider->setStyleSheet(sheet);
     for (Slider* s : {amber_, red_})
         if (s) s->slider->setStyleSheet(sheet);

@@ -8,6 +8,7 @@
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/kv_text_button.h"
+#include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/standard_snackbar.h"
@@ -235,11 +236,7 @@ QString ThresholdRowView::valueText() const { return value_->text(); }
 QString ThresholdRowView::noteText() const { return note_ && note_->isVisibleTo(this) ? note_->text() : QString(); }
 
 void ThresholdRowView::styleSlider(const KvTokens& t) {
-    slider_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
-                                          "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
-                                          "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }"
-                                          "QSlider::handle:horizontal:focus { border: 2px solid %3; }")
-                               .arg(t.raised2.name(), t.accent.name(), t.ink.name()));
+    slider_->setStyleSheet(sliderStyleSheet(t, t.accent));
 }
 
 // ---- page ---------------------------------------------------------------------------------------
