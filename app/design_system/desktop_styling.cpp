@@ -219,7 +219,7 @@ MacosMenuBarWrapper::MacosMenuBarWrapper(QWidget* child, QWidget* parent) : QWid
     wrap(this, child, {});
 }
 
-QString sliderStyleSheet(const KvTokens& t, const QColor& fill) {
+QString WindowsStyling::sliderStyleSheet(const KvTokens& t, const QColor& fill) {
     return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
                           "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
                           "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }"
