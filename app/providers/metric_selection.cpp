@@ -49,24 +49,17 @@ QCoro::Task<void> VisibleMetrics::loadStored(QString userId, int generation) {
 std::optional<QString> VisibleMetrics::userId() const { return selectionSignedInUser(ref()); }
 
 void VisibleMetrics::queueWrite(std::optional<MetricKeySet> keys) {
-    queuedWrite_ = std::move(keys);
-    if (!writing_) spawn(drainWrites(), "visibleMetrics.save");
+    LivenessGuard alive = guard();
+    writes_.submit(std::move(keys), [this](std::optional<MetricKeySet> k) { return writeStored(std::move(k)); },
+                   [alive] { return alive.alive(); }, "visibleMetrics.save");
 }
 
-QCoro::Task<void> VisibleMetrics::drainWrites() {
-    LivenessGuard alive = guard();
-    writing_ = true;
-    while (queuedWrite_) {
-        const std::optional<MetricKeySet> keys = std::move(*queuedWrite_);
-        queuedWrite_.reset();
-        const std::optional<QString> id = userId();
-        if (!id) continue;
-        auto repository = ref().read(metricPreferencesRepositoryProvider);
-        if (keys) co_await repository->saveUserPreferences(*id, *keys);
-        else co_await repository->deleteUserPreferences(*id);
-        if (!alive) co_return;
-    }
-    writing_ = false;
+QCoro::Task<void> VisibleMetrics::writeStored(std::optional<MetricKeySet> keys) {
+    const std::optional<QString> id = userId();
+    if (!id) co_return;
+    auto repository = ref().read(metricPreferencesRepositoryProvider);
+    if (keys) co_await repository->saveUserPreferences(*id, *keys);
+    else co_await repository->deleteUserPreferences(*id);
 }
 
 void VisibleMetrics::toggleMetric(const QString& key) {
@@ -114,7 +107,7 @@ QCoro::Task<void> SessionMetricSelection::loadStored() {
     const QString sessionId = arg();
     auto repository = ref().read(metricPreferencesRepositoryProvider);
     std::optional<MetricKeySet> stored = co_await repository->loadSessionSelection(sessionId);
-    if (!alive || !stored || explicitSelection_ || writing_) co_return;
+    if (!alive || !stored || explicitSelection_ || writes_.writing()) co_return;
     explicitSelection_ = *stored;
     storedSelection_ = *stored;
     setState(*stored);
@@ -123,8 +116,9 @@ QCoro::Task<void> SessionMetricSelection::loadStored() {
 void SessionMetricSelection::choose(std::optional<MetricKeySet> keys) {
     explicitSelection_ = keys;
     setState(keys ? *keys : ref().read(visibleMetricsProvider));
-    queuedWrite_ = std::move(keys);
-    if (!writing_) spawn(drainWrites(), "sessionMetricSelection.save");
+    LivenessGuard alive = guard();
+    writes_.submit(std::move(keys), [this](std::optional<MetricKeySet> k) { return writeStored(std::move(k)); },
+                   [alive] { return alive.alive(); }, "sessionMetricSelection.save");
 }
 
 void SessionMetricSelection::toggleMetric(const QString& key) {
@@ -138,27 +132,21 @@ void SessionMetricSelection::selectAll(const MetricKeySet& keys) { choose(keys);
 void SessionMetricSelection::selectNone() { choose(MetricKeySet{}); }
 void SessionMetricSelection::resetToDefault() { choose(std::nullopt); }
 
-QCoro::Task<void> SessionMetricSelection::drainWrites() {
+QCoro::Task<void> SessionMetricSelection::writeStored(std::optional<MetricKeySet> keys) {
     LivenessGuard alive = guard();
     const QString sessionId = arg();
-    writing_ = true;
-    while (queuedWrite_) {
-        const std::optional<MetricKeySet> keys = std::move(*queuedWrite_);
-        queuedWrite_.reset();
-        auto repository = ref().read(metricPreferencesRepositoryProvider);
-        bool stored = false;
-        if (keys) stored = co_await repository->saveSessionSelection(sessionId, *keys, selectionSignedInUser(ref()));
-        else stored = co_await repository->deleteSessionSelection(sessionId);
-        if (!alive) co_return;
-        if (stored) storedSelection_ = keys;
-        else if (!queuedWrite_) {
-            // A later choice made meanwhile stands; otherwise the last stored one comes back.
-            explicitSelection_ = storedSelection_;
-            setState(storedSelection_ ? *storedSelection_ : ref().read(visibleMetricsProvider));
-            ref().container().notifier(sessionMetricSelectionFailuresProvider(sessionId)).record();
-        }
+    auto repository = ref().read(metricPreferencesRepositoryProvider);
+    bool stored = false;
+    if (keys) stored = co_await repository->saveSessionSelection(sessionId, *keys, selectionSignedInUser(ref()));
+    else stored = co_await repository->deleteSessionSelection(sessionId);
+    if (!alive) co_return;
+    if (stored) storedSelection_ = keys;
+    else if (!writes_.hasWaiting()) {
+        // A later choice made meanwhile stands; otherwise the last stored one comes back.
+        explicitSelection_ = storedSelection_;
+        setState(storedSelection_ ? *storedSelection_ : ref().read(visibleMetricsProvider));
+        ref().container().notifier(sessionMetricSelectionFailuresProvider(sessionId)).record();
     }
-    writing_ = false;
 }
 
 const NotifierProviderFamily<SessionMetricSelection, QString> sessionMetricSelectionProvider;

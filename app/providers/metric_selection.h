@@ -6,6 +6,7 @@
 #include "app/config/metric_catalog.h"
 #include "app/config/metric_profile.h"
 #include "app/services/metric_preferences_repository.h"
+#include "platform/state/latest_write_queue.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -38,12 +39,11 @@ private:
     // Writes go one at a time, and only the newest choice waiting is sent, so the stored set
     // is always the last one made (none: the user's own set is removed).
     void queueWrite(std::optional<MetricKeySet> keys);
-    QCoro::Task<void> drainWrites();
+    QCoro::Task<void> writeStored(std::optional<MetricKeySet> keys);
     std::optional<QString> userId() const;
     bool hasUserPreference_ = false;
     int generation_ = 0;
-    std::optional<std::optional<MetricKeySet>> queuedWrite_;
-    bool writing_ = false;
+    LatestWriteQueue<std::optional<MetricKeySet>> writes_;
 };
 extern const NotifierProvider<VisibleMetrics> visibleMetricsProvider;
 
@@ -63,12 +63,11 @@ private:
     // Stores the choices one at a time, only the newest waiting one (none: removes the
     // session's own). A failed store with nothing newer waiting puts the last stored choice
     // back and is counted in sessionMetricSelectionFailuresProvider.
-    QCoro::Task<void> drainWrites();
+    QCoro::Task<void> writeStored(std::optional<MetricKeySet> keys);
     std::optional<MetricKeySet> explicitSelection_;
     std::optional<MetricKeySet> storedSelection_;
-    std::optional<std::optional<MetricKeySet>> queuedWrite_;
+    LatestWriteQueue<std::optional<MetricKeySet>> writes_;
     bool loadStarted_ = false;
-    bool writing_ = false;
 };
 
 // How many choices of a session's columns failed to be stored (and were put back); screens
