@@ -144,7 +144,7 @@ TEST(AppPages, SnapshotsOfEveryFramePageInBothThemesAndSizes) {
         {"admin_shell", PagesWho::admin, "/admin/settings", "SettingScreen", false},
         {"loading", PagesWho::waiting, "/", "LoadingScreen", false},
         {"route_error", PagesWho::coach, "/nowhere", "RouteErrorPage", false},
-        {"full_screen_placeholder", PagesWho::coach, "/sessions/compare?ids=a,b", "MacOSSessionComparisonPage", false},
+        {"full_screen_placeholder", PagesWho::coach, "/sessions/playback-history", "MacOSPlaybackHistoryPage", false},
         {"onboarding", PagesWho::onboarding, "/onboarding", "OnboardingPage", false},
         {"maintenance", PagesWho::coach, "/home", "HomePage", true},
     };

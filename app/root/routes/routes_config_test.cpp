@@ -1,5 +1,6 @@
 #include "app/root/routes/route_helpers.h"
 #include "app/root/routes/routes_config.h"
+#include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/auth/register_pages.h"
 #include "app/pages/auth/reset_pages.h"
 #include "app/models/coach_player_list_item.h"
@@ -146,9 +147,6 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/players/p1", "PlayerDetailsPageWrapper", "full", "", "playerId", "p1"},
         {Who::coach, "/players/p1/performance", "MacOSPlayerPerformancePage", "full", "", "playerId", "p1"},
         {Who::coach, "/sessions/create-session", "MacOSCreateSessionPage", "full", ""},
-        {Who::coach, "/sessions/compare?ids=a,%20b,,a", "MacOSSessionComparisonPage", "full", "", "sessionIds", "a,b"},
-        {Who::coach, "/sessions/compare?ids=%20&sessions=x,y", "MacOSSessionComparisonPage", "full", "", "sessionIds", "x,y"},
-        {Who::coach, "/sessions/compare?ids=,,&sessions=x", "MacOSSessionComparisonPage", "full", "", "sessionIds", ""},
         {Who::coach, "/sessions/details/s1", "MacOSSessionDetailsPage", "full", ""},
         {Who::coach, "/sessions/details/s1/analytics/p1", "MacOSPlayerAnalyticsPage", "full", ""},
         {Who::coach, "/sessions/details/s1/snipping/d1", "MacOSSessionDetailsPage", "full", "/sessions/details/s1"},
@@ -245,6 +243,27 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
             ASSERT_NE(scope.placeholder(), nullptr);
             EXPECT_EQ(scope.placeholder()->argument(row.argument), QString(row.value));
         }
+    }
+}
+
+TEST(RouteTable, TheComparisonTakesItsIdsFromTheQuery) {
+    const struct {
+        const char* location;
+        std::vector<QString> ids;
+    } rows[] = {
+        {"/sessions/compare?ids=a,%20b,,a", {"a", "b"}},
+        {"/sessions/compare?ids=%20&sessions=x,y", {"x", "y"}},
+        {"/sessions/compare?ids=,,&sessions=x", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.location);
+        RouteScope scope(Who::coach);
+        scope.router->go(row.location);
+        EXPECT_EQ(scope.shown(), QStringLiteral("MacOSSessionComparisonPage"));
+        EXPECT_EQ(scope.placement(), QStringLiteral("full"));
+        auto* page = qobject_cast<MacOSSessionComparisonPage*>(scope.view->currentContentWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->routeSessionIds(), row.ids);
     }
 }
 

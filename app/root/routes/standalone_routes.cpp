@@ -8,6 +8,7 @@
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
+#include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
@@ -157,8 +158,9 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
                                               optionalExtraText(s, "sport"));
         }),
-        placeholderRoute(paths::sessionCompare(), "session-compare", "MacOSSessionComparisonPage", [](const RouterState& s) {
-            return PlaceholderPage::Arguments{{"sessionIds", parseCompareSessionIds(s).join(QStringLiteral(","))}};
+        pageRoute(paths::sessionCompare(), "session-compare", [c](const RouterState& s) -> QWidget* {
+            const QStringList ids = parseCompareSessionIds(s);
+            return new MacOSSessionComparisonPage(*c, std::vector<QString>(ids.begin(), ids.end()), sessionPageNavigation(*c));
         }),
         details,
         pageRoute(paths::sessionPlayback(), "session-playback", [](const RouterState& s) -> QWidget* {
