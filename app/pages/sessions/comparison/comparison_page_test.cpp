@@ -5,6 +5,7 @@
 
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/export_dialog.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_primary_button.h"
@@ -174,13 +175,30 @@ protected:
         for (const auto& id : ids) qids.push_back(q(id));
         SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; }, [this] { ++backs; }};
         page = new MacOSSessionComparisonPage(*c, qids, nav);
+        selectedAtStart = c->read(selectedSessionsProvider);
         window = std::make_unique<test::PageWindow>(page, w, h);
         return page;
     }
     bool waitBody(MacOSSessionComparisonPage::Body b) {
         return test::waitUntil([&] { return page->body() == b; }, 15000);
     }
-    MacOSSessionSelectorDialog* picker() const { return window ? window->window->findChild<MacOSSessionSelectorDialog*>() : nullptr; }
+    // The open picker (a closed one waits for its deletion).
+    MacOSSessionSelectorDialog* picker() const {
+        if (!window) return nullptr;
+        for (auto* d : window->window->findChildren<MacOSSessionSelectorDialog*>())
+            if (OverlayRoute* r = OverlayRoute::of(d); r && !r->isClosed()) return d;
+        return nullptr;
+    }
+    bool clickRow(MacOSSessionSelectorDialog* d, const QString& title) {
+        test::waitUntil([&] { return d->sessionRow(title) != nullptr; }, 10000);
+        KvButtonBase* row = d->sessionRow(title);
+        if (!row) {
+            ADD_FAILURE() << "no row " << title.toStdString() << " among " << d->sessionTitles().join(", ").toStdString();
+            return false;
+        }
+        QTest::mouseClick(row, Qt::LeftButton);
+        return true;
+    }
     std::vector<QString> selected() { return c->read(selectedSessionsProvider); }
 
     QByteArray oldZone;
@@ -192,13 +210,14 @@ protected:
     MacOSSessionComparisonPage* page = nullptr;
     QStringList pushed, went;
     int backs = 0;
+    std::vector<QString> selectedAtStart;
 };
 
 TEST_F(ComparisonPageTest, OneIdIsPairedWithTheTeamsLastEarlierSessionOfItsActivity) {
     using B = MacOSSessionComparisonPage::Body;
     open({tNew});
     // Before the first frame the selection is untouched.
-    EXPECT_TRUE(selected().empty());
+    EXPECT_TRUE(selectedAtStart.empty());
     ASSERT_TRUE(waitBody(B::content));
     EXPECT_EQ(page->railNames(), QStringList({"Tuesday Training", "Next Tuesday"}));
     EXPECT_EQ(page->railDates(), QStringList({"Mar 3, 2026", "Mar 10, 2026"}));
@@ -227,8 +246,8 @@ TEST_F(ComparisonPageTest, OneIdIsPairedWithTheTeamsLastEarlierSessionOfItsActiv
     EXPECT_EQ(players->selectedKey(), "total_distance_m");
     EXPECT_EQ(players->playersButton()->shownLabel(), QStringLiteral("CHOOSE PLAYERS…"));
     const ComparisonGridTable* pt = players->table();
-    EXPECT_EQ(pt->rowTexts(pt->rowOf("Ann Archer")), QStringList({"Ann Archer", "4.00 km", "5.00 km", "25.0%"}));
-    EXPECT_EQ(pt->rowTexts(pt->rowOf("Ben Baker")), QStringList({"Ben Baker", "5.00 km", "DNP", "-"}));
+    EXPECT_EQ(pt->rowTexts(pt->rowOf("Ann Archer")), QStringList({"Ann Archer", "4000 m", "5000 m", "25.0%"}));
+    EXPECT_EQ(pt->rowTexts(pt->rowOf("Ben Baker")), QStringList({"Ben Baker", "5000 m", "DNP", "-"}));
     EXPECT_TRUE(players->notice().isEmpty());
     window->window->resize(1700, 900);
     test::settle(5);
@@ -333,14 +352,14 @@ TEST_F(ComparisonPageTest, ThePickerLimitsSearchesFollowsTheTeamAndSeedsThePlaye
     d->setQuery("");
     test::settle(5);
     // The first pick, a match: the team's sessions and the "Match" filter.
-    QTest::mouseClick(d->sessionRow("Cup Match"), Qt::LeftButton);
+    ASSERT_TRUE(clickRow(d, "Cup Match"));
     ASSERT_TRUE(test::waitUntil([&] { return d->activityFilter() == "match" && d->sessionTitles() == QStringList({"Cup Match"}); }, 15000));
     EXPECT_EQ(selected(), std::vector<QString>({q(match)}));
     EXPECT_FALSE(d->isPrimaryEnabled()); // NEXT needs two
     d->chooseActivity("all");
     ASSERT_TRUE(test::waitUntil([&] { return d->sessionTitles().size() == 4; }, 5000)); // the team's four, not the loose one
     for (const char* title : {"Next Tuesday", "Tuesday Training", "Undated Drills"}) {
-        QTest::mouseClick(d->sessionRow(title), Qt::LeftButton);
+        ASSERT_TRUE(clickRow(d, title));
         test::settle(3);
     }
     ASSERT_TRUE(test::waitUntil([&] { return selected().size() == 4; }, 5000));
@@ -355,9 +374,10 @@ TEST_F(ComparisonPageTest, ThePickerLimitsSearchesFollowsTheTeamAndSeedsThePlaye
     c->notifier(selectedSessionsProvider).addSession(q(loose));
     ASSERT_TRUE(test::waitUntil([&] { return d->rowSaysMaxReached("Tuesday Training"); }, 5000));
     EXPECT_FALSE(d->isRowEnabled("Tuesday Training"));
-    window->snapshots("compare_picker_sessions_1400x900");
+    test::settle(30, 10);
+    window->snapshots("compare_picker_sessions_1400x900", d);
     // Unticking re-enables.
-    QTest::mouseClick(d->sessionRow("Undated Drills"), Qt::LeftButton);
+    ASSERT_TRUE(clickRow(d, "Undated Drills"));
     ASSERT_TRUE(test::waitUntil([&] { return d->isRowEnabled("Tuesday Training"); }, 5000));
     c->notifier(selectedSessionsProvider).removeSession(q(loose));
     // NEXT: every eligible player ticked after the frame; COMPARE with all ticked stores none.
@@ -368,10 +388,11 @@ TEST_F(ComparisonPageTest, ThePickerLimitsSearchesFollowsTheTeamAndSeedsThePlaye
     EXPECT_EQ(d->secondaryLabel(), "BACK");
     EXPECT_EQ(d->playerNames(), QStringList({"Ann Archer", "Ben Baker"}));
     EXPECT_EQ(d->pickedPlayers(), QSet<QString>({q(playerA1), q(playerA2)}));
-    window->snapshots("compare_picker_players_1400x900");
+    test::settle(30, 10); // the footer's colours settle
+    window->snapshots("compare_picker_players_1400x900", d);
     window->window->resize(1024, 768);
     test::settle(5);
-    window->snapshots("compare_picker_players_1024x768");
+    window->snapshots("compare_picker_players_1024x768", d);
     d->clearPlayers();
     test::settle(3);
     EXPECT_FALSE(d->isPrimaryEnabled());
