@@ -12,6 +12,12 @@
 
 namespace kv {
 
+KvChipRow* startAlignedChipRow(KvChipRow* row) {
+    for (QWidget* w : row->findChildren<QWidget*>())
+        if (auto* flow = dynamic_cast<KvFlowLayout*>(w->layout())) flow->setStartAligned(true);
+    return row;
+}
+
 CompareResultFilters::CompareResultFilters(ProviderContainer& container, std::vector<SessionMetricsAggregate> aggregates, QWidget* parent)
     : KvWidget(parent), container_(container), aggregates_(std::move(aggregates)) {
     setObjectName(QStringLiteral("CompareResultFilters"));
@@ -53,7 +59,7 @@ void CompareResultFilters::rebuild() {
 
     const auto row = [&](const QString& caption, QList<QWidget*> chips, bool divider) {
         for (QWidget* chip : chips) chip->setProperty("filterRow", caption);
-        auto* r = new KvChipRow(chips, {.label = caption, .padding = QMargins(0, 8, 0, 8), .bottomBorder = divider}, rows_);
+        auto* r = startAlignedChipRow(new KvChipRow(chips, {.label = caption, .padding = QMargins(0, 8, 0, 8), .bottomBorder = divider}, rows_));
         r->setObjectName(QStringLiteral("compareFilterRow"));
         r->setProperty("filterRow", caption);
         v->addWidget(r);

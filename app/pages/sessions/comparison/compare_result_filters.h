@@ -10,7 +10,11 @@
 
 namespace kv {
 
+class KvChipRow;
 class KvFilterChip;
+
+// Lines of the row's chips start at the left edge.
+KvChipRow* startAlignedChipRow(KvChipRow* row);
 
 // The comparison's filter bar: the activity type, players or positions, and in the positions
 // scope one chip per position of the given (already filtered) sessions. It reads and sets the

@@ -60,6 +60,7 @@ TEST(ComparisonTables, DeltaCellsFollowTheKindAndTheSizeOfTheChange) {
         {{10, 11.2}, ComparisonDeltaKind::neutral, "12.0%", 0xe5d8, t.inkSubtle},
         {{0, 400}, ComparisonDeltaKind::load, "-", std::nullopt, t.inkMuted},
         {{10000, 10004}, ComparisonDeltaKind::load, "0.0%", 0xe15b, t.inkMuted},
+        {{10000, 9996}, ComparisonDeltaKind::load, "0.0%", 0xe15b, t.inkMuted},
         // Three sessions: the newest against the second only.
         {{1, 200, 220}, ComparisonDeltaKind::load, "10.0%", 0xe5d8, t.red},
     };

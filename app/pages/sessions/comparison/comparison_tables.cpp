@@ -25,7 +25,7 @@ namespace {
 constexpr char32_t kArrowUp = 0xe5d8, kArrowDown = 0xe5db, kDash = 0xe15b;
 
 TextStyle comparisonCellStyle(const ComparisonCell& c) {
-    TextStyle s = c.header ? KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 0.8})
+    TextStyle s = c.header ? KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800})
                            : KvTheme::sans(13, c.bold ? 700 : 500);
     s.fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()};
     return s;
@@ -135,7 +135,8 @@ ComparisonCell comparisonDeltaCell(std::optional<double> delta, ComparisonDeltaK
     if (!delta) return {.text = QStringLiteral("-"), .color = [](const KvTokens& t) { return t.inkMuted; }, .centred = true, .bold = true};
     const bool flat = isFlatComparisonDelta(delta);
     ComparisonCell c;
-    c.text = fixed(*delta, 1) + QLatin1Char('%');
+    // A fall too small to show reads "0.0%", not "-0.0%".
+    c.text = (flat ? fixed(std::abs(*delta), 1) : fixed(*delta, 1)) + QLatin1Char('%');
     c.color = [delta, kind](const KvTokens& t) { return comparisonDeltaColor(t, delta, kind); };
     c.centred = true;
     c.bold = true;
@@ -306,8 +307,10 @@ void SessionBarChart::paintEvent(QPaintEvent*) {
             p.fillPath(path, i == hovered_ ? colour.lighter(115) : colour);
         }
         const double cw = plot.width() / n;
-        KvText::draw(p, QRectF(plot.left() + i * cw, plot.bottom() + 2, cw, kBottomBand - 2), axis, labels_[size_t(i)],
-                     {.alignment = Qt::AlignHCenter | Qt::AlignTop, .maxLines = 2, .ellipsis = true, .textScale = textScale()});
+        const QStringList lines = labels_[size_t(i)].split(QLatin1Char('\n'));
+        for (int l = 0; l < lines.size() && l < 2; ++l)
+            KvText::draw(p, QRectF(plot.left() + i * cw, plot.bottom() + 2 + l * 14, cw, 14), axis, lines[l],
+                         {.alignment = Qt::AlignHCenter | Qt::AlignTop, .ellipsis = true, .textScale = textScale()});
     }
 }
 

@@ -300,6 +300,8 @@ void MacOSSessionComparisonPage::refresh() {
         old = next;
         slot->addWidget(next);
         if (isVisible()) next->show();
+        // A picker or export dialog presented over this page stays above the rebuilt parts.
+        next->lower();
     };
     export_ = addSession_ = back_ = bodyButton_ = clearAll_ = railAdd_ = nullptr;
     filters_ = nullptr;

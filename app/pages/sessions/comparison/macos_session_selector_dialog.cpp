@@ -1,5 +1,6 @@
 #include "app/pages/sessions/comparison/macos_session_selector_dialog.h"
 
+#include "app/pages/sessions/comparison/compare_result_filters.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_chip.h"
@@ -259,6 +260,8 @@ void MacOSSessionSelectorDialog::buildFrame() {
     frame_ = new KvDialog(title(), body, {.width = 600, .primary = primary, .secondary = secondary}, this);
     connect(frame_, &KvDialog::primaryPressed, this, [this] { pressPrimary(); });
     connect(frame_, &KvDialog::secondaryPressed, this, [this] { pressSecondary(); });
+    // The same height whatever the list holds.
+    for (auto* area : frame_->findChildren<KvScrollArea*>(Qt::FindDirectChildrenOnly)) area->setFixedHeight(520);
     root_->addWidget(frame_);
     refresh();
     if (search_) search_->editor()->setFocus();
@@ -290,6 +293,7 @@ void MacOSSessionSelectorDialog::chooseActivity(const QString& key) {
 
 void MacOSSessionSelectorDialog::setQuery(const QString& query) {
     query_ = query;
+    if (search_ && search_->text() != query) search_->setValue(query);
     queueRefresh();
 }
 
@@ -322,8 +326,7 @@ void MacOSSessionSelectorDialog::refreshList() {
         connect(chip, &KvFilterChip::tapped, this, [this, k = QString::fromLatin1(key)] { chooseActivity(k); });
         chips << chip;
     }
-    auto* chipRow = new KvChipRow(chips, {}, header_);
-    if (auto* flow = dynamic_cast<KvFlowLayout*>(chipRow->layout())) flow->setStartAligned(true);
+    auto* chipRow = startAlignedChipRow(new KvChipRow(chips, {}, header_));
     hv->addWidget(chipRow);
     for (QWidget* w : header_->findChildren<QWidget*>()) w->show();
 

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/comparison/player_comparison_section.h"
 
+#include "app/pages/sessions/comparison/compare_result_filters.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
@@ -109,8 +110,7 @@ PlayerComparisonSection::PlayerComparisonSection(const PlayerComparisonInputs& i
         });
         chips << chip;
     }
-    auto* chipRow = new KvChipRow(chips, {}, this);
-    if (auto* flow = dynamic_cast<KvFlowLayout*>(chipRow->layout())) flow->setStartAligned(true);
+    auto* chipRow = startAlignedChipRow(new KvChipRow(chips, {}, this));
     v->addWidget(chipRow);
 
     const bool withDelta = summary.aggregates.size() >= 2;
