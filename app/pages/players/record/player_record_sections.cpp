@@ -83,8 +83,9 @@ protected:
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.raised, t.line);
         const QColor tint = t.color(card_.tint);
         const QRectF tile(12, 12, 30, 30);
-        KvPaint::box(p, tile, 6, withOpacity(tint, 0.16));
-        paintKvIcon(p, tile, card_.icon, 16, tint);
+        const QColor tileBg = mixColor(t.raised, tint, 0.16);
+        KvPaint::box(p, tile, 6, tileBg);
+        paintKvIcon(p, tile, card_.icon, 16, t.readable(tint, tileBg, 3.0));
     }
 
 private:
@@ -213,8 +214,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor c = t.readable(fixed_ ? *fixed_ : (primary_ ? t.accent : t.inkMuted), t.surface);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, withOpacity(c, 0.1), c);
+        const QColor base = fixed_ ? *fixed_ : (primary_ ? t.accent : t.inkMuted);
+        const QColor bg = mixColor(t.surface, base, 0.1);
+        const QColor c = t.readable(base, bg);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, bg, c);
         paintKvIcon(p, QRectF(8, 5, 16, 16), icon_, 14, c);
         TextStyle s = recordMono(10, 800);
         s.color = c;
@@ -596,21 +599,25 @@ MacOSPlayerInfoSection::MacOSPlayerInfoSection(PlayerModel p, bool collapsed, st
         if (!b) entries_ << QString();
         c->addWidget(recordCardPair(a, b, content_));
     };
-    if (recordPresent(p.school) || recordPresent(p.club))
-        pair(recordPresent(p.school) ? card(QStringLiteral("School"), *p.school, std::nullopt, KvColor::accent, KvIcon::material(0xe80c)) : nullptr,
-             recordPresent(p.club) ? card(QStringLiteral("Club"), *p.club, std::nullopt, KvColor::blue, DesktopIcons::flag()) : nullptr);
+    if (recordPresent(p.school) || recordPresent(p.club)) {
+        QWidget* school = recordPresent(p.school) ? card(QStringLiteral("School"), *p.school, std::nullopt, KvColor::accent, KvIcon::material(0xe80c)) : nullptr;
+        QWidget* club = recordPresent(p.club) ? card(QStringLiteral("Club"), *p.club, std::nullopt, KvColor::blue, DesktopIcons::flag()) : nullptr;
+        pair(school, club);
+    }
     if (recordPresent(p.id_number)) {
         entries_ << QStringLiteral("ID Number: ") + *p.id_number;
         c->addWidget(recordLabel(QStringLiteral("ID Number: ") + *p.id_number, KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, content_));
     }
     const double h = p.height_cm.value_or(0), w = p.weight_kg.value_or(0);
-    if (h > 0 || w > 0)
-        pair(h > 0 ? card(QStringLiteral("Height"), toStringAsFixed(h, 0) + QStringLiteral(" cm"), PlayerRecordText::_formatHeightFeetInches(h),
+    if (h > 0 || w > 0) {
+        QWidget* height = h > 0 ? card(QStringLiteral("Height"), toStringAsFixed(h, 0) + QStringLiteral(" cm"), PlayerRecordText::_formatHeightFeetInches(h),
                           KvColor::amber, KvIcon::material(0xe41a))
-                   : nullptr,
-             w > 0 ? card(QStringLiteral("Weight"), toStringAsFixed(w, 1) + QStringLiteral(" kg"), toStringAsFixed(w * 2.20462, 0) + QStringLiteral(" lbs"),
+                   : nullptr;
+        QWidget* weight = w > 0 ? card(QStringLiteral("Weight"), toStringAsFixed(w, 1) + QStringLiteral(" kg"), toStringAsFixed(w * 2.20462, 0) + QStringLiteral(" lbs"),
                           KvColor::amber, KvIcon::material(MaterialIcons::fitnessCenter))
-                   : nullptr);
+                   : nullptr;
+        pair(height, weight);
+    }
     v->addWidget(content_);
     setCollapsed(collapsed);
 }
