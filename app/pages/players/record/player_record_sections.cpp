@@ -47,15 +47,16 @@ void paintRecordFrame(QWidget* w, const KvTokens& t) {
     KvPaint::box(p, QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, t.line);
 }
 
-QWidget* recordDivider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, KvTokens::of(parent).line);
-    line->setPalette(pal);
-    return line;
-}
+// A 1-pixel line in the theme's line colour.
+class RecordDivider : public KvWidget {
+public:
+    explicit RecordDivider(QWidget* parent) : KvWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tokens().line); }
+};
+
+QWidget* recordDivider(QWidget* parent) { return new RecordDivider(parent); }
 
 // A card of an icon tile in its tint, the label, the value and an optional subtitle.
 class RecordStatCard : public KvWidget {
