@@ -57,6 +57,8 @@ inline QString teamSetup() { return QStringLiteral("/team-setup"); }
 inline QString players() { return QStringLiteral("/players"); }
 inline QString playerDetails(const QString& playerId) { return players() + QLatin1Char('/') + playerId; }
 inline QString playerPerformance(const QString& playerId) { return playerDetails(playerId) + QStringLiteral("/performance"); }
+inline QString editPlayer() { return QStringLiteral("/edit/player"); }
+inline QString teamAddPlayer(const QString& teamId) { return teamDetails(teamId) + QStringLiteral("/add-player"); }
 // The invitation link of a token.
 inline QString invitation(const QString& token) { return QStringLiteral("/invite/") + token; }
 

@@ -6,6 +6,7 @@
 #include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/players/add_player_page_unified.h"
+#include "app/pages/players/roster/players_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
@@ -158,7 +159,8 @@ ShellBranch playerShellBranch(ProviderContainer& container) {
         if (c->read(loadManagementEnabledProvider)) return std::nullopt;
         return QStringLiteral("/players");
     };
-    return {&playersNavigatorKey, {placeholderRoute("/players", "players", "PlayersPage"), load}, {}};
+    GoRoute roster = pageRoute(paths::players(), "players", [c](const RouterState&) -> QWidget* { return new PlayersPage(*c, sessionPageNavigation(*c)); });
+    return {&playersNavigatorKey, {roster, load}, {}};
 }
 
 ShellBranch profileShellBranch(ProviderContainer& container) {

@@ -37,7 +37,7 @@ ShellBranch teamShellBranch(ProviderContainer& container);
 ShellBranch playerShellBranch(ProviderContainer& container);
 ShellBranch profileShellBranch(ProviderContainer& container);
 StatefulShellRoute appShellRoute(ProviderContainer& container);
-std::vector<GoRoute> playerStandaloneRoutes();
+std::vector<GoRoute> playerStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> miscRoutes(ProviderContainer& container);
 std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container);

@@ -8,6 +8,7 @@
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
+#include "app/pages/players/record/macos_player_details_page.h"
 #include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
@@ -45,25 +46,36 @@ QString standaloneNumber(const RouterState& s, const QString& key) {
     throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" is not a number"));
 }
 
-// "/players/:id": the details page with the records the navigation brought, else the page that
+// The record page's navigation: back one page, else to the roster.
+SessionPageNavigation standalonePlayerNavigation(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    SessionPageNavigation n = sessionPageNavigation(container);
+    n.back = [c] {
+        auto router = c->read(routerProvider);
+        if (!router->pop()) router->go(paths::players());
+    };
+    return n;
+}
+
+// "/players/:id": the record page with the records the navigation brought, else the page that
 // loads the player by id.
-QWidget* standalonePlayerDetails(const RouterState& s) {
+QWidget* standalonePlayerDetails(ProviderContainer* c, const RouterState& s) {
     auto id = s.pathParam("id");
     if (!id) return routeErrorWithMessage(QStringLiteral("Player ID required"));
-    if (const auto* player = s.extraAs<PlayerModel>())
-        return placeholderPage("MacOSPlayerDetailsPage", s, {{"player", standaloneRecordId(player->id)}, {"teamPlayer", "none"}});
-    if (!s.extraAs<ExtraMap>()) return placeholderPage("PlayerDetailsPageWrapper", s, {{"playerId", *id}, {"teamPlayer", "none"}});
-    const PlayerModel* player = extraField<PlayerModel>(s, "player").value;
+    PlayerRecordInput input;
+    if (const auto* player = s.extraAs<PlayerModel>()) {
+        input.player = *player;
+        return new MacOSPlayerDetailsPage(*c, std::move(input), standalonePlayerNavigation(*c));
+    }
     const TeamPlayerModel* teamPlayer = extraField<TeamPlayerModel>(s, "teamPlayer").value;
-    const QString teamPlayerText = teamPlayer ? standaloneRecordId(teamPlayer->id) : QStringLiteral("none");
-    if (!player) return placeholderPage("PlayerDetailsPageWrapper", s, {{"playerId", *id}, {"teamPlayer", teamPlayerText}});
-    const auto* memberships = extraField<std::vector<PlayerTeamMembershipSummary>>(s, "memberships").value;
-    const auto teamId = extraField<QString>(s, "teamId").value;
-    return placeholderPage("MacOSPlayerDetailsPage", s,
-                           {{"player", standaloneRecordId(player->id)},
-                            {"teamPlayer", teamPlayerText},
-                            {"teamId", teamId ? *teamId : QStringLiteral("none")},
-                            {"memberships", memberships ? QString::number(memberships->size()) : QStringLiteral("none")}});
+    std::optional<TeamPlayerModel> membership = teamPlayer ? std::optional<TeamPlayerModel>(*teamPlayer) : std::nullopt;
+    const PlayerModel* player = s.extraAs<ExtraMap>() ? extraField<PlayerModel>(s, "player").value : nullptr;
+    if (!player) return new PlayerDetailsPageWrapper(*c, *id, std::move(membership), standalonePlayerNavigation(*c));
+    input.player = *player;
+    input.teamPlayer = std::move(membership);
+    if (const auto* teamId = extraField<QString>(s, "teamId").value) input.teamId = *teamId;
+    if (const auto* memberships = extraField<std::vector<PlayerTeamMembershipSummary>>(s, "memberships").value) input.memberships = *memberships;
+    return new MacOSPlayerDetailsPage(*c, std::move(input), standalonePlayerNavigation(*c));
 }
 
 QWidget* standaloneSnipping(const RouterState& s) {
@@ -101,9 +113,10 @@ QWidget* standaloneEditPlayer(const RouterState& s) {
 
 } // namespace
 
-std::vector<GoRoute> playerStandaloneRoutes() {
+std::vector<GoRoute> playerStandaloneRoutes(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     GoRoute details = pageRoute(
-        paths::playerDetails(QStringLiteral(":id")), "player-details", &standalonePlayerDetails,
+        paths::playerDetails(QStringLiteral(":id")), "player-details", [c](const RouterState& s) { return standalonePlayerDetails(c, s); },
         {placeholderRoute("performance", "player-performance", "MacOSPlayerPerformancePage", {}, {})});
     details.routes[0].builder = [](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");

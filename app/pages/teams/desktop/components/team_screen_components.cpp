@@ -55,6 +55,8 @@ QWidget* teamStatusColumn(QWidget* parent, const QString& name) {
     return w;
 }
 
+} // namespace
+
 QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
                          TeamPrimaryButton* button, QWidget* parent) {
     QWidget* w = teamStatusColumn(parent, name);
@@ -69,13 +71,13 @@ QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QSt
     l->setObjectName(QStringLiteral("teamListLine"));
     v->addWidget(l);
     v->addSpacing(6);
-    button->setParent(w);
-    v->addWidget(button, 0, Qt::AlignHCenter);
+    if (button) {
+        button->setParent(w);
+        v->addWidget(button, 0, Qt::AlignHCenter);
+    }
     v->addStretch(1);
     return w;
 }
-
-} // namespace
 
 // ---- button ---------------------------------------------------------------------------------
 
@@ -112,15 +114,17 @@ std::pair<QString, QString> teamListEmptyTexts(const QString& f) {
             QStringLiteral("Create a ") + f.toLower() + QStringLiteral(" team to populate this view.")};
 }
 
-QWidget* teamListLoadingView(QWidget* parent) {
-    QWidget* w = teamStatusColumn(parent, QStringLiteral("teamListLoading"));
+QWidget* teamListLoadingView(QWidget* parent) { return teamLoadingView(QStringLiteral("teamListLoading"), QStringLiteral("LOADING TEAMS…"), parent); }
+
+QWidget* teamLoadingView(const QString& name, const QString& text, QWidget* parent) {
+    QWidget* w = teamStatusColumn(parent, name);
     auto* v = new QVBoxLayout(w);
     v->addStretch(1);
     auto* spinner = new KvSpinner(18, 2, w);
     spinner->setColor(KvTokens::of(w).accent);
     v->addWidget(spinner, 0, Qt::AlignHCenter);
     v->addSpacing(12);
-    v->addWidget(teamViewText(QStringLiteral("LOADING TEAMS…"), teamViewMono(11), KvColor::inkMuted, w));
+    v->addWidget(teamViewText(text, teamViewMono(11), KvColor::inkMuted, w));
     v->addStretch(1);
     return w;
 }

@@ -43,6 +43,11 @@ std::pair<QString, QString> teamListEmptyTexts(const QString& sportFilter);
 QWidget* teamListLoadingView(QWidget* parent = nullptr);
 QWidget* teamListErrorView(std::function<void()> onRetry, QWidget* parent = nullptr);
 QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onNewTeam, QWidget* parent = nullptr);
+// The pattern under them: a spinner over an upper-case line; and an icon box (red for errors),
+// a title, a line and an optional button (the view takes it).
+QWidget* teamLoadingView(const QString& name, const QString& text, QWidget* parent = nullptr);
+QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
+                         TeamPrimaryButton* button, QWidget* parent = nullptr);
 
 // "DASHBOARD" with a left chevron, accent under the pointer: back one page when there is one,
 // else home.
