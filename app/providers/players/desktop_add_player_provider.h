@@ -19,25 +19,25 @@ namespace kv {
 
 // One team the new player joins.
 struct TeamAssignment {
-    QString teamId;
+    QString teamId{};
     std::optional<QString> jerseyNumber = std::nullopt;
     QString role = QStringLiteral("player");
     bool operator==(const TeamAssignment&) const = default;
 };
 
 struct DesktopAddPlayerFormData {
-    QString firstName;
-    QString lastName;
-    QString position; // empty for none
+    QString firstName{};
+    QString lastName{};
+    QString position{}; // empty for none
     std::optional<QString> contactNumber = std::nullopt;
-    QString ageGroup;
+    QString ageGroup{};
     std::optional<QString> school = std::nullopt;
     std::optional<QString> club = std::nullopt;
     std::optional<QString> idNumber = std::nullopt;
     std::optional<double> heightCm = std::nullopt;
     std::optional<double> weightKg = std::nullopt;
     std::optional<DateTime> dateOfBirth = std::nullopt;
-    std::vector<TeamAssignment> teamAssignments; // in the order the teams were ticked
+    std::vector<TeamAssignment> teamAssignments{}; // in the order the teams were ticked
 
     // Both names (trimmed) and the age group set, and at least one team.
     bool isValid() const;

@@ -361,8 +361,9 @@ void AddPlayerDialog::showCreateState() {
     error_->setText(failed ? QStringLiteral("Exception: ") + exceptionText(create.error()) : QString());
     errorBox_->setVisible(failed);
     if (frame_) {
-        frame_->setBusy(create.isLoading());
-        if (KvDialogFooterButton* b = frame_->primaryButton()) b->setActive(d.isValid());
+        if (frame_->isBusy() != create.isLoading()) frame_->setBusy(create.isLoading());
+        KvDialogFooterButton* b = frame_->primaryButton();
+        if (b && b->isActive() != (d.isValid() && !create.isLoading())) b->setActive(d.isValid());
     }
 }
 
@@ -394,7 +395,7 @@ QCoro::Task<void> AddPlayerDialog::createPlayer() {
     c->notifier(desktopCreatePlayerProvider).reset();
     fields_->setSports({});
     closeRouteOf(frame_, *result.playerId);
-    if (host) StandardSnackbar::show(host, QStringLiteral("Player created successfully"));
+    if (host) StandardSnackbar::show(host, QStringLiteral("Player created successfully"), SnackbarType::success, std::chrono::seconds(2));
 }
 
 } // namespace kv
