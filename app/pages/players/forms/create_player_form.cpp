@@ -55,10 +55,12 @@ CreatePlayerFormPage::CreatePlayerFormPage(ProviderContainer& container, QString
     c->addSpacing(8);
     create_ = new KvPrimaryButton(QStringLiteral("Create Player"), {}, false, form());
     create_->setObjectName(QStringLiteral("createPlayerSubmit"));
+    create_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(create_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "CreatePlayerFormPage.submit"); });
     c->addWidget(create_);
     cancel_ = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, form());
     cancel_->setObjectName(QStringLiteral("createPlayerCancel"));
+    cancel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel_, &KvButtonBase::tapped, this, [this] { goBack(); });
     c->addWidget(cancel_);
     c->addStretch(1);

@@ -161,6 +161,7 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
     c->addSpacing(8);
     cancel_ = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, form());
     cancel_->setObjectName(QStringLiteral("editPlayerCancel"));
+    cancel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel_, &KvButtonBase::tapped, this, [this] {
         if (!saving_) goBack();
     });
@@ -169,6 +170,7 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
 
     save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), KvIcon::material(MaterialIcons::save), false);
     save_->setObjectName(QStringLiteral("editPlayerSave"));
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("saveBar"));
