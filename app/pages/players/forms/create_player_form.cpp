@@ -41,17 +41,7 @@ CreatePlayerFormPage::CreatePlayerFormPage(ProviderContainer& container, QString
     c->addWidget(fields_->dateOfBirth());
     c->addWidget(heading(QStringLiteral("Contact Information (Optional)")));
     c->addWidget(fields_->phone());
-    c->addWidget(heading(QStringLiteral("Additional Information (Optional)")));
-    c->addWidget(fields_->school());
-    c->addWidget(fields_->club());
-    c->addWidget(fields_->idNumber());
-    c->addWidget(heading(QStringLiteral("Physical Attributes (Optional)")));
-    c->addWidget(note(QStringLiteral("Used for momentum calculations and analytics.")));
-    auto* measures = new QHBoxLayout;
-    measures->setSpacing(14);
-    measures->addWidget(fields_->height(), 1, Qt::AlignTop);
-    measures->addWidget(fields_->weight(), 1, Qt::AlignTop);
-    c->addLayout(measures);
+    addDetailSections(fields_);
     c->addSpacing(8);
     create_ = new KvPrimaryButton(QStringLiteral("Create Player"), {}, false, form());
     create_->setObjectName(QStringLiteral("createPlayerSubmit"));

@@ -119,17 +119,7 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
         c->addWidget(fields_->phone());
         c->addWidget(heading(QStringLiteral("Sports *")));
         c->addWidget(fields_->sports());
-        c->addWidget(heading(QStringLiteral("Additional Information (Optional)")));
-        c->addWidget(fields_->school());
-        c->addWidget(fields_->club());
-        c->addWidget(fields_->idNumber());
-        c->addWidget(heading(QStringLiteral("Physical Attributes (Optional)")));
-        c->addWidget(note(QStringLiteral("Used for momentum calculations and analytics.")));
-        auto* measures = new QHBoxLayout;
-        measures->setSpacing(14);
-        measures->addWidget(fields_->height(), 1, Qt::AlignTop);
-        measures->addWidget(fields_->weight(), 1, Qt::AlignTop);
-        c->addLayout(measures);
+        addDetailSections(fields_);
         position_ = fields_->position();
         chain = {fields_->firstName(), fields_->lastName(), fields_->ageGroup(), fields_->phone(), fields_->sports(),
                  fields_->school(), fields_->club(), fields_->idNumber(), fields_->height(), fields_->weight()};

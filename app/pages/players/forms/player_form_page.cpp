@@ -2,11 +2,13 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
+#include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
+#include "app/pages/players/forms/player_field_set.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
@@ -96,6 +98,21 @@ KvLabel* PlayerFormPage::note(const QString& text) {
     auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, form_);
     l->setReadableOn(KvColor::background);
     return l;
+}
+
+void PlayerFormPage::addDetailSections(PlayerFieldSet* fields) {
+    QVBoxLayout* c = column_;
+    c->addWidget(heading(QStringLiteral("Additional Information (Optional)")));
+    c->addWidget(fields->school());
+    c->addWidget(fields->club());
+    c->addWidget(fields->idNumber());
+    c->addWidget(heading(QStringLiteral("Physical Attributes (Optional)")));
+    c->addWidget(note(QStringLiteral("Used for momentum calculations and analytics.")));
+    auto* measures = new QHBoxLayout;
+    measures->setSpacing(14);
+    measures->addWidget(fields->height(), 1, Qt::AlignTop);
+    measures->addWidget(fields->weight(), 1, Qt::AlignTop);
+    c->addLayout(measures);
 }
 
 } // namespace kv

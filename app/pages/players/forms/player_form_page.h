@@ -13,6 +13,7 @@ namespace kv {
 class AdaptiveAppBar;
 class KvLabel;
 class KvScrollArea;
+class PlayerFieldSet;
 
 class PlayerFormPage : public KvWidget {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     KvWidget* banner(const QString& text, KvColor tone, char32_t glyph);
     KvLabel* heading(const QString& text);
     KvLabel* note(const QString& text);
+    // The optional sections of a profile: school, club and ID number, then height and weight.
+    void addDetailSections(PlayerFieldSet* fields);
 
 private:
     AdaptiveAppBar* bar_;

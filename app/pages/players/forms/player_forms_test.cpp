@@ -240,6 +240,39 @@ TEST_F(PlayerFormsTest, TheEditPageClearsAnEmptiedClubAndSavesNoMembershipItWasN
     EXPECT_DOUBLE_EQ(row["height_cm"].get<double>(), 175);
 }
 
+TEST_F(PlayerFormsTest, ASportsFailureOnTheEditPageWarnsAndCloses) {
+    const std::string id = "2d000000-0000-4000-8000-0000000000e3";
+    insertRow("players", {{"id", id}, {"first_name", "Lia"}, {"last_name", "Lane"}, {"coach_id", coachA}, {"is_managed", true},
+                          {"age_group", "U16"}, {"contact_number", "+27821234567"}});
+    const PlayerModel player = PlayerModel::fromMap(adminRow("players", id, "id first_name last_name age_group contact_number is_managed"));
+    auto* page = open(new EditPlayerPage(*c, {.player = player}));
+    ASSERT_TRUE(test::waitUntil([&] { return page->sportsLoaded() && page->fields()->sports()->optionValues().size() == 3; }, 15000));
+    // The same sport twice: the profile saves, the sports replacement fails.
+    SportSelection twice(2);
+    twice[0].sport_value = twice[1].sport_value = QStringLiteral("hockey");
+    twice[0].is_primary = true;
+    page->fields()->setSports(twice);
+    type(page->fields()->firstName(), QStringLiteral("Lina"));
+    QTest::keyClick(page, Qt::Key_Return);
+    ASSERT_TRUE(waitSnack(QStringLiteral("Player updated, but sports could not be saved. Please retry."), 15000));
+    EXPECT_EQ(adminRow("players", id, "first_name")["first_name"], "Lina");
+}
+
+TEST_F(PlayerFormsTest, EscapeClosesTheDialogWithoutAResult) {
+    open(new QWidget);
+    std::optional<QString> result = QStringLiteral("unset");
+    bool done = false;
+    spawn([](QWidget* h, ProviderContainer* pc, std::optional<QString>* out, bool* end) -> QCoro::Task<void> {
+        *out = co_await AddPlayerDialog::show(h, *pc);
+        *end = true;
+    }(window->window.get(), c.get(), &result, &done),
+          "test.dialog");
+    ASSERT_TRUE(waitDialog());
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_FALSE(result);
+}
+
 TEST_F(PlayerFormsTest, ASelfManagedPlayerSavesThePositionOnly) {
     const std::string id = "2d000000-0000-4000-8000-0000000000e2", user = "0d000000-0000-4000-8000-0000000000e2";
     insertUser(user, "Sam");
