@@ -6,6 +6,7 @@
 #include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/players/add_player_page_unified.h"
+#include "app/pages/players/forms/create_player_form.h"
 #include "app/pages/players/roster/players_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
@@ -40,12 +41,6 @@ QWidget* appShellTeamEditPage(const RouterState& s) {
     const TeamModel* team = s.extraAs<TeamModel>();
     if (!team) return routeErrorWithMessage(QStringLiteral("Team data required"));
     return placeholderPage("EditTeamPage", s, {{"team", team->name.value_or(team->id.value_or(QString()))}});
-}
-
-QWidget* appShellTeamIdPage(const char* pageType, const RouterState& s) {
-    auto id = s.pathParam("id");
-    if (!id) return routeErrorWithMessage(QStringLiteral("Team ID required"));
-    return placeholderPage(pageType, s, {{"teamId", *id}});
 }
 
 } // namespace
@@ -139,7 +134,12 @@ ShellBranch teamShellBranch(ProviderContainer& container) {
                    },
                    {}, &rootNavigatorKey),
          pageRoute("create-player", "team-create-player",
-                   [](const RouterState& s) { return appShellTeamIdPage("CreatePlayerFormPage", s); }, {}, &rootNavigatorKey)},
+                   [c](const RouterState& s) -> QWidget* {
+                       auto id = s.pathParam("id");
+                       if (!id) return routeErrorWithMessage(QStringLiteral("Team ID required"));
+                       return new CreatePlayerFormPage(*c, *id);
+                   },
+                   {}, &rootNavigatorKey)},
         &rootNavigatorKey);
     details.redirect = [](const RouterState& s) { return genericTeamDetailRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString()); };
     return {&teamsNavigatorKey,

@@ -8,6 +8,7 @@
 #include "app/models/session_segment_model.h"
 #include "app/models/team_player_model.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
+#include "app/pages/players/forms/edit_player_page.h"
 #include "app/pages/players/record/macos_player_details_page.h"
 #include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
@@ -99,16 +100,14 @@ QWidget* standaloneSnipping(const RouterState& s) {
                             {"applyToAll", applyToAll && *applyToAll ? "true" : "false"}});
 }
 
-QWidget* standaloneEditPlayer(const RouterState& s) {
+QWidget* standaloneEditPlayer(ProviderContainer& container, const RouterState& s) {
     if (!s.hasExtra()) return routeErrorWithMessage(QStringLiteral("Player data required"));
     const PlayerModel* player = extraField<PlayerModel>(s, "player").value;
     if (!player) return routeErrorWithMessage(QStringLiteral("Player data required"));
     const TeamPlayerModel* teamPlayer = standaloneOptional<TeamPlayerModel>(s, "teamPlayer");
-    return placeholderPage("EditPlayerPage", s,
-                           {{"player", standaloneRecordId(player->id)},
-                            {"teamPlayer", teamPlayer ? standaloneRecordId(teamPlayer->id) : QStringLiteral("none")},
-                            {"teamId", orNone(optionalExtraText(s, "teamId"))},
-                            {"teamSport", orNone(optionalExtraText(s, "teamSport"))}});
+    EditPlayerInput input{.player = *player, .teamId = optionalExtraText(s, "teamId"), .sport = optionalExtraText(s, "teamSport")};
+    if (teamPlayer) input.membership = *teamPlayer;
+    return new EditPlayerPage(container, std::move(input));
 }
 
 } // namespace
@@ -219,7 +218,7 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
 std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     return {pageRoute(paths::teamSetup(), "team-setup", [c](const RouterState&) -> QWidget* { return new AddTeam(*c, teamPageNavigation(*c)); }),
-            pageRoute("/edit/player", "edit-player", &standaloneEditPlayer)};
+            pageRoute("/edit/player", "edit-player", [c](const RouterState& s) { return standaloneEditPlayer(*c, s); })};
 }
 
 std::vector<GoRoute> legacyRedirectRoutes() {
