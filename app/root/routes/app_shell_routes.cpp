@@ -6,7 +6,9 @@
 #include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/players/add_player_page_unified.h"
+#include "app/pages/players/forms/add_player_dialog.h"
 #include "app/pages/players/forms/create_player_form.h"
+#include "app/pages/players/roster/macos_players_page.h"
 #include "app/pages/players/roster/players_page.h"
 #include "app/pages/pods/desktop/macos_linked_pods_page.h"
 #include "app/pages/pods/desktop/macos_pod_data_page.h"
@@ -159,6 +161,8 @@ ShellBranch playerShellBranch(ProviderContainer& container) {
         if (c->read(loadManagementEnabledProvider)) return std::nullopt;
         return QStringLiteral("/players");
     };
+    // The roster's ADD PLAYER opens the add player dialog.
+    MacOSPlayersPage::setAddPlayerOpener([c](QPointer<QWidget> context) { return AddPlayerDialog::show(context.data(), *c); });
     GoRoute roster = pageRoute(paths::players(), "players", [c](const RouterState&) -> QWidget* { return new PlayersPage(*c, sessionPageNavigation(*c)); });
     return {&playersNavigatorKey, {roster, load}, {}};
 }
