@@ -43,11 +43,11 @@ public:
     std::optional<int> role_id;
 
     struct Patch {
-        std::optional<QString> name;
-        std::optional<QString> surname;
-        std::optional<QString> email;
-        std::optional<QString> contact_number;
-        std::optional<int> role_id;
+        std::optional<QString> name = std::nullopt;
+        std::optional<QString> surname = std::nullopt;
+        std::optional<QString> email = std::nullopt;
+        std::optional<QString> contact_number = std::nullopt;
+        std::optional<int> role_id = std::nullopt;
     };
     // A value that is not given keeps the old one.
     RegisterPortalUser copyWith(const Patch& p) const;

@@ -6,13 +6,13 @@ namespace kv {
 
 namespace {
 
-const char* const kUserSelection = R"(id name surname email role_id disabled is_demo created_at last_sign_in_at
+const char* const kUsersUserSelection = R"(id name surname email role_id disabled is_demo created_at last_sign_in_at
     role { id name tag }
     teams_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
     sessions_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } })";
 
 // The list's filter, with the name condition only when a search text is given.
-QString adminUsersDocument(bool withSearch) {
+QString usersAdminUsersDocument(bool withSearch) {
     const QString filter = withSearch
         ? QStringLiteral("{role_id: {_in: $roleIds}, disabled: {_eq: $disabled}, deleted_at: {_is_null: true}, "
                          "_or: [{name: {_ilike: $search}}, {surname: {_ilike: $search}}, {email: {_ilike: $search}}]}")
@@ -20,7 +20,7 @@ QString adminUsersDocument(bool withSearch) {
     const QString params = withSearch ? QStringLiteral("$limit: Int!, $offset: Int!, $search: String!, $roleIds: [Int!]!, $disabled: Boolean!")
                                       : QStringLiteral("$limit: Int!, $offset: Int!, $roleIds: [Int!]!, $disabled: Boolean!");
     return QStringLiteral("query AdminUsers(") + params + QStringLiteral(") {\n  user(where: ") + filter +
-           QStringLiteral(", order_by: {created_at: desc}, limit: $limit, offset: $offset) {\n    ") + QString::fromUtf8(kUserSelection) +
+           QStringLiteral(", order_by: {created_at: desc}, limit: $limit, offset: $offset) {\n    ") + QString::fromUtf8(kUsersUserSelection) +
            QStringLiteral("\n  }\n  user_aggregate(where: ") + filter + QStringLiteral(") { aggregate { count } }\n}");
 }
 
@@ -34,27 +34,27 @@ const char* const kRemoveUser = "mutation AdminRemoveUser($userId: String!) { re
 const char* const kResendInvitation = "mutation ResendAccountInvitation($memberId: uuid!) { send_account_invitation(memberId: $memberId) { success sent_to } }";
 const char* const kCreatePortalUser = "mutation CreatePortalUser($user: User!) { create_portal_user(user: $user) { body } }";
 
-Json idList(const QStringList& ids) {
+Json usersIdList(const QStringList& ids) {
     Json out = Json::array();
     for (const QString& id : ids) out.push_back(id.toStdString());
     return out;
 }
 
-int64_t affectedRows(const QueryResult& result, const char* field) {
+int64_t usersAffectedRows(const QueryResult& result, const char* field) {
     if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
     const Json* f = svc::field(result.data, field);
     if (!f || !f->is_object()) return 0;
     return row::optInt(*f, "affected_rows").value_or(0);
 }
 
-QString textOfField(const QueryResult& result, const char* field, const char* key) {
+QString usersTextOfField(const QueryResult& result, const char* field, const char* key) {
     const Json* f = svc::field(result.data, field);
     if (!f || !f->is_object()) return {};
     return row::optString(*f, key).value_or(QString());
 }
 
 // Logs "[AdminService] Error in <method>: <error>" and rethrows.
-[[noreturn]] void logAndRethrow(const char* method) {
+[[noreturn]] void usersLogAndRethrow(const char* method) {
     try {
         throw;
     } catch (const std::exception& e) {
@@ -63,15 +63,15 @@ QString textOfField(const QueryResult& result, const char* field, const char* ke
     }
 }
 
-QCoro::Task<int64_t> bulkChange(const char* document, Json variables, const char* field, const char* method, const char* logWord) {
+QCoro::Task<int64_t> usersBulkChange(const char* document, Json variables, const char* field, const char* method, const char* logWord) {
     try {
         QueryResult result = co_await svc::adminMutate(QString::fromUtf8(document), std::move(variables));
         svc::throwOnError(result);
-        const int64_t n = affectedRows(result, field);
+        const int64_t n = usersAffectedRows(result, field);
         svc::log(QStringLiteral("[AdminService] ") + QString::fromLatin1(logWord) + QString::number(n) + QStringLiteral(" users"));
         co_return n;
     } catch (...) {
-        logAndRethrow(method);
+        usersLogAndRethrow(method);
     }
 }
 
@@ -88,7 +88,7 @@ QCoro::Task<std::pair<int64_t, std::vector<AdminUserRow>>> AdminService::getUser
         const std::optional<std::string> pattern = consoleSearchPattern(search);
         Json variables = {{"limit", kPageSize}, {"offset", offset}, {"roleIds", roleIds}, {"disabled", disabled}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(adminUsersDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(usersAdminUsersDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         int64_t total = 0;
@@ -97,78 +97,84 @@ QCoro::Task<std::pair<int64_t, std::vector<AdminUserRow>>> AdminService::getUser
         std::vector<AdminUserRow> rows = svc::convertRows<AdminUserRow>(result.data, "user", &AdminUserRow::fromMap);
         co_return std::pair{total, std::move(rows)};
     } catch (...) {
-        logAndRethrow("getUsers");
+        usersLogAndRethrow("getUsers");
     }
 }
 
 QCoro::Task<void> AdminService::disableUser(QString id) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kDisableUser), Json{{"id", id.toStdString()}});
+        Json variables = Json{{"id", id.toStdString()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kDisableUser), std::move(variables));
         svc::throwOnError(result);
         svc::log(QStringLiteral("[AdminService] Disabled User: ") + svc::sizeText(result.data));
     } catch (...) {
-        logAndRethrow("disableUser");
+        usersLogAndRethrow("disableUser");
     }
 }
 
 QCoro::Task<void> AdminService::enableUser(QString id) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kEnableUser), Json{{"id", id.toStdString()}});
+        Json variables = Json{{"id", id.toStdString()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kEnableUser), std::move(variables));
         svc::throwOnError(result);
         svc::log(QStringLiteral("[AdminService] Enabled User: ") + svc::sizeText(result.data));
     } catch (...) {
-        logAndRethrow("enableUser");
+        usersLogAndRethrow("enableUser");
     }
 }
 
 QCoro::Task<int64_t> AdminService::bulkDisableUsers(QStringList ids) {
-    return bulkChange(kBulkDisable, Json{{"ids", idList(ids)}}, "update_user", "bulkDisableUsers", "Bulk disabled ");
+    return usersBulkChange(kBulkDisable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkDisableUsers", "Bulk disabled ");
 }
 
 QCoro::Task<int64_t> AdminService::bulkEnableUsers(QStringList ids) {
-    return bulkChange(kBulkEnable, Json{{"ids", idList(ids)}}, "update_user", "bulkEnableUsers", "Bulk enabled ");
+    return usersBulkChange(kBulkEnable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkEnableUsers", "Bulk enabled ");
 }
 
 QCoro::Task<int64_t> AdminService::bulkUpdateUserRoles(QStringList ids, int roleId) {
-    return bulkChange(kBulkRoles, Json{{"ids", idList(ids)}, {"role_id", roleId}}, "update_user", "bulkUpdateUserRoles",
+    return usersBulkChange(kBulkRoles, Json{{"ids", usersIdList(ids)}, {"role_id", roleId}}, "update_user", "bulkUpdateUserRoles",
                       "Bulk updated roles for ");
 }
 
 QCoro::Task<QString> AdminService::resetUserPassword(QString userId) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResetPassword), Json{{"userId", userId.toStdString()}});
+        Json variables = Json{{"userId", userId.toStdString()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResetPassword), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error resetting password: "));
-        co_return textOfField(result, "admin_reset_user_password", "email");
+        co_return usersTextOfField(result, "admin_reset_user_password", "email");
     } catch (...) {
-        logAndRethrow("resetUserPassword");
+        usersLogAndRethrow("resetUserPassword");
     }
 }
 
 QCoro::Task<void> AdminService::removeUser(QString userId) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kRemoveUser), Json{{"userId", userId.toStdString()}});
+        Json variables = Json{{"userId", userId.toStdString()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kRemoveUser), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error removing user: "));
     } catch (...) {
-        logAndRethrow("removeUser");
+        usersLogAndRethrow("removeUser");
     }
 }
 
 QCoro::Task<QString> AdminService::resendInvitation(QString memberId) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResendInvitation), Json{{"memberId", memberId.toStdString()}});
+        Json variables = Json{{"memberId", memberId.toStdString()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResendInvitation), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error resending invitation: "));
-        co_return textOfField(result, "send_account_invitation", "sent_to");
+        co_return usersTextOfField(result, "send_account_invitation", "sent_to");
     } catch (...) {
-        logAndRethrow("resendInvitation");
+        usersLogAndRethrow("resendInvitation");
     }
 }
 
 QCoro::Task<void> AdminService::registerPortalUser(RegisterPortalUser user) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kCreatePortalUser), Json{{"user", user.toMap()}});
+        Json variables = Json{{"user", user.toMap()}};
+        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kCreatePortalUser), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error creating portal user: "));
     } catch (...) {
-        logAndRethrow("registerPortalUser");
+        usersLogAndRethrow("registerPortalUser");
     }
 }
 

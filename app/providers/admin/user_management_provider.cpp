@@ -15,13 +15,13 @@ namespace {
 
 constexpr int64_t kUserSearchDebounceMs = 300;
 
-Json idsJson(const QStringList& ids) {
+Json usersIdsJson(const QStringList& ids) {
     Json out = Json::array();
     for (const QString& id : ids) out.push_back(id.toStdString());
     return out;
 }
 
-AuditSeverity roleSeverity(int roleId) { return roleId == 4 ? AuditSeverity::critical : AuditSeverity::high; }
+AuditSeverity usersRoleSeverity(int roleId) { return roleId == 4 ? AuditSeverity::critical : AuditSeverity::high; }
 
 } // namespace
 
@@ -156,11 +156,11 @@ QCoro::Task<void> UserManagementNotifier::runBulk(BulkKind kind, int roleId) {
     if (kind == BulkKind::role) {
         recorder->record(AuditAction::permissionChange, QStringLiteral("Changed ") + n + QStringLiteral(" user(s) to ") + roleLabel(roleId),
                          AuditEntityType::user,
-                         {.metadata = Json{{"user_ids", idsJson(ids)}, {"role_id", roleId}}, .severity = roleSeverity(roleId)});
+                         {.entityId = std::nullopt, .entityName = std::nullopt, .metadata = Json{{"user_ids", usersIdsJson(ids)}, {"role_id", roleId}}, .severity = usersRoleSeverity(roleId)});
     } else {
         const QString verb = kind == BulkKind::disable ? QStringLiteral("Disabled ") : QStringLiteral("Re-enabled ");
         recorder->record(AuditAction::bulkUpdate, verb + n + QStringLiteral(" user(s)"), AuditEntityType::user,
-                         {.metadata = Json{{"user_ids", idsJson(ids)}}, .severity = AuditSeverity::high});
+                         {.entityId = std::nullopt, .entityName = std::nullopt, .metadata = Json{{"user_ids", usersIdsJson(ids)}}, .severity = AuditSeverity::high});
     }
     if (!alive.alive()) co_return;
     clearSelection();
@@ -186,7 +186,7 @@ QCoro::Task<void> UserManagementNotifier::disableUser(QString id) {
         std::rethrow_exception(failure);
     }
     recorder->record(AuditAction::update, QStringLiteral("Disabled a user"), AuditEntityType::user,
-                     {.entityId = id, .severity = AuditSeverity::high});
+                     {.entityId = id, .entityName = std::nullopt, .metadata = std::nullopt, .severity = AuditSeverity::high});
     if (alive.alive()) co_await loadUsers();
 }
 
@@ -205,7 +205,7 @@ QCoro::Task<void> UserManagementNotifier::enableUser(QString id) {
         std::rethrow_exception(failure);
     }
     recorder->record(AuditAction::update, QStringLiteral("Re-enabled a user"), AuditEntityType::user,
-                     {.entityId = id, .severity = AuditSeverity::high});
+                     {.entityId = id, .entityName = std::nullopt, .metadata = std::nullopt, .severity = AuditSeverity::high});
     if (alive.alive()) co_await loadUsers();
 }
 
@@ -213,9 +213,10 @@ QCoro::Task<void> UserManagementNotifier::setRole(QString id, int roleId) {
     const LivenessGuard alive = guard();
     std::shared_ptr<AdminService> service = ref().read(adminServiceProvider);
     std::shared_ptr<AuditRecorder> recorder = ref().read(auditRecorderProvider);
+    const QStringList ids{id};
     std::exception_ptr failure;
     try {
-        co_await service->bulkUpdateUserRoles(QStringList{id}, roleId);
+        co_await service->bulkUpdateUserRoles(ids, roleId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -224,7 +225,7 @@ QCoro::Task<void> UserManagementNotifier::setRole(QString id, int roleId) {
         std::rethrow_exception(failure);
     }
     recorder->record(AuditAction::permissionChange, QStringLiteral("Changed a user to ") + roleLabel(roleId), AuditEntityType::user,
-                     {.entityId = id, .metadata = Json{{"role_id", roleId}}, .severity = roleSeverity(roleId)});
+                     {.entityId = id, .entityName = std::nullopt, .metadata = Json{{"role_id", roleId}}, .severity = usersRoleSeverity(roleId)});
     if (alive.alive()) co_await loadUsers();
 }
 
@@ -233,7 +234,7 @@ QCoro::Task<QString> UserManagementNotifier::resetPassword(QString id) {
     std::shared_ptr<AuditRecorder> recorder = ref().read(auditRecorderProvider);
     const QString sentTo = co_await service->resetUserPassword(id);
     recorder->record(AuditAction::update, QStringLiteral("Triggered a password reset"), AuditEntityType::user,
-                     {.entityId = id, .metadata = Json{{"sent_to", sentTo.toStdString()}}, .severity = AuditSeverity::critical});
+                     {.entityId = id, .entityName = std::nullopt, .metadata = Json{{"sent_to", sentTo.toStdString()}}, .severity = AuditSeverity::critical});
     co_return sentTo;
 }
 
@@ -252,7 +253,7 @@ QCoro::Task<void> UserManagementNotifier::removeUser(AdminUserRow row) {
         if (alive.alive()) fail(failure);
         std::rethrow_exception(failure);
     }
-    AuditRecordOptions options{.entityId = row.id, .metadata = Json{{"role_id", row.roleId}}, .severity = AuditSeverity::critical};
+    AuditRecordOptions options{.entityId = row.id, .entityName = std::nullopt, .metadata = Json{{"role_id", row.roleId}}, .severity = AuditSeverity::critical};
     if (!label.isEmpty()) options.entityName = label;
     recorder->record(AuditAction::delete_, QStringLiteral("Deleted the account for ") + (label.isEmpty() ? row.id : label),
                      AuditEntityType::user, std::move(options));

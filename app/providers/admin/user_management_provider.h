@@ -29,15 +29,15 @@ struct UserManagementState {
     QStringList selectedUserIds;    // in the order they were picked
 
     struct Patch {
-        std::optional<std::vector<AdminUserRow>> users;
-        std::optional<int64_t> totalCount;
-        std::optional<int> currentPage;
-        std::optional<QString> searchQuery;
-        std::optional<std::optional<int>> roleFilter; // set to none with std::optional<int>{}
-        std::optional<bool> showDisabled;
-        std::optional<bool> isLoading;
-        std::optional<QString> error; // cleared unless given
-        std::optional<QStringList> selectedUserIds;
+        std::optional<std::vector<AdminUserRow>> users = std::nullopt;
+        std::optional<int64_t> totalCount = std::nullopt;
+        std::optional<int> currentPage = std::nullopt;
+        std::optional<QString> searchQuery = std::nullopt;
+        std::optional<std::optional<int>> roleFilter = std::nullopt; // set to none with std::optional<int>{}
+        std::optional<bool> showDisabled = std::nullopt;
+        std::optional<bool> isLoading = std::nullopt;
+        std::optional<QString> error = std::nullopt; // cleared unless given
+        std::optional<QStringList> selectedUserIds = std::nullopt;
     };
     UserManagementState copyWith(Patch p) const;
 

@@ -290,6 +290,22 @@ TEST_F(UserManagementTest, ARefusedChangeKeepsTheSelectionAndRecordsNothing) {
     EXPECT_EQ(adminRow("user", adminAda, "disabled")["disabled"], false);
 }
 
+TEST_F(UserManagementTest, ADisabledUserIsStoppedAtSignInAndAtTheNextRequest) {
+    started();
+    run(AdminService().registerPortalUser(RegisterPortalUser{}.copyWith({.email = QStringLiteral("rae@example.com"), .role_id = 2})));
+    const std::string rae = adminRows("user", "id", {{"email", {{"_eq", "rae@example.com"}}}})[0]["id"].get<std::string>();
+    const std::string password = server->outbox().back().code;
+    ASSERT_EQ(signIn("rae@example.com", password).body["ChallengeName"], "NEW_PASSWORD_REQUIRED");
+    const std::string open = tokenFor(rae);
+    EXPECT_FALSE(gql("query { user { id } }", Json::object(), open).contains("errors"));
+    run(holder().disableUser(QString::fromStdString(rae)));
+    const HttpReply refused = signIn("rae@example.com", password);
+    EXPECT_EQ(refused.status, 400) << refused.body.dump();
+    EXPECT_TRUE(gql("query { user { id } }", Json::object(), open).contains("errors"));
+    run(holder().enableUser(QString::fromStdString(rae)));
+    EXPECT_EQ(signIn("rae@example.com", password).body["ChallengeName"], "NEW_PASSWORD_REQUIRED");
+}
+
 TEST_F(UserManagementTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachB));
     AdminService s;

@@ -18,6 +18,7 @@
 #include "app/utils/phone_input.h"
 #include "platform/base/task_guard.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -74,13 +75,13 @@ AddUser::AddUser(ProviderContainer& container, QWidget* parent) : KvWidget(paren
 
     create_ = new KvPrimaryButton(QStringLiteral("CREATE USER"));
     create_->setObjectName(QStringLiteral("createUserButton"));
-    connect(create_, &QAbstractButton::clicked, this, [this] { spawn(submit(), "AddUser.submit"); });
+    connect(create_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "AddUser.submit"); });
     cv->addWidget(create_);
     cv->addStretch(1);
     v->addWidget(new KvScrollArea(content), 1);
 
     formWatch_ = container_.listen(createAdminStateProvider, [this](const RegisterPortalUser& u) { rebuildRoles(u.role_id); }, true);
-    loadingWatch_ = container_.listen(adminLoadingProvider, [this](bool busy) { create_->setEnabled(!busy); }, true);
+    loadingWatch_ = container_.listen(adminLoadingProvider, [this](bool busy) { create_->setActive(!busy); }, true);
 }
 
 AddUser::~AddUser() = default;

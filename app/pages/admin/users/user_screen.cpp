@@ -40,29 +40,29 @@ namespace kv {
 
 namespace {
 
-const QString kAdminWarning = QStringLiteral("Admins can manage every account, user and setting on the platform.");
-const QString kAdminDescription = QStringLiteral("Full platform administration");
+const QString kUsersAdminWarning = QStringLiteral("Admins can manage every account, user and setting on the platform.");
+const QString kUsersAdminDescription = QStringLiteral("Full platform administration");
 
-QString plural(int64_t n, const char* noun) {
+QString usersPlural(int64_t n, const char* noun) {
     return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(noun) + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-TextStyle chipLabelStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.8, .height = 1.0}); }
+TextStyle usersChipLabelStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.8, .height = 1.0}); }
 
-QString roleChangeMessage(const QString& subject, int roleId) {
+QString usersRoleChangeMessage(const QString& subject, int roleId) {
     QString m = QStringLiteral("Move ") + subject + QStringLiteral(" to ") + roleLabel(roleId) + QLatin1Char('?');
-    if (roleId == 4) m += QStringLiteral("\n\n") + kAdminWarning;
+    if (roleId == 4) m += QStringLiteral("\n\n") + kUsersAdminWarning;
     return m;
 }
 
 // The role rows of the manage dialog and the pickers; `current` is marked.
-QWidget* roleOptions(std::optional<int> current, std::function<void(int)> picked) {
+QWidget* usersRoleOptions(std::optional<int> current, std::function<void(int)> picked) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     for (int id = 1; id <= 4; ++id) {
-        auto* row = new KvOptionRow(roleLabel(id), id == 4 ? std::optional<QString>(kAdminDescription) : std::nullopt, current == id);
+        auto* row = new KvOptionRow(roleLabel(id), id == 4 ? std::optional<QString>(kUsersAdminDescription) : std::nullopt, current == id);
         row->setObjectName(QStringLiteral("roleOption%1").arg(id));
         QObject::connect(row, &KvOptionRow::tapped, row, [picked, id] { picked(id); });
         v->addWidget(row);
@@ -70,7 +70,7 @@ QWidget* roleOptions(std::optional<int> current, std::function<void(int)> picked
     return w;
 }
 
-QWidget* dialogText(const QString& text) {
+QWidget* usersDialogText(const QString& text) {
     auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
     l->setReadableOn(KvColor::surface);
     return l;
@@ -84,7 +84,7 @@ QString userRowDetails(const AdminUserRow& row) {
     if (row.createdAt) parts << QStringLiteral("joined ") + formatDatePattern(*row.createdAt, u"d MMM yyyy");
     parts << (row.lastSignInAt ? QStringLiteral("last seen ") + formatDatePattern(*row.lastSignInAt, u"d MMM yyyy")
                                : QStringLiteral("never signed in"));
-    if (row.roleId == 2) parts << plural(row.teamCount, "team") + QStringLiteral(" · ") + plural(row.sessionCount, "session");
+    if (row.roleId == 2) parts << usersPlural(row.teamCount, "team") + QStringLiteral(" · ") + usersPlural(row.sessionCount, "session");
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -148,7 +148,7 @@ QRect UserRowDelegate::boxRect(const QRect& item) {
 
 QRect UserRowDelegate::manageRect(const QRect& item) const {
     const QRect c = cardRect(item);
-    const QSizeF s = KvText::measure(chipLabelStyle(), QStringLiteral("MANAGE"));
+    const QSizeF s = KvText::measure(usersChipLabelStyle(), QStringLiteral("MANAGE"));
     const int w = int(s.width()) + 28;
     return QRect(c.right() - 14 - w, c.center().y() - 15, w, 30);
 }
@@ -177,15 +177,15 @@ void UserRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     // MANAGE, then the chips from the right.
     const QRect manage = manageRect(option.rect);
     KvPaint::box(*p, QRectF(manage).adjusted(0.5, 0.5, -0.5, -0.5), 4, QColor(Qt::transparent), t.lineStrong);
-    KvText::draw(*p, manage, chipLabelStyle().copyWith({.color = t.readable(t.ink, t.surface)}), QStringLiteral("MANAGE"),
+    KvText::draw(*p, manage, usersChipLabelStyle().copyWith({.color = t.readable(t.ink, t.surface)}), QStringLiteral("MANAGE"),
                  {.alignment = Qt::AlignCenter});
     int right = manage.left() - 10;
     auto chip = [&](const QString& label, int tone) {
         const KvChip* c = toneChips_[tone];
-        const QSizeF s = KvText::measure(chipLabelStyle(), label);
+        const QSizeF s = KvText::measure(usersChipLabelStyle(), label);
         const QRect rect(right - int(s.width()) - 16, card.center().y() - int(s.height() + 8) / 2, int(s.width()) + 16, int(s.height()) + 8);
         KvPaint::box(*p, rect, 8, c->fillColor(), c->borderColor());
-        KvText::draw(*p, rect, chipLabelStyle().copyWith({.color = c->textColor()}), label, {.alignment = Qt::AlignCenter});
+        KvText::draw(*p, rect, usersChipLabelStyle().copyWith({.color = c->textColor()}), label, {.alignment = Qt::AlignCenter});
         right = rect.left() - 6;
     };
     if (r.disabled) chip(QStringLiteral("DISABLED"), 3);
@@ -240,7 +240,7 @@ QCoro::Task<bool> confirmConsoleStep(const QWidget* context, QString title, QStr
     options.width = 400;
     options.primary = KvDialogAction{.label = confirmLabel, .destructive = destructive};
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(title, KvDialog::body(dialogText(message)), options);
+    auto* dialog = new KvDialog(title, KvDialog::body(usersDialogText(message)), options);
     dialog->setObjectName(QStringLiteral("consoleConfirmDialog"));
     QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
     QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
@@ -253,7 +253,7 @@ KvDialog* makeDeleteUserDialog(const QString& displayName) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
-    v->addWidget(dialogText(QStringLiteral("This removes the sign-in and the user row permanently. Their audit history is kept. "
+    v->addWidget(usersDialogText(QStringLiteral("This removes the sign-in and the user row permanently. Their audit history is kept. "
                                            "There is no undo — disabling is the reversible option.")));
     auto* field = new KvFormField(QStringLiteral("TYPE DELETE TO CONFIRM"), {.autofocus = true});
     field->setObjectName(QStringLiteral("deleteConfirmField"));
@@ -265,7 +265,7 @@ KvDialog* makeDeleteUserDialog(const QString& displayName) {
     auto* dialog = new KvDialog(QStringLiteral("Delete ") + displayName, KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("deleteUserDialog"));
     QObject::connect(field, &KvFormField::changed, dialog,
-                     [dialog](const QString& text) { dialog->primaryButton()->setEnabled(deleteConfirmationMatches(text)); });
+                     [dialog](const QString& text) { dialog->primaryButton()->setActive(deleteConfirmationMatches(text)); });
     QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, field] {
         if (deleteConfirmationMatches(field->text())) closeRouteOf(dialog, true);
     });
@@ -284,7 +284,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     auto* title = new KvLabel(QStringLiteral("User Management"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
     auto* add = new KvSecondaryButton(QStringLiteral("ADD USER"));
     add->setObjectName(QStringLiteral("addUserButton"));
-    connect(add, &QAbstractButton::clicked, this, [this] {
+    connect(add, &KvButtonBase::tapped, this, [this] {
         if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
     });
     v->addWidget(new AdaptiveAppBar({.title = title, .actions = {add}, .showBackButton = false}));
@@ -306,7 +306,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     line->addWidget(search_, 1);
     auto* refresh = new KvSecondaryButton(QStringLiteral("REFRESH"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(refresh, &QAbstractButton::clicked, this, [n] { spawn(n->refresh(), "UserScreen.refresh"); });
+    connect(refresh, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "UserScreen.refresh"); });
     line->addWidget(refresh);
     sv->addLayout(line);
     auto* chips = new QHBoxLayout;
@@ -346,9 +346,9 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     bh->addWidget(bulkRole_);
     bh->addWidget(bulkStatus_);
     bh->addWidget(clear);
-    connect(bulkRole_, &QAbstractButton::clicked, this, [this] { spawn(pickBulkRole(), "UserScreen.bulkRole"); });
-    connect(bulkStatus_, &QAbstractButton::clicked, this, [this] { spawn(confirmBulkToggle(), "UserScreen.bulkToggle"); });
-    connect(clear, &QAbstractButton::clicked, this, [n] { n->clearSelection(); });
+    connect(bulkRole_, &KvButtonBase::tapped, this, [this] { spawn(pickBulkRole(), "UserScreen.bulkRole"); });
+    connect(bulkStatus_, &KvButtonBase::tapped, this, [this] { spawn(confirmBulkToggle(), "UserScreen.bulkToggle"); });
+    connect(clear, &KvButtonBase::tapped, this, [n] { n->clearSelection(); });
     bulkBar_->hide();
     v->addWidget(bulkBar_);
 
@@ -366,7 +366,6 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
-    list_->setViewportMargins(16, 16, 16, 8);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new UserListModel(list_);
     list_->setModel(model_);
@@ -377,7 +376,11 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
             [this](int row) { spawn(manageUser(model_->row(row)), "UserScreen.manage"); });
     body_->addWidget(loading_);
     body_->addWidget(statusHost_);
-    body_->addWidget(list_);
+    listHost_ = new QWidget;
+    auto* lh = new QVBoxLayout(listHost_);
+    lh->setContentsMargins(16, 16, 16, 8);
+    lh->addWidget(list_);
+    body_->addWidget(listHost_);
     v->addWidget(bodyHost, 1);
 
     pagerHost_ = new QVBoxLayout;
@@ -425,15 +428,15 @@ void UserScreen::apply(const UserManagementState& s) {
             body_->setCurrentWidget(statusHost_);
         }
     } else {
-        body_->setCurrentWidget(list_);
+        body_->setCurrentWidget(listHost_);
     }
 
     delete pager_;
     pager_ = nullptr;
     if (s.pageCount() > 1) {
         pager_ = new KvPaginationBar(s.currentPage, s.pageCount(), int(s.totalCount), QStringLiteral("USER"));
-        pager_->previousButton()->setEnabled(s.currentPage >= 1);
-        pager_->nextButton()->setEnabled(s.hasNextPage());
+        pager_->previousButton()->setActive(s.currentPage >= 1);
+        pager_->nextButton()->setActive(s.hasNextPage());
         UserManagementNotifier* n = &container_.notifier(userManagementProvider);
         connect(pager_, &KvPaginationBar::previousPressed, this, [n] { spawn(n->previousPage(), "UserScreen.previousPage"); });
         connect(pager_, &KvPaginationBar::nextPressed, this, [n] { spawn(n->nextPage(), "UserScreen.nextPage"); });
@@ -484,13 +487,13 @@ QCoro::Task<void> UserScreen::pickBulkRole() {
     options.width = 400;
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     KvDialog* picker = nullptr;
-    QWidget* rows = roleOptions(std::nullopt, [&picker](int id) { closeRouteOf(picker, id); });
+    QWidget* rows = usersRoleOptions(std::nullopt, [&picker](int id) { closeRouteOf(picker, id); });
     picker = new KvDialog(QStringLiteral("Set role for ") + count + QStringLiteral(" user(s)"), KvDialog::body(rows), options);
     picker->setObjectName(QStringLiteral("bulkRolePicker"));
     QObject::connect(picker, &KvDialog::secondaryPressed, picker, [picker] { closeRouteOf(picker, {}); });
     const std::optional<int> role = co_await picker->show<int>(this);
     if (!role || !self || !self->bulkBar_->isVisible()) co_return;
-    const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"), roleChangeMessage(count + QStringLiteral(" user(s)"), *role),
+    const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"), usersRoleChangeMessage(count + QStringLiteral(" user(s)"), *role),
                                                  QStringLiteral("CHANGE"), *role == 4);
     if (!yes || !self) co_return;
     std::exception_ptr failure;
@@ -518,7 +521,7 @@ QCoro::Task<void> UserScreen::manageUser(AdminUserRow row) {
     KvDialog* dialog = nullptr;
     v->addWidget(new KvOverline(QStringLiteral("ROLE")));
     const int current = row.roleId;
-    v->addWidget(roleOptions(current, [&dialog, current](int id) {
+    v->addWidget(usersRoleOptions(current, [&dialog, current](int id) {
         if (id != current) closeRouteOf(dialog, Choice{Pick::role, id});
     }));
     v->addSpacing(6);
@@ -556,7 +559,7 @@ QCoro::Task<void> UserScreen::manageUser(AdminUserRow row) {
     case Pick::role: {
         const QString from = UserRoles::nameOf(row.roleId).value_or(QStringLiteral("their role"));
         const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"),
-                                                     roleChangeMessage(name + QStringLiteral(" from ") + from, choice->role),
+                                                     usersRoleChangeMessage(name + QStringLiteral(" from ") + from, choice->role),
                                                      QStringLiteral("CHANGE"), choice->role == 4);
         if (!yes || !self) co_return;
         prefix = QStringLiteral("Couldn't change role");

@@ -119,6 +119,7 @@ private:
     QVBoxLayout* statusLayout_;
     KvStatusView* status_ = nullptr;
     QListView* list_;
+    QWidget* listHost_;
     UserListModel* model_;
     QVBoxLayout* pagerHost_;
     KvPaginationBar* pager_ = nullptr;

@@ -163,8 +163,8 @@ TEST_F(UserPagesTest, ThePagerShowsFromTwentyOneUsers) {
     reload();
     ASSERT_TRUE(page->paginationBar());
     EXPECT_EQ(KvPaginationBar::labelText(0, 2, 21, QStringLiteral("USER")), "PAGE 1 OF 2 · 21 USERS");
-    EXPECT_FALSE(page->paginationBar()->previousButton()->isEnabled());
-    EXPECT_TRUE(page->paginationBar()->nextButton()->isEnabled());
+    EXPECT_FALSE(page->paginationBar()->previousButton()->isActive());
+    EXPECT_TRUE(page->paginationBar()->nextButton()->isActive());
     QTest::mouseClick(page->paginationBar()->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return page->model()->rowCount() == 1; }, 10000));
 }
@@ -228,12 +228,12 @@ TEST_F(UserPagesTest, DeleteWaitsForTheTypedWord) {
     KvDialog* dialog = shownDialog("deleteUserDialog");
     auto* field = dialog->findChild<KvFormField*>(QStringLiteral("deleteConfirmField"));
     auto* edit = field->findChild<QLineEdit*>();
-    EXPECT_FALSE(dialog->primaryButton()->isEnabled());
+    EXPECT_FALSE(dialog->primaryButton()->isActive());
     QTest::keyClicks(edit, QStringLiteral("delete"));
-    EXPECT_FALSE(dialog->primaryButton()->isEnabled());
+    EXPECT_FALSE(dialog->primaryButton()->isActive());
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral(" DELETE "));
-    EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+    EXPECT_TRUE(dialog->primaryButton()->isActive());
     window->snapshots(QStringLiteral("admin_users_delete_1024x768"));
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     const std::string id = "3c000000-0000-4000-8000-000000000000";
@@ -316,7 +316,7 @@ TEST_F(AddUserPageTest, AKnownAddressShowsTheRefusalAndKeepsTheForm) {
     QTest::mouseClick(page->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return snack().contains(QStringLiteral("already exists")); }, 10000)) << snack().toStdString();
     EXPECT_EQ(navigator.pops, 0);
-    EXPECT_TRUE(page->createButton()->isEnabled());
+    EXPECT_TRUE(page->createButton()->isActive());
     EXPECT_EQ(page->nameField()->text(), "Ada");
 }
 
