@@ -208,7 +208,8 @@ TEST_F(UserPagesTest, ManageDisablesAfterConfirmingAndTheCurrentRoleDoesNothing)
     QTest::mouseClick(current, Qt::LeftButton);
     test::settle(10);
     EXPECT_TRUE(shownDialog("manageUserDialog"));
-    window->snapshots(QStringLiteral("admin_users_manage_1400x900"));
+    QTest::qWait(300); // the dialog's entrance
+    window->snapshots(QStringLiteral("admin_users_manage_1400x900"), manage);
     QTest::mouseClick(manage->findChild<KvOptionRow*>(QStringLiteral("statusAction")), Qt::LeftButton);
     ASSERT_TRUE(waitDialog("consoleConfirmDialog"));
     QTest::mouseClick(shownDialog("consoleConfirmDialog")->primaryButton(), Qt::LeftButton);
@@ -234,7 +235,8 @@ TEST_F(UserPagesTest, DeleteWaitsForTheTypedWord) {
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral(" DELETE "));
     EXPECT_TRUE(dialog->primaryButton()->isActive());
-    window->snapshots(QStringLiteral("admin_users_delete_1024x768"));
+    QTest::qWait(300); // the button's colour change
+    window->snapshots(QStringLiteral("admin_users_delete_1024x768"), dialog);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     const std::string id = "3c000000-0000-4000-8000-000000000000";
     ASSERT_TRUE(waitUntil([&] { return adminRow("user", id, "id").is_null(); }, 10000));
@@ -293,6 +295,8 @@ TEST_F(AddUserPageTest, ARoleIsNeededThenTheUserIsCreated) {
     QTest::mouseClick(page->roleRows()[1], Qt::LeftButton);
     test::settle(3);
     EXPECT_TRUE(page->roleRows()[1]->hasCurrentChip());
+    SnackbarMessenger::of(window->window.get())->hideCurrent();
+    QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_add_user_1400x900"));
     QTest::mouseClick(page->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return navigator.pops == 1; }, 10000));
