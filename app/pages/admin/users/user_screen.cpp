@@ -4,6 +4,7 @@
 #include "app/components/kv_chip.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_divider.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -287,7 +288,11 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     connect(add, &KvButtonBase::tapped, this, [this] {
         if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
     });
-    v->addWidget(new AdaptiveAppBar({.title = title, .actions = {add}, .showBackButton = false}));
+    auto* addSlot = new QWidget;
+    auto* addMargin = new QHBoxLayout(addSlot);
+    addMargin->setContentsMargins(0, 0, 16, 0);
+    addMargin->addWidget(add);
+    v->addWidget(new AdaptiveAppBar({.title = title, .actions = {addSlot}, .showBackButton = false}));
 
     UserManagementNotifier& notifier = container_.notifier(userManagementProvider);
     UserManagementNotifier* n = &notifier;
@@ -320,7 +325,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     };
     addChip(QStringLiteral("ACTIVE"), [n] { spawn(n->setShowDisabled(false), "UserScreen.filter"); });
     addChip(QStringLiteral("DISABLED"), [n] { spawn(n->setShowDisabled(true), "UserScreen.filter"); });
-    auto* divider = new QWidget;
+    auto* divider = new KvDivider(Qt::Vertical);
     divider->setFixedSize(1, 18);
     divider->setObjectName(QStringLiteral("chipDivider"));
     chips->addWidget(divider, 0, Qt::AlignVCenter);
