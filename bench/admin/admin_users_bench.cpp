@@ -3,6 +3,7 @@
 #include "app/pages/admin/users/user_screen.h"
 #include "app/services/admin_service.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -46,8 +47,10 @@ BENCHMARK(BM_AdminUsersPageParse)->Unit(benchmark::kMicrosecond);
 
 void BM_AdminUsersPageModel(benchmark::State& state) {
     std::vector<std::vector<AdminUserRow>> pages(2);
-    for (int p = 0; p < 2; ++p)
-        for (const Json& r : Json::parse(usersPageReply(p))["data"]["user"]) pages[size_t(p)].push_back(AdminUserRow::fromMap(r));
+    for (int p = 0; p < 2; ++p) {
+        const Json reply = Json::parse(usersPageReply(p));
+        for (const Json& r : reply["data"]["user"]) pages[size_t(p)].push_back(AdminUserRow::fromMap(r));
+    }
     UserListModel model;
     int p = 0;
     for (auto _ : state) {
@@ -62,4 +65,10 @@ BENCHMARK(BM_AdminUsersPageModel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv); // the model's signals
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
