@@ -27,7 +27,7 @@
 namespace kv {
 
 AddUser::AddUser(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("addUserPage"));
+    setObjectName(QStringLiteral("AddUser"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

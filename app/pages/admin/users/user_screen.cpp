@@ -277,7 +277,7 @@ KvDialog* makeDeleteUserDialog(const QString& displayName) {
 // ---- the page -------------------------------------------------------------------------------
 
 UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("userScreen"));
+    setObjectName(QStringLiteral("UserScreen"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
