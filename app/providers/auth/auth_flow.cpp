@@ -83,6 +83,7 @@ void AuthFlow::install() {
 void AuthFlow::uninstall() {
     AuthStateNotifier::setStarter({});
     setSignOutHandler([](ProviderContainer& container) -> QCoro::Task<void> {
+        runSignOutResets(container);
         container.notifier(userStateProvider).clear();
         container.notifier(authStateProvider).set(AuthState::loggedOut);
         co_return;

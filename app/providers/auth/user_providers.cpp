@@ -6,6 +6,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/user_service.h"
 #include "app/utils/error_texts.h"
+#include "platform/cloud/auth_session.h"
 #include "platform/base/task_guard.h"
 
 #include <QDebug>

@@ -4,6 +4,8 @@
 
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_settings_pages.h"
+#include "app/pages/admin/users/add_user_page.h"
+#include "app/pages/admin/users/user_screen.h"
 #include "app/pages/shells/app_shell.h"
 
 namespace kv {
@@ -20,8 +22,9 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
     shell.branches = {
         adminBranch(adminDashboardKey,
                     pageRoute(paths::admin(), "admin", [c](const RouterState&) -> QWidget* { return new AdminHomeScreen(*c); })),
-        adminBranch(adminUsersKey, placeholderRoute("/admin/users", "admin-users", "UserScreen", {},
-                                                    {placeholderRoute("new", "create-user", "AddUser")})),
+        adminBranch(adminUsersKey,
+                    pageRoute(paths::adminUsers(), "admin-users", [c](const RouterState&) -> QWidget* { return new UserScreen(*c); },
+                              {pageRoute("new", "create-user", [c](const RouterState&) -> QWidget* { return new AddUser(*c); })})),
         adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
         adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
         adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),

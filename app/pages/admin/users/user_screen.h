@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/admin_users.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <vector>
+
+class QHBoxLayout;
+class QListView;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kv {
+
+class KvChip;
+class KvDialog;
+class KvFilterChip;
+class KvLabel;
+class KvPaginationBar;
+class KvSearchInput;
+class KvSecondaryButton;
+class KvStatusView;
+struct UserManagementState;
+
+// "jo@x.org · joined 3 Mar 2024 · never signed in · 1 team · 0 sessions" (counts for coaches only).
+QString userRowDetails(const AdminUserRow& row);
+// The row's role name, else the table's, else "UNKNOWN", in capitals.
+QString userRoleChipLabel(const AdminUserRow& row);
+// The title of the empty list.
+QString userEmptyTitle(const UserManagementState& state);
+// The typed confirmation of a deletion: the trimmed text is exactly "DELETE".
+bool deleteConfirmationMatches(const QString& typed);
+
+// The rows of the shown page and which of them are selected.
+class UserListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    const AdminUserRow& row(int i) const { return rows_[size_t(i)]; }
+    bool isSelected(int i) const { return selected_.contains(rows_[size_t(i)].id); }
+    // A new page resets the model; a new selection only touches the rows whose mark changed.
+    void setRows(const std::vector<AdminUserRow>& rows);
+    void setSelection(const QStringList& ids);
+
+private:
+    std::vector<AdminUserRow> rows_;
+    QStringList selected_;
+};
+
+// Paints one user as a bordered card: check box, names and details, chips and MANAGE.
+class UserRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 70; // the card (62) and the gap under it
+    explicit UserRowDelegate(QWidget* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    static QRect cardRect(const QRect& item);
+    static QRect boxRect(const QRect& item);
+    QRect manageRect(const QRect& item) const;
+
+signals:
+    void toggleRequested(int row);
+    void manageRequested(int row);
+
+private:
+    QWidget* view_;
+    KvChip* toneChips_[4]; // default, accent, amber, red: their colours for the painted chips
+};
+
+// "/admin/users": the platform's users, 20 a page, with search, filters, bulk changes and the
+// manage dialog.
+class UserScreen : public KvWidget {
+    Q_OBJECT
+public:
+    explicit UserScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~UserScreen() override;
+
+    QListView* list() const { return list_; }
+    UserListModel* model() const { return model_; }
+    KvSearchInput* searchInput() const { return search_; }
+    QWidget* bulkBar() const { return bulkBar_; }
+    KvSecondaryButton* bulkStatusButton() const { return bulkStatus_; }
+    KvSecondaryButton* bulkRoleButton() const { return bulkRole_; }
+    KvPaginationBar* paginationBar() const { return pager_; }
+    KvStatusView* statusView() const { return status_; }
+    QList<KvFilterChip*> filterChips() const { return chips_; }
+
+    // The page's dialogs, also reached from its controls.
+    QCoro::Task<void> manageUser(AdminUserRow row);
+    QCoro::Task<void> confirmBulkToggle();
+    QCoro::Task<void> pickBulkRole();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void apply(const UserManagementState& s);
+    void showSnack(const QString& text);
+    ProviderContainer& container_;
+    ProviderSubscription watch_;
+    KvSearchInput* search_;
+    QList<KvFilterChip*> chips_;
+    QWidget* bulkBar_;
+    KvLabel* bulkCount_;
+    KvSecondaryButton* bulkRole_;
+    KvSecondaryButton* bulkStatus_;
+    QStackedLayout* body_;
+    QWidget* loading_;
+    QWidget* statusHost_;
+    QVBoxLayout* statusLayout_;
+    KvStatusView* status_ = nullptr;
+    QListView* list_;
+    QWidget* listHost_;
+    UserListModel* model_;
+    QVBoxLayout* pagerHost_;
+    KvPaginationBar* pager_ = nullptr;
+};
+
+// The confirmation of one step: true only for the primary action.
+QCoro::Task<bool> confirmConsoleStep(const QWidget* context, QString title, QString message, QString confirmLabel,
+                                     bool destructive = false);
+
+// The typed confirmation of a deletion; shown by the manage dialog.
+KvDialog* makeDeleteUserDialog(const QString& displayName);
+
+} // namespace kv
