@@ -23,11 +23,6 @@ inline QString adminProfile() { return admin() + QStringLiteral("/profile"); }
 inline QString profilePasswordReset() { return QStringLiteral("/profile/password-reset"); }
 inline QString profileNotifications() { return QStringLiteral("/profile/notifications"); }
 inline QString profileAbout() { return QStringLiteral("/profile/about"); }
-inline QString profile() { return QStringLiteral("/profile"); }
-inline QString profileFaq() { return profile() + QStringLiteral("/faq"); }
-inline QString profileMetrics() { return profile() + QStringLiteral("/metrics"); }
-inline QString support() { return QStringLiteral("/support"); }
-inline QString linkedPods() { return QStringLiteral("/linked-pods"); }
 inline QString welcome() { return QStringLiteral("/welcome"); }
 inline QString login() { return QStringLiteral("/login"); }
 inline QString registration() { return QStringLiteral("/register"); }

@@ -11,9 +11,4 @@ QString siteAddress() {
 QString termsAddress() { return siteAddress() + QStringLiteral("/terms"); }
 QString privacyAddress() { return siteAddress() + QStringLiteral("/privacy"); }
 
-QString supportEmail() {
-    const QString address = qEnvironmentVariable("KV_SUPPORT_EMAIL").trimmed();
-    return address.isEmpty() ? QStringLiteral("support@korvane.com") : address;
-}
-
 } // namespace kv::legal_pages

@@ -8,7 +8,5 @@ namespace kv::legal_pages {
 QString siteAddress();
 QString termsAddress();   // site + "/terms"
 QString privacyAddress(); // site + "/privacy"
-// The support mailbox (a deployment setting: $KV_SUPPORT_EMAIL, else the built-in address).
-QString supportEmail();
 
 } // namespace kv::legal_pages

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/web_page_switch.h"
+#include "app/pages/profile/web_page_switch.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/user_model.h"
 #include "platform/state/provider.h"

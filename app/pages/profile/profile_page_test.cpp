@@ -13,6 +13,7 @@
 #include "app/graphql/operation_exception.h"
 #include "app/providers/profile/profile_section_provider.h"
 #include "app/utils/legal_pages.h"
+#include "app/utils/support_contacts.h"
 #include "platform/system/url_launcher.h"
 
 #include "app/components/kv_label.h"

@@ -9,6 +9,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/legal_pages.h"
+#include "app/utils/support_contacts.h"
 #include "platform/base/task_guard.h"
 #include "platform/system/url_launcher.h"
 

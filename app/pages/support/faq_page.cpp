@@ -6,6 +6,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
+#include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"

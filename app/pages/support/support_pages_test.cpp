@@ -11,6 +11,7 @@
 #include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/profile/faq_provider.h"
 #include "app/utils/legal_pages.h"
+#include "app/utils/support_contacts.h"
 #include "platform/system/url_launcher.h"
 
 #include <QDate>

@@ -42,7 +42,7 @@ namespace {
 
 struct Keywords {
     const char* category;
-    std::initializer_list<const char*> words;
+    std::vector<const char*> words;
 };
 const Keywords kKeywords[] = {
     {"Getting Started", {"start", "begin", "first", "setup", "account", "sign up"}},
@@ -51,7 +51,7 @@ const Keywords kKeywords[] = {
     {"Support", {"help", "support", "contact", "issue", "problem"}},
 };
 
-bool containsAny(const QString& text, std::initializer_list<const char*> words) {
+bool containsAny(const QString& text, const std::vector<const char*>& words) {
     for (const char* w : words)
         if (text.contains(QLatin1String(w))) return true;
     return false;

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/models/team_model.h"

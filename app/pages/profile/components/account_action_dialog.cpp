@@ -63,10 +63,7 @@ AccountActionDialog::AccountActionDialog(Arguments arguments, QWidget* content, 
         field_->setAccessibleName(QStringLiteral("Type ") + *args_.confirmWord + QStringLiteral(" to confirm"));
         field_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
         field_->setMinimumHeight(36);
-        const KvTokens& t = tokens();
-        field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 0 10px; }"
-                                             "QLineEdit:focus { border-color: %4; }")
-                                  .arg(t.background.name(), t.ink.name(), t.lineStrong.name(), t.accent.name()));
+        themeChanged();
         field_->setFont(fontFor(KvTheme::sansStyle({.fontSize = 14})));
         v->addWidget(field_);
         connect(field_, &QLineEdit::textChanged, this, [this] { sync(); });
@@ -86,6 +83,15 @@ AccountActionDialog::AccountActionDialog(Arguments arguments, QWidget* content, 
         if (!running_ && confirmed(args_.confirmWord, field_ ? field_->text() : QString())) spawn(run(), "AccountActionDialog.run");
     });
     sync();
+}
+
+void AccountActionDialog::themeChanged() {
+    KvDialog::themeChanged();
+    if (!field_) return;
+    const KvTokens& t = tokens();
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 0 10px; }"
+                                         "QLineEdit:focus { border-color: %4; }")
+                              .arg(t.background.name(), t.ink.name(), t.lineStrong.name(), t.accent.name()));
 }
 
 bool AccountActionDialog::confirmed(const std::optional<QString>& word, const QString& typed) {

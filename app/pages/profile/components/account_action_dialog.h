@@ -40,6 +40,9 @@ public:
     // Presents it over context; a click outside does not close it.
     QCoro::Task<void> show(const QWidget* context);
 
+protected:
+    void themeChanged() override;
+
 private:
     AccountActionDialog(Arguments arguments, QWidget* content, QWidget* parent);
     void sync();

@@ -5,6 +5,7 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/components/legal_link.h"
+#include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
@@ -184,7 +185,7 @@ QList<ProfileSidebarSection> MacOSProfileSidebar::buildSections() {
             if (self) spawn(legal_links::openLegalPage(self, address), "openLegalPage");
         };
     };
-    using G = ProfileGlyphs::Sidebar;
+    namespace G = ProfileGlyphs::Sidebar;
     return {
         {QStringLiteral("General"),
          {{QStringLiteral("general"), QStringLiteral("General"), m(G::tune)},

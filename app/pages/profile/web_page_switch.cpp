@@ -1,4 +1,4 @@
-#include "app/components/web_page_switch.h"
+#include "app/pages/profile/web_page_switch.h"
 
 #include <QVBoxLayout>
 
