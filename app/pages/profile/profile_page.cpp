@@ -55,6 +55,19 @@ protected:
     }
 };
 
+// The sidebar column: surface colour with a line along its right edge.
+class ProfileSidebarColumn : public KvWidget {
+public:
+    explicit ProfileSidebarColumn(QWidget* parent) : KvWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tokens().surface);
+        p.fillRect(QRectF(width() - 1, 0, 1, height()), tokens().line);
+    }
+};
+
 bool reducedMotion() { return !QApplication::isEffectEnabled(Qt::UI_General); }
 
 } // namespace
@@ -109,7 +122,7 @@ MacOSProfilePage::MacOSProfilePage(ProviderContainer& container, std::optional<Q
     auto* row = new QHBoxLayout(loaded_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    sidebarColumn_ = new QWidget(loaded_);
+    sidebarColumn_ = new ProfileSidebarColumn(loaded_);
     sidebarColumn_->setFixedWidth(240);
     auto* sv = new QVBoxLayout(sidebarColumn_);
     sv->setContentsMargins(0, 0, 0, 0);

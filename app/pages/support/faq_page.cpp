@@ -3,6 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/empty_state.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -266,12 +268,20 @@ FaqPage::FaqPage(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     col->addSpacing(16);
     search_ = new KvSearchInput(QString(), QStringLiteral("Search for answers..."), std::nullopt, KvSearchVariant::comfortable, body);
     search_->setObjectName(QStringLiteral("faqSearch"));
-    search_->editor()->setClearButtonEnabled(true);
-    connect(search_->editor(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    auto* clear = new KvIconButton(KvIcon::material(MaterialIcons::clear), QStringLiteral("Clear search"), 20, KvColor::inkMuted, body);
+    clear->setObjectName(QStringLiteral("faqClearSearch"));
+    clear->hide();
+    connect(clear, &KvButtonBase::tapped, this, [this] { search_->editor()->clear(); });
+    connect(search_->editor(), &QLineEdit::textChanged, this, [this, clear](const QString& text) {
         searchText_ = text.toLower();
+        clear->setVisible(!text.isEmpty());
         follow();
     });
-    col->addWidget(search_);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(clear, 0, Qt::AlignVCenter);
+    col->addLayout(searchRow);
     col->addSpacing(16);
 
     auto* chipRow = new QWidget;
@@ -351,6 +361,7 @@ FaqPage::FaqPage(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     sv->addSpacing(10);
     contact_ = new KvPrimaryButton(QStringLiteral("Contact Support"), KvIcon::material(kChat), false, supportCard_);
     contact_->setObjectName(QStringLiteral("contactSupport"));
+    contact_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(contact_, &KvButtonBase::tapped, this, [this] {
         if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::support());
     });

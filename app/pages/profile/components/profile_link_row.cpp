@@ -33,6 +33,7 @@ ProfileLinkRow::ProfileLinkRow(KvIcon icon, const QString& title, const QString&
     }
     h->addLayout(texts, 1);
     setMinimumHeight(boxed ? 48 : 40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void ProfileLinkRow::paintEvent(QPaintEvent*) {

@@ -58,7 +58,8 @@ protected:
         QColor ink = t.inkMuted, icon = t.inkMuted;
         int weight = 500;
         if (item_.destructive) {
-            ink = icon = withOpacity(t.red, 0.85 + 0.15 * h);
+            // Full strength: the red at 85 % is too faint to read on the sidebar.
+            ink = icon = t.readable(t.red, mixColor(t.surface, t.red, 0.06 * h));
             if (h > 0) p.fillRect(rect(), withOpacity(t.red, 0.06 * h));
             if (h > 0) p.fillRect(QRectF(0, 0, 2, height()), withOpacity(t.red, h));
         } else if (selected_) {

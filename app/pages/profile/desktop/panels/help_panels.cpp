@@ -51,18 +51,23 @@ protected:
 // The accent badge under the word mark.
 class AboutBadge : public KvWidget {
 public:
-    explicit AboutBadge(KvLabel* label, QWidget* parent) : KvWidget(parent) {
+    explicit AboutBadge(KvLabel* label, QWidget* parent) : KvWidget(parent), label_(label) {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(10, 4, 10, 4);
         v->addWidget(label);
+        themeChanged();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(tokens().accent, 0.10), tokens().accent);
+        KvPaint::box(p, QRectF(rect()), 4, tokens().accent);
     }
+    void themeChanged() override { label_->setFixedColor(tokens().onAccent()); }
+
+private:
+    KvLabel* label_;
 };
 
 QWidget* column(QWidget* parent, int spacing) {
@@ -111,7 +116,6 @@ AboutPanel::AboutPanel(QWidget* parent) : KvPanel(QStringLiteral("About"), QStri
     av->addWidget(mark, 0, Qt::AlignHCenter);
     badge_ = new KvLabel(badgeText({}), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 0.8}), KvColor::accent);
     badge_->setObjectName(QStringLiteral("versionBadge"));
-    badge_->setReadableOn(KvColor::surface);
     av->addWidget(new AboutBadge(badge_, app), 0, Qt::AlignHCenter);
     auto* line = new KvLabel(QStringLiteral("Professional sports performance tracking."), KvTheme::sansStyle({.fontSize = 13}),
                              KvColor::inkMuted, app);
