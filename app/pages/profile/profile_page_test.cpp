@@ -10,6 +10,7 @@
 
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/graphql/operation_exception.h"
 #include "app/providers/profile/profile_section_provider.h"
 #include "app/utils/legal_pages.h"
@@ -29,15 +30,6 @@ namespace {
 
 using test::runTask;
 using test::waitUntil;
-
-class RecordingNavigator final : public KvNavigator {
-public:
-    void go(const QString& location) override { went << location; }
-    void push(const QString& location) override { pushed << location; }
-    bool canPop() const override { return false; }
-    void pop() override {}
-    QStringList went, pushed;
-};
 
 class ProfilePageTest : public test::ProfilePagesTest {
 protected:
@@ -77,7 +69,7 @@ protected:
     }
 
     RecordingUrlLauncher launcher;
-    RecordingNavigator navigator;
+    test::RecordingNavigator navigator;
 };
 
 TEST_F(ProfilePageTest, EachIdShowsItsPanelAndActionsLeaveTheSelection) {

@@ -3,12 +3,12 @@
 #include "app/pages/support/chat_support_page.h"
 #include "app/pages/support/faq_page.h"
 
-#include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
-#include "app/providers/auth/auth_flow_test_support.h"
+#include "app/pages/profile/profile_pages_test_support.h"
 #include "app/providers/profile/faq_provider.h"
 #include "app/utils/legal_pages.h"
 #include "app/utils/support_contacts.h"
@@ -24,49 +24,22 @@ namespace {
 
 using test::waitUntil;
 
-class RecordingNavigator final : public KvNavigator {
-public:
-    void go(const QString& location) override { went << location; }
-    void push(const QString& location) override { pushed << location; }
-    bool canPop() const override { return false; }
-    void pop() override {}
-    QStringList went, pushed;
-};
-
-class SupportPagesTest : public test::AuthFlowBackendTest {
+class SupportPagesTest : public test::ProfilePagesTest {
 protected:
     void SetUp() override {
-        AuthFlowBackendTest::SetUp();
+        ProfilePagesTest::SetUp();
         UrlLauncher::setInstance(&launcher);
     }
     void TearDown() override {
         UrlLauncher::setInstance(nullptr);
         if (window) KvNavigator::unregister(window->window.get());
-        window.reset();
-        AuthFlowBackendTest::TearDown();
+        ProfilePagesTest::TearDown();
     }
     template <typename W>
-    W* show(W* w) {
-        window = std::make_unique<test::PageWindow>(w, 1400, 900);
-        container.attachTo(window->window.get());
+    W* showPage(W* w) {
+        show(w);
         KvNavigator::registerFor(window->window.get(), &navigator);
         return w;
-    }
-    void snapshotsBothSizes(const QString& name) {
-        test::settle(30, 10);
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-    }
-    void click(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        test::settle(2);
-    }
-    QString snack(QWidget* w) {
-        auto* m = SnackbarMessenger::of(w);
-        return m && m->current() ? m->current()->message() : QString();
     }
     void seedFaq() {
         const struct {
@@ -91,8 +64,7 @@ protected:
     }
 
     RecordingUrlLauncher launcher;
-    RecordingNavigator navigator;
-    std::unique_ptr<test::PageWindow> window;
+    test::RecordingNavigator navigator;
 };
 
 FaqModel faq(const char* question, std::initializer_list<const char*> answers = {}, std::optional<QString> category = {}) {
@@ -162,7 +134,7 @@ TEST(ChatSupportEntries, LinksOfEachCard) {
 }
 
 TEST_F(SupportPagesTest, SupportCardsOpenTheirLinksAndSayWhenTheyCannot) {
-    auto* page = show(new ChatSupport);
+    auto* page = showPage(new ChatSupport);
     EXPECT_TRUE(page->footer().contains(QString::number(QDate::currentDate().year())));
     snapshotsBothSizes(QStringLiteral("support_page"));
     click(page->cards()[6]);
@@ -178,7 +150,7 @@ TEST_F(SupportPagesTest, SupportCardsOpenTheirLinksAndSayWhenTheyCannot) {
 TEST_F(SupportPagesTest, HelpCenterSearchesFiltersOpensAndLeadsToSupport) {
     seedFaq();
     signInAs(QStringLiteral("faq@example.com"), QStringLiteral("Ada Moss"));
-    auto* page = show(new FaqPage(container));
+    auto* page = showPage(new FaqPage(container));
     ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 3; }, 10000));
     EXPECT_EQ(page->noticeTitle(), QString());
     snapshotsBothSizes(QStringLiteral("faq_page"));
@@ -214,7 +186,7 @@ TEST_F(SupportPagesTest, HelpCenterSearchesFiltersOpensAndLeadsToSupport) {
 
 TEST_F(SupportPagesTest, HelpCenterNoticesForNoQuestionsAndFailure) {
     signInAs(QStringLiteral("faq@example.com"), QStringLiteral("Ada Moss"));
-    auto* page = show(new FaqPage(container));
+    auto* page = showPage(new FaqPage(container));
     ASSERT_TRUE(waitUntil([&] { return !page->noticeTitle().isEmpty(); }, 10000));
     EXPECT_EQ(page->noticeTitle(), "No FAQs available");
     EXPECT_FALSE(page->contactButton()->isVisible());
@@ -222,7 +194,7 @@ TEST_F(SupportPagesTest, HelpCenterNoticesForNoQuestionsAndFailure) {
     // A backend that is gone: the failure notice, without its text.
     server->stop();
     container.invalidate(faqProvider);
-    auto* failed = show(new FaqPage(container));
+    auto* failed = showPage(new FaqPage(container));
     ASSERT_TRUE(waitUntil([&] { return !failed->noticeTitle().isEmpty(); }, 20000));
     EXPECT_EQ(failed->noticeTitle(), "Unable to load FAQs");
     snapshotsBothSizes(QStringLiteral("faq_page_failed"));
