@@ -29,6 +29,7 @@ class SupportCard : public KvButtonBase {
 public:
     SupportCard(const ChatSupport::Entry& e, QWidget* parent) : KvButtonBase(parent), glyph_(e.glyph) {
         setObjectName(QStringLiteral("supportCard"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(e.title + QStringLiteral(". ") + e.second);
         setFocusPolicy(Qt::StrongFocus);
         trackHover(100);

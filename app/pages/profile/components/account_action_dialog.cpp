@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -141,6 +142,8 @@ QCoro::Task<void> AccountActionDialog::show(const QWidget* context) {
     style.insets = QMargins(40, 32, 40, 32);
     style.fixedWidth = options().width;
     style.barrierDismissible = false;
+    // Typing goes to the confirmation field at once.
+    if (field_) QTimer::singleShot(0, field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); });
     co_await showRoute<bool>(context, new OverlayRoute(this, style));
 }
 
