@@ -324,6 +324,24 @@ TEST_F(MutationTest, RemoveUserAccountRemovesOnlyTheCallersOwnRows) {
     EXPECT_EQ(count("teams"), 1);
 }
 
+TEST_F(MutationTest, RemoveUserAccountRefusesAnOwnerWhoseAccountHasMembers) {
+    insertUser(coachB, "Bea");
+    const std::string account = "7a000000-0000-4000-8000-0000000000aa";
+    insertRow("account", {{"id", account}, {"name", "Club"}, {"owner_user_id", coachA}});
+    insertRow("account_member", {{"account_id", account}, {"user_id", coachA}, {"role", "owner"}});
+    insertRow("account_member", {{"account_id", account}, {"user_id", coachB}, {"role", "member"}});
+    const char* remove = "mutation($id: String!) { remove_user_account(userId: $id) { success } }";
+    Json owner = as(coachA, remove, {{"id", coachA}});
+    EXPECT_NE(firstError(owner).find("team members"), std::string::npos) << owner.dump();
+    EXPECT_EQ(count("user"), 2);
+    // A member may leave; then the owner, alone, may go too.
+    Json member = as(coachB, remove, {{"id", coachB}});
+    EXPECT_FALSE(member.contains("errors")) << member.dump();
+    Json alone = as(coachA, remove, {{"id", coachA}});
+    EXPECT_FALSE(alone.contains("errors")) << alone.dump();
+    EXPECT_EQ(count("user"), 0);
+}
+
 
 // A pod's owner comes from the token; a serial is stored once; the serial check tells another
 // coach only that it is taken.

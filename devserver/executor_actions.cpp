@@ -88,6 +88,14 @@ Json Run::removeUserAccount(const Field& f, const Json& args, const std::string&
     SqlValue id = uuidArgument(args, "userId", path);
     if (!isAdmin() && id.s != access_.userId)
         fail("permission denied: a user may remove only their own account", "permission-error", path);
+    // An owner goes only once the account has no other members: it would be left without one.
+    auto members = store_.query(
+        "SELECT 1 FROM account_member m JOIN account a ON a.id = m.account_id WHERE a.owner_user_id = ? AND m.user_id IS NOT NULL "
+        "AND m.user_id <> ? AND m.declined_at IS NULL LIMIT 1",
+        {id, id});
+    if (!members.rows.empty())
+        fail("This account still has team members. Remove them from Team Access before removing your account.", "constraint-violation",
+             path);
     auto who = store_.query("SELECT email FROM \"user\" WHERE id = ?", {id});
     const bool existed = !who.rows.empty();
     if (!access_.userId.empty())

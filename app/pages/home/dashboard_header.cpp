@@ -110,7 +110,7 @@ private:
 void paintBell(QPainter& p, const QRectF& r, const KvTokens& t, double hover, int unread, double scale) {
     const QRectF box = r.adjusted(0, 6, -6, 0);
     KvPaint::box(p, box, 6, mixColor(t.background, t.accent, 0.06 * hover), t.lineStrong);
-    paintKvIcon(p, box, KvIcon::text(QStringLiteral("◬")), 18, t.ink);
+    paintKvIcon(p, box, KvIcon::material(MaterialIcons::notificationsNone), 18, t.ink);
     const QString badge = bellBadgeText(unread);
     if (badge.isEmpty()) return;
     TextStyle s = KvTheme::sansStyle({.fontSize = 10, .fontWeight = 800});

@@ -19,22 +19,29 @@ MetricsPreferencesBody::DefaultPanelFactory& registeredOverridePanel() {
 
 void MetricsPreferencesBody::setDefaultPanelFactory(DefaultPanelFactory factory) { registeredOverridePanel() = std::move(factory); }
 
-MetricsPreferencesBody::MetricsPreferencesBody(ProviderContainer& container, PanelFactory overridePanel, QWidget* parent)
+QWidget* MetricsPreferencesBody::defaultPanel(ProviderContainer& container, QWidget* parent) {
+    return registeredOverridePanel() ? registeredOverridePanel()(container, parent) : nullptr;
+}
+
+MetricsPreferencesBody::MetricsPreferencesBody(ProviderContainer& container, PanelFactory overridePanel, Layout layout, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("MetricsPreferencesBody"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget;
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(20, 16, 20, 32);
+    const bool embedded = layout == Layout::embedded;
+    auto* content = embedded ? static_cast<QWidget*>(this) : new QWidget;
+    column_ = embedded ? outer : new QVBoxLayout(content);
+    if (!embedded) column_->setContentsMargins(20, 16, 20, 32);
     column_->setSpacing(0);
-    column_->addSpacing(28); // the list goes above this gap
+    if (overridePanel || !embedded) column_->addSpacing(28); // the list goes above this gap
     if (overridePanel) column_->addWidget(overridePanel(content));
-    else if (registeredOverridePanel()) column_->addWidget(registeredOverridePanel()(container_, content));
-    column_->addStretch(1);
-    auto* scroll = new KvScrollArea(content);
-    scroll->setParent(this);
-    outer->addWidget(scroll);
+    else if (!embedded && registeredOverridePanel()) column_->addWidget(registeredOverridePanel()(container_, content));
+    if (!embedded) {
+        column_->addStretch(1);
+        auto* scroll = new KvScrollArea(content);
+        scroll->setParent(this);
+        outer->addWidget(scroll);
+    }
 
     visibleWatch_ = container_.listen(visibleMetricsProvider, [this](const MetricKeySet&) { follow(); });
     sportsWatch_ = container_.listen(preferredSportsProvider, [this](const AsyncValue<std::vector<UserPreferredSportModel>>&) { follow(); });

@@ -20,7 +20,10 @@ class MetricsPreferencesBody : public KvWidget {
 public:
     // Builds the team profile editor placed 28 below the list; none leaves the space empty.
     using PanelFactory = std::function<QWidget*(QWidget* parent)>;
-    explicit MetricsPreferencesBody(ProviderContainer& container, PanelFactory overridePanel = {}, QWidget* parent = nullptr);
+    // page: its own scroll and margins; embedded: inside a panel that scrolls.
+    enum class Layout { page, embedded };
+    explicit MetricsPreferencesBody(ProviderContainer& container, PanelFactory overridePanel = {}, Layout layout = Layout::page,
+                                    QWidget* parent = nullptr);
     ~MetricsPreferencesBody() override;
 
     MetricsVisibilityList* list() const { return list_; }
@@ -28,6 +31,8 @@ public:
     // The editor a body built without one places; the application registers the team profile editor.
     using DefaultPanelFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
     static void setDefaultPanelFactory(DefaultPanelFactory factory);
+    // The registered editor, or none.
+    static QWidget* defaultPanel(ProviderContainer& container, QWidget* parent = nullptr);
 
 private:
     void follow();

@@ -13,6 +13,7 @@
 #include "app/services/cloud_adapters.h"
 #include "app/services/user_service.h"
 #include "platform/base/task_guard.h"
+#include "platform/cloud/auth_session.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 
@@ -356,7 +357,12 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
 
 QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
     AuthService service;
-    const QString id = co_await service.getAmplifyUserId();
+    QString id;
+    try {
+        id = co_await service.getAmplifyUserId();
+    } catch (const SignedOutException&) {
+        // Nobody signed in: nothing to remove.
+    }
     if (id.isEmpty()) co_return;
     co_await service.removeAccount(id);
     Graph::clearClient();

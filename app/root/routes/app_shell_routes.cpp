@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/models/team_model.h"
@@ -19,6 +20,9 @@
 #include "app/pages/profile/pages/notification_settings_page.h"
 #include "app/pages/profile/pages/password_reset_page.h"
 #include "app/pages/profile/pages/preferred_sports_page.h"
+#include "app/pages/profile/pages/about_page.h"
+#include "app/pages/profile/profile_page.h"
+#include "app/pages/support/faq_page.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/pages/sessions/sheets/export_settings_sheet.h"
@@ -194,12 +198,22 @@ ShellBranch profileShellBranch(ProviderContainer& container) {
         else if (r.path == QLatin1String("password-reset"))
             r = pageRoute("password-reset", "profile-password-reset",
                           [c](const RouterState&) -> QWidget* { return new PasswordResetPage(*c, AuthFlow::instance()); });
+        else if (r.path == QLatin1String("appearance") || r.path == QLatin1String("units"))
+            r = pageRoute(r.path, QString(), [c](const RouterState&) -> QWidget* { return new ProfilePage(*c); });
+        else if (r.path == QLatin1String("about"))
+            r = pageRoute("about", "profile-about", [](const RouterState&) -> QWidget* { return new AboutPage; });
+        else if (r.path == QLatin1String("faq"))
+            r = pageRoute("faq", "profile-faq", [c](const RouterState&) -> QWidget* { return new FaqPage(*c); });
+        else if (r.path == QLatin1String("metrics"))
+            r = pageRoute("metrics", "profile-metrics", [c](const RouterState&) -> QWidget* { return new MetricsPreferencesPage(*c); });
     }
     children.insert(children.begin() + 7, pageRoute("team-access", "profile-team-access", [c](const RouterState&) -> QWidget* {
         return new TeamAccessPage(*c);
     }));
     for (GoRoute& role : roleProfileRoutes(container)) children.push_back(std::move(role));
-    return {&profileNavigatorKey, {placeholderRoute("/profile", "profile", "ProfilePage", {}, std::move(children))}, {}};
+    return {&profileNavigatorKey,
+            {pageRoute(paths::profile(), "profile", [c](const RouterState&) -> QWidget* { return new ProfilePage(*c); }, std::move(children))},
+            {}};
 }
 
 StatefulShellRoute appShellRoute(ProviderContainer& container) {

@@ -1,4 +1,5 @@
 #include "app/root/routes/route_building.h"
+#include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 #include "app/pages/account_access/accept_invitation_page.h"
@@ -9,6 +10,7 @@
 #include "app/pages/auth/role_select_pages.h"
 #include "app/pages/loading/loading_screen.h"
 #include "app/pages/onboarding/onboarding_page.h"
+#include "app/pages/support/chat_support_page.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth/onboarding_providers.h"
 #include "platform/cloud/cloud_auth.h"
@@ -49,7 +51,7 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     routes.push_back(pageRoute(paths::registration(), "register", [c](const RouterState&) -> QWidget* {
         return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
     }));
-    routes.push_back(placeholderRoute("/support", "support", "ChatSupport"));
+    routes.push_back(pageRoute(paths::support(), "support", [](const RouterState&) -> QWidget* { return new ChatSupport; }));
     routes.push_back(pageRoute(paths::otp(), "otp", [c](const RouterState& s) -> QWidget* {
         return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
     }));

@@ -1,0 +1,234 @@
+#include "app/pages/profile/desktop/panels/glossary_panel.h"
+
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_search_input.h"
+#include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_text.h"
+#include "app/pages/profile/components/profile_glyphs.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+KvColor categoryColor(const QString& category) {
+    if (category == QLatin1String("Speed")) return KvColor::blue;
+    if (category == QLatin1String("Load")) return KvColor::amber;
+    if (category == QLatin1String("Intensity")) return KvColor::accent;
+    if (category == QLatin1String("Recovery")) return KvColor::green;
+    if (category == QLatin1String("Distance")) return KvColor::violet;
+    return KvColor::inkMuted;
+}
+
+// The category badge: capitals in the category colour on a tint of it.
+class GlossaryBadge : public KvWidget {
+public:
+    GlossaryBadge(const QString& category, QWidget* parent) : KvWidget(parent), text_(category.toUpper()), role_(categoryColor(category)) {
+        setFixedHeight(20);
+    }
+    QSize sizeHint() const override {
+        return {int(KvText::measure(style(), text_, KvText::kUnbounded, {.textScale = textScale()}).width()) + 14, 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor tone = t.color(role_);
+        const QColor fill = mixColor(t.surface, tone, 0.12);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, fill, tone);
+        TextStyle s = style();
+        s.color = t.readable(tone, fill);
+        KvText::draw(p, rect(), s, text_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    }
+
+private:
+    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 0.6}); }
+    QString text_;
+    KvColor role_;
+};
+
+// One entry: badge, name and chevron; a click opens the definition below.
+class GlossaryCard : public KvButtonBase {
+public:
+    GlossaryCard(const GlossaryEntry& entry, QWidget* parent) : KvButtonBase(parent) {
+        setObjectName(QStringLiteral("glossaryCard"));
+        setAccessibleName(entry.name);
+        trackHover(100);
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(14, 12, 14, 12);
+        v->setSpacing(8);
+        auto* h = new QHBoxLayout;
+        h->setSpacing(10);
+        h->addWidget(new GlossaryBadge(entry.category, this), 0, Qt::AlignVCenter);
+        name_ = new KvLabel(entry.name, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, this);
+        name_->setReadableOn(KvColor::surface);
+        h->addWidget(name_, 1);
+        chevronSpace_ = new QWidget(this);
+        chevronSpace_->setFixedSize(18, 18);
+        h->addWidget(chevronSpace_, 0, Qt::AlignVCenter);
+        v->addLayout(h);
+        description_ = KvLabel::wrapping(entry.description, KvTheme::sansStyle({.fontSize = 13, .height = 1.45}), KvColor::inkMuted, this);
+        description_->setObjectName(QStringLiteral("glossaryDescription"));
+        description_->setReadableOn(KvColor::surface);
+        description_->hide();
+        v->addWidget(description_);
+        turn_ = new QVariantAnimation(this);
+        turn_->setDuration(180);
+        connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            angle_ = value.toDouble();
+            update();
+        });
+        connect(this, &KvButtonBase::tapped, this, [this] { setExpanded(!expanded_); });
+    }
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool on) {
+        expanded_ = on;
+        name_->setColorRole(on ? KvColor::accent : KvColor::ink);
+        description_->setVisible(on);
+        if (on) {
+            auto* fade = new QGraphicsOpacityEffect(description_);
+            description_->setGraphicsEffect(fade);
+            auto* a = new QPropertyAnimation(fade, "opacity", description_);
+            a->setDuration(150);
+            a->setStartValue(0.0);
+            a->setEndValue(1.0);
+            connect(a, &QPropertyAnimation::finished, description_, [d = description_] { d->setGraphicsEffect(nullptr); });
+            a->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        turn_->stop();
+        turn_->setStartValue(angle_);
+        turn_->setEndValue(on ? 180.0 : 0.0);
+        turn_->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor border = expanded_ ? t.accent : mixColor(t.line, t.lineStrong, hoverValue());
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, border);
+        const QRectF c = QRectF(chevronSpace_->geometry());
+        p.save();
+        p.translate(c.center());
+        p.rotate(angle_);
+        paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(ProfileGlyphs::Sidebar::expandMore), 18, expanded_ ? t.accent : t.inkMuted);
+        p.restore();
+        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, t.accent);
+    }
+
+private:
+    KvLabel* name_;
+    KvLabel* description_;
+    QWidget* chevronSpace_;
+    QVariantAnimation* turn_;
+    bool expanded_ = false;
+    double angle_ = 0;
+};
+
+// The no-match box.
+class GlossaryEmptyBox : public KvWidget {
+public:
+    explicit GlossaryEmptyBox(QWidget* parent) : KvWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().lineStrong);
+    }
+};
+
+} // namespace
+
+const std::vector<GlossaryEntry>& GlossaryPanel::entries() {
+    static const std::vector<GlossaryEntry> list = {
+        {"Total Distance", "The total distance covered during a session in meters.", "Distance"},
+        {"HMLD (High Metabolic Load Distance)", "Distance covered at high metabolic load (>25.5 W/kg), indicating high-intensity movement.", "Load"},
+        {"HSR (High Speed Running)", "Distance covered at speeds above 5.5 m/s.", "Speed"},
+        {"Sprint Distance", "Distance covered at speeds above 7 m/s.", "Speed"},
+        {"Max Speed", "The maximum speed achieved during a session in m/s.", "Speed"},
+        {"ACWR (Acute:Chronic Workload Ratio)",
+         "The ratio of acute (7-day) workload to chronic (28-day) workload, used for injury risk assessment.", "Load"},
+        {"Accelerations", "Number of accelerations above 2.5 m/s threshold.", "Intensity"},
+        {"Decelerations", "Number of decelerations below -2.5 m/s threshold.", "Intensity"},
+        {"Player Load", "A composite measure of physical demands based on accelerometer data.", "Load"},
+        {"Work Rate", "Average meters covered per minute during active play.", "Intensity"},
+        {"Recovery Time", "Time spent in low-intensity zones allowing for metabolic recovery.", "Recovery"},
+        {"HIE (High Intensity Efforts)", "Count of discrete high-intensity efforts during a session.", "Intensity"},
+    };
+    return list;
+}
+
+std::vector<GlossaryEntry> GlossaryPanel::filter(const QString& query) {
+    if (query.isEmpty()) return entries();
+    const QString q = query.toLower();
+    std::vector<GlossaryEntry> out;
+    for (const GlossaryEntry& e : entries())
+        if (e.name.toLower().contains(q) || e.description.toLower().contains(q) || e.category.toLower().contains(q)) out.push_back(e);
+    return out;
+}
+
+GlossaryPanel::GlossaryPanel(QWidget* parent)
+    : KvPanel(QStringLiteral("Metrics Glossary"), QStringLiteral("Definitions for every metric the app surfaces."), {}, parent) {
+    setObjectName(QStringLiteral("GlossaryPanel"));
+    search_ = new KvSearchInput(QString(), QStringLiteral("Search metrics…"), std::nullopt, KvSearchVariant::comfortable, content());
+    search_->setObjectName(QStringLiteral("glossarySearch"));
+    list_ = new QWidget(content());
+    auto* lv = new QVBoxLayout(list_);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(8);
+    auto* box = new GlossaryEmptyBox(content());
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(16, 16, 16, 16);
+    empty_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, box);
+    empty_->setReadableOn(KvColor::surface);
+    bl->addWidget(empty_);
+    box->hide();
+    auto* column = static_cast<QVBoxLayout*>(content()->layout());
+    int at = column->count() - 1;
+    column->insertWidget(at++, search_);
+    column->insertSpacing(at++, 16);
+    column->insertWidget(at++, box);
+    column->insertWidget(at++, list_);
+    connect(search_, &KvSearchInput::changed, this, [this](const QString& text) {
+        query_ = text;
+        rebuild();
+    });
+    rebuild();
+}
+
+void GlossaryPanel::rebuild() {
+    qDeleteAll(cards_);
+    cards_.clear();
+    const std::vector<GlossaryEntry> shown = filter(query_);
+    auto* lv = static_cast<QVBoxLayout*>(list_->layout());
+    for (const GlossaryEntry& e : shown) {
+        auto* card = new GlossaryCard(e, list_);
+        lv->addWidget(card);
+        cards_ << card;
+    }
+    empty_->setText(shown.empty() ? QStringLiteral("No metrics match \"") + query_ + QStringLiteral("\".") : QString());
+    empty_->parentWidget()->setVisible(shown.empty());
+    list_->setVisible(!shown.empty());
+}
+
+QStringList GlossaryPanel::shownNames() const {
+    QStringList out;
+    for (QWidget* c : cards_) out << c->accessibleName();
+    return out;
+}
+
+QString GlossaryPanel::emptyText() const { return empty_->parentWidget()->isVisible() || cards_.isEmpty() ? empty_->text() : QString(); }
+
+} // namespace kv
