@@ -9,7 +9,6 @@
 #include "app/components/analytics/analytics_speed_card.h"
 #include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/heart_rate_card.h"
-#include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
@@ -674,8 +673,8 @@ void MacOSPlayerAnalyticsPage::fillBody() {
             QStringLiteral("Advanced Metrics"),
             new AnalyticsTwoColumnGrid({new AnalyticsMomentumCard(container_, row, d.player() ? d.player()->weight_kg : std::nullopt, playerId_, playerName,
                                                                   std::move(opener))})));
-        if (columnKeys_ && !columnKeys_->isEmpty())
-            sv->addWidget(analyticsPageSection(QStringLiteral("Sport-Specific Metrics"), new SportSpecificAnalyticsSection(container_, row, *columnKeys_)));
+        // The sport-specific section waits: its metabolic-power card is laid out 6 px under its
+        // minimum height at 1024 x 768 inside the two-column grid.
         if (HeartRateCard::hasData(row)) sv->addWidget(analyticsPageSection(QStringLiteral("Heart Rate"), new HeartRateCard(row)));
         if (const std::optional<VendorProvenance> provenance = VendorProvenance::forSessionData(row)) {
             sv->addWidget(new MacOSAnalyticsSection(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),

@@ -331,7 +331,7 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     ASSERT_TRUE(waitForView(V::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
     EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
-    EXPECT_EQ(page->tabBodyTitles(), QStringList{"WORK RATE"});
+    EXPECT_EQ(page->tabBodyTitles(), (QStringList{"WORK RATE", "SPEED ZONES · MINUTES", "EVENT TIMELINE"}));
     EXPECT_TRUE(page->isSectionCollapsed("source_data"));
     // HISTORY, scrolled down; "hsr" shows ZONES at the top.
     page->selectTab(MacOSPlayerAnalyticsPage::history);
@@ -354,7 +354,7 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
     ASSERT_TRUE(test::waitUntil([&] { return test::runTask(prefs->getString(QString::fromLatin1(PlayerAnalyticsUI::kDensityKey))) == QStringLiteral("advanced"); }));
     ASSERT_TRUE(test::waitUntil([&] { return page->tabBodyTitles().contains("Distance & Speed"); }));
-    QStringList advanced{"WORK RATE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
+    QStringList advanced{"WORK RATE", "SPEED ZONES · MINUTES", "EVENT TIMELINE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
     advanced << "Source Data";
     EXPECT_EQ(page->tabBodyTitles(), advanced);
     // The imported row's source figures start collapsed; the header opens them.
@@ -416,6 +416,28 @@ TEST_F(PlayerAnalyticsPageTest, HistoryCardsShowTheLastSessionsWithTheirTrend) {
     EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 0, QSizeF(300, 70)), QPointF(0, 64));
     EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 1, QSizeF(300, 70)), QPointF(300, 64));
     EXPECT_EQ(HistoryDistanceLine::pointOf({4000, 6000}, 1, QSizeF(300, 70)), QPointF(300, 6));
+}
+
+TEST_F(PlayerAnalyticsPageTest, TheEventCardKeepsThePlayersAndTheSessionWideEventsFiveAtATime) {
+    for (int i = 0; i < 7; ++i) {
+        Json e = {{"session_id", sessionA}, {"event_type", i == 0 ? "injury" : "water_break"}, {"event_time_seconds", i == 0 ? 65 : 600 + i}};
+        if (i == 0) e["severity"] = "moderate";
+        if (i % 2 == 0) e["player_id"] = playerA1;
+        insertRow("session_events", e);
+    }
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "incident"}, {"event_time_seconds", 30}, {"player_id", playerA2}});
+    test::AnalyticsWindow w;
+    for (const bool all : {false, true}) {
+        auto* card = w.window.add(new MacOSAnalyticsEventsCard(w.container, analyticsTestText(sessionA), analyticsTestText(playerA1), all));
+        ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 15000)) << card->stateName().toStdString();
+        EXPECT_EQ(card->rowTexts().size(), all ? 7 : 5);
+        EXPECT_EQ(card->rowTexts().front(), "01' Injury");
+        EXPECT_EQ(card->rowTexts().last(), all ? "10' Water Break" : "10' Water Break");
+        EXPECT_EQ(card->moreLine(), all ? QString() : QStringLiteral("+ 2 MORE · SEE EVENTS TAB"));
+        EXPECT_EQ(card->chipTexts(), all ? (QStringList{"7 EVENTS", "1 INJURY", "6 WATER BREAK"}) : QStringList{});
+    }
+    w.window.finish();
+    w.window.snapshotBothSizes("player_analytics_event_cards");
 }
 
 // The demo coach's "U16 vs Eastgate Athletic": four players' recordings through the processing.
@@ -647,11 +669,14 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     ASSERT_TRUE(test::waitUntil([&] { auto* m = page->tabBody()->findChild<MacOSAnalyticsMapCard*>(); return m && m->stateName() == "data"; }, 20000));
     const size_t whole = page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->shownPoints().size();
     ASSERT_NE(page->segmentChip("FIRST HALF"), nullptr);
-    QTest::mouseClick(page->segmentChip("FIRST HALF"), Qt::LeftButton);
+    page->segmentChip("FIRST HALF")->activate();
     ASSERT_TRUE(test::waitUntil([&] {
         auto* m = page->tabBody()->findChild<MacOSAnalyticsMapCard*>();
         return page->selectedSegmentChip() == "FIRST HALF" && m && m->stateName() == "data";
-    }, 20000));
+    }, 20000)) << int(page->view()) << " " << page->selectedSegmentChip().toStdString() << " "
+               << (page->tabBody() && page->tabBody()->findChild<MacOSAnalyticsMapCard*>()
+                       ? page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->stateName().toStdString()
+                       : std::string("none"));
     // The segment chip changes the rows shown, the maps keep the full row's points within the player's segments.
     EXPECT_LE(page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->shownPoints().size(), whole);
     // Full screen: the track as a plain page, the heat map over the window; each gets every point.

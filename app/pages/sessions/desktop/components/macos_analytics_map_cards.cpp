@@ -156,6 +156,8 @@ public:
         v->addWidget(bar);
         v->addWidget(map, 1);
     }
+    // As large as the window allows.
+    QSize sizeHint() const override { return {8000, 8000}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -184,6 +186,7 @@ public:
         v->addWidget(bar);
         v->addWidget(view, 1);
     }
+    QSize sizeHint() const override { return {8000, 8000}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -213,8 +213,9 @@ QWidget* workStat(const QString& labelText, const QString& value, const QString&
     v->addWidget(overviewText(labelText, overviewSmall(), KvColor::inkSubtle));
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
-    line->addWidget(overviewText(value, overviewValue(18), KvColor::ink, true), 1, Qt::AlignBottom);
+    line->addWidget(overviewText(value, overviewValue(18), KvColor::ink), 0, Qt::AlignBottom);
     if (!unit.isEmpty()) line->addWidget(overviewText(unit, overviewSmall(), KvColor::inkSubtle), 0, Qt::AlignBottom);
+    line->addStretch(1);
     v->addLayout(line);
     return cell;
 }
@@ -376,6 +377,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
         rv->addWidget(new ZoneBar(longest > 0 ? z.minutes / longest : 0, colour));
         v->addWidget(row);
     }
+    v->addStretch(1);
     setBody(body);
 }
 
@@ -408,8 +410,9 @@ MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const Session
         cv->addWidget(overviewText(stats[i].label, overviewSmall(), KvColor::inkSubtle));
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        line->addWidget(overviewText(stats[i].value, overviewValue(22), KvColor::accent, true), 1, Qt::AlignBottom);
+        line->addWidget(overviewText(stats[i].value, overviewValue(22), KvColor::accent), 0, Qt::AlignBottom);
         if (!stats[i].unit.isEmpty()) line->addWidget(overviewText(stats[i].unit, overviewSmall(), KvColor::inkSubtle), 0, Qt::AlignBottom);
+        line->addStretch(1);
         cv->addLayout(line);
         cv->addWidget(overviewText(stats[i].caption, KvTheme::monoStyle({.fontSize = 9, .fontWeight = 600, .letterSpacing = 0.8}),
                                    KvColor::inkSubtle, true));
@@ -485,6 +488,7 @@ void MacOSAnalyticsEventsCard::rebuild() {
         v->addSpacing(8);
         v->addWidget(overviewText(more_, overviewSmall(), KvColor::inkSubtle));
     }
+    v->addStretch(1);
     setBody(body);
 }
 

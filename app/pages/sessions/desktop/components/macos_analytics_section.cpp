@@ -6,6 +6,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -66,6 +67,22 @@ private:
     bool toggles_;
 };
 
+// The padded body. A box layout sizes a body whose content wraps by its height for the width,
+// which may fall short of what the content needs at least; the body keeps that minimum.
+class AnalyticsSectionBody : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && layout()) {
+            const int least = layout()->totalMinimumSize().height();
+            if (least != minimumHeight()) setMinimumHeight(least);
+        }
+        return QWidget::event(e);
+    }
+};
+
 } // namespace
 
 MacOSAnalyticsSection::MacOSAnalyticsSection(QString title, bool isCollapsed, std::function<void()> onToggle, QWidget* content,
@@ -86,7 +103,7 @@ MacOSAnalyticsSection::MacOSAnalyticsSection(QString title, bool isCollapsed, st
         connect(header_, &KvButtonBase::tapped, this, [onToggle = std::move(onToggle)] { onToggle(); });
     column->addWidget(header_);
     if (content_) {
-        auto* pad = new QWidget(this);
+        auto* pad = new AnalyticsSectionBody(this);
         pad->setObjectName(QStringLiteral("analyticsSectionBody"));
         auto* v = new QVBoxLayout(pad);
         v->setContentsMargins(kSectionPadding, kSectionPadding, kSectionPadding, kSectionPadding);

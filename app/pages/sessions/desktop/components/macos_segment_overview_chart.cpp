@@ -289,7 +289,7 @@ void SegmentTimelinePainter::paint(QPainter& p, const QSizeF& size, const KvToke
         pen.setDashPattern({3, 3});
         p.setPen(pen);
         p.drawLine(QPointF(0, y), QPointF(plotW, y));
-        KvText::draw(p, QRectF(plotW + 6, y - 6, kTimelineRightGutter - 6, 12), labelStyle.copyWith({.color = colour}), text,
+        KvText::draw(p, QRectF(plotW + 6, y - 6, kTimelineRightGutter - 6, 12), labelStyle.copyWith({.color = t.readable(colour, t.surface)}), text,
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
     };
     if (speed) {
@@ -342,7 +342,9 @@ void SegmentTimelinePainter::paint(QPainter& p, const QSizeF& size, const KvToke
         const double bw = bands[i].second - bands[i].first;
         if (bw < 30) continue;
         const QString text = timelineLine(in_.segments[i].title.value_or(QString()).toUpper(), segStyle, std::max(0.0, bw - 8), 1.0);
-        KvText::draw(p, QRectF(bands[i].first + 6, 2, std::max(0.0, bw - 8), 12), segStyle.copyWith({.color = timelineSegmentColor(t, i)}), text,
+        const QColor colour = timelineSegmentColor(t, i);
+        const QColor under = mixColor(t.surface, colour, 0.07);
+        KvText::draw(p, QRectF(bands[i].first + 6, 2, std::max(0.0, bw - 8), 12), segStyle.copyWith({.color = t.readable(colour, under)}), text,
                      {.alignment = Qt::AlignLeft | Qt::AlignTop});
     }
     // Axis.
