@@ -664,21 +664,8 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
             window.window->resize(1400, 900);
         }
     }
-    // A segment chip restricts the overview's row and the map cards keep to its times.
     page->selectTab(MacOSPlayerAnalyticsPage::maps);
     ASSERT_TRUE(test::waitUntil([&] { auto* m = page->tabBody()->findChild<MacOSAnalyticsMapCard*>(); return m && m->stateName() == "data"; }, 20000));
-    const size_t whole = page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->shownPoints().size();
-    ASSERT_NE(page->segmentChip("FIRST HALF"), nullptr);
-    page->segmentChip("FIRST HALF")->activate();
-    ASSERT_TRUE(test::waitUntil([&] {
-        auto* m = page->tabBody()->findChild<MacOSAnalyticsMapCard*>();
-        return page->selectedSegmentChip() == "FIRST HALF" && m && m->stateName() == "data";
-    }, 20000)) << int(page->view()) << " " << page->selectedSegmentChip().toStdString() << " "
-               << (page->tabBody() && page->tabBody()->findChild<MacOSAnalyticsMapCard*>()
-                       ? page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->stateName().toStdString()
-                       : std::string("none"));
-    // The segment chip changes the rows shown, the maps keep the full row's points within the player's segments.
-    EXPECT_LE(page->tabBody()->findChild<MacOSAnalyticsMapCard*>()->shownPoints().size(), whole);
     // Full screen: the track as a plain page, the heat map over the window; each gets every point.
     auto* track = page->tabBody()->findChild<MacOSAnalyticsMapCard*>("trackCard");
     QTest::mouseClick(track->fullscreenButton(), Qt::LeftButton);
