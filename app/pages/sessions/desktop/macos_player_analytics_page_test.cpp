@@ -677,7 +677,7 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     auto* heat = page->tabBody()->findChild<MacOSAnalyticsMapCard*>("heatmapCard");
     QTest::mouseClick(heat->fullscreenButton(), Qt::LeftButton);
     ASSERT_EQ(OverlayHost::of(page)->routes().size(), 1);
-    window.snapshots(QStringLiteral("player_analytics_recorded_fullscreen_heatmap"));
+    window.snapshots(QStringLiteral("player_analytics_recorded_fullscreen_heatmap"), OverlayHost::of(page)->routes()[0]->content());
     OverlayHost::of(page)->routes()[0]->closeWith();
     test::settle(2);
 

@@ -130,6 +130,25 @@ protected:
     }
 };
 
+// The white close control of the black full-screen view.
+class FullscreenCloseButton : public KvButtonBase {
+public:
+    FullscreenCloseButton() {
+        setObjectName(QStringLiteral("fullscreenClose"));
+        setAccessibleName(QStringLiteral("Close"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintKvIcon(p, QRectF(6, 6, 24, 24), KvIcon::material(0xe5cd), 24, Qt::white);
+        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, Qt::white);
+    }
+};
+
 // The black full-screen heat map: its title bar with the close button over the map.
 class FullscreenHeatmapView : public KvWidget {
 public:
@@ -144,8 +163,7 @@ public:
         auto* h = new QHBoxLayout(bar);
         h->setContentsMargins(8, 0, 16, 0);
         h->setSpacing(8);
-        auto* close = new SessionPageButton(QStringLiteral("CLOSE"), false, Qt::white, bar);
-        close->setObjectName(QStringLiteral("fullscreenClose"));
+        auto* close = new FullscreenCloseButton;
         connect(close, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
         h->addWidget(close);
         auto* label = new KvLabel(title, KvTheme::monoStyle({.fontSize = 14, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink);
