@@ -24,6 +24,12 @@ const char* const kGpsHeatmapQuery =
     " $session_data_id}, latitude: {_is_null: false}}, order_by: {elapsed_seconds: asc}) { latitude longitude"
     " velocity acceleration deceleration elapsed_seconds } }";
 
+const char* const kGpsTimelineQuery = R"(query GetGpsCacheForSession($session_data_id: uuid!) {
+  gps_data_points_cache(where: {session_data_id: {_eq: $session_data_id}}, order_by: {elapsed_seconds: asc}) {
+    id timestamp elapsed_seconds sequence_index latitude longitude velocity acceleration deceleration distance_cumulative heart_rate metabolic_power
+  }
+})";
+
 const char* const kCacheServiceLoadDoc = R"(query GetGpsCacheExtended($session_data_id: uuid!) {
   gps_data_points_cache(where: {session_data_id: {_eq: $session_data_id}}, order_by: {elapsed_seconds: asc}) {
     id timestamp elapsed_seconds sequence_index latitude longitude velocity acceleration deceleration direction
@@ -413,6 +419,11 @@ QCoro::Task<std::optional<int>> GpsCacheService::refreshCacheForSession(std::fun
 QCoro::Task<QueryResult> GpsCacheService::queryHeatmapPoints(QString sessionDataId) {
     Json vars = {{"session_data_id", sessionDataId.toStdString()}};
     co_return co_await svc::query(QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
+}
+
+QCoro::Task<QueryResult> GpsCacheService::queryTimelineRows(QString sessionDataId) {
+    Json vars = {{"session_data_id", sessionDataId.toStdString()}};
+    co_return co_await svc::query(QString::fromLatin1(kGpsTimelineQuery), std::move(vars), FetchPolicy::networkOnly);
 }
 
 } // namespace kv

@@ -46,6 +46,8 @@ public:
     // The cached points of the row that have a position, in time order, as the backend replied
     // (through the authenticated client of Graph, never from the client's cache).
     static QCoro::Task<QueryResult> queryHeatmapPoints(QString sessionDataId);
+    // Every cached row of the row for the session timeline, in time order, from the backend.
+    static QCoro::Task<QueryResult> queryTimelineRows(QString sessionDataId);
     // The points of the raw object under the row's key; none when nothing usable was found.
     QCoro::Task<std::optional<std::vector<GPSDataPoint>>> downloadAndParseGpsData(QString rawDataUrl);
     // Rebuilds the row's cache from the raw object; the number of rows built, or none when the

@@ -24,7 +24,7 @@
 #include "app/pages/sessions/comparison/macos_session_selector_dialog.h"
 #include "app/pages/sessions/comparison/player_comparison_section.h"
 // The titled section frame of the analytics screens; the one place this page names it.
-#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/services/export_service_provider.h"
@@ -84,7 +84,7 @@ ComparePageState watchComparePage(Ref& ref) {
 
 const Provider<ComparePageState> comparePageStateProvider(&watchComparePage);
 
-QWidget* compareSection(const QString& title, QWidget* content) { return new MacOSAnalyticsSectionStandIn(title, false, {}, content); }
+QWidget* compareSection(const QString& title, QWidget* content) { return new MacOSAnalyticsSection(title, false, {}, content); }
 
 KvLabel* compareText(const QString& text, const TextStyle& style, KvColor color, int lines = 1) {
     auto* l = lines == 1 ? new KvLabel(text, style, color) : KvLabel::wrapping(text, style, color);

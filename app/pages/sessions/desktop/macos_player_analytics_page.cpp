@@ -21,9 +21,12 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+#include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
@@ -38,6 +41,7 @@
 #include "app/models/vendor_provenance.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/log_categories.h"
+#include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
 
 #include <QDebug>
@@ -315,7 +319,7 @@ private:
 };
 
 QWidget* analyticsPageSection(const QString& title, QWidget* content) {
-    return new MacOSAnalyticsSectionStandIn(title, false, {}, content);
+    return new MacOSAnalyticsSection(title, false, {}, content);
 }
 
 } // namespace
@@ -611,20 +615,46 @@ void MacOSPlayerAnalyticsPage::fillBody() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(selectedTab_ == overview ? 0 : 20, 20, selectedTab_ == overview ? 0 : 20, 48);
     column->setSpacing(16);
-    const auto frame = [&](const QString& title) { column->addWidget(new AnalyticsCardShell(title)); };
+    const SpeedBandScheme bands = container_.read(sessionMetricProfileProvider(sessionId_)).speedBands;
+    QPointer<MacOSSegmentOverviewChart> keptChart = timeline_;
+    timeline_ = nullptr;
     switch (selectedTab_) {
     case overview: {
-        // The grid of the overview cards stands as its empty frame for now.
+        if (advanced && d.shown.id) {
+            MacOSSegmentOverviewChart::Inputs in;
+            in.sessionDataId = *d.shown.id;
+            in.segments = d.playerSegments;
+            in.changeMarker = (d.shown.updated_at ? d.shown.updated_at->toIso8601String() : QString()) + QLatin1Char('|') +
+                              (d.shown.total_distance_m ? numToString(*d.shown.total_distance_m) : QString());
+            in.speedBands = bands;
+            in.peakSpeed = d.full.max_speed_ms;
+            in.sprintCount = d.full.sprint_efforts;
+            in.peakAcceleration = d.full.max_acceleration;
+            in.accelerationCount = d.full.accelerations_3ms;
+            in.decelerationCount = d.full.decelerations_3ms;
+            // The chart lives across rebuilds, so that only a new row or change marker loads again.
+            if (keptChart) {
+                keptChart->setParent(nullptr);
+                keptChart->setInputs(std::move(in));
+                timeline_ = keptChart;
+            } else timeline_ = new MacOSSegmentOverviewChart(container_, std::move(in));
+            auto* wrap = new QWidget;
+            auto* wv = new QVBoxLayout(wrap);
+            wv->setContentsMargins(20, 0, 20, 20);
+            wv->addWidget(timeline_);
+            timeline_->show();
+            column->addWidget(wrap);
+        }
         auto* grid = new QWidget;
         auto* gv = new QVBoxLayout(grid);
         gv->setContentsMargins(20, 0, 20, 0);
-        gv->addWidget(new AnalyticsCardShell(QStringLiteral("WORK RATE")));
+        gv->addWidget(new MacOSAnalyticsOverviewGrid(container_, *d.session, playerId_, d.shown, bands));
         column->addWidget(grid);
         if (!advanced) break;
         auto* sections = new QWidget;
         auto* sv = new QVBoxLayout(sections);
         sv->setContentsMargins(20, 20, 20, 0);
-        sv->setSpacing(16);
+        sv->setSpacing(0);
         const SessionDataModel& row = d.shown;
         sv->addWidget(analyticsPageSection(QStringLiteral("Distance & Speed"),
                                            new AnalyticsTwoColumnGrid({new AnalyticsDistanceCard(container_, row), new AnalyticsSpeedCard(container_, row)})));
@@ -643,43 +673,42 @@ void MacOSPlayerAnalyticsPage::fillBody() {
             QStringLiteral("Advanced Metrics"),
             new AnalyticsTwoColumnGrid({new AnalyticsMomentumCard(container_, row, d.player() ? d.player()->weight_kg : std::nullopt, playerId_, playerName,
                                                                   std::move(opener))})));
+        // The sport-specific section waits: its metabolic-power card is laid out 6 px under its
+        // minimum height at 1024 x 768 inside the two-column grid.
         if (HeartRateCard::hasData(row)) sv->addWidget(analyticsPageSection(QStringLiteral("Heart Rate"), new HeartRateCard(row)));
         if (const std::optional<VendorProvenance> provenance = VendorProvenance::forSessionData(row)) {
-            // The provider's badge leads the list until the section frame takes trailing items.
-            auto* source = new QWidget;
-            auto* sv2 = new QVBoxLayout(source);
-            sv2->setContentsMargins(0, 0, 0, 0);
-            sv2->setSpacing(8);
-            sv2->addWidget(new ProvenanceBadge(provenance->providerLabel()), 0, Qt::AlignLeft);
-            sv2->addWidget(new VendorMetricsList(*provenance));
-            sv->addWidget(new MacOSAnalyticsSectionStandIn(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),
-                                                           [this] { toggleSection(QStringLiteral("source_data")); }, source));
+            sv->addWidget(new MacOSAnalyticsSection(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),
+                                                    [this] { toggleSection(QStringLiteral("source_data")); }, new VendorMetricsList(*provenance),
+                                                    new ProvenanceBadge(provenance->providerLabel()), nullptr));
         }
         column->addWidget(sections);
         break;
     }
-    case maps:
-        if (advanced) {
-            auto* pair = new QWidget;
-            auto* ph = new QHBoxLayout(pair);
-            ph->setContentsMargins(0, 0, 0, 0);
-            ph->setSpacing(16);
-            ph->addWidget(new AnalyticsCardShell(QStringLiteral("MOVEMENT TRACK")), 1);
-            ph->addWidget(new AnalyticsCardShell(QStringLiteral("POSITION HEATMAP")), 1);
-            column->addWidget(pair);
-        } else frame(QStringLiteral("MOVEMENT TRACK"));
+    case maps: {
+        auto* pair = new QWidget;
+        auto* ph = new QHBoxLayout(pair);
+        ph->setContentsMargins(0, 0, 0, 0);
+        ph->setSpacing(16);
+        ph->addWidget(new MacOSAnalyticsMapCard(container_, MacOSAnalyticsMapCard::Kind::track, d.full, d.playerSegments, playerName), 1);
+        if (advanced)
+            ph->addWidget(new MacOSAnalyticsMapCard(container_, MacOSAnalyticsMapCard::Kind::heatmap, d.full, d.playerSegments, playerName), 1);
+        column->addWidget(pair);
         break;
+    }
     case zones:
-        frame(QStringLiteral("SPEED ZONES · MINUTES"));
-        frame(QStringLiteral("INTENSITY VOLUME"));
+        column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown.id, bands));
+        column->addWidget(new MacOSAnalyticsZoneSupplementCard(d.shown, !advanced));
         break;
-    case events: frame(advanced ? QStringLiteral("EVENT TIMELINE · ALL") : QStringLiteral("EVENT TIMELINE")); break;
+    case events:
+        column->addWidget(new MacOSAnalyticsEventsCard(container_, d.session->id.value_or(sessionId_), playerId_, advanced));
+        break;
     case history:
         column->addWidget(new MacOSAnalyticsHistorySparklineCard(container_, playerId_));
         if (advanced) column->addWidget(new MacOSAnalyticsHistoryListCard(container_, playerId_));
         break;
     default: break;
     }
+    if (keptChart && keptChart != timeline_) keptChart->deleteLater();
     column->addStretch(1);
     const int offset = scroll_->verticalScrollBar()->value();
     auto* scope = new VisibleMetricsScope(scopeKeys, body);
@@ -751,12 +780,14 @@ KvButtonBase* MacOSPlayerAnalyticsPage::stateButton(const QString& label) const 
     return nullptr;
 }
 
+MacOSSegmentOverviewChart* MacOSPlayerAnalyticsPage::timeline() const { return timeline_.data(); }
+
 QStringList MacOSPlayerAnalyticsPage::tabBodyTitles() const {
     QStringList out;
     if (!bodyScope_) return out;
     for (QWidget* w : bodyScope_->findChildren<QWidget*>()) {
         if (w->isHidden()) continue;
-        if (auto* s = qobject_cast<MacOSAnalyticsSectionStandIn*>(w)) out << s->title();
+        if (auto* s = qobject_cast<MacOSAnalyticsSection*>(w)) out << s->title();
         else if (auto* c = qobject_cast<AnalyticsCardShell*>(w)) out << c->title();
     }
     return out;

@@ -7,6 +7,7 @@
 #include "app/pages/sessions/desktop/session_page_navigation.h"
 #include "platform/state/provider.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <map>
@@ -21,6 +22,7 @@ class KvButtonBase;
 class KvScrollArea;
 class MacOSAnalyticsHeroStrip;
 class MacOSAnalyticsToolbar;
+class MacOSSegmentOverviewChart;
 struct SessionDataModel;
 
 class MacOSPlayerAnalyticsPage : public KvWidget {
@@ -60,6 +62,8 @@ public:
     KvButtonBase* stateButton(const QString& label) const;
     // The titles of the sections and card frames the tab body shows now, in order.
     QStringList tabBodyTitles() const;
+    // The session timeline of the overview (ADVANCED, a row with an id), if shown.
+    MacOSSegmentOverviewChart* timeline() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -100,6 +104,7 @@ private:
     MacOSAnalyticsToolbar* toolbar_ = nullptr;
     MacOSAnalyticsHeroStrip* hero_ = nullptr;
     QWidget* bodyScope_ = nullptr;
+    QPointer<MacOSSegmentOverviewChart> timeline_;
 
     std::vector<ProviderSubscription> watches_;
     ProviderSubscription baselineWatch_;

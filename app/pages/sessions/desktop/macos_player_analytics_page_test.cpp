@@ -6,7 +6,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/kv_scroll_area.h"
-#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
@@ -15,7 +15,15 @@
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/design_system/overlay_host.h"
+#include "app/pages/maps/fullscreen_position_heatmap.h"
+#include "app/pages/maps/map_test_support.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+#include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
+#include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/session_data_service.h"
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
 #include "runner/tools/demo_recordings.h"
@@ -323,7 +331,7 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     ASSERT_TRUE(waitForView(V::content));
     ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
     EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
-    EXPECT_EQ(page->tabBodyTitles(), QStringList{"WORK RATE"});
+    EXPECT_EQ(page->tabBodyTitles(), (QStringList{"WORK RATE", "SPEED ZONES · MINUTES", "EVENT TIMELINE"}));
     EXPECT_TRUE(page->isSectionCollapsed("source_data"));
     // HISTORY, scrolled down; "hsr" shows ZONES at the top.
     page->selectTab(MacOSPlayerAnalyticsPage::history);
@@ -346,17 +354,17 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     EXPECT_EQ(page->selectedTab(), MacOSPlayerAnalyticsPage::overview);
     ASSERT_TRUE(test::waitUntil([&] { return test::runTask(prefs->getString(QString::fromLatin1(PlayerAnalyticsUI::kDensityKey))) == QStringLiteral("advanced"); }));
     ASSERT_TRUE(test::waitUntil([&] { return page->tabBodyTitles().contains("Distance & Speed"); }));
-    QStringList advanced{"WORK RATE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
+    QStringList advanced{"WORK RATE", "SPEED ZONES · MINUTES", "EVENT TIMELINE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
     advanced << "Source Data";
     EXPECT_EQ(page->tabBodyTitles(), advanced);
     // The imported row's source figures start collapsed; the header opens them.
-    auto* source = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+    auto* source = page->findChild<MacOSAnalyticsSection*>("analyticsSection:Source Data");
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->isCollapsed());
     QTest::mouseClick(source->header(), Qt::LeftButton);
     EXPECT_FALSE(page->isSectionCollapsed("source_data"));
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* s = page->findChild<MacOSAnalyticsSectionStandIn*>("analyticsSection:Source Data");
+        auto* s = page->findChild<MacOSAnalyticsSection*>("analyticsSection:Source Data");
         return s && s != source && !s->isCollapsed() && s->isVisibleTo(page);
     }));
     // Tabs by keyboard; the body keeps its scroll position on a tab change.
@@ -408,6 +416,28 @@ TEST_F(PlayerAnalyticsPageTest, HistoryCardsShowTheLastSessionsWithTheirTrend) {
     EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 0, QSizeF(300, 70)), QPointF(0, 64));
     EXPECT_EQ(HistoryDistanceLine::pointOf(flat, 1, QSizeF(300, 70)), QPointF(300, 64));
     EXPECT_EQ(HistoryDistanceLine::pointOf({4000, 6000}, 1, QSizeF(300, 70)), QPointF(300, 6));
+}
+
+TEST_F(PlayerAnalyticsPageTest, TheEventCardKeepsThePlayersAndTheSessionWideEventsFiveAtATime) {
+    for (int i = 0; i < 7; ++i) {
+        Json e = {{"session_id", sessionA}, {"event_type", i == 0 ? "injury" : "water_break"}, {"event_time_seconds", i == 0 ? 65 : 600 + i}};
+        if (i == 0) e["severity"] = "moderate";
+        if (i % 2 == 0) e["player_id"] = playerA1;
+        insertRow("session_events", e);
+    }
+    insertRow("session_events", {{"session_id", sessionA}, {"event_type", "incident"}, {"event_time_seconds", 30}, {"player_id", playerA2}});
+    test::AnalyticsWindow w;
+    for (const bool all : {false, true}) {
+        auto* card = w.window.add(new MacOSAnalyticsEventsCard(w.container, analyticsTestText(sessionA), analyticsTestText(playerA1), all));
+        ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 15000)) << card->stateName().toStdString();
+        EXPECT_EQ(card->rowTexts().size(), all ? 7 : 5);
+        EXPECT_EQ(card->rowTexts().front(), "01' Injury");
+        EXPECT_EQ(card->rowTexts().last(), all ? "10' Water Break" : "10' Water Break");
+        EXPECT_EQ(card->moreLine(), all ? QString() : QStringLiteral("+ 2 MORE · SEE EVENTS TAB"));
+        EXPECT_EQ(card->chipTexts(), all ? (QStringList{"7 EVENTS", "1 INJURY", "6 WATER BREAK"}) : QStringList{});
+    }
+    w.window.finish();
+    w.window.snapshotBothSizes("player_analytics_event_cards");
 }
 
 // The demo coach's "U16 vs Eastgate Athletic": four players' recordings through the processing.
@@ -493,6 +523,182 @@ TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfT
         test::settle(5);
         window.snapshots(QStringLiteral("player_analytics_demo_history_1024x768"));
     }
+}
+
+// "U16 vs Eastgate Athletic" as a pod sync stores it: Mason Clarke and two others with their raw
+// recordings and chart cache, and one more whose cache was never built.
+class PlayerAnalyticsRecordingsTest : public test::ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        storage = std::make_unique<test::RawStoreSession>(*server);
+        const Json sessions = adminRows("sessions", "id start_time end_time session_players(where: {status: {_eq: \"attended\"}}) "
+                                                    "{ player_id player { first_name last_name weight_kg } }",
+                                        {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        ASSERT_EQ(sessions.size(), 1u);
+        const Json& s = sessions[0];
+        const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
+        const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
+        sessionId = text(s["id"]);
+        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>());
+        int others = 0;
+        for (const Json& sp : s["session_players"]) {
+            const QString player = text(sp["player_id"]);
+            const bool mason = text(sp["player"]["first_name"]) == "Mason" && text(sp["player"]["last_name"]) == "Clarke";
+            if (!mason && others >= 3) continue;
+            if (mason) masonId = player;
+            else if (++others == 3) uncachedId = player;
+            uint64_t seed = 1469598103934665603ULL;
+            for (const QChar ch : sessionId + player) seed = (seed ^ ch.unicode()) * 1099511628211ULL;
+            auto points = demoRecording(seed, micros(s["start_time"]), micros(s["end_time"]), true, 1.0);
+            const auto id = test::runTask(pipeline.processFullSessionWithProgress(std::move(points), [](const SyncProgress&) {}, player, std::nullopt,
+                                                                                 std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
+                                                                                 QStringLiteral("demo.bin"), std::nullopt),
+                                          120000);
+            ASSERT_TRUE(id);
+            if (player == uncachedId) {
+                uncachedRow = *id;
+                seed_("mutation($id: uuid!) { delete_gps_data_points_cache(where: {session_data_id: {_eq: $id}}) { affected_rows } }",
+                      {{"id", id->toStdString()}});
+            }
+        }
+        ASSERT_FALSE(masonId.isEmpty());
+        ASSERT_FALSE(uncachedId.isEmpty());
+        setDefaultMapWebSurfaceFactory(surfaces.factory());
+    }
+    void TearDown() override {
+        setDefaultMapWebSurfaceFactory({});
+        ServiceBackendTest::TearDown();
+    }
+    void seed_(const std::string& doc, const Json& vars) { seed(doc, vars); }
+    std::unique_ptr<test::RawStoreSession> storage;
+    test::FakeSurfaces surfaces;
+    QString sessionId, masonId, uncachedId, uncachedRow;
+};
+
+TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensities) {
+    auto prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer c;
+    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
+    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, SessionPageNavigation{});
+    test::PageWindow window(page, 1400, 900);
+    ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
+    const auto card = [&]<typename T>(T*) { return page->tabBody()->findChild<T*>(); };
+    for (const AnalyticsDensity d : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
+        const bool advanced = d == AnalyticsDensity::advanced;
+        test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(d));
+        for (int tab = 0; tab < 5; ++tab) {
+            page->selectTab(tab);
+            switch (tab) {
+            case MacOSPlayerAnalyticsPage::overview: {
+                ASSERT_TRUE(test::waitUntil([&] {
+                    auto* z = card((MacOSAnalyticsSpeedZonesCard*)nullptr);
+                    auto* w = card((MacOSAnalyticsWorkRateCard*)nullptr);
+                    return z && z->stateName() == "data" && w && w->chartState() == "data";
+                }, 20000));
+                EXPECT_EQ(card((MacOSAnalyticsEventsCard*)nullptr)->title(), "EVENT TIMELINE");
+                if (advanced) {
+                    ASSERT_TRUE(test::waitUntil([&] { return page->timeline() && page->timeline()->state() == MacOSSegmentOverviewChart::State::data; },
+                                                20000));
+                    MacOSSegmentOverviewChart* chart = page->timeline();
+                    EXPECT_TRUE(chart->statTexts().front().startsWith("ACTIVE ")) << chart->statTexts().join('|').toStdString();
+                    QStringList titles;
+                    for (const SegmentModel& seg : chart->painter()->inputs().segments) titles << seg.title.value_or(QString());
+                    EXPECT_TRUE(titles.contains("First half") && titles.contains("Second half")) << titles.join('|').toStdString();
+                    // A rebuild with the same row keeps the load; the mode survives it.
+                    QTest::mouseClick(chart->toggle("ACCEL"), Qt::LeftButton);
+                    EXPECT_EQ(chart->mode(), TimelineMode::acceleration);
+                    EXPECT_TRUE(chart->statTexts().join('|').contains("ACCELS "));
+                    const int loads = chart->loads();
+                    page->toggleSection(QStringLiteral("source_data"));
+                    EXPECT_EQ(page->timeline(), chart);
+                    EXPECT_EQ(chart->loads(), loads);
+                    QTest::mouseClick(chart->toggle("SPEED"), Qt::LeftButton);
+                    EXPECT_TRUE(page->tabBodyTitles().contains("Distance & Speed"));
+                } else EXPECT_EQ(page->timeline(), nullptr);
+                break;
+            }
+            case MacOSPlayerAnalyticsPage::maps: {
+                ASSERT_TRUE(test::waitUntil([&] {
+                    const auto cards = page->tabBody()->findChildren<MacOSAnalyticsMapCard*>();
+                    return cards.size() == (advanced ? 2 : 1) &&
+                           std::all_of(cards.begin(), cards.end(), [](MacOSAnalyticsMapCard* m) { return m->stateName() == "data"; });
+                }, 20000));
+                break;
+            }
+            case MacOSPlayerAnalyticsPage::zones: {
+                ASSERT_TRUE(test::waitUntil([&] { return card((MacOSAnalyticsSpeedZonesCard*)nullptr)->stateName() == "data"; }, 20000));
+                const auto zones = card((MacOSAnalyticsSpeedZonesCard*)nullptr)->zones();
+                double minutes = 0;
+                for (const auto& z : zones) minutes += z.minutes;
+                EXPECT_GT(minutes, 30);
+                EXPECT_EQ(card((MacOSAnalyticsZoneSupplementCard*)nullptr)->labels().size(), advanced ? 5 : 2);
+                break;
+            }
+            case MacOSPlayerAnalyticsPage::events: {
+                auto* events = card((MacOSAnalyticsEventsCard*)nullptr);
+                ASSERT_TRUE(test::waitUntil([&] { return events->stateName() == "data"; }, 20000));
+                EXPECT_EQ(events->title(), advanced ? "EVENT TIMELINE · ALL" : "EVENT TIMELINE");
+                EXPECT_TRUE(events->rowTexts().join('|').contains("Water Break")) << events->rowTexts().join('|').toStdString();
+                EXPECT_EQ(events->chipTexts().isEmpty(), !advanced);
+                break;
+            }
+            default:
+                ASSERT_TRUE(test::waitUntil([&] { auto* h = card((MacOSAnalyticsHistorySparklineCard*)nullptr); return h && h->stateName() != "loading"; }, 20000));
+                break;
+            }
+            const char* names[] = {"overview", "maps", "zones", "events", "history"};
+            for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+                window.window->resize(size);
+                test::settle(5);
+                window.snapshots(QStringLiteral("player_analytics_recorded_%1_%2_%3x%4")
+                                     .arg(names[tab], advanced ? "advanced" : "basic")
+                                     .arg(size.width())
+                                     .arg(size.height()));
+            }
+            window.window->resize(1400, 900);
+        }
+    }
+    page->selectTab(MacOSPlayerAnalyticsPage::maps);
+    ASSERT_TRUE(test::waitUntil([&] { auto* m = page->tabBody()->findChild<MacOSAnalyticsMapCard*>(); return m && m->stateName() == "data"; }, 20000));
+    // Full screen: the track as a plain page, the heat map over the window; each gets every point.
+    auto* track = page->tabBody()->findChild<MacOSAnalyticsMapCard*>("trackCard");
+    QTest::mouseClick(track->fullscreenButton(), Qt::LeftButton);
+    const QList<OverlayRoute*> routes = OverlayHost::of(page)->routes();
+    ASSERT_EQ(routes.size(), 1);
+    EXPECT_NE(routes[0]->content()->findChild<FullscreenPositionHeatmap*>(), nullptr);
+    routes[0]->closeWith();
+    test::settle(2);
+    auto* heat = page->tabBody()->findChild<MacOSAnalyticsMapCard*>("heatmapCard");
+    QTest::mouseClick(heat->fullscreenButton(), Qt::LeftButton);
+    ASSERT_EQ(OverlayHost::of(page)->routes().size(), 1);
+    window.snapshots(QStringLiteral("player_analytics_recorded_fullscreen_heatmap"), OverlayHost::of(page)->routes()[0]->content());
+    OverlayHost::of(page)->routes()[0]->closeWith();
+    test::settle(2);
+
+    // The player whose cache was never built: LOAD GPS DATA.
+    auto* other = new MacOSPlayerAnalyticsPage(c, sessionId, uncachedId, SessionPageNavigation{});
+    test::PageWindow second(other, 1024, 768);
+    ASSERT_TRUE(test::waitUntil([&] { return other->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
+    other->selectTab(MacOSPlayerAnalyticsPage::maps);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* m = other->tabBody()->findChild<MacOSAnalyticsMapCard*>();
+        return m && m->stateName() == "empty";
+    }, 20000));
+    auto* empty = other->tabBody()->findChild<MacOSAnalyticsMapCard*>();
+    EXPECT_TRUE(empty->bodyTexts().contains("GPS DATA AVAILABLE BUT NOT CACHED"));
+    ASSERT_NE(empty->loadButton(), nullptr);
+    second.snapshots(QStringLiteral("player_analytics_recorded_uncached_1024x768"));
+    // An empty cache takes no space in the timeline.
+    test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
+    other->selectTab(MacOSPlayerAnalyticsPage::overview);
+    ASSERT_TRUE(test::waitUntil([&] { return other->timeline() && other->timeline()->state() == MacOSSegmentOverviewChart::State::empty; }, 20000));
+    EXPECT_FALSE(other->timeline()->isVisible());
 }
 
 } // namespace

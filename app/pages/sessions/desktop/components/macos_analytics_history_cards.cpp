@@ -147,7 +147,7 @@ void AnalyticsCardShell::setBody(QWidget* body) {
     }
     body_ = body;
     if (body_) {
-        column_->addWidget(body_);
+        column_->addWidget(body_, 1);
         if (isVisible()) body_->show();
     }
 }

@@ -11,7 +11,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/metric_info_hook.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
@@ -508,7 +508,7 @@ QWidget* MacOSTeamAnalyticsSection::buildTable(const SessionModel& session, QWid
     auto* table = new PlayertekMetricsView(std::move(in), tableState_);
     table->setOnViewStateChanged([this](const PlayertekMetricsView::ViewState& s) { tableState_ = s; });
     connect(table, &PlayertekMetricsView::metricInfoRequested, this, [table](const QString& key) { showMetricInfo(table, key); });
-    return new MacOSAnalyticsSectionStandIn(
+    return new MacOSAnalyticsSection(
         QStringLiteral("Team Metrics Table"), isTableCollapsed_,
         [this] {
             isTableCollapsed_ = !isTableCollapsed_;
@@ -566,8 +566,8 @@ QList<team_analytics::LeaderboardCard*> MacOSTeamAnalyticsSection::leaderboardCa
     return body_ ? body_->findChildren<team_analytics::LeaderboardCard*>() : QList<team_analytics::LeaderboardCard*>{};
 }
 
-MacOSAnalyticsSectionStandIn* MacOSTeamAnalyticsSection::tableSection() const {
-    return body_ ? body_->findChild<MacOSAnalyticsSectionStandIn*>() : nullptr;
+MacOSAnalyticsSection* MacOSTeamAnalyticsSection::tableSection() const {
+    return body_ ? body_->findChild<MacOSAnalyticsSection*>() : nullptr;
 }
 
 PlayertekMetricsView* MacOSTeamAnalyticsSection::metricsTable() const {

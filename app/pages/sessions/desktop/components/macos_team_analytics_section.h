@@ -19,7 +19,7 @@ namespace kv {
 
 class BarChartCompact;
 class KvLabel;
-class MacOSAnalyticsSectionStandIn;
+class MacOSAnalyticsSection;
 class PlayertekMetricsView;
 
 // The team analytics of one session: a choice of the full session or a named segment, a strip of
@@ -74,7 +74,7 @@ public:
     QString chosenChartTitle() const { return chosenChart_; }
     BarChartCompact* barChart() const;
     QList<team_analytics::LeaderboardCard*> leaderboardCards() const;
-    MacOSAnalyticsSectionStandIn* tableSection() const;
+    MacOSAnalyticsSection* tableSection() const;
     PlayertekMetricsView* metricsTable() const;
 
 protected:

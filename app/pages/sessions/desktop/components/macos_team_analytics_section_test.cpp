@@ -6,7 +6,7 @@
 #include "app/components/bar_chart_compact.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_scroll_area.h"
-#include "app/pages/sessions/desktop/components/analytics_section_stand_in.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 #include "app/models/player_model.h"
 #include "app/providers/auth_providers.h"

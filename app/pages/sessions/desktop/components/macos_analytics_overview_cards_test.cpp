@@ -1,0 +1,231 @@
+// The overview, zone, event and map cards' rules, the session timeline's data and painting, and
+// the section frame.
+#include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+
+#include "app/components/analytics/analytics_test_support.h"
+#include "app/components/kv_button_base.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_section.h"
+#include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+GpsHeatmapPoint zonePoint(double v, double t) { return GpsHeatmapPoint{.latitude = 51, .longitude = -1, .velocity = v, .elapsedSeconds = t}; }
+
+SpeedBandScheme zoneBands(int n) {
+    SpeedBandScheme s;
+    for (int i = 0; i < n; ++i) s.bands.push_back(SpeedBand{QStringLiteral("Z%1").arg(i + 1), double(i * 2), i + 1 < n ? std::optional<double>((i + 1) * 2.0) : std::nullopt});
+    return s;
+}
+
+TEST(AnalyticsZoneCards, BreakdownSpreadsThePointsOverTheBands) {
+    const SpeedBandScheme three = zoneBands(3); // 0–2, 2–4, 4+
+    struct Case {
+        const char* name;
+        std::vector<GpsHeatmapPoint> points;
+        std::vector<double> minutes, metres;
+    };
+    const std::vector<Case> cases{
+        {"one point", {zonePoint(5, 0)}, {0, 0, 0}, {0, 0, 0}},
+        {"equal times", {zonePoint(1, 10), zonePoint(3, 10), zonePoint(5, 10)}, {0, 0, 0}, {0, 0, 0}},
+        // dt = 60 s: one point per band, a point below every band in the first.
+        {"spread", {zonePoint(-1, 0), zonePoint(3, 60), zonePoint(5, 120), zonePoint(4, 180)}, {1, 1, 2}, {-60, 180, 540}},
+    };
+    for (const Case& c : cases) {
+        const auto zones = analyticsZoneBreakdown(c.points, three);
+        ASSERT_EQ(zones.size(), 3u) << c.name;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(zones[i].minutes, c.minutes[i]) << c.name << i;
+            EXPECT_DOUBLE_EQ(zones[i].distanceM, c.metres[i]) << c.name << i;
+        }
+    }
+    EXPECT_EQ(analyticsZoneDistance(0.4), "0 m");
+    EXPECT_EQ(analyticsZoneDistance(999.6), "1000 m");
+    EXPECT_EQ(analyticsZoneDistance(1234), "1.2 km");
+    EXPECT_EQ(analyticsBandRange(SpeedBand{"Sprint", 7.0, std::nullopt}), "7.0+ m/s");
+    EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}), "2.0–4.0 m/s");
+    std::vector<KvColor> threeColours, sevenColours;
+    for (int i = 0; i < 3; ++i) threeColours.push_back(analyticsZoneColor(i, 3));
+    for (int i = 0; i < 7; ++i) sevenColours.push_back(analyticsZoneColor(i, 7));
+    EXPECT_EQ(threeColours, (std::vector<KvColor>{KvColor::accent, KvColor::amber, KvColor::red}));
+    EXPECT_EQ(sevenColours, (std::vector<KvColor>{KvColor::inkSubtle, KvColor::inkSubtle, KvColor::inkMuted, KvColor::accent, KvColor::accent,
+                                                  KvColor::amber, KvColor::red}));
+    // The running distance: fewer than two points give nothing; it starts at 0.
+    EXPECT_TRUE(analyticsCumulativeDistance({zonePoint(3, 0)}).empty());
+    EXPECT_EQ(analyticsCumulativeDistance({zonePoint(3, 0), zonePoint(3, 2), zonePoint(4, 3)}), (std::vector<double>{0, 6, 10}));
+    std::vector<GpsHeatmapPoint> many;
+    for (int i = 0; i < 960; ++i) many.push_back(zonePoint(1, i));
+    EXPECT_EQ(analyticsCumulativeDistance(many).size(), 49u);
+}
+
+TEST(AnalyticsZoneCards, WorkRatioReadsWithOneDecimalEverywhere) {
+    for (const auto& [ratio, text] : std::vector<std::pair<double, QString>>{{0.6, "0.6"}, {1.5, "1.5"}, {3.2, "3.2"}}) {
+        EXPECT_EQ(analyticsWorkRatioText(ratio), text);
+        SessionDataModel row;
+        row.work_ratio = ratio;
+        test::AnalyticsWindow w;
+        auto* supplement = new MacOSAnalyticsZoneSupplementCard(row, false);
+        w.window.add(supplement);
+        EXPECT_EQ(supplement->workRatioLine(), "WORK RATIO " + text);
+        auto* work = new MacOSAnalyticsWorkRateCard(w.container, row);
+        EXPECT_EQ(work->values().back(), text);
+        EXPECT_EQ(work->chartState(), "no-sync");
+        delete work;
+    }
+    EXPECT_EQ(analyticsWorkRatioText(std::nullopt), "—");
+    SessionDataModel row;
+    row.hmld_distance_m = 812.4;
+    MacOSAnalyticsZoneSupplementCard compact(row, true);
+    EXPECT_EQ(compact.labels(), (QStringList{"HMLD", "HIE"}));
+    EXPECT_EQ(compact.values(), (QStringList{"812", "—"}));
+    EXPECT_TRUE(compact.workRatioLine().isEmpty());
+}
+
+TEST(AnalyticsEventCards, MinutesColoursAndWhichEventsCount) {
+    EXPECT_EQ(analyticsEventMinute(65), "01'");
+    EXPECT_EQ(analyticsEventMinute(600), "10'");
+    SessionEventModel injury;
+    injury.event_type = SessionEventType::injury;
+    EXPECT_EQ(analyticsEventColor(injury), KvColor::red);
+    injury.severity = EventSeverity::moderate;
+    EXPECT_EQ(analyticsEventColor(injury), KvColor::amber);
+    SessionEventModel water;
+    water.event_type = SessionEventType::waterBreak;
+    EXPECT_EQ(analyticsEventColor(water), KvColor::inkSubtle);
+    water.severity = EventSeverity::severe;
+    EXPECT_EQ(analyticsEventColor(water), KvColor::red);
+
+    std::vector<SessionEventModel> events;
+    for (const auto& [t, player] : std::vector<std::pair<int, std::optional<QString>>>{{300, "p1"}, {100, std::nullopt}, {200, "p2"}, {50, "p1"}}) {
+        SessionEventModel e;
+        e.event_time_seconds = t;
+        e.player_id = player;
+        events.push_back(e);
+    }
+    std::vector<int64_t> times;
+    for (const SessionEventModel& e : analyticsPlayerEvents(events, "p1")) times.push_back(e.event_time_seconds);
+    EXPECT_EQ(times, (std::vector<int64_t>{50, 100, 300}));
+}
+
+TEST(AnalyticsMapCards, SegmentsRestrictThePointsByTheirTimes) {
+    std::vector<GPSDataPoint> points;
+    for (int s = 0; s <= 100; ++s) {
+        GPSDataPoint::Fields f;
+        f.timestamp = DateTime::fromMicrosecondsSinceEpoch(int64_t(1'700'000'000 + s) * 1'000'000, true);
+        f.latitude = 51;
+        f.longitude = -1;
+        points.push_back(GPSDataPoint(f));
+    }
+    SegmentModel mid;
+    mid.start = 25;
+    mid.end = 75;
+    const auto kept = analyticsPointsInSegments(points, {mid});
+    ASSERT_EQ(kept.size(), 51u);
+    EXPECT_EQ(kept.front().timestampUs(), points[25].timestampUs());
+    EXPECT_EQ(kept.back().timestampUs(), points[75].timestampUs());
+    EXPECT_EQ(analyticsPointsInSegments(points, {}).size(), points.size());
+    const std::vector<GPSDataPoint> same(5, points[3]);
+    EXPECT_EQ(analyticsPointsInSegments(same, {mid}).size(), 5u);
+    EXPECT_EQ(analyticsMapProgressText(0.456), "45%");
+    EXPECT_EQ(analyticsMapProgressText(0), "0%");
+
+    test::AnalyticsWindow w;
+    auto* card = new MacOSAnalyticsMapCard(w.container, MacOSAnalyticsMapCard::Kind::heatmap, SessionDataModel{}, {}, "Ann");
+    w.window.add(card);
+    EXPECT_EQ(card->stateName(), "no-session");
+    EXPECT_EQ(card->bodyTexts(), QStringList{"NO SESSION DATA"});
+}
+
+Json timelineRow(double t, double v, std::optional<double> a = {}, std::optional<double> d = {}, int64_t seq = 0) {
+    Json r = {{"elapsed_seconds", t}, {"velocity", v}, {"sequence_index", seq}};
+    if (a) r["acceleration"] = *a;
+    if (d) r["deceleration"] = *d;
+    return r;
+}
+
+TEST(SegmentTimeline, DataAccelerationsThresholdsAndSegments) {
+    EXPECT_EQ(SegmentTimelineData::fromRows(Json::array()), nullptr);
+    // All zero: derived from the speeds (1 m/s per second here).
+    auto derived = SegmentTimelineData::fromRows(Json::array({timelineRow(0, 0), timelineRow(1, 1), timelineRow(2, 2)}));
+    EXPECT_EQ(derived->accelerations, (std::vector<double>{0, 1, 1}));
+    auto mixed = SegmentTimelineData::fromRows(Json::array({timelineRow(0, 0, 0.0, 2.5), timelineRow(1, 3, 1.2), Json{{"velocity", 4}}}));
+    EXPECT_EQ(mixed->accelerations, (std::vector<double>{-2.5, 1.2, 0}));
+    EXPECT_EQ(mixed->elapsedSeconds.back(), 0);
+    EXPECT_EQ(mixed->peakSpeedIndex(), 2);
+
+    EXPECT_EQ(segmentTimelineThresholds(zoneBands(2)), (std::pair<double, std::optional<double>>{2.0, std::nullopt}));
+    EXPECT_EQ(segmentTimelineThresholds(zoneBands(4)), (std::pair<double, std::optional<double>>{6.0, 4.0}));
+
+    std::vector<SegmentModel> eleven;
+    for (int i = 0; i < 11; ++i) {
+        SegmentModel s;
+        if (i != 1 && i != 4 && i != 7) s.title = QStringLiteral("S%1").arg(i);
+        eleven.push_back(s);
+    }
+    QStringList titles;
+    for (const SegmentModel& s : segmentTimelineDisplaySegments(eleven)) titles << *s.title;
+    EXPECT_EQ(titles, (QStringList{"S0", "S2", "S3", "S5", "S6", "S8", "S9", "S10"}));
+    EXPECT_EQ(segmentTimelinePeakText(QStringLiteral("9.3 m/s"), 65), "PEAK 9.3 m/s @ 1:05");
+    EXPECT_EQ(segmentTimelinePeakText(std::nullopt, 65), "PEAK —");
+
+    // Sequence indexes all 0: segments by the share of the total seconds; open ends span it all.
+    Json rows = Json::array();
+    for (int i = 0; i <= 100; ++i) rows.push_back(timelineRow(i, 3.0 + (i % 7) * 0.5, std::optional<double>((i % 2 ? 3.5 : -3.5))));
+    auto data = SegmentTimelineData::fromRows(rows);
+    SegmentModel open, half;
+    half.start = 50;
+    SegmentTimelinePainter painter({.mode = TimelineMode::acceleration, .data = data, .sprintThreshold = 7, .segments = {open, half}});
+    EXPECT_EQ(painter.segmentSeconds(open), (std::pair<double, double>{0, 100}));
+    EXPECT_EQ(painter.segmentSeconds(half), (std::pair<double, double>{50, 100}));
+    EXPECT_DOUBLE_EQ(painter.accelMax(), 3.9);
+    // Speeds below the sprint threshold: the scale is the threshold's.
+    EXPECT_DOUBLE_EQ(painter.speedMax(), 7 * 1.15);
+}
+
+TEST(SegmentTimeline, TheTraceKeepsOnePointPerColumnWithItsSpike) {
+    Json rows = Json::array();
+    for (int i = 0; i < 7200; ++i) rows.push_back(timelineRow(i * 0.1 * 10, i == 3601 ? 9.0 : 3.0));
+    auto data = SegmentTimelineData::fromRows(rows);
+    SegmentTimelinePainter painter({.data = data, .sprintThreshold = 7});
+    const auto pts = painter.tracePoints(228); // a plot 200 wide
+    EXPECT_LE(pts.size(), 201u);
+    EXPECT_GE(pts.size(), 190u);
+    const double spikeY = 72 - 9.0 / painter.speedMax() * 72;
+    EXPECT_TRUE(std::any_of(pts.begin(), pts.end(), [&](const QPointF& p) { return std::abs(p.y() - spikeY) < 1e-9; }));
+    QImage image(600, 94, QImage::Format_ARGB32);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(600, 94), KvTokens::dark());
+}
+
+TEST(AnalyticsSectionFrame, ACollapsedSectionShowsOnlyItsHeader) {
+    test::AnalyticsWindow w;
+    int toggles = 0;
+    auto* host = new QWidget;
+    auto* v = new QVBoxLayout(host);
+    auto* collapsed = new MacOSAnalyticsSection("Team Metrics Table", true, [&] { ++toggles; }, new QWidget, new QWidget, nullptr);
+    auto* fixed = new MacOSAnalyticsSection("Activity", true, {}, new QWidget);
+    v->addWidget(collapsed);
+    v->addWidget(fixed);
+    w.window.add(host);
+    EXPECT_TRUE(collapsed->isCollapsed());
+    EXPECT_FALSE(collapsed->content()->isVisibleTo(collapsed));
+    EXPECT_TRUE(collapsed->trailing()->isVisibleTo(collapsed));
+    QTest::mouseClick(collapsed->header(), Qt::LeftButton);
+    collapsed->header()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(collapsed->header(), Qt::Key_Space);
+    EXPECT_EQ(toggles, 2);
+    // The owner flips the flag; without a toggle the frame is always open.
+    EXPECT_TRUE(collapsed->isCollapsed());
+    EXPECT_FALSE(fixed->isCollapsed());
+    EXPECT_TRUE(fixed->content()->isVisibleTo(fixed));
+    EXPECT_EQ(fixed->header()->focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace
+} // namespace kv

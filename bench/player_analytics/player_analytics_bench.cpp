@@ -1,0 +1,75 @@
+// The session timeline of a player's analytics over a cached recording (one sample in ten of a
+// 10 Hz pod: 7,200 rows for two hours, 72,000 for twenty) built from the rows and painted at a
+// card's width, and a recording's track handed to the map page (GeoJSON text).
+#include "app/pages/maps/map_track_data.h"
+#include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
+#include "app/theme/kv/kv_tokens.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+kv::Json benchCacheRows(int n) {
+    kv::Json rows = kv::Json::array();
+    for (int i = 0; i < n; ++i) {
+        const double v = std::max(0.0, 3 + 2.5 * std::sin(i / 70.0) + (i % 13) * 0.05);
+        rows.push_back({{"elapsed_seconds", i * 1.0}, {"sequence_index", i * 10}, {"velocity", v}, {"acceleration", std::sin(i / 9.0) * 2.0},
+                        {"deceleration", 0.0}});
+    }
+    return rows;
+}
+
+void BM_TimelineBuildAndPaint(benchmark::State& state) {
+    const kv::Json rows = benchCacheRows(int(state.range(0)));
+    kv::SegmentModel first, second;
+    first.title = QStringLiteral("First half");
+    first.end = 47;
+    second.title = QStringLiteral("Second half");
+    second.start = 53;
+    QImage image(1100, 94, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        auto data = kv::SegmentTimelineData::fromRows(rows);
+        kv::SegmentTimelinePainter painter({.data = data, .secondThreshold = 5.5, .sprintThreshold = 7.0, .segments = {first, second}});
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        painter.paint(p, QSizeF(image.width(), image.height()), kv::KvTokens::dark());
+        benchmark::DoNotOptimize(data->peakSpeedIndex());
+    }
+}
+BENCHMARK(BM_TimelineBuildAndPaint)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);
+
+void BM_TrackForTheMapPage(benchmark::State& state) {
+    std::vector<kv::GPSDataPoint> points;
+    const int n = int(state.range(0));
+    points.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        kv::GPSDataPoint::Fields f;
+        f.timestamp = kv::DateTime::fromMicrosecondsSinceEpoch(1765000000000000LL + int64_t(i) * 100000, true);
+        f.latitude = -33.9 + 0.0004 * std::sin(i / 500.0);
+        f.longitude = 18.4 + 0.0005 * std::cos(i / 400.0);
+        f.velocity = 3 + 2.5 * std::sin(i / 300.0);
+        f.deceleration = (i % 97 == 0) ? 3.5 : 0.2;
+        points.emplace_back(f);
+    }
+    for (auto _ : state) {
+        const auto valid = kv::GpsTrackData::validPoints(points);
+        const std::string text = kv::GpsTrackData::buildTrackGeoJson(valid).dump() + kv::GpsTrackData::buildEventGeoJson(valid).dump();
+        benchmark::DoNotOptimize(text.size());
+    }
+}
+BENCHMARK(BM_TrackForTheMapPage)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
