@@ -93,17 +93,19 @@ private:
     QVariantAnimation* slide_;
 };
 
+// What the team page opens beyond itself: the edit dialog and the new-session dialog. Empty ones
+// open the real dialogs.
+struct TeamDetailsOpeners {
+    std::function<void(const QWidget* context, const TeamModel& team)> editTeam{};
+    std::function<void(const QWidget* context, const TeamModel& team)> newSession{};
+};
+
 class MacOSTeamDetailsPage : public KvWidget {
     Q_OBJECT
 public:
     enum class Shown { loading, error, notFound, team };
     enum Tab { playersTab = 0, sessionsTab = 1, analyticsTab = 2 };
-    // What is opened beyond the page: the edit dialog and the new-session dialog. Empty ones
-    // open the real dialogs.
-    struct Openers {
-        std::function<void(const QWidget* context, const TeamModel& team)> editTeam{};
-        std::function<void(const QWidget* context, const TeamModel& team)> newSession{};
-    };
+    using Openers = TeamDetailsOpeners;
     MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, Openers openers = {},
                          QWidget* parent = nullptr);
     ~MacOSTeamDetailsPage() override;

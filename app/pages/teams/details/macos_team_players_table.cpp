@@ -31,7 +31,7 @@ namespace kv {
 
 namespace {
 
-enum PlayersColumn { playerColumn, positionColumn, ageColumn, roleColumn, joinedColumn, menuColumn };
+enum PlayersColumn { roster_playerColumn, roster_positionColumn, roster_ageColumn, roster_roleColumn, roster_joinedColumn, roster_menuColumn };
 
 std::vector<TeamTableColumn> playersColumns() {
     return {{QStringLiteral("PLAYER"), 0, QStringLiteral("name")},
@@ -46,14 +46,14 @@ QString playersCellText(const TeamPlayerModel& m, int column) {
     if (!m.player) return {};
     const PlayerModel& p = *m.player;
     switch (column) {
-    case playerColumn: return p.displayName();
-    case positionColumn: return p.position.value_or(QString()).toUpper();
-    case ageColumn: {
+    case roster_playerColumn: return p.displayName();
+    case roster_positionColumn: return p.position.value_or(QString()).toUpper();
+    case roster_ageColumn: {
         const std::optional<int> age = chronologicalAgeYears(p.date_of_birth);
         return age ? QString::number(*age) : QStringLiteral("—");
     }
-    case roleColumn: return teamRoleLabel(m.role).toUpper();
-    case joinedColumn: return teamJoinedLabel(m.joined_at);
+    case roster_roleColumn: return teamRoleLabel(m.role).toUpper();
+    case roster_joinedColumn: return teamJoinedLabel(m.joined_at);
     default: return {};
     }
 }
@@ -96,7 +96,7 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
         };
         const TextStyle mono = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1.0});
         switch (column) {
-        case playerColumn: {
+        case roster_playerColumn: {
             const QRectF square(cell.box.left(), cell.box.center().y() - 14, 28, 28);
             KvPaint::box(p, square, 6, t.raised, t.line);
             TextStyle initials = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800});
@@ -120,14 +120,14 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
             }
             break;
         }
-        case positionColumn: draw(mono, t.inkMuted, value, cell.box); break;
-        case ageColumn:
-        case joinedColumn: draw(mono, value == QStringLiteral("—") ? t.inkSubtle : column == ageColumn ? t.ink : t.inkMuted, value, cell.box); break;
-        case roleColumn:
+        case roster_positionColumn: draw(mono, t.inkMuted, value, cell.box); break;
+        case roster_ageColumn:
+        case roster_joinedColumn: draw(mono, value == QStringLiteral("—") ? t.inkSubtle : column == roster_ageColumn ? t.ink : t.inkMuted, value, cell.box); break;
+        case roster_roleColumn:
             if (m.isLeadershipRole()) paintAccentBadge(p, t, cell.box, value, cell.background, cell.textScale);
             else draw(mono, t.inkMuted, value, cell.box);
             break;
-        case menuColumn:
+        case roster_menuColumn:
             if (cell.hovered)
                 paintKvIcon(p, QRectF(cell.box.left() + (cell.box.width() - 20) / 2, cell.box.center().y() - 10, 20, 20),
                             KvIcon::material(0xe5d3), 20, t.readable(t.inkMuted, cell.background, 3.0));
@@ -187,7 +187,7 @@ void MacOSTeamPlayersTable::rebuild() {
 QStringList MacOSTeamPlayersTable::rowTexts(int row) const {
     QStringList out;
     if (row < 0 || row >= int(rows_.size())) return out;
-    for (int c = playerColumn; c <= joinedColumn; ++c) out << playersCellText(rows_[size_t(row)], c);
+    for (int c = roster_playerColumn; c <= roster_joinedColumn; ++c) out << playersCellText(rows_[size_t(row)], c);
     if (const QString jersey = rows_[size_t(row)].jersey_number.value_or(QString()); !jersey.isEmpty() && !out.isEmpty())
         out[0] += QStringLiteral(" #") + jersey;
     return out;
@@ -207,6 +207,8 @@ void MacOSTeamPlayersTable::openRow(int row) {
     std::map<QString, std::any> extra{{QStringLiteral("player"), *m.player}, {QStringLiteral("teamPlayer"), m}};
     navigation_.pushWith(paths::playerDetails(*m.player->id), std::move(extra));
 }
+
+SessionRowMenu* MacOSTeamPlayersTable::menu() const { return menu_.data(); }
 
 SessionRowMenu* MacOSTeamPlayersTable::openMenu(int row, QPoint globalPosition) {
     if (row < 0 || row >= int(rows_.size()) || !rows_[size_t(row)].player) return nullptr;

@@ -44,7 +44,7 @@ public:
 
     void openRow(int row);
     SessionRowMenu* openMenu(int row, QPoint globalPosition);
-    SessionRowMenu* menu() const { return menu_.data(); }
+    SessionRowMenu* menu() const;
     // The removal after confirmation, as REMOVE runs it.
     QCoro::Task<void> removeMembership(TeamPlayerModel membership);
 

@@ -27,7 +27,7 @@ namespace kv {
 
 namespace {
 
-enum SessionsColumn { sessionColumn, typeColumn, dateColumn, durationColumn, menuColumn };
+enum SessionsColumn { list_sessionColumn, list_typeColumn, list_dateColumn, list_durationColumn, list_menuColumn };
 
 std::vector<TeamTableColumn> sessionsColumns() {
     return {{QStringLiteral("SESSION"), 0, QStringLiteral("name")},
@@ -39,10 +39,10 @@ std::vector<TeamTableColumn> sessionsColumns() {
 
 QString sessionsCellText(const SessionModel& s, int column) {
     switch (column) {
-    case sessionColumn: return teamSessionTitle(s);
-    case typeColumn: return teamSessionIsMatch(s) ? QStringLiteral("MATCH") : QStringLiteral("TRAINING");
-    case dateColumn: return teamSessionDateText(s.date);
-    case durationColumn: return teamSessionDurationText(s);
+    case list_sessionColumn: return teamSessionTitle(s);
+    case list_typeColumn: return teamSessionIsMatch(s) ? QStringLiteral("MATCH") : QStringLiteral("TRAINING");
+    case list_dateColumn: return teamSessionDateText(s.date);
+    case list_durationColumn: return teamSessionDurationText(s);
     default: return {};
     }
 }
@@ -98,8 +98,8 @@ MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, Tea
         const TextStyle mono = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1.0});
         const bool dash = value == QStringLiteral("—");
         switch (column) {
-        case sessionColumn: draw(KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), t.ink, cell.box); break;
-        case typeColumn:
+        case list_sessionColumn: draw(KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), t.ink, cell.box); break;
+        case list_typeColumn:
             if (teamSessionIsMatch(s)) {
                 TextStyle style = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 1.0});
                 const double w = KvText::measure(style, value, KvText::kUnbounded, {.textScale = cell.textScale}).width() + 14;
@@ -112,12 +112,12 @@ MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, Tea
                 draw(mono, t.inkMuted, cell.box);
             }
             break;
-        case dateColumn: draw(mono, dash ? t.inkSubtle : t.inkMuted, cell.box); break;
-        case durationColumn:
+        case list_dateColumn: draw(mono, dash ? t.inkSubtle : t.inkMuted, cell.box); break;
+        case list_durationColumn:
             draw(KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}}),
                  dash ? t.inkSubtle : t.ink, cell.box);
             break;
-        case menuColumn:
+        case list_menuColumn:
             if (cell.hovered)
                 paintKvIcon(p, QRectF(cell.box.left() + (cell.box.width() - 20) / 2, cell.box.center().y() - 10, 20, 20),
                             KvIcon::material(0xe5d3), 20, t.readable(t.inkMuted, cell.background, 3.0));
@@ -174,7 +174,7 @@ void MacOSTeamSessionsTable::rebuild() {
 QStringList MacOSTeamSessionsTable::rowTexts(int row) const {
     QStringList out;
     if (row < 0 || row >= int(rows_.size())) return out;
-    for (int c = sessionColumn; c <= durationColumn; ++c) out << sessionsCellText(rows_[size_t(row)], c);
+    for (int c = list_sessionColumn; c <= list_durationColumn; ++c) out << sessionsCellText(rows_[size_t(row)], c);
     return out;
 }
 
@@ -197,6 +197,8 @@ void MacOSTeamSessionsTable::openRow(int row) {
     if (row < 0 || row >= int(rows_.size()) || !rows_[size_t(row)].id) return;
     navigation_.pushTo(paths::sessionDetails(*rows_[size_t(row)].id));
 }
+
+SessionRowMenu* MacOSTeamSessionsTable::menu() const { return menu_.data(); }
 
 SessionRowMenu* MacOSTeamSessionsTable::openMenu(int row, QPoint globalPosition) {
     if (row < 0 || row >= int(rows_.size())) return nullptr;

@@ -46,7 +46,7 @@ public:
 
     void openRow(int row);
     SessionRowMenu* openMenu(int row, QPoint globalPosition);
-    SessionRowMenu* menu() const { return menu_.data(); }
+    SessionRowMenu* menu() const;
     // The extra map of NEW SESSION (and, with the session, of DUPLICATE).
     std::map<QString, std::any> createSessionExtra(const std::optional<SessionModel>& duplicateFrom = std::nullopt) const;
 

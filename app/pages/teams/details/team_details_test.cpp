@@ -188,6 +188,7 @@ protected:
         TeamPagesTest::SetUp();
         // Zebras: Ann (captain, jersey 7) and Ben; a team with no members; a generic-flagged team.
         adminUpdate("team_players", memberA1, {{"role", "captain"}});
+        for (const std::string& p : {playerA1, playerA2}) adminUpdate("players", p, {{"is_managed", true}});
         insertRow("team_players", {{"id", memberA2}, {"team_id", teamA}, {"player_id", playerA2}});
         insertRow("teams", {{"id", teamFlagged}, {"name", "Flagged"}, {"is_generic", true}, {"coach_user_id", coachA}});
     }
@@ -332,7 +333,7 @@ TEST_F(TeamDetailsTest, RemoveEndsTheMembershipAndRefusesThePlayerIdFallback) {
     ASSERT_TRUE(waitDialog());
     EXPECT_EQ(dialog()->shownTitle(), "REMOVE PLAYER?");
     EXPECT_EQ(dialog()->options().width, 420);
-    window->snapshots(QStringLiteral("team_remove_player_1400x900"));
+    window->snapshots(QStringLiteral("team_remove_player_1400x900"), dialog());
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(waitSnack(QStringLiteral("Ann Archer removed from team")));
     EXPECT_EQ(adminRow("team_players", memberA1, "is_active")["is_active"], false);
@@ -393,7 +394,7 @@ TEST_F(TeamDetailsTest, SessionsMenuDuplicateAndADeleteThatOutlivesItsTab) {
     menu->choose(QStringLiteral("delete"));
     ASSERT_TRUE(waitDialog());
     EXPECT_EQ(dialog()->shownTitle(), "DELETE SESSION?");
-    window->snapshots(QStringLiteral("team_delete_session_1400x900"));
+    window->snapshots(QStringLiteral("team_delete_session_1400x900"), dialog());
     dialog()->secondaryButton()->activate();
     ASSERT_TRUE(waitNoDialog());
     EXPECT_TRUE(adminRow("sessions", drills, "deleted_at")["deleted_at"].is_null());

@@ -63,6 +63,8 @@ TEST_F(EditTeamTest, StoredSportsSitLastInTheDialogAndFirstOnThePage) {
 }
 
 TEST_F(EditTeamTest, DialogChecksSendsNullsForClearedFieldsAndKeepsAStoredLevel) {
+    hold(teamProvider(QString::fromStdString(teamA)));
+    settled(teamProvider(QString::fromStdString(teamA)));
     MacOSEditTeamDialog* form = openDialog(storedTeam());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(dialog()->shownTitle(), "EDIT TEAM");
@@ -114,7 +116,9 @@ TEST_F(EditTeamTest, DialogChecksSendsNullsForClearedFieldsAndKeepsAStoredLevel)
     EXPECT_TRUE(saved["location"].is_null());
     EXPECT_TRUE(saved["contact_email"].is_null());
     // The team holder was reloaded in place.
-    EXPECT_EQ(c->read(teamProvider(QString::fromStdString(teamA))).valueOrNull()->name, "Zebras II");
+    const TeamModel* held = c->read(teamProvider(QString::fromStdString(teamA))).valueOrNull();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->name, "Zebras II");
 }
 
 TEST_F(EditTeamTest, DialogKeepsItsEntriesWhenTheSaveFails) {
