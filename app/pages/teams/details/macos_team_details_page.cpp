@@ -70,7 +70,7 @@ MacOSTeamDetailsToolbar::MacOSTeamDetailsToolbar(const TeamModel& team, std::fun
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(16, 0, 16, 1);
     crumb_ = new KvBackLink(QStringLiteral("TEAMS"), this);
-    crumb_->setObjectName(QStringLiteral("teamsCrumb"));
+    crumb_->setObjectName(QStringLiteral("pageBack"));
     connect(crumb_, &KvButtonBase::tapped, this, [onCrumb] {
         if (onCrumb) onCrumb();
     });
@@ -291,6 +291,11 @@ MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString
     setObjectName(QStringLiteral("MacOSTeamDetailsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    // While there is no team to show, the toolbar holds the crumb alone.
+    TeamModel none;
+    none.is_generic = true;
+    stateBar_ = new MacOSTeamDetailsToolbar(none, [this] { navigation_.goBack(); }, {}, this);
+    v->addWidget(stateBar_);
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
     loading_ = teamLoadingView(QStringLiteral("teamLoading"), QStringLiteral("LOADING TEAM…"), stack_);
@@ -315,6 +320,11 @@ MacOSTeamDetailsPage::~MacOSTeamDetailsPage() { watch_.close(); }
 QWidget* MacOSTeamDetailsPage::stateView() const { return stack_->currentWidget(); }
 
 void MacOSTeamDetailsPage::rebuild() {
+    showState();
+    stateBar_->setVisible(shown_ != Shown::team);
+}
+
+void MacOSTeamDetailsPage::showState() {
     const AsyncValue<TeamModel>& state = container_.read(teamProvider(teamId_));
     if (state.hasError()) {
         shown_ = Shown::error;

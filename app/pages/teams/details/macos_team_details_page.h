@@ -140,6 +140,7 @@ protected:
 
 private:
     void rebuild();
+    void showState();
     void buildTeamView();
     void buildBody();
 
@@ -156,6 +157,7 @@ private:
     QWidget* error_;
     QWidget* notFound_;
     QWidget* teamView_ = nullptr;
+    MacOSTeamDetailsToolbar* stateBar_;
     MacOSTeamDetailsToolbar* toolbar_ = nullptr;
     MacOSTeamHeroBanner* banner_ = nullptr;
     MacOSTeamTabBar* tabs_ = nullptr;

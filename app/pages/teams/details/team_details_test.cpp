@@ -227,7 +227,11 @@ TEST_F(TeamDetailsTest, PageStates) {
 
     // Loading first, then the team.
     auto* wrapper = open(new TeamDetailsPage(*c, QString::fromStdString(teamA), navigation()));
-    EXPECT_EQ(wrapper->page()->shown(), MacOSTeamDetailsPage::Shown::loading);
+    {
+        MacOSTeamDetailsPage fresh(*c, QString::fromStdString(teamAnts), navigation());
+        EXPECT_EQ(fresh.shown(), MacOSTeamDetailsPage::Shown::loading);
+        EXPECT_EQ(fresh.stateView()->objectName(), "teamLoading");
+    }
     ASSERT_TRUE(test::waitUntil([&] { return wrapper->page()->shown() == MacOSTeamDetailsPage::Shown::team; }, 15000));
     MacOSTeamDetailsPage* page = wrapper->page();
     EXPECT_EQ(page->banner()->titleText(), "Zebras");
