@@ -52,8 +52,6 @@ inline QString sessionCompare() { return sessions() + QStringLiteral("/compare")
 inline QString sessionCompare(const QString& ids) { return sessionCompare() + QStringLiteral("?ids=") + ids; }
 inline QString teams() { return QStringLiteral("/teams"); }
 inline QString teamDetails(const QString& teamId) { return teams() + QLatin1Char('/') + teamId; }
-inline QString teamEdit(const QString& teamId) { return teamDetails(teamId) + QStringLiteral("/edit"); }
-inline QString teamAddPlayer(const QString& teamId) { return teamDetails(teamId) + QStringLiteral("/add-player"); }
 inline QString teamsList() { return teams() + QStringLiteral("/list"); }
 inline QString teamSetup() { return QStringLiteral("/team-setup"); }
 inline QString players() { return QStringLiteral("/players"); }
