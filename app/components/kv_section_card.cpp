@@ -27,13 +27,18 @@ KvSectionCard::KvSectionCard(const QString& title, int count, QWidget* action, Q
     header->addWidget(new KvLabel(title, KvTheme::sans(16, 700, {}, 1.0, -0.16), KvColor::ink, this), 0, Qt::AlignVCenter);
     header->addSpacing(10);
     auto countStyle = KvTheme::sans(12, 700, {}, 1.0, 0.96).copyWith({.fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
-    header->addWidget(new KvLabel(QString::number(count), countStyle, KvColor::inkSubtle, this), 0, Qt::AlignVCenter);
+    count_ = new KvLabel(QString::number(count), countStyle, KvColor::inkSubtle, this);
+    header->addWidget(count_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     if (action) header->addWidget(action, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new KvDivider(this));
     if (body) column->addWidget(body, 1);
 }
+
+void KvSectionCard::setCount(int count) { count_->setText(QString::number(count)); }
+
+QString KvSectionCard::countText() const { return count_->text(); }
 
 void KvSectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -10,12 +10,15 @@ class KvSectionCard : public KvWidget {
 public:
     KvSectionCard(const QString& title, int count, QWidget* action, QWidget* body, QMargins margin = QMargins(18, 14, 18, 18),
                   QWidget* parent = nullptr);
+    void setCount(int count);
+    QString countText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QMargins margin_;
+    class KvLabel* count_;
 };
 
 } // namespace kv

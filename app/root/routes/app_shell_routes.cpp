@@ -28,6 +28,8 @@
 #include "app/pages/sessions/sheets/export_settings_sheet.h"
 #include "app/pages/sessions/utils/csv_import_launcher.h"
 #include "app/pages/shells/app_shell.h"
+#include "app/pages/teams/edit/edit_team_page.h"
+#include "app/pages/teams/team_details_page.h"
 #include "app/pages/teams/teams_list_page.h"
 #include "app/pages/teams/teams_page.h"
 #include "app/providers/feature_flags.h"
@@ -38,16 +40,6 @@ namespace kv {
 
 namespace {
 
-PlaceholderPage::Arguments appShellIdArgument(const RouterState& s, const char* label) {
-    return {{label, pathText(s, "id")}};
-}
-
-// The team editor needs the team record itself.
-QWidget* appShellTeamEditPage(const RouterState& s) {
-    const TeamModel* team = s.extraAs<TeamModel>();
-    if (!team) return routeErrorWithMessage(QStringLiteral("Team data required"));
-    return placeholderPage("EditTeamPage", s, {{"team", team->name.value_or(team->id.value_or(QString()))}});
-}
 
 } // namespace
 
@@ -129,9 +121,17 @@ SessionPageNavigation teamPageNavigation(ProviderContainer& container) {
 
 ShellBranch teamShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute details = placeholderRoute(
-        ":id", "team-management", "TeamDetailsPage", [](const RouterState& s) { return appShellIdArgument(s, "teamId"); },
-        {pageRoute("edit", "team-edit", &appShellTeamEditPage, {}, &rootNavigatorKey),
+    GoRoute details = pageRoute(
+        ":id", "team-management",
+        [c](const RouterState& s) -> QWidget* { return new TeamDetailsPage(*c, s.pathParam("id"), teamPageNavigation(*c)); },
+        {pageRoute("edit", "team-edit",
+                   [c](const RouterState& s) -> QWidget* {
+                       // The team editor needs the team record itself.
+                       const TeamModel* team = s.extraAs<TeamModel>();
+                       if (!team) return routeErrorWithMessage(QStringLiteral("Team data required"));
+                       return new EditTeamPage(*c, *team, teamPageNavigation(*c));
+                   },
+                   {}, &rootNavigatorKey),
          pageRoute("add-player", "team-add-player",
                    [c](const RouterState& s) -> QWidget* {
                        auto id = s.pathParam("id");

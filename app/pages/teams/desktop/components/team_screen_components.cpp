@@ -57,8 +57,8 @@ QWidget* teamStatusColumn(QWidget* parent, const QString& name) {
 
 } // namespace
 
-QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
-                         TeamPrimaryButton* button, QWidget* parent) {
+QWidget* teamMessageViewWith(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
+                             std::vector<QWidget*> buttons, QWidget* parent, int lineWidth) {
     QWidget* w = teamStatusColumn(parent, name);
     auto* v = new QVBoxLayout(w);
     v->setSpacing(10);
@@ -67,16 +67,37 @@ QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QSt
     KvLabel* t = teamViewText(title, teamViewMono(14, 800), KvColor::ink, w);
     t->setObjectName(QStringLiteral("teamListTitle"));
     v->addWidget(t);
-    KvLabel* l = teamViewText(line, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w);
+    KvLabel* l = lineWidth > 0 ? KvLabel::wrapping(line, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w)
+                               : teamViewText(line, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w);
     l->setObjectName(QStringLiteral("teamListLine"));
-    v->addWidget(l);
-    v->addSpacing(6);
-    if (button) {
-        button->setParent(w);
-        v->addWidget(button, 0, Qt::AlignHCenter);
+    if (lineWidth > 0) {
+        l->setReadableOn(KvColor::background);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedWidth(lineWidth);
+        l->setMinimumHeight(l->heightForWidth(lineWidth));
+        v->addWidget(l, 0, Qt::AlignHCenter);
+    } else {
+        v->addWidget(l);
     }
+    v->addSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch(1);
+    for (QWidget* b : buttons) {
+        b->setParent(w);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    v->addLayout(row);
     v->addStretch(1);
     return w;
+}
+
+QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
+                         TeamPrimaryButton* button, QWidget* parent) {
+    std::vector<QWidget*> buttons;
+    if (button) buttons.push_back(button);
+    return teamMessageViewWith(name, icon, error, title, line, std::move(buttons), parent);
 }
 
 // ---- button ---------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -48,6 +49,9 @@ QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onN
 QWidget* teamLoadingView(const QString& name, const QString& text, QWidget* parent = nullptr);
 QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
                          TeamPrimaryButton* button, QWidget* parent = nullptr);
+// The same with the buttons side by side, and the line wrapped to lineWidth when given.
+QWidget* teamMessageViewWith(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
+                             std::vector<QWidget*> buttons, QWidget* parent = nullptr, int lineWidth = 0);
 
 // "DASHBOARD" with a left chevron, accent under the pointer: back one page when there is one,
 // else home.

@@ -1,0 +1,172 @@
+#pragma once
+// One team's page: the toolbar (TEAMS crumb, EDIT), the banner (code tile, facts, name, the
+// player and session counts), the tab bar (Players, Sessions, Analytics) and the selected tab's
+// body, built when its tab is selected and dropped when another is.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/team_model.h"
+#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace kv {
+
+class KvBackLink;
+class KvSecondaryButton;
+class MacOSTeamAnalyticsPanel;
+class MacOSTeamPlayersTable;
+class MacOSTeamSessionsTable;
+
+class MacOSTeamDetailsToolbar : public KvWidget {
+    Q_OBJECT
+public:
+    // EDIT is shown only for a team that is not generic.
+    MacOSTeamDetailsToolbar(const TeamModel& team, std::function<void()> onCrumb, std::function<void()> onEdit, QWidget* parent = nullptr);
+    KvBackLink* crumb() const { return crumb_; }
+    KvSecondaryButton* editButton() const { return edit_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    KvBackLink* crumb_;
+    KvSecondaryButton* edit_ = nullptr;
+};
+
+class MacOSTeamHeroBanner : public KvWidget {
+    Q_OBJECT
+public:
+    explicit MacOSTeamHeroBanner(TeamModel team, QWidget* parent = nullptr);
+    void setTeam(TeamModel team);
+    QString codeText() const;
+    QString factsText() const;
+    QString titleText() const;
+    // The tiles' figures: the count, else "—".
+    QString playersText() const;
+    QString sessionsText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(320, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TeamModel team_;
+};
+
+class MacOSTeamTabBar : public KvWidget {
+    Q_OBJECT
+public:
+    struct Tab {
+        QString label;
+        std::optional<int64_t> count;
+    };
+    MacOSTeamTabBar(std::vector<Tab> tabs, int selected, std::function<void(int)> onSelect, QWidget* parent = nullptr);
+    void setTabs(std::vector<Tab> tabs);
+    void setSelected(int index);
+    int selected() const { return selected_; }
+    // "PLAYERS 8", "SESSIONS 0", "ANALYTICS".
+    QStringList tabTexts() const;
+    QRect tabRect(int index) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    std::vector<Tab> tabs_;
+    int selected_;
+    int hovered_ = -1;
+    std::function<void(int)> onSelect_;
+    QVariantAnimation* slide_;
+};
+
+// What the team page opens beyond itself: the edit dialog and the new-session dialog. Empty ones
+// open the real dialogs.
+struct TeamDetailsOpeners {
+    std::function<void(const QWidget* context, const TeamModel& team)> editTeam{};
+    std::function<void(const QWidget* context, const TeamModel& team)> newSession{};
+};
+
+class MacOSTeamDetailsPage : public KvWidget {
+    Q_OBJECT
+public:
+    enum class Shown { loading, error, notFound, team };
+    enum Tab { playersTab = 0, sessionsTab = 1, analyticsTab = 2 };
+    using Openers = TeamDetailsOpeners;
+    MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, Openers openers = {},
+                         QWidget* parent = nullptr);
+    ~MacOSTeamDetailsPage() override;
+
+    QString teamId() const { return teamId_; }
+    Shown shown() const { return shown_; }
+    int selectedTab() const { return tab_; }
+    void selectTab(int index);
+    // The body's section card counts ("Players" and "Sessions": the count, 0 when missing).
+    static int64_t cardCount(const std::optional<int64_t>& count) { return count.value_or(0); }
+    // Players and Sessions with their counts (0 when missing), then Analytics.
+    static std::vector<MacOSTeamTabBar::Tab> tabsFor(const TeamModel& team);
+
+    MacOSTeamDetailsToolbar* toolbar() const { return toolbar_; }
+    MacOSTeamHeroBanner* banner() const { return banner_; }
+    MacOSTeamTabBar* tabBar() const { return tabs_; }
+    MacOSTeamPlayersTable* playersTable() const { return players_; }
+    MacOSTeamSessionsTable* sessionsTable() const { return sessions_; }
+    MacOSTeamAnalyticsPanel* analyticsPanel() const { return analytics_; }
+    QWidget* tabBody() const { return body_; }
+    QWidget* stateView() const;
+
+    void retry();
+    void openEdit();
+    void openNewSession();
+    // ADD PLAYER: pushes the add-player page; the team reloads when this page shows again.
+    void openAddPlayer();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void rebuild();
+    void showState();
+    void buildTeamView();
+    void buildBody();
+
+    ProviderContainer& container_;
+    QString teamId_;
+    SessionPageNavigation navigation_;
+    Openers openers_;
+    Shown shown_ = Shown::loading;
+    int tab_ = playersTab;
+    bool reloadOnShow_ = false;
+    TeamModel team_;
+    QStackedWidget* stack_;
+    QWidget* loading_;
+    QWidget* error_;
+    QWidget* notFound_;
+    QWidget* teamView_ = nullptr;
+    MacOSTeamDetailsToolbar* stateBar_;
+    MacOSTeamDetailsToolbar* toolbar_ = nullptr;
+    MacOSTeamHeroBanner* banner_ = nullptr;
+    MacOSTeamTabBar* tabs_ = nullptr;
+    QWidget* bodyHost_ = nullptr;
+    QWidget* body_ = nullptr;
+    MacOSTeamPlayersTable* players_ = nullptr;
+    MacOSTeamSessionsTable* sessions_ = nullptr;
+    MacOSTeamAnalyticsPanel* analytics_ = nullptr;
+    ProviderSubscription watch_;
+};
+
+} // namespace kv

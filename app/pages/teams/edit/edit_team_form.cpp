@@ -1,0 +1,116 @@
+#include "app/pages/teams/edit/edit_team_form.h"
+
+#include "app/components/kv_dropdown_field.h"
+#include "app/components/text_controller.h"
+#include "app/models/sport_option_model.h"
+#include "app/pages/teams/create_team_form.h"
+#include "app/providers/playing_categories_provider.h"
+#include "app/providers/preferred_sports_provider.h"
+#include "app/utils/form_validators.h"
+
+namespace kv {
+
+QStringList EditTeamForm::sportItems(const std::vector<SportOptionModel>& options, const std::optional<QString>& stored, StoredSportAt at) {
+    if (at == StoredSportAt::last) return CreateTeamForm::sportItems(options, stored);
+    QStringList items = CreateTeamForm::sportItems(options, std::nullopt);
+    if (stored && !stored->isEmpty() && !items.contains(stored->toLower())) items.prepend(stored->toLower());
+    return items;
+}
+
+std::optional<QString> EditTeamForm::pageEmailError(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return FormValidators::emailValidator(text);
+}
+
+EditTeamForm::EditTeamForm(ProviderContainer& container, TeamModel team, StoredLevel level, QObject* parent)
+    : QObject(parent), container_(container), team_(std::move(team)) {
+    auto text = [this](const std::optional<QString>& v) { return new TextController(v.value_or(QString()), this); };
+    name_ = text(team_.name);
+    location_ = text(team_.location);
+    email_ = text(team_.contact_email);
+    season_ = text(team_.season);
+    description_ = text(team_.description);
+    if (team_.sport) sport_ = team_.sport->toLower();
+    ageGroup_ = team_.age_group;
+    if (level == StoredLevel::asStored || (team_.level && CreateTeamForm::levelChoices().contains(*team_.level))) level_ = team_.level;
+    auto again = [this](const auto&) { rebuildChoices(); };
+    watches_.push_back(container_.listen(filteredSportOptionsProvider, again));
+    watches_.push_back(container_.listen(playingCategoriesProvider, again));
+    container_.read(sportOptionStateProvider); // starts loading the options
+}
+
+EditTeamForm::~EditTeamForm() {
+    for (auto& w : watches_) w.close();
+}
+
+void EditTeamForm::chooseSport(const QString& value) {
+    sport_ = value.toLower();
+    rebuildChoices();
+    emit sportChanged();
+}
+
+void EditTeamForm::chooseAgeGroup(const QString& value) {
+    ageGroup_ = value;
+    rebuildChoices();
+}
+
+void EditTeamForm::chooseLevel(const QString& value) {
+    level_ = value;
+    rebuildChoices();
+}
+
+std::optional<QString> EditTeamForm::sportError() const {
+    if (!sport_ || sport_->trimmed().isEmpty()) return QStringLiteral("Please select a sport");
+    return std::nullopt;
+}
+
+void EditTeamForm::setSaving(bool saving) {
+    if (saving == saving_) return;
+    saving_ = saving;
+    emit savingChanged(saving);
+}
+
+void EditTeamForm::rebuildChoices() {
+    for (const QPointer<CreateTeamChoice>& c : std::as_const(choices_))
+        if (c) c->rebuild();
+}
+
+CreateTeamChoice* EditTeamForm::sportChoice(const QString& label, const QString& hint, StoredSportAt at, QWidget* parent) {
+    auto* choice = new CreateTeamChoice([this, label, hint, at]() -> KvDropdownField* {
+        const std::vector<SportOptionModel> options = container_.read(filteredSportOptionsProvider);
+        const QStringList items = sportItems(options, team_.sport, at);
+        std::function<QString(const QString&)> itemLabel = [options](const QString& v) { return CreateTeamForm::sportLabel(options, v); };
+        std::function<void(const QString&)> changed = [this](const QString& v) { chooseSport(v); };
+        auto* field = makeDropdownField<QString>(label, sport_, QList<QString>(items.begin(), items.end()), itemLabel, changed, hint);
+        field->setObjectName(QStringLiteral("teamSportField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+CreateTeamChoice* EditTeamForm::ageGroupChoice(const QString& label, const QString& hint, QWidget* parent) {
+    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
+        const QStringList items = ageGroupItemsFor(container_, ageGroup_);
+        std::function<void(const QString&)> changed = [this](const QString& v) { chooseAgeGroup(v); };
+        auto* field = makeDropdownField<QString>(label, ageGroup_, QList<QString>(items.begin(), items.end()), {}, changed, hint);
+        field->setObjectName(QStringLiteral("teamAgeGroupField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+CreateTeamChoice* EditTeamForm::levelChoice(const QString& label, const QString& hint, QWidget* parent) {
+    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
+        std::function<void(const QString&)> changed = [this](const QString& v) { chooseLevel(v); };
+        // A stored level outside the five shows as no selection.
+        auto* field = makeDropdownField<QString>(label, level_, CreateTeamForm::levelChoices(), {}, changed, hint);
+        field->setObjectName(QStringLiteral("teamLevelField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+} // namespace kv

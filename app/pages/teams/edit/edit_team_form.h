@@ -1,0 +1,82 @@
+#pragma once
+// What the edit-team dialog and page share: the five text controllers filled from the team, the
+// form's sport, age group and level, the drop-downs over them, the checks and the saving flag.
+
+#include "app/models/team_model.h"
+#include "platform/state/provider.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kv {
+
+class CreateTeamChoice;
+class SportOptionModel;
+class TextController;
+
+class EditTeamForm : public QObject {
+    Q_OBJECT
+public:
+    // Where a stored sport that the options lack is offered: after them (the dialog) or before.
+    enum class StoredSportAt { last, first };
+    // The level a form starts from: the stored one as it is, or only one of the five.
+    enum class StoredLevel { asStored, knownOnly };
+
+    // The sport drop-down's values: the options in lower case with the stored sport (lower
+    // case) added where asked when it is set and not among them.
+    static QStringList sportItems(const std::vector<SportOptionModel>& options, const std::optional<QString>& stored, StoredSportAt at);
+    // An e-mail check of the page: none for an empty text, else the address rule.
+    static std::optional<QString> pageEmailError(const std::optional<QString>& text);
+
+    EditTeamForm(ProviderContainer& container, TeamModel team, StoredLevel level, QObject* parent);
+    ~EditTeamForm() override;
+
+    const TeamModel& team() const { return team_; }
+    TextController* name() const { return name_; }
+    TextController* location() const { return location_; }
+    TextController* contactEmail() const { return email_; }
+    TextController* season() const { return season_; }
+    TextController* description() const { return description_; }
+    std::optional<QString> sport() const { return sport_; }
+    std::optional<QString> ageGroup() const { return ageGroup_; }
+    std::optional<QString> level() const { return level_; }
+    void chooseSport(const QString& value);
+    void chooseAgeGroup(const QString& value);
+    void chooseLevel(const QString& value);
+    // "Please select a sport" while the sport is none or blank.
+    std::optional<QString> sportError() const;
+
+    CreateTeamChoice* sportChoice(const QString& label, const QString& hint, StoredSportAt at, QWidget* parent);
+    CreateTeamChoice* ageGroupChoice(const QString& label, const QString& hint, QWidget* parent);
+    CreateTeamChoice* levelChoice(const QString& label, const QString& hint, QWidget* parent);
+
+    bool isSaving() const { return saving_; }
+    void setSaving(bool saving);
+
+signals:
+    void sportChanged();
+    void savingChanged(bool saving);
+
+private:
+    void rebuildChoices();
+
+    ProviderContainer& container_;
+    TeamModel team_;
+    TextController* name_;
+    TextController* location_;
+    TextController* email_;
+    TextController* season_;
+    TextController* description_;
+    std::optional<QString> sport_, ageGroup_, level_;
+    bool saving_ = false;
+    QList<QPointer<CreateTeamChoice>> choices_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+} // namespace kv

@@ -1,0 +1,190 @@
+#include "app/pages/teams/edit/edit_team_page.h"
+
+#include "app/components/adaptive_app_bar.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_primary_button.h"
+#include "app/components/text_controller.h"
+#include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/teams/create_team_form.h"
+#include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/pages/teams/edit/edit_team_form.h"
+#include "app/providers/service_providers.h"
+#include "app/providers/teams/teams_provider.h"
+#include "app/services/team_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/log_categories.h"
+#include "platform/base/task_guard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+KvFormField* editPageText(const QString& label, TextController* controller, const QString& hint, Validator validator, QWidget* parent,
+                          KeyboardType keyboard = KeyboardType::text, int lines = 1) {
+    KvFormField::Options o;
+    o.controller = controller;
+    o.hint = hint;
+    o.validator = std::move(validator);
+    o.keyboardType = keyboard;
+    o.maxLines = lines;
+    return new KvFormField(label, o, parent);
+}
+
+} // namespace
+
+EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, SessionPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(std::move(navigation)),
+      form_(new EditTeamForm(container, std::move(team), EditTeamForm::StoredLevel::knownOnly, this)) {
+    setObjectName(QStringLiteral("EditTeamPage"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    AdaptiveAppBar::Options bar;
+    bar.title = new KvLabel(QStringLiteral("Edit Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
+    bar.leading = teamPageBackButton([this] { navigation_.goBack(); }, this);
+    v->addWidget(new AdaptiveAppBar(bar, this));
+
+    column_ = new QWidget;
+    column_->setObjectName(QStringLiteral("editTeamFields"));
+    fields_ = new QVBoxLayout(column_);
+    fields_->setContentsMargins(24, 24, 24, 32);
+    fields_->setSpacing(16);
+    // A name of blanks is refused too.
+    name_ = editPageText(QStringLiteral("Team Name *"), form_->name(), QStringLiteral("Enter team name"),
+                         [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); }, column_);
+    name_->setObjectName(QStringLiteral("teamNameField"));
+    fields_->addWidget(name_);
+    sport_ = form_->sportChoice(QStringLiteral("Sport *"), QStringLiteral("Select sport"), EditTeamForm::StoredSportAt::first, column_);
+    fields_->addWidget(sport_);
+    fields_->addWidget(form_->ageGroupChoice(QStringLiteral("Age Group"), QStringLiteral("Select age group"), column_));
+    fields_->addWidget(form_->levelChoice(QStringLiteral("Level"), QStringLiteral("Select level"), column_));
+    location_ = editPageText(QStringLiteral("Location"), form_->location(), QStringLiteral("Venue or location"), {}, column_);
+    fields_->addWidget(location_);
+    email_ = editPageText(QStringLiteral("Contact Email"), form_->contactEmail(), QStringLiteral("coach@club.com"), &EditTeamForm::pageEmailError,
+                          column_, KeyboardType::emailAddress);
+    email_->setObjectName(QStringLiteral("teamEmailField"));
+    fields_->addWidget(email_);
+    auto* season = editPageText(QStringLiteral("Season"), form_->season(), QStringLiteral("e.g. 2026"), {}, column_);
+    fields_->addWidget(season);
+    fields_->addWidget(editPageText(QStringLiteral("Description"), form_->description(), QStringLiteral("Team description"), {}, column_,
+                                    KeyboardType::multiline, 3));
+    fields_->addSpacing(8);
+    save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), {}, false, column_);
+    save_->setObjectName(QStringLiteral("saveTeamButton"));
+    save_->setFixedHeight(52);
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fields_->addWidget(save_);
+    fields_->addStretch(1);
+    connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
+    connect(form_, &EditTeamForm::savingChanged, save_, &KvPrimaryButton::setLoading);
+    connect(form_, &EditTeamForm::sportChanged, this, [this] { sport_->setErrorText(std::nullopt); });
+    for (KvFormField* f : {name_, location_, email_, season})
+        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSave(); });
+
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
+    h->addStretch(1);
+    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
+    scroll->setWidgetResizable(true);
+    v->addWidget(scroll, 1);
+    column_->setFixedWidth(448);
+    placeSaveBar();
+}
+
+EditTeamPage::~EditTeamPage() = default;
+
+void EditTeamPage::placeSaveBar() {
+    const QWidget* w = window();
+    const QSize size = w ? w->size() : this->size();
+    const bool pin = std::min(size.width(), size.height()) < 600;
+    if (pin == pinned_ && (pinnedBar_ != nullptr) == pin) return;
+    pinned_ = pin;
+    if (pin) {
+        fields_->removeWidget(save_);
+        pinnedBar_ = new KeyboardPinnedBar(save_, QMargins(16, 10, 16, 10), this);
+        layout()->addWidget(pinnedBar_);
+    } else if (pinnedBar_) {
+        save_->setParent(column_);
+        fields_->insertWidget(fields_->count() - 1, save_);
+        save_->show();
+        pinnedBar_->deleteLater();
+        pinnedBar_ = nullptr;
+    }
+}
+
+void EditTeamPage::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    placeSaveBar();
+}
+
+void EditTeamPage::requestSave() {
+    if (form_->isSaving()) return;
+    spawn(save(), "EditTeamPage.save");
+}
+
+bool EditTeamPage::validate() {
+    const bool fields = KvForm::validate(column_);
+    const std::optional<QString> sportError = form_->sportError();
+    sport_->setErrorText(sportError);
+    return fields && !sportError;
+}
+
+TeamModel EditTeamPage::changedTeam() const {
+    TeamModelPatch patch;
+    patch.name = form_->name()->text().trimmed();
+    patch.description = form_->description()->text().trimmed();
+    patch.location = form_->location()->text().trimmed();
+    patch.contact_email = form_->contactEmail()->text().trimmed();
+    patch.season = form_->season()->text().trimmed();
+    patch.sport = form_->sport();
+    // No choice keeps the stored value.
+    patch.age_group = form_->ageGroup();
+    patch.level = form_->level();
+    return form_->team().copyWith(patch);
+}
+
+QCoro::Task<void> EditTeamPage::save() {
+    QPointer<EditTeamPage> self(this);
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (!validate()) co_return;
+    form_->setSaving(true);
+    ProviderContainer* c = &container_;
+    const TeamModel team = changedTeam();
+    const QString id = team.id.value_or(QString());
+    std::optional<QString> failure;
+    try {
+        std::shared_ptr<TeamService> service = c->read(teamServiceProvider);
+        co_await service->updateTeam(team);
+        c->invalidate(teamProvider(id));
+        c->invalidate(teamsProvider);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return;
+    form_->setSaving(false);
+    if (failure) {
+        qCDebug(kvApp).noquote() << "Error updating team:" << *failure;
+        StandardSnackbarVariants::error(this, QStringLiteral("Failed to update team. Please try again."));
+        co_return;
+    }
+    StandardSnackbarVariants::success(this, QStringLiteral("Team updated successfully"));
+    navigation_.goBack();
+}
+
+void EditTeamPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().background);
+}
+
+} // namespace kv
