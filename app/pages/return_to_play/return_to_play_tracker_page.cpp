@@ -28,6 +28,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -192,6 +195,16 @@ void ReturnToPlayTrackerPage::rebuild() {
         next = scroll;
     }
     next->setObjectName(next->objectName().isEmpty() ? QStringLiteral("rtpTrackerBody") : next->objectName());
+    // A new plan keeps the place the reader had scrolled to.
+    auto* oldScroll = qobject_cast<QScrollArea*>(body_);
+    auto* newScroll = qobject_cast<QScrollArea*>(next);
+    if (oldScroll && newScroll) {
+        const int at = oldScroll->verticalScrollBar()->value();
+        QPointer<QScrollArea> target(newScroll);
+        QTimer::singleShot(0, newScroll, [target, at] {
+            if (target) target->verticalScrollBar()->setValue(at);
+        });
+    }
     if (body_) {
         bodyHost_->removeWidget(body_);
         body_->hide();
