@@ -59,6 +59,8 @@ inline QString playerDetails(const QString& playerId) { return players() + QLati
 inline QString playerPerformance(const QString& playerId) { return playerDetails(playerId) + QStringLiteral("/performance"); }
 inline QString editPlayer() { return QStringLiteral("/edit/player"); }
 inline QString teamAddPlayer(const QString& teamId) { return teamDetails(teamId) + QStringLiteral("/add-player"); }
+// A player's return-to-play tracker (development runs open it by location).
+inline QString playerReturnToPlay(const QString& playerId) { return playerDetails(playerId) + QStringLiteral("/return-to-play"); }
 // The invitation link of a token.
 inline QString invitation(const QString& token) { return QStringLiteral("/invite/") + token; }
 

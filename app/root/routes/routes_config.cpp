@@ -76,6 +76,7 @@ std::vector<RouteBase> appRoutes(ProviderContainer& container) {
     for (auto& r : buildAuthRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : inviteRoutes(container)) routes.emplace_back(std::move(r));
     routes.emplace_back(appShellRoute(container));
+    for (auto& r : returnToPlayRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : playerStandaloneRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : sessionStandaloneRoutes(container)) routes.emplace_back(std::move(r));
     for (auto& r : miscRoutes(container)) routes.emplace_back(std::move(r));

@@ -38,6 +38,8 @@ ShellBranch playerShellBranch(ProviderContainer& container);
 ShellBranch profileShellBranch(ProviderContainer& container);
 StatefulShellRoute appShellRoute(ProviderContainer& container);
 std::vector<GoRoute> playerStandaloneRoutes(ProviderContainer& container);
+// The return-to-play tracker of a player, its name in the query ("?name=").
+std::vector<GoRoute> returnToPlayRoutes(ProviderContainer& container);
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container);
 std::vector<GoRoute> miscRoutes(ProviderContainer& container);
 std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container);
