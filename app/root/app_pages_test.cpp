@@ -413,6 +413,7 @@ TEST(AppPages, EveryFullScreenPageHasAWayBack) {
         {"/teams/t1/create-player", {}, "pageBack", "/teams/t1"},
         {"/players/p1", {}, "pageBack", "/players"},
         {"/players/p1/performance", {}, "pageBack", "/players/p1"},
+        {"/players/p1/return-to-play?name=Lucas", {}, "pageBack", "/players"},
         {"/sessions/create-session", {}, "Cancel", "/sessions"},
         {"/sessions/compare?ids=a,b", {}, "pageBack", "/sessions"},
         {"/sessions/details/s1", {}, "detailsBack", "/sessions"},

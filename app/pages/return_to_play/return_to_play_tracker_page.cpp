@@ -1,11 +1,13 @@
 #include "app/pages/return_to_play/return_to_play_tracker_page.h"
 
 #include "app/components/adaptive_app_bar.h"
+#include "app/components/brutalist_back_button.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/kv_text_button.h"
 #include "app/components/return_to_play/rtp_status_components.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -132,7 +134,14 @@ ReturnToPlayTrackerPage::ReturnToPlayTrackerPage(ProviderContainer& container, Q
     slotLayout->addWidget(start);
     connect(start, &KvButtonBase::tapped, this, [this] { showStartSheet(); });
     appBarStart_ = start;
-    column->addWidget(new AdaptiveAppBar({.title = title, .actions = {actionSlot}}, this));
+    // The way back: the page beneath, or the roster when the tracker was opened alone.
+    auto* back = new BrutalistBackButton;
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    connect(back, &BrutalistBackButton::tapped, this, [this] {
+        if (KvNavigator* n = KvNavigator::of(this)) n->back();
+    });
+    column->addWidget(new AdaptiveAppBar({.title = title, .leading = back, .actions = {actionSlot}, .showBackButton = false}, this));
 
     bodyHost_ = new QVBoxLayout;
     bodyHost_->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "app/pages/players/record/macos_player_details_page.h"
 
 #include "app/components/adaptive_app_bar.h"
+#include "app/components/brutalist_back_button.h"
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
@@ -581,6 +582,13 @@ void PlayerDetailsPageWrapper::refresh() {
     titleLabel->setReadableOn(KvColor::surface);
     AdaptiveAppBar::Options bar;
     bar.title = titleLabel;
+    // The way back while the record loads or when it cannot be shown.
+    auto* back = new BrutalistBackButton(w);
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    connect(back, &BrutalistBackButton::tapped, this, [this] { navigation_.goBack(); });
+    bar.leading = back;
+    bar.showBackButton = false;
     v->addWidget(new AdaptiveAppBar(bar, w));
     v->addStretch(1);
     if (next == Shows::loading) {
