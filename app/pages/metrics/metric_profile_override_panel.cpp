@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 #include <limits>
 
@@ -93,6 +94,21 @@ protected:
 
 private:
     double phase_ = 0;
+};
+
+// A slider takes the wheel only once focused, so scrolling the page past it changes nothing.
+class OverrideSlider final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (!hasFocus()) {
+            e->ignore();
+            return;
+        }
+        QSlider::wheelEvent(e);
+    }
 };
 
 QString overrideDecimals(double v, int decimals) { return toStringAsFixed(v, decimals); }
@@ -519,7 +535,7 @@ MetricProfileOverridePanel::Slider* MetricProfileOverridePanel::_slider(const QS
     s->value->setReadableOn(KvColor::background);
     row->addWidget(s->value);
     v->addLayout(row);
-    s->slider = new QSlider(Qt::Horizontal);
+    s->slider = new OverrideSlider(Qt::Horizontal);
     s->slider->setAccessibleName(label);
     s->slider->setFocusPolicy(Qt::StrongFocus);
     s->slider->setRange(0, int(std::lround((maximum - minimum) * s->steps())));

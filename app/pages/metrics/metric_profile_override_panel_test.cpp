@@ -14,7 +14,9 @@
 #include "app/services/service_test_support.h"
 #include "platform/storage/preferences_store.h"
 
+#include <QApplication>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace kv {
@@ -203,6 +205,12 @@ TEST_F(OverridePanelTest, StoredOverrideKeysAndQuickChoices) {
     EXPECT_EQ(panel->badgeText(), QStringLiteral("OVERRIDE ACTIVE"));
     EXPECT_DOUBLE_EQ(panel->state().editedIntensity->redMinHmldPerMin, 21.0);
     QSlider* amber = panel->amberSlider();
+    // The wheel over an unfocused slider scrolls the page instead of moving it.
+    QWheelEvent wheel(QPointF(10, 5), amber->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(amber, &wheel);
+    EXPECT_DOUBLE_EQ(panel->state().editedIntensity->amberMinHmldPerMin, 9.0);
+    EXPECT_FALSE(panel->state().dirty);
     amber->setFocus();
     QTest::keyClick(amber, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(panel->state().editedIntensity->amberMinHmldPerMin, 9.1);
