@@ -65,6 +65,7 @@ protected:
     void choose(MetricProfileOverridePanel* panel, const std::string& teamId) {
         panel->teamDropdown()->choose(indexOf(panel, teamId));
         ASSERT_TRUE(test::waitUntil([&] { return !panel->state().loading && panel->state().baseProfile.has_value(); }));
+        test::settle(3); // the new editor's widgets are shown on the next turns of the event loop
     }
     // The panel itself (it sits below the list, out of the scrolled view) at both window sizes.
     static void snapshots(test::Window& w, MetricProfileOverridePanel* panel, const QString& name) {
