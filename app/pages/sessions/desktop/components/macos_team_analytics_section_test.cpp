@@ -532,8 +532,10 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
 TEST_F(TeamAnalyticsSectionTest, WithEveryCardHiddenOnlyThePlayerCountAndTheTableRemain) {
     hideCards({"distance", "speed", "load", "sprintRun", "intensity"});
     open(sessionA, 1024, 768);
-    ASSERT_TRUE(test::waitUntil([&] { return section->shown() == MacOSTeamAnalyticsSection::Shown::content && section->summaryItems().size() == 1; },
-                                15000));
+    // The table follows the session's metric profile, which may arrive after the figures.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return section->shown() == MacOSTeamAnalyticsSection::Shown::content && section->summaryItems().size() == 1 && section->metricsTable();
+    }, 15000));
     EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4"}));
     EXPECT_TRUE(section->metricTabs().isEmpty());
     EXPECT_EQ(section->barChart(), nullptr);
