@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -152,6 +154,9 @@ private:
 };
 
 static_assert(sizeof(GPSDataPoint) == 128, "GPSDataPoint is meant to stay two cache lines");
+
+// A recording handed between pages without copying its points.
+using SharedGpsPoints = std::shared_ptr<const std::vector<GPSDataPoint>>;
 
 } // namespace kv
 

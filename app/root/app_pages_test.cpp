@@ -418,7 +418,7 @@ TEST(AppPages, EveryFullScreenPageHasAWayBack) {
         {"/sessions/compare?ids=a,b", {}, "pageBack", "/sessions"},
         {"/sessions/details/s1", {}, "detailsBack", "/sessions"},
         {"/sessions/details/s1/analytics/p1", {}, "pageBack", "/sessions/details/s1"},
-        {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::vector<GPSDataPoint>(3)}}, "pageBack",
+        {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::make_shared<const std::vector<GPSDataPoint>>(3)}}, "pageBack",
          "/sessions/details/s1"},
         {"/sessions/playback", ExtraMap{{"filePath", QStringLiteral("/tmp/a.csv")}}, "pageBack", "/sessions"},
         {"/sessions/playback-history", {}, "pageBack", "/sessions"},

@@ -34,7 +34,7 @@ QStringList parseCompareSessionIds(const QString& location) {
 }
 
 std::optional<QString> snippingRedirect(const QString& sessionId, const RouterState& state) {
-    if (extraField<std::vector<GPSDataPoint>>(state, QStringLiteral("gpsDataPoints")).value) return std::nullopt;
+    if (extraField<SharedGpsPoints>(state, QStringLiteral("gpsDataPoints")).value) return std::nullopt;
     return paths::sessionDetails(sessionId);
 }
 

@@ -228,7 +228,7 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
          "none"},
         {"/sessions/playback", ExtraMap{{"sessionName", QStringLiteral("x")}},
          "error: File path required. Please open playback from Playback History.", "", "", ""},
-        {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::vector<GPSDataPoint>(3)}}, "MacOSSessionSnippingPage",
+        {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::make_shared<const std::vector<GPSDataPoint>>(3)}}, "MacOSSessionSnippingPage",
          "", "gpsDataPoints", "3"},
         {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", 3}}, "MacOSSessionDetailsPage", "/sessions/details/s1", "",
          ""},

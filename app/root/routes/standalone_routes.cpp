@@ -83,15 +83,15 @@ QWidget* standaloneSnipping(const RouterState& s) {
     auto sessionId = s.pathParam("id");
     auto dataId = s.pathParam("dataId");
     if (!sessionId || !dataId) return routeErrorWithMessage(QStringLiteral("Session ID and data ID required"));
-    const auto* points = extraField<std::vector<GPSDataPoint>>(s, "gpsDataPoints").value;
-    if (!points) return routeErrorWithMessage(QStringLiteral("GPS data required. Please navigate from session details."));
+    const auto* points = extraField<SharedGpsPoints>(s, "gpsDataPoints").value;
+    if (!points || !*points) return routeErrorWithMessage(QStringLiteral("GPS data required. Please navigate from session details."));
     const SessionModel* session = standaloneOptional<SessionModel>(s, "session");
     const auto* segments = standaloneOptional<std::vector<SegmentModel>>(s, "existingSegments");
     const bool* applyToAll = standaloneOptional<bool>(s, "applyToAll");
     return placeholderPage("MacOSSessionSnippingPage", s,
                            {{"sessionId", *sessionId},
                             {"dataId", *dataId},
-                            {"gpsDataPoints", QString::number(points->size())},
+                            {"gpsDataPoints", QString::number((*points)->size())},
                             {"session", session ? standaloneRecordId(session->id) : QStringLiteral("none")},
                             {"playerId", orNone(optionalExtraText(s, "playerId"))},
                             {"playerMaxSpeed", standaloneNumber(s, "playerMaxSpeed")},

@@ -749,7 +749,8 @@ TEST_F(SessionDetailsToolbarTest, SegmentOpensTheEditorForTheOnlySyncedPlayer) {
     EXPECT_EQ(pushed[0].location, tq("/sessions/details/" + sessionA + "/snipping/" + ann));
     const auto* extra = std::any_cast<ExtraMap>(&pushed[0].extra);
     ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(std::any_cast<std::vector<GPSDataPoint>>(extra->at("gpsDataPoints")).size(), 25u);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<const std::vector<GPSDataPoint>>>(extra->at("gpsDataPoints"))->size(), 25u);
+    EXPECT_FALSE(std::any_cast<bool>(extra->at("pointsFromChartCache")));
     EXPECT_EQ(std::any_cast<SessionModel>(extra->at("session")).id, tq(sessionA));
     EXPECT_EQ(std::any_cast<QString>(extra->at("playerId")), tq(playerA1));
     EXPECT_DOUBLE_EQ(std::any_cast<double>(extra->at("playerMaxSpeed")), 8.2);

@@ -142,15 +142,20 @@ QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRawRecording(GpsCacheS
     co_return points;
 }
 
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRowPoints(GpsCacheService* gps, SessionDataModel row) {
+QCoro::Task<std::optional<RowPoints>> loadRowPoints(GpsCacheService* gps, SessionDataModel row) {
     auto raw = loadRawRecording(gps, row);
     std::optional<std::vector<GPSDataPoint>> points = co_await std::move(raw);
+    bool fromCache = false;
     if (!points && row.id) {
         auto cached = gps->loadGpsPointsFromCache(*row.id);
         points = co_await std::move(cached);
+        fromCache = true;
     }
-    if (points && points->empty()) points.reset();
-    co_return points;
+    if (!points || points->empty()) co_return std::nullopt;
+    RowPoints out;
+    out.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(*points));
+    out.fromChartCache = fromCache;
+    co_return out;
 }
 
 std::map<QString, QString> playerNames(const SessionModel& session) {
@@ -336,7 +341,7 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
     if (!reference || !flowShown(screen)) co_return;
     QPointer<OverlayRoute> progress = showProgress(screen, QString());
     auto loadPoints = loadRowPoints(container->read(gpsCacheServiceProvider), *reference);
-    std::optional<std::vector<GPSDataPoint>> points = co_await std::move(loadPoints);
+    std::optional<RowPoints> points = co_await std::move(loadPoints);
     if (progress) progress->closeWith();
     if (!flowShown(screen)) co_return;
     if (!points || !reference->id) {
@@ -344,7 +349,8 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
         co_return;
     }
     ExtraMap extra;
-    extra[QStringLiteral("gpsDataPoints")] = std::move(*points);
+    extra[QStringLiteral("gpsDataPoints")] = points->points;
+    extra[QStringLiteral("pointsFromChartCache")] = points->fromChartCache;
     extra[QStringLiteral("session")] = session;
     extra[QStringLiteral("playerId")] = referenceId;
     if (reference->player && reference->player->personal_max_speed_ms)
