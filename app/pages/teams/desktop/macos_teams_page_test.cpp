@@ -147,7 +147,8 @@ TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsAFailedDelete) {
     ASSERT_TRUE(waitDialog());
     EXPECT_EQ(dialog()->shownTitle(), "DELETE TEAM?");
     EXPECT_EQ(dialog()->options().width, 420);
-    window->snapshots(QStringLiteral("teams_delete_confirm_1400x900"));
+    // The dialog alone: the page behind it is dimmed by the scrim on purpose.
+    window->snapshots(QStringLiteral("teams_delete_confirm_1400x900"), dialog());
     dialog()->secondaryButton()->activate();
     ASSERT_TRUE(waitNoDialog());
     test::settle(5);

@@ -750,7 +750,7 @@ TEST_F(SessionDetailsToolbarTest, SegmentOpensTheEditorForTheOnlySyncedPlayer) {
     const auto* extra = std::any_cast<ExtraMap>(&pushed[0].extra);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(std::any_cast<std::shared_ptr<const std::vector<GPSDataPoint>>>(extra->at("gpsDataPoints"))->size(), 25u);
-    EXPECT_FALSE(std::any_cast<bool>(extra->at("pointsFromChartCache")));
+    EXPECT_TRUE(std::any_cast<bool>(extra->at("pointsFromChartCache"))); // the row has no raw recording
     EXPECT_EQ(std::any_cast<SessionModel>(extra->at("session")).id, tq(sessionA));
     EXPECT_EQ(std::any_cast<QString>(extra->at("playerId")), tq(playerA1));
     EXPECT_DOUBLE_EQ(std::any_cast<double>(extra->at("playerMaxSpeed")), 8.2);
