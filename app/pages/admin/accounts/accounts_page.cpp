@@ -344,7 +344,6 @@ KvDialog* makeOrganisationDialog(const AdminAccount& account, const std::vector<
     // Choosing.
     auto* choosing = new QWidget;
     choosing->setObjectName(QStringLiteral("choosingMode"));
-    choosing->setFixedHeight(360);
     auto* cv = new QVBoxLayout(choosing);
     cv->setContentsMargins(20, 14, 20, 14);
     cv->setSpacing(12);
@@ -394,15 +393,25 @@ KvDialog* makeOrganisationDialog(const AdminAccount& account, const std::vector<
         const AdminOrganisation o = org;
         QObject::connect(row, &KvOptionRow::tapped, dialog, [dialog, o] { closeRouteOf(dialog, OrgChoice{o.id, std::nullopt, o.name}); });
     }
-    auto showChoosing = [dialog, modes, choosing, label] {
-        modes->setCurrentWidget(choosing);
+    // The stack is as high as the mode shown: 360 for the list, the form's own height else.
+    auto fit = [modes, choosing, creating](bool listShown) {
+        choosing->setMinimumHeight(listShown ? 360 : 0);
+        choosing->setMaximumHeight(listShown ? 360 : QWIDGETSIZE_MAX);
+        choosing->setSizePolicy(listShown ? QSizePolicy::Preferred : QSizePolicy::Ignored, listShown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        creating->setSizePolicy(listShown ? QSizePolicy::Ignored : QSizePolicy::Preferred, listShown ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+        modes->setCurrentWidget(listShown ? choosing : creating);
+        modes->updateGeometry();
+    };
+    fit(true);
+    auto showChoosing = [dialog, fit, label] {
+        fit(true);
         dialog->setTitle(QStringLiteral("ORGANISATION — ") + label);
         dialog->setWidth(520);
         dialog->primaryButton()->hide();
         dialog->secondaryButton()->setLabel(QStringLiteral("CANCEL"));
     };
-    auto showCreating = [dialog, modes, creating, field] {
-        modes->setCurrentWidget(creating);
+    auto showCreating = [dialog, fit, field] {
+        fit(false);
         dialog->setTitle(QStringLiteral("NEW ORGANISATION"));
         dialog->setWidth(420);
         dialog->primaryButton()->show();

@@ -110,13 +110,13 @@ protected:
         addMember(2, 1, {{"invited_email", "newbie@example.com"}, {"role", "admin"}});
         addMember(3, 1, {{"role", "member"}});
     }
-    AccountsPage* open(int w = 1400, int h = 900) {
+    AccountsPage* open(int w = 1400, int h = 900, bool withRows = true) {
         auto* page = new AccountsPage(*container);
         window = std::make_unique<test::PageWindow>(page, w, h);
         container->attachTo(window->window.get());
-        EXPECT_TRUE(waitUntil([this] {
+        EXPECT_TRUE(waitUntil([this, withRows] {
             const auto& s = container->read(accountOversightProvider);
-            return !s.isLoading && (!s.accounts.empty() || s.error);
+            return !s.isLoading && (!s.accounts.empty() || s.error || !withRows);
         }, 10000));
         test::settle(5);
         return page;
@@ -303,6 +303,8 @@ TEST_F(AccountsPageTest, CreateAndAssignWaitsForANameAndTrimsIt) {
     ASSERT_EQ(orgs.size(), 1u);
     EXPECT_EQ(adminRow("account", pageAccountId(1), "organisation_id")["organisation_id"], orgs[0]["id"]);
     ASSERT_TRUE(waitUntil([page] { return page->model()->account(1).organisationName == QStringLiteral("Northfield Athletic"); }, 10000));
+    SnackbarMessenger::of(window->window.get())->hideCurrent();
+    QTest::qWait(400);
     window->snapshots(QStringLiteral("admin_accounts_assigned_1400x900"));
 }
 
@@ -328,8 +330,9 @@ TEST_F(AccountsPageTest, ResendSaysWhereTheInvitationWent) {
 }
 
 TEST_F(AccountsPageTest, EmptyAndFailedLoadsShowTheirMessage) {
-    AccountsPage* page = open();
-    ASSERT_TRUE(waitUntil([page] { return page->messageView() != nullptr; }, 10000));
+    AccountsPage* page = open(1024, 768, false);
+    test::settle(10);
+    ASSERT_TRUE(waitUntil([this, page] { return !container->read(accountOversightProvider).isLoading && page->messageView() != nullptr; }, 10000));
     EXPECT_EQ(page->messageView()->text(), "No accounts found");
     EXPECT_FALSE(page->messageView()->retryButton());
     window->snapshots(QStringLiteral("admin_accounts_empty_1024x768"));

@@ -97,13 +97,13 @@ protected:
         addPod("S-1", 4, {{"battery_percentage", 100}});
         addPod("S-2", 5);
     }
-    PodFleetPage* open(int w = 1400, int h = 900) {
+    PodFleetPage* open(int w = 1400, int h = 900, bool withRows = true) {
         auto* page = new PodFleetPage(*container);
         window = std::make_unique<test::PageWindow>(page, w, h);
         container->attachTo(window->window.get());
-        EXPECT_TRUE(waitUntil([this] {
+        EXPECT_TRUE(waitUntil([this, withRows] {
             const auto& s = container->read(podFleetProvider);
-            return !s.isLoading && (!s.pods.empty() || s.error);
+            return !s.isLoading && (!s.pods.empty() || s.error || !withRows);
         }, 10000));
         test::settle(5);
         return page;
@@ -218,8 +218,9 @@ TEST_F(PodFleetPageTest, TheDialogsSearchFindsAnAccountOffTheAccountsPage) {
 }
 
 TEST_F(PodFleetPageTest, EmptyAndFailedLoadsShowTheirMessage) {
-    PodFleetPage* page = open();
-    ASSERT_TRUE(waitUntil([page] { return page->messageView() != nullptr; }, 10000));
+    PodFleetPage* page = open(1024, 768, false);
+    test::settle(10);
+    ASSERT_TRUE(waitUntil([this, page] { return !container->read(podFleetProvider).isLoading && page->messageView() != nullptr; }, 10000));
     EXPECT_EQ(page->messageView()->text(), "No pods found");
     addFleet();
     auth->token = QString::fromStdString(tokenFor(coachA));
