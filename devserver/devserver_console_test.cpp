@@ -448,3 +448,27 @@ TEST_F(ConsoleTest, OutboxMessagesLeaveDeliveryRowsAndEvents) {
 
 } // namespace
 } // namespace kv::devserver::test
+
+namespace kv::devserver::test {
+namespace {
+
+// An administrator sets a member's role only to one of the three roles an account knows.
+TEST_F(ConsoleTest, AMemberRoleIsOwnerAdminOrMember) {
+    const std::string doc = "mutation($id: uuid!, $role: String!) { update_account_member_by_pk(pk_columns: {id: $id}, _set: {role: $role}) { role } }";
+    struct Case {
+        const char* role;
+        bool taken;
+    };
+    for (const Case& k : {Case{"owner", true}, Case{"admin", true}, Case{"member", true}, Case{"coach", false}, Case{"Owner", false},
+                          Case{"", false}, Case{"superuser", false}}) {
+        Json r = asAdmin(doc, {{"id", kMember}, {"role", k.role}});
+        EXPECT_EQ(r.contains("errors"), !k.taken) << k.role << ": " << r.dump();
+        if (!k.taken) {
+            EXPECT_EQ(firstCode(r), "validation-failed") << k.role;
+        }
+    }
+    EXPECT_EQ(rows("query { account_member { role } }")["account_member"][0]["role"], "member");
+}
+
+} // namespace
+} // namespace kv::devserver::test

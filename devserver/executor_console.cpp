@@ -122,6 +122,10 @@ void Run::consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& ar
         const Json& r = args["_set"]["role_id"];
         if (!r.is_number_integer() || r.get<int64_t>() < 1 || r.get<int64_t>() > 4)
             fail("role_id must be one of the roles 1 to 4", "validation-failed", path);
+    } else if (n == "account_member" && kind == WriteKind::update && args.contains("_set") && args["_set"].contains("role")) {
+        const Json& r = args["_set"]["role"];
+        if (!r.is_string() || (r != "owner" && r != "admin" && r != "member"))
+            fail("the role of an account member is \"owner\", \"admin\" or \"member\"", "validation-failed", path);
     } else if (n == "position_age_benchmarks") {
         if (kind == WriteKind::insert) {
             consoleEachObject(args, [&](Json& o) {

@@ -45,7 +45,7 @@ KvDialog::KvDialog(const QString& title, QWidget* child, Options options, QWidge
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(20, 14, 8, 14);
     strip->setSpacing(0);
-    auto* titleLabel = new KvLabel(shownTitle(), KvTheme::sans(13, 800, {}, 1.0, 1.82), KvColor::ink, this);
+    auto* titleLabel = titleLabel_ = new KvLabel(shownTitle(), KvTheme::sans(13, 800, {}, 1.0, 1.82), KvColor::ink, this);
     titleLabel->setEllipsis(true);
     strip->addWidget(titleLabel, 1, Qt::AlignVCenter);
     strip->addWidget(close_, 0, Qt::AlignVCenter);
@@ -87,6 +87,17 @@ QWidget* KvDialog::body(QWidget* content) {
     l->addWidget(content);
     l->addStretch(1);
     return w;
+}
+
+void KvDialog::setTitle(const QString& title) {
+    title_ = title;
+    setAccessibleName(title);
+    titleLabel_->setText(shownTitle());
+}
+
+void KvDialog::setWidth(double width) {
+    options_.width = width;
+    if (OverlayRoute* route = OverlayRoute::of(this)) route->setFixedWidth(width);
 }
 
 void KvDialog::setBusy(bool busy) {

@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class KvLabel;
+
 // The frame of the design system's dialogs: an upper-case title strip with a close button, the
 // content, and a footer of up to two actions (reported by primaryPressed() and secondaryPressed());
 // centred or as a bottom sheet.
@@ -28,6 +30,9 @@ public:
     static QWidget* body(QWidget* content);
 
     void setBusy(bool busy);
+    // A dialog with modes: a new title, and a new width also while shown.
+    void setTitle(const QString& title);
+    void setWidth(double width);
     bool isBusy() const { return options_.busy; }
     QString shownTitle() const { return title_.toUpper(); }
     const Options& options() const { return options_; }
@@ -57,6 +62,7 @@ protected:
 
 private:
     QString title_;
+    KvLabel* titleLabel_ = nullptr;
     Options options_;
     KvDialogCloseButton* close_;
     KvDialogFooterButton* primaryButton_ = nullptr;

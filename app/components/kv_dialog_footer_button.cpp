@@ -24,6 +24,13 @@ KvDialogFooterButton::KvDialogFooterButton(const KvDialogAction& action, bool pr
     setActive(action.enabled);
 }
 
+void KvDialogFooterButton::setLabel(const QString& label) {
+    action_.label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
 void KvDialogFooterButton::setBusy(bool busy) {
     busy_ = busy;
     spinner_->setVisible(busy && primary_);

@@ -20,6 +20,7 @@ public:
     bool isBusy() const { return busy_; }
     bool isActive() const override { return activeFlag() && !busy_; }
     QString label() const { return action_.label; }
+    void setLabel(const QString& label);
     QColor fillColor() const;
     QColor borderColor() const;
     QColor contentColor() const;

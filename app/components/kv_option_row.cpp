@@ -25,7 +25,10 @@ KvOptionRow::KvOptionRow(const QString& title, std::optional<QString> descriptio
     row->setContentsMargins(8, 10, 8, 11);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(KvLabel::wrapping(title, KvTheme::sans(13, current ? 700 : 500), titleColor.value_or(KvColor::ink), this));
+    auto* titleLabel = KvLabel::wrapping(title, KvTheme::sans(13, current ? 700 : 500), titleColor.value_or(KvColor::ink), this);
+    // A toned title (amber, red) stays readable on the dialog's surface in both themes.
+    if (titleColor) titleLabel->setReadableOn(KvColor::surface);
+    texts->addWidget(titleLabel);
     if (description) texts->addWidget(KvLabel::wrapping(*description, KvTheme::sans(11), KvColor::inkSubtle, this));
     row->addLayout(texts, 1);
     if (current) {

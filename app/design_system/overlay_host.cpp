@@ -108,6 +108,11 @@ OverlayRoute* OverlayRoute::of(const QWidget* widget) {
 
 QRect OverlayRoute::contentRect() const { return frame_->geometry(); }
 
+void OverlayRoute::setFixedWidth(double width) {
+    style_.fixedWidth = width;
+    relayout();
+}
+
 void OverlayRoute::relayout() {
     if (style_.fixedGeometry) {
         frame_->setGeometry(*style_.fixedGeometry);

@@ -68,6 +68,8 @@ public:
     static OverlayRoute* of(const QWidget* widget);
     // Places the frame for the current surface size.
     void relayout();
+    // A dialog that changes its width while shown.
+    void setFixedWidth(double width);
     QRect contentRect() const;
 
 signals:

@@ -69,6 +69,7 @@ public:
     std::optional<DateTime> expiresAt;
 
     static AccountMemberSummary fromMap(const Json& row, const Clock& clock = Clock::instance());
+    bool operator==(const AccountMemberSummary&) const = default;
 };
 
 // An account with its owner, organisation and members.
@@ -86,6 +87,7 @@ public:
     static AdminAccount fromMap(const Json& row, const Clock& clock = Clock::instance());
     int64_t pendingInvites() const; // members `invited`
     int64_t expiredInvites() const; // members `expired`
+    bool operator==(const AdminAccount&) const = default;
 };
 
 class AdminOrganisation {

@@ -27,6 +27,7 @@ public:
     static FleetPod fromMap(const Json& row);
     // Never synced, or the last sync more than 60 whole days back.
     bool isStale(const Clock& clock = Clock::instance()) const;
+    bool operator==(const FleetPod&) const = default;
 };
 
 } // namespace kv

@@ -220,11 +220,22 @@ query GetAllPods($limit: Int, $offset: Int, $search: String) {
   pod(where: {_or: [{name: {_ilike: $search}}, {device_serial: {_ilike: $search}}]}, order_by: {created_at: desc},
       limit: $limit, offset: $offset) {
     id name device_serial linked status battery_percentage firmware_version last_synced account_id user_id coach_user_id
-    created_at account { id name } coach: user { id name surname email }
+    created_at account { id name } coach: coach_user { id name surname email }
   }
   pod_aggregate(where: {_or: [{name: {_ilike: $search}}, {device_serial: {_ilike: $search}}]}) { aggregate { count } }
 })G";
 
+// The fleet without a search text: no text condition at all.
+const char* kGetAllPodsUnfiltered = R"G(
+query GetAllPods($limit: Int, $offset: Int) {
+  pod(order_by: {created_at: desc}, limit: $limit, offset: $offset) {
+    id name device_serial linked status battery_percentage firmware_version last_synced account_id user_id coach_user_id
+    created_at account { id name } coach: coach_user { id name surname email }
+  }
+  pod_aggregate { aggregate { count } }
+})G";
+
+// 10,000 pods: with the "%%" pattern (0), without a text condition (1), with a serial search (2).
 void GetAllPods(benchmark::State& state) {
     World w(true);
     fillRows(*w.store, "INSERT INTO \"user\" (id, name, surname, email, role_id, created_at, updated_at)",
@@ -236,16 +247,20 @@ void GetAllPods(benchmark::State& state) {
              "printf('%08x-0000-4000-8000-%012x', 1 + i % 500, 1 + i % 500), printf('%08x-0000-4000-8000-%012x', 1 + i % 500, 1 + i % 500), "
              "printf('2024-01-01T00:%02d:%02d.%06d+00:00', i / 3600 % 60, i / 60 % 60, i), '2024-01-01T00:00:00+00:00'",
              10000);
-    const Json vars = {{"limit", 200}, {"offset", 0}, {"search", "%%"}};
+    const int variant = int(state.range(0));
+    Json vars = {{"limit", 200}, {"offset", 0}};
+    if (variant != 1) vars["search"] = variant == 0 ? "%%" : "%kvp-99%";
+    const char* doc = variant == 1 ? kGetAllPodsUnfiltered : kGetAllPods;
     size_t pods = 0;
     for (auto _ : state) {
-        Json r = w.run(kGetAllPods, vars);
+        Json r = w.run(doc, vars);
         pods = r["data"]["pod"].size();
         benchmark::DoNotOptimize(r);
     }
     state.counters["pods_read"] = double(pods);
+    state.SetLabel(variant == 0 ? "10,000 pods, \"%%\"" : variant == 1 ? "10,000 pods, no text condition" : "10,000 pods, a serial search");
 }
-BENCHMARK(GetAllPods)->Unit(benchmark::kMillisecond);
+BENCHMARK(GetAllPods)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 const char* kGetEmailStats = R"G(
 query GetEmailStats($since: timestamptz!) {

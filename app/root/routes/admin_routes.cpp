@@ -2,8 +2,10 @@
 #include "app/config/route_paths.h"
 #include "app/root/routes/routes_config.h"
 
+#include "app/pages/admin/accounts/accounts_page.h"
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_settings_pages.h"
+#include "app/pages/admin/pods/pod_fleet_page.h"
 #include "app/pages/admin/users/add_user_page.h"
 #include "app/pages/admin/users/user_screen.h"
 #include "app/pages/shells/app_shell.h"
@@ -25,9 +27,11 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
         adminBranch(adminUsersKey,
                     pageRoute(paths::adminUsers(), "admin-users", [c](const RouterState&) -> QWidget* { return new UserScreen(*c); },
                               {pageRoute("new", "create-user", [c](const RouterState&) -> QWidget* { return new AddUser(*c); })})),
-        adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
+        adminBranch(adminAccountsKey, pageRoute(paths::adminAccounts(), "admin-accounts",
+                                                [c](const RouterState&) -> QWidget* { return new AccountsPage(*c); })),
         adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
-        adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),
+        adminBranch(adminPodsKey, pageRoute(paths::adminPods(), "admin-pod-fleet",
+                                            [c](const RouterState&) -> QWidget* { return new PodFleetPage(*c); })),
         adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
         adminBranch(adminSettingsKey,
                     pageRoute(paths::adminSettings(), "admin-settings", [c](const RouterState&) -> QWidget* { return new SettingScreen(*c); },

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/account_access.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <optional>
+#include <vector>
+
+class QListView;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kv {
+
+class ConsoleMessageView;
+class KvChip;
+class KvDialog;
+class KvPaginationBar;
+class KvSearchInput;
+class KvSecondaryButton;
+struct AccountOversightState;
+
+// "jo@x.org · since Mar 2024", each part left out when absent.
+QString accountSubtitle(const AdminAccount& account);
+// The invited e-mail, else the user id, else `fallback`.
+QString memberName(const AccountMemberSummary& member, const QString& fallback);
+// "Active", "Invited", "Expired", "Declined".
+QString memberStatusLabel(MemberStatus status);
+// "Owner", "Admin", else "Member".
+QString memberRoleLabel(const QString& role);
+// The member is an owner and the only one of the account.
+bool isLastOwner(const AdminAccount& account, const AccountMemberSummary& member);
+// "Remove jo@x.org from Lions? Access stops immediately."
+QString removeMemberMessage(const AdminAccount& account, const AccountMemberSummary& member);
+// "Invitation re-sent to jo@x.org", or "Invitation re-sent" without an address.
+QString resentMessage(const QString& address);
+
+// The result of the organisation dialog: an organisation (none detaches), or one to create.
+struct OrgChoice {
+    std::optional<QString> organisationId;
+    std::optional<QString> createName;
+    QString label; // what the confirmation names
+};
+
+// The buttons of an account card.
+enum class AccountAction { organisation, resend, role, remove };
+struct AccountCardAction {
+    AccountAction kind;
+    int member = -1; // index into the account's members; -1 for the organisation button
+    QRect rect;
+    QString label;
+};
+
+// Row 0 holds the totals (shown by a widget of the page), then one row per account.
+class AccountListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    static bool isTotalsRow(int row) { return row == 0; }
+    const AdminAccount& account(int row) const { return accounts_[size_t(row - 1)]; }
+    int accountCount() const { return int(accounts_.size()); }
+    // The same accounts in the same order change only the rows that differ.
+    void setAccounts(const std::vector<AdminAccount>& accounts);
+    void setTotalsHeight(int height);
+
+private:
+    std::vector<AdminAccount> accounts_;
+    int totalsHeight_ = 0;
+};
+
+// Paints an account as a bordered card: label, owner and date, organisation with its button,
+// the members with their status chips and buttons. Its buttons answer clicks; the page moves
+// among them with Left and Right and presses the focused one with Enter or Space.
+class AccountCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit AccountCardDelegate(QWidget* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    static int cardHeight(const AdminAccount& account);
+    // The buttons of the card in an item rectangle, in keyboard order.
+    static std::vector<AccountCardAction> actions(const QRect& item, const AdminAccount& account);
+    void setFocusedAction(int action) { focusedAction_ = action; }
+    int focusedAction() const { return focusedAction_; }
+
+signals:
+    void actionRequested(int row, int action);
+
+private:
+    QWidget* view_;
+    KvChip* toneChips_[5]; // default, accent, red, amber, green: their colours for the painted chips
+    int focusedAction_ = 0;
+};
+
+// "/admin/accounts": every customer account, 50 a page, with its owner, organisation and members.
+class AccountsPage : public KvWidget {
+    Q_OBJECT
+public:
+    explicit AccountsPage(ProviderContainer& container, QWidget* parent = nullptr);
+    ~AccountsPage() override;
+
+    QListView* list() const { return list_; }
+    AccountListModel* model() const { return model_; }
+    AccountCardDelegate* delegate() const { return delegate_; }
+    KvSearchInput* searchInput() const { return search_; }
+    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvPaginationBar* paginationBar() const { return pager_; }
+    ConsoleMessageView* messageView() const { return message_; }
+    QWidget* totals() const { return totals_; }
+
+    // Runs the action of a card as its button does.
+    void trigger(int row, int action);
+    QCoro::Task<void> openOrganisationDialog(AdminAccount account);
+    QCoro::Task<void> openRoleDialog(AdminAccount account, AccountMemberSummary member);
+    QCoro::Task<void> confirmRemove(AdminAccount account, AccountMemberSummary member);
+    QCoro::Task<void> resend(AccountMemberSummary member);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply(const AccountOversightState& s);
+    void showSnack(const QString& text);
+    void moveRow(int step);
+    ProviderContainer& container_;
+    ProviderSubscription watch_;
+    KvSearchInput* search_;
+    KvSecondaryButton* refresh_;
+    QStackedLayout* body_;
+    QWidget* loading_;
+    QWidget* messageHost_;
+    QVBoxLayout* messageLayout_;
+    ConsoleMessageView* message_ = nullptr;
+    QListView* list_;
+    QWidget* listHost_;
+    AccountListModel* model_;
+    AccountCardDelegate* delegate_;
+    QPointer<QWidget> totals_;
+    std::vector<int64_t> shownTotals_;
+    QVBoxLayout* pagerHost_;
+    KvPaginationBar* pager_ = nullptr;
+};
+
+// The organisation dialog for an account: choosing among the organisations, or naming a new one.
+// Closes with an OrgChoice.
+KvDialog* makeOrganisationDialog(const AdminAccount& account, const std::vector<AdminOrganisation>& organisations);
+// The member's role dialog; closes with the chosen role.
+KvDialog* makeRoleDialog(const AccountMemberSummary& member);
+// The removal confirmation; closes with true for REMOVE.
+KvDialog* makeRemoveMemberDialog(const AdminAccount& account, const AccountMemberSummary& member);
+
+} // namespace kv

@@ -1,0 +1,168 @@
+#include "app/providers/admin/account_oversight_provider.h"
+
+#include "app/providers/admin/audit_recorder.h"
+#include "app/providers/admin/user_management_provider.h"
+#include "app/providers/sign_out.h"
+#include "app/services/service_support.h"
+#include "app/utils/error_texts.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/task_guard.h"
+#include "platform/base/timer_source.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int64_t kAccountSearchDebounceMs = 300;
+
+} // namespace
+
+QString adminAccountLabel(const AdminAccount& account) {
+    for (const std::optional<QString>* text : {&account.name, &account.organisationName, &account.ownerName, &account.ownerEmail})
+        if (*text && !(*text)->isEmpty()) return **text;
+    return account.id;
+}
+
+AccountOversightState AccountOversightState::copyWith(Patch p) const {
+    AccountOversightState s = *this;
+    if (p.accounts) s.accounts = std::move(*p.accounts);
+    if (p.totalCount) s.totalCount = *p.totalCount;
+    if (p.currentPage) s.currentPage = *p.currentPage;
+    if (p.searchQuery) s.searchQuery = *p.searchQuery;
+    if (p.isLoading) s.isLoading = *p.isLoading;
+    s.error = p.error;
+    return s;
+}
+
+int AccountOversightState::pageCount() const {
+    if (totalCount == 0) return 1;
+    return int((totalCount + pageSize - 1) / pageSize);
+}
+
+int64_t AccountOversightState::pendingInvites() const {
+    int64_t n = 0;
+    for (const AdminAccount& a : accounts) n += a.pendingInvites();
+    return n;
+}
+
+int64_t AccountOversightState::expiredInvites() const {
+    int64_t n = 0;
+    for (const AdminAccount& a : accounts) n += a.expiredInvites();
+    return n;
+}
+
+AccountOversightState AccountOversightNotifier::build() {
+    const Ref r = ref();
+    r.onDispose([this] { ++searchTicket_; });
+    AccountOversightNotifier* self = this;
+    r.container().post([r, self] {
+        if (r.mounted()) spawn(self->load(), "AccountOversightNotifier.load");
+    });
+    return AccountOversightState{};
+}
+
+QCoro::Task<void> AccountOversightNotifier::load() {
+    const LivenessGuard alive = guard();
+    const uint64_t mine = ++generation_;
+    setState(state().copyWith({.isLoading = true}));
+    const AccountOversightState asked = state();
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    std::optional<AccountPage> reply;
+    std::exception_ptr failure;
+    try {
+        std::optional<QString> search;
+        if (!asked.searchQuery.isEmpty()) search = asked.searchQuery;
+        reply = co_await service->getAllAccounts(std::move(search), asked.currentPage * AccountOversightState::pageSize);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) svc::log(QStringLiteral("[AccountOversightNotifier] Error loading accounts: ") + exceptionText(failure));
+    if (!alive.alive() || mine != generation_) co_return;
+    if (failure) {
+        setState(state().copyWith({.isLoading = false, .error = friendlyGraphQLError(failure)}));
+        co_return;
+    }
+    setState(state().copyWith({.accounts = std::move(reply->accounts), .totalCount = reply->totalCount, .isLoading = false}));
+}
+
+void AccountOversightNotifier::search(QString text) {
+    const uint64_t ticket = ++searchTicket_;
+    const LivenessGuard alive = guard();
+    auto wait = [](AccountOversightNotifier* self, LivenessGuard alive, uint64_t ticket, QString text) -> QCoro::Task<void> {
+        co_await TimerSource::instance().sleep(Duration::fromMilliseconds(kAccountSearchDebounceMs));
+        if (!alive.alive() || ticket != self->searchTicket_) co_return;
+        co_await self->applySearch(std::move(text));
+    };
+    spawn(wait(this, alive, ticket, std::move(text)), "AccountOversightNotifier.search");
+}
+
+QCoro::Task<void> AccountOversightNotifier::applySearch(QString text) {
+    setState(state().copyWith({.currentPage = 0, .searchQuery = text}));
+    co_await load();
+}
+
+QCoro::Task<void> AccountOversightNotifier::nextPage() {
+    if (!state().hasNextPage()) co_return;
+    setState(state().copyWith({.currentPage = state().currentPage + 1}));
+    co_await load();
+}
+
+QCoro::Task<void> AccountOversightNotifier::previousPage() {
+    if (state().currentPage <= 0) co_return;
+    setState(state().copyWith({.currentPage = state().currentPage - 1}));
+    co_await load();
+}
+
+QCoro::Task<std::vector<AdminOrganisation>> AccountOversightNotifier::loadOrganisations() {
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    co_return co_await service->getAllOrganisations();
+}
+
+QCoro::Task<AdminOrganisation> AccountOversightNotifier::createOrganisation(QString name) {
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    co_return co_await service->createOrganisation(std::move(name));
+}
+
+QCoro::Task<void> AccountOversightNotifier::assignOrganisation(QString accountId, std::optional<QString> organisationId) {
+    const LivenessGuard alive = guard();
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    co_await service->setAccountOrganisation(std::move(accountId), std::move(organisationId));
+    if (alive.alive()) co_await load();
+}
+
+QCoro::Task<void> AccountOversightNotifier::removeMember(QString memberId) {
+    const LivenessGuard alive = guard();
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    co_await service->removeMember(std::move(memberId));
+    if (alive.alive()) co_await load();
+}
+
+QCoro::Task<void> AccountOversightNotifier::updateMemberRole(QString memberId, QString role) {
+    const LivenessGuard alive = guard();
+    std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
+    co_await service->updateMemberRole(std::move(memberId), std::move(role));
+    if (alive.alive()) co_await load();
+}
+
+QCoro::Task<QString> AccountOversightNotifier::resendInvitation(QString memberId) {
+    const LivenessGuard alive = guard();
+    std::shared_ptr<AdminService> service = ref().read(adminServiceProvider);
+    std::shared_ptr<AuditRecorder> recorder = ref().read(auditRecorderProvider);
+    const QString sentTo = co_await service->resendInvitation(memberId);
+    recorder->record(AuditAction::update, QStringLiteral("Re-sent an account invitation"), AuditEntityType::user,
+                     {.entityId = memberId, .entityName = std::nullopt, .metadata = Json{{"sent_to", sentTo.toStdString()}}});
+    if (alive.alive()) co_await load();
+    co_return sentTo;
+}
+
+const Provider<std::shared_ptr<AccountOversightService>> accountOversightServiceProvider(
+    [](Ref&) { return std::make_shared<AccountOversightService>(); }, Lifetime::keepAlive);
+
+const NotifierProvider<AccountOversightNotifier> accountOversightProvider(Lifetime::keepAlive, [] {
+    // The next administrator starts with a list of their own.
+    static const bool registered = (addSignOutReset([](ProviderContainer& c) { c.invalidate(accountOversightProvider); }), true);
+    (void)registered;
+    return std::make_unique<AccountOversightNotifier>();
+});
+
+} // namespace kv
