@@ -91,6 +91,36 @@ TEST(SystemSettingTest, ReadsValuesAsTextAndComparesIdKeyValue) {
     EXPECT_THROW(SystemSetting::fromMap(fixture(R"({"created_at": "never"})")), RowFormatException);
 }
 
+TEST(FeatureFlagTest, ReadsWritesAndComparesFourFields) {
+    const auto f = FeatureFlag::fromMap(fixture(R"({"id": "f1", "key": "templates", "name": "Templates", "description": "Library",
+        "enabled": true, "category": "coach", "created_at": "2024-05-01T10:00:00Z"})"));
+    EXPECT_TRUE(f.enabled);
+    EXPECT_EQ(f.category, QStringLiteral("coach"));
+    EXPECT_FALSE(f.updatedAt);
+    EXPECT_EQ(f.toString(), QStringLiteral("FeatureFlag(id: f1, key: templates, name: Templates, enabled: true)"));
+    const Json m = f.toMap();
+    std::vector<std::string> keys;
+    for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "key", "name", "description", "enabled", "category", "created_at", "updated_at"}));
+    EXPECT_EQ(m["created_at"], "2024-05-01T10:00:00.000Z");
+    EXPECT_TRUE(m["updated_at"].is_null());
+    auto other = f;
+    other.description.reset();
+    other.category = QStringLiteral("x");
+    EXPECT_EQ(other, f);
+    EXPECT_EQ(other.hashCode(), f.hashCode());
+    other.enabled = false;
+    EXPECT_FALSE(other == f);
+
+    const auto bare = FeatureFlag::fromMap(fixture("{}"));
+    EXPECT_EQ(bare.key, QString());
+    EXPECT_EQ(bare.name, QString());
+    EXPECT_FALSE(bare.enabled);
+    EXPECT_FALSE(bare.id);
+    for (const char* r : {R"({"key": 1})", R"({"enabled": "true"})", R"({"name": false})", R"({"updated_at": "never"})"})
+        EXPECT_THROW(FeatureFlag::fromMap(fixture(r)), RowFormatException) << r;
+}
+
 TEST(MaintenanceModeTest, FromTheSettingRow) {
     struct Case {
         const char* row;

@@ -45,6 +45,41 @@ QString SystemSetting::toString() const {
            QStringLiteral(", name: ") + name + QStringLiteral(", value: ") + rec::textOf(value) + QLatin1Char(')');
 }
 
+FeatureFlag FeatureFlag::fromMap(const Json& row) {
+    FeatureFlag f;
+    f.id = row::optString(row, "id");
+    f.key = row::optString(row, "key").value_or(QString());
+    f.name = row::optString(row, "name").value_or(QString());
+    f.description = row::optString(row, "description");
+    f.enabled = row::optBool(row, "enabled").value_or(false);
+    f.category = row::optString(row, "category");
+    f.createdAt = row::optDateTime(row, "created_at");
+    f.updatedAt = row::optDateTime(row, "updated_at");
+    return f;
+}
+
+Json FeatureFlag::toMap() const {
+    Json j = Json::object();
+    j["id"] = row::opt(id);
+    j["key"] = key;
+    j["name"] = name;
+    j["description"] = row::opt(description);
+    j["enabled"] = enabled;
+    j["category"] = row::opt(category);
+    j["created_at"] = row::opt(createdAt);
+    j["updated_at"] = row::opt(updatedAt);
+    return j;
+}
+
+QString FeatureFlag::toJson() const { return jsonText(toMap()); }
+
+size_t FeatureFlag::hashCode() const { return rec::hashOf(id) ^ rec::hashOf(key) ^ rec::hashOf(name) ^ rec::hashOf(enabled); }
+
+QString FeatureFlag::toString() const {
+    return QStringLiteral("FeatureFlag(id: ") + rec::textOf(id) + QStringLiteral(", key: ") + key + QStringLiteral(", name: ") + name +
+           QStringLiteral(", enabled: ") + rec::textOf(enabled) + QLatin1Char(')');
+}
+
 MaintenanceMode MaintenanceMode::fromSettingRow(const Json* row) {
     MaintenanceMode m;
     if (!row || !row->is_object()) return m;

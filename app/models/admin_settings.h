@@ -32,6 +32,29 @@ public:
     QString toString() const;
 };
 
+// One global feature switch: a row of feature_flags.
+class FeatureFlag {
+public:
+    std::optional<QString> id;
+    QString key;  // "" when absent
+    QString name; // "" when absent
+    std::optional<QString> description;
+    bool enabled = false;
+    std::optional<QString> category;
+    std::optional<DateTime> createdAt;
+    std::optional<DateTime> updatedAt;
+
+    // A value of the wrong kind (a number for text, text for the boolean) throws.
+    static FeatureFlag fromMap(const Json& row);
+    // The eight row keys in order, times as ISO-8601 text or null.
+    Json toMap() const;
+    QString toJson() const;
+    // Same id, key, name and enabled.
+    bool operator==(const FeatureFlag& o) const { return id == o.id && key == o.key && name == o.name && enabled == o.enabled; }
+    size_t hashCode() const;
+    QString toString() const;
+};
+
 // The platform's maintenance switch.
 class MaintenanceMode {
 public:

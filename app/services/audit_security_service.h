@@ -5,7 +5,10 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -22,9 +25,39 @@ struct AuditEntry {
     std::optional<QString> userName;
 };
 
-// The audit trail of the console, in the platform-administrator role.
+// One page of the audit trail and the count of every matching row.
+struct AuditLogPage {
+    std::vector<AuditLog> logs;
+    int64_t totalCount = 0;
+};
+
+// The security events asked for and their count.
+struct SecurityEventPage {
+    std::vector<SecurityEvent> events;
+    int64_t totalCount = 0;
+};
+
+// The counts of a window: totalLogs, criticalLogs, highLogs, loginLogs, deleteLogs and
+// unresolvedSecurityEvents (of any age); a count the reply lacks reads 0.
+using AuditStatistics = std::map<QString, int64_t>;
+
+// The audit trail and security events of the console, in the platform-administrator role.
+// Every method throws on failure.
 class AuditSecurityService {
 public:
+    static constexpr int kLogPageSize = 20;
+    static constexpr int kEventLimit = 50;
+
+    // 20 rows of the window (newest first) from `offset`, of actions whose name contains the
+    // given action's (case-insensitive; none: every action). The window goes out as UTC
+    // instants.
+    QCoro::Task<AuditLogPage> getAuditLogs(std::optional<AuditAction> action, DateTime endDate, int offset, DateTime startDate);
+    // The newest 50 events with that resolved flag; none: resolved or not.
+    QCoro::Task<SecurityEventPage> getSecurityEvents(std::optional<bool> resolved);
+    QCoro::Task<AuditStatistics> getAuditStatistics(DateTime endDate, DateTime startDate);
+    // Marks the event resolved; the backend stamps who and when from the token.
+    QCoro::Task<void> resolveSecurityEvent(QString id, QString resolvedBy);
+
     // Inserts one audit row; the returned record carries only the row's id and timestamp.
     // Throws on failure.
     QCoro::Task<AuditLog> createAuditLog(AuditEntry entry);

@@ -6,6 +6,8 @@
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_settings_pages.h"
 #include "app/pages/admin/pods/pod_fleet_page.h"
+#include "app/pages/admin/audit_security_page.h"
+#include "app/pages/admin/platform_settings_page.h"
 #include "app/pages/admin/users/add_user_page.h"
 #include "app/pages/admin/users/user_screen.h"
 #include "app/pages/shells/app_shell.h"
@@ -35,8 +37,8 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
         adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
         adminBranch(adminSettingsKey,
                     pageRoute(paths::adminSettings(), "admin-settings", [c](const RouterState&) -> QWidget* { return new SettingScreen(*c); },
-                              {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
-                               placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
+                              {pageRoute("platform", "admin-platform", [c](const RouterState&) -> QWidget* { return new PlatformSettingsPage(*c); }),
+                               pageRoute("audit", "admin-audit", [c](const RouterState&) -> QWidget* { return new AuditSecurityPage(*c); }),
                                placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
         adminBranch(adminProfileKey, pageRoute(paths::adminProfile(), "admin-profile",
                                                [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); })),

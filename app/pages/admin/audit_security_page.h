@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/admin_audit.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <optional>
+#include <vector>
+
+class QListView;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kv {
+
+class AdminErrorStrip;
+class KvChip;
+class KvFilterChip;
+class KvLabel;
+class KvPaginationBar;
+class KvSecondaryButton;
+class KvSection;
+struct AuditSecurityState;
+
+// "configChange · setting": the action and entity type as stored.
+QString auditLogTitle(const AuditLog& log);
+// "1 May 2024 10:00 · Ada Lovelace · templates": the time as received, the user name (else the
+// user id) and the entity name when there is one.
+QString auditLogMeta(const AuditLog& log);
+// "1 May 2024 10:00 · 203.0.113.9": the time as received and the address when there is one.
+QString securityEventMeta(const SecurityEvent& event);
+
+// The security events shown; a new list resets the model.
+class SecurityEventModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(events_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    const SecurityEvent& event(int i) const { return events_[size_t(i)]; }
+    void setEvents(const std::vector<SecurityEvent>& events);
+    // Whether rows offer RESOLVE (the signed-in user's id is known).
+    void setCanResolve(bool can);
+    bool canResolve() const { return canResolve_; }
+
+private:
+    std::vector<SecurityEvent> events_;
+    bool canResolve_ = false;
+};
+
+// The rows of the shown page of the trail.
+class AuditLogModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(logs_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    const AuditLog& log(int i) const { return logs_[size_t(i)]; }
+    void setLogs(const std::vector<AuditLog>& logs);
+
+private:
+    std::vector<AuditLog> logs_;
+};
+
+// Paints an event or a log entry: the severity chip and the bold title on the first line, the
+// description, then the meta line; an open event has RESOLVE at the right.
+class AuditRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Kind { event, log };
+    AuditRowDelegate(Kind kind, QWidget* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    // Where RESOLVE sits in an event row; empty for a row without it.
+    QRect resolveRect(const QRect& item, const QModelIndex& index) const;
+    static int rowHeight(bool withDescription);
+
+signals:
+    void resolveRequested(int row);
+
+private:
+    Kind kind_;
+    QWidget* view_;
+    KvChip* toneChips_[3]; // default, amber, red: their colours for the painted chips
+};
+
+// "/admin/settings/audit": the 30-day counts, the security events (open, or all) and the audit
+// trail 20 entries a page with an action filter.
+class AuditSecurityPage : public KvWidget {
+    Q_OBJECT
+public:
+    explicit AuditSecurityPage(ProviderContainer& container, QWidget* parent = nullptr);
+    ~AuditSecurityPage() override;
+
+    AdminErrorStrip* errorStrip() const { return error_; }
+    QWidget* statsBody() const { return statsBody_; }
+    KvSecondaryButton* eventsToggle() const { return eventsToggle_; }
+    KvSecondaryButton* refreshButton() const { return refresh_; }
+    QListView* eventList() const { return events_; }
+    SecurityEventModel* eventModel() const { return eventModel_; }
+    QListView* logList() const { return logs_; }
+    AuditLogModel* logModel() const { return logModel_; }
+    QList<KvFilterChip*> actionChips() const { return chips_; }
+    KvPaginationBar* paginationBar() const { return pager_; }
+    KvLabel* eventsEmptyLine() const { return eventsEmpty_; }
+    KvLabel* logsEmptyLine() const { return logsEmpty_; }
+    QString eventsTitle() const;
+    bool showsLoading() const;
+
+private:
+    void apply(const AuditSecurityState& s);
+    void resolve(int row);
+    ProviderContainer& container_;
+    ProviderSubscription watch_;
+    ProviderSubscription userWatch_;
+    QWidget* loading_;
+    QWidget* panel_;
+    QStackedLayout* body_;
+    AdminErrorStrip* error_;
+    QWidget* statsBody_;
+    QVBoxLayout* statsLayout_;
+    KvSection* eventsSection_;
+    KvLabel* eventsTitle_ = nullptr;
+    KvSecondaryButton* eventsToggle_;
+    KvSecondaryButton* refresh_;
+    QListView* events_;
+    SecurityEventModel* eventModel_;
+    KvLabel* eventsEmpty_;
+    QListView* logs_;
+    AuditLogModel* logModel_;
+    KvLabel* logsEmpty_;
+    QList<KvFilterChip*> chips_;
+    QVBoxLayout* pagerHost_;
+    KvPaginationBar* pager_ = nullptr;
+    std::optional<QString> resolver_;
+};
+
+} // namespace kv
