@@ -4,6 +4,9 @@
 
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_settings_pages.h"
+#include "app/pages/admin/email_stats_page.h"
+#include "app/pages/admin/oversight_page.h"
+#include "app/pages/admin/peer_benchmarks_page.h"
 #include "app/pages/admin/users/add_user_page.h"
 #include "app/pages/admin/users/user_screen.h"
 #include "app/pages/shells/app_shell.h"
@@ -26,14 +29,17 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
                     pageRoute(paths::adminUsers(), "admin-users", [c](const RouterState&) -> QWidget* { return new UserScreen(*c); },
                               {pageRoute("new", "create-user", [c](const RouterState&) -> QWidget* { return new AddUser(*c); })})),
         adminBranch(adminAccountsKey, placeholderRoute("/admin/accounts", "admin-accounts", "AccountsPage")),
-        adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
+        adminBranch(adminOversightKey, pageRoute(paths::adminOversight(), "admin-oversight",
+                                                 [c](const RouterState&) -> QWidget* { return new OversightPage(*c); })),
         adminBranch(adminPodsKey, placeholderRoute("/admin/pods", "admin-pod-fleet", "PodFleetPage")),
-        adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
+        adminBranch(adminEmailKey, pageRoute(paths::adminEmail(), "admin-email",
+                                             [c](const RouterState&) -> QWidget* { return new EmailStatsPage(*c); })),
         adminBranch(adminSettingsKey,
                     pageRoute(paths::adminSettings(), "admin-settings", [c](const RouterState&) -> QWidget* { return new SettingScreen(*c); },
                               {placeholderRoute("platform", "admin-platform", "PlatformSettingsPage"),
                                placeholderRoute("audit", "admin-audit", "AuditSecurityPage"),
-                               placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
+                               pageRoute("benchmarks", "admin-benchmarks",
+                                         [c](const RouterState&) -> QWidget* { return new PeerBenchmarksPage(*c); })})),
         adminBranch(adminProfileKey, pageRoute(paths::adminProfile(), "admin-profile",
                                                [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); })),
     };
