@@ -37,14 +37,14 @@ public:
     int pops = 0;
 };
 
-KvDialog* shownDialog(const char* name) {
+KvDialog* benchDialog(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QLatin1String(name) && w->isVisible()) return static_cast<KvDialog*>(w);
     return nullptr;
 }
 
 // The entry of a field whose shown text becomes `label` (the fields do not list their entries).
-int indexOf(KvDropdownField* field, const QString& label) {
+int benchIndexOf(KvDropdownField* field, const QString& label) {
     const std::optional<int> before = field->value();
     for (int i = 0; i < 64; ++i) {
         field->setValue(i);
@@ -112,9 +112,9 @@ protected:
     }
     // Soccer, U16 through the filters.
     void chooseSoccerU16(PeerBenchmarksPage* page) {
-        page->sportField()->choose(indexOf(page->sportField(), QStringLiteral("soccer")));
+        page->sportField()->choose(benchIndexOf(page->sportField(), QStringLiteral("soccer")));
         settled();
-        page->categoryField()->choose(indexOf(page->categoryField(), QStringLiteral("U16")));
+        page->categoryField()->choose(benchIndexOf(page->categoryField(), QStringLiteral("U16")));
         settled();
     }
     int rowOf(PeerBenchmarksPage* page, const std::string& id) {
@@ -143,11 +143,11 @@ TEST_F(PeerBenchmarksPageTest, TheFiltersChooseTheRowsAndAnObservedRowHasNoDelet
     EXPECT_EQ(peerBenchmarkDetails(page->model()->row(rowOf(page, kPageAdminRow))), "Midfielder  ·  max_speed_ms  ·  mean 8  ·  p50 7.5  ·  p90 —");
     window->snapshots(QStringLiteral("admin_benchmarks_1400x900"));
     // The grain lists the group's rows; a sport change resets it and keeps the metric.
-    page->grainField()->choose(indexOf(page->grainField(), QStringLiteral("Defenders")));
+    page->grainField()->choose(benchIndexOf(page->grainField(), QStringLiteral("Defenders")));
     test::settle(3);
     EXPECT_EQ(state().grain, "group:Defenders");
     EXPECT_EQ(page->model()->rowCount(), 1);
-    page->metricField()->choose(indexOf(page->metricField(), QStringLiteral("Top speed")));
+    page->metricField()->choose(benchIndexOf(page->metricField(), QStringLiteral("Top speed")));
     test::settle(3);
     EXPECT_TRUE(page->emptyLabel()->isVisible());
     window->window->resize(1024, 768);
@@ -159,9 +159,9 @@ TEST_F(PeerBenchmarksPageTest, TheFiltersChooseTheRowsAndAnObservedRowHasNoDelet
     // A click where an admin row's delete sits opens the edit dialog on an observed row.
     const int observed = rowOf(page, kPageObservedRow);
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, PeerBenchmarkDelegate::deleteRect(rectOf(page, observed)).center());
-    ASSERT_TRUE(waitUntil([] { return shownDialog("editBenchmarkDialog") != nullptr; }));
-    EXPECT_FALSE(shownDialog("deleteBenchmarkDialog"));
-    KvDialog* edit = shownDialog("editBenchmarkDialog");
+    ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") != nullptr; }));
+    EXPECT_FALSE(benchDialog("deleteBenchmarkDialog"));
+    KvDialog* edit = benchDialog("editBenchmarkDialog");
     EXPECT_EQ(edit->findChild<KvFormField*>(QStringLiteral("benchMean"))->text(), "8100.0");
     EXPECT_EQ(edit->findChild<KvFormField*>(QStringLiteral("benchP90"))->text(), "9300.4");
     QTest::qWait(300);
@@ -181,27 +181,27 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
     PeerBenchmarksPage* page = open();
     chooseSoccerU16(page);
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([] { return shownDialog("addBenchmarkDialog") != nullptr; }));
-    KvDialog* add = shownDialog("addBenchmarkDialog");
-    auto field = [add](const char* name) { return add->findChild<KvDropdownField*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(waitUntil([] { return benchDialog("addBenchmarkDialog") != nullptr; }));
+    KvDialog* add = benchDialog("addBenchmarkDialog");
+    auto field = [&add](const char* name) { return add->findChild<KvDropdownField*>(QString::fromLatin1(name)); };
     EXPECT_EQ(field("addSport")->shownText(), "soccer");
     EXPECT_EQ(field("addCategory")->shownText(), "U16");
     EXPECT_EQ(field("addGroup")->shownText(), "Global (none)");
     EXPECT_EQ(field("addMetric")->shownText(), "Top speed");
-    field("addPosition")->choose(indexOf(field("addPosition"), QStringLiteral("Defender")));
+    field("addPosition")->choose(benchIndexOf(field("addPosition"), QStringLiteral("Forward")));
     test::settle(5);
-    EXPECT_EQ(field("addPosition")->shownText(), "Defender");
+    EXPECT_EQ(field("addPosition")->shownText(), "Forward");
     // The built-in group is not among the page's groups: the field stays on none.
     EXPECT_EQ(field("addGroup")->shownText(), "Global (none)");
     QTest::keyClicks(add->findChild<KvFormField*>(QStringLiteral("benchMean"))->findChild<QLineEdit*>(), QStringLiteral("7.9"));
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_benchmarks_add_1400x900"), add);
     QTest::mouseClick(add->primaryButton(), Qt::LeftButton);
-    const Json where = {{"position", {{"_eq", "Defender"}}}};
+    const Json where = {{"position", {{"_eq", "Forward"}}}};
     ASSERT_TRUE(waitUntil([&] { return adminRows("position_age_benchmarks", "id", where).size() == 1; }, 10000));
     const Json row = adminRows("position_age_benchmarks", "id source position_group mean metric_key", where)[0];
     EXPECT_EQ(row["source"], "admin");
-    EXPECT_EQ(row["position_group"], "Defenders"); // inferred at save time
+    EXPECT_EQ(row["position_group"], "Forwards"); // inferred at save time
     EXPECT_EQ(row["mean"], 7.9);
     settled();
     const int added = rowOf(page, row["id"]);
@@ -210,19 +210,19 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
 
     // The same default again: the backend's refusal in the snack bar.
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([] { return shownDialog("addBenchmarkDialog") != nullptr; }));
-    add = shownDialog("addBenchmarkDialog");
-    field("addPosition")->choose(indexOf(field("addPosition"), QStringLiteral("Defender")));
+    ASSERT_TRUE(waitUntil([] { return benchDialog("addBenchmarkDialog") != nullptr; }));
+    add = benchDialog("addBenchmarkDialog");
+    field("addPosition")->choose(benchIndexOf(field("addPosition"), QStringLiteral("Forward")));
     test::settle(5);
-    EXPECT_EQ(field("addGroup")->shownText(), "Defenders"); // now a group of the page
+    EXPECT_EQ(field("addGroup")->shownText(), "Forwards"); // now a group of the page
     QTest::mouseClick(add->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Could not add: ")); }, 10000)) << snack().toStdString();
     EXPECT_NE(snack().indexOf(QStringLiteral("position_age_benchmarks_key")), -1) << snack().toStdString();
 
     // Delete, confirmed.
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, PeerBenchmarkDelegate::deleteRect(rectOf(page, rowOf(page, row["id"]))).center());
-    ASSERT_TRUE(waitUntil([] { return shownDialog("deleteBenchmarkDialog") != nullptr; }));
-    KvDialog* confirm = shownDialog("deleteBenchmarkDialog");
+    ASSERT_TRUE(waitUntil([] { return benchDialog("deleteBenchmarkDialog") != nullptr; }));
+    KvDialog* confirm = benchDialog("deleteBenchmarkDialog");
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_benchmarks_delete_1400x900"), confirm);
     QTest::mouseClick(confirm->primaryButton(), Qt::LeftButton);

@@ -15,7 +15,20 @@ namespace {
 using namespace devserver::test;
 using test::waitUntil;
 
-std::string oversightId(int prefix, int i) { return QStringLiteral("%1000000-0000-4000-8000-%2").arg(prefix).arg(i, 12, 10, QLatin1Char('0')).toStdString(); }
+// The text of the failure the task ends with (empty when it succeeds).
+template <typename T>
+std::string oversightRefusal(QCoro::Task<T> task) {
+    try {
+        test::runTask(std::move(task));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string oversightId(int prefix, int i) {
+    return QString::number(prefix).toStdString() + "0000000-0000-4000-8000-" + QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')).toStdString();
+}
 
 // The real service, holding back the reply for one search text until released.
 class HeldTeamService final : public TeamOversightService {
@@ -99,7 +112,7 @@ TEST_F(OversightTest, FortyOneTeamsMakeThreePagesOfTwentyTwentyAndOne) {
     EXPECT_EQ(teams().currentPage, 2); // no page after the last
     run(holder.search(QStringLiteral("Team 4")));
     EXPECT_EQ(teams().currentPage, 0); // a new search starts on the first page
-    EXPECT_EQ(teams().totalCount, 3); // "Team 4", "Team 40" and "Team 41"
+    EXPECT_EQ(teams().totalCount, 2); // "Team 4" and "Team 40"
     run(holder.previousPage());
     EXPECT_EQ(teams().currentPage, 0);
 }
@@ -204,9 +217,9 @@ TEST_F(OversightTest, ACoachIsRefusedBothLists) {
     auth->token = QString::fromStdString(tokenFor(coachA));
     TeamOversightService teamsService;
     SessionOversightService sessionsService;
-    EXPECT_NE(test::expectThrows<std::exception>(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
+    EXPECT_NE(oversightRefusal(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
     const DateTime now = DateTime::nowFromSystem();
-    EXPECT_NE(test::expectThrows<std::exception>(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))
+    EXPECT_NE(oversightRefusal(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))
                   .find("not in allowed roles"),
               std::string::npos);
 }

@@ -10,6 +10,17 @@ namespace {
 using namespace devserver::test;
 using test::waitUntil;
 
+// The text of the failure the task ends with (empty when it succeeds).
+template <typename T>
+std::string benchRefusal(QCoro::Task<T> task) {
+    try {
+        test::runTask(std::move(task));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 const std::string kAdminRow = "8a000000-0000-4000-8000-0000000000a1";
 const std::string kObservedRow = "8b000000-0000-4000-8000-0000000000b1";
 const std::string kSeedRow = "8c000000-0000-4000-8000-0000000000c1";
@@ -23,7 +34,7 @@ PeerBenchmarkRow benchRow(const char* id, std::optional<QString> group, std::opt
     return r;
 }
 
-QStringList ids(const std::vector<PeerBenchmarkRow>& rows) {
+QStringList benchIds(const std::vector<PeerBenchmarkRow>& rows) {
     QStringList out;
     for (const PeerBenchmarkRow& r : rows) out << r.id;
     return out;
@@ -54,7 +65,7 @@ TEST(PeerBenchmarkRecordsTest, GrainsAndTheMetricFilter) {
     for (const Case& k : cases) {
         s.grain = QString::fromLatin1(k.grain);
         s.metricKey = k.metric;
-        EXPECT_EQ(ids(s.visible()), k.shown) << k.grain << " " << k.metric.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(benchIds(s.visible()), k.shown) << k.grain << " " << k.metric.value_or(QStringLiteral("(none)")).toStdString();
     }
     EXPECT_EQ(s.positionGroups(), (QStringList{QStringLiteral("Defenders"), QStringLiteral("Midfielders")}));
     EXPECT_EQ(s.positions(), QStringList{QStringLiteral("Midfielder")});
@@ -151,7 +162,7 @@ TEST_F(PeerBenchmarksTest, ASportChangeResetsTheGrainKeepsTheMetricAndReloads) {
     started();
     EXPECT_EQ(state().sport, "rugby");
     EXPECT_EQ(state().category, "Amateur");
-    EXPECT_EQ(ids(state().rows), QStringList{QString::fromStdString(kSeedRow)});
+    EXPECT_EQ(benchIds(state().rows), QStringList{QString::fromStdString(kSeedRow)});
     EXPECT_EQ(state().rows[0].source, "seed");
     holder().setGrain(QStringLiteral("global"));
     holder().setMetricKey(QStringLiteral("max_speed_ms"));
@@ -162,7 +173,7 @@ TEST_F(PeerBenchmarksTest, ASportChangeResetsTheGrainKeepsTheMetricAndReloads) {
     run(holder().setCategory(QStringLiteral("U16")));
     ASSERT_EQ(state().rows.size(), 2u);
     EXPECT_EQ(state().rows[0].metricKey, "max_speed_ms"); // by metric key
-    EXPECT_EQ(ids(state().visible()), QStringList{QString::fromStdString(kAdminRow)});
+    EXPECT_EQ(benchIds(state().visible()), QStringList{QString::fromStdString(kAdminRow)});
     holder().setMetricKey(std::nullopt);
     EXPECT_EQ(state().visible().size(), 2u);
     // The same value again sends nothing.
@@ -186,13 +197,13 @@ TEST_F(PeerBenchmarksTest, AnObservedRowCannotBeDeletedHereOrByTheBackend) {
     EXPECT_EQ(failureOf(holder().deleteRow(observed)), "Observed peer aggregates cannot be deleted.");
     EXPECT_EQ(changes, 0); // no request, no reload
     // Asked directly, the backend refuses too.
-    EXPECT_NE(test::expectThrows<std::exception>(PeerBenchmarksService().deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
+    EXPECT_NE(benchRefusal(PeerBenchmarksService().deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
               std::string::npos);
     EXPECT_FALSE(adminRow("position_age_benchmarks", kObservedRow, "id").is_null());
     // An admin row goes, and the list follows.
     run(holder().deleteRow(state().rows[0]));
     EXPECT_TRUE(adminRow("position_age_benchmarks", kAdminRow, "id").is_null());
-    EXPECT_EQ(ids(state().rows), QStringList{QString::fromStdString(kObservedRow)});
+    EXPECT_EQ(benchIds(state().rows), QStringList{QString::fromStdString(kObservedRow)});
 }
 
 TEST_F(PeerBenchmarksTest, AnEditTurnsAnObservedRowIntoAnAdminRow) {
@@ -207,7 +218,9 @@ TEST_F(PeerBenchmarksTest, AnEditTurnsAnObservedRowIntoAnAdminRow) {
     EXPECT_EQ(row["p90"], 9000.5);
     EXPECT_NE(row["computed_at"], "2026-01-01T00:00:00Z");
     for (const PeerBenchmarkRow& r : state().rows)
-        if (r.id.toStdString() == kObservedRow) EXPECT_EQ(r.source, "admin");
+        if (r.id.toStdString() == kObservedRow) {
+            EXPECT_EQ(r.source, "admin");
+        }
 }
 
 TEST_F(PeerBenchmarksTest, ANewDefaultIsAnAdminRowAndADuplicateIsRefused) {
@@ -263,12 +276,12 @@ TEST_F(PeerBenchmarksTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachA));
     PeerBenchmarksService service;
     const std::string refused = "not in allowed roles";
-    EXPECT_NE(test::expectThrows<std::exception>(service.fetch(QStringLiteral("soccer"), QStringLiteral("U16"))).find(refused), std::string::npos);
+    EXPECT_NE(benchRefusal(service.fetch(QStringLiteral("soccer"), QStringLiteral("U16"))).find(refused), std::string::npos);
     PeerBenchmarkDefault d{QStringLiteral("soccer"), QStringLiteral("U16"), std::nullopt, std::nullopt, QStringLiteral("load_score"), 1.0, 2.0, 3.0};
-    EXPECT_NE(test::expectThrows<std::exception>(service.insertDefault(d)).find(refused), std::string::npos);
-    EXPECT_NE(test::expectThrows<std::exception>(service.updateValues(QString::fromStdString(kAdminRow), 1.0, 2.0, 3.0)).find(refused),
+    EXPECT_NE(benchRefusal(service.insertDefault(d)).find(refused), std::string::npos);
+    EXPECT_NE(benchRefusal(service.updateValues(QString::fromStdString(kAdminRow), 1.0, 2.0, 3.0)).find(refused),
               std::string::npos);
-    EXPECT_NE(test::expectThrows<std::exception>(service.deleteRow(QString::fromStdString(kAdminRow))).find(refused), std::string::npos);
+    EXPECT_NE(benchRefusal(service.deleteRow(QString::fromStdString(kAdminRow))).find(refused), std::string::npos);
     EXPECT_EQ(adminRow("position_age_benchmarks", kAdminRow, "mean")["mean"], 7.5);
 }
 
