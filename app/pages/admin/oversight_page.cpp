@@ -255,6 +255,7 @@ OversightBody::OversightBody(Hooks hooks, QWidget* parent) : KvWidget(parent), h
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("oversightList"));
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
