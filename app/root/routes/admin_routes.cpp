@@ -5,9 +5,12 @@
 #include "app/pages/admin/accounts/accounts_page.h"
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_settings_pages.h"
-#include "app/pages/admin/pods/pod_fleet_page.h"
 #include "app/pages/admin/audit_security_page.h"
+#include "app/pages/admin/email_stats_page.h"
+#include "app/pages/admin/oversight_page.h"
+#include "app/pages/admin/peer_benchmarks_page.h"
 #include "app/pages/admin/platform_settings_page.h"
+#include "app/pages/admin/pods/pod_fleet_page.h"
 #include "app/pages/admin/users/add_user_page.h"
 #include "app/pages/admin/users/user_screen.h"
 #include "app/pages/shells/app_shell.h"
@@ -31,15 +34,18 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
                               {pageRoute("new", "create-user", [c](const RouterState&) -> QWidget* { return new AddUser(*c); })})),
         adminBranch(adminAccountsKey, pageRoute(paths::adminAccounts(), "admin-accounts",
                                                 [c](const RouterState&) -> QWidget* { return new AccountsPage(*c); })),
-        adminBranch(adminOversightKey, placeholderRoute("/admin/oversight", "admin-oversight", "OversightPage")),
+        adminBranch(adminOversightKey, pageRoute(paths::adminOversight(), "admin-oversight",
+                                                 [c](const RouterState&) -> QWidget* { return new OversightPage(*c); })),
         adminBranch(adminPodsKey, pageRoute(paths::adminPods(), "admin-pod-fleet",
                                             [c](const RouterState&) -> QWidget* { return new PodFleetPage(*c); })),
-        adminBranch(adminEmailKey, placeholderRoute("/admin/email", "admin-email", "EmailStatsPage")),
+        adminBranch(adminEmailKey, pageRoute(paths::adminEmail(), "admin-email",
+                                             [c](const RouterState&) -> QWidget* { return new EmailStatsPage(*c); })),
         adminBranch(adminSettingsKey,
                     pageRoute(paths::adminSettings(), "admin-settings", [c](const RouterState&) -> QWidget* { return new SettingScreen(*c); },
                               {pageRoute("platform", "admin-platform", [c](const RouterState&) -> QWidget* { return new PlatformSettingsPage(*c); }),
                                pageRoute("audit", "admin-audit", [c](const RouterState&) -> QWidget* { return new AuditSecurityPage(*c); }),
-                               placeholderRoute("benchmarks", "admin-benchmarks", "PeerBenchmarksPage")})),
+                               pageRoute("benchmarks", "admin-benchmarks",
+                                         [c](const RouterState&) -> QWidget* { return new PeerBenchmarksPage(*c); })})),
         adminBranch(adminProfileKey, pageRoute(paths::adminProfile(), "admin-profile",
                                                [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); })),
     };
