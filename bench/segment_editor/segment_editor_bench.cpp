@@ -3,6 +3,8 @@
 // window figures and the chart's inputs) over 72,000 points, without and with the chart's paint.
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
+#include "app/providers/sessions/segment_apply_provider.h"
+#include "app/services/segment_processing_service.h"
 #include "app/theme/kv/kv_tokens.h"
 
 #include <QApplication>
@@ -80,6 +82,37 @@ void BM_EditorRebuildAndChartPaintPerDrag(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorRebuildAndChartPaintPerDrag)->Arg(72000)->Unit(benchmark::kMicrosecond);
+
+// The work of applying two segments to 30 players of 72,000 points each that is not the
+// network: each player's segments shifted onto the player's timeline by time, the covered
+// samples gathered and the player's full-session row computed from them.
+void BM_ApplyToAllComputation(benchmark::State& state) {
+    const int players = int(state.range(0));
+    const kv::SharedGpsPoints reference = benchPoints(72000);
+    std::vector<kv::SharedGpsPoints> recordings;
+    for (int i = 0; i < players; ++i) recordings.push_back(benchPoints(72000));
+    std::vector<kv::SegmentModel> segments(2);
+    segments[0].title = QStringLiteral("First half");
+    segments[0].start = 0;
+    segments[0].end = 47;
+    segments[1].title = QStringLiteral("Press");
+    segments[1].start = 53;
+    segments[1].end = 100;
+    for (auto _ : state) {
+        for (const kv::SharedGpsPoints& r : recordings) {
+            const auto shifted = kv::SegmentApplyNotifier::remapSegmentsToPlayer(segments, *reference, *r);
+            const auto indexes = kv::SegmentProcessingService::segmentPointIndexes(r->size(), shifted);
+            std::vector<kv::GPSDataPoint> covered;
+            covered.reserve(indexes.size());
+            for (size_t i : indexes) covered.push_back((*r)[i]);
+            const auto row = kv::SegmentProcessingService::calculateSegmentMetrics(covered, QStringLiteral("p"), 8.0, 70.0,
+                                                                                 QStringLiteral("Full Session"), QStringLiteral("s"),
+                                                                                 std::nullopt);
+            benchmark::DoNotOptimize(row.total_distance_m);
+        }
+    }
+}
+BENCHMARK(BM_ApplyToAllComputation)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

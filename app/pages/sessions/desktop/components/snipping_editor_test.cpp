@@ -188,7 +188,9 @@ TEST(SnippingEditor, DeleteRenameAndSelection) {
         e.restore(c.removed, *gone);
         EXPECT_EQ(e.segments.size(), 3u);
         EXPECT_EQ(e.segments[size_t(c.removed)], *gone);
-        if (c.after) EXPECT_EQ(e.selected, c.selected);
+        if (c.after) {
+            EXPECT_EQ(e.selected, c.selected);
+        }
     }
     SnippingEditor e;
     e.segments = {snipSeg(0, 10, QStringLiteral("A")), snipSeg(20, 30)};
@@ -248,7 +250,9 @@ TEST_F(SnippingZone, TimeTextsAndTypedTimes) {
         SCOPED_TRACE(c.text);
         const std::optional<double> got = SnippingTimes::timestampToPercent(*p, QString::fromLatin1(c.text), c.isEnd);
         ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) EXPECT_NEAR(*got, *c.want, 1e-9);
+        if (got) {
+            EXPECT_NEAR(*got, *c.want, 1e-9);
+        }
     }
     // A recording of under a second has no times to type.
     EXPECT_FALSE(SnippingTimes::timestampToPercent(*snipPoints(5), QStringLiteral("09:00:00")));

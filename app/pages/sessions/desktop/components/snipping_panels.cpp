@@ -89,6 +89,8 @@ void SnipButton::resizeEvent(QResizeEvent* e) {
 
 QColor SnipButton::tone() const { return role_ ? tokens().color(*role_) : color_; }
 
+QColor SnipButton::backdrop() const { return backdrop_ ? backdrop_(tokens()) : snipPanelFill(tokens()); }
+
 QSize SnipButton::sizeHint() const {
     const double w = KvButtonContent::width(this, snipButtonStyle(), label_, icon_, 18, 6);
     return QSize(int(std::ceil(w)) + (kind_ == Kind::plain ? 16 : 32), 36);
@@ -100,7 +102,7 @@ void SnipButton::paintEvent(QPaintEvent*) {
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor c = tone();
-    const QColor bg = snipPanelFill(t);
+    const QColor bg = backdrop();
     QColor ink;
     const bool on = isActive() || busy_;
     if (kind_ == Kind::filled) {
@@ -180,9 +182,10 @@ QVariant SnippingSegmentListModel::data(const QModelIndex& index, int role) cons
 SnippingSegmentDelegate::SnippingSegmentDelegate(QWidget* owner, QObject* parent) : QStyledItemDelegate(parent), owner_(owner) {}
 
 QRectF SnippingSegmentDelegate::boxOf(const QRect& row) { return QRectF(row).adjusted(0, 0, 0, -8); }
+// The buttons stand on the name's line, so the times below run the full width.
 QRectF SnippingSegmentDelegate::removeRect(const QRect& row) {
     const QRectF b = boxOf(row);
-    return QRectF(b.right() - 34, b.center().y() - 14, 28, 28);
+    return QRectF(b.right() - 32, b.top() + 3, 26, 26);
 }
 QRectF SnippingSegmentDelegate::renameRect(const QRect& row) { return removeRect(row).translated(-30, 0); }
 
@@ -221,9 +224,9 @@ void SnippingSegmentDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     name.color = t.readable(t.ink, fill);
     KvText::draw(*p, QRectF(textLeft, box.top() + 9, textRight - textLeft, 18), name, index.data(SnippingSegmentListModel::nameRole).toString(),
                  {.ellipsis = true});
-    TextStyle times = snipMono(10.5);
+    TextStyle times = snipMono(10);
     times.color = t.readable(t.inkMuted, fill);
-    KvText::draw(*p, QRectF(textLeft, box.top() + 29, textRight - textLeft, 16), times,
+    KvText::draw(*p, QRectF(textLeft, box.top() + 30, box.right() - 6 - textLeft, 16), times,
                  index.data(SnippingSegmentListModel::timesRole).toString(), {.ellipsis = true});
     paintKvIcon(*p, renameRect(option.rect), DesktopIcons::edit(macOS_), 16, t.readable(t.inkMuted, fill));
     paintKvIcon(*p, removeRect(option.rect), DesktopIcons::delete_(macOS_), 16, t.readable(t.red, fill, 3.0));
@@ -351,6 +354,7 @@ SnippingSidebar::SnippingSidebar(QWidget* parent) : KvWidget(parent) {
 
     add_ = new SnipButton(QStringLiteral("Add Segment"), DesktopIcons::add(), SnipButton::Kind::filled, {}, this);
     add_->setRole(KvColor::accent);
+    add_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     v->addWidget(add_);
     connect(add_, &SnipButton::tapped, this, &SnippingSidebar::addRequested);
 }
@@ -455,7 +459,8 @@ SnippingBottomBar::SnippingBottomBar(QWidget* parent) : KvWidget(parent) {
     note_->setObjectName(QStringLiteral("metricsNote"));
     note_->setReadableOn(KvColor::surface);
     note_->setMaxLines(2);
-    h->addWidget(note_, 1);
+    h->addWidget(note_, 3);
+    h->addStretch(1);
     trim_ = new SnipButton(QStringLiteral("TRIM"), {}, SnipButton::Kind::outlined, {}, this);
     trim_->setRole(KvColor::accent);
     saveFull_ = new SnipButton(QStringLiteral("Save Full Session"), {}, SnipButton::Kind::filled, {}, this);
@@ -505,6 +510,11 @@ void SnippingBottomBar::setInputs(const Inputs& in) {
     const bool left = in.keptHalf != QLatin1String("right");
     keepLeft_->setRole(left ? KvColor::accent : KvColor::inkMuted);
     keepRight_->setRole(left ? KvColor::inkMuted : KvColor::accent);
+    const auto kept = [](const KvTokens& t) { return mixColor(t.surface, t.accent, 0.15); };
+    const auto plain = [](const KvTokens& t) { return t.surface; };
+    keepLeft_->setBackdrop(left ? std::function<QColor(const KvTokens&)>(kept) : plain);
+    keepRight_->setBackdrop(left ? std::function<QColor(const KvTokens&)>(plain) : kept);
+    for (SnipButton* b : {cancel_, trim_, saveFull_, forPlayer_, forAll_, applySplit_}) b->setBackdrop(plain);
     keepLeft_->setProperty("kept", left);
     keepRight_->setProperty("kept", !left);
     note_->setText(in.metricsNote);
@@ -590,16 +600,9 @@ SnippingDetailsPanel::SnippingDetailsPanel(QWidget* parent) : KvWidget(parent) {
     outer->addLayout(header);
     outer->addWidget(new KvDivider(this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget();
-    body->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    outer->addWidget(scroll, 1);
+    // The panel's content fits the shortest window it is shown in (768 high).
+    auto* body = new QWidget(this);
+    outer->addWidget(body, 1);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(16, 14, 16, 16);
     v->setSpacing(8);

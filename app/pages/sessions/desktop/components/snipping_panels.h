@@ -39,6 +39,8 @@ public:
     void setIcon(const KvIcon& icon) { icon_ = icon; updateGeometry(); update(); }
     // While busy: inactive, the indicator in place of the text (or of the icon with keepText).
     void setBusy(bool busy, bool keepText = false);
+    // What the button stands on, for a text that reads (the panels' fill by default).
+    void setBackdrop(std::function<QColor(const KvTokens&)> backdrop) { backdrop_ = std::move(backdrop); update(); }
     bool isBusy() const { return busy_; }
     QString label() const { return label_; }
     QSize sizeHint() const override;
@@ -50,7 +52,9 @@ protected:
 
 private:
     QColor tone() const;
+    QColor backdrop() const;
     void placeSpinner();
+    std::function<QColor(const KvTokens&)> backdrop_;
     QString label_;
     KvIcon icon_;
     Kind kind_;

@@ -140,12 +140,15 @@ void SnippingVelocityPainter::drawXAxisLabels(QPainter& p, const QRectF& plot, c
     for (int t = 0; t <= 6; ++t) {
         const int64_t i = segmentPercentToIndex(n, t / 6.0 * 100.0);
         const double x = plot.left() + plot.width() * t / 6.0;
-        KvText::draw(p, QRectF(x - 40, plot.bottom() + 8, 80, 14), s, SnippingTimes::clock(pts[size_t(i)].timestamp()),
+        // Centred on its tick, kept inside the chart area at both ends.
+        const double width = 64;
+        const double left = std::clamp(x - width / 2, 0.0, plot.right() + G::kRight - width);
+        KvText::draw(p, QRectF(left, plot.bottom() + 8, width, 14), s, SnippingTimes::clock(pts[size_t(i)].timestamp()),
                      {.alignment = Qt::AlignHCenter | Qt::AlignTop});
     }
     TextStyle label = snipAxisStyle(false);
     label.color = ink;
-    KvText::draw(p, QRectF(plot.right() - 80, plot.bottom() + 20, 80, 14), label, QStringLiteral("TIME"),
+    KvText::draw(p, QRectF(plot.right() - 80, plot.bottom() + 21, 80, 14), label, QStringLiteral("TIME"),
                  {.alignment = Qt::AlignRight | Qt::AlignTop});
 }
 
