@@ -61,6 +61,15 @@ const char* const kSessionDeleteBySessionAndPlayer =
     "mutation DeleteSegmentsBySessionAndPlayer($session_id: uuid!, $player_id: uuid!) { delete_session_segments(where:"
     " {session_id: {_eq: $session_id}, _or: [{player_id: {_eq: $player_id}}, {player_id: {_is_null: true}}]}) {"
     " affected_rows } }";
+const char* const kSessionReplaceSegmentsOfPlayer =
+    "mutation ReplaceSegmentsOfPlayer($session_id: uuid!, $player_id: uuid!, $segments: [session_segments_insert_input!]!) {"
+    " delete_session_segments(where: {session_id: {_eq: $session_id}, _or: [{player_id: {_eq: $player_id}}, {player_id:"
+    " {_is_null: true}}]}) { affected_rows } insert_session_segments(objects: $segments) { returning { id title start end"
+    " session_id player_id } } }";
+const char* const kSessionReplaceSegments =
+    "mutation ReplaceSegments($session_id: uuid!, $segments: [session_segments_insert_input!]!) { delete_session_segments(where:"
+    " {session_id: {_eq: $session_id}}) { affected_rows } insert_session_segments(objects: $segments) { returning { id title"
+    " start end session_id player_id } } }";
 const char* const kSessionDeleteSegment =
     "mutation DeleteSegment($id: uuid!) { update_session_segments_by_pk(pk_columns: {id: $id}, _set: {deleted_at:"
     " \"now()\"}) { id } }";
@@ -189,7 +198,11 @@ QCoro::Task<void> SessionService::deleteSession(QString id) {
     svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
 }
 
-QCoro::Task<std::vector<SegmentModel>> SessionService::insertSessionSegments(std::vector<SegmentModel> segments) {
+namespace {
+
+// The insert objects of segments (checked first): a missing or empty title becomes
+// "Segment " + position + 1.
+Json sessionSegmentObjects(const std::vector<SegmentModel>& segments) {
     for (const auto& s : segments) {
         if (!s.session_id || s.session_id->isEmpty())
             throw std::invalid_argument((QString::fromUtf8("Segment ") + sessionQuoted(s.title) +
@@ -209,15 +222,36 @@ QCoro::Task<std::vector<SegmentModel>> SessionService::insertSessionSegments(std
         if (s.player_id) o["player_id"] = s.player_id->toStdString();
         objects.push_back(std::move(o));
     }
-    Json vars = {{"segments", std::move(objects)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionInsertSegments), std::move(vars));
-    svc::throwOnError(r);
-    const Json* result = svc::field(r.data, "insert_session_segments");
-    if (!result || !result->is_object() || !result->contains("returning") || !(*result)["returning"].is_array())
-        co_return segments;
+    return objects;
+}
+
+std::optional<std::vector<SegmentModel>> sessionReturnedSegments(const Json& data) {
+    const Json* result = svc::field(data, "insert_session_segments");
+    if (!result || !result->is_object() || !result->contains("returning") || !(*result)["returning"].is_array()) return std::nullopt;
     std::vector<SegmentModel> stored;
     for (const Json& row : (*result)["returning"]) stored.push_back(SegmentModel::fromMap(row));
-    co_return stored;
+    return stored;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<SegmentModel>> SessionService::insertSessionSegments(std::vector<SegmentModel> segments) {
+    Json vars = {{"segments", sessionSegmentObjects(segments)}};
+    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionInsertSegments), std::move(vars));
+    svc::throwOnError(r);
+    std::optional<std::vector<SegmentModel>> stored = sessionReturnedSegments(r.data);
+    co_return stored ? std::move(*stored) : segments;
+}
+
+QCoro::Task<std::vector<SegmentModel>> SessionService::replaceSessionSegments(QString sessionId, std::optional<QString> playerId,
+                                                                              std::vector<SegmentModel> segments) {
+    Json vars = {{"session_id", sessionId.toStdString()}, {"segments", sessionSegmentObjects(segments)}};
+    if (playerId) vars["player_id"] = playerId->toStdString();
+    const char* document = playerId ? kSessionReplaceSegmentsOfPlayer : kSessionReplaceSegments;
+    QueryResult r = co_await svc::mutate(QString::fromLatin1(document), std::move(vars));
+    svc::throwOnError(r);
+    std::optional<std::vector<SegmentModel>> stored = sessionReturnedSegments(r.data);
+    co_return stored ? std::move(*stored) : segments;
 }
 
 QCoro::Task<void> SessionService::deleteSegmentsBySession(QString sessionId) {

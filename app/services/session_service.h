@@ -33,6 +33,11 @@ public:
     QCoro::Task<void> deleteSegmentsBySession(QString sessionId);
     QCoro::Task<void> deleteSegmentsBySessionAndPlayer(QString sessionId, QString playerId);
     QCoro::Task<void> deleteSegment(QString id);
+    // Deletes the session's segments (of the player and those without one when a player is
+    // given, else all) and inserts these in the same request, so a refused insert keeps the
+    // stored ones. The stored segments with their ids.
+    QCoro::Task<std::vector<SegmentModel>> replaceSessionSegments(QString sessionId, std::optional<QString> playerId,
+                                                                  std::vector<SegmentModel> segments);
 
     // The UpdateSession variables of a record: times as UTC ISO-8601 text.
     static Json updateVariables(const SessionModel& session);

@@ -181,8 +181,6 @@ QCoro::Task<ApplyToAllResult> SegmentApplyNotifier::applyToAllPlayers(QString re
 
     std::exception_ptr failure;
     try {
-        auto removal = sessions->deleteSegmentsBySession(sessionId);
-        co_await std::move(removal);
         std::vector<SegmentModel> reference;
         reference.reserve(segments.size());
         for (const SegmentModel& s : segments) {
@@ -190,7 +188,8 @@ QCoro::Task<ApplyToAllResult> SegmentApplyNotifier::applyToAllPlayers(QString re
             copy.player_id = referencePlayerId;
             reference.push_back(std::move(copy));
         }
-        auto insert = sessions->insertSessionSegments(std::move(reference));
+        // Deleted and inserted in one request: a refused insert keeps the stored segments.
+        auto insert = sessions->replaceSessionSegments(sessionId, std::nullopt, std::move(reference));
         co_await std::move(insert);
         if (!alive) co_return applied;
         auto referenceRow = std::find_if(rows.begin(), rows.end(), [&](const SessionDataModel& r) { return r.player_id == referencePlayerId; });

@@ -154,12 +154,13 @@ QCoro::Task<std::vector<SegmentModel>> SessionNotifier::insertSegments(std::vect
     std::shared_ptr<SessionService> svc = service();
     std::vector<SegmentModel> saved;
     try {
+        // One request: a refused insert leaves the stored segments as they were.
         if (!segments.empty() && segments.front().session_id) {
             const QString sessionId = *segments.front().session_id;
-            if (playerId) co_await svc->deleteSegmentsBySessionAndPlayer(sessionId, *playerId);
-            else co_await svc->deleteSegmentsBySession(sessionId);
+            saved = co_await svc->replaceSessionSegments(sessionId, playerId, std::move(segments));
+        } else {
+            saved = co_await svc->insertSessionSegments(std::move(segments));
         }
-        saved = co_await svc->insertSessionSegments(std::move(segments));
     } catch (const std::exception& e) {
         sessionListLog(QStringLiteral("Error in insertSegments: ") + QString::fromUtf8(e.what()));
         throw;

@@ -229,7 +229,7 @@ TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
         {"/sessions/playback", ExtraMap{{"sessionName", QStringLiteral("x")}},
          "error: File path required. Please open playback from Playback History.", "", "", ""},
         {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", std::make_shared<const std::vector<GPSDataPoint>>(3)}}, "MacOSSessionSnippingPage",
-         "", "gpsDataPoints", "3"},
+         "", "", ""},
         {"/sessions/details/s1/snipping/d1", ExtraMap{{"gpsDataPoints", 3}}, "MacOSSessionDetailsPage", "/sessions/details/s1", "",
          ""},
         {"/sessions/create-session", ExtraMap{{"teamId", QStringLiteral("t1")}, {"sport", QStringLiteral("netball")}},

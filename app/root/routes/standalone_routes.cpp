@@ -14,6 +14,7 @@
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/pages/sessions/desktop/macos_session_snipping_page.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 #include "app/pages/metrics/metric_profile_override_panel.h"
 #include "app/pages/profile/metrics_preferences_body.h"
@@ -28,23 +29,12 @@ namespace kv {
 
 namespace {
 
-QString standaloneRecordId(const std::optional<QString>& id) { return id.value_or(QStringLiteral("(no id)")); }
-
 // A map extra's value of type T, or none; a value of another type is a caller's mistake.
 template <typename T>
 const T* standaloneOptional(const RouterState& s, const QString& key) {
     ExtraField<T> f = extraField<T>(s, key);
     if (f.wrongType) throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" has the wrong type"));
     return f.value;
-}
-
-QString standaloneNumber(const RouterState& s, const QString& key) {
-    const auto* map = s.extraAs<ExtraMap>();
-    if (!map || !map->count(key) || !map->at(key).has_value()) return QStringLiteral("none");
-    const std::any& v = map->at(key);
-    if (const auto* d = std::any_cast<double>(&v)) return QString::number(*d);
-    if (const auto* i = std::any_cast<int>(&v)) return QString::number(*i);
-    throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" is not a number"));
 }
 
 // The record page's navigation: back one page, else to the roster.
@@ -79,25 +69,40 @@ QWidget* standalonePlayerDetails(ProviderContainer* c, const RouterState& s) {
     return new MacOSPlayerDetailsPage(*c, std::move(input), standalonePlayerNavigation(*c));
 }
 
-QWidget* standaloneSnipping(const RouterState& s) {
+std::optional<double> standaloneReal(const RouterState& s, const QString& key) {
+    const auto* map = s.extraAs<ExtraMap>();
+    if (!map || !map->count(key) || !map->at(key).has_value()) return std::nullopt;
+    const std::any& v = map->at(key);
+    if (const auto* d = std::any_cast<double>(&v)) return *d;
+    if (const auto* i = std::any_cast<int>(&v)) return double(*i);
+    throw RouteArgumentError(QStringLiteral("navigation extra \"") + key + QStringLiteral("\" is not a number"));
+}
+
+// "/sessions/details/:id/snipping/:dataId": the segment editor over the points the opener brought.
+QWidget* standaloneSnipping(ProviderContainer* c, const RouterState& s) {
     auto sessionId = s.pathParam("id");
     auto dataId = s.pathParam("dataId");
     if (!sessionId || !dataId) return routeErrorWithMessage(QStringLiteral("Session ID and data ID required"));
     const auto* points = extraField<SharedGpsPoints>(s, "gpsDataPoints").value;
     if (!points || !*points) return routeErrorWithMessage(QStringLiteral("GPS data required. Please navigate from session details."));
-    const SessionModel* session = standaloneOptional<SessionModel>(s, "session");
-    const auto* segments = standaloneOptional<std::vector<SegmentModel>>(s, "existingSegments");
-    const bool* applyToAll = standaloneOptional<bool>(s, "applyToAll");
-    return placeholderPage("MacOSSessionSnippingPage", s,
-                           {{"sessionId", *sessionId},
-                            {"dataId", *dataId},
-                            {"gpsDataPoints", QString::number((*points)->size())},
-                            {"session", session ? standaloneRecordId(session->id) : QStringLiteral("none")},
-                            {"playerId", orNone(optionalExtraText(s, "playerId"))},
-                            {"playerMaxSpeed", standaloneNumber(s, "playerMaxSpeed")},
-                            {"playerWeight", standaloneNumber(s, "playerWeight")},
-                            {"existingSegments", segments ? QString::number(segments->size()) : QStringLiteral("none")},
-                            {"applyToAll", applyToAll && *applyToAll ? "true" : "false"}});
+    SnippingPageInputs inputs;
+    inputs.sessionId = *sessionId;
+    inputs.dataId = *dataId;
+    inputs.points = *points;
+    if (const bool* cache = standaloneOptional<bool>(s, "pointsFromChartCache")) inputs.pointsFromChartCache = *cache;
+    if (const SessionModel* session = standaloneOptional<SessionModel>(s, "session")) inputs.session = *session;
+    inputs.playerId = optionalExtraText(s, "playerId");
+    inputs.playerMaxSpeed = standaloneReal(s, "playerMaxSpeed");
+    inputs.playerWeight = standaloneReal(s, "playerWeight");
+    if (const auto* segments = standaloneOptional<std::vector<SegmentModel>>(s, "existingSegments")) inputs.existingSegments = *segments;
+    if (const bool* applyToAll = standaloneOptional<bool>(s, "applyToAll")) inputs.applyToAll = *applyToAll;
+    // Opened alone, back leads to the session.
+    SessionPageNavigation navigation = sessionPageNavigation(*c);
+    navigation.back = [c, session = *sessionId] {
+        auto router = c->read(routerProvider);
+        if (!router->pop()) router->go(paths::sessionDetails(session));
+    };
+    return new MacOSSessionSnippingPage(*c, std::move(inputs), std::move(navigation));
 }
 
 QWidget* standaloneEditPlayer(ProviderContainer& container, const RouterState& s) {
@@ -139,7 +144,7 @@ SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
 
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute snipping = pageRoute("snipping/:dataId", "session-snipping", &standaloneSnipping);
+    GoRoute snipping = pageRoute("snipping/:dataId", "session-snipping", [c](const RouterState& s) { return standaloneSnipping(c, s); });
     snipping.redirect = [](const RouterState& s) {
         return snippingRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString(), s);
     };

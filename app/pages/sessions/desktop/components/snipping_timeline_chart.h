@@ -1,0 +1,104 @@
+#pragma once
+// The segment editor's chart: the speed over the whole recording, one band per segment, the
+// selected segment's two handles and the split marker, in one widget that does its own
+// hit-testing. A press released within the drag distance is a chart tap at its position (on a
+// band too); a horizontal drag that begins on a handle or band moves it.
+
+#include "app/design_system/kv_widget.h"
+#include "app/models/gps_data_point.h"
+#include "app/pages/sessions/desktop/components/snipping_editor.h"
+
+#include <QPixmap>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// Paints the speed bars, grid, axis labels and split marker over a chart area.
+class SnippingVelocityPainter {
+public:
+    static constexpr quint32 kSpeedColor = 0xFFEE4A78;
+    static constexpr quint32 kSplitColor = 0xFFF44336;
+    SnippingVelocityPainter(const std::vector<GPSDataPoint>* points, bool dark, std::optional<double> splitMarker)
+        : points_(points), dark_(dark), marker_(splitMarker) {}
+    // Everything: the shapes, then the labels. Nothing without points or speed.
+    void paint(QPainter& p, const QSizeF& size, const KvTokens& tokens) const;
+    // Grid, bars, outline and split marker.
+    void paintShapes(QPainter& p, const QSizeF& size) const;
+    // The axis numbers, times, "M/S" and "TIME".
+    void paintLabels(QPainter& p, const QSizeF& size, const KvTokens& tokens) const;
+    // step = ceil(n / 800) clamped to 1..100.
+    static int64_t barStep(int64_t n);
+    // The bar width for n points on a plot of width pw.
+    static double barWidth(int64_t n, double plotWidth);
+
+private:
+    void drawGrid(QPainter& p, const QRectF& plot) const;
+    void drawVelocityBars(QPainter& p, const QRectF& plot, double vmax) const;
+    void drawYAxisLabels(QPainter& p, const QRectF& plot, double vmax, const QColor& ink) const;
+    void drawXAxisLabels(QPainter& p, const QRectF& plot, const QColor& ink) const;
+    void drawSplitMarker(QPainter& p, const QRectF& plot) const;
+    const std::vector<GPSDataPoint>* points_;
+    bool dark_;
+    std::optional<double> marker_;
+};
+
+class SnippingTimelineChart : public KvWidget {
+    Q_OBJECT
+public:
+    static constexpr double kMargin = 12, kBorder = 2, kHandleWidth = 20;
+    enum class Zone { none, hint, band, startHandle, endHandle };
+    struct Hit {
+        Zone zone = Zone::none;
+        int index = -1;
+    };
+
+    explicit SnippingTimelineChart(QWidget* parent = nullptr);
+    void setPoints(SharedGpsPoints points);
+    void setSegments(const std::vector<SnippingSegment>& segments, std::optional<int> selected);
+    void setSplitMarker(std::optional<double> marker);
+
+    // The chart area (inside the box's margin and border), in widget coordinates.
+    QRectF area() const;
+    // What lies under a point of the widget: handles over bands, later bands over earlier.
+    Hit hitAt(const QPointF& pos) const;
+    QRectF hintRect() const;
+    // The x of a position in widget coordinates.
+    double xOfPosition(double percent) const;
+
+signals:
+    void chartTapped(double percent);
+    void segmentSelected(int index);
+    void startHandleDragged(int index, double dx, double width);
+    void endHandleDragged(int index, double dx, double width);
+    void segmentDragged(int index, double dx, double width);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void themeChanged() override;
+
+private:
+    void updateCursor(const QPointF& pos);
+    void paintBands(QPainter& p, const QRectF& a) const;
+    void paintHint(QPainter& p) const;
+    const QPixmap& chartLayer();
+
+    SharedGpsPoints points_;
+    std::vector<SnippingSegment> segments_;
+    std::optional<int> selected_;
+    std::optional<double> marker_;
+    QPixmap layer_;
+    bool layerValid_ = false;
+    // The press being followed.
+    std::optional<QPointF> pressAt_;
+    Hit pressHit_;
+    bool dragging_ = false;
+    double lastX_ = 0;
+};
+
+} // namespace kv

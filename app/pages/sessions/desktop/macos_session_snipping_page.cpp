@@ -1,0 +1,596 @@
+#include "app/pages/sessions/desktop/macos_session_snipping_page.h"
+
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/overlay_host.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/pages/sessions/desktop/components/snipping_panels.h"
+#include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/sessions/session_list_providers.h"
+#include "app/services/metric_threshold_service.h"
+#include "app/services/segment_processing_service.h"
+#include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
+#include "platform/base/task_guard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+Q_LOGGING_CATEGORY(kvSnipping, "kv.snipping", QtWarningMsg)
+
+namespace {
+
+void snipLog(const QString& line) { qCWarning(kvSnipping).noquote() << line; }
+
+} // namespace
+
+MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container, SnippingPageInputs inputs,
+                                                   SessionPageNavigation navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), inputs_(std::move(inputs)), navigation_(std::move(navigation)), stats_(inputs_.points) {
+    setObjectName(QStringLiteral("MacOSSessionSnippingPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    service_ = container_.read(segmentProcessingServiceProvider);
+    macOS_ = container_.read(useMacOSStylingProvider);
+    if (inputs_.existingSegments && !inputs_.existingSegments->empty()) editor_.load(*inputs_.existingSegments);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new SnippingSidebar(this);
+    sidebar_->setMacOS(macOS_);
+    sidebar_->setRecording(inputs_.points, stats_);
+    row->addWidget(sidebar_);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    toolbar_ = new SnippingToolbar(this);
+    chart_ = new SnippingTimelineChart(this);
+    chart_->setPoints(inputs_.points);
+    bottom_ = new SnippingBottomBar(this);
+    column->addWidget(toolbar_);
+    column->addWidget(chart_, 1);
+    column->addWidget(bottom_);
+    row->addLayout(column, 1);
+    details_ = new SnippingDetailsPanel(this);
+    details_->setVisible(false);
+    row->addWidget(details_);
+
+    connect(sidebar_, &SnippingSidebar::segmentTapped, this, &MacOSSessionSnippingPage::selectFromSidebar);
+    connect(sidebar_, &SnippingSidebar::deleteRequested, this,
+            [this](int i) { spawn(deleteSegment(i), "MacOSSessionSnippingPage.deleteSegment"); });
+    connect(sidebar_, &SnippingSidebar::renameRequested, this,
+            [this](int i) { spawn(editSegmentName(i), "MacOSSessionSnippingPage.editSegmentName"); });
+    connect(sidebar_, &SnippingSidebar::addRequested, this, &MacOSSessionSnippingPage::addSegment);
+    connect(toolbar_, &SnippingToolbar::closeRequested, this, &MacOSSessionSnippingPage::close);
+    connect(toolbar_, &SnippingToolbar::autoDetectRequested, this,
+            [this] { spawn(autoDetectSegments(), "MacOSSessionSnippingPage.autoDetect"); });
+    connect(toolbar_, &SnippingToolbar::splitToggled, this, &MacOSSessionSnippingPage::toggleSplitMode);
+    connect(toolbar_, &SnippingToolbar::clearAllRequested, this,
+            [this] { spawn(clearAllSegments(), "MacOSSessionSnippingPage.clearAll"); });
+    connect(chart_, &SnippingTimelineChart::chartTapped, this, &MacOSSessionSnippingPage::handleChartTap);
+    connect(chart_, &SnippingTimelineChart::segmentSelected, this, [this](int i) {
+        editor_.selectFromChart(i);
+        rebuild();
+    });
+    connect(chart_, &SnippingTimelineChart::startHandleDragged, this, &MacOSSessionSnippingPage::handleDragStart);
+    connect(chart_, &SnippingTimelineChart::endHandleDragged, this, &MacOSSessionSnippingPage::handleDragEnd);
+    connect(chart_, &SnippingTimelineChart::segmentDragged, this, &MacOSSessionSnippingPage::handleSegmentDrag);
+    connect(bottom_, &SnippingBottomBar::closeRequested, this, &MacOSSessionSnippingPage::close);
+    connect(bottom_, &SnippingBottomBar::saveFullSessionRequested, this,
+            [this] { spawn(saveFullSession(), "MacOSSessionSnippingPage.saveFullSession"); });
+    connect(bottom_, &SnippingBottomBar::storeForPlayerRequested, this,
+            [this] { spawn(saveSegments(false), "MacOSSessionSnippingPage.saveSegments"); });
+    connect(bottom_, &SnippingBottomBar::storeForAllRequested, this,
+            [this] { spawn(saveSegments(true), "MacOSSessionSnippingPage.saveSegments"); });
+    connect(bottom_, &SnippingBottomBar::keptHalfChosen, this, &MacOSSessionSnippingPage::setKeptHalf);
+    connect(bottom_, &SnippingBottomBar::applySplitRequested, this, [this] { spawn(applySplit(), "MacOSSessionSnippingPage.applySplit"); });
+    connect(bottom_, &SnippingBottomBar::trimRequested, this, [this] { spawn(trimSession(), "MacOSSessionSnippingPage.trim"); });
+    connect(details_, &SnippingDetailsPanel::closeRequested, this, [this] {
+        editor_.selected.reset();
+        rebuild();
+    });
+    connect(details_, &SnippingDetailsPanel::rangeChanged, this, [this](double start, double end) {
+        if (!editor_.selected) return;
+        editor_.setRange(*editor_.selected, start, end);
+        rebuild();
+    });
+    connect(details_, &SnippingDetailsPanel::nameChanged, this, [this](std::optional<QString> title) {
+        if (!editor_.selected) return;
+        editor_.setTitle(*editor_.selected, std::move(title));
+        rebuild();
+    });
+    rebuild();
+}
+
+MacOSSessionSnippingPage::~MacOSSessionSnippingPage() = default;
+
+bool MacOSSessionSnippingPage::canAutoDetect() const { return inputs_.session && mapper_.canAutoMapSession(*inputs_.session); }
+
+bool MacOSSessionSnippingPage::canCalculateMetrics() const {
+    return inputs_.points && !inputs_.points->empty() && inputs_.playerId.has_value() && !inputs_.pointsFromChartCache;
+}
+
+void MacOSSessionSnippingPage::rebuild() {
+    const int count = int(editor_.segments.size());
+    sidebar_->setSegments(editor_.segments, editor_.selected, SnippingEditor::kMaxSegments);
+    toolbar_->setInputs({.canAutoDetect = canAutoDetect() && !autoDetecting_,
+                         .autoDetecting = autoDetecting_,
+                         .isMatch = inputs_.session && inputs_.session->isMatch(),
+                         .splitMode = editor_.splitMode,
+                         .canClearAll = count > 0,
+                         .macOS = macOS_});
+    chart_->setSegments(editor_.segments, editor_.selected);
+    chart_->setSplitMarker(editor_.splitMarker);
+    const bool metrics = canCalculateMetrics();
+    SnippingBottomBar::Inputs b;
+    b.segmentCount = count;
+    b.processing = processing_;
+    b.canCalculateMetrics = metrics;
+    b.applyToAllMode = inputs_.applyToAll;
+    b.canSaveFullSession = count == 0 && metrics;
+    b.canStoreForPlayer = count > 0 && !inputs_.applyToAll;
+    b.canStoreForAll = count > 0 && metrics;
+    // On cache points the one store left is the segments alone, for this player.
+    if (inputs_.pointsFromChartCache) b.canStoreForPlayer = count > 0;
+    b.splitMode = editor_.splitMode;
+    b.splitMarker = editor_.splitMarker;
+    b.keptHalf = editor_.keptHalf;
+    b.canApplySplit = editor_.splitMarker.has_value() && metrics && !processing_;
+    b.canTrim = count == 1 && metrics && !processing_;
+    b.macOS = macOS_;
+    if (inputs_.pointsFromChartCache) b.metricsNote = kCacheNote;
+    bottom_->setInputs(b);
+    if (editor_.selected && *editor_.selected < count) {
+        details_->setSegment(editor_.segments[size_t(*editor_.selected)], *editor_.selected, &stats_);
+        details_->setVisible(true);
+    } else {
+        details_->setVisible(false);
+    }
+}
+
+void MacOSSessionSnippingPage::close() { navigation_.goBack(); }
+
+void MacOSSessionSnippingPage::error(const QString& text) {
+    if (shown()) StandardSnackbarVariants::error(this, text);
+}
+void MacOSSessionSnippingPage::success(const QString& text) {
+    if (shown()) StandardSnackbarVariants::success(this, text);
+}
+void MacOSSessionSnippingPage::info(const QString& text) {
+    if (shown()) StandardSnackbar::show(this, text, SnackbarType::info, std::chrono::seconds(4));
+}
+
+// Editing ---------------------------------------------------------------------------------------
+
+void MacOSSessionSnippingPage::handleChartTap(double percent) {
+    const QString refusal = editor_.tapChart(percent);
+    if (!refusal.isEmpty()) error(refusal);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::addSegment() {
+    const QString refusal = editor_.add();
+    if (!refusal.isEmpty()) error(refusal);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::handleDragStart(int index, double dx, double width) {
+    editor_.dragStartHandle(index, dx, width);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::handleDragEnd(int index, double dx, double width) {
+    editor_.dragEndHandle(index, dx, width);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::handleSegmentDrag(int index, double dx, double width) {
+    editor_.dragBody(index, dx, width);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::selectFromSidebar(int index) {
+    editor_.tapSidebar(index);
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::toggleSplitMode() {
+    editor_.toggleSplitMode();
+    rebuild();
+}
+
+void MacOSSessionSnippingPage::setKeptHalf(const QString& half) {
+    editor_.keptHalf = half == QLatin1String("right") ? QStringLiteral("right") : QStringLiteral("left");
+    rebuild();
+}
+
+QCoro::Task<bool> MacOSSessionSnippingPage::confirm(QString title, QString message, QString action) {
+    auto* text = KvLabel::wrapping(message, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    text->setReadableOn(KvColor::surface);
+    KvDialog::Options options;
+    options.width = 420;
+    options.primary = KvDialogAction{.label = action, .destructive = true};
+    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
+    auto* dialog = new KvDialog(title, KvDialog::body(text), options);
+    dialog->setObjectName(QStringLiteral("snippingConfirm"));
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
+    const std::optional<bool> answer = co_await dialog->show<bool>(this);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::deleteSegment(int index) {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (index < 0 || index >= int(editor_.segments.size())) co_return;
+    const SnippingSegment target = editor_.segments[size_t(index)];
+    if (!target.id) {
+        // Never stored: nothing to ask or send.
+        editor_.remove(index);
+        rebuild();
+        success(QStringLiteral("Segment deleted"));
+        co_return;
+    }
+    // A stored segment goes from the backend at once, so the coach confirms it first.
+    auto ask = confirm(QStringLiteral("Delete Segment?"),
+                       QStringLiteral("\"") + snippingSegmentName(target, index) +
+                           QStringLiteral("\" is removed from the stored segments now, even if you leave without storing."),
+                       QStringLiteral("Delete"));
+    const bool yes = co_await std::move(ask);
+    if (!self || !yes) co_return;
+    // The list may have changed while the dialog was open.
+    auto at = std::find(editor_.segments.begin(), editor_.segments.end(), target);
+    if (at == editor_.segments.end()) co_return;
+    const int position = int(at - editor_.segments.begin());
+    const bool wasSelected = editor_.selected == position;
+    editor_.remove(position);
+    rebuild();
+    QString failure;
+    try {
+        auto removal = container_.notifier(sessionProvider).deleteSegment(*target.id);
+        co_await std::move(removal);
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Error deleting segment: ") + friendlyGraphQLError(e));
+        failure = friendlyMessage(e, QStringLiteral("Couldn't delete the segment. Please try again."));
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        editor_.restore(position, target);
+        if (wasSelected) editor_.selected = position;
+        rebuild();
+        error(failure);
+        co_return;
+    }
+    success(QStringLiteral("Segment deleted"));
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::editSegmentName(int index) {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (index < 0 || index >= int(editor_.segments.size())) co_return;
+    auto* field = new QLineEdit();
+    field->setObjectName(QStringLiteral("segmentNameField"));
+    field->setPlaceholderText(QStringLiteral("Enter segment name"));
+    field->setText(editor_.segments[size_t(index)].title.value_or(QString()));
+    field->setMinimumHeight(34);
+    KvDialog::Options options;
+    options.width = 380;
+    options.primary = KvDialogAction{.label = QStringLiteral("Save")};
+    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
+    auto* dialog = new KvDialog(QStringLiteral("Segment Name"), KvDialog::body(field), options);
+    dialog->setObjectName(QStringLiteral("segmentNameDialog"));
+    QPointer<QLineEdit> edit(field);
+    auto save = [dialog, edit] { closeRouteOf(dialog, edit ? edit->text() : QString()); };
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, save);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, save);
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
+    QTimer::singleShot(0, field, [edit] {
+        if (edit) edit->setFocus(Qt::OtherFocusReason);
+    });
+    const std::optional<QString> text = co_await dialog->show<QString>(this);
+    if (!self || !text) co_return;
+    if (index >= int(editor_.segments.size())) co_return;
+    editor_.setTitle(index, text->isEmpty() ? std::nullopt : std::optional<QString>(*text));
+    rebuild();
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::clearAllSegments() {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    auto ask = confirm(QStringLiteral("Clear All Segments?"), QStringLiteral("This will remove all segments. This cannot be undone."),
+                       QStringLiteral("Clear All"));
+    const bool yes = co_await std::move(ask);
+    if (!self || !yes) co_return;
+    editor_.clearAll();
+    rebuild();
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::autoDetectSegments() {
+    if (!inputs_.session || autoDetecting_) co_return;
+    autoDetecting_ = true;
+    rebuild();
+    try {
+        static const std::vector<GPSDataPoint> none;
+        const std::vector<SegmentModel> found = mapper_.mapSessionSegments(inputs_.points ? *inputs_.points : none, *inputs_.session);
+        if (found.empty()) {
+            error(QStringLiteral("Could not auto-detect segments"));
+        } else {
+            editor_.replace(found);
+            success(QStringLiteral("Auto-detected ") + QString::number(found.size()) + QStringLiteral(" ") +
+                    (inputs_.session->isMatch() ? QStringLiteral("periods") : QStringLiteral("drills")));
+        }
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Error auto-detecting: ") + friendlyGraphQLError(e));
+        error(QStringLiteral("Error during auto-detect"));
+    }
+    autoDetecting_ = false;
+    rebuild();
+    co_return;
+}
+
+// Flows -----------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<MetricThresholds>> MacOSSessionSnippingPage::resolveThresholds() {
+    std::optional<QString> teamId;
+    if (inputs_.session && inputs_.session->session_teams && !inputs_.session->session_teams->empty())
+        teamId = inputs_.session->session_teams->front().team_id;
+    MetricThresholdService service;
+    auto resolve = service.resolveThresholds(inputs_.sessionId, teamId);
+    MetricThresholds t = co_await std::move(resolve);
+    co_return t;
+}
+
+void MacOSSessionSnippingPage::invalidateSessionProviders() {
+    container_.invalidate(sessionDataProvider(inputs_.sessionId));
+    container_.invalidate(allSessionDataProvider(inputs_.sessionId));
+    container_.invalidate(sessionContextProvider(inputs_.sessionId));
+}
+
+QString MacOSSessionSnippingPage::saveErrorText(const QString& error) {
+    const QString text = error.size() > kErrorTextLimit ? error.left(kErrorTextLimit) + QStringLiteral("...") : error;
+    return QStringLiteral("Error saving segments: ") + text;
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (editor_.segments.empty() || processing_) co_return;
+    processing_ = true;
+    rebuild();
+    std::vector<SegmentModel> models;
+    for (const SnippingSegment& s : editor_.segments) {
+        SegmentModel m;
+        m.session_id = inputs_.sessionId;
+        m.player_id = inputs_.playerId;
+        m.title = s.title;
+        m.start = s.start;
+        m.end = s.end;
+        models.push_back(std::move(m));
+    }
+    const bool metrics = canCalculateMetrics();
+    ProviderContainer* container = &container_;
+    const QString sessionId = inputs_.sessionId;
+    std::optional<QString> failure;
+    try {
+        auto insert = container->notifier(sessionProvider).insertSegments(models, inputs_.playerId);
+        std::vector<SegmentModel> stored = co_await std::move(insert);
+        if (metrics) {
+            auto resolve = resolveThresholds();
+            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
+            ProcessSegmentsOptions options;
+            options.existingSessionDataId = inputs_.dataId;
+            options.playerWeight = inputs_.playerWeight;
+            auto process = service_->processSegments(*inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, stored, sessionId,
+                                                     thresholds, options);
+            co_await std::move(process);
+            container->invalidate(sessionDataProvider(sessionId));
+            container->invalidate(allSessionDataProvider(sessionId));
+            container->invalidate(sessionContextProvider(sessionId));
+            if (applyToAll) {
+                if (self) self->info(QStringLiteral("Applying segments to other players in the background\u2026"));
+                // Runs in the holder that lives for the whole run; not awaited.
+                auto& notifier = container->notifier(segmentApplyProvider);
+                notifier.clear();
+                spawn([](SegmentApplyNotifier* n, QString player, std::vector<SegmentModel> segs, QString session,
+                         std::optional<MetricThresholds> t) -> QCoro::Task<void> {
+                    auto apply = n->applyToAllPlayers(std::move(player), std::move(segs), std::move(session), std::move(t));
+                    co_await std::move(apply);
+                }(&notifier, *inputs_.playerId, stored, sessionId, thresholds),
+                      "MacOSSessionSnippingPage.applyToAllPlayers");
+            } else if (self) {
+                self->success(QStringLiteral("Saved ") + QString::number(stored.size()) + QStringLiteral(" segments with metrics"));
+            }
+        } else if (self) {
+            self->success(QStringLiteral("Saved ") + QString::number(stored.size()) + QStringLiteral(" segments"));
+        }
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Error saving segments: ") + friendlyGraphQLError(e));
+        failure = friendlyGraphQLError(e);
+    }
+    if (!self) co_return;
+    processing_ = false;
+    if (failure) {
+        rebuild();
+        error(saveErrorText(*failure));
+        co_return;
+    }
+    rebuild();
+    if (shown()) close();
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (!canCalculateMetrics() || processing_) co_return;
+    processing_ = true;
+    rebuild();
+    std::optional<QString> id;
+    bool threw = false;
+    try {
+        auto resolve = resolveThresholds();
+        const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
+        // The row is known: it is recomputed in place rather than upserted.
+        auto process = service_->processFullSession(*inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, inputs_.sessionId,
+                                                    thresholds, inputs_.dataId, inputs_.playerWeight);
+        id = co_await std::move(process);
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Error saving full session: ") + friendlyGraphQLError(e));
+        threw = true;
+    }
+    if (!self) co_return;
+    processing_ = false;
+    rebuild();
+    if (threw) co_return error(QStringLiteral("Error saving session"));
+    if (!id) co_return error(QStringLiteral("Failed to save session"));
+    invalidateSessionProviders();
+    success(QStringLiteral("Full session saved"));
+    if (shown()) close();
+}
+
+std::pair<int64_t, int64_t> MacOSSessionSnippingPage::trimRange(int64_t n, double start, double end) {
+    if (n <= 0) return {0, 0};
+    const int64_t from = std::clamp<int64_t>(int64_t(std::floor(double(n) * start / 100.0)), 0, n - 1);
+    const int64_t to = std::clamp<int64_t>(int64_t(std::ceil(double(n) * end / 100.0)), 0, n);
+    return {from, to};
+}
+
+std::optional<int64_t> MacOSSessionSnippingPage::splitIndex(int64_t n, double marker) {
+    if (n < 2) return std::nullopt;
+    return std::clamp<int64_t>(int64_t(std::round(double(n) * marker / 100.0)), 1, n - 1);
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::reanchorSegmentsAfterReprocess(std::vector<GPSDataPoint> kept) {
+    if (!inputs_.existingSegments || inputs_.existingSegments->empty()) co_return;
+    try {
+        auto persist = service_->persistReanchoredSegments(*inputs_.existingSegments, std::move(kept), *inputs_.points);
+        co_await std::move(persist);
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Warning: could not re-anchor segments after reprocess: ") + friendlyGraphQLError(e));
+    }
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (editor_.segments.empty() || !canCalculateMetrics() || processing_) co_return;
+    // The earlier recording's key is not kept with the row, so the dialog promises no backup.
+    auto ask = confirm(QStringLiteral("Trim Session?"),
+                       QStringLiteral("This will replace the session data with only the selected range. The rest of the recording "
+                                      "cannot be restored from the app."),
+                       QStringLiteral("Trim"));
+    const bool yes = co_await std::move(ask);
+    if (!self || !yes) co_return;
+    processing_ = true;
+    rebuild();
+    const SnippingSegment first = editor_.segments.front();
+    const auto [from, to] = trimRange(int64_t(inputs_.points->size()), first.start, first.end);
+    std::vector<GPSDataPoint> kept;
+    if (to > from) kept.assign(inputs_.points->begin() + from, inputs_.points->begin() + to);
+    QString failure;
+    std::optional<QString> id;
+    if (kept.empty()) {
+        failure = QStringLiteral("No data points in range");
+    } else {
+        try {
+            auto resolve = resolveThresholds();
+            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
+            auto reprocess = service_->reprocessFullSession(kept, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
+                                                            inputs_.playerWeight, inputs_.sessionId, thresholds);
+            id = co_await std::move(reprocess);
+            if (!id) failure = QStringLiteral("Failed to trim session");
+            else {
+                auto reanchor = reanchorSegmentsAfterReprocess(kept);
+                co_await std::move(reanchor);
+            }
+        } catch (const std::exception& e) {
+            snipLog(QStringLiteral("Error trimming session: ") + friendlyGraphQLError(e));
+            failure = QStringLiteral("Error trimming session");
+        }
+    }
+    if (!self) co_return;
+    processing_ = false;
+    rebuild();
+    if (!failure.isEmpty()) co_return error(failure);
+    invalidateSessionProviders();
+    success(QStringLiteral("Session trimmed successfully"));
+    if (shown()) close();
+}
+
+QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    if (!editor_.splitMarker || !canCalculateMetrics() || processing_) co_return;
+    const QString side = editor_.keptHalf == QLatin1String("left") ? QStringLiteral("left") : QStringLiteral("right");
+    auto ask = confirm(QStringLiteral("Apply Split?"),
+                       QStringLiteral("This will keep only the ") + side +
+                           QStringLiteral(" half and replace the session data. The other half cannot be restored from the app."),
+                       QStringLiteral("Apply"));
+    const bool yes = co_await std::move(ask);
+    if (!self || !yes || !editor_.splitMarker) co_return;
+    processing_ = true;
+    rebuild();
+    const int64_t n = int64_t(inputs_.points->size());
+    const std::optional<int64_t> k = splitIndex(n, *editor_.splitMarker);
+    QString failure;
+    std::vector<GPSDataPoint> kept;
+    if (!k) {
+        // One point has no split point.
+        snipLog(QStringLiteral("Error applying split: ") + QStringLiteral("a single point cannot be split"));
+        failure = QStringLiteral("Error applying split");
+    } else {
+        if (side == QLatin1String("left")) kept.assign(inputs_.points->begin(), inputs_.points->begin() + *k);
+        else kept.assign(inputs_.points->begin() + *k, inputs_.points->end());
+        if (kept.empty()) failure = QStringLiteral("No data points in selection");
+    }
+    if (failure.isEmpty()) {
+        try {
+            auto resolve = resolveThresholds();
+            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
+            auto reprocess = service_->reprocessFullSession(kept, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
+                                                            inputs_.playerWeight, inputs_.sessionId, thresholds);
+            const std::optional<QString> id = co_await std::move(reprocess);
+            if (!id) failure = QStringLiteral("Failed to apply split");
+            else {
+                auto reanchor = reanchorSegmentsAfterReprocess(kept);
+                co_await std::move(reanchor);
+            }
+        } catch (const std::exception& e) {
+            snipLog(QStringLiteral("Error applying split: ") + friendlyGraphQLError(e));
+            failure = QStringLiteral("Error applying split");
+        }
+    }
+    if (!self) co_return;
+    processing_ = false;
+    rebuild();
+    if (!failure.isEmpty()) co_return error(failure);
+    invalidateSessionProviders();
+    success(QStringLiteral("Session split applied"));
+    if (shown()) close();
+}
+
+// Frame -----------------------------------------------------------------------------------------
+
+void MacOSSessionSnippingPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), tokens().surface);
+}
+
+void MacOSSessionSnippingPage::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        if (!e->isAutoRepeat()) close();
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+void MacOSSessionSnippingPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace kv
