@@ -95,6 +95,17 @@ void BM_ReplayTick10x(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayTick10x)->Unit(benchmark::kMicrosecond);
 
+// The same without the repaint of the window: only the queued state changes are delivered.
+void BM_ReplayTick10xWithoutPaint(benchmark::State& state) {
+    PlaybackBench& b = playbackBench();
+    kv::BLESimulationService* service = b.sim().service();
+    for (auto _ : state) {
+        service->_onTick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+}
+BENCHMARK(BM_ReplayTick10xWithoutPaint)->Unit(benchmark::kMicrosecond);
+
 void BM_ReplayFrame(benchmark::State& state) {
     PlaybackBench& b = playbackBench();
     kv::BLESimulationService* service = b.sim().service();
@@ -121,7 +132,7 @@ void BM_SeekHalfThroughThePage(benchmark::State& state) {
     PlaybackBench& b = playbackBench();
     for (auto _ : state) {
         b.sim().seekTo(0.5);
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         b.page->flushFrame();
     }
 }

@@ -101,9 +101,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
-        QColor c = t.inkMuted;
-        c.setAlphaF(0.5);
-        paintKvIcon(p, QRectF(rect()), icon_, 64, c);
+        // The muted ink, only as faint as still reads (3:1) on the page.
+        paintKvIcon(p, QRectF(rect()), icon_, 64, t.readable(t.inkSubtle, t.background, 3.0));
     }
 
 private:

@@ -182,7 +182,10 @@ TEST_F(AnalyticsActionsTest, TheToolbarOffersTheActionsOnlyWithARow) {
     EXPECT_EQ(page->toolbar()->overflowMenu(), nullptr);
 
     window.reset();
+    dataWatch.close();
     sessionDataRow(playerA, {{"total_distance_m", 5000}});
+    c->invalidate(sessionDataProvider(actionsText(session)));
+    c->invalidate(allSessionDataProvider(actionsText(session)));
     open();
     ASSERT_TRUE(waitContent());
     ASSERT_NE(page->toolbar()->segmentButton(), nullptr);
@@ -226,6 +229,7 @@ TEST_F(AnalyticsActionsTest, RecacheRecalculationAndPersonalBests) {
     const std::string id = syncedRow();
     seed("mutation($id: uuid!) { delete_gps_data_points_cache(where: {session_data_id: {_eq: $id}}) { affected_rows } }", {{"id", id}});
     c->invalidate(sessionDataProvider(actionsText(session)));
+    c->invalidate(allSessionDataProvider(actionsText(session)));
     open();
     ASSERT_TRUE(waitContent());
     const int changes = dataChanges;
@@ -264,7 +268,7 @@ TEST_F(AnalyticsActionsTest, TheResyncAsksFirstAndReportsFailures) {
     ASSERT_TRUE(test::waitUntil([&] { return resyncDialog() != nullptr; }));
     EXPECT_EQ(resyncDialog()->primaryButton()->label(), QStringLiteral("Resync"));
     EXPECT_EQ(resyncDialog()->secondaryButton()->label(), QStringLiteral("Cancel"));
-    window->snapshots(QStringLiteral("player_analytics_resync_confirmation_1400"));
+    window->snapshots(QStringLiteral("player_analytics_resync_confirmation"), resyncDialog());
     QTest::mouseClick(resyncDialog()->secondaryButton(), Qt::LeftButton);
     test::settle(5);
     EXPECT_FALSE(page->isBusy());
@@ -321,7 +325,11 @@ TEST_F(AnalyticsActionsTest, SegmentPushesTheEditorWithTheRowsPoints) {
     seed("mutation($id: uuid!) { update_session_data_by_pk(pk_columns: {id: $id}, _set: {raw_data_url: \"gps_data/gone.json.gz\"}) { id } }",
          {{"id", id}});
     c->invalidate(sessionDataProvider(actionsText(session)));
-    ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content && page->toolbar(); }, 15000));
+    c->invalidate(allSessionDataProvider(actionsText(session)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto* rows = c->read(segmentFilteredSessionDataProvider(actionsText(session))).valueOrNull();
+        return rows && !rows->empty() && rows->front().raw_data_url == QStringLiteral("gps_data/gone.json.gz") && page->toolbar();
+    }, 15000));
     test::settle(5);
     QTest::mouseClick(page->toolbar()->segmentButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return pushed.size() == 2; }, 20000));

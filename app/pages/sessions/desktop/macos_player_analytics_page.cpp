@@ -797,6 +797,14 @@ MacOSSegmentOverviewChart* MacOSPlayerAnalyticsPage::timeline() const { return t
 
 // ---- actions -------------------------------------------------------------------------------------
 
+namespace {
+// The rows the actions changed: the session's rows and the per-player rows the page shows.
+void invalidateAnalyticsRows(ProviderContainer* c, const QString& sessionId) {
+    c->invalidate(sessionDataProvider(sessionId));
+    c->invalidate(allSessionDataProvider(sessionId));
+}
+} // namespace
+
 bool MacOSPlayerAnalyticsPage::isShownNow() const { return isVisible(); }
 
 void MacOSPlayerAnalyticsPage::setBusy(bool busy) {
@@ -868,7 +876,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecacheAndRecalculate(QPointer
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (recalc && recalc->success) c->invalidate(sessionDataProvider(sessionId));
+    if (recalc && recalc->success) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!recache) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (!recache->success) StandardSnackbarVariants::error(self, recache->message);
@@ -893,7 +901,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculateAll(QPointer<MacOSP
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (result && result->success) c->invalidate(sessionDataProvider(sessionId));
+    if (result && result->success) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!result) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (result->success) StandardSnackbarVariants::success(self, result->message);
@@ -917,7 +925,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
     if (!self) co_return;
     self->setBusy(false);
     const bool changed = result && (result->sessionsUpdated > 0 || result->playersUpdated > 0);
-    if (changed) c->invalidate(sessionDataProvider(sessionId));
+    if (changed) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!result) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (changed) StandardSnackbarVariants::success(self, result->message);
@@ -969,7 +977,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleResync(QPointer<MacOSPlayerAna
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (!failure) c->invalidate(sessionDataProvider(sessionId));
+    if (!failure) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (failure) StandardSnackbarVariants::error(self, QStringLiteral("Resync failed: ") + playerSyncErrorText(exceptionText(failure)));
     else StandardSnackbarVariants::success(self, result->deviceName + QStringLiteral(" resynced for ") + name);

@@ -161,7 +161,7 @@ protected:
         fill.setAlphaF(0.9);
         // White reads on the palette's primaries only when they are deep enough: the darker shade otherwise.
         const KvTokens& t = tokens();
-        while (test(fill, t) < 4.5 && fill.lightness() > 40) fill = fill.darker(108);
+        while (test(fill, t) < 4.8 && fill.lightness() > 40) fill = fill.darker(108);
         KvPaint::box(p, QRectF(rect()), 6, fill);
         TextStyle s = style();
         s.color = Qt::white;

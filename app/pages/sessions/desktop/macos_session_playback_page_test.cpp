@@ -67,6 +67,12 @@ protected:
     bool waitLoaded() { return test::waitUntil([&] { return !page->isLoading(); }, 15000); }
     BLESimulationNotifier& sim() { return c->notifier(bLESimulationProvider); }
     const BLESimulationState& state() { return c->read(bLESimulationProvider); }
+    // The holder's queued state changes delivered, then applied as the next frame would.
+    void apply() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        page->flushFrame();
+    }
     // n ticks of the replay, each state change applied as the next frame would.
     void tick(int n) {
         for (int i = 0; i < n; ++i) sim().service()->_onTick();
@@ -174,10 +180,11 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
 
     QTest::mouseClick(page->bodyButton(QStringLiteral("Start Playback")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return state().status == SimulationState::playing; }));
-    page->flushFrame();
+    apply();
     EXPECT_EQ(page->body(), Page::Body::track);
     ASSERT_NE(page->trackMap(), nullptr);
     sim().pause(); // the test drives the ticks
+    apply();
     tick(600);
     EXPECT_EQ(page->badgeText(), QStringLiteral("PAUSED"));
     EXPECT_EQ(page->shownIndex(), Page::currentIndex(state().progress, n));
@@ -190,10 +197,11 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
     EXPECT_EQ(page->metricsPanel()->metrics(), *state().liveMetrics);
     EXPECT_TRUE(page->metricsPanel()->texts().contains(QStringLiteral("Total Distance")));
     sim().resume();
-    page->flushFrame();
+    apply();
     EXPECT_EQ(page->badgeText(), QStringLiteral("LIVE"));
     window->snapshots(QStringLiteral("session_playback_playing_1400"));
     sim().pause();
+    apply();
 
     // Hiding and showing the metrics keeps the replay; switching to 2D keeps the index.
     const int index = page->shownIndex();
@@ -219,13 +227,15 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
 
     // A stop keeps the last metrics and the track; the badge reads READY.
     sim().stop();
-    page->flushFrame();
+    apply();
     EXPECT_EQ(page->body(), Page::Body::track);
     EXPECT_EQ(page->badgeText(), QStringLiteral("READY"));
 
     // Closing stops the replay and goes back once.
     sim().start();
+    apply();
     QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(state().status, SimulationState::ready);
     EXPECT_EQ(backs, 1);
 }
@@ -235,7 +245,7 @@ TEST_F(PlaybackPageTest, AtTenTimesTheFramePushesTheIndexOncePerFrame) {
     ASSERT_TRUE(waitLoaded());
     sim().start();
     sim().setPlaybackSpeed(10);
-    page->flushFrame();
+    apply();
     ASSERT_NE(page->trackMap(), nullptr);
     test::FakeMapSurface* surface = surfaces.back();
     surface->ready();
@@ -243,12 +253,15 @@ TEST_F(PlaybackPageTest, AtTenTimesTheFramePushesTheIndexOncePerFrame) {
     const int before = page->framesApplied();
     // Ten ticks inside one frame: ten state changes, one frame, one marker move.
     sim().pause();
+    apply();
+    const int frames = page->framesApplied();
     for (int i = 0; i < 10; ++i) sim().service()->_onTick();
     QCoreApplication::processEvents();
     const qsizetype scripts = markerMoves();
-    ASSERT_TRUE(test::waitUntil([&] { return page->framesApplied() > before; }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->framesApplied() > frames; }));
     test::settle(3, 20);
-    EXPECT_EQ(page->framesApplied(), before + 1);
+    EXPECT_GT(frames, before);
+    EXPECT_EQ(page->framesApplied(), frames + 1);
     EXPECT_EQ(markerMoves(), scripts + 1);
 }
 
@@ -258,6 +271,7 @@ TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShare
     ASSERT_TRUE(waitLoaded());
     sim().start();
     sim().pause();
+    apply();
     tick(300);
     const LiveMetrics snapshot = *state().liveMetrics;
     spawn(Page::showExportOptions(QPointer<Page>(page)), "test.export");
