@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -47,10 +48,12 @@ void GPSTrackView::setPoints(std::vector<GPSDataPoint> points) {
         maxLon_ = std::max(maxLon_, *lon);
         valid_.push_back({*lat, *lon, p.velocity(), p.timestampUs()});
     }
+    inTimeOrder_ = std::is_sorted(valid_.begin(), valid_.end(), [](const Sample& a, const Sample& b) { return a.us < b.us; });
     refresh();
 }
 
 void GPSTrackView::setCurrentIndex(int index) {
+    if (index == currentIndex_) return;
     currentIndex_ = index;
     refresh();
 }
@@ -66,12 +69,21 @@ void GPSTrackView::refresh() {
         // Past the end the replay stands on the last sample.
         const size_t at = std::min(size_t(std::max(currentIndex_, 0)), points_.size() - 1);
         const int64_t target = points_[at].timestampUs();
-        int64_t best = kGpsTrackSearchBoundUs;
-        for (size_t i = 0; i < valid_.size(); ++i) {
-            const int64_t d = std::abs(valid_[i].us - target);
-            if (d < best) {
-                best = d;
-                current_ = int(i);
+        if (inTimeOrder_) {
+            // The nearer neighbour of the target; a tie keeps the earlier, as the scan does.
+            auto it = std::lower_bound(valid_.begin(), valid_.end(), target, [](const Sample& s, int64_t t) { return s.us < t; });
+            size_t i = size_t(it - valid_.begin());
+            if (i == valid_.size()) i = valid_.size() - 1;
+            else if (i > 0 && std::abs(valid_[i - 1].us - target) <= std::abs(valid_[i].us - target)) --i;
+            if (std::abs(valid_[i].us - target) < kGpsTrackSearchBoundUs) current_ = int(i);
+        } else {
+            int64_t best = kGpsTrackSearchBoundUs;
+            for (size_t i = 0; i < valid_.size(); ++i) {
+                const int64_t d = std::abs(valid_[i].us - target);
+                if (d < best) {
+                    best = d;
+                    current_ = int(i);
+                }
             }
         }
     }

@@ -51,6 +51,7 @@ private:
     int currentIndex_;
     bool showCurrent_;
     std::vector<Sample> valid_;
+    bool inTimeOrder_ = true;
     int current_ = 0;
     double minLat_ = 0, maxLat_ = 0, minLon_ = 0, maxLon_ = 0;
     QPolygonF run_;

@@ -1,5 +1,7 @@
 #include "app/providers/ble_simulation_provider.h"
 
+#include "platform/base/exception_text.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -46,6 +48,7 @@ BLESimulationState BLESimulationNotifier::build() {
 void BLESimulationNotifier::initialize() {
     if (service_) return;
     service_ = std::make_unique<BLESimulationService>();
+    service_->setMaxFileBytes(ref().read(playbackMaxFileBytesProvider));
     BLESimulationService* s = service_.get();
     // Events reach the state after the tick that made them has finished (queued on the event loop).
     auto later = [this](std::function<void()> fn) {
@@ -83,7 +86,7 @@ QCoro::Task<void> BLESimulationNotifier::loadFromFile(QString path) {
     try {
         co_await service_->loadFromFile(path);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = exceptionText(e);
     }
     if (!alive.alive() || !service_) co_return;
     if (failure) {
@@ -147,5 +150,11 @@ void BLESimulationNotifier::_cleanup() {
 }
 
 const NotifierProvider<BLESimulationNotifier> bLESimulationProvider;
+
+const Provider<qint64> playbackMaxFileBytesProvider([](Ref&) -> qint64 {
+    bool ok = false;
+    const qint64 mb = qEnvironmentVariable("KV_PLAYBACK_MAX_FILE_MB").toLongLong(&ok);
+    return ok && mb > 0 ? mb * 1024 * 1024 : BLESimulationService::kDefaultMaxFileBytes;
+});
 
 } // namespace kv

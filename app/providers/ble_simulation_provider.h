@@ -71,5 +71,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 extern const NotifierProvider<BLESimulationNotifier> bLESimulationProvider;
+// The largest recording the replay reads, in bytes: KV_PLAYBACK_MAX_FILE_MB megabytes when set
+// (a whole number above 0), else 64 MiB.
+extern const Provider<qint64> playbackMaxFileBytesProvider;
 
 } // namespace kv

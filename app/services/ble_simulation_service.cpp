@@ -5,8 +5,12 @@
 #include "app/services/kv_raw_data_parser.h"
 #include "platform/base/number_format.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +47,10 @@ double LiveMetrics::hmldPerMin() const {
 }
 
 QString LiveMetrics::intensity() const {
-    return MetricsCalculator::classifySessionIntensityOrNull(hmldPerMin(), 1.0).value_or(QStringLiteral("GREEN"));
+    const double perMin = hmldPerMin();
+    if (perMin > 15) return QStringLiteral("GREEN");
+    if (perMin > 10) return QStringLiteral("AMBER");
+    return QStringLiteral("RED");
 }
 
 QString LiveMetrics::toString() const {
@@ -54,7 +61,10 @@ QString LiveMetrics::toString() const {
 
 BLESimulationService::BLESimulationService(QObject* parent) : QObject(parent) {}
 
-BLESimulationService::~BLESimulationService() { cancelTimer(); }
+BLESimulationService::~BLESimulationService() {
+    alive_.reset();
+    cancelTimer();
+}
 
 void BLESimulationService::setState(SimulationState s) {
     state_ = s;
@@ -78,10 +88,44 @@ void BLESimulationService::cancelTimer() {
     timer_ = nullptr;
 }
 
+QString BLESimulationService::fileProblem(const QString& path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("File not found: ") + path;
+    if (!info.isFile()) return QStringLiteral("Not a recording file: ") + path;
+    QFile file(path);
+    if (!info.isReadable() || !file.open(QIODevice::ReadOnly)) return QStringLiteral("The file cannot be read: ") + path;
+    if (info.size() > maxBytes) {
+        const auto mb = [](qint64 b) { return toStringAsFixed(double(b) / (1024.0 * 1024.0), 1); };
+        return QStringLiteral("The file is too large to play back (") + mb(info.size()) + QStringLiteral(" MB; at most ") + mb(maxBytes) +
+               QStringLiteral(" MB): ") + path;
+    }
+    return {};
+}
+
 QCoro::Task<void> BLESimulationService::loadFromFile(QString path) {
     setState(SimulationState::loading);
     try {
-        std::vector<GPSDataPoint> points = co_await KVRawDataParser::parseFile(path);
+        const QString problem = fileProblem(path, maxFileBytes_);
+        if (!problem.isEmpty()) throw FormatException(problem.toStdString());
+        // Parsed on a worker; QtConcurrent passes on only QExceptions, so the failure travels as a value.
+        struct Parsed {
+            std::vector<GPSDataPoint> points;
+            std::exception_ptr failure;
+        };
+        QFuture<Parsed> parsing = QtConcurrent::run([path] {
+            Parsed out;
+            try {
+                out.points = KVRawDataParser::parseFileNow(path);
+            } catch (...) {
+                out.failure = std::current_exception();
+            }
+            return out;
+        });
+        const std::weak_ptr<bool> alive = alive_;
+        Parsed parsed = co_await parsing;
+        if (alive.expired()) co_return; // disposed of while the worker read
+        if (parsed.failure) std::rethrow_exception(parsed.failure);
+        std::vector<GPSDataPoint> points = std::move(parsed.points);
         if (points.empty()) {
             points_.clear();
             readOnly_.reset();

@@ -56,7 +56,7 @@ struct LiveMetrics {
 
     LiveMetrics copyWith(const LiveMetricsPatch& p) const;
     double hmldPerMin() const;
-    // The session intensity band of the HMLD per minute, by the same mapping as the imported rows.
+    // The replay's band of the HMLD per minute: "GREEN" above 15, "AMBER" above 10, else "RED".
     QString intensity() const;
     QString toString() const;
     bool operator==(const LiveMetrics&) const = default;
@@ -89,8 +89,17 @@ public:
     explicit BLESimulationService(QObject* parent = nullptr);
     ~BLESimulationService() override;
 
-    // Fails with the parser's error or "No valid data points found in file".
+    // A recording above this many bytes is refused before it is read (a three-hour 10 Hz pod
+    // log is about 16 MB).
+    static constexpr qint64 kDefaultMaxFileBytes = qint64(64) * 1024 * 1024;
+    void setMaxFileBytes(qint64 bytes) { maxFileBytes_ = bytes; }
+    qint64 maxFileBytes() const { return maxFileBytes_; }
+    // Checks that the file is there, readable and not above the cap, then parses it on a worker
+    // thread. Fails with the reason ("File not found: …", "The file cannot be read: …", "The file
+    // is too large to play back …"), the parser's error or "No valid data points found in file".
     QCoro::Task<void> loadFromFile(QString path);
+    // The reason a file cannot be loaded, or empty when it can be read.
+    static QString fileProblem(const QString& path, qint64 maxBytes);
     // Samples already read (what loadFromFile does after parsing).
     void loadPoints(std::vector<GPSDataPoint> points);
     void start();
@@ -135,6 +144,8 @@ private:
     double speed_ = 1.0;
     bool loop_ = false;
     bool disposed_ = false;
+    qint64 maxFileBytes_ = kDefaultMaxFileBytes;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LiveMetrics metrics_;
 };
 

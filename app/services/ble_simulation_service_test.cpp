@@ -105,14 +105,14 @@ TEST(BLESimulationServiceTest, StrictThresholds) {
 }
 
 TEST(LiveMetricsTest, HmldPerMinuteIntensityAndText) {
-    // The band follows the imported rows' mapping: high HMLD per minute is RED.
+    // Above 15 m/min is GREEN, above 10 AMBER, else RED (exactly 15 AMBER, exactly 10 RED).
     struct Case {
         double hmld;
         int64_t elapsedMs;
         double perMin;
         const char* band;
-    } cases[] = {{120, 59900, 120.0 / (59.0 / 60.0), "RED"}, {120, 900, 0, "GREEN"}, {15, 60000, 15, "RED"},
-                 {10, 60000, 10, "AMBER"}, {9.9, 60000, 9.9, "GREEN"}};
+    } cases[] = {{120, 59900, 120.0 / (59.0 / 60.0), "GREEN"}, {120, 900, 0, "RED"}, {15, 60000, 15, "AMBER"},
+                 {15.01, 60000, 15.01, "GREEN"}, {10, 60000, 10, "RED"}, {10.5, 60000, 10.5, "AMBER"}};
     for (const auto& c : cases) {
         const LiveMetrics m = LiveMetrics{}.copyWith({.hmldDistance = c.hmld, .elapsedTime = Duration::fromMilliseconds(c.elapsedMs)});
         EXPECT_NEAR(m.hmldPerMin(), c.perMin, 1e-9);

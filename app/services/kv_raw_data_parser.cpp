@@ -667,6 +667,12 @@ SessionDataModel rawProcessFile(const QString& path, const QString& sessionId, c
 
 } // namespace
 
+std::vector<GPSDataPoint> KVRawDataParser::parseFileNow(const QString& path, std::optional<DateTime> startTime) {
+    std::vector<GPSDataPoint> points;
+    rawParseFileInto(path, startTime, points);
+    return points;
+}
+
 QCoro::Task<std::vector<GPSDataPoint>> KVRawDataParser::parseFile(QString path, std::optional<DateTime> startTime) {
     std::vector<GPSDataPoint> points;
     rawParseFileInto(path, startTime, points);

@@ -65,6 +65,8 @@ public:
     // Samples in file order with the speeds repaired. Throws FormatException ("File not
     // found: …") when there is no readable file.
     static QCoro::Task<std::vector<GPSDataPoint>> parseFile(QString path, std::optional<DateTime> startTime = std::nullopt);
+    // The same on the calling thread (a worker's), without a coroutine.
+    static std::vector<GPSDataPoint> parseFileNow(const QString& path, std::optional<DateTime> startTime = std::nullopt);
     static QCoro::Task<SessionDataModel> processFile(QString path, QString sessionId, QString playerId);
     // processFile for several files at once, each on a worker thread; the rows in the order of
     // the paths, the i-th for the i-th player id (none past the list's end). When a file fails,

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv {
 
@@ -65,12 +66,35 @@ void WebGPSTrackMap::onMapReady() {
     (*step)(0);
 }
 
+const GPSDataPoint* WebGPSTrackMap::markerSample(int index) {
+    const std::vector<GPSDataPoint>& points = *inputs_.points;
+    if (validOf_ != inputs_.points) {
+        validOf_ = inputs_.points;
+        valid_ = GpsTrackData::validPoints(points);
+        validInTimeOrder_ = std::is_sorted(valid_.begin(), valid_.end(), [](const GPSDataPoint* a, const GPSDataPoint* b) {
+            return a->timestampUs() < b->timestampUs();
+        });
+    }
+    if (valid_.empty() || points.empty()) return nullptr;
+    if (!validInTimeOrder_) return GpsTrackData::currentSample(points, valid_, index);
+    const std::size_t at = index >= 0 && std::size_t(index) < points.size() ? std::size_t(index) : points.size() - 1;
+    const int64_t target = points[at].timestampUs();
+    auto it = std::lower_bound(valid_.begin(), valid_.end(), target,
+                               [](const GPSDataPoint* p, int64_t t) { return p->timestampUs() < t; });
+    // The nearer of the neighbours; on a tie the earlier one, as the linear search keeps the first.
+    if (it == valid_.end()) return valid_.back();
+    if (it == valid_.begin()) return *it;
+    const GPSDataPoint* after = *it;
+    const GPSDataPoint* before = *(it - 1);
+    return std::abs(after->timestampUs() - target) < std::abs(before->timestampUs() - target) ? after : before;
+}
+
 void WebGPSTrackMap::updateCurrentPositionMarker() {
     if (!inputs_.showCurrentPosition || !surface()) return;
-    const auto valid = GpsTrackData::validPoints(*inputs_.points);
-    if (valid.empty()) return;
-    const GPSDataPoint* sample = GpsTrackData::currentSample(*inputs_.points, valid, inputs_.currentIndex);
-    if (!sample) return;
+    const GPSDataPoint* sample = markerSample(inputs_.currentIndex);
+    if (!sample || sample == lastMarker_) return;
+    lastMarker_ = sample;
+    ++markerScripts_;
     runLogged(MapPageBuilder::currentPositionScript(sample->longitudeOr0(), sample->latitudeOr0()),
               QStringLiteral(" current position failed: "));
 }
@@ -78,8 +102,16 @@ void WebGPSTrackMap::updateCurrentPositionMarker() {
 void WebGPSTrackMap::setInputs(GpsTrackMapInputs next) {
     if (!next.points) next.points = std::make_shared<const std::vector<GPSDataPoint>>();
     GpsTrackMapInputs old = std::exchange(inputs_, std::move(next));
-    if (old.currentIndex != inputs_.currentIndex && mapReady()) updateCurrentPositionMarker();
-    if (!GpsTrackData::sameTrackPoints(old.points, inputs_.points) && mapReady()) reloadMap();
+    const bool sameTrack = GpsTrackData::sameTrackPoints(old.points, inputs_.points);
+    if (old.showCurrentPosition != inputs_.showCurrentPosition) lastMarker_ = nullptr;
+    if ((old.currentIndex != inputs_.currentIndex || old.showCurrentPosition != inputs_.showCurrentPosition) && mapReady())
+        updateCurrentPositionMarker();
+    if (!sameTrack && mapReady()) {
+        lastMarker_ = nullptr;
+        reloadMap();
+    }
+    // A new index over the same track needs no repaint of the frame: the page moves the marker.
+    if (sameTrack && old.points == inputs_.points && old.hiddenCategories == inputs_.hiddenCategories) return;
     refresh();
 }
 

@@ -43,10 +43,22 @@ protected:
     void themeChanged() override;
     void paintEvent(QPaintEvent*) override;
 
+    // The sample the marker stands on for an index: the positioned sample nearest in time
+    // (found by halving when the samples are in time order); null without positions.
+    const GPSDataPoint* markerSample(int index);
+    // How many marker moves were sent to the page.
+    int markerScripts() const { return markerScripts_; }
+
 private:
     void updateCurrentPositionMarker();
 
     GpsTrackMapInputs inputs_;
+    // The positioned samples of inputs_.points, kept while the list object stays the same.
+    GpsPointList validOf_;
+    std::vector<const GPSDataPoint*> valid_;
+    bool validInTimeOrder_ = true;
+    const GPSDataPoint* lastMarker_ = nullptr;
+    int markerScripts_ = 0;
     TrackMapLegend* legend_ = nullptr;
     std::optional<Brightness> lastBrightness_;
 };

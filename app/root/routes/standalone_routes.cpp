@@ -12,7 +12,9 @@
 #include "app/pages/players/record/macos_player_details_page.h"
 #include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
+#include "app/pages/sessions/desktop/macos_playback_history_page.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
+#include "app/pages/sessions/desktop/macos_session_playback_page.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
@@ -180,13 +182,13 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
             return new MacOSSessionComparisonPage(*c, std::vector<QString>(ids.begin(), ids.end()), sessionPageNavigation(*c));
         }),
         details,
-        pageRoute(paths::sessionPlayback(), "session-playback", [](const RouterState& s) -> QWidget* {
+        pageRoute(paths::sessionPlayback(), "session-playback", [c](const RouterState& s) -> QWidget* {
             auto filePath = extraField<QString>(s, "filePath").value;
             if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
-            return placeholderPage("MacOSSessionPlaybackPage", s,
-                                   {{"filePath", *filePath}, {"sessionName", orNone(optionalExtraText(s, "sessionName"))}});
+            return new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), sessionPageNavigation(*c));
         }),
-        placeholderRoute(paths::playbackHistory(), "playback-history", "MacOSPlaybackHistoryPage"),
+        pageRoute(paths::playbackHistory(), "playback-history",
+                  [c](const RouterState&) -> QWidget* { return new MacOSPlaybackHistoryPage(*c, sessionPageNavigation(*c)); }),
     };
 }
 

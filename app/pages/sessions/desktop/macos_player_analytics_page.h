@@ -4,9 +4,12 @@
 // scrolling body; a state of its own while loading, after a failure and without the player's row.
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/services/desktop_sync_service.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -23,7 +26,10 @@ class KvScrollArea;
 class MacOSAnalyticsHeroStrip;
 class MacOSAnalyticsToolbar;
 class MacOSSegmentOverviewChart;
+class PlayerModel;
 struct SessionDataModel;
+class SessionModel;
+struct AnalyticsToolbarActions;
 
 class MacOSPlayerAnalyticsPage : public KvWidget {
     Q_OBJECT
@@ -65,6 +71,28 @@ public:
     // The session timeline of the overview (ADVANCED, a row with an id), if shown.
     MacOSSegmentOverviewChart* timeline() const;
 
+    // The toolbar's actions. A long one sets the busy flag (the menu face spins) and a request
+    // while it is set is dropped.
+    bool isBusy() const { return busy_; }
+    AnalyticsToolbarActions toolbarActions();
+    void handleCompare();
+    void handleExport(const SessionModel& session);
+    static QCoro::Task<void> handleRecacheAndRecalculate(QPointer<MacOSPlayerAnalyticsPage> self, SessionDataModel row);
+    static QCoro::Task<void> handleRecalculateAll(QPointer<MacOSPlayerAnalyticsPage> self);
+    static QCoro::Task<void> handleRecalculatePB(QPointer<MacOSPlayerAnalyticsPage> self);
+    // Picks the source, asks before replacing the player's data, then syncs it with force.
+    static QCoro::Task<void> handleResync(QPointer<MacOSPlayerAnalyticsPage> self, SessionModel session, std::optional<PlayerModel> player);
+    // Loads the row's points (the recording, else the chart cache, marked) and opens the editor.
+    static QCoro::Task<void> handleSegment(QPointer<MacOSPlayerAnalyticsPage> self, SessionDataModel row);
+    // The resync confirmation over context: true only when the coach confirms.
+    static QCoro::Task<bool> confirmResync(const QWidget* context, QString sourceName, QString playerName);
+
+    // The resync's source picker (DesktopDevicePickerDialog::show unless replaced) and what the
+    // sync talks to (the application's defaults unless replaced).
+    using DevicePicker = std::function<QCoro::Task<std::optional<DevicePickerResult>>(const QWidget* context, QString playerName)>;
+    void setDevicePicker(DevicePicker picker) { picker_ = std::move(picker); }
+    void setSyncOptions(DesktopSyncOptions options) { syncOptions_ = std::move(options); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -80,6 +108,9 @@ private:
     void fillChips();
     void fillBody();
     void followSeasonBaseline();
+    // Shown on screen: messages and navigation after a wait happen only then.
+    bool isShownNow() const;
+    void setBusy(bool busy);
     QWidget* loadingToolbar();
     QWidget* noDataToolbar();
 
@@ -109,6 +140,9 @@ private:
     std::vector<ProviderSubscription> watches_;
     ProviderSubscription baselineWatch_;
     QString baselineKey_;
+    bool busy_ = false;
+    DevicePicker picker_;
+    DesktopSyncOptions syncOptions_;
 };
 
 } // namespace kv

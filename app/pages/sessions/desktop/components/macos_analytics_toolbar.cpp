@@ -5,13 +5,16 @@
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <cmath>
 
@@ -116,7 +119,135 @@ QString analyticsModeValue(AnalyticsComparisonMode m) {
     return {};
 }
 
+TextStyle analyticsBarButtonStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 1.0}); }
+
+QIcon analyticsMenuIcon(const KvIcon& icon, const QColor& color) {
+    QPixmap pm(28, 28);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintKvIcon(p, QRectF(0, 0, 14, 14), icon, 14, color);
+    p.end();
+    return QIcon(pm);
+}
+
 } // namespace
+
+AnalyticsBarButton::AnalyticsBarButton(KvIcon icon, QString label, QWidget* parent)
+    : KvButtonBase(parent), icon_(std::move(icon)), label_(std::move(label)) {
+    setObjectName(QStringLiteral("analyticsBarButton"));
+    setAccessibleName(label_);
+    trackHover(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize AnalyticsBarButton::sizeHint() const {
+    const double w = KvButtonContent::width(this, analyticsBarButtonStyle(), label_, icon_, 12, 6);
+    return QSize(int(std::ceil(w)) + 22, 30);
+}
+
+void AnalyticsBarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    const QColor ink = hovered() ? t.readable(t.accent, t.surface) : t.ink;
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, Qt::transparent, hovered() ? t.accent : t.lineStrong);
+    KvButtonContent::paint(p, QRectF(rect()), analyticsBarButtonStyle(), label_, icon_, 12, 6, ink, textScale());
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
+}
+
+AnalyticsOverflowMenu::AnalyticsOverflowMenu(const AnalyticsToolbarActions& actions, bool busy, QWidget* parent)
+    : QToolButton(parent), actions_(actions) {
+    setObjectName(QStringLiteral("analyticsMoreActions"));
+    setToolTip(QStringLiteral("More actions"));
+    setAccessibleName(QStringLiteral("More actions"));
+    setPopupMode(QToolButton::InstantPopup);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("analyticsMoreActionsMenu"));
+    setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, [this] { fillMenu(); });
+    spinner_ = new KvSpinner(14, 2, this);
+    spinner_->setColor(std::nullopt);
+    spinner_->hide();
+    fillMenu();
+    setBusy(busy);
+}
+
+void AnalyticsOverflowMenu::fillMenu() {
+    menu_->clear();
+    const KvTokens& t = KvTokens::of(this);
+    const auto add = [this, &t](const char* value, const KvIcon& icon, const char* label, const std::function<void()>& action) {
+        if (!action) return;
+        QAction* a = menu_->addAction(analyticsMenuIcon(icon, t.ink), QString::fromLatin1(label));
+        a->setData(QString::fromLatin1(value));
+        connect(a, &QAction::triggered, this, [action] { action(); });
+    };
+    add("resync", KvIcon::material(0xe627), "Resync data", actions_.onResync);
+    add("recalc", KvIcon::material(0xe24a), "Recalculate metrics", actions_.onRecalculateAll);
+    add("recalc_pb", DesktopIcons::starFill(), "Recalculate personal bests", actions_.onRecalculatePB);
+    add("recache", DesktopIcons::refresh(), "Recache GPS + recalculate", actions_.onRecache);
+    if (actions_.onCompare) {
+        if (!menu_->isEmpty()) menu_->addSeparator();
+        add("compare", DesktopIcons::compare(), "Compare sessions", actions_.onCompare);
+    }
+}
+
+QStringList AnalyticsOverflowMenu::values() const {
+    QStringList out;
+    for (QAction* a : menu_->actions())
+        if (!a->isSeparator()) out << a->data().toString();
+    return out;
+}
+
+QStringList AnalyticsOverflowMenu::labels() const {
+    QStringList out;
+    for (QAction* a : menu_->actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+bool AnalyticsOverflowMenu::choose(const QString& value) {
+    for (QAction* a : menu_->actions())
+        if (!a->isSeparator() && a->data().toString() == value) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+void AnalyticsOverflowMenu::setBusy(bool busy) {
+    busy_ = busy;
+    spinner_->setGeometry((width() - 14) / 2, (height() - 14) / 2, 14, 14);
+    spinner_->setVisible(busy);
+    setAccessibleDescription(busy ? QStringLiteral("Working") : QString());
+    update();
+}
+
+void AnalyticsOverflowMenu::enterEvent(QEnterEvent* e) {
+    hovered_ = true;
+    update();
+    QToolButton::enterEvent(e);
+}
+
+void AnalyticsOverflowMenu::leaveEvent(QEvent* e) {
+    hovered_ = false;
+    update();
+    QToolButton::leaveEvent(e);
+}
+
+void AnalyticsOverflowMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = KvTokens::of(this);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, hovered_ ? t.raised : Qt::transparent, t.lineStrong);
+    spinner_->setGeometry((width() - 14) / 2, (height() - 14) / 2, 14, 14);
+    if (!busy_) paintKvIcon(p, QRectF((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16), DesktopIcons::more(), 16, t.ink);
+    if (hasFocus()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
+}
 
 AnalyticsSegmentGroup::AnalyticsSegmentGroup(std::vector<Option> options, QString selected, std::function<void(const QString&)> onChange,
                                              QWidget* parent)
@@ -162,7 +293,8 @@ void AnalyticsSegmentGroup::paintEvent(QPaintEvent*) {
 }
 
 MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName,
-                                             QString sessionTypeLabel, SessionPageNavigation navigation, QWidget* parent)
+                                             QString sessionTypeLabel, SessionPageNavigation navigation, QWidget* parent,
+                                             AnalyticsToolbarActions actions, bool isBusy)
     : KvWidget(parent), container_(container), playerName_(std::move(playerName)), sessionName_(std::move(sessionName)),
       sessionTypeLabel_(std::move(sessionTypeLabel)), navigation_(std::move(navigation)) {
     setObjectName(QStringLiteral("MacOSAnalyticsToolbar"));
@@ -197,12 +329,33 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     chips_ = new QHBoxLayout;
     chips_->setSpacing(8);
     h->addLayout(chips_);
+    h->addSpacing(12);
+    if (actions.onSegment) {
+        segment_ = new AnalyticsBarButton(DesktopIcons::scissors(), QStringLiteral("SEGMENT"), this);
+        connect(segment_, &KvButtonBase::tapped, this, [f = actions.onSegment] { f(); });
+        h->addWidget(segment_, 0, Qt::AlignVCenter);
+    }
+    if (actions.onSegment && actions.onExport) h->addSpacing(6);
+    if (actions.onExport) {
+        export_ = new AnalyticsBarButton(DesktopIcons::export_(), QStringLiteral("EXPORT"), this);
+        connect(export_, &KvButtonBase::tapped, this, [f = actions.onExport] { f(); });
+        h->addWidget(export_, 0, Qt::AlignVCenter);
+    }
+    if (actions.hasMenuEntry()) {
+        h->addSpacing(6);
+        menu_ = new AnalyticsOverflowMenu(actions, isBusy, this);
+        h->addWidget(menu_, 0, Qt::AlignVCenter);
+    }
 
     watch_ = container_.listen(playerAnalyticsUIProvider, [this](const AnalyticsUIState&) { refresh(); });
     refresh();
 }
 
 MacOSAnalyticsToolbar::~MacOSAnalyticsToolbar() { watch_.close(); }
+
+void MacOSAnalyticsToolbar::setBusy(bool busy) {
+    if (menu_) menu_->setBusy(busy);
+}
 
 AnalyticsComparisonMode MacOSAnalyticsToolbar::comparisonModeFromState(const std::set<ComparisonType>& modes) {
     return analyticsComparisonModeOf(modes);

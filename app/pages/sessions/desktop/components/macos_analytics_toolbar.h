@@ -14,11 +14,76 @@
 #include <utility>
 #include <vector>
 
+#include <QToolButton>
+
 class QHBoxLayout;
+class QMenu;
 
 namespace kv {
 
 class AnalyticsDensityToggle;
+class KvSpinner;
+
+// What the toolbar's buttons and menu entries call; an entry or button shows only when given.
+struct AnalyticsToolbarActions {
+    std::function<void()> onResync{};
+    std::function<void()> onSegment{};
+    std::function<void()> onRecalculateAll{};
+    std::function<void()> onRecalculatePB{};
+    std::function<void()> onRecache{};
+    std::function<void()> onExport{};
+    std::function<void()> onCompare{};
+    bool hasMenuEntry() const { return onResync || onRecalculateAll || onRecalculatePB || onRecache || onCompare; }
+};
+
+// SEGMENT and EXPORT: a 12-pixel icon and a small bold label in an outlined box; accent while hovered.
+class AnalyticsBarButton : public KvButtonBase {
+    Q_OBJECT
+public:
+    AnalyticsBarButton(KvIcon icon, QString label, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void hoverChanged() override { update(); }
+
+private:
+    KvIcon icon_;
+    QString label_;
+};
+
+// "More actions": a menu button whose face spins while a long action runs; the menu opens under
+// it and stays usable while busy. Entries: value, label, in order.
+class AnalyticsOverflowMenu : public QToolButton {
+    Q_OBJECT
+public:
+    AnalyticsOverflowMenu(const AnalyticsToolbarActions& actions, bool busy, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    QMenu* actionMenu() const { return menu_; }
+    // The entries' values ("resync", "recalc", "recalc_pb", "recache", "compare") and labels.
+    QStringList values() const;
+    QStringList labels() const;
+    // Chooses an entry as a click in the menu would.
+    bool choose(const QString& value);
+    QSize sizeHint() const override { return QSize(32, 32); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void fillMenu();
+    AnalyticsToolbarActions actions_;
+    QMenu* menu_ = nullptr;
+    KvSpinner* spinner_ = nullptr;
+    bool busy_ = false;
+    bool hovered_ = false;
+};
 
 // A framed row of options (radius 8, 2 inside); the chosen one is filled with the accent. A tap
 // reports the option's value. Left and Right move between the options.
@@ -47,8 +112,16 @@ class MacOSAnalyticsToolbar : public KvWidget {
     Q_OBJECT
 public:
     MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName, QString sessionTypeLabel,
-                          SessionPageNavigation navigation, QWidget* parent = nullptr);
+                          SessionPageNavigation navigation, QWidget* parent = nullptr, AnalyticsToolbarActions actions = {},
+                          bool isBusy = false);
     ~MacOSAnalyticsToolbar() override;
+
+    // The menu face spins while busy.
+    void setBusy(bool busy);
+    AnalyticsBarButton* segmentButton() const { return segment_; }
+    AnalyticsBarButton* exportButton() const { return export_; }
+    // Null when no menu entry is given.
+    AnalyticsOverflowMenu* overflowMenu() const { return menu_; }
 
     // The mode the comparison chips show for a set of comparisons.
     static AnalyticsComparisonMode comparisonModeFromState(const std::set<ComparisonType>& modes);
@@ -78,6 +151,9 @@ private:
     AnalyticsDensityToggle* density_ = nullptr;
     AnalyticsSegmentGroup* comparison_ = nullptr;
     AnalyticsSegmentGroup* season_ = nullptr;
+    AnalyticsBarButton* segment_ = nullptr;
+    AnalyticsBarButton* export_ = nullptr;
+    AnalyticsOverflowMenu* menu_ = nullptr;
     ProviderSubscription watch_;
 };
 

@@ -48,13 +48,6 @@ protected:
     }
 };
 
-// The error's text shown after "Sync failed: " or "Resync failed: ".
-QString playerSyncErrorText(const QString& text) {
-    QString out = text;
-    out.remove(QStringLiteral("Exception: "));
-    return out;
-}
-
 SyncProgress playerSyncValue(SyncStage stage, std::optional<QString> error = std::nullopt,
                              std::optional<QString> warning = std::nullopt) {
     SyncProgress p;
@@ -67,7 +60,14 @@ SyncProgress playerSyncValue(SyncStage stage, std::optional<QString> error = std
 
 QString playerSyncJersey(int64_t n) { return QString::number(n); }
 
-// One run of the desktop sync for the picked source.
+} // namespace
+
+QString playerSyncErrorText(const QString& text) {
+    QString out = text;
+    out.remove(QStringLiteral("Exception: "));
+    return out;
+}
+
 QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
                                 bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
                                 SessionModel session, QString sessionId) {
@@ -82,8 +82,6 @@ QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions
                                           sessionId, direct);
     }
 }
-
-} // namespace
 
 PlayerListSync::PlayerListSync(ProviderContainer& container, QString sessionId, QWidget* section,
                                std::function<void(const QString&)> onPlayerTap, QObject* parent)

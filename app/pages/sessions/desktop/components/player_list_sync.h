@@ -22,6 +22,14 @@ class QWidget;
 
 namespace kv {
 
+// The error's text shown after "Sync failed: " or "Resync failed: " (every "Exception: " removed).
+QString playerSyncErrorText(const QString& text);
+// One run of the desktop sync for the picked source: a USB pod's file (none lets the service
+// choose) or a picked file with its pod and typed label.
+QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions options, DevicePickerResult result,
+                                bool forced, DesktopSyncService::ProgressCallback progress, QString playerId,
+                                SessionModel session, QString sessionId);
+
 // The pod sync bookkeeping of the session player list: per-player progress, the players whose
 // sync runs, and those synced while the list lives.
 struct PlayerListSyncState {

@@ -1,0 +1,262 @@
+// The playback history over the local GPS file bookkeeping: its texts, search, selection,
+// opening (directly or through the player choice), removal and the confirmed clear.
+#include "app/pages/sessions/desktop/macos_playback_history_page.h"
+
+#include "app/components/components_test_window.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_search_input.h"
+#include "app/design_system/overlay_host.h"
+#include "app/providers/preferences_provider.h"
+#include "platform/base/clock.h"
+#include "platform/router/router.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using Page = MacOSPlaybackHistoryPage;
+
+QString historyId(int n) { return QStringLiteral("5e551011-0000-4000-8000-00000000000%1").arg(n); }
+
+PlayerGPSFile historyPlayer(const QString& name, const QString& path, DateTime at) {
+    return PlayerGPSFile{QStringLiteral("p-") + name, name, path, at};
+}
+
+TEST(PlaybackHistoryRules, TitlesCountsAvatarsAndTheStatusLine) {
+    EXPECT_EQ(Page::entryTitle(QStringLiteral("abcdefghijkl")), QStringLiteral("Session abcdefghijkl"));
+    EXPECT_EQ(Page::entryTitle(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefghijkl..."));
+    EXPECT_EQ(Page::playbackName(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefgh..."));
+    EXPECT_EQ(Page::playerCountText(1), QStringLiteral("1 player"));
+    EXPECT_EQ(Page::playerCountText(0), QStringLiteral("0 players"));
+    PlaybackHistoryEntry four;
+    for (const char* n : {"ann", "Ben", "", "Dan"}) four.players.push_back(historyPlayer(QString::fromLatin1(n), {}, DateTime::utc(2026, 1, 1)));
+    EXPECT_EQ(Page::avatarTexts(four), (QStringList{"A", "B", "?", "+1"}));
+    four.players.resize(2);
+    EXPECT_EQ(Page::avatarTexts(four), (QStringList{"A", "B"}));
+    EXPECT_EQ(Page::statusText(5, 2, false), QStringLiteral("2 of 5 sessions"));
+    EXPECT_EQ(Page::statusText(1, 1, false), QStringLiteral("1 session"));
+    EXPECT_EQ(Page::statusText(5, 5, true), QStringLiteral("5 sessions • 1 selected"));
+}
+
+class PlaybackHistoryPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(files.isValid());
+        Clock::setInstance(std::make_shared<FixedClock>(now));
+        store = std::make_shared<InMemoryPreferencesStore>();
+        c = std::make_unique<ProviderContainer>();
+        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                      [s = store](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+    }
+    void TearDown() override {
+        page = nullptr;
+        window.reset();
+        c.reset();
+        Clock::setInstance(nullptr);
+    }
+    QString file(const QString& name, bool create = true) {
+        const QString path = files.filePath(name);
+        if (create) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        return path;
+    }
+    // Stores the session's path (newest last) and its players' files.
+    void seed(const QString& id, const QString& path, const std::vector<PlayerGPSFile>& players = {}) {
+        test::runTask(GPSFileStorageService::storeFilePath(store, id, path));
+        if (players.empty()) return;
+        Json list = Json::array();
+        for (const PlayerGPSFile& p : players) list.push_back(p.toJson());
+        test::runTask(store->setString(GPSFileStorageService::kPlayersPrefix + id, QString::fromStdString(list.dump())));
+    }
+    // Five sessions: one with four players (Ann newest), one whose file is gone, three plain.
+    void seedFive() {
+        seed(historyId(1), file("one.csv"));
+        seed(historyId(2), file("two.csv"), {historyPlayer("Anna Bell", file("anna.csv"), now.subtract(Duration::fromSeconds(100)))});
+        seed(historyId(3), file("gone.csv", false));
+        seed(historyId(4), file("four.csv"),
+             {historyPlayer("Ann Archer", file("ann.csv"), now.subtract(Duration::fromMinutes(50))),
+              historyPlayer("Ben Baker", file("ben.csv"), now.subtract(Duration::fromHours(36))),
+              historyPlayer("Cat Cole", file("cat.csv"), now.subtract(Duration::fromDays(400))),
+              historyPlayer("Dan Dale", file("dan.csv"), now.subtract(Duration::fromSeconds(30)))});
+        seed(historyId(5), file("five.csv"));
+    }
+    Page* open(int w = 1400, int h = 900) {
+        SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, {}, [this] { ++backs; },
+                                  [this](const QString& l, std::any extra) { pushed.push_back({l, std::any_cast<ExtraMap>(extra)}); }};
+        page = new Page(*c, nav);
+        window = std::make_unique<test::PageWindow>(page, w, h);
+        EXPECT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
+        test::settle(2);
+        return page;
+    }
+    int rowOf(const QString& id) const {
+        const auto& shown = page->shownEntries();
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].sessionId == id) return int(i);
+        return -1;
+    }
+    void clickRow(int row) {
+        const QRect r = page->list()->visualRect(page->list()->model()->index(row, 0));
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(30, 20));
+    }
+    OverlayRoute* topRoute() const {
+        const QList<OverlayRoute*> r = OverlayHost::of(window->window.get())->routes();
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            if (*it && !(*it)->isClosed()) return *it;
+        return nullptr;
+    }
+    KvButtonBase* sheetAction(const QString& label) const {
+        OverlayRoute* r = topRoute();
+        if (!r) return nullptr;
+        for (auto* b : r->content()->findChildren<KvButtonBase*>(QStringLiteral("playbackSheetAction")))
+            if (b->accessibleName() == label) return b;
+        return nullptr;
+    }
+    KvDialog* clearDialog() const {
+        OverlayRoute* r = topRoute();
+        auto* d = r ? qobject_cast<KvDialog*>(r->content()) : nullptr;
+        return d && d->objectName() == QStringLiteral("confirmClearPlaybackHistory") ? d : nullptr;
+    }
+    QString text(const ExtraMap& m, const char* key) { return m.count(key) ? std::any_cast<QString>(m.at(key)) : QString(); }
+
+    const DateTime now = DateTime::utc(2026, 6, 1, 12);
+    QTemporaryDir files;
+    std::shared_ptr<InMemoryPreferencesStore> store;
+    std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<test::PageWindow> window;
+    Page* page = nullptr;
+    std::vector<std::pair<QString, ExtraMap>> pushed;
+    int backs = 0;
+};
+
+TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
+    seedFive();
+    open();
+    ASSERT_EQ(page->bodyKind(), QStringLiteral("list"));
+    ASSERT_EQ(page->allEntries().size(), 5u);
+    EXPECT_EQ(page->shownEntries().front().sessionId, historyId(5)); // most recent first
+    EXPECT_EQ(page->statusCaption(), QStringLiteral("5 sessions"));
+    const PlaybackHistoryEntry& four = page->shownEntries()[size_t(rowOf(historyId(4)))];
+    EXPECT_EQ(four.playerCount, 4);
+    EXPECT_EQ(four.latestImport, now.subtract(Duration::fromSeconds(30)));
+    EXPECT_FALSE(page->shownEntries()[size_t(rowOf(historyId(3)))].fileExists);
+    EXPECT_EQ(page->list()->model()->data(page->list()->model()->index(rowOf(historyId(4)), 0)).toString(),
+              Page::entryTitle(historyId(4)) + QStringLiteral(", 4 players, a moment ago"));
+    EXPECT_TRUE(page->list()->model()->data(page->list()->model()->index(rowOf(historyId(3)), 0)).toString().endsWith("File no longer available"));
+    window->snapshots(QStringLiteral("playback_history_list_1400"));
+    window->window->resize(1024, 768);
+    test::settle(3);
+    window->snapshots(QStringLiteral("playback_history_list_1024"));
+
+    // Upper case still finds the players' names: Anna and Ann.
+    QTest::keyClicks(page->searchField()->editor(), QStringLiteral("ANN"));
+    EXPECT_EQ(page->shownEntries().size(), 2u);
+    EXPECT_EQ(page->statusCaption(), QStringLiteral("2 of 5 sessions"));
+    EXPECT_EQ(page->shownEntries()[0].sessionId, historyId(4));
+    clickRow(rowOf(historyId(2)));
+    EXPECT_EQ(page->statusCaption(), QStringLiteral("2 of 5 sessions • 1 selected"));
+    // Session 2 has one player: its own file opens directly under the session's short name.
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].first, QStringLiteral("/sessions/playback"));
+    EXPECT_EQ(text(pushed[0].second, "filePath"), files.filePath("two.csv"));
+    EXPECT_EQ(text(pushed[0].second, "sessionId"), historyId(2));
+    EXPECT_EQ(text(pushed[0].second, "sessionName"), QStringLiteral("Session 5e551011..."));
+    // A new search text clears the selection.
+    page->searchField()->editor()->clear();
+    QTest::keyClicks(page->searchField()->editor(), QStringLiteral("zzz"));
+    EXPECT_EQ(page->bodyKind(), QStringLiteral("noResults"));
+    EXPECT_EQ(page->emptyTexts(), (QStringList{"No Results Found", "Try a different search term", "Clear Search"}));
+    window->snapshots(QStringLiteral("playback_history_no_results_1024"));
+    window->window->resize(1400, 900);
+    test::settle(3);
+    window->snapshots(QStringLiteral("playback_history_no_results_1400"));
+    QTest::mouseClick(page->clearSearchButton(), Qt::LeftButton);
+    EXPECT_EQ(page->shownEntries().size(), 5u);
+    EXPECT_FALSE(page->selected());
+    EXPECT_EQ(page->searchField()->text(), QString());
+
+    // A missing file is selected, not opened.
+    clickRow(rowOf(historyId(3)));
+    EXPECT_EQ(page->selected(), rowOf(historyId(3)));
+    EXPECT_EQ(pushed.size(), 1u);
+
+    // Four players: the choice, each with the relative time of its import.
+    clickRow(rowOf(historyId(4)));
+    ASSERT_TRUE(test::waitUntil([&] { return sheetAction(QStringLiteral("Ben Baker")) != nullptr; }));
+    EXPECT_NE(sheetAction(QStringLiteral("Cancel")), nullptr);
+    const QStringList captions = [&] {
+        QStringList out;
+        for (auto* l : topRoute()->content()->findChildren<KvLabel*>()) out << l->text();
+        return out;
+    }();
+    for (const char* t : {"about an hour ago", "a day ago", "about a year ago", "a moment ago"})
+        EXPECT_TRUE(captions.contains(QString::fromLatin1(t))) << t;
+    ASSERT_NE(qobject_cast<KvDialog*>(topRoute()->content()), nullptr);
+    EXPECT_EQ(qobject_cast<KvDialog*>(topRoute()->content())->shownTitle(), QStringLiteral("SELECT PLAYER"));
+    QTest::mouseClick(sheetAction(QStringLiteral("Ben Baker")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return pushed.size() == 2; }));
+    EXPECT_EQ(text(pushed[1].second, "filePath"), files.filePath("ben.csv"));
+    EXPECT_EQ(text(pushed[1].second, "sessionName"), QStringLiteral("Ben Baker"));
+    EXPECT_EQ(text(pushed[1].second, "sessionId"), historyId(4));
+
+    // The trash forgets one entry; the file stays.
+    const QRect del = page->deleteRect(rowOf(historyId(1)));
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, del.center());
+    ASSERT_TRUE(test::waitUntil([&] { return page->allEntries().size() == 4 && !page->isLoading(); }));
+    EXPECT_EQ(rowOf(historyId(1)), -1);
+    EXPECT_TRUE(QFile::exists(files.filePath("one.csv")));
+
+    // Back pops the page.
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(PlaybackHistoryPageTest, ClearAllAsksAndCancelKeepsEveryEntry) {
+    seedFive();
+    open();
+    ASSERT_EQ(page->allEntries().size(), 5u);
+    QTest::mouseClick(page->clearAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return clearDialog() != nullptr; }));
+    EXPECT_EQ(clearDialog()->primaryButton()->label(), QStringLiteral("Clear"));
+    QTest::mouseClick(clearDialog()->secondaryButton(), Qt::LeftButton);
+    test::settle(5);
+    EXPECT_EQ(clearDialog(), nullptr);
+    EXPECT_EQ(page->allEntries().size(), 5u);
+    EXPECT_EQ(test::runTask(GPSFileStorageService::getRecentSessionIds(store)).size(), 5);
+
+    QTest::mouseClick(page->clearAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return clearDialog() != nullptr; }));
+    QTest::mouseClick(clearDialog()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->allEntries().empty() && !page->isLoading(); }));
+    EXPECT_EQ(page->bodyKind(), QStringLiteral("empty"));
+    EXPECT_EQ(page->emptyTexts(), (QStringList{"No Playback History", "Import GPS data from a session to see it here"}));
+    EXPECT_FALSE(page->clearAllButton()->isVisible());
+    EXPECT_TRUE(QFile::exists(files.filePath("four.csv")));
+    window->snapshots(QStringLiteral("playback_history_empty_1400"));
+    window->window->resize(1024, 768);
+    test::settle(3);
+    window->snapshots(QStringLiteral("playback_history_empty_1024"));
+}
+
+TEST_F(PlaybackHistoryPageTest, AnUnreadablePlayerListCountsAsNoPlayers) {
+    seed(historyId(1), file("one.csv"));
+    test::runTask(store->setString(GPSFileStorageService::kPlayersPrefix + historyId(1), QStringLiteral("not json")));
+    open();
+    ASSERT_EQ(page->allEntries().size(), 1u);
+    EXPECT_EQ(page->allEntries()[0].playerCount, 0);
+    EXPECT_FALSE(page->allEntries()[0].latestImport);
+    EXPECT_EQ(page->statusCaption(), QStringLiteral("1 session"));
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,371 @@
+// The replay page over a real pod recording: its rules, its panels, the replay's controls, the
+// exports and their save, closing, and the files it refuses.
+#include "app/pages/sessions/desktop/macos_session_playback_page.h"
+
+#include "app/components/components_test_window.h"
+#include "app/components/gps_track_view.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label_test_support.h"
+#include "app/design_system/overlay_host.h"
+#include "app/pages/maps/live_metrics_dashboard.h"
+#include "app/pages/maps/map_test_support.h"
+#include "app/pages/maps/web_gps_track_map.h"
+#include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
+#include "app/providers/ble_simulation_provider.h"
+#include "app/providers/preferences_provider.h"
+#include "platform/system/documents_folder.h"
+#include "platform/system/save_file_dialog.h"
+
+#include "platform/base/number_format.h"
+#include "platform/base/task_guard.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using Page = MacOSSessionPlaybackPage;
+
+const QString kPlaybackSample = QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv");
+
+class PlaybackPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(documents.isValid());
+        DocumentsFolder::setInstance(&folder);
+        SaveFileDialog::setInstance(&saveDialog);
+        prefs = std::make_shared<InMemoryPreferencesStore>();
+        c = std::make_unique<ProviderContainer>();
+        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+    }
+    void TearDown() override {
+        page = nullptr;
+        window.reset();
+        c.reset();
+        SaveFileDialog::setInstance(nullptr);
+        DocumentsFolder::setInstance(nullptr);
+    }
+    Page* open(const QString& path, std::optional<QString> name = QStringLiteral("RUN.CSV"), int w = 1400, int h = 900) {
+        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, {}, [this] { ++backs; }};
+        page = new Page(*c, path, std::move(name), nav, [this](QWidget* parent) {
+            auto surface = std::make_unique<test::FakeMapSurface>(parent);
+            surfaces.push_back(surface.get());
+            return surface;
+        });
+        firstTexts = page->bodyTexts();
+        window = std::make_unique<test::PageWindow>(page, w, h);
+        return page;
+    }
+    bool waitLoaded() { return test::waitUntil([&] { return !page->isLoading(); }, 15000); }
+    BLESimulationNotifier& sim() { return c->notifier(bLESimulationProvider); }
+    const BLESimulationState& state() { return c->read(bLESimulationProvider); }
+    // The holder's queued state changes delivered, then applied as the next frame would.
+    void apply() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        page->flushFrame();
+    }
+    // n ticks of the replay, each state change applied as the next frame would.
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) sim().service()->_onTick();
+        QCoreApplication::processEvents();
+        page->flushFrame();
+    }
+    OverlayRoute* topRoute() const {
+        const QList<OverlayRoute*> r = OverlayHost::of(window->window.get())->routes();
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            if (*it && !(*it)->isClosed()) return *it;
+        return nullptr;
+    }
+    KvDialog* topDialog(const char* name) const {
+        OverlayRoute* r = topRoute();
+        auto* d = r ? qobject_cast<KvDialog*>(r->content()) : nullptr;
+        return d && d->objectName() == QLatin1String(name) ? d : nullptr;
+    }
+    KvButtonBase* sheetAction(const QString& label) const {
+        OverlayRoute* r = topRoute();
+        if (!r) return nullptr;
+        for (auto* b : r->content()->findChildren<KvButtonBase*>(QStringLiteral("playbackSheetAction")))
+            if (b->accessibleName() == label) return b;
+        return nullptr;
+    }
+
+    QTemporaryDir documents;
+    FixedDocumentsFolder folder{documents.path()};
+    ScriptedSaveFileDialog saveDialog;
+    std::shared_ptr<InMemoryPreferencesStore> prefs;
+    std::unique_ptr<ProviderContainer> c;
+    std::unique_ptr<test::PageWindow> window;
+    std::vector<test::FakeMapSurface*> surfaces;
+    Page* page = nullptr;
+    QStringList pushed;
+    int backs = 0;
+    QStringList firstTexts;
+};
+
+TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
+    const struct {
+        SimulationState status;
+        const char* text;
+        quint32 color;
+    } badges[] = {{SimulationState::idle, "IDLE", 0xFF9E9E9E},     {SimulationState::loading, "LOADING", 0xFF9E9E9E},
+                  {SimulationState::ready, "READY", 0xFF9E9E9E},   {SimulationState::playing, "LIVE", 0xFF4CAF50},
+                  {SimulationState::paused, "PAUSED", 0xFFFF9800}, {SimulationState::completed, "COMPLETE", 0xFF2196F3},
+                  {SimulationState::error, "ERROR", 0xFFF44336}};
+    for (const auto& b : badges) {
+        EXPECT_EQ(Page::badgeFor(b.status).text, QString::fromLatin1(b.text));
+        EXPECT_EQ(Page::badgeFor(b.status).color.rgba(), b.color) << b.text;
+    }
+    EXPECT_EQ(Page::currentIndex(1.0, 11), 10);
+    EXPECT_EQ(Page::currentIndex(0.5, 11), 6); // 5.5 goes to 6
+    EXPECT_EQ(Page::currentIndex(0.0, 11), 0);
+    EXPECT_EQ(Page::currentIndex(0.5, 0), 0);
+    EXPECT_EQ(Page::fileNameOf(QStringLiteral("RUN.CSV")), QStringLiteral("RUN.CSV"));
+    EXPECT_EQ(Page::fileNameOf(QStringLiteral("/tmp/pods/POD 6/RUN.CSV")), QStringLiteral("RUN.CSV"));
+
+    // No distance: every bar empty, "0m" each.
+    PlaybackMetricsPanel panel;
+    panel.setMetrics(LiveMetrics{});
+    for (const auto& z : Page::zonesOf(LiveMetrics{})) EXPECT_EQ(z.fraction, 0.0) << z.label.toStdString();
+    const QStringList texts = panel.texts();
+    for (const char* zone : {"Walking", "Active", "HSR", "Sprint"}) {
+        const qsizetype at = texts.indexOf(QString::fromLatin1(zone));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(texts[at + 1], QStringLiteral("0m"));
+    }
+    const LiveMetrics zones = LiveMetrics{}.copyWith({.totalDistance = 1000, .hmldDistance = 400, .hsrDistance = 150, .sprintDistance = 50});
+    const auto z = Page::zonesOf(zones);
+    EXPECT_DOUBLE_EQ(z[0].distance, 600);
+    EXPECT_DOUBLE_EQ(z[1].distance, 250);
+    EXPECT_DOUBLE_EQ(z[2].distance, 100);
+    EXPECT_DOUBLE_EQ(z[3].fraction, 0.05);
+
+    // The band by HMLD per minute over one minute: exactly 15 is moderate, exactly 10 low.
+    const struct {
+        double perMin;
+        const char* label;
+    } bands[] = {{15.5, "High Intensity"}, {15, "Moderate Intensity"}, {10.5, "Moderate Intensity"}, {10, "Low Intensity"}, {0, "Low Intensity"}};
+    for (const auto& b : bands) {
+        const LiveMetrics m = LiveMetrics{}.copyWith({.hmldDistance = b.perMin, .elapsedTime = Duration::fromSeconds(60)});
+        EXPECT_EQ(Page::intensityOf(m).label, QString::fromLatin1(b.label)) << b.perMin;
+    }
+    EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 15, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("AMBER"));
+    EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 10, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("RED"));
+}
+
+TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
+    open(kPlaybackSample);
+    EXPECT_TRUE(firstTexts.contains(QStringLiteral("Loading GPS data...")));
+    EXPECT_TRUE(firstTexts.contains(QStringLiteral("Preparing korvane_export.csv")));
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(page->body(), Page::Body::ready);
+    const int n = state().dataPointCount;
+    ASSERT_GT(n, 1000);
+    const QStringList ready = page->bodyTexts();
+    EXPECT_TRUE(ready.contains(QStringLiteral("Ready to Play")));
+    EXPECT_TRUE(ready.contains(QString::number(n) + QStringLiteral(" data points loaded")));
+    EXPECT_TRUE(ready.contains(QStringLiteral("Duration: ") + state().formattedDuration()));
+    EXPECT_EQ(page->captionText(), QString::number(n) + QStringLiteral(" data points • ") + state().formattedDuration());
+    EXPECT_FALSE(page->exportButton()->isActive());
+    EXPECT_FALSE(page->metricsPanelShown());
+    window->snapshots(QStringLiteral("session_playback_ready_1400"));
+
+    QTest::mouseClick(page->bodyButton(QStringLiteral("Start Playback")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return state().status == SimulationState::playing; }));
+    apply();
+    EXPECT_EQ(page->body(), Page::Body::track);
+    ASSERT_NE(page->trackMap(), nullptr);
+    sim().pause(); // the test drives the ticks
+    apply();
+    tick(600);
+    EXPECT_EQ(page->badgeText(), QStringLiteral("PAUSED"));
+    EXPECT_EQ(page->shownIndex(), Page::currentIndex(state().progress, n));
+    EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, page->shownIndex());
+    EXPECT_TRUE(page->trackMap()->map()->inputs().showCurrentPosition);
+    EXPECT_EQ(page->trackMap()->map()->inputs().points.get(), sim().allDataPoints().get()); // one shared list
+    EXPECT_EQ(page->timeText(), state().formattedPosition() + QStringLiteral(" / ") + state().formattedDuration());
+    EXPECT_TRUE(page->exportButton()->isActive());
+    ASSERT_TRUE(page->metricsPanelShown());
+    EXPECT_EQ(page->metricsPanel()->metrics(), *state().liveMetrics);
+    EXPECT_TRUE(page->metricsPanel()->texts().contains(QStringLiteral("Total Distance")));
+    sim().resume();
+    apply();
+    EXPECT_EQ(page->badgeText(), QStringLiteral("LIVE"));
+    window->snapshots(QStringLiteral("session_playback_playing_1400"));
+    sim().pause();
+    apply();
+
+    // Hiding and showing the metrics keeps the replay; switching to 2D keeps the index.
+    const int index = page->shownIndex();
+    QTest::mouseClick(page->metricsButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->metricsPanelShown());
+    EXPECT_EQ(state().status, SimulationState::paused);
+    QTest::mouseClick(page->metricsButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->metricsPanelShown());
+    QTest::mouseClick(page->viewSwitch()->segment(QStringLiteral("2D")), Qt::LeftButton);
+    test::settle(2);
+    ASSERT_NE(page->trackView(), nullptr);
+    EXPECT_EQ(page->shownIndex(), index);
+    EXPECT_EQ(page->trackView()->height(), 200);
+    QTest::mouseClick(page->viewSwitch()->segment(QStringLiteral("Map")), Qt::LeftButton);
+    test::settle(2);
+    ASSERT_NE(page->trackMap(), nullptr);
+    EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, index);
+
+    // At 1024 x 768 the same page.
+    window->window->resize(1024, 768);
+    test::settle(3);
+    window->snapshots(QStringLiteral("session_playback_playing_1024"));
+
+    // A stop keeps the last metrics and the track; the badge reads READY.
+    sim().stop();
+    apply();
+    EXPECT_EQ(page->body(), Page::Body::track);
+    EXPECT_EQ(page->badgeText(), QStringLiteral("READY"));
+
+    // Closing stops the replay and goes back once.
+    sim().start();
+    apply();
+    QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state().status, SimulationState::ready);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(PlaybackPageTest, AtTenTimesTheFramePushesTheIndexOncePerFrame) {
+    open(kPlaybackSample);
+    ASSERT_TRUE(waitLoaded());
+    sim().start();
+    sim().setPlaybackSpeed(10);
+    apply();
+    ASSERT_NE(page->trackMap(), nullptr);
+    test::FakeMapSurface* surface = surfaces.back();
+    surface->ready();
+    const auto markerMoves = [surface] { return surface->scripts.filter(QStringLiteral("updateCurrentPosition")).size(); };
+    const int before = page->framesApplied();
+    // Ten ticks inside one frame: ten state changes, one frame, one marker move.
+    sim().pause();
+    apply();
+    const int frames = page->framesApplied();
+    for (int i = 0; i < 10; ++i) sim().service()->_onTick();
+    QCoreApplication::processEvents();
+    const qsizetype scripts = markerMoves();
+    ASSERT_TRUE(test::waitUntil([&] { return page->framesApplied() > frames; }));
+    test::settle(3, 20);
+    EXPECT_GT(frames, before);
+    EXPECT_EQ(page->framesApplied(), frames + 1);
+    EXPECT_EQ(markerMoves(), scripts + 1);
+}
+
+TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShares) {
+    open(kPlaybackSample, std::nullopt);
+    EXPECT_EQ(page->title(), QStringLiteral("Session Playback"));
+    ASSERT_TRUE(waitLoaded());
+    sim().start();
+    sim().pause();
+    apply();
+    tick(300);
+    const LiveMetrics snapshot = *state().liveMetrics;
+    spawn(Page::showExportOptions(QPointer<Page>(page)), "test.export");
+    ASSERT_TRUE(test::waitUntil([&] { return sheetAction(QStringLiteral("Export as CSV (with raw data)")) != nullptr; }));
+    EXPECT_NE(sheetAction(QStringLiteral("Export as CSV")), nullptr);
+    EXPECT_NE(sheetAction(QStringLiteral("Export as PDF")), nullptr);
+    EXPECT_NE(sheetAction(QStringLiteral("Cancel")), nullptr);
+    // The replay runs on while the sheet is open.
+    tick(600);
+    ASSERT_GT(state().liveMetrics->totalDistance, snapshot.totalDistance);
+    QTest::mouseClick(sheetAction(QStringLiteral("Export as CSV (with raw data)")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return topDialog("playbackExportDone") != nullptr; }, 15000));
+    const QStringList files = QDir(documents.path()).entryList(QStringList{QStringLiteral("*.csv")}, QDir::Files, QDir::NoSort);
+    QStringList all;
+    QDirIterator it(documents.path(), QStringList{QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) all << it.next();
+    ASSERT_EQ(all.size(), 1) << files.join(",").toStdString();
+    QFile csv(all.front());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Total Distance,") + toStringAsFixed(snapshot.totalDistance, 0) + QStringLiteral(",m")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Session,"))); // no session name given
+    EXPECT_EQ(text.count(QStringLiteral("\r\n20")), state().dataPointCount); // every loaded point
+    const QStringList dialogTexts = test::visibleLabelTexts(topDialog("playbackExportDone"));
+    EXPECT_TRUE(dialogTexts.contains(QStringLiteral("CSV file exported successfully:")));
+    EXPECT_TRUE(dialogTexts.contains(QFileInfo(all.front()).fileName()));
+    // "Save" hands the file to the save dialog.
+    saveDialog.answer = documents.filePath(QStringLiteral("saved.csv"));
+    QTest::mouseClick(topDialog("playbackExportDone")->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(documents.filePath(QStringLiteral("saved.csv"))); }));
+    ASSERT_EQ(saveDialog.requests.size(), 1u);
+    EXPECT_EQ(saveDialog.requests[0].title, QStringLiteral("Save Export"));
+    EXPECT_EQ(saveDialog.requests[0].suggestedName, QFileInfo(all.front()).fileName());
+}
+
+TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
+    QTemporaryDir dir;
+    const QString unreadable = dir.filePath(QStringLiteral("locked.csv"));
+    QFile::copy(kPlaybackSample, unreadable);
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+    const bool root = QFile(unreadable).open(QIODevice::ReadOnly); // root reads anyway
+    const struct {
+        const char* name;
+        QString path;
+        qint64 cap;
+        const char* reason;
+    } cases[] = {
+        {"missing", dir.filePath(QStringLiteral("gone.csv")), BLESimulationService::kDefaultMaxFileBytes, "File not found: "},
+        {"oversized", kPlaybackSample, 1024, "The file is too large to play back ("},
+        {"unreadable", unreadable, BLESimulationService::kDefaultMaxFileBytes, "The file cannot be read: "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (QString(k.name) == "unreadable" && root) continue;
+        window.reset();
+        c = std::make_unique<ProviderContainer>();
+        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        c->overrideWith(playbackMaxFileBytesProvider, Provider<qint64>([cap = k.cap](Ref&) { return cap; }));
+        open(k.path);
+        ASSERT_TRUE(waitLoaded());
+        EXPECT_EQ(page->body(), Page::Body::error);
+        ASSERT_TRUE(page->errorText());
+        EXPECT_TRUE(page->errorText()->startsWith(QString::fromLatin1(k.reason))) << page->errorText()->toStdString();
+        const QStringList texts = page->bodyTexts();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Failed to Load Data")));
+        EXPECT_TRUE(texts.contains(*page->errorText()));
+        ASSERT_NE(page->bodyButton(QStringLiteral("Retry")), nullptr);
+        ASSERT_NE(page->bodyButton(QStringLiteral("Go Back")), nullptr);
+        if (QString(k.name) == "missing") {
+            window->snapshots(QStringLiteral("session_playback_error_1400"));
+            window->window->resize(1024, 768);
+            test::settle(3);
+            window->snapshots(QStringLiteral("session_playback_error_1024"));
+            // The file comes back: Retry loads it.
+            QFile::copy(kPlaybackSample, k.path);
+            QTest::mouseClick(page->bodyButton(QStringLiteral("Retry")), Qt::LeftButton);
+            ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading() && page->body() == Page::Body::ready; }, 15000));
+            window->window->resize(1024, 768);
+            test::settle(3);
+            window->snapshots(QStringLiteral("session_playback_ready_1024"));
+        } else {
+            QTest::mouseClick(page->bodyButton(QStringLiteral("Go Back")), Qt::LeftButton);
+            EXPECT_GE(backs, 1);
+        }
+    }
+}
+
+TEST_F(PlaybackPageTest, APathWithoutASlashIsShownWholeWhilePreparing) {
+    open(QStringLiteral("RUN.CSV"));
+    EXPECT_TRUE(firstTexts.contains(QStringLiteral("Preparing RUN.CSV")));
+    ASSERT_TRUE(waitLoaded());
+    EXPECT_EQ(page->body(), Page::Body::error);
+}
+
+} // namespace
+} // namespace kv

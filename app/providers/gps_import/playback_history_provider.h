@@ -1,0 +1,44 @@
+#pragma once
+// The imported pod files this computer can replay: one entry per recent session with a stored
+// file path, read from the local GPS file bookkeeping. Nothing here deletes a file.
+
+#include "app/services/gps_file_storage_service.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+struct PlaybackHistoryEntry {
+    QString sessionId;
+    int playerCount = 0;
+    std::optional<DateTime> latestImport; // the latest of the players' imports; none without players
+    QString filePath;                     // never empty
+    bool fileExists = false;              // when the list was read
+    std::vector<PlayerGPSFile> players;
+};
+
+struct PlaybackHistoryState {
+    std::vector<PlaybackHistoryEntry> entries;
+    bool loading = true;
+};
+
+class PlaybackHistoryNotifier : public Notifier<PlaybackHistoryState> {
+public:
+    PlaybackHistoryState build() override { return PlaybackHistoryState{}; }
+    // Reads the recent sessions in order (most recent first); a session without a stored path
+    // is left out. Any failure leaves the list empty.
+    QCoro::Task<void> load();
+    // Forgets one session (or all of them), then reads the list again.
+    QCoro::Task<void> remove(QString sessionId);
+    QCoro::Task<void> clearAll();
+
+    // Whether a file exists at a path (QFileInfo::exists unless a test replaces it).
+    static std::function<bool(const QString&)>& fileExists();
+};
+extern const NotifierProvider<PlaybackHistoryNotifier> playbackHistoryProvider;
+
+} // namespace kv
