@@ -3,12 +3,8 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
 #include "app/providers/player_performance/player_performance_provider.h"
-#include "app/providers/players_provider.h"
-#include "app/providers/playing_categories_provider.h"
 #include "app/theme/kv/kv_theme.h"
-#include "app/utils/domain_display.h"
 #include "platform/base/number_format.h"
-#include "platform/state/watch_value.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -18,19 +14,10 @@ namespace kv {
 
 namespace {
 
-QCoro::Task<std::optional<QString>> standInPeerGroup(Ref ref, QString playerId) {
-    const std::optional<PlayerModel> player = co_await watchValue(ref, playerByIdProvider(playerId));
-    if (!player) co_return std::nullopt;
-    const std::vector<PlayingCategoryModel> categories = co_await watchValue(ref, playingCategoriesProvider);
-    co_return normalizePlayingCategoryCode(player->age_group, categories);
-}
-
 QString standInPercent(double v) { return (v > 0 ? QStringLiteral("+") : QString()) + toStringAsFixed(v, 1) + QStringLiteral("%"); }
 QString standInNumber(double v, int decimals) { return toStringAsFixed(v, decimals); }
 
 } // namespace
-
-const FutureProviderFamily<std::optional<QString>, QString> playerCurrentPeerGroupProvider(&standInPeerGroup);
 
 StandInFiguresCard::StandInFiguresCard(const QString& title, QWidget* parent) : KvWidget(parent), title_(title) {
     setObjectName(QStringLiteral("standIn_") + title);
@@ -77,20 +64,6 @@ void StandInFiguresCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, t.line);
-}
-
-PlayerComparisonCard::PlayerComparisonCard(ProviderContainer& container, QString playerId, QWidget* parent)
-    : StandInFiguresCard(QStringLiteral("Peer Benchmark"), parent) {
-    auto show = [this](const AsyncValue<std::optional<QString>>& state) {
-        const std::optional<QString>* group = state.valueOrNull();
-        const QString text = group && *group ? **group : (state.isLoading() ? QStringLiteral("…") : QStringLiteral("—"));
-        setRows({{QStringLiteral("Peer group"), text}});
-    };
-    watches_.push_back(container.listen(playerCurrentPeerGroupProvider(playerId), show, true));
-}
-
-PlayerComparisonCard::~PlayerComparisonCard() {
-    for (auto& w : watches_) w.close();
 }
 
 PlayerPerformanceTrends::PlayerPerformanceTrends(const PlayerPerformance& performance, QWidget* parent)
