@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the player performance views that the record page embeds, with the inputs the
-// later views take. Each shows a few plain figures of what it is given; the performance page's
-// own views replace them when they land.
+// The stand-in of the load panel that the record and performance pages embed, with the inputs
+// the later view takes: a few plain figures of what it is given, until the load overview lands.
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/player_performance.h"
@@ -31,37 +30,11 @@ private:
     std::vector<std::pair<QString, QString>> shown_;
 };
 
-// Stand-in of the trend chart: the changes of the later sessions against the earlier ones.
-class PlayerPerformanceTrends : public StandInFiguresCard {
-    Q_OBJECT
-public:
-    explicit PlayerPerformanceTrends(const PlayerPerformance& performance, QWidget* parent = nullptr);
-};
-
 // Stand-in of the load panel: ACWR, acute and chronic load.
 class PlayerLoadOverview : public StandInFiguresCard {
     Q_OBJECT
 public:
     PlayerLoadOverview(QString playerId, const QString& playerName, const PlayerPerformance& performance, QWidget* parent = nullptr);
-};
-
-// Stand-in of the personal-best cards, over the personal-best holder.
-class PlayerPersonalBests : public StandInFiguresCard {
-    Q_OBJECT
-public:
-    PlayerPersonalBests(ProviderContainer& container, QString playerId, QWidget* parent = nullptr);
-    ~PlayerPersonalBests() override;
-
-private:
-    std::vector<ProviderSubscription> watches_;
-};
-
-// Stand-in of the session list (named apart from the holder's history record of the same
-// name): the distance of each session behind the summary.
-class PlayerSessionHistoryList : public StandInFiguresCard {
-    Q_OBJECT
-public:
-    PlayerSessionHistoryList(QString playerId, const PlayerPerformance& performance, QWidget* parent = nullptr);
 };
 
 } // namespace kv
