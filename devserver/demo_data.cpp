@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -25,7 +26,7 @@ constexpr int64_t kDay = 24 * kHour;
 // Fixed ids: "de<kind>0000-0000-4000-8000-<index>".
 enum Kind { kUser = 1, kCoach, kTeam, kPlayer, kPod, kSession, kMembership, kPlayerSport, kSessionTeam,
             kSessionPlayer, kAssignment, kSegment, kEvent, kData, kDrill, kReturnToPlay, kNotification, kAccount,
-            kAccountMember };
+            kAccountMember, kBenchmark, kPosition };
 
 std::string idOf(Kind kind, int index) {
     char buf[40];
@@ -285,6 +286,42 @@ const std::array<FleetPod, 5> kFleetPods = {{
     {"KV-STOCK-02", "KVP-2502-0902", false, 100, "inactive"},
 }};
 constexpr int kFleetPodBase = 100;
+
+// The playing categories the demo's sessions record, and the positions the squads play with
+// their groups: added when the store lacks them (the program's reference rows hold them too).
+const std::array<std::pair<const char*, const char*>, 2> kDemoCategories = {{{"U16", "Under 16"}, {"Senior", "Senior"}}};
+struct DemoPosition {
+    const char* sport;
+    const char* position;
+    const char* group;
+};
+const std::array<DemoPosition, 14> kDemoPositions = {{
+    {"soccer", "Goalkeeper", "Goalkeepers"}, {"soccer", "Centre Back", "Defenders"}, {"soccer", "Full Back", "Defenders"},
+    {"soccer", "Central Midfielder", "Midfielders"}, {"soccer", "Winger", "Forwards"}, {"soccer", "Striker", "Forwards"},
+    {"rugby", "Prop", "Forwards"}, {"rugby", "Hooker", "Forwards"}, {"rugby", "Lock", "Forwards"}, {"rugby", "Flanker", "Forwards"},
+    {"rugby", "Number 8", "Forwards"}, {"rugby", "Scrum-half", "Backs"}, {"rugby", "Fly-half", "Backs"}, {"rugby", "Wing", "Backs"},
+}};
+
+// Reference benchmarks of U16 soccer ("seed": any year), for the whole category and by group.
+struct DemoBenchmark {
+    const char* group; // nullptr: the whole category
+    const char* metric;
+    double mean, p50, p90;
+};
+const std::array<DemoBenchmark, 12> kDemoBenchmarks = {{
+    {nullptr, "max_speed_ms", 7.8, 7.9, 8.6},
+    {nullptr, "distance_per_min", 88, 90, 112},
+    {nullptr, "total_distance_m", 6100, 6200, 7900},
+    {"Midfielders", "max_speed_ms", 7.8, 7.8, 8.4},
+    {"Midfielders", "distance_per_min", 96, 98, 118},
+    {"Midfielders", "total_distance_m", 6800, 6900, 8400},
+    {"Midfielders", "hmld_distance_m", 1350, 1400, 1850},
+    {"Midfielders", "hsr_distance_m", 420, 430, 640},
+    {"Defenders", "max_speed_ms", 7.7, 7.7, 8.3},
+    {"Defenders", "total_distance_m", 5900, 6000, 7400},
+    {"Forwards", "max_speed_ms", 8.3, 8.4, 9.0},
+    {"Forwards", "sprint_distance_m", 180, 190, 310},
+}};
 
 int ageOnDay(const DemoPlayer& p, int thisYear, int64_t utcMicros) { return ageOn(birthDate(p, thisYear), utcMicros); }
 
@@ -570,6 +607,22 @@ DemoRows buildDemoRows(int64_t today) {
                                            {"topic", n.type},
                                            {"created_at", at(lastEnd + 4 * kHour - n.hoursAgo * kHour)}});
     }
+    for (size_t i = 0; i < kDemoBenchmarks.size(); ++i) {
+        const DemoBenchmark& b = kDemoBenchmarks[i];
+        r.table("position_age_benchmarks").push_back({{"id", idOf(kBenchmark, int(i) + 1)},
+                                                      {"sport", "soccer"},
+                                                      {"category", "U16"},
+                                                      {"competition_year", nullptr},
+                                                      {"position_group", b.group ? Json(b.group) : Json(nullptr)},
+                                                      {"position", nullptr},
+                                                      {"metric_key", b.metric},
+                                                      {"sample_size", 0},
+                                                      {"mean", b.mean},
+                                                      {"p50", b.p50},
+                                                      {"p90", b.p90},
+                                                      {"source", "seed"},
+                                                      {"computed_at", at(today)}});
+    }
     return r;
 }
 
@@ -612,6 +665,37 @@ bool seedDemoData(DevServer& server, DateTime now) {
     // Only the rows the store lacks (by id), parents before children, in one request.
     std::string params, fields;
     Json variables = Json::object();
+    // Categories by code and positions by sport and position (any letter case).
+    const Json reference = demoQuery(server, "query DemoReference { playing_categories { code } sport_positions { sport position } }",
+                                     Json::object(), "read the reference rows");
+    std::set<std::string> codes, positions;
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return t;
+    };
+    for (const Json& c : reference["playing_categories"]) codes.insert(c["code"].get<std::string>());
+    for (const Json& p : reference["sport_positions"])
+        if (p["sport"].is_string() && p["position"].is_string())
+            positions.insert(p["sport"].get<std::string>() + "|" + lower(p["position"].get<std::string>()));
+    Json categories = Json::array(), demoPositions = Json::array();
+    int order = 100;
+    for (const auto& [code, label] : kDemoCategories)
+        if (!codes.count(code)) categories.push_back({{"code", code}, {"label", label}, {"sort_order", ++order}, {"is_active", true}});
+    for (size_t i = 0; i < kDemoPositions.size(); ++i) {
+        const DemoPosition& p = kDemoPositions[i];
+        if (positions.count(std::string(p.sport) + "|" + lower(p.position))) continue;
+        demoPositions.push_back({{"id", idOf(kPosition, int(i) + 1)}, {"sport", p.sport}, {"position", p.position}, {"position_group", p.group}});
+    }
+    if (!categories.empty()) {
+        params += "$playing_categories: [playing_categories_insert_input!]!";
+        fields += " playing_categories: insert_playing_categories(objects: $playing_categories) { affected_rows }";
+        variables["playing_categories"] = std::move(categories);
+    }
+    if (!demoPositions.empty()) {
+        params += std::string(params.empty() ? "" : ", ") + "$sport_positions: [sport_positions_insert_input!]!";
+        fields += " sport_positions: insert_sport_positions(objects: $sport_positions) { affected_rows }";
+        variables["sport_positions"] = std::move(demoPositions);
+    }
     for (auto& [table, objects] : rows.tables) {
         Json ids = Json::array();
         for (const Json& o : objects) ids.push_back(o["id"]);

@@ -16,7 +16,8 @@ const std::map<std::string, int> kPlanned = {
     {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
     {"sessions", 39},      {"session_teams", 39},   {"session_players", 312}, {"player_pod_assignments", 303},
     {"session_segments", 78}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
-    {"notification", 12},   {"session_data", 0},
+    {"notification", 12},   {"session_data", 0},      {"playing_categories", 2}, {"sport_positions", 14},
+    {"position_age_benchmarks", 12},
 };
 
 class DemoDataTest : public DevServerTest {
@@ -49,6 +50,26 @@ TEST_F(DemoDataTest, SeedsWhatTheStoreLacksAndNothingTwice) {
     EXPECT_TRUE(seedDemoData(*server, kNow.add(Duration::fromDays(12))));
     EXPECT_EQ(counts(), kPlanned);
     EXPECT_EQ(seed("query { sessions(order_by: {id: asc}) { id start_time } }"), before);
+}
+
+// The categories the sessions record, the squads' positions with their groups and the U16
+// soccer benchmarks; categories and positions a store already has (any letter case) stay alone.
+TEST_F(DemoDataTest, CategoriesPositionsAndBenchmarks) {
+    insertRow("playing_categories", {{"code", "U16"}, {"label", "Under-16s"}, {"sort_order", 3}});
+    insertRow("sport_positions", {{"sport", "soccer"}, {"position", "winger"}, {"position_group", "Wide"}});
+    EXPECT_TRUE(seedDemoData(*server, kNow));
+    const Json d = seed(R"G(query { playing_categories(order_by: {code: asc}) { code label }
+        sport_positions(where: {position: {_in: ["Central Midfielder", "Wing", "winger", "Winger"]}}, order_by: {position: asc}) { sport position position_group }
+        position_age_benchmarks(where: {position_group: {_is_null: true}}, order_by: {metric_key: asc}) { sport category metric_key p50 source competition_year sample_size } })G");
+    EXPECT_EQ(d["playing_categories"], Json::parse(R"([{"code":"Senior","label":"Senior"},{"code":"U16","label":"Under-16s"}])"));
+    EXPECT_EQ(d["sport_positions"], Json::parse(R"([{"sport":"soccer","position":"Central Midfielder","position_group":"Midfielders"},
+        {"sport":"rugby","position":"Wing","position_group":"Backs"},{"sport":"soccer","position":"winger","position_group":"Wide"}])"));
+    ASSERT_EQ(d["position_age_benchmarks"].size(), 3u);
+    EXPECT_EQ(d["position_age_benchmarks"][0], Json::parse(R"({"sport":"soccer","category":"U16","metric_key":"distance_per_min","p50":90,
+        "source":"seed","competition_year":null,"sample_size":0})"));
+    // What a coach reads of them.
+    const Json coach = as(demoCoachId, "query { position_age_benchmarks(where: {sport: {_eq: \"soccer\"}}) { metric_key } }");
+    EXPECT_EQ(coach["data"]["position_age_benchmarks"].size(), 12u) << coach.dump();
 }
 
 TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {

@@ -71,7 +71,15 @@ Rows Run::read(const ReadSpec& spec) {
         boolExp(inner, t, a, args["where"], false, spec.path + ".args.where");
         inner << ")";
     }
-    andRule(inner, t, a, selectRule(t));
+    // A read that names only the table's peer columns and relationships also sees its peer rows.
+    bool peer = spec.peerAllowed && !spec.rowids && !t.rules.peerSelect.is_null();
+    for (const Column* c : spec.columns) peer = peer && peerColumn(t, c->name);
+    for (const Column* c : distinct) peer = peer && peerColumn(t, c->name);
+    for (const Relationship* r : spec.relationships)
+        peer = peer && r && std::find(t.rules.peerRelationships.begin(), t.rules.peerRelationships.end(), r->name) != t.rules.peerRelationships.end();
+    if (peer && args.contains("where") && !args["where"].is_null()) peer = peerExpression(t, args["where"]);
+    if (peer && args.contains("order_by")) peer = peerOrder(t, args["order_by"]);
+    andRule(inner, t, a, readRule(t, peer));
 
     auto orderList = [&](bool withKeys) {
         std::string s;
@@ -146,6 +154,7 @@ Run::ObjectRows Run::selectObjects(ReadSpec spec, const std::vector<GSelection>&
         const Relationship* r = relationshipField(t, n);
         if (!r || isAnonymous()) notFound(n, t.name, p);
         for (const auto& m : r->mapping) need(t.column(m.first));
+        spec.relationships.push_back(t.relationship(n) ? r : nullptr);
     }
     spec.columns = cols;
     Rows rows = read(spec);
@@ -400,6 +409,7 @@ std::map<Key, Json> Run::aggregateGroups(ReadSpec spec, const std::vector<GSelec
             if (f.name() == "nodes") nodesSel = f.sel;
         ReadSpec ns = spec;
         ns.path = spec.path + ".nodes";
+        ns.peerAllowed = false;
         ObjectRows objs = selectObjects(ns, nodesSel->selections);
         for (size_t i = 0; i < objs.objects.size(); ++i) {
             auto& list = nodes[objs.keys[i]];

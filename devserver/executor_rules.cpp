@@ -169,6 +169,57 @@ const Json* Run::selectRule(const Table& t) const {
     return isAnonymous() ? &t.rules.anonymousSelect : &t.rules.select;
 }
 
+const Json* Run::readRule(const Table& t, bool peer) const {
+    if (peer && access_.kind == Access::Kind::user && !t.rules.peerSelect.is_null()) return &t.rules.selectOrPeer;
+    return selectRule(t);
+}
+
+bool Run::peerColumn(const Table& t, const std::string& name) const {
+    const auto& cols = t.rules.peerColumns;
+    return std::find(cols.begin(), cols.end(), name) != cols.end();
+}
+
+bool Run::peerExpression(const Table& t, const Json& exp) const {
+    if (t.rules.peerSelect.is_null()) return false;
+    if (exp.is_array()) {
+        for (const auto& x : exp)
+            if (!peerExpression(t, x)) return false;
+        return true;
+    }
+    if (!exp.is_object()) return true; // malformed: refused by the filter itself
+    for (auto it = exp.begin(); it != exp.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "_and" || k == "_or" || k == "_not") {
+            if (!peerExpression(t, it.value())) return false;
+        } else if (t.column(k)) {
+            if (!peerColumn(t, k)) return false;
+        } else {
+            const auto& rels = t.rules.peerRelationships;
+            if (std::find(rels.begin(), rels.end(), k) == rels.end()) return false;
+        }
+    }
+    return true;
+}
+
+bool Run::peerOrder(const Table& t, const Json& order) const {
+    if (t.rules.peerSelect.is_null()) return false;
+    if (order.is_array()) {
+        for (const auto& o : order)
+            if (!peerOrder(t, o)) return false;
+        return true;
+    }
+    if (!order.is_object()) return true;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+        if (t.column(it.key())) {
+            if (!peerColumn(t, it.key())) return false;
+            continue;
+        }
+        const auto& rels = t.rules.peerRelationships;
+        if (std::find(rels.begin(), rels.end(), it.key()) == rels.end()) return false;
+    }
+    return true;
+}
+
 bool Run::canSelect(const Table& t) const {
     const Json* r = selectRule(t);
     return !r || !r->is_null();

@@ -172,6 +172,8 @@ private:
         std::vector<Key> parentKeys;        // tuples of the via mapping's target columns
         const std::vector<int64_t>* rowids = nullptr;
         std::string path;
+        std::vector<const Relationship*> relationships; // the relationships the selection reads
+        bool peerAllowed = true;                        // false: only the select rule (aggregate nodes)
     };
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter_++); }
@@ -206,6 +208,14 @@ private:
     // The rule of a table for reading (or writing); nullptr when there is none to apply.
     const Json* selectRule(const Table& t) const;
     bool canSelect(const Table& t) const;
+    // The read rule of t: with `peer` (the read names only peer columns and relationships) the
+    // select rule widened by the table's peer rule, else selectRule.
+    const Json* readRule(const Table& t, bool peer) const;
+    // Whether a filter, an ordering or a column list of t names only its peer columns and
+    // relationships.
+    bool peerExpression(const Table& t, const Json& exp) const;
+    bool peerOrder(const Table& t, const Json& order) const;
+    bool peerColumn(const Table& t, const std::string& name) const;
     const Json* writeRule(const Table& t) const { return isAdmin() ? nullptr : &t.rules.write; }
     const Json* checkRule(const Table& t) const { return isAdmin() ? nullptr : &t.rules.check; }
     // Appends " AND (rule)" for table t under alias when a rule applies.

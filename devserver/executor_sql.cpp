@@ -77,7 +77,7 @@ void Run::boolExpAt(Sql& sql, const Table& t, const std::string& alias, const Js
             std::string a = newAlias();
             sql << "EXISTS (SELECT 1 FROM " << quoteIdent(target.name) << " AS " << a << " WHERE ";
             joinCondition(sql, t, alias, *r, target, a);
-            if (!inRule) andRule(sql, target, a, selectRule(target));
+            if (!inRule) andRule(sql, target, a, readRule(target, peerExpression(target, v)));
             // The expression is a conjunction of parenthesised or atomic terms.
             sql << " AND ";
             boolExpAt(sql, target, a, v, inRule, p, depth + 1);
@@ -196,7 +196,7 @@ void Run::orderKeys(const Table& t, const std::string& alias, const Json& order,
                 Sql s;
                 s << "(SELECT " << k.expr << " FROM " << quoteIdent(target.name) << " AS " << a << " WHERE ";
                 joinCondition(s, t, alias, *r, target, a);
-                andRule(s, target, a, selectRule(target));
+                andRule(s, target, a, readRule(target, peerOrder(target, it.value())));
                 s << " LIMIT 1)";
                 // The inner key's own params come before the join's in the text.
                 Sql combined;

@@ -213,6 +213,15 @@ Schema Schema::parse(std::string_view text) {
             std::stringstream cs(w.at(1));
             std::string c;
             while (std::getline(cs, c, ',')) t->rules.userWritableColumns.push_back(c);
+        } else if (k == "peer") {
+            std::stringstream cs(w.at(1));
+            std::string c;
+            while (std::getline(cs, c, ',')) t->rules.peerColumns.push_back(c);
+            if (w.at(2) != "-") {
+                std::stringstream rs(w.at(2));
+                while (std::getline(rs, c, ',')) t->rules.peerRelationships.push_back(c);
+            }
+            t->rules.peerSelect = parseRule(restAfter(line, 3), macros);
         } else if (k == "anon") {
             std::string cols = w.at(1);
             std::stringstream cs(cols);
@@ -238,6 +247,7 @@ Schema Schema::parse(std::string_view text) {
         Table& tb = s.tables_[i];
         if (!pending[i].write) tb.rules.write = tb.rules.select;
         if (!pending[i].check) tb.rules.check = tb.rules.write;
+        if (!tb.rules.peerSelect.is_null()) tb.rules.selectOrPeer = Json{{"_or", Json::array({tb.rules.select, tb.rules.peerSelect})}};
         s.byName_[tb.name] = i;
     }
     // Every name the definition uses must resolve.
@@ -248,6 +258,10 @@ Schema Schema::parse(std::string_view text) {
                 if (!tb.column(col)) throw std::runtime_error("schema: " + tb.name + "." + col + " unknown");
         for (const auto& col : tb.rules.guardedColumns)
             if (!tb.column(col)) throw std::runtime_error("schema: " + tb.name + "." + col + " unknown");
+        for (const auto& col : tb.rules.peerColumns)
+            if (!tb.column(col)) throw std::runtime_error("schema: " + tb.name + "." + col + " unknown");
+        for (const auto& rel : tb.rules.peerRelationships)
+            if (!tb.relationship(rel)) throw std::runtime_error("schema: " + tb.name + "." + rel + " unknown");
         for (const auto& f : tb.foreignKeys) {
             const Table* ref = s.table(f.table);
             if (!tb.column(f.column) || !ref || !ref->column(f.refColumn))

@@ -66,6 +66,12 @@ struct RowRules {
     std::vector<std::string> guardedColumns; // an update setting one of them must match guard
     Json guard;                              // null: no guarded columns
     std::vector<std::string> userWritableColumns; // columns a signed-in user may update; empty: all
+    // Rows beyond select that a signed-in user reads through a read (selection, filter, order)
+    // of this table that names only peerColumns and peerRelationships (null: none).
+    Json peerSelect;
+    std::vector<std::string> peerColumns;
+    std::vector<std::string> peerRelationships;
+    Json selectOrPeer; // {"_or": [select, peerSelect]}, set when peerSelect is
 };
 
 struct Table {

@@ -19,6 +19,9 @@ namespace kv::devserver {
 //     guard <columns,...> <bool_exp>   an update that sets one of these columns is refused on
 //                                   a row outside bool_exp (a permission error)
 //     wcols <columns,...>           the only columns a signed-in user updates (default all)
+//     peer <columns,...> <relationships,...|-> <bool_exp>   rows a signed-in user also reads
+//                                   when a read of the table (selection, filter, order) names
+//                                   only these columns and relationships
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
@@ -435,6 +438,7 @@ table sessions
   arr session_data session_data id=session_id
   select @SESSION
   check @SESSION_OWN
+  peer date,deleted_at - {"session_players":{"category_at_session":{"_is_null":false}}}
 
 table session_teams
   id uuid ! =uuid
@@ -475,6 +479,7 @@ table session_players
   obj session sessions session_id=id
   obj player players player_id=id
   select {"session":@SESSION}
+  peer session_id,player_id,position,category_at_session session {"category_at_session":{"_is_null":false}}
 
 table session_segments
   id uuid ! =uuid
@@ -689,6 +694,7 @@ table session_data
   obj drill session_drills drill_id=id
   arr gps_data_points_caches gps_data_points_cache id=session_data_id
   select {"session":@SESSION}
+  peer session_id,player_id,drill_id,max_speed_ms,distance_per_min,total_distance_m,load_score,hmld_distance_m,hsr_distance_m,sprint_distance_m,accelerations_3ms - {"drill_id":{"_is_null":true}}
 
 table gps_data_points_cache
   id uuid ! =uuid

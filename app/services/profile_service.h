@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/graphql/operation_exception.h"
 #include "app/models/sport_option_model.h"
 
 #include <QCoroTask>
@@ -11,7 +12,7 @@ namespace kv {
 class ProfileService {
 public:
     QCoro::Task<std::vector<SportOptionModel>> getSportOptions();
-    QCoro::Task<std::vector<SportPositionModel>> getSportPositions();
+    QCoro::Task<std::vector<SportPositionModel>> getSportPositions(FetchPolicy policy = FetchPolicy::networkOnly);
 };
 
 } // namespace kv

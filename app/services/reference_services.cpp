@@ -85,8 +85,8 @@ QCoro::Task<std::vector<SportOptionModel>> ProfileService::getSportOptions() {
     co_return refRows<SportOptionModel>(r, "sports_enum", &SportOptionModel::fromMap);
 }
 
-QCoro::Task<std::vector<SportPositionModel>> ProfileService::getSportPositions() {
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRefSportPositions), Json::object());
+QCoro::Task<std::vector<SportPositionModel>> ProfileService::getSportPositions(FetchPolicy policy) {
+    QueryResult r = co_await svc::query(QString::fromLatin1(kRefSportPositions), Json::object(), policy);
     refThrowOnError(r);
     co_return refRows<SportPositionModel>(r, "sport_positions", &SportPositionModel::fromMap);
 }

@@ -28,9 +28,9 @@ QCoro::Task<_ScopedSessions> applyScope(_CategoryScope scope, Ref ref, std::vect
     co_return _CategoryScope::scope(scope.category, categories, std::move(allTime), std::move(recent));
 }
 
-QCoro::Task<PlayerSessionHistory> sessionHistoryLoad(Ref ref, QString playerId) {
+QCoro::Task<PlayerHistoryRows> sessionHistoryLoad(Ref ref, QString playerId) {
     const std::shared_ptr<SessionDataService> service = ref.read(sessionDataServiceProvider);
-    PlayerSessionHistory history;
+    PlayerHistoryRows history;
     history.recent = co_await service->getSessionDataByPlayer(playerId, kRecentRows);
     if (history.recent.empty()) co_return history;
     history.allTime = co_await service->getSessionDataByPlayer(playerId, kAllTimeRows);
@@ -40,7 +40,7 @@ QCoro::Task<PlayerSessionHistory> sessionHistoryLoad(Ref ref, QString playerId) 
 QCoro::Task<PlayerPerformance> performanceLoad(Ref ref, QString playerId) {
     try {
         const _CategoryScope scope = _CategoryScope::watch(ref, playerId);
-        PlayerSessionHistory history = co_await watchValue(ref, _playerSessionHistoryProvider(playerId));
+        PlayerHistoryRows history = co_await watchValue(ref, _playerSessionHistoryProvider(playerId));
         if (history.recent.empty()) {
             svc::log(QStringLiteral("No session data found for player: ") + playerId);
             co_return PlayerPerformance::empty();
@@ -215,7 +215,7 @@ QString PersonalBests::toString() const {
         .arg(maxHsr);
 }
 
-const FutureProviderFamily<PlayerSessionHistory, QString> _playerSessionHistoryProvider(
+const FutureProviderFamily<PlayerHistoryRows, QString> _playerSessionHistoryProvider(
     QStringLiteral("_playerSessionHistoryProvider"), &sessionHistoryLoad);
 const FutureProviderFamily<PlayerPerformance, QString> playerPerformanceProvider(QStringLiteral("playerPerformanceProvider"),
                                                                                  &performanceLoad);

@@ -14,7 +14,7 @@
 namespace kv {
 
 // A player's full-session rows, newest session first: the 28 newest and up to 1000 of all time.
-struct PlayerSessionHistory {
+struct PlayerHistoryRows {
     std::vector<SessionDataModel> allTime;
     std::vector<SessionDataModel> recent;
 };
@@ -90,7 +90,7 @@ struct PersonalBests {
 };
 
 // The session history: 28 rows, then (when there are any) 1000, one query after the other.
-extern const FutureProviderFamily<PlayerSessionHistory, QString> _playerSessionHistoryProvider;
+extern const FutureProviderFamily<PlayerHistoryRows, QString> _playerSessionHistoryProvider;
 // The player's summary: readiness, ACWR and match baseline over every row, the rest over the
 // rows of the chosen playing category. Errors are logged and become the holder's error.
 extern const FutureProviderFamily<PlayerPerformance, QString> playerPerformanceProvider;

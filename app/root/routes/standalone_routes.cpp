@@ -10,6 +10,7 @@
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 #include "app/pages/players/forms/edit_player_page.h"
 #include "app/pages/players/record/macos_player_details_page.h"
+#include "app/pages/players/record/macos_player_performance_page.h"
 #include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 #include "app/pages/sessions/desktop/macos_playback_history_page.h"
@@ -121,14 +122,14 @@ QWidget* standaloneEditPlayer(ProviderContainer& container, const RouterState& s
 
 std::vector<GoRoute> playerStandaloneRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute details = pageRoute(
-        paths::playerDetails(QStringLiteral(":id")), "player-details", [c](const RouterState& s) { return standalonePlayerDetails(c, s); },
-        {placeholderRoute("performance", "player-performance", "MacOSPlayerPerformancePage", {}, {})});
-    details.routes[0].builder = [](const RouterState& s) -> QWidget* {
+    GoRoute performance = pageRoute("performance", "player-performance", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         if (!id) return routeErrorWithMessage(QStringLiteral("Player ID required"));
-        return placeholderPage("MacOSPlayerPerformancePage", s, {{"playerId", *id}});
-    };
+        return new MacOSPlayerPerformancePage(*c, *id, standalonePlayerNavigation(*c));
+    });
+    GoRoute details = pageRoute(
+        paths::playerDetails(QStringLiteral(":id")), "player-details", [c](const RouterState& s) { return standalonePlayerDetails(c, s); },
+        {performance});
     details.redirect = &genericPlayerDetailRedirect;
     return {details};
 }

@@ -17,6 +17,9 @@
 #include "app/models/team_model.h"
 #include "app/pages/players/desktop/edit_player_dialog.h"
 #include "app/pages/players/desktop/manage_player_teams_dialog.h"
+#include "app/pages/players/player_performance_trends.h"
+#include "app/pages/players/player_session_history.h"
+#include "app/pages/players/player_summary_cards.h"
 #include "app/pages/players/record/player_performance_stand_ins.h"
 #include "app/pages/players/record/player_record_sections.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
@@ -393,8 +396,9 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         break;
     case _DetailTab::history: {
         ProviderContainer* c = &container_;
-        analytics([c](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), new PlayerSessionHistoryList(id, perf, parent)};
+        const std::function<void(const QString&)> open = navigation_.push;
+        analytics([c, open](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
+            return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), new PlayerSessionHistory(*c, id, perf, open, parent)};
         });
         break;
     }

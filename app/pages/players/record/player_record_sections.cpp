@@ -6,6 +6,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
 #include "app/pages/players/record/player_performance_stand_ins.h"
+#include "app/providers/player_performance/player_cohort_comparison_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -379,7 +380,7 @@ QString PlayerIdentityLine::text() const { return label_->text(); }
 void PlayerIdentityLine::refresh() {
     std::optional<QString> category;
     if (player_.id)
-        if (const std::optional<QString>* group = container_.read(playerCurrentPeerGroupProvider(*player_.id)).valueOrNull()) category = *group;
+        category = container_.read(playerCurrentPeerGroupProvider(*player_.id));
     if (!category) category = player_.age_group;
     const QString text = formatPlayerIdentityLine(chronologicalAgeYears(player_.date_of_birth), category, player_.position);
     label_->setText(text);

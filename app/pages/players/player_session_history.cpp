@@ -1,0 +1,472 @@
+#include "app/pages/players/player_session_history.h"
+
+#include "app/components/kv_chip_row.h"
+#include "app/components/kv_filter_chip.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_section.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_paint.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/player_session_categories_provider.h"
+#include "app/providers/playing_categories_provider.h"
+#include "app/providers/session_data/player_analytics_providers.h"
+#include "app/services/load_management/match_relative_intensity.h"
+#include "app/theme/kv/kv_theme.h"
+#include "platform/base/date_format.h"
+#include "platform/base/number_format.h"
+
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+constexpr char32_t kIconRuler = 0xe41c, kIconFitness = 0xeb43, kIconSpeed = 0xe9e4, kIconBolt = 0xea0b, kIconTimer = 0xe425,
+                   kIconRunner = 0xe566, kIconFlash = 0xe3e7, kIconRocket = 0xeb9b, kIconChevron = 0xe5cc;
+
+std::optional<DateTime> historyDate(const SessionDataModel& row) { return row.session_date ? row.session_date : row.created_at; }
+
+QString historyDateText(const std::optional<DateTime>& d) { return d ? formatDatePattern(d->toLocal(), u"MMM d, y") : QStringLiteral("No date"); }
+
+// One personal best: the icon tile, the title, the value with its unit and the date.
+class PersonalBestCardView : public KvWidget {
+public:
+    PersonalBestCardView(PersonalBestCardText card, QWidget* parent) : KvWidget(parent), card_(std::move(card)) {
+        setAccessibleName(card_.title + QLatin1Char(' ') + card_.value + QLatin1Char(' ') + card_.unit);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {240, int(std::ceil(84 * textScale()))}; }
+    QSize minimumSizeHint() const override { return {150, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.raised, t.line);
+        const QRectF tile(12, (height() - 36) / 2.0, 36, 36);
+        KvPaint::box(p, tile, 6, t.surface, t.line);
+        paintKvIcon(p, tile, KvIcon::material(card_.icon), 20, t.readable(t.accent, t.surface));
+        const double x = tile.right() + 12, w = width() - x - 10;
+        const QFont titleFont = fontFor(KvTheme::sansStyle({.fontSize = 11.5, .fontWeight = 600}));
+        const QFont valueFont = fontFor(KvTheme::sansStyle({.fontSize = 20, .fontWeight = 800}));
+        const QFont unitFont = fontFor(KvTheme::sansStyle({.fontSize = 12}));
+        const QFont dateFont = fontFor(KvTheme::sansStyle({.fontSize = 11}));
+        double y = 12;
+        p.setFont(titleFont);
+        p.setPen(t.readable(t.inkMuted, t.raised));
+        const double th = QFontMetricsF(titleFont).height();
+        p.drawText(QRectF(x, y, w, th), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(titleFont).elidedText(card_.title, Qt::ElideRight, w));
+        y += th + 2;
+        const QFontMetricsF vm(valueFont);
+        const double unitW = QFontMetricsF(unitFont).horizontalAdvance(card_.unit) + 6;
+        const QString value = vm.elidedText(card_.value, Qt::ElideRight, std::max(10.0, w - unitW));
+        p.setFont(valueFont);
+        p.setPen(t.ink);
+        p.drawText(QRectF(x, y, w, vm.height()), Qt::AlignLeft | Qt::AlignVCenter, value);
+        const double vw = vm.horizontalAdvance(value);
+        p.setFont(unitFont);
+        p.setPen(t.readable(t.inkMuted, t.raised));
+        p.drawText(QPointF(x + vw + 5, y + vm.ascent()), card_.unit);
+        y += vm.height() + 1;
+        p.setFont(dateFont);
+        QColor dateColor = t.readable(t.inkMuted, t.raised);
+        if (card_.date == QLatin1String("No date")) dateColor = t.readable(t.inkSubtle, t.raised);
+        p.setPen(dateColor);
+        p.drawText(QRectF(x, y, w, QFontMetricsF(dateFont).height()), Qt::AlignLeft | Qt::AlignVCenter, card_.date);
+    }
+
+private:
+    PersonalBestCardText card_;
+};
+
+} // namespace
+
+// ---- texts --------------------------------------------------------------------------------
+
+QStringList SessionHistoryText::dateBlock(const SessionDataModel& row) {
+    const std::optional<DateTime> d = historyDate(row);
+    if (!d) return {QStringLiteral("N/A"), QStringLiteral("?")};
+    return {formatDatePattern(d->toLocal(), u"MMM"), formatDatePattern(d->toLocal(), u"d")};
+}
+
+QString SessionHistoryText::timeText(const SessionDataModel& row) {
+    const std::optional<DateTime> d = historyDate(row);
+    return d ? formatDatePattern(d->toLocal(), u"h:mm a") : QStringLiteral("Unknown time");
+}
+
+std::vector<SessionMetricChip> SessionHistoryText::chips(const SessionDataModel& row, SpeedUnit speed) {
+    const QString na = QStringLiteral("N/A");
+    std::vector<SessionMetricChip> out = {
+        {KvColor::accent, kIconRuler, row.total_distance_m ? toStringAsFixed(*row.total_distance_m / 1000.0, 1) + QStringLiteral(" km") : na},
+        {KvColor::amber, kIconFitness, row.hmld_distance_m ? toStringAsFixed(*row.hmld_distance_m, 0) + QStringLiteral(" m") : na},
+        {KvColor::red, kIconSpeed, row.max_speed_ms ? formatSpeedWithUnit(speed, *row.max_speed_ms) : na},
+    };
+    if (row.hsr_distance_m && *row.hsr_distance_m > 0)
+        out.push_back({KvColor::green, kIconBolt, toStringAsFixed(*row.hsr_distance_m, 0) + QStringLiteral(" m")});
+    if (row.distance_per_min && *row.distance_per_min > 0)
+        out.push_back({KvColor::blue, kIconTimer, toStringAsFixed(*row.distance_per_min, 0) + QStringLiteral(" m/min")});
+    return out;
+}
+
+std::optional<double> SessionHistoryText::percentOfMatch(const SessionDataModel& row, const MatchBaseline* baseline) {
+    if (MatchBaseline::isMatch(row) || !baseline) return std::nullopt;
+    return baseline->percentOfMatch(row);
+}
+
+QString SessionHistoryText::matchChip(double percent) { return QString::number(int64_t(std::round(percent))) + QStringLiteral("% OF MATCH"); }
+
+// ---- model and delegate ---------------------------------------------------------------------
+
+QVariant SessionHistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const SessionDataModel& r = rows_[size_t(index.row())];
+        QStringList parts = SessionHistoryText::dateBlock(r);
+        parts << SessionHistoryText::timeText(r);
+        for (const SessionMetricChip& c : SessionHistoryText::chips(r, speed_)) parts << c.text;
+        return parts.join(QLatin1Char(' '));
+    }
+    return {};
+}
+
+void SessionHistoryModel::setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, SpeedUnit speed) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    baseline_ = std::move(baseline);
+    speed_ = speed;
+    endResetModel();
+}
+
+std::optional<double> SessionHistoryModel::percent(int i) const { return SessionHistoryText::percentOfMatch(rows_[size_t(i)], baseline_.get()); }
+
+SessionHistoryDelegate::SessionHistoryDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
+QSize SessionHistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), kRowHeight};
+}
+
+void SessionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = static_cast<const SessionHistoryModel*>(index.model());
+    const SessionDataModel& row = model->row(index.row());
+    auto* kv = static_cast<KvWidget*>(view_->parentWidget());
+    const KvTokens& t = KvTokens::of(view_);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF r = option.rect;
+    const bool hover = option.state & QStyle::State_MouseOver;
+    if (hover || (option.state & QStyle::State_HasFocus)) p->fillRect(r, t.raised);
+    const QColor bg = hover || (option.state & QStyle::State_HasFocus) ? t.raised : t.surface;
+    if (index.row() > 0) KvPaint::hline(*p, r.left(), r.right(), r.top(), t.line);
+
+    // The date block.
+    const QRectF block(r.left() + 4, r.top() + 12, 48, 48);
+    KvPaint::box(*p, block, 6, t.accent, Qt::transparent);
+    const QStringList date = SessionHistoryText::dateBlock(row);
+    const QColor onAccent = t.readable(t.background, t.accent);
+    p->setPen(onAccent);
+    p->setFont(kv->fontFor(KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700})));
+    p->drawText(QRectF(block.left(), block.top() + 4, block.width(), 16), Qt::AlignCenter, date[0].toUpper());
+    p->setFont(kv->fontFor(KvTheme::sansStyle({.fontSize = 17, .fontWeight = 800})));
+    p->drawText(QRectF(block.left(), block.top() + 18, block.width(), 26), Qt::AlignCenter, date[1]);
+
+    // The time and the match chip, then the figure chips.
+    double x = block.right() + 14;
+    const double right = r.right() - 30;
+    const QFont timeFont = kv->fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}));
+    p->setFont(timeFont);
+    p->setPen(t.ink);
+    const QString time = SessionHistoryText::timeText(row);
+    const double tw = QFontMetricsF(timeFont).horizontalAdvance(time);
+    p->drawText(QRectF(x, r.top() + 12, tw + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, time);
+    if (const std::optional<double> pct = model->percent(index.row())) {
+        const QFont chipFont = kv->fontFor(KvTheme::monoStyle({.fontSize = 9.5, .fontWeight = 800, .letterSpacing = 1.0}));
+        const QString text = SessionHistoryText::matchChip(*pct);
+        const double cw = QFontMetricsF(chipFont).horizontalAdvance(text) + 14;
+        const QRectF chip(x + tw + 10, r.top() + 13, cw, 18);
+        KvPaint::box(*p, chip, 4, t.raised, t.line);
+        p->setFont(chipFont);
+        p->setPen(t.readable(t.inkMuted, t.raised));
+        p->drawText(chip, Qt::AlignCenter, text);
+    }
+    const QFont chipFont = kv->fontFor(KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}));
+    p->setFont(chipFont);
+    double cx = x;
+    for (const SessionMetricChip& c : SessionHistoryText::chips(row, model->speed())) {
+        const double w = QFontMetricsF(chipFont).horizontalAdvance(c.text) + 22;
+        if (cx + w > right) break;
+        const QColor tone = t.readable(t.color(c.color), bg);
+        paintKvIcon(*p, QRectF(cx, r.top() + 38, 16, 20), KvIcon::material(c.icon), 14, tone);
+        p->setPen(tone);
+        p->drawText(QRectF(cx + 18, r.top() + 38, w - 18, 20), Qt::AlignLeft | Qt::AlignVCenter, c.text);
+        cx += w + 12;
+    }
+    paintKvIcon(*p, QRectF(r.right() - 26, r.top(), 22, r.height()), KvIcon::material(kIconChevron), 20, t.readable(t.inkMuted, bg));
+    p->restore();
+}
+
+// ---- session history ------------------------------------------------------------------------
+
+PlayerSessionHistory::PlayerSessionHistory(ProviderContainer& container, QString playerId, PlayerPerformance summary,
+                                           std::function<void(const QString&)> open, QWidget* parent)
+    : KvWidget(parent), container_(container), playerId_(std::move(playerId)), summary_(std::move(summary)), open_(std::move(open)) {
+    setObjectName(QStringLiteral("PlayerSessionHistory"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    auto* title = new KvLabel(QStringLiteral("Session History"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink, this);
+    title->setReadableOn(KvColor::surface);
+    count_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, this);
+    count_->setReadableOn(KvColor::surface);
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(count_);
+    v->addLayout(header);
+    chips_ = new QWidget(this);
+    new QVBoxLayout(chips_);
+    chips_->layout()->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(chips_);
+    empty_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, this);
+    empty_->setReadableOn(KvColor::surface);
+    v->addWidget(empty_);
+    list_ = new QListView(this);
+    list_->setObjectName(QStringLiteral("sessionHistoryList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMouseTracking(true);
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    model_ = new SessionHistoryModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new SessionHistoryDelegate(list_));
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { openRow(i.row()); });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openRow(i.row()); });
+    v->addWidget(list_);
+
+    watches_.push_back(container_.listen(speedUnitProvider, [this](const auto&) { refresh(); }));
+    watches_.push_back(container_.listen(playerAnalyticsUIProvider, [this](const auto&) { refresh(); }));
+    watches_.push_back(container_.listen(playerSessionCategoriesProvider(playerId_), [this](const auto&) { refresh(); }));
+    watches_.push_back(container_.listen(playingCategoriesProvider, [this](const auto&) { refresh(); }));
+    refresh();
+}
+
+PlayerSessionHistory::~PlayerSessionHistory() {
+    for (auto& w : watches_) w.close();
+}
+
+QString PlayerSessionHistory::countText() const { return QString::number(summary_.sessions.size()) + QStringLiteral(" sessions"); }
+
+QString PlayerSessionHistory::emptyText() const { return summary_.sessions.empty() ? empty_->text() : QString(); }
+
+QStringList PlayerSessionHistory::chipLabels() const {
+    QStringList out;
+    for (KvFilterChip* c : chipList_) out << c->accessibleName() + (c->isSelected() ? QStringLiteral("*") : QString());
+    return out;
+}
+
+KvFilterChip* PlayerSessionHistory::chip(const QString& label) const {
+    for (KvFilterChip* c : chipList_)
+        if (c->accessibleName() == label) return c;
+    return nullptr;
+}
+
+void PlayerSessionHistory::openRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    const std::optional<QString>& id = model_->row(row).session_id;
+    if (id && open_) open_(paths::sessionDetails(*id));
+}
+
+void PlayerSessionHistory::refresh() {
+    const std::optional<QString> chosen = container_.read(playerAnalyticsUIProvider).playingCategory;
+    const SpeedUnit speed = container_.read(speedUnitProvider);
+    const AsyncValue<SessionCategoryMap> map = container_.read(playerSessionCategoriesProvider(playerId_));
+    const AsyncValue<std::vector<PlayingCategoryModel>> categories = container_.read(playingCategoriesProvider);
+    QSet<QString> codes;
+    if (map.kind() == AsyncValue<SessionCategoryMap>::Kind::data)
+        for (const auto& [session, code] : *map.valueOrNull()) codes.insert(code);
+    std::vector<PlayingCategoryModel> played;
+    if (categories.kind() == AsyncValue<std::vector<PlayingCategoryModel>>::Kind::data)
+        for (const PlayingCategoryModel& c : *categories.valueOrNull())
+            if (codes.contains(c.code)) played.push_back(c);
+
+    count_->setText(countText());
+    // The chips go once this turn is over (a chip's own tap may have started it).
+    chipList_.clear();
+    while (QLayoutItem* item = chips_->layout()->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    if (!played.empty()) {
+        QList<QWidget*> chips;
+        ProviderContainer* c = &container_;
+        auto* all = new KvFilterChip(QStringLiteral("All"), std::nullopt, !chosen);
+        all->setAccessibleName(QStringLiteral("All"));
+        connect(all, &KvFilterChip::tapped, this, [c] { c->notifier(playerAnalyticsUIProvider).setPlayingCategory(std::nullopt); });
+        chipList_ << all;
+        chips << all;
+        for (const PlayingCategoryModel& cat : played) {
+            auto* chip = new KvFilterChip(cat.label, std::nullopt, chosen == cat.code);
+            chip->setAccessibleName(cat.label);
+            const QString code = cat.code;
+            connect(chip, &KvFilterChip::tapped, this, [c, code] { c->notifier(playerAnalyticsUIProvider).setPlayingCategory(code); });
+            chipList_ << chip;
+            chips << chip;
+        }
+        chips_->layout()->addWidget(new KvChipRow(chips, {}, chips_));
+    }
+    chips_->setVisible(!played.empty());
+    empty_->setText(summary_.sessions.empty() ? (chosen ? QStringLiteral("No sessions at this level") : QStringLiteral("No session history available"))
+                                              : QString());
+    empty_->setVisible(summary_.sessions.empty());
+    model_->setRows(summary_.sessions, summary_.matchBaseline, speed);
+    list_->setVisible(!summary_.sessions.empty());
+    list_->setFixedHeight(int(summary_.sessions.size()) * SessionHistoryDelegate::kRowHeight + 2);
+}
+
+void PlayerSessionHistory::paintEvent(QPaintEvent*) {}
+
+// ---- personal bests -------------------------------------------------------------------------
+
+bool PersonalBestsText::isEmpty(const PersonalBests& b) {
+    return !(b.maxSpeed > 0) && !(b.maxDistance > 0) && !(b.maxHmld > 0) && b.maxHie < 1 && b.maxAccelerations < 1;
+}
+
+std::vector<PersonalBestCardText> PersonalBestsText::cards(const PersonalBests& b, SpeedUnit speed, DistanceUnit distance) {
+    return {
+        {QStringLiteral("Max Speed"), formatSpeed(speed, b.maxSpeed), label(speed), historyDateText(b.maxSpeedDate), kIconSpeed},
+        {QStringLiteral("Max Distance"), formatDistance(distance, b.maxDistance, distance == DistanceUnit::kilometers ? 2 : 0), label(distance),
+         historyDateText(b.maxDistanceDate), kIconRunner},
+        {QStringLiteral("Max HMLD"), toStringAsFixed(b.maxHmld, 0), QStringLiteral("m"), historyDateText(b.maxHmldDate), kIconFitness},
+        {QStringLiteral("Max HIE"), QString::number(b.maxHie), QStringLiteral("events"), historyDateText(b.maxHieDate), kIconFlash},
+        {QStringLiteral("Max Accelerations"), QString::number(b.maxAccelerations), QStringLiteral("count"),
+         historyDateText(b.maxAccelerationsDate), kIconRocket},
+        {QStringLiteral("Max HSR"), toStringAsFixed(b.maxHsr, 0), QStringLiteral("m"), historyDateText(b.maxHsrDate), kIconBolt},
+    };
+}
+
+int PersonalBestsText::columnsFor(int width, int gap) { return std::max(1, int(std::ceil(double(width + gap) / double(300 + gap)))); }
+
+PlayerPersonalBests::PlayerPersonalBests(ProviderContainer& container, QString playerId, QWidget* parent)
+    : KvWidget(parent), container_(container), playerId_(std::move(playerId)) {
+    setObjectName(QStringLiteral("PlayerPersonalBests"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget;
+    new QVBoxLayout(content_);
+    content_->layout()->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(new KvSection(QStringLiteral("PERSONAL BESTS"), content_, nullptr, this));
+    auto queue = [this](const auto&) {
+        if (refreshQueued_) return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    };
+    watches_.push_back(container_.listen(playerPersonalBestsProvider(playerId_), queue));
+    watches_.push_back(container_.listen(speedUnitProvider, queue));
+    watches_.push_back(container_.listen(distanceUnitProvider, queue));
+    refresh();
+}
+
+PlayerPersonalBests::~PlayerPersonalBests() {
+    for (auto& w : watches_) w.close();
+}
+
+QStringList PlayerPersonalBests::cardTexts() const {
+    QStringList out;
+    if (shows_ != Shows::cards) return out;
+    for (const PersonalBestCardText& c : cards_) out << c.title + QLatin1Char('=') + c.value + QLatin1Char(' ') + c.unit + QLatin1Char('|') + c.date;
+    return out;
+}
+
+void PlayerPersonalBests::refresh() {
+    while (QLayoutItem* item = content_->layout()->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    grid_ = nullptr;
+    cardWidgets_.clear();
+    cards_.clear();
+    const AsyncValue<PersonalBests> state = container_.read(playerPersonalBestsProvider(playerId_));
+    auto text = [&](const QString& s, KvColor color) {
+        auto* l = new KvLabel(s, KvTheme::sansStyle({.fontSize = 13}), color, content_);
+        l->setReadableOn(KvColor::surface);
+        l->setAlignment(Qt::AlignCenter);
+        content_->layout()->addWidget(l);
+        message_ = s;
+    };
+    if (state.isLoading()) {
+        shows_ = Shows::loading;
+        message_.clear();
+        auto* spinner = new AdaptiveLoadingIndicator(std::nullopt, std::nullopt, content_);
+        static_cast<QVBoxLayout*>(content_->layout())->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    if (state.hasError()) {
+        shows_ = Shows::error;
+        auto* icon = new KvLabel(QString(QChar(0x26A0)), KvTheme::sansStyle({.fontSize = 20}), KvColor::red, content_);
+        icon->setAlignment(Qt::AlignCenter);
+        content_->layout()->addWidget(icon);
+        text(QStringLiteral("Error loading personal bests"), KvColor::inkMuted);
+        return;
+    }
+    const PersonalBests& bests = *state.valueOrNull();
+    if (PersonalBestsText::isEmpty(bests)) {
+        shows_ = Shows::empty;
+        text(QStringLiteral("No personal best records yet"), KvColor::inkMuted);
+        return;
+    }
+    shows_ = Shows::cards;
+    message_.clear();
+    cards_ = PersonalBestsText::cards(bests, container_.read(speedUnitProvider), container_.read(distanceUnitProvider));
+    grid_ = new QWidget(content_);
+    new QGridLayout(grid_);
+    grid_->layout()->setContentsMargins(0, 0, 0, 0);
+    static_cast<QGridLayout*>(grid_->layout())->setSpacing(12);
+    for (const PersonalBestCardText& c : cards_) cardWidgets_ << new PersonalBestCardView(c, grid_);
+    content_->layout()->addWidget(grid_);
+    layoutCards();
+}
+
+void PlayerPersonalBests::layoutCards() {
+    if (!grid_) return;
+    auto* g = static_cast<QGridLayout*>(grid_->layout());
+    const int columns = PersonalBestsText::columnsFor(std::max(1, grid_->width() > 0 ? grid_->width() : width() - 32));
+    if (columns == columns_ && g->count() == cardWidgets_.size()) return;
+    columns_ = columns;
+    for (QWidget* w : cardWidgets_) g->removeWidget(w);
+    for (int c = 0; c < 6; ++c) g->setColumnStretch(c, c < columns_ ? 1 : 0);
+    for (int i = 0; i < cardWidgets_.size(); ++i) g->addWidget(cardWidgets_[i], i / columns_, i % columns_);
+    updateGeometry();
+}
+
+int PlayerPersonalBests::heightForWidth(int w) const { return layout() ? layout()->heightForWidth(w) : -1; }
+
+void PlayerPersonalBests::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    if (grid_) QTimer::singleShot(0, this, [this] { layoutCards(); });
+}
+
+} // namespace kv
