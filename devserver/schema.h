@@ -66,6 +66,9 @@ struct RowRules {
     std::vector<std::string> guardedColumns; // an update setting one of them must match guard
     Json guard;                              // null: no guarded columns
     std::vector<std::string> userWritableColumns; // columns a signed-in user may update; empty: all
+    // Array columns whose entries name their author under a key: an entry a signed-in user adds
+    // may name no author but that user (an empty author names nobody).
+    std::vector<std::pair<std::string, std::string>> authoredColumns;
 };
 
 struct Table {
