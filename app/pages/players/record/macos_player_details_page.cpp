@@ -1,5 +1,7 @@
 #include "app/pages/players/record/macos_player_details_page.h"
 
+#include "app/pages/players/player_load_overview.h"
+
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
 #include "app/components/kv_back_link.h"
@@ -387,8 +389,8 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         break;
     }
     case _DetailTab::load:
-        analytics([name](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerLoadOverview(id, name, perf, parent)};
+        analytics([c = &container_, name](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
+            return QList<QWidget*>{new PlayerLoadOverview(*c, id, name, perf, parent)};
         });
         break;
     case _DetailTab::history: {

@@ -101,13 +101,6 @@ PlayerPerformanceTrends::PlayerPerformanceTrends(const PlayerPerformance& perfor
              {QStringLiteral("HSR change"), standInPercent(performance.hsrChange)}});
 }
 
-PlayerLoadOverview::PlayerLoadOverview(QString, const QString& playerName, const PlayerPerformance& performance, QWidget* parent)
-    : StandInFiguresCard(QStringLiteral("Load · ") + playerName, parent) {
-    setRows({{QStringLiteral("ACWR"), standInNumber(performance.acwr, 2)},
-             {QStringLiteral("Acute load"), standInNumber(performance.acuteLoad, 0)},
-             {QStringLiteral("Chronic load"), standInNumber(performance.chronicLoad, 0)}});
-}
-
 PlayerPersonalBests::PlayerPersonalBests(ProviderContainer& container, QString playerId, QWidget* parent)
     : StandInFiguresCard(QStringLiteral("Personal Bests"), parent) {
     auto show = [this](const AsyncValue<PersonalBests>& state) {

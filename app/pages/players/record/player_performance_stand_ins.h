@@ -54,13 +54,6 @@ public:
     explicit PlayerPerformanceTrends(const PlayerPerformance& performance, QWidget* parent = nullptr);
 };
 
-// Stand-in of the load panel: ACWR, acute and chronic load.
-class PlayerLoadOverview : public StandInFiguresCard {
-    Q_OBJECT
-public:
-    PlayerLoadOverview(QString playerId, const QString& playerName, const PlayerPerformance& performance, QWidget* parent = nullptr);
-};
-
 // Stand-in of the personal-best cards, over the personal-best holder.
 class PlayerPersonalBests : public StandInFiguresCard {
     Q_OBJECT
