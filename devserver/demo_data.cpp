@@ -558,7 +558,7 @@ DemoRows buildDemoRows(int64_t today) {
     const int64_t restFrom = injured + 2 * kDay, recoveryFrom = injured + 6 * kDay, partialFrom = injured + 11 * kDay;
     auto stage = [](const char* name, int64_t from, int64_t to, const char* note) {
         return Json{{"stage", name},         {"start_date", at(from)}, {"end_date", at(to)},
-                    {"days_in_stage", int((to - from) / kDay)}, {"note", note}, {"successful", true}};
+                    {"days_in_stage", int((to - from) / kDay)}, {"notes", note}, {"successful", true}};
     };
     r.table("return_to_play").push_back(
         {{"id", idOf(kReturnToPlay, 1)},
@@ -595,6 +595,55 @@ DemoRows buildDemoRows(int64_t today) {
                                      {"target_met", false}}})},
          {"is_active", true},
          {"created_at", at(injured + kHour)}});
+
+    // Ben Hartley's hamstring, before the sessions of the demo: every stage done, back playing.
+    const int64_t strained = startOf(kSessions[0]) - 45 * kDay;
+    const int64_t stages[] = {strained,           strained + 3 * kDay,  strained + 8 * kDay, strained + 14 * kDay,
+                              strained + 24 * kDay, strained + 32 * kDay, strained + 36 * kDay};
+    const char* names[] = {"injured", "rest", "activeRecovery", "partialTraining", "fullTraining", "returnToPlay"};
+    const char* notes[] = {"Grade 1 hamstring strain", "Pain-free walking", "Jogging without pain", "Drills at full pace",
+                           "Full contact training", "Played the full match"};
+    Json history = Json::array();
+    for (int i = 0; i < 6; ++i) history.push_back(stage(names[i], stages[i], stages[i + 1], notes[i]));
+    auto day = [](int64_t t) {
+        const auto f = DateTime::fromMicrosecondsSinceEpoch(t, true).fields();
+        return dateText(DayDate{f.year, f.month, f.day});
+    };
+    r.table("return_to_play").push_back(
+        {{"id", idOf(kReturnToPlay, 2)},
+         {"player_id", idOf(kPlayer, 11)},
+         {"injury_type", "Hamstring strain"},
+         {"injury_description", "Felt the hamstring tighten on a sprint in training"},
+         {"injury_date", day(strained)},
+         {"expected_return_date", day(strained + 35 * kDay)},
+         {"current_stage", "monitoring"},
+         {"stage_started_at", at(stages[6])},
+         {"stage_history", history},
+         {"medical_clearance", false},
+         {"medical_clearance_date", at(stages[6] - kDay)},
+         {"medical_notes", "Cleared for match play"},
+         {"baseline_distance_m", 6900.0},
+         {"notes", Json::array({{{"id", "note_2"},
+                                 {"author_id", coach},
+                                 {"author_name", "Demo Coach"},
+                                 {"note", "Back to full training without any tightness"},
+                                 {"date", at(stages[4] + 2 * kDay)},
+                                 {"related_stage", "fullTraining"}}})},
+         {"load_data", Json::array({{{"date", at(stages[3] + 2 * kDay)},
+                                     {"stage", "partialTraining"},
+                                     {"load", 3600.0},
+                                     {"session_type", "training"},
+                                     {"target_load", 3450.0},
+                                     {"target_met", true}},
+                                    {{"date", at(stages[4] + 3 * kDay)},
+                                     {"stage", "fullTraining"},
+                                     {"load", 5800.0},
+                                     {"session_type", "training"},
+                                     {"target_load", 5520.0},
+                                     {"target_met", true}}})},
+         {"is_active", false},
+         {"completed_at", at(stages[6])},
+         {"created_at", at(strained + kHour)}});
 
     for (size_t i = 0; i < kNotifications.size(); ++i) {
         const DemoNotification& n = kNotifications[i];

@@ -15,7 +15,7 @@ const std::map<std::string, int> kPlanned = {
     {"user", 1},           {"coaches", 1},          {"account", 2},          {"teams", 2},
     {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
     {"sessions", 39},      {"session_teams", 39},   {"session_players", 312}, {"player_pod_assignments", 303},
-    {"session_segments", 78}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 1},
+    {"session_segments", 78}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 2},
     {"notification", 12},   {"session_data", 0},      {"playing_categories", 2}, {"sport_positions", 14},
     {"position_age_benchmarks", 12},
 };
@@ -125,7 +125,7 @@ TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
         seniors: sessions_aggregate(where: {session_teams: {team_id: {_eq: $seniors}}}) { aggregate { count min { date } } }
         matches: sessions_aggregate(where: {activity: {_eq: "match"}}) { aggregate { count } }
         attended: session_players_aggregate(where: {status: {_eq: "attended"}}) { aggregate { count } }
-        return_to_play { current_stage is_active stage_history player { first_name last_name } }
+        return_to_play(order_by: {created_at: desc}) { current_stage is_active stage_history player { first_name last_name } }
         drills: session_drills(order_by: {order_index: asc}) { name session { name } } })G",
                   {{"from", kNow.subtract(Duration::fromDays(64)).toIso8601String()},
                    {"to", kNow.toIso8601String()},
@@ -142,12 +142,19 @@ TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
     EXPECT_GE(kNow.difference(*firstSeniors).inDays(), 61);
     EXPECT_EQ(d["matches"]["aggregate"]["count"], 11);
     EXPECT_EQ(d["attended"]["aggregate"]["count"], 303);
-    ASSERT_EQ(d["return_to_play"].size(), 1u);
+    ASSERT_EQ(d["return_to_play"].size(), 2u);
     const Json& rtp = d["return_to_play"][0];
     EXPECT_EQ(rtp["current_stage"], "partialTraining");
     EXPECT_EQ(rtp["is_active"], true);
-    EXPECT_EQ(rtp["stage_history"].size(), 3u);
+    ASSERT_EQ(rtp["stage_history"].size(), 3u);
+    // The history entries carry their notes under the key the plan's record reads.
+    EXPECT_EQ(rtp["stage_history"][1]["notes"], "Pain-free at rest");
     EXPECT_EQ(rtp["player"]["first_name"], "Lucas");
+    const Json& done = d["return_to_play"][1];
+    EXPECT_EQ(done["current_stage"], "monitoring");
+    EXPECT_EQ(done["is_active"], false);
+    EXPECT_EQ(done["stage_history"].size(), 6u);
+    EXPECT_EQ(done["player"]["first_name"], "Ben");
     ASSERT_EQ(d["drills"].size(), 3u);
     EXPECT_EQ(d["drills"][0]["session"]["name"], "U16 Pressing Patterns");
 }

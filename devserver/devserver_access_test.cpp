@@ -118,6 +118,60 @@ TEST_F(AccessTest, ACoachNeitherSeesNorChangesAnotherCoachsRows) {
     EXPECT_EQ(seed("query($id: uuid!) { teams_by_pk(id: $id) { name } }", {{"id", teamA}})["teams_by_pk"]["name"], "Lions");
 }
 
+TEST_F(AccessTest, ReturnToPlayPlansAreACoachsOwnAndTheirNewNotesTheirOwn) {
+    const std::string generic = "00000000-0000-4000-8000-0000000000e1";
+    insertRow("players", {{"id", generic}, {"first_name", "Gen"}, {"is_generic", true}});
+    const Json note = {{"id", "n1"}, {"note", "Sore"}, {"author_id", coachA}, {"author_name", "Alice"}, {"date", "2025-01-02T10:00:00Z"}};
+    const std::string own = "00000000-0000-4000-8000-0000000000f1", gen = "00000000-0000-4000-8000-0000000000f2";
+    insertRow("return_to_play", {{"id", own}, {"player_id", playerA1}, {"notes", Json::array({note})}});
+    insertRow("return_to_play", {{"id", gen}, {"player_id", generic}, {"notes", Json::array()}});
+    const std::string read = "query { return_to_play { id } }";
+    const std::string write = "mutation($id: uuid!, $n: jsonb) { update_return_to_play_by_pk(pk_columns: {id: $id}, _set: {notes: $n}) { id notes } }";
+
+    // Another coach reads and writes neither plan; nobody but the owner reaches a generic player's.
+    EXPECT_TRUE(as(coachB, read)["data"]["return_to_play"].empty());
+    Json b = as(coachB, write, {{"id", own}, {"n", Json::array()}});
+    EXPECT_TRUE(b["data"]["update_return_to_play_by_pk"].is_null()) << b.dump();
+    const Json mine = as(coachA, read)["data"]["return_to_play"];
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0]["id"], own);
+    Json g = as(coachA, write, {{"id", gen}, {"n", Json::array()}});
+    EXPECT_TRUE(g["data"]["update_return_to_play_by_pk"].is_null()) << g.dump();
+    Json insert = as(coachB, "mutation($p: uuid!) { insert_return_to_play_one(object: {player_id: $p}) { id } }", {{"p", playerA1}});
+    EXPECT_EQ(firstCode(insert), "permission-error") << insert.dump();
+
+    struct Case {
+        const char* what;
+        Json notes;
+        bool refused;
+    };
+    Json foreign = note;
+    foreign["id"] = "n2";
+    foreign["author_id"] = coachB;
+    Json anonymous = foreign;
+    anonymous["author_id"] = "";
+    Json self = foreign;
+    self["author_id"] = coachA;
+    const Case cases[] = {
+        {"a new note authored by someone else", Json::array({note, foreign}), true},
+        {"a new note of the signed-in coach", Json::array({note, self}), false},
+        {"a new note without an author", Json::array({note, anonymous}), false},
+        {"the stored note kept (its author is checked when added)", Json::array({note}), false},
+    };
+    for (const Case& c : cases) {
+        Json r = as(coachA, write, {{"id", own}, {"n", c.notes}});
+        if (c.refused) {
+            EXPECT_EQ(firstCode(r), "permission-error") << c.what << r.dump();
+        } else {
+            EXPECT_EQ(r["data"]["update_return_to_play_by_pk"]["notes"].size(), c.notes.size()) << c.what << r.dump();
+        }
+    }
+    // A plan started with a note in someone else's name is refused too.
+    Json started = as(coachA, "mutation($p: uuid!, $n: jsonb) { insert_return_to_play_one(object: {player_id: $p, notes: $n}) { id } }",
+                      {{"p", playerA1}, {"n", Json::array({foreign})}});
+    EXPECT_EQ(firstCode(started), "permission-error") << started.dump();
+}
+
 TEST_F(AccessTest, AccountMembersSeeTheOwnersTeams) {
     std::string account = "7a000000-0000-4000-8000-00000000000a";
     insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});

@@ -177,6 +177,8 @@ private:
     };
 
     std::string newAlias() { return "t" + std::to_string(aliasCounter_++); }
+    // The entries of an authored column's new value that were not there before name no other author.
+    void requireAuthor(const Table& t, const Column& c, const Json& value, const std::vector<int64_t>& ids, const std::string& path);
     void requireGuard(const Table& t, const std::vector<int64_t>& ids, const std::vector<std::pair<const Column*, SqlValue>>& sets,
                       const std::vector<std::pair<const Column*, SqlValue>>& incs, const std::string& path);
     void boolExp(Sql& sql, const Table& t, const std::string& alias, const Json& exp, bool inRule, const std::string& path);

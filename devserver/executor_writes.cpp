@@ -154,6 +154,7 @@ std::optional<int64_t> Run::insertObject(const Table& t, const Json& obj, const 
             if (c->generated()) fail("cannot insert into column \"" + c->name + "\": it is computed", "validation-failed", p);
             if (has(c)) continue; // set by the enclosing nested insert
             values.emplace_back(c, toSql(*c, it.value(), p));
+            requireAuthor(t, *c, it.value(), {}, p);
         } else if (const Relationship* r = t.relationship(it.key())) {
             const Json& nested = it.value();
             if (nested.is_null()) continue;
@@ -362,6 +363,7 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
     bool hasInc = args.contains("_inc") && !args["_inc"].is_null();
     if (!hasSet && !hasInc) fail("at least any one of _set, _inc is expected", "validation-failed", path);
     std::vector<std::pair<const Column*, SqlValue>> sets, incs;
+    std::vector<std::pair<const Column*, const Json*>> authored;
     auto collect = [&](const char* key, std::vector<std::pair<const Column*, SqlValue>>& out, const std::string& type) {
         if (!args.contains(key) || args[key].is_null()) return;
         const Json& s = args[key];
@@ -375,12 +377,14 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
                 fail("permission denied: column '" + c->name + "' of '" + t.name + "' cannot be set", "permission-error", path);
             if (key == std::string("_inc") && !isNumericType(c->type)) notFound(it.key(), type, path + ".args._inc");
             out.emplace_back(c, toSql(*c, it.value(), path + ".args." + key + "." + it.key()));
+            if (key == std::string("_set")) authored.emplace_back(c, &it.value());
         }
     };
     collect("_set", sets, t.name + "_set_input");
     collect("_inc", incs, t.name + "_inc_input");
     std::vector<int64_t> ids = matchingRowids(t, where, path + ".args.where");
     if (sets.empty() && incs.empty()) return ids;
+    for (const auto& [c, v] : authored) requireAuthor(t, *c, *v, ids, path + ".args._set." + c->name);
     requireGuard(t, ids, sets, incs, path);
     for (size_t start = 0; start < ids.size(); start += 400) {
         Sql sql;
@@ -411,6 +415,50 @@ std::vector<int64_t> Run::applySet(const Table& t, const Json& where, const Json
     for (int64_t id : ids) pending.push_back({&t, id, written});
     checkPending(pending, "update", path);
     return ids;
+}
+
+namespace {
+// The entries of a JSON array value (given as an array or as its text); none for anything else.
+Json entriesOf(const Json& value) {
+    if (value.is_array()) return value;
+    if (value.is_string()) {
+        Json parsed = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
+        if (parsed.is_array()) return parsed;
+    }
+    return Json::array();
+}
+} // namespace
+
+void Run::requireAuthor(const Table& t, const Column& c, const Json& value, const std::vector<int64_t>& ids, const std::string& path) {
+    if (isAdmin()) return;
+    const std::string* key = nullptr;
+    for (const auto& [column, authorKey] : t.rules.authoredColumns)
+        if (column == c.name) key = &authorKey;
+    if (!key) return;
+    // What the rows held before: an entry kept (by its id, else as it was) is not new.
+    std::vector<Json> before;
+    for (int64_t id : ids) {
+        const SqlValue old = rowValues(t, id, {&c})[0];
+        if (old.kind != SqlValue::Kind::text) continue;
+        for (const Json& e : entriesOf(Json(old.s))) before.push_back(e);
+    }
+    auto kept = [&](const Json& e) {
+        for (const Json& b : before) {
+            if (e.is_object() && b.is_object() && e.contains("id") && b.contains("id")) {
+                if (e["id"] == b["id"]) return true;
+            } else if (e == b) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const Json& e : entriesOf(value)) {
+        if (!e.is_object() || !e.contains(*key) || kept(e)) continue;
+        const Json& author = e[*key];
+        const bool nobody = author.is_null() || (author.is_string() && author.get_ref<const std::string&>().empty());
+        if (!nobody && !(author.is_string() && author.get_ref<const std::string&>() == access_.userId))
+            fail("permission denied: an entry of '" + c.name + "' of '" + t.name + "' names another author", "permission-error", path);
+    }
 }
 
 // A signed-in user's update of a guarded column touches only rows inside the table's guard.

@@ -209,6 +209,8 @@ Schema Schema::parse(std::string_view text) {
             std::string c;
             while (std::getline(cs, c, ',')) t->rules.guardedColumns.push_back(c);
             t->rules.guard = parseRule(restAfter(line, 2), macros);
+        } else if (k == "authored") {
+            t->rules.authoredColumns.emplace_back(w.at(1), w.at(2));
         } else if (k == "wcols") {
             std::stringstream cs(w.at(1));
             std::string c;

@@ -72,6 +72,9 @@ struct RowRules {
     std::vector<std::string> peerColumns;
     std::vector<std::string> peerRelationships;
     Json selectOrPeer; // {"_or": [select, peerSelect]}, set when peerSelect is
+    // Array columns whose entries name their author under a key: an entry a signed-in user adds
+    // may name no author but that user (an empty author names nobody).
+    std::vector<std::pair<std::string, std::string>> authoredColumns;
 };
 
 struct Table {

@@ -838,8 +838,9 @@ table return_to_play
   pk id
   fk player_id players.id cascade
   obj player players player_id=id
-  select {"player":@PLAYER}
+  select {"player":@PLAYER_OWN}
   write {"player":@PLAYER_OWN}
+  authored notes author_id
 
 table notification_type
   value text !

@@ -6,6 +6,7 @@
 #include "app/pages/account_access/team_access_page.h"
 #include "app/pages/metrics/metrics_glossary_page.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/load_management/desktop/macos_load_management_page.h"
 #include "app/pages/players/add_player_page_unified.h"
 #include "app/pages/players/forms/add_player_dialog.h"
 #include "app/pages/players/forms/create_player_form.h"
@@ -158,8 +159,8 @@ ShellBranch teamShellBranch(ProviderContainer& container) {
 
 ShellBranch playerShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute load = placeholderRoute("/load-management", "load-management", "MacOSLoadManagementPage", [](const RouterState& s) {
-        return PlaceholderPage::Arguments{{"teamId", orNone(s.queryParam("teamId"))}};
+    GoRoute load = pageRoute(QStringLiteral("/load-management"), "load-management", [c](const RouterState& s) -> QWidget* {
+        return new MacOSLoadManagementPage(*c, s.queryParam("teamId"));
     });
     load.redirect = [c](const RouterState&) -> std::optional<QString> {
         if (c->read(loadManagementEnabledProvider)) return std::nullopt;

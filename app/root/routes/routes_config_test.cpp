@@ -128,7 +128,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/teams/abc/add-player", "AddPlayerPageUnified", "full", ""},
         {Who::coach, "/teams/abc/create-player", "CreatePlayerFormPage", "full", ""},
         {Who::coach, "/players", "PlayersPage", "app 3", ""},
-        {Who::coach, "/load-management?teamId=t1", "MacOSLoadManagementPage", "app 3", "", "teamId", "t1"},
+        {Who::coach, "/load-management?teamId=t1", "MacOSLoadManagementPage", "app 3", ""},
         {Who::coach, "/profile", "ProfilePage", "app 4", ""},
         {Who::coach, "/profile/appearance", "ProfilePage", "app 4", ""},
         {Who::coach, "/profile/units", "ProfilePage", "app 4", ""},

@@ -1,5 +1,7 @@
 #include "app/pages/players/record/macos_player_details_page.h"
 
+#include "app/pages/players/player_load_overview.h"
+
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
 #include "app/components/kv_back_link.h"
@@ -20,7 +22,6 @@
 #include "app/pages/players/player_performance_trends.h"
 #include "app/pages/players/player_session_history.h"
 #include "app/pages/players/player_summary_cards.h"
-#include "app/pages/players/record/player_performance_stand_ins.h"
 #include "app/pages/players/record/player_record_sections.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/providers/player_performance/player_performance_provider.h"
@@ -390,8 +391,8 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         break;
     }
     case _DetailTab::load:
-        analytics([name](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerLoadOverview(id, name, perf, parent)};
+        analytics([c = &container_, name](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
+            return QList<QWidget*>{new PlayerLoadOverview(*c, id, name, perf, parent)};
         });
         break;
     case _DetailTab::history: {

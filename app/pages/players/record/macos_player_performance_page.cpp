@@ -12,7 +12,7 @@
 #include "app/pages/players/player_performance_trends.h"
 #include "app/pages/players/player_session_history.h"
 #include "app/pages/players/player_summary_cards.h"
-#include "app/pages/players/record/player_performance_stand_ins.h"
+#include "app/pages/players/player_load_overview.h"
 #include "app/pages/players/record/player_record_sections.h"
 #include "app/pages/players/record/sidebar_resize_handle.h"
 #include "app/providers/display_preferences.h"
@@ -356,7 +356,7 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     nameLabel->setAlignment(Qt::AlignHCenter);
     sv->addWidget(nameLabel);
     sv->addWidget(new PlayerIdentityLine(container_, player, Qt::AlignHCenter, sideContent));
-    sv->addWidget(new PlayerLoadOverview(player.id.value_or(QString()), name, performance, sideContent));
+    sv->addWidget(new PlayerLoadOverview(container_, player.id.value_or(QString()), name, performance, sideContent));
     sv->addStretch();
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 1, 0);

@@ -6,7 +6,7 @@
 #include "app/pages/players/player_performance_trends.h"
 #include "app/pages/players/player_session_history.h"
 #include "app/pages/players/player_summary_cards.h"
-#include "app/pages/players/record/player_performance_stand_ins.h"
+#include "app/pages/players/player_load_overview.h"
 #include "app/pages/players/record/sidebar_resize_handle.h"
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/providers/display_preferences.h"

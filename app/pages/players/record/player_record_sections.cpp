@@ -5,7 +5,6 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
-#include "app/pages/players/record/player_performance_stand_ins.h"
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/manage_player_teams_provider.h"

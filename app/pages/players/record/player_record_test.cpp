@@ -4,7 +4,6 @@
 
 #include "app/models/team_model.h"
 #include "app/pages/players/player_summary_cards.h"
-#include "app/pages/players/record/player_performance_stand_ins.h"
 #include "app/pages/players/record/player_record_sections.h"
 #include "app/pages/players/record/sidebar_resize_handle.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"

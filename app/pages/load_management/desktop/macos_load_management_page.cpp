@@ -1,0 +1,604 @@
+#include "app/pages/load_management/desktop/macos_load_management_page.h"
+
+#include "app/components/kv_back_link.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_divider.h"
+#include "app/components/kv_label.h"
+#include "app/components/return_to_play/rtp_parts.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/adaptive.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/pages/load_management/load_progression_chart.h"
+#include "app/pages/load_management/player_load_cards.h"
+#include "app/pages/load_management/recovery_timeline.h"
+#include "app/pages/load_management/squad_panel_parts.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/load_management/load_management_provider.h"
+#include "app/providers/load_management/squad_load_provider.h"
+#include "app/providers/teams/teams_provider.h"
+#include "app/theme/kv/kv_theme.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+// A toolbar choice: selected, a tint of its colour with the label in it; else a muted label and a
+// hover fill.
+class ToolbarOption : public KvButtonBase {
+public:
+    ToolbarOption(const QString& label, QString value, std::optional<KvColor> dot, QWidget* parent)
+        : KvButtonBase(parent), label_(label), value_(std::move(value)), dot_(dot) {
+        setObjectName(QStringLiteral("toolbarOption_") + value_);
+        setAccessibleName(label);
+        setFocusPolicy(Qt::StrongFocus);
+        trackHover(120);
+        setFixedHeight(30);
+    }
+    QString value() const { return value_; }
+    void setSelected(bool s) {
+        selected_ = s;
+        update();
+    }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override {
+        return {QFontMetrics(font_()).horizontalAdvance(label_) + 24 + (dot_ ? 14 : 0), 30};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor tone = t.color(dot_.value_or(KvColor::accent));
+        QColor fill = Qt::transparent;
+        if (selected_) fill = mixColor(t.surface, tone, 0.16);
+        else if (hoverValue() > 0) fill = mixColor(t.surface, t.raised2, hoverValue());
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath path;
+        path.addRoundedRect(r, 6, 6);
+        if (fill.alpha()) p.fillPath(path, fill);
+        double x = 12;
+        if (dot_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tone);
+            p.drawEllipse(QRectF(x, height() / 2.0 - 4, 8, 8));
+            x += 14;
+        }
+        const QColor bg = fill.alpha() ? fill : t.surface;
+        p.setPen(selected_ ? t.readable(tone, bg) : t.readable(t.inkMuted, bg));
+        p.setFont(font_());
+        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+        if (keyboardFocused()) {
+            p.setPen(QPen(t.accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
+        }
+    }
+
+private:
+    QFont font_() const { return fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected_ ? 600 : 500})); }
+    QString label_, value_;
+    std::optional<KvColor> dot_;
+    bool selected_ = false;
+};
+
+// The refresh control: hover fill, the icon accent while hovered.
+class ToolbarButton : public KvButtonBase {
+public:
+    ToolbarButton(char32_t icon, const QString& tip, QWidget* parent) : KvButtonBase(parent), icon_(icon) {
+        setObjectName(QStringLiteral("loadRefresh"));
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFocusPolicy(Qt::StrongFocus);
+        trackHover(120);
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        if (hoverValue() > 0) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+            p.fillPath(path, mixColor(t.surface, t.raised2, hoverValue()));
+        }
+        paintKvIcon(p, QRectF(rect()), KvIcon::material(icon_), 20, hovered() ? t.accent : t.inkMuted);
+        if (keyboardFocused()) {
+            p.setPen(QPen(t.accent, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+        }
+    }
+
+private:
+    char32_t icon_;
+};
+
+// A team of the sidebar: people icon, the name (ellipsis), the player count.
+class TeamItem : public KvButtonBase {
+public:
+    TeamItem(const QString& label, int64_t count, bool selected, QWidget* parent)
+        : KvButtonBase(parent), label_(label), count_(count), selected_(selected) {
+        setObjectName(QStringLiteral("teamItem"));
+        setAccessibleName(label);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        trackHover(120);
+        setFixedHeight(38);
+    }
+    QSize sizeHint() const override { return {200, 38}; }
+    QSize minimumSizeHint() const override { return {80, 38}; }
+    QString text() const { return label_ + QLatin1Char(' ') + QString::number(count_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        QColor fill = t.surface;
+        if (selected_) fill = mixColor(t.surface, t.accent, 0.14);
+        else if (hoverValue() > 0) fill = mixColor(t.surface, t.raised2, hoverValue());
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        p.fillPath(path, fill);
+        const QColor ink = selected_ ? t.readable(t.accent, fill) : t.readable(t.ink, fill);
+        paintKvIcon(p, QRectF(10, 0, 18, height()), KvIcon::material(SquadIcons::people), 18, ink);
+        const QFont f = fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected_ ? 600 : 500}));
+        const QFont small = fontFor(KvTheme::sansStyle({.fontSize = 11}));
+        const QString count = QString::number(count_);
+        const int cw = QFontMetrics(small).horizontalAdvance(count);
+        p.setFont(small);
+        p.setPen(t.readable(t.inkMuted, fill));
+        p.drawText(QRectF(width() - 12 - cw, 0, cw, height()), Qt::AlignVCenter | Qt::AlignRight, count);
+        p.setFont(f);
+        p.setPen(ink);
+        const QRectF nameBox(36, 0, width() - 36 - cw - 20, height());
+        p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(label_, Qt::ElideRight, int(nameBox.width())));
+        if (keyboardFocused()) {
+            p.setPen(QPen(t.accent, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+        }
+    }
+
+private:
+    QString label_;
+    int64_t count_;
+    bool selected_;
+};
+
+// One risk row: dot, label, count, and a track filled to count ÷ total.
+class RiskBar : public KvWidget {
+public:
+    RiskBar(const QString& label, int64_t count, int64_t total, KvColor color, QWidget* parent)
+        : KvWidget(parent), label_(label), count_(count), total_(total), color_(color) {
+        setObjectName(QStringLiteral("riskBar"));
+        setFixedHeight(40);
+    }
+    QString text() const { return label_ + QLatin1Char(' ') + QString::number(count_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KvTokens& t = tokens();
+        const QColor c = t.color(color_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(0, 7, 8, 8));
+        p.setFont(fontFor(KvTheme::sansStyle({.fontSize = 13})));
+        p.setPen(t.readable(t.ink, t.surface));
+        p.drawText(QRectF(16, 0, width() - 60, 22), Qt::AlignVCenter | Qt::AlignLeft, label_);
+        p.setFont(fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700})));
+        p.drawText(QRectF(0, 0, width(), 22), Qt::AlignVCenter | Qt::AlignRight, QString::number(count_));
+        const QRectF track(0, 28, width(), 6);
+        p.setBrush(t.lineStrong);
+        p.drawRoundedRect(track, 3, 3);
+        if (total_ >= 1 && count_ > 0) {
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(0, 28, width() * std::min(1.0, double(count_) / double(total_)), 6), 3, 3);
+        }
+    }
+
+private:
+    QString label_;
+    int64_t count_, total_;
+    KvColor color_;
+};
+
+KvLabel* sectionHeader(const QString& title, const QString& subtitle, QVBoxLayout* into, QWidget* parent) {
+    auto* t = new KvLabel(title, KvTheme::sansStyle({.fontSize = 16, .fontWeight = 600}), KvColor::ink, parent);
+    t->setObjectName(QStringLiteral("loadSectionTitle"));
+    into->addWidget(t);
+    auto* s = new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, parent);
+    into->addWidget(s);
+    return t;
+}
+
+int64_t countOf(const Json& m, const char* key) {
+    return m.contains(key) && m[key].is_number() ? int64_t(m[key].get<double>()) : 0;
+}
+
+} // namespace
+
+MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, std::optional<QString> teamId, QWidget* parent)
+    : KvWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("loadManagementPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    // A team named by the location starts selected.
+    if (teamId && !teamId->isEmpty()) selectedTeam_ = teamId;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("loadToolbar"));
+    toolbar_ = new QHBoxLayout(bar);
+    toolbar_->setContentsMargins(20, 12, 20, 12);
+    toolbar_->setSpacing(8);
+    column->addWidget(bar);
+    column->addWidget(new KvDivider(this));
+    buildToolbar();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    sidebar_ = new QWidget(this);
+    sidebar_->setObjectName(QStringLiteral("loadTeamSidebar"));
+    auto* sv = new QVBoxLayout(sidebar_);
+    sv->setContentsMargins(12, 16, 12, 16);
+    sv->setSpacing(6);
+    teamList_ = new QVBoxLayout;
+    teamList_->setSpacing(4);
+    sv->addLayout(teamList_);
+    sv->addStretch(1);
+    body->addWidget(sidebar_);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loadMainScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* main = new QWidget(scroll);
+    main->setObjectName(QStringLiteral("loadMainContent"));
+    auto* mv = new QVBoxLayout(main);
+    mv->setContentsMargins(24, 20, 24, 28);
+    mv->setSpacing(8);
+    sectionHeader(QStringLiteral("Load Progression"), QStringLiteral("Acute and chronic load trends over time"), mv, main);
+    progression_ = new LoadProgressionChart(container_, main);
+    mv->addWidget(progression_);
+    mv->addSpacing(16);
+    sectionHeader(QStringLiteral("Recovery Status"), QStringLiteral("Player recovery timeline and readiness"), mv, main);
+    recovery_ = new RecoveryTimeline(container_, main);
+    mv->addWidget(recovery_);
+    mv->addSpacing(16);
+    sectionHeader(QStringLiteral("Player Details"), QStringLiteral("Individual load management metrics"), mv, main);
+    cards_ = new PlayerLoadCards(container_, main);
+    mv->addWidget(cards_);
+    mv->addStretch(1);
+    scroll->setWidget(main);
+    body->addWidget(scroll, 1);
+
+    riskPanel_ = new QWidget(this);
+    riskPanel_->setObjectName(QStringLiteral("loadRiskPanel"));
+    riskPanel_->setFixedWidth(320);
+    auto* rv = new QVBoxLayout(riskPanel_);
+    rv->setContentsMargins(18, 18, 18, 18);
+    rv->setSpacing(10);
+    auto* rh = new QHBoxLayout;
+    rh->setSpacing(8);
+    rh->addWidget(new RtpIcon(SquadIcons::barChart, 20, KvColor::accent, riskPanel_));
+    rh->addWidget(new KvLabel(QStringLiteral("Risk Summary"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink, riskPanel_), 1);
+    rv->addLayout(rh);
+    riskBody_ = new QVBoxLayout;
+    riskBody_->setSpacing(8);
+    rv->addLayout(riskBody_);
+    rv->addStretch(1);
+    body->addWidget(riskPanel_);
+    column->addLayout(body, 1);
+
+    column->addWidget(new KvDivider(this));
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("loadStatusBar"));
+    auto* st = new QHBoxLayout(status);
+    st->setContentsMargins(20, 6, 20, 6);
+    statusLeft_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, status);
+    statusLeft_->setObjectName(QStringLiteral("loadStatusLeft"));
+    statusRight_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, status);
+    statusRight_->setObjectName(QStringLiteral("loadStatusRight"));
+    st->addWidget(statusLeft_);
+    st->addStretch(1);
+    st->addWidget(statusRight_);
+    column->addWidget(status);
+
+    const QPointer<MacOSLoadManagementPage> self(this);
+    teamsWatch_ = container_.listen(teamsProvider, [self](const auto&) {
+        if (!self) return;
+        self->showTeams();
+        self->showStatus();
+    });
+    lookWatch_ = container_.listen(useMacOSStylingProvider, [self](const bool&) {
+        if (!self) return;
+        self->buildToolbar();
+        self->layoutPanels();
+    });
+    showTeams();
+    watchRisk();
+    showStatus();
+    layoutPanels();
+}
+
+MacOSLoadManagementPage::~MacOSLoadManagementPage() = default;
+
+bool MacOSLoadManagementPage::macLook() const { return container_.read(useMacOSStylingProvider); }
+
+void MacOSLoadManagementPage::buildToolbar() {
+    while (QLayoutItem* item = toolbar_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    rangeOptions_.clear();
+    riskOptions_.clear();
+    QWidget* bar = toolbar_->parentWidget();
+    toolbar_->addWidget(KvBackLink::dashboard(bar));
+    toolbar_->addSpacing(12);
+    auto* title = new KvLabel(QStringLiteral("Load Management"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink, bar);
+    title->setObjectName(QStringLiteral("loadTitle"));
+    toolbar_->addWidget(title);
+    toolbar_->addSpacing(16);
+    for (int days : {7, 14, 28, 90}) {
+        auto* o = new ToolbarOption(QString::number(days) + QLatin1Char('D'), QString::number(days), std::nullopt, bar);
+        o->setSelected(days == rangeDays_);
+        connect(o, &KvButtonBase::tapped, this, [this, days] { setRangeDays(days); });
+        toolbar_->addWidget(o);
+        rangeOptions_ << o;
+    }
+    toolbar_->addStretch(1);
+    const std::tuple<const char*, const char*, std::optional<KvColor>> risks[] = {
+        {"All", "ALL", std::nullopt}, {"Ready", "READY", KvColor::green}, {"Elevated", "ELEVATED", KvColor::amber}, {"High", "HIGH", KvColor::red}};
+    for (const auto& [label, value, dot] : risks) {
+        auto* o = new ToolbarOption(QLatin1String(label), QLatin1String(value), dot, bar);
+        o->setSelected(riskLevel_ == QLatin1String(value));
+        const QString v = QLatin1String(value);
+        connect(o, &KvButtonBase::tapped, this, [this, v] { setRiskLevel(v); });
+        toolbar_->addWidget(o);
+        riskOptions_ << o;
+    }
+    toolbar_->addSpacing(8);
+    refreshButton_ = new ToolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
+    connect(refreshButton_, &KvButtonBase::tapped, this, [this] { refresh(); });
+    toolbar_->addWidget(refreshButton_);
+}
+
+QString MacOSLoadManagementPage::refreshTooltip() const { return refreshButton_ ? refreshButton_->toolTip() : QString(); }
+
+void MacOSLoadManagementPage::showTeams() {
+    while (QLayoutItem* item = teamList_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    teamItems_.clear();
+    auto* head = new QHBoxLayout;
+    auto* caption = new KvLabel(QStringLiteral("TEAMS"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1}), KvColor::inkMuted,
+                                sidebar_);
+    head->addWidget(caption, 1);
+    if (selectedTeam_) {
+        auto* clear = new ToolbarButton(SquadIcons::closeCircle, QStringLiteral("Clear team"), sidebar_);
+        clear->setObjectName(QStringLiteral("clearTeam"));
+        connect(clear, &KvButtonBase::tapped, this, [this] { selectTeam(std::nullopt); });
+        head->addWidget(clear);
+    }
+    auto* headBox = new QWidget(sidebar_);
+    headBox->setLayout(head);
+    head->setContentsMargins(4, 0, 0, 4);
+    teamList_->addWidget(headBox);
+    const auto state = container_.read(teamsProvider);
+    if (state.isLoading() && !state.hasValue()) {
+        teamList_->addWidget(new AdaptiveLoadingIndicator({}, {}, sidebar_), 0, Qt::AlignHCenter);
+        return;
+    }
+    if (state.hasError()) {
+        teamList_->addWidget(new KvLabel(QStringLiteral("Error loading teams"), KvTheme::sansStyle({.fontSize = 13}), KvColor::red, sidebar_));
+        return;
+    }
+    const auto* teams = state.valueOrNull();
+    if (!teams || teams->empty()) {
+        teamList_->addWidget(new KvLabel(QStringLiteral("No teams"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, sidebar_));
+        return;
+    }
+    int64_t all = 0;
+    for (const TeamModel& t : *teams) all += t.players ? int64_t(t.players->size()) : 0;
+    auto* allItem = new TeamItem(QStringLiteral("All Teams"), all, !selectedTeam_, sidebar_);
+    connect(allItem, &KvButtonBase::tapped, this, [this] { selectTeam(std::nullopt); });
+    teamList_->addWidget(allItem);
+    teamItems_ << allItem;
+    for (const TeamModel& t : *teams) {
+        auto* item = new TeamItem(t.name.value_or(QStringLiteral("Unnamed Team")), t.playerCount.value_or(0),
+                                  selectedTeam_ && t.id == selectedTeam_, sidebar_);
+        const std::optional<QString> id = t.id;
+        connect(item, &KvButtonBase::tapped, this, [this, id] { selectTeam(id); });
+        teamList_->addWidget(item);
+        teamItems_ << item;
+    }
+}
+
+QStringList MacOSLoadManagementPage::teamItemTexts() const {
+    QStringList out;
+    for (KvButtonBase* b : teamItems_) out << static_cast<TeamItem*>(b)->text();
+    return out;
+}
+
+KvButtonBase* MacOSLoadManagementPage::teamItem(int index) const { return index >= 0 && index < teamItems_.size() ? teamItems_[index] : nullptr; }
+
+void MacOSLoadManagementPage::watchRisk() {
+    const QPointer<MacOSLoadManagementPage> self(this);
+    auto show = [self](const auto&) {
+        if (self) self->showRisk();
+    };
+    if (selectedTeam_) riskWatch_ = container_.listen(teamReadinessProvider(*selectedTeam_), show);
+    else riskWatch_ = container_.listen(coachReadinessProvider, show);
+    showRisk();
+}
+
+void MacOSLoadManagementPage::showRisk() {
+    while (QLayoutItem* item = riskBody_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    riskTexts_.clear();
+    const AsyncValue<Json> state = selectedTeam_ ? container_.read(teamReadinessProvider(*selectedTeam_)) : container_.read(coachReadinessProvider);
+    if (state.isLoading()) {
+        riskBody_->addWidget(new AdaptiveLoadingIndicator({}, {}, riskPanel_), 0, Qt::AlignHCenter);
+        return;
+    }
+    if (state.hasError() || !state.valueOrNull()) {
+        riskBody_->addWidget(new KvLabel(QStringLiteral("Error loading data"), KvTheme::sansStyle({.fontSize = 13}), KvColor::red, riskPanel_));
+        return;
+    }
+    const Json& m = *state.valueOrNull();
+    const int64_t total = countOf(m, "total_players");
+    auto* stat = new QHBoxLayout;
+    stat->addWidget(new KvLabel(QStringLiteral("Total Players"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, riskPanel_), 1);
+    auto* totalLabel = new KvLabel(QString::number(total), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::accent, riskPanel_);
+    totalLabel->setObjectName(QStringLiteral("riskTotal"));
+    stat->addWidget(totalLabel);
+    auto* statBox = new QWidget(riskPanel_);
+    statBox->setLayout(stat);
+    stat->setContentsMargins(0, 0, 0, 0);
+    riskBody_->addWidget(statBox);
+    riskBody_->addWidget(new KvDivider(riskPanel_));
+    riskBody_->addWidget(
+        new KvLabel(QStringLiteral("RISK DISTRIBUTION"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1}), KvColor::inkMuted, riskPanel_));
+    riskTexts_ << QStringLiteral("Total Players ") + QString::number(total);
+    const std::tuple<const char*, const char*, KvColor> bars[] = {{"Ready", "ready_count", KvColor::green},
+                                                                  {"Moderate", "moderate_count", KvColor::amber},
+                                                                  {"Fatigued", "fatigued_count", KvColor::amber},
+                                                                  {"At Risk", "at_risk_count", KvColor::red},
+                                                                  {"No recent data", "insufficient_data_count", KvColor::inkMuted}};
+    for (const auto& [label, key, color] : bars) {
+        auto* bar = new RiskBar(QLatin1String(label), countOf(m, key), total, color, riskPanel_);
+        riskBody_->addWidget(bar);
+        riskTexts_ << bar->text();
+    }
+}
+
+QStringList MacOSLoadManagementPage::riskSummaryTexts() const { return riskTexts_; }
+
+void MacOSLoadManagementPage::showStatus() {
+    const auto state = container_.read(teamsProvider);
+    const auto* teams = state.valueOrNull();
+    QString left;
+    if (!selectedTeam_) {
+        const int n = teams ? int(teams->size()) : 0;
+        left = QString::number(n) + QStringLiteral(" team") + (n == 1 ? QString() : QStringLiteral("s"));
+    } else if (!teams || teams->empty()) {
+        left = QStringLiteral("Selected team");
+    } else {
+        left = QStringLiteral("Unknown");
+        for (const TeamModel& t : *teams)
+            if (t.id == selectedTeam_) left = t.name && !t.name->isEmpty() ? *t.name : QStringLiteral("Selected team");
+    }
+    statusLeft_->setText(left);
+    statusRight_->setText(QStringLiteral("Last ") + QString::number(rangeDays_) + QStringLiteral(" days"));
+}
+
+QString MacOSLoadManagementPage::statusLeftText() const { return statusLeft_->text(); }
+QString MacOSLoadManagementPage::statusRightText() const { return statusRight_->text(); }
+
+void MacOSLoadManagementPage::selectTeam(std::optional<QString> teamId) {
+    selectedTeam_ = std::move(teamId);
+    showTeams();
+    watchRisk();
+    showStatus();
+}
+
+void MacOSLoadManagementPage::setRiskLevel(const QString& level) {
+    riskLevel_ = level;
+    for (KvButtonBase* o : riskOptions_) static_cast<ToolbarOption*>(o)->setSelected(static_cast<ToolbarOption*>(o)->value() == level);
+}
+
+void MacOSLoadManagementPage::setRangeDays(int days) {
+    rangeDays_ = days;
+    for (KvButtonBase* o : rangeOptions_) static_cast<ToolbarOption*>(o)->setSelected(static_cast<ToolbarOption*>(o)->value() == QString::number(days));
+    showStatus();
+}
+
+void MacOSLoadManagementPage::refresh() {
+    ++refreshes_;
+    container_.invalidate(teamsProvider);
+    // The summary shown and the three panels load again too.
+    if (selectedTeam_) container_.invalidate(teamReadinessProvider(*selectedTeam_));
+    else container_.invalidate(coachReadinessProvider);
+    container_.invalidate(squadLoadProvider);
+    container_.invalidate(squadRecoveryProvider);
+    container_.invalidateFamily(loadProgressionProvider);
+}
+
+bool MacOSLoadManagementPage::sidebarShown() const { return !sidebar_->isHidden(); }
+bool MacOSLoadManagementPage::riskPanelShown() const { return !riskPanel_->isHidden(); }
+
+void MacOSLoadManagementPage::layoutPanels() {
+    const bool mac = macLook();
+    const int w = width();
+    sidebar_->setFixedWidth(mac ? 240 : 320);
+    sidebar_->setVisible(w >= (mac ? 900 : 1008));
+    riskPanel_->setVisible(w >= (mac ? 1024 : 1366));
+}
+
+void MacOSLoadManagementPage::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_R && (e->modifiers() == Qt::MetaModifier || (!macLook() && e->modifiers() == Qt::ControlModifier))) {
+        refresh();
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (KvNavigator* n = KvNavigator::of(this)) {
+            if (n->canPop()) n->pop();
+            else n->go(paths::home());
+        }
+        e->accept();
+        return;
+    }
+    KvWidget::keyPressEvent(e);
+}
+
+void MacOSLoadManagementPage::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    layoutPanels();
+}
+
+void MacOSLoadManagementPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    setFocus();
+}
+
+void MacOSLoadManagementPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const KvTokens& t = tokens();
+    p.fillRect(rect(), t.background);
+    if (!sidebar_->isHidden()) {
+        p.fillRect(sidebar_->geometry(), t.surface);
+        p.fillRect(QRect(sidebar_->geometry().right(), sidebar_->y(), 1, sidebar_->height()), t.line);
+    }
+    if (!riskPanel_->isHidden()) {
+        p.fillRect(riskPanel_->geometry(), t.surface);
+        p.fillRect(QRect(riskPanel_->x(), riskPanel_->y(), 1, riskPanel_->height()), t.line);
+    }
+}
+
+} // namespace kv

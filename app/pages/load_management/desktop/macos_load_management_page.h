@@ -1,0 +1,90 @@
+#pragma once
+// The squad load-management page: toolbar (back link, title, range, risk filter, refresh), team
+// sidebar, the three squad panels, the risk summary and the status bar.
+
+#include "app/design_system/kv_widget.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace kv {
+
+class KvButtonBase;
+class KvLabel;
+class LoadProgressionChart;
+class PlayerLoadCards;
+class RecoveryTimeline;
+
+class MacOSLoadManagementPage : public KvWidget {
+    Q_OBJECT
+public:
+    MacOSLoadManagementPage(ProviderContainer& container, std::optional<QString> teamId = std::nullopt, QWidget* parent = nullptr);
+    ~MacOSLoadManagementPage() override;
+
+    std::optional<QString> selectedTeamId() const { return selectedTeam_; }
+    QString riskLevel() const { return riskLevel_; }
+    int rangeDays() const { return rangeDays_; }
+    void selectTeam(std::optional<QString> teamId);
+    void setRiskLevel(const QString& level);
+    void setRangeDays(int days);
+    // Reloads the teams, the readiness summary shown and the three panels.
+    void refresh();
+    int refreshes() const { return refreshes_; }
+
+    bool sidebarShown() const;
+    bool riskPanelShown() const;
+    QString statusLeftText() const;
+    QString statusRightText() const;
+    // "Total Players" and the five bars' counts, as shown; empty while loading or failed.
+    QStringList riskSummaryTexts() const;
+    // The team items' labels and counts ("All Teams 16", "Korvane Academy U16 8").
+    QStringList teamItemTexts() const;
+    QString refreshTooltip() const;
+    KvButtonBase* teamItem(int index) const;
+
+    LoadProgressionChart* progression() const { return progression_; }
+    RecoveryTimeline* recovery() const { return recovery_; }
+    PlayerLoadCards* cards() const { return cards_; }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    bool macLook() const;
+    void buildToolbar();
+    void showTeams();
+    void showRisk();
+    void showStatus();
+    void layoutPanels();
+    void watchRisk();
+
+    ProviderContainer& container_;
+    std::optional<QString> selectedTeam_;
+    QString riskLevel_ = QStringLiteral("ALL");
+    int rangeDays_ = 28;
+    int refreshes_ = 0;
+    ProviderSubscription teamsWatch_, riskWatch_, lookWatch_;
+    QHBoxLayout* toolbar_;
+    QList<KvButtonBase*> rangeOptions_, riskOptions_;
+    KvButtonBase* refreshButton_ = nullptr;
+    QWidget* sidebar_;
+    QVBoxLayout* teamList_;
+    QList<KvButtonBase*> teamItems_;
+    QWidget* riskPanel_;
+    QVBoxLayout* riskBody_;
+    QStringList riskTexts_;
+    KvLabel* statusLeft_;
+    KvLabel* statusRight_;
+    LoadProgressionChart* progression_;
+    RecoveryTimeline* recovery_;
+    PlayerLoadCards* cards_;
+};
+
+} // namespace kv

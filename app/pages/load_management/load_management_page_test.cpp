@@ -1,0 +1,296 @@
+// The squad load-management page and its three panels over the local backend: what each panel
+// shows by state, the chips and sorting in memory, the layout by look and width, the team
+// selection, the keys, and snapshots.
+#include "app/pages/load_management/desktop/macos_load_management_page.h"
+
+#include "app/components/brutalist_chip_group.h"
+#include "app/components/components_test_window.h"
+#include "app/components/kv_button_base.h"
+#include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_label.h"
+#include "app/components/kv_line_chart.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/pages/load_management/load_progression_chart.h"
+#include "app/pages/load_management/player_load_cards.h"
+#include "app/pages/load_management/recovery_timeline.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/load_management/load_management_provider.h"
+#include "app/providers/player_performance/player_load_test_support.h"
+#include "app/providers/players_provider.h"
+#include "app/providers/teams/teams_provider.h"
+#include "app/services/load_management/load_test_support.h"
+
+#include <QListView>
+#include <QTest>
+
+namespace kv {
+namespace {
+
+class RecordingNavigator : public KvNavigator {
+public:
+    void go(const QString& location) override { gone << location; }
+    bool canPop() const override { return false; }
+    void pop() override {}
+    QStringList gone;
+};
+
+class LoadPageTest : public test::PlayerLoadBackendTest {
+protected:
+    void SetUp() override {
+        PlayerLoadBackendTest::SetUp();
+        signInHolder(devserver::test::coachA);
+    }
+    void TearDown() override {
+        window.reset();
+        PlayerLoadBackendTest::TearDown();
+    }
+    void look(bool mac) {
+        c->overrideWith(useMacOSStylingProvider, Provider<bool>([mac](Ref&) { return mac; }));
+    }
+    template <typename W>
+    W* show(W* w, int width = 1400, int height = 900) {
+        window = std::make_unique<test::PageWindow>(w, width, height);
+        return w;
+    }
+    bool settle(const std::function<bool()>& done) {
+        const bool ok = test::waitUntil(done, 30000);
+        QCoreApplication::processEvents();
+        return ok;
+    }
+    // A player with a row `hoursAgo` hours ago of the given HMLD.
+    std::string named(const char* name) {
+        return insertId("players", {{"first_name", name}, {"coach_id", devserver::test::coachA}, {"is_managed", true}});
+    }
+    std::string playerWith(const char* name, std::vector<std::pair<double, double>> rows) {
+        const std::string p = named(name);
+        for (auto [hoursAgo, hmld] : rows) row(session(hoursAgo), p, {{"hmld_distance_m", hmld}, {"hie_count", 4}});
+        return p;
+    }
+    std::unique_ptr<test::PageWindow> window;
+};
+
+TEST(LoadCardRules, ColoursBadgesColumnsAndDays) {
+    const std::tuple<const char*, KvColor, const char*> risks[] = {{"OPTIMAL", KvColor::green, "Optimal"},
+                                                                   {"ELEVATED_RISK", KvColor::amber, "Elevated"},
+                                                                   {"HIGH_RISK", KvColor::red, "High Risk"},
+                                                                   {"LOW_LOAD", KvColor::amber, "Low Load"},
+                                                                   {"INSUFFICIENT_DATA", KvColor::inkSubtle, "No Data"},
+                                                                   {"ODD", KvColor::inkSubtle, "No Data"}};
+    for (const auto& [r, color, badge] : risks) {
+        EXPECT_EQ(loadRiskColor(r), color) << r;
+        EXPECT_EQ(loadRiskBadge(r), QString::fromLatin1(badge));
+    }
+    EXPECT_EQ(loadFatigueColor(75), KvColor::amber);
+    EXPECT_EQ(loadFatigueColor(25), KvColor::green);
+    EXPECT_EQ(loadRecoveryColor(75.0), KvColor::green);
+    EXPECT_EQ(loadRecoveryColor(25.0), KvColor::amber);
+    EXPECT_EQ(loadRecoveryColor(std::nullopt), KvColor::inkSubtle);
+    const std::pair<int, int> widths[] = {{599, 1}, {600, 2}, {1000, 3}, {1200, 4}};
+    for (auto [w, n] : widths) EXPECT_EQ(loadCardColumns(w), n) << w;
+    EXPECT_EQ(lastSessionText(0), QStringLiteral("0 days ago"));
+    EXPECT_EQ(lastSessionText(1), QStringLiteral("1 day ago"));
+    // Without rows: only under "All", last by a load figure.
+    PlayerLoadData high, none;
+    high.player.first_name = QStringLiteral("Zed");
+    high.player.is_managed = true;
+    high.hasData = true;
+    high.acwr = 1.7;
+    high.acuteLoad = 900;
+    high.riskRating = QStringLiteral("HIGH_RISK");
+    none.player.first_name = QStringLiteral("Abe");
+    none.player.is_managed = true;
+    const auto byAcute = filterAndSortLoads({none, high}, LoadFilterBy::all, LoadSortBy::acuteLoad);
+    EXPECT_EQ(byAcute[0].player.displayName(), high.player.displayName());
+    EXPECT_EQ(filterAndSortLoads({none, high}, LoadFilterBy::needsAttention, LoadSortBy::name).size(), 1u);
+    EXPECT_TRUE(filterAndSortLoads({none}, LoadFilterBy::optimal, LoadSortBy::name).empty());
+}
+
+TEST(RecoveryRules, SortOrderAndTexts) {
+    auto entry = [](const char* name, std::optional<int> days) {
+        PlayerRecoveryData d;
+        d.player.first_name = QString::fromLatin1(name);
+        d.player.is_managed = true;
+        d.daysSinceLastSession = days;
+        d.status = recoveryStatusFor(days);
+        return d;
+    };
+    std::vector<PlayerRecoveryData> e = {entry("Cy", 1), entry("Al", 8), entry("Bo", std::nullopt), entry("Di", 9), entry("Ed", 6)};
+    sortRecovery(e, RecoverySortBy::recovery);
+    QStringList order;
+    for (const auto& d : e) order << d.player.displayName();
+    EXPECT_EQ(order, (QStringList{"Bo", "Di", "Al", "Ed", "Cy"}));
+    sortRecovery(e, RecoverySortBy::name);
+    order.clear();
+    for (const auto& d : e) order << d.player.displayName();
+    EXPECT_EQ(order, (QStringList{"Al", "Bo", "Cy", "Di", "Ed"}));
+    EXPECT_EQ(recoveryDaysText(1), QStringLiteral("1 day"));
+    EXPECT_EQ(recoveryDaysText(std::nullopt), QStringLiteral("No data"));
+    EXPECT_EQ(LoadProgressionChart::labelledIndices(5), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(LoadProgressionChart::labelledIndices(11), (std::vector<int>{0, 3, 6, 9}));
+}
+
+TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
+    // Bob has the newest session; Cy none; Ann's are older.
+    const std::string ann = playerWith("Ann", {{24 * 3, 600}, {24 * 9, 500}, {24 * 12, 700}});
+    const std::string bob = playerWith("Bob", {{5, 800}});
+    named("Cy");
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    auto* chart = new LoadProgressionChart(*c, box);
+    auto* timeline = new RecoveryTimeline(*c, box);
+    auto* cards = new PlayerLoadCards(*c, box);
+    v->addWidget(chart);
+    v->addWidget(timeline);
+    v->addWidget(cards);
+    show(box, 1400, 1600);
+    ASSERT_TRUE(settle([&] { return chart->shown() != LoadProgressionChart::Shown::loading && chart->shown() != LoadProgressionChart::Shown::bodyLoading; }));
+    // The player with the newest session first; one point: 0.0 % up.
+    EXPECT_EQ(chart->selectedPlayerId(), q(bob));
+    ASSERT_EQ(chart->shown(), LoadProgressionChart::Shown::chart);
+    EXPECT_EQ(chart->statTexts(), (QStringList{"Acute Load", "800", "up 0.0%", "Chronic Load", "200", "up 0.0%"}));
+    // Ann: 7d narrows to one session; a metric switch draws HIE from the points held.
+    chart->selectPlayer(0);
+    ASSERT_TRUE(settle([&] { return chart->shown() == LoadProgressionChart::Shown::chart; }));
+    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 3u);
+    chart->setRangeDays(7);
+    ASSERT_TRUE(settle([&] { return chart->shown() == LoadProgressionChart::Shown::chart; }));
+    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 1u);
+    chart->setMetric(QStringLiteral("HIE"));
+    EXPECT_EQ(chart->chart()->spec().yTitle, QStringLiteral("HIE"));
+    // Cy has no rows: the empty body.
+    chart->selectPlayer(2);
+    ASSERT_TRUE(settle([&] { return chart->shown() == LoadProgressionChart::Shown::noPoints; }));
+
+    ASSERT_TRUE(settle([&] { return timeline->shown() == RecoveryTimeline::Shown::strip; }));
+    EXPECT_EQ(timeline->model().rowCount(), 3);
+    EXPECT_EQ(timeline->strip()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(timeline->legendTexts(), (QStringList{"Optimal (0-2 days) (1)", "Moderate (3-4 days) (1)", "Needs Rest (5-7 days) (0)",
+                                                    "At Risk (8+ days) (0)"}));
+    EXPECT_EQ(timeline->model().entries().front().player.displayName(), QStringLiteral("Cy"));
+
+    ASSERT_TRUE(settle([&] { return cards->shown() == PlayerLoadCards::Shown::cards; }));
+    EXPECT_EQ(cards->model().rowCount(), 3);
+    // Filters and sorts run on the loaded entries: no new load of the holder.
+    int loads = 0;
+    auto sub = c->listen(squadLoadProvider, [&](const auto& s) { loads += s.isLoading(); });
+    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("highRisk")), Qt::LeftButton);
+    EXPECT_EQ(cards->shown(), PlayerLoadCards::Shown::noEntries);
+    EXPECT_EQ(cards->messageText(), QStringLiteral("No players match the current filter"));
+    // The chips stay: back to everyone.
+    ASSERT_NE(cards->filterChips(), nullptr);
+    EXPECT_TRUE(cards->filterChips()->isVisibleTo(window->window.get()));
+    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("all")), Qt::LeftButton);
+    EXPECT_EQ(cards->model().rowCount(), 3);
+    QTest::mouseClick(cards->sortChips()->chip(QStringLiteral("acuteLoad")), Qt::LeftButton);
+    EXPECT_EQ(cards->model().entries().back().player.displayName(), QStringLiteral("Cy"));
+    timeline->setSort(RecoverySortBy::name);
+    EXPECT_EQ(timeline->model().entries().front().player.displayName(), QStringLiteral("Ann"));
+    EXPECT_EQ(loads, 0);
+}
+
+TEST_F(LoadPageTest, PanelsWithoutPlayersAndWhenTheRosterFails) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->addWidget(new LoadProgressionChart(*c, box));
+    show(box);
+    auto* p = box->findChild<LoadProgressionChart*>();
+    ASSERT_TRUE(settle([&] { return p->shown() == LoadProgressionChart::Shown::empty; }));
+    signOut();
+    c->notifier(userStateProvider).set(std::nullopt);
+    ASSERT_TRUE(settle([&] { return p->shown() == LoadProgressionChart::Shown::error; }));
+    // Closing a panel while a load runs is safe.
+    signInHolder(devserver::test::coachA);
+    named("Dee");
+    c->invalidate(coachPlayersProvider);
+    delete p;
+    QTest::qWait(300);
+}
+
+TEST_F(LoadPageTest, LayoutTeamsKeysAndStatus) {
+    const std::string team = insertId("teams", {{"name", "U16"}, {"coach_user_id", devserver::test::coachA}});
+    const std::string a = playerWith("Ann", {{30, 600}}), b = named("Bob");
+    insertRow("team_players", {{"team_id", team}, {"player_id", a}});
+    look(false);
+    RecordingNavigator nav;
+    auto* page = new MacOSLoadManagementPage(*c);
+    KvNavigator::registerFor(page, &nav);
+    show(page, 1000, 800);
+    EXPECT_FALSE(page->sidebarShown());
+    EXPECT_FALSE(page->riskPanelShown());
+    EXPECT_EQ(page->refreshTooltip(), QStringLiteral("Refresh (Ctrl+R)"));
+    window->window->resize(1400, 900);
+    ASSERT_TRUE(settle([&] { return page->riskSummaryTexts().size() == 6 && page->teamItemTexts().size() == 2; }));
+    EXPECT_TRUE(page->sidebarShown());
+    EXPECT_TRUE(page->riskPanelShown());
+    EXPECT_EQ(page->riskSummaryTexts().front(), QStringLiteral("Total Players 2"));
+    EXPECT_EQ(page->statusLeftText(), QStringLiteral("1 team"));
+    EXPECT_EQ(page->statusRightText(), QStringLiteral("Last 28 days"));
+    page->setRangeDays(90);
+    EXPECT_EQ(page->statusRightText(), QStringLiteral("Last 90 days"));
+    // A team: its readiness; clearing goes back.
+    QTest::mouseClick(page->teamItem(1), Qt::LeftButton);
+    EXPECT_EQ(page->statusLeftText(), QStringLiteral("U16"));
+    ASSERT_TRUE(settle([&] { return page->riskSummaryTexts().value(0) == QStringLiteral("Total Players 1"); }));
+    page->selectTeam(QStringLiteral("00000000-0000-4000-8000-00000000dead"));
+    EXPECT_EQ(page->statusLeftText(), QStringLiteral("Unknown"));
+    page->selectTeam(std::nullopt);
+    // Keys: R alone nothing; Ctrl+R (this look) and Meta+R refresh; Escape without history goes home.
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_R);
+    EXPECT_EQ(page->refreshes(), 0);
+    QTest::keyClick(page, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(page->refreshes(), 1);
+    QTest::keyClick(page, Qt::Key_R, Qt::MetaModifier);
+    EXPECT_EQ(page->refreshes(), 2);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_EQ(nav.gone, QStringList{"/home"});
+    KvNavigator::unregister(page);
+}
+
+TEST_F(LoadPageTest, TheMacLookAndATeamWithoutItsPlayersList) {
+    look(true);
+    auto* page = new MacOSLoadManagementPage(*c);
+    show(page, 1000, 800);
+    EXPECT_TRUE(page->sidebarShown());
+    EXPECT_FALSE(page->riskPanelShown());
+    EXPECT_EQ(page->refreshTooltip(), QStringLiteral("Refresh (Cmd+R)"));
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(page->refreshes(), 0);
+}
+
+TEST_F(LoadPageTest, Snapshots) {
+    test::ScopedTimeZone tz("UTC");
+    const std::string team = insertId("teams", {{"name", "Korvane Academy U16"}, {"coach_user_id", devserver::test::coachA}});
+    const char* names[] = {"Liam Walker", "Noah Bennett", "Ethan Hughes", "Oliver Price", "Mason Clarke", "Lucas Turner"};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<std::pair<double, double>> rows;
+        for (int k = 0; k < 8; ++k) rows.push_back({24.0 * (3 * k + i) + 3, 500.0 + 90 * ((i + k) % 4)});
+        const std::string p = playerWith(names[i], rows);
+        insertRow("team_players", {{"team_id", team}, {"player_id", p}});
+    }
+    named("Jayden Foster");
+    look(true);
+    auto* page = new MacOSLoadManagementPage(*c);
+    show(page, 1400, 900);
+    ASSERT_TRUE(settle([&] {
+        return page->cards()->shown() == PlayerLoadCards::Shown::cards && page->recovery()->shown() == RecoveryTimeline::Shown::strip &&
+               page->progression()->shown() == LoadProgressionChart::Shown::chart && page->riskSummaryTexts().size() == 6;
+    }));
+    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        window->window->resize(size);
+        test::settle(4);
+        window->snapshots(QStringLiteral("load_management_page_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    // The panels failed and empty.
+    window.reset();
+    signOut();
+    c->notifier(userStateProvider).set(std::nullopt);
+    auto* failed = new MacOSLoadManagementPage(*c);
+    show(failed, 1400, 900);
+    ASSERT_TRUE(settle([&] { return failed->cards()->shown() == PlayerLoadCards::Shown::error; }));
+    window->snapshots(QStringLiteral("load_management_failed_1400x900"));
+}
+
+} // namespace
+} // namespace kv

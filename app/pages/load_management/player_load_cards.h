@@ -1,0 +1,97 @@
+#pragma once
+// A load card per roster player (ACWR, acute and chronic load, fatigue, recovery, days since the
+// last session, risk), filtered by risk and sorted by name or a load figure. The cards are a
+// grid view over a model of the entries with a painted card delegate.
+
+#include "app/design_system/kv_widget.h"
+#include "app/providers/load_management/squad_load_provider.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <vector>
+
+class QListView;
+class QVBoxLayout;
+
+namespace kv {
+
+class BrutalistChipGroup;
+
+enum class LoadFilterBy { all, highRisk, needsAttention, optimal };
+enum class LoadSortBy { name, acwr, acuteLoad, chronicLoad };
+
+// The card's colour of a risk level: "OPTIMAL" green, "ELEVATED_RISK" and "LOW_LOAD" amber,
+// "HIGH_RISK" red, other levels the disabled colour.
+KvColor loadRiskColor(const QString& riskLevel);
+// "Optimal", "Elevated", "High Risk", "Low Load", else "No Data".
+QString loadRiskBadge(const QString& riskLevel);
+KvColor loadFatigueColor(double value);
+KvColor loadRecoveryColor(std::optional<double> value);
+// The grid's columns by its width: under 600 one, under 900 two, under 1200 three, else four.
+int loadCardColumns(int width);
+// "0 days ago", "1 day ago".
+QString lastSessionText(int days);
+// The entries the filter keeps, sorted.
+std::vector<PlayerLoadData> filterAndSortLoads(const std::vector<PlayerLoadData>& all, LoadFilterBy filter, LoadSortBy sort);
+
+class PlayerLoadCardsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(std::vector<PlayerLoadData> entries);
+    const std::vector<PlayerLoadData>& entries() const { return entries_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<PlayerLoadData> entries_;
+};
+
+class PlayerLoadCards : public KvWidget {
+    Q_OBJECT
+public:
+    enum class Shown { loading, error, empty, bodyLoading, noEntries, cards };
+
+    explicit PlayerLoadCards(ProviderContainer& container, QWidget* parent = nullptr);
+    ~PlayerLoadCards() override;
+
+    Shown shown() const { return shown_; }
+    void setFilter(LoadFilterBy filter);
+    void setSort(LoadSortBy sort);
+    LoadFilterBy filter() const { return filter_; }
+    LoadSortBy sort() const { return sort_; }
+    const PlayerLoadCardsModel& model() const { return model_; }
+    QListView* view() const { return view_; }
+    BrutalistChipGroup* filterChips() const { return filterChips_; }
+    BrutalistChipGroup* sortChips() const { return sortChips_; }
+    int columns() const { return columns_; }
+    // The message shown without entries ("No players match the current filter"), else empty.
+    QString messageText() const { return message_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void show_();
+    void apply();
+    void layoutGrid();
+
+    ProviderContainer& container_;
+    ProviderSubscription watch_;
+    LoadFilterBy filter_ = LoadFilterBy::all;
+    LoadSortBy sort_ = LoadSortBy::name;
+    Shown shown_ = Shown::loading;
+    int columns_ = 1;
+    QString message_;
+    PlayerLoadCardsModel model_;
+    QVBoxLayout* host_;
+    QWidget* shownWidget_ = nullptr;
+    QWidget* body_ = nullptr;
+    BrutalistChipGroup* filterChips_ = nullptr;
+    BrutalistChipGroup* sortChips_ = nullptr;
+    QListView* view_ = nullptr;
+    QWidget* noEntries_ = nullptr;
+};
+
+} // namespace kv

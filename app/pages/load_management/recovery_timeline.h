@@ -1,0 +1,75 @@
+#pragma once
+// Every roster player on one horizontal strip of cards coloured by the days since their latest
+// session, with a sort selector and a legend that counts the players per status.
+
+#include "app/design_system/kv_widget.h"
+#include "app/providers/load_management/squad_load_provider.h"
+#include "platform/state/provider.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <vector>
+
+class QListView;
+class QVBoxLayout;
+
+namespace kv {
+
+class BrutalistSegmented;
+class KvLabel;
+
+enum class RecoverySortBy { recovery, name };
+
+KvColor recoveryStatusColor(RecoveryStatus status);
+// "2 days", "1 day", "No data".
+QString recoveryDaysText(std::optional<int> days);
+// Sorted in place: by name, or unknown first, then at risk … optimal, more days first.
+void sortRecovery(std::vector<PlayerRecoveryData>& entries, RecoverySortBy sort);
+
+class RecoveryTimelineModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(std::vector<PlayerRecoveryData> entries);
+    const std::vector<PlayerRecoveryData>& entries() const { return entries_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<PlayerRecoveryData> entries_;
+};
+
+class RecoveryTimeline : public KvWidget {
+    Q_OBJECT
+public:
+    enum class Shown { loading, error, empty, bodyLoading, noEntries, strip };
+
+    explicit RecoveryTimeline(ProviderContainer& container, QWidget* parent = nullptr);
+    ~RecoveryTimeline() override;
+
+    Shown shown() const { return shown_; }
+    void setSort(RecoverySortBy sort);
+    RecoverySortBy sort() const { return sort_; }
+    const RecoveryTimelineModel& model() const { return model_; }
+    QListView* strip() const { return strip_; }
+    // "Optimal (0-2 days) (3)" and the other three, in order.
+    QStringList legendTexts() const;
+
+private:
+    void show_();
+    void apply();
+
+    ProviderContainer& container_;
+    ProviderSubscription watch_;
+    RecoverySortBy sort_ = RecoverySortBy::recovery;
+    Shown shown_ = Shown::loading;
+    RecoveryTimelineModel model_;
+    QVBoxLayout* host_;
+    QWidget* shownWidget_ = nullptr;
+    QWidget* body_ = nullptr;
+    BrutalistSegmented* sorter_ = nullptr;
+    QListView* strip_ = nullptr;
+    QList<KvLabel*> legend_;
+};
+
+} // namespace kv
