@@ -19,6 +19,8 @@
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kv;
 using namespace std::chrono_literals;
 
@@ -322,6 +324,22 @@ TEST(KvText, LineHeightIsSizeTimesHeight) {
                                        {.maxLines = 0});
     EXPECT_GE(two.height(), 2 * 19.5 - 0.5);
     EXPECT_LE(two.width(), 60);
+}
+
+// A line feed in a wrapping text starts a new line; the widest paragraph gives the width.
+TEST(KvText, ALineFeedInAWrappingTextStartsALine) {
+    const TextStyle style = KvTheme::sans(14, 600, {}, 1.5);
+    const QString first = QStringLiteral("No session data for this team yet.");
+    const QString second = QStringLiteral("Import a CSV or sync pods to see analytics.");
+    const double line = KvText::lineHeight(style);
+    const QSizeF one = KvText::measure(style, second, 600, {.maxLines = 0});
+    const QSizeF both = KvText::measure(style, first + QLatin1Char('\n') + second, 600, {.maxLines = 0});
+    EXPECT_NEAR(one.height(), std::ceil(line), 1);
+    EXPECT_NEAR(both.height(), std::ceil(2 * line), 1);
+    EXPECT_NEAR(both.width(), one.width(), 1); // the longer line, not the two run together
+    // Two lines at most: the second ends in an ellipsis and is no line feed of its own.
+    const QSizeF capped = KvText::measure(style, first + QLatin1Char('\n') + second + QLatin1Char('\n') + first, 600, {.maxLines = 2});
+    EXPECT_NEAR(capped.height(), std::ceil(2 * line), 1);
 }
 
 namespace {

@@ -72,7 +72,9 @@ LaidOut layoutLines(const Metrics& m, const TextStyle& style, const QString& tex
         }
         return out;
     }
-    QTextLayout layout(text, m.font);
+    // A line feed ends a line: the text layout breaks only at a line separator.
+    const QString laid = QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, m.font);
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
@@ -84,7 +86,7 @@ LaidOut layoutLines(const Metrics& m, const TextStyle& style, const QString& tex
         line.setLineWidth(maxWidth);
         starts << line.textStart();
         QString t = text.mid(line.textStart(), line.textLength());
-        while (t.endsWith(QLatin1Char('\n'))) t.chop(1);
+        while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QChar::LineSeparator)) t.chop(1);
         out.lines << t;
         out.widths << line.naturalTextWidth();
     }
@@ -93,7 +95,7 @@ LaidOut layoutLines(const Metrics& m, const TextStyle& style, const QString& tex
         out.lines = out.lines.mid(0, o.maxLines);
         out.widths = out.widths.mid(0, o.maxLines);
         if (o.ellipsis) {
-            QString rest = text.mid(starts[o.maxLines - 1]).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QString rest = text.mid(starts[o.maxLines - 1]).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
             out.lines.last() = elideTo(fm, rest, maxWidth, tabular);
             out.widths.last() = fm.horizontalAdvance(out.lines.last());
         }

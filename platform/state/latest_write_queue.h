@@ -3,6 +3,8 @@
 #include "platform/base/task_guard.h"
 
 #include <QCoroTask>
+#include <QDebug>
+#include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,9 +23,10 @@ public:
     // Whether the queue's owner is still there; checked before each write.
     using Alive = std::function<bool()>;
 
+    // A write that fails is logged as "<name> failed: <reason>" (as `spawn` logs a task).
     void submit(T value, Write write, Alive alive, const char* name) {
         shared_->waiting = std::move(value);
-        if (!shared_->writing) spawn(drain(shared_, std::move(write), std::move(alive)), name);
+        if (!shared_->writing) spawn(drain(shared_, std::move(write), std::move(alive), QString::fromUtf8(name)), name);
     }
     bool writing() const { return shared_->writing; }
     bool hasWaiting() const { return shared_->waiting.has_value(); }
@@ -34,19 +37,20 @@ private:
         bool writing = false;
     };
 
-    static QCoro::Task<void> drain(std::shared_ptr<Shared> shared, Write write, Alive alive) {
+    static QCoro::Task<void> drain(std::shared_ptr<Shared> shared, Write write, Alive alive, QString name) {
         shared->writing = true;
         while (shared->waiting && alive()) {
             T value = std::move(*shared->waiting);
             shared->waiting.reset();
-            std::exception_ptr failure;
+            // That write is lost; the next one still goes.
             try {
                 auto step = write(std::move(value));
                 co_await std::move(step);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
             } catch (...) {
-                failure = std::current_exception(); // that write is lost; the next one still goes
+                qWarning().noquote() << name + QStringLiteral(" failed: unknown error");
             }
-            (void)failure;
         }
         shared->writing = false;
     }

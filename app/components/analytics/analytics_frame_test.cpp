@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kv {
 namespace {
 
@@ -153,6 +155,45 @@ TEST(AnalyticsFrame, GridsTakeTheirChildrenTwoByTwo) {
             EXPECT_EQ(children[2]->width(), 400);
             EXPECT_EQ(children[2]->y(), children[0]->height() + 16);
         }
+        delete grid;
+    }
+}
+
+// A card whose height for its width comes out below its minimum (as a card of wrapped texts over
+// fixed-height rows can): its row is laid out at the minimum, never under it.
+class ShortForWidth : public QWidget {
+public:
+    explicit ShortForWidth(int forWidth, int minimum) : forWidth_(forWidth), minimum_(minimum) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return forWidth_; }
+    QSize sizeHint() const override { return {100, forWidth_}; }
+    QSize minimumSizeHint() const override { return {100, minimum_}; }
+
+private:
+    int forWidth_, minimum_;
+};
+
+TEST(AnalyticsFrame, AGridRowIsAtLeastItsTallestCardsMinimum) {
+    AnalyticsWindow w;
+    const struct {
+        int leftForWidth, leftMinimum, rightForWidth, rightMinimum, leftHeight, rightHeight;
+    } cases[] = {
+        {635, 641, 200, 200, 641, 200}, // under its minimum: the minimum
+        {700, 641, 200, 200, 700, 200}, // above it: its height for the width
+        {300, 320, 500, 520, 320, 520}, // the taller card makes the row
+    };
+    for (const auto& c : cases) {
+        auto* left = new ShortForWidth(c.leftForWidth, c.leftMinimum);
+        auto* right = new ShortForWidth(c.rightForWidth, c.rightMinimum);
+        auto* under = new ShortForWidth(50, 50);
+        auto* grid = w.window.add(new AnalyticsTwoColumnGrid({left, right, under}));
+        grid->setFixedWidth(816);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(left->height(), c.leftHeight) << c.leftForWidth;
+        EXPECT_EQ(right->height(), c.rightHeight) << c.leftForWidth;
+        EXPECT_EQ(left->y(), 0);
+        EXPECT_EQ(under->y(), std::max(c.leftHeight, c.rightHeight) + 16) << c.leftForWidth;
+        EXPECT_GE(grid->heightForWidth(816), under->geometry().bottom() + 1) << c.leftForWidth;
         delete grid;
     }
 }

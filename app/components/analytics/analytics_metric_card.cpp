@@ -9,9 +9,33 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWidgetItem>
+
+#include <algorithm>
 
 namespace kv {
 namespace {
+
+// A grid cell that never asks for less height than its card's minimum: the card's height for a
+// width can come out below the minimum its layout needs, and the row takes the cells' heights.
+class AtLeastMinimumItem : public QWidgetItem {
+public:
+    using QWidgetItem::QWidgetItem;
+    int heightForWidth(int w) const override {
+        const int h = QWidgetItem::heightForWidth(w);
+        return h < 0 ? h : std::max(h, minimumSize().height());
+    }
+    int minimumHeightForWidth(int w) const override { return heightForWidth(w); }
+};
+
+class CardGridLayout : public QGridLayout {
+public:
+    using QGridLayout::QGridLayout;
+    void addCard(QWidget* card, int row, int column) {
+        addChildWidget(card);
+        addItem(new AtLeastMinimumItem(card), row, column, 1, 1, Qt::AlignTop);
+    }
+};
 
 // The accent swatch with the icon in the colour that reads on it.
 class CardSwatch : public KvWidget {
@@ -128,13 +152,13 @@ void AnalyticsMetricCard::paintEvent(QPaintEvent*) {
 }
 
 AnalyticsTwoColumnGrid::AnalyticsTwoColumnGrid(const QList<QWidget*>& children, QWidget* parent) : QWidget(parent) {
-    auto* grid = new QGridLayout(this);
+    auto* grid = new CardGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(16);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    for (int i = 0; i < children.size(); ++i) grid->addWidget(children[i], i / 2, i % 2, Qt::AlignTop);
+    for (int i = 0; i < children.size(); ++i) grid->addCard(children[i], i / 2, i % 2);
     rows_ = int((children.size() + 1) / 2);
     if (children.size() % 2 == 1) grid->addWidget(new QWidget(this), rows_ - 1, 1); // the empty right half
     grid->setRowStretch(rows_, 1);

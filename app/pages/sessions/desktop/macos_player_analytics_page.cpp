@@ -686,8 +686,9 @@ void MacOSPlayerAnalyticsPage::fillBody() {
             QStringLiteral("Advanced Metrics"),
             new AnalyticsTwoColumnGrid({new AnalyticsMomentumCard(container_, row, d.player() ? d.player()->weight_kg : std::nullopt, playerId_, playerName,
                                                                   std::move(opener))})));
-        // The sport-specific section waits: its metabolic-power card is laid out 6 px under its
-        // minimum height at 1024 x 768 inside the two-column grid.
+        // The sport-specific section waits: at 1024 x 768 its metabolic-power card is still laid
+        // out 6 px under its minimum height (635 vs 641) on this page, though the two-column grid
+        // now gives each row at least its tallest card's minimum.
         if (HeartRateCard::hasData(row)) sv->addWidget(analyticsPageSection(QStringLiteral("Heart Rate"), new HeartRateCard(row)));
         if (const std::optional<VendorProvenance> provenance = VendorProvenance::forSessionData(row)) {
             sv->addWidget(new MacOSAnalyticsSection(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),

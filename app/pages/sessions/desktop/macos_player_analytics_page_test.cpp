@@ -2,8 +2,11 @@
 // comparisons, the headline figures and their taps, the segment chips, the tabs and the history.
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 
+#include "app/components/analytics/analytics_momentum_card.h"
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_form_field.h"
+#include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
@@ -11,6 +14,7 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
+#include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -29,6 +33,7 @@
 #include "runner/tools/demo_recordings.h"
 
 #include <QFuture>
+#include <QLineEdit>
 #include <QPromise>
 #include <QScrollBar>
 #include <QTest>
@@ -523,6 +528,48 @@ TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfT
         test::settle(5);
         window.snapshots(QStringLiteral("player_analytics_demo_history_1024x768"));
     }
+}
+
+// Mason Clarke's weight cleared: the momentum card asks for it, and 80 kg set through the sheet on
+// the running backend puts the card in its value state (80 kg x his top speed).
+TEST_F(PlayerAnalyticsDemoTest, AClearedWeightSetThroughTheSheetGivesTheMomentumCardItsValue) {
+    seed("mutation($id: uuid!) { update_players(where: {id: {_eq: $id}}, _set: {weight_kg: null}) { affected_rows } }",
+         {{"id", masonId.toStdString()}});
+    seed("mutation($id: uuid!, $s: uuid!) { update_session_data(where: {player_id: {_eq: $id}, session_id: {_eq: $s}}, "
+         "_set: {momentum_peak: null}) { affected_rows } }",
+         {{"id", masonId.toStdString()}, {"s", sessionId.toStdString()}});
+    auto prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer c;
+    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
+    test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
+    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, SessionPageNavigation{});
+    test::PageWindow window(page, 1400, 900);
+    ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
+    const auto momentum = [&] { return page->tabBody() ? page->tabBody()->findChild<AnalyticsMomentumCard*>() : nullptr; };
+    ASSERT_TRUE(test::waitUntil([&] { return momentum() && momentum()->findChild<KvLabel*>("momentumNotSetTitle"); }, 20000));
+    EXPECT_FALSE(momentum()->inValueState());
+    EXPECT_EQ(momentum()->findChild<KvLabel*>("momentumNotSetTitle")->text(), QStringLiteral("MOMENTUM NOT SET"));
+    momentum()->findChild<KvButtonBase*>("setWeightButton")->activate();
+    SetWeightSheet* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = window.window->findChild<SetWeightSheet*>()) != nullptr; }));
+    auto* line = qobject_cast<QLineEdit*>(sheet->weightField()->editor());
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("80"));
+    sheet->handleSave();
+    ASSERT_TRUE(test::waitUntil([&] { return momentum() && momentum()->inValueState(); }, 20000));
+    EXPECT_EQ(momentum()->findChild<KvLabel*>("weightValue")->text(), QStringLiteral("80.0 kg"));
+    const Json players = adminRows("players", "weight_kg", {{"id", {{"_eq", masonId.toStdString()}}}});
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]["weight_kg"].get<double>(), 80.0);
+    const Json rows = adminRows("session_data", "momentum_peak max_speed_ms",
+                                {{"player_id", {{"_eq", masonId.toStdString()}}}, {"session_id", {{"_eq", sessionId.toStdString()}}},
+                                 {"full_or_drill", {{"_eq", "FULL"}}}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0]["momentum_peak"].get<double>(), 80.0 * rows[0]["max_speed_ms"].get<double>(), 0.01);
 }
 
 // "U16 vs Eastgate Athletic" as a pod sync stores it: Mason Clarke and two others with their raw
