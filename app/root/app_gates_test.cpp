@@ -5,6 +5,7 @@
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_label.h"
 #include "app/graphql/client.h"
+#include "app/providers/admin/system_settings_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/maintenance_provider.h"
@@ -285,6 +286,85 @@ TEST(AppGates, MaintenanceIsCheckedAgainWhenTheSignedInUserChanges) {
     container.notifier(userStateProvider).set(gatesUser(4));
     EXPECT_FALSE(gate.showsMaintenance());
     EXPECT_TRUE(page->isVisibleTo(&gate));
+    server.stop();
+}
+
+QString& gatesAdminTokenSlot() {
+    static QString token;
+    return token;
+}
+QCoro::Task<QString> gatesAdminAuth() { co_return QStringLiteral("Bearer ") + gatesAdminTokenSlot(); }
+
+// The administrator's maintenance switch stops a coach (the gate and the backend) but not the
+// administrator, until it is switched off again.
+TEST(AppGates, TheAdministratorsMaintenanceSwitchStopsACoachButNotTheAdministrator) {
+    devserver::DevServer server;
+    server.start();
+    const std::string admin = "0ad00000-0000-4000-8000-0000000000ad";
+    const std::string coach = "0a000000-0000-4000-8000-00000000000a";
+    const std::string flag = "f0000000-0000-4000-8000-000000000001";
+    for (const auto& [id, role] : {std::pair{admin, 4}, std::pair{coach, 2}})
+        server.execute("mutation($o: user_insert_input!) { insert_user_one(object: $o) { id } }",
+                       {{"o", {{"id", id}, {"name", "N"}, {"email", id + "@example.com"}, {"role_id", role}}}});
+    server.execute("mutation { insert_system_settings_one(object: {key: \"maintenance_mode\", value: \"false\"}) { id } }");
+    server.execute("mutation($id: uuid!) { insert_feature_flags_one(object: {id: $id, key: \"templates\", name: \"Templates\", enabled: true}) { id } }",
+                   {{"id", flag}});
+    devserver::TokenSpec adminSpec;
+    adminSpec.userId = admin;
+    adminSpec.allowedRoles = {"platform_admin", "user"};
+    gatesAdminTokenSlot() = QString::fromStdString(server.mintToken(adminSpec));
+    devserver::TokenSpec coachSpec;
+    coachSpec.userId = coach;
+    gatesTokenSlot() = QString::fromStdString(server.mintToken(coachSpec));
+    gatesSignedInSlot() = true;
+    auto adminClient = std::make_shared<GraphQLClient>(QUrl(server.graphqlUrl()), createGraphHttpClient(), &gatesAdminAuth);
+    auto coachClient = std::make_shared<GraphQLClient>(QUrl(server.graphqlUrl()), createGraphHttpClient(), &gatesAuth);
+    auto over = [](std::shared_ptr<GraphQLClient> client) {
+        return Provider<std::shared_ptr<SystemSettingsService>>([client](Ref&) { return std::make_shared<SystemSettingsService>(client); });
+    };
+
+    ProviderContainer console;
+    console.overrideWith(systemSettingsServiceProvider, over(adminClient));
+    UserModel consoleUser; // without an id: the audit recorder stays out of this test
+    consoleUser.role_id = 4;
+    console.notifier(userStateProvider).set(consoleUser);
+    ProviderSubscription watch = console.listen(systemSettingsProvider, [](const SystemSettingsState&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return console.read(systemSettingsProvider).maintenanceMode.has_value(); }, 10000));
+    SystemSettings& holder = console.notifier(systemSettingsProvider);
+    test::runTask(holder.updateMaintenanceMode(true));
+    EXPECT_TRUE(console.read(systemSettingsProvider).maintenanceMode->enabled);
+
+    auto coachGate = [&](ProviderContainer& c) {
+        c.overrideWith(systemSettingsServiceProvider, over(coachClient));
+        c.notifier(userStateProvider).set(gatesUser(2));
+        return std::make_unique<MaintenanceGate>(c, new QLabel(QStringLiteral("home")));
+    };
+    ProviderContainer coachApp;
+    auto gate = coachGate(coachApp);
+    gate->show();
+    EXPECT_TRUE(test::waitUntil([&] { return gate->showsMaintenance(); }, 10000));
+    MutationOptions write;
+    write.document = QStringLiteral("mutation($o: teams_insert_input!) { insert_teams_one(object: $o) { id } }");
+    write.variables = Json{{"o", {{"name", "Lions"}, {"coach_user_id", coach}, {"sport", "rugby"}}}};
+    const QueryResult refused = test::runTask(coachClient->mutate(write));
+    ASSERT_TRUE(refused.hasException());
+    EXPECT_TRUE(refused.exception->toString().contains(QStringLiteral("maintenance"))) << refused.exception->toString().toStdString();
+
+    // The administrator carries on.
+    test::runTask(holder.toggleFeatureFlag(QString::fromStdString(flag), false));
+    EXPECT_FALSE(console.read(systemSettingsProvider).featureFlags[0].enabled);
+    test::runTask(holder.updateMaintenanceMode(false));
+    EXPECT_FALSE(console.read(systemSettingsProvider).maintenanceMode->enabled);
+
+    ProviderContainer nextRun;
+    auto after = coachGate(nextRun);
+    after->show();
+    EXPECT_TRUE(test::waitUntil([&] { return nextRun.read(underMaintenanceProvider).kind() == AsyncValue<bool>::Kind::data; }, 10000));
+    EXPECT_FALSE(after->showsMaintenance());
+    const QueryResult taken = test::runTask(coachClient->mutate(write));
+    EXPECT_FALSE(taken.hasException() && taken.exception->toString().contains(QStringLiteral("maintenance")));
+    gate.reset();
+    after.reset();
     server.stop();
 }
 
