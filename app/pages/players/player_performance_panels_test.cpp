@@ -17,6 +17,9 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
+using test::runTask;
+using test::settle;
+using test::waitUntil;
 
 PerformanceDataPoint point(int day, double distance, double hmld = 0, double hsr = 0) {
     return {DateTime::utc(2026, 3, day, 12), distance, hmld, hsr};

@@ -462,8 +462,6 @@ void PlayerPersonalBests::layoutCards() {
     updateGeometry();
 }
 
-int PlayerPersonalBests::heightForWidth(int w) const { return layout() ? layout()->heightForWidth(w) : -1; }
-
 void PlayerPersonalBests::resizeEvent(QResizeEvent* e) {
     KvWidget::resizeEvent(e);
     if (grid_) QTimer::singleShot(0, this, [this] { layoutCards(); });

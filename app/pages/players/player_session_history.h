@@ -135,8 +135,6 @@ public:
     QString message() const { return message_; }
     QStringList cardTexts() const; // "Max Speed=28.8 km/h|Mar 5, 2025"
     int columns() const { return columns_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -14,6 +14,9 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
+using test::runTask;
+using test::settle;
+using test::waitUntil;
 
 const int kYear = Clock::instance().now().toUtc().year();
 

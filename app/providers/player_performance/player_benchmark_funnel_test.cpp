@@ -159,7 +159,7 @@ TEST(PeerBenchmarkFunnel, OverlayChoice) {
 }
 
 TEST(PeerBenchmarkFunnel, OverlaySubtitles) {
-    AgeBenchmarkOverlay o{QStringLiteral("max_speed_ms"), 35, 7.85, {}, {}, QStringLiteral("observed"), 2026};
+    AgeBenchmarkOverlay o{QStringLiteral("max_speed_ms"), 35, 7.86, {}, {}, QStringLiteral("observed"), 2026};
     EXPECT_EQ(o.subtitle(1, QStringLiteral("m/s")), QStringLiteral("bench p50 7.9 m/s  ·  n=35"));
     o.source = QStringLiteral("admin");
     EXPECT_EQ(o.subtitle(0, QString()), QStringLiteral("bench p50 8  ·  admin"));

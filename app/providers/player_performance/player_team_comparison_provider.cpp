@@ -22,13 +22,17 @@ void squadCompare(std::vector<MetricComparison>& rows, const QString& label, std
 }
 
 QCoro::Task<std::optional<PlayerTeamComparison>> teamComparisonLoad(Ref ref, QString playerId) {
-    const std::vector<Json> memberships = co_await watchValue(ref, playerTeamIdsProvider(playerId));
+    const FutureProvider<std::vector<Json>> membershipsProvider = playerTeamIdsProvider(playerId);
+    const std::vector<Json> memberships = co_await watchValue(ref, membershipsProvider);
     if (memberships.empty()) co_return std::nullopt;
     const Json& first = memberships.front();
     const Json teamId = first.is_object() ? first.value("team_id", Json()) : Json();
     if (!teamId.is_string() || teamId.get_ref<const std::string&>().empty()) co_return std::nullopt;
-    const TeamAnalyticsValue analytics =
-        co_await watchValue(ref, teamAnalyticsCompleteProvider(TeamAnalyticsKey{28, QString::fromStdString(teamId.get<std::string>())}));
+    TeamAnalyticsKey key;
+    key.days = 28;
+    key.teamId = QString::fromStdString(teamId.get<std::string>());
+    const FutureProvider<TeamAnalyticsValue> analyticsProvider = teamAnalyticsCompleteProvider(key);
+    const TeamAnalyticsValue analytics = co_await watchValue(ref, analyticsProvider);
     if (!analytics) co_return std::nullopt;
     co_return buildPlayerTeamComparison(playerId, analytics->players);
 }

@@ -331,6 +331,7 @@ void MacOSPlayerPerformancePage::rebuild() {
     case Shows::data: content_ = buildColumns(*player_, *perfState.valueOrNull()); break;
     }
     bodyLayout_->addWidget(content_);
+    content_->show();
     applyColumns();
 }
 
