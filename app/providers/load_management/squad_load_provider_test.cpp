@@ -88,7 +88,13 @@ TEST(SquadRules, InitialsDaysAndStatuses) {
     EXPECT_EQ(none.riskRating, QStringLiteral("INSUFFICIENT_DATA"));
 }
 
-class SquadHoldersTest : public test::PlayerLoadBackendTest {};
+class SquadHoldersTest : public test::PlayerLoadBackendTest {
+protected:
+    void SetUp() override {
+        PlayerLoadBackendTest::SetUp();
+        signInHolder(devserver::test::coachA);
+    }
+};
 
 TEST_F(SquadHoldersTest, ThePanelsHoldersOverTheBackend) {
     const std::string a = player("Ann"), b = player("Bob");
