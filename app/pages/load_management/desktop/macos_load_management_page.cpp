@@ -554,7 +554,8 @@ bool MacOSLoadManagementPage::riskPanelShown() const { return !riskPanel_->isHid
 
 void MacOSLoadManagementPage::layoutPanels() {
     const bool mac = macLook();
-    const int w = width();
+    // The breakpoints are of the window, not of the page inside the shell.
+    const int w = window() ? window()->width() : width();
     sidebar_->setFixedWidth(mac ? 240 : 320);
     sidebar_->setVisible(w >= (mac ? 900 : 1008));
     riskPanel_->setVisible(w >= (mac ? 1024 : 1366));
