@@ -217,7 +217,7 @@ table member_scope
 
 table teams
   id uuid ! =uuid
-  name text
+  name text !
   sport text
   description text
   coach_user_id uuid

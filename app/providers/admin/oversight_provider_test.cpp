@@ -119,7 +119,7 @@ TEST_F(OversightTest, FortyOneTeamsMakeThreePagesOfTwentyTwentyAndOne) {
 
 TEST_F(OversightTest, AnEmptySearchListsEveryTeamAndSessionAndAPatternIsAPattern) {
     addTeam(teamA, "Lions", "rugby");
-    addTeam(teamB, std::nullopt, std::nullopt); // neither name nor sport
+    addTeam(teamB, "", std::nullopt); // an empty name, no sport
     addSession(sessionA, {{"name", "Morning"}, {"sport", "rugby"}, {"activity", "training"}});
     addSession(sessionB, Json::object()); // no name, sport or activity
     watchTeams();
