@@ -153,6 +153,7 @@ QCoro::Task<std::vector<SegmentModel>> SessionNotifier::insertSegments(std::vect
     auto alive = guard();
     std::shared_ptr<SessionService> svc = service();
     std::vector<SegmentModel> saved;
+    std::exception_ptr failure;
     try {
         // One request: a refused insert leaves the stored segments as they were.
         if (!segments.empty() && segments.front().session_id) {
@@ -163,8 +164,10 @@ QCoro::Task<std::vector<SegmentModel>> SessionNotifier::insertSegments(std::vect
         }
     } catch (const std::exception& e) {
         sessionListLog(QStringLiteral("Error in insertSegments: ") + QString::fromUtf8(e.what()));
-        throw;
+        failure = std::current_exception();
     }
+    // Rethrown outside the handler: a rethrow inside it after a resumption is not safe here.
+    if (failure) std::rethrow_exception(failure);
     if (alive) co_await refresh();
     co_return saved;
 }
