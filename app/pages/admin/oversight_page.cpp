@@ -1,5 +1,6 @@
 #include "app/pages/admin/oversight_page.h"
 
+#include "app/components/kv_secondary_button.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_label.h"

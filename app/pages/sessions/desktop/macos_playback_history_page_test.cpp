@@ -5,6 +5,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/overlay_host.h"
 #include "app/providers/preferences_provider.h"
@@ -21,7 +22,7 @@
 namespace kv {
 namespace {
 
-using Page = MacOSPlaybackHistoryPage;
+using HistoryPage = MacOSPlaybackHistoryPage;
 
 QString historyId(int n) { return QStringLiteral("5e551011-0000-4000-8000-00000000000%1").arg(n); }
 
@@ -30,19 +31,19 @@ PlayerGPSFile historyPlayer(const QString& name, const QString& path, DateTime a
 }
 
 TEST(PlaybackHistoryRules, TitlesCountsAvatarsAndTheStatusLine) {
-    EXPECT_EQ(Page::entryTitle(QStringLiteral("abcdefghijkl")), QStringLiteral("Session abcdefghijkl"));
-    EXPECT_EQ(Page::entryTitle(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefghijkl..."));
-    EXPECT_EQ(Page::playbackName(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefgh..."));
-    EXPECT_EQ(Page::playerCountText(1), QStringLiteral("1 player"));
-    EXPECT_EQ(Page::playerCountText(0), QStringLiteral("0 players"));
+    EXPECT_EQ(HistoryPage::entryTitle(QStringLiteral("abcdefghijkl")), QStringLiteral("Session abcdefghijkl"));
+    EXPECT_EQ(HistoryPage::entryTitle(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefghijkl..."));
+    EXPECT_EQ(HistoryPage::playbackName(QStringLiteral("abcdefghijklm")), QStringLiteral("Session abcdefgh..."));
+    EXPECT_EQ(HistoryPage::playerCountText(1), QStringLiteral("1 player"));
+    EXPECT_EQ(HistoryPage::playerCountText(0), QStringLiteral("0 players"));
     PlaybackHistoryEntry four;
     for (const char* n : {"ann", "Ben", "", "Dan"}) four.players.push_back(historyPlayer(QString::fromLatin1(n), {}, DateTime::utc(2026, 1, 1)));
-    EXPECT_EQ(Page::avatarTexts(four), (QStringList{"A", "B", "?", "+1"}));
+    EXPECT_EQ(HistoryPage::avatarTexts(four), (QStringList{"A", "B", "?", "+1"}));
     four.players.resize(2);
-    EXPECT_EQ(Page::avatarTexts(four), (QStringList{"A", "B"}));
-    EXPECT_EQ(Page::statusText(5, 2, false), QStringLiteral("2 of 5 sessions"));
-    EXPECT_EQ(Page::statusText(1, 1, false), QStringLiteral("1 session"));
-    EXPECT_EQ(Page::statusText(5, 5, true), QStringLiteral("5 sessions • 1 selected"));
+    EXPECT_EQ(HistoryPage::avatarTexts(four), (QStringList{"A", "B"}));
+    EXPECT_EQ(HistoryPage::statusText(5, 2, false), QStringLiteral("2 of 5 sessions"));
+    EXPECT_EQ(HistoryPage::statusText(1, 1, false), QStringLiteral("1 session"));
+    EXPECT_EQ(HistoryPage::statusText(5, 5, true), QStringLiteral("5 sessions • 1 selected"));
 }
 
 class PlaybackHistoryPageTest : public ::testing::Test {
@@ -90,10 +91,10 @@ protected:
               historyPlayer("Dan Dale", file("dan.csv"), now.subtract(Duration::fromSeconds(30)))});
         seed(historyId(5), file("five.csv"));
     }
-    Page* open(int w = 1400, int h = 900) {
+    HistoryPage* open(int w = 1400, int h = 900) {
         SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, {}, [this] { ++backs; },
                                   [this](const QString& l, std::any extra) { pushed.push_back({l, std::any_cast<ExtraMap>(extra)}); }};
-        page = new Page(*c, nav);
+        page = new HistoryPage(*c, nav);
         window = std::make_unique<test::PageWindow>(page, w, h);
         EXPECT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
         test::settle(2);
@@ -134,7 +135,7 @@ protected:
     std::shared_ptr<InMemoryPreferencesStore> store;
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<test::PageWindow> window;
-    Page* page = nullptr;
+    HistoryPage* page = nullptr;
     std::vector<std::pair<QString, ExtraMap>> pushed;
     int backs = 0;
 };
@@ -151,7 +152,7 @@ TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
     EXPECT_EQ(four.latestImport, now.subtract(Duration::fromSeconds(30)));
     EXPECT_FALSE(page->shownEntries()[size_t(rowOf(historyId(3)))].fileExists);
     EXPECT_EQ(page->list()->model()->data(page->list()->model()->index(rowOf(historyId(4)), 0)).toString(),
-              Page::entryTitle(historyId(4)) + QStringLiteral(", 4 players, a moment ago"));
+              HistoryPage::entryTitle(historyId(4)) + QStringLiteral(", 4 players, a moment ago"));
     EXPECT_TRUE(page->list()->model()->data(page->list()->model()->index(rowOf(historyId(3)), 0)).toString().endsWith("File no longer available"));
     window->snapshots(QStringLiteral("playback_history_list_1400"));
     window->window->resize(1024, 768);

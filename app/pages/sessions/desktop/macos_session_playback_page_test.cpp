@@ -31,7 +31,7 @@
 namespace kv {
 namespace {
 
-using Page = MacOSSessionPlaybackPage;
+using PlaybackPage = MacOSSessionPlaybackPage;
 
 const QString kPlaybackSample = QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv");
 
@@ -53,9 +53,9 @@ protected:
         SaveFileDialog::setInstance(nullptr);
         DocumentsFolder::setInstance(nullptr);
     }
-    Page* open(const QString& path, std::optional<QString> name = QStringLiteral("RUN.CSV"), int w = 1400, int h = 900) {
+    PlaybackPage* open(const QString& path, std::optional<QString> name = QStringLiteral("RUN.CSV"), int w = 1400, int h = 900) {
         SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, {}, [this] { ++backs; }};
-        page = new Page(*c, path, std::move(name), nav, [this](QWidget* parent) {
+        page = new PlaybackPage(*c, path, std::move(name), nav, [this](QWidget* parent) {
             auto surface = std::make_unique<test::FakeMapSurface>(parent);
             surfaces.push_back(surface.get());
             return surface;
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<test::PageWindow> window;
     std::vector<test::FakeMapSurface*> surfaces;
-    Page* page = nullptr;
+    PlaybackPage* page = nullptr;
     QStringList pushed;
     int backs = 0;
     QStringList firstTexts;
@@ -121,20 +121,20 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
                   {SimulationState::paused, "PAUSED", 0xFFFF9800}, {SimulationState::completed, "COMPLETE", 0xFF2196F3},
                   {SimulationState::error, "ERROR", 0xFFF44336}};
     for (const auto& b : badges) {
-        EXPECT_EQ(Page::badgeFor(b.status).text, QString::fromLatin1(b.text));
-        EXPECT_EQ(Page::badgeFor(b.status).color.rgba(), b.color) << b.text;
+        EXPECT_EQ(PlaybackPage::badgeFor(b.status).text, QString::fromLatin1(b.text));
+        EXPECT_EQ(PlaybackPage::badgeFor(b.status).color.rgba(), b.color) << b.text;
     }
-    EXPECT_EQ(Page::currentIndex(1.0, 11), 10);
-    EXPECT_EQ(Page::currentIndex(0.5, 11), 6); // 5.5 goes to 6
-    EXPECT_EQ(Page::currentIndex(0.0, 11), 0);
-    EXPECT_EQ(Page::currentIndex(0.5, 0), 0);
-    EXPECT_EQ(Page::fileNameOf(QStringLiteral("RUN.CSV")), QStringLiteral("RUN.CSV"));
-    EXPECT_EQ(Page::fileNameOf(QStringLiteral("/tmp/pods/POD 6/RUN.CSV")), QStringLiteral("RUN.CSV"));
+    EXPECT_EQ(PlaybackPage::currentIndex(1.0, 11), 10);
+    EXPECT_EQ(PlaybackPage::currentIndex(0.5, 11), 6); // 5.5 goes to 6
+    EXPECT_EQ(PlaybackPage::currentIndex(0.0, 11), 0);
+    EXPECT_EQ(PlaybackPage::currentIndex(0.5, 0), 0);
+    EXPECT_EQ(PlaybackPage::fileNameOf(QStringLiteral("RUN.CSV")), QStringLiteral("RUN.CSV"));
+    EXPECT_EQ(PlaybackPage::fileNameOf(QStringLiteral("/tmp/pods/POD 6/RUN.CSV")), QStringLiteral("RUN.CSV"));
 
     // No distance: every bar empty, "0m" each.
     PlaybackMetricsPanel panel;
     panel.setMetrics(LiveMetrics{});
-    for (const auto& z : Page::zonesOf(LiveMetrics{})) EXPECT_EQ(z.fraction, 0.0) << z.label.toStdString();
+    for (const auto& z : PlaybackPage::zonesOf(LiveMetrics{})) EXPECT_EQ(z.fraction, 0.0) << z.label.toStdString();
     const QStringList texts = panel.texts();
     for (const char* zone : {"Walking", "Active", "HSR", "Sprint"}) {
         const qsizetype at = texts.indexOf(QString::fromLatin1(zone));
@@ -142,7 +142,7 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
         EXPECT_EQ(texts[at + 1], QStringLiteral("0m"));
     }
     const LiveMetrics zones = LiveMetrics{}.copyWith({.totalDistance = 1000, .hmldDistance = 400, .hsrDistance = 150, .sprintDistance = 50});
-    const auto z = Page::zonesOf(zones);
+    const auto z = PlaybackPage::zonesOf(zones);
     EXPECT_DOUBLE_EQ(z[0].distance, 600);
     EXPECT_DOUBLE_EQ(z[1].distance, 250);
     EXPECT_DOUBLE_EQ(z[2].distance, 100);
@@ -155,7 +155,7 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
     } bands[] = {{15.5, "High Intensity"}, {15, "Moderate Intensity"}, {10.5, "Moderate Intensity"}, {10, "Low Intensity"}, {0, "Low Intensity"}};
     for (const auto& b : bands) {
         const LiveMetrics m = LiveMetrics{}.copyWith({.hmldDistance = b.perMin, .elapsedTime = Duration::fromSeconds(60)});
-        EXPECT_EQ(Page::intensityOf(m).label, QString::fromLatin1(b.label)) << b.perMin;
+        EXPECT_EQ(PlaybackPage::intensityOf(m).label, QString::fromLatin1(b.label)) << b.perMin;
     }
     EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 15, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("AMBER"));
     EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 10, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("RED"));
@@ -166,7 +166,7 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
     EXPECT_TRUE(firstTexts.contains(QStringLiteral("Loading GPS data...")));
     EXPECT_TRUE(firstTexts.contains(QStringLiteral("Preparing korvane_export.csv")));
     ASSERT_TRUE(waitLoaded());
-    EXPECT_EQ(page->body(), Page::Body::ready);
+    EXPECT_EQ(page->body(), PlaybackPage::Body::ready);
     const int n = state().dataPointCount;
     ASSERT_GT(n, 1000);
     const QStringList ready = page->bodyTexts();
@@ -181,13 +181,13 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
     QTest::mouseClick(page->bodyButton(QStringLiteral("Start Playback")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return state().status == SimulationState::playing; }));
     apply();
-    EXPECT_EQ(page->body(), Page::Body::track);
+    EXPECT_EQ(page->body(), PlaybackPage::Body::track);
     ASSERT_NE(page->trackMap(), nullptr);
     sim().pause(); // the test drives the ticks
     apply();
     tick(600);
     EXPECT_EQ(page->badgeText(), QStringLiteral("PAUSED"));
-    EXPECT_EQ(page->shownIndex(), Page::currentIndex(state().progress, n));
+    EXPECT_EQ(page->shownIndex(), PlaybackPage::currentIndex(state().progress, n));
     EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, page->shownIndex());
     EXPECT_TRUE(page->trackMap()->map()->inputs().showCurrentPosition);
     EXPECT_EQ(page->trackMap()->map()->inputs().points.get(), sim().allDataPoints().get()); // one shared list
@@ -228,7 +228,7 @@ TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {
     // A stop keeps the last metrics and the track; the badge reads READY.
     sim().stop();
     apply();
-    EXPECT_EQ(page->body(), Page::Body::track);
+    EXPECT_EQ(page->body(), PlaybackPage::Body::track);
     EXPECT_EQ(page->badgeText(), QStringLiteral("READY"));
 
     // Closing stops the replay and goes back once.
@@ -264,7 +264,7 @@ TEST_F(PlaybackPageTest, AtTenTimesTheFramePushesTheIndexOncePerFrame) {
     EXPECT_EQ(page->framesApplied(), frames + 1);
     // The marker moves once for the frame (when the map page has answered ready).
     EXPECT_LE(markerMoves(), scripts + 1);
-    EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, Page::currentIndex(state().progress, state().dataPointCount));
+    EXPECT_EQ(page->trackMap()->map()->inputs().currentIndex, PlaybackPage::currentIndex(state().progress, state().dataPointCount));
 }
 
 TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShares) {
@@ -276,7 +276,7 @@ TEST_F(PlaybackPageTest, TheExportUsesTheMetricsOfWhenTheSheetOpenedAndSaveShare
     apply();
     tick(300);
     const LiveMetrics snapshot = *state().liveMetrics;
-    spawn(Page::showExportOptions(QPointer<Page>(page)), "test.export");
+    spawn(PlaybackPage::showExportOptions(QPointer<PlaybackPage>(page)), "test.export");
     ASSERT_TRUE(test::waitUntil([&] { return sheetAction(QStringLiteral("Export as CSV (with raw data)")) != nullptr; }));
     EXPECT_NE(sheetAction(QStringLiteral("Export as CSV")), nullptr);
     EXPECT_NE(sheetAction(QStringLiteral("Export as PDF")), nullptr);
@@ -335,7 +335,7 @@ TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
         c->overrideWith(playbackMaxFileBytesProvider, Provider<qint64>([cap = k.cap](Ref&) { return cap; }));
         open(k.path);
         ASSERT_TRUE(waitLoaded());
-        EXPECT_EQ(page->body(), Page::Body::error);
+        EXPECT_EQ(page->body(), PlaybackPage::Body::error);
         ASSERT_TRUE(page->errorText());
         EXPECT_TRUE(page->errorText()->startsWith(QString::fromLatin1(k.reason))) << page->errorText()->toStdString();
         const QStringList texts = page->bodyTexts();
@@ -351,7 +351,7 @@ TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
             // The file comes back: Retry loads it.
             QFile::copy(kPlaybackSample, k.path);
             QTest::mouseClick(page->bodyButton(QStringLiteral("Retry")), Qt::LeftButton);
-            ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading() && page->body() == Page::Body::ready; }, 15000));
+            ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading() && page->body() == PlaybackPage::Body::ready; }, 15000));
             window->window->resize(1024, 768);
             test::settle(3);
             window->snapshots(QStringLiteral("session_playback_ready_1024"));
@@ -366,7 +366,7 @@ TEST_F(PlaybackPageTest, APathWithoutASlashIsShownWholeWhilePreparing) {
     open(QStringLiteral("RUN.CSV"));
     EXPECT_TRUE(firstTexts.contains(QStringLiteral("Preparing RUN.CSV")));
     ASSERT_TRUE(waitLoaded());
-    EXPECT_EQ(page->body(), Page::Body::error);
+    EXPECT_EQ(page->body(), PlaybackPage::Body::error);
 }
 
 } // namespace
