@@ -166,8 +166,9 @@ void SessionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF r = option.rect;
     const bool hover = option.state & QStyle::State_MouseOver;
-    if (hover || (option.state & QStyle::State_HasFocus)) p->fillRect(r, t.raised);
+    // The row paints its own fill, so the tones below are read against the colour behind them.
     const QColor bg = hover || (option.state & QStyle::State_HasFocus) ? t.raised : t.surface;
+    p->fillRect(r, bg);
     if (index.row() > 0) KvPaint::hline(*p, r.left(), r.right(), r.top(), t.line);
 
     // The date block.

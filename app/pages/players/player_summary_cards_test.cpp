@@ -102,13 +102,14 @@ protected:
 };
 
 TEST_F(ComparisonCardTest, AbsentWithoutAPeerGroupAndEmptyWithoutSessions) {
+    // Both players stand before the roster is first read (it is kept for the run).
     const std::string nobody = player(1, "Nobody");
+    const std::string ann = player(2, "Ann", {{"age_group", "U16"}});
     PlayerComparisonCard* absent = card(nobody);
     settle(20);
     EXPECT_FALSE(absent->isVisible());
     EXPECT_FALSE(absent->shownCategory());
 
-    const std::string ann = player(2, "Ann", {{"age_group", "U16"}});
     PlayerComparisonCard* empty = card(ann);
     ASSERT_TRUE(waitUntil([&] { return empty->subtitle() == QStringLiteral("No U16 sessions this year yet"); }, 20000)) << empty->subtitle().toStdString();
     EXPECT_TRUE(empty->isVisible());
@@ -123,10 +124,9 @@ TEST_F(ComparisonCardTest, AbsentWithoutAPeerGroupAndEmptyWithoutSessions) {
 TEST_F(ComparisonCardTest, RowsChipsAndScopes) {
     const std::string ann = player(1, "Ann", {{"age_group", "U16"}, {"preferred_sport", "rugby"}});
     const std::string amy = player(2, "Amy"), ava = player(3, "Ava"), abi = player(4, "Abi");
-    const std::string bob = [&] {
-        insertRow("players", {{"id", playerB1}, {"first_name", "Bob"}, {"coach_id", coachB}});
-        return playerB1;
-    }();
+    // Another coach's player (the fixture's own rows keep their ids).
+    const std::string bob = "9e000000-0000-4000-8000-000000000099";
+    insertRow("players", {{"id", bob}, {"first_name", "Bob"}, {"coach_id", coachB}});
     session(1, coachA, "U16", {{ann, "Wing", 9.0}, {amy, "Wing", 8.0}, {ava, "Centre", 7.5}, {abi, "Prop", 6.5}});
     session(2, coachB, "U16", {{bob, "Prop", 8.5}});
     session(3, coachA, "U18", {{ann, "Centre", 9.2}});

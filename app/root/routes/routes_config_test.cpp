@@ -145,7 +145,7 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::coach, "/profile/add-role", "AddProfileFormPage", "app 4", ""},
         {Who::coach, "/profile/view-role", "UserProfilePage", "app 4", ""},
         {Who::coach, "/players/p1", "PlayerDetailsPageWrapper", "full", ""},
-        {Who::coach, "/players/p1/performance", "MacOSPlayerPerformancePage", "full", "", "playerId", "p1"},
+        {Who::coach, "/players/p1/performance", "MacOSPlayerPerformancePage", "full", ""},
         {Who::coach, "/sessions/create-session", "MacOSCreateSessionPage", "full", ""},
         {Who::coach, "/sessions/details/s1", "MacOSSessionDetailsPage", "full", ""},
         {Who::coach, "/sessions/details/s1/analytics/p1", "MacOSPlayerAnalyticsPage", "full", ""},

@@ -230,7 +230,7 @@ int64_t countOf(const Json& m, const char* key) {
 
 MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, std::optional<QString> teamId, QWidget* parent)
     : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("loadManagementPage"));
+    setObjectName(QStringLiteral("MacOSLoadManagementPage"));
     setFocusPolicy(Qt::StrongFocus);
     // A team named by the location starts selected.
     if (teamId && !teamId->isEmpty()) selectedTeam_ = teamId;

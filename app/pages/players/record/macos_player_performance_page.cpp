@@ -146,7 +146,7 @@ MacOSPlayerPerformancePage::MacOSPlayerPerformancePage(ProviderContainer& contai
     tb->setContentsMargins(12, 8, 16, 8);
     tb->setSpacing(10);
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back (Esc)"), 22, KvColor::inkMuted, toolbar);
-    back->setObjectName(QStringLiteral("performanceBack"));
+    back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
     back_ = back;
     tb->addWidget(back);

@@ -11,6 +11,7 @@
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/player_performance/player_performance_provider.h"
+#include "app/providers/player_performance/player_sessions_provider.h"
 #include "app/providers/players_provider.h"
 #include "devserver/demo_data.h"
 
@@ -131,7 +132,8 @@ TEST_F(PerformancePageTest, ThreeColumnsWithEveryPanel) {
     test::settle(3);
     EXPECT_EQ(page->shows(), Page::Shows::data);
     QTest::keyClick(page, Qt::Key_R, Qt::MetaModifier);
-    EXPECT_TRUE(c->read(playerPerformanceProvider(QString::fromStdString(kTama))).isLoading());
+    // The summary may come back at once from rows still held; the session rows are fetched again.
+    EXPECT_TRUE(c->read(playerSessionsProvider(PlayerSessionsKey{28, QString::fromStdString(kTama)})).isLoading());
     ASSERT_TRUE(waitShows(page, Page::Shows::data));
     QTest::keyClick(page, Qt::Key_E, Qt::MetaModifier);
     EXPECT_TRUE(waitSnack(QStringLiteral("Export feature coming soon")));
