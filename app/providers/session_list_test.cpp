@@ -126,6 +126,40 @@ TEST_F(SessionListTest, EndOfListErrorsAndSegments) {
     EXPECT_TRUE(c->read(sessionProvider).hasError());
 }
 
+// The delete and the insert of a replacement travel in one request: when the backend refuses
+// the insert, the stored segments stay.
+TEST_F(SessionListTest, ARefusedSegmentInsertKeepsTheStoredOnes) {
+    signInHolder(coachA);
+    insertRow("sessions", {{"id", sessionA}, {"name", "Mine"}, {"user_id", coachA}});
+    insertRow("sessions", {{"id", sessionB}, {"name", "Bob's"}, {"user_id", coachB}});
+    insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
+    insertRow("session_segments", {{"session_id", sessionA}, {"player_id", playerA1}, {"title", "Kept"}, {"start", 0}, {"end", 40}});
+    // Watched, as a page holds it: an unwatched holder may go between the two calls.
+    ASSERT_TRUE(watchList().hasValue());
+    auto& notifier = c->notifier(sessionProvider);
+    auto segment = [](const std::string& session, const char* title) {
+        SegmentModel s;
+        s.session_id = QString::fromStdString(session);
+        s.player_id = QString::fromStdString(playerA1);
+        s.title = QString::fromLatin1(title);
+        s.start = 10;
+        s.end = 20;
+        return s;
+    };
+    // The second segment names a session this coach may not write to.
+    EXPECT_THROW(test::runTask(notifier.insertSegments({segment(sessionA, "New"), segment(sessionB, "Foreign")}, QString::fromStdString(playerA1))),
+                 std::exception);
+    Json rows = adminRows("session_segments", "title", {{"session_id", {{"_eq", sessionA}}}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["title"], "Kept");
+    // Accepted, the same call replaces them.
+    auto saved = test::runTask(notifier.insertSegments({segment(sessionA, "New")}, QString::fromStdString(playerA1)));
+    ASSERT_EQ(saved.size(), 1u);
+    rows = adminRows("session_segments", "title", {{"session_id", {{"_eq", sessionA}}}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["title"], "New");
+}
+
 TEST_F(SessionListTest, TeamSessionsHolder) {
     insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
     insertRow("sessions", {{"id", sessionA}, {"name", "One"}, {"user_id", coachA}, {"date", "2026-03-03T09:00:00Z"}});
