@@ -102,18 +102,34 @@ void SnippingVelocityPainter::drawVelocityBars(QPainter& p, const QRectF& plot, 
     QColor speed = QColor::fromRgba(kSpeedColor);
     QColor bar = speed;
     bar.setAlphaF(0.75);
-    std::vector<QLineF> bars;
+    // The bars are filled as one outline, neighbours closer than half a pixel joined at their
+    // tops: a fill per bar, or a tooth per bar, costs the raster engine a span per bar and
+    // scanline.
+    QPolygonF bars;
     QPolygonF outline;
-    bars.reserve(size_t(n / step + 1));
+    bars.reserve(qsizetype(4 * (n / step + 1)));
     outline.reserve(qsizetype(n / step + 1));
+    double lastRight = 0;
     for (int64_t i = 0; i < n; i += step) {
         const double h = heightOf(pts[size_t(i)].velocity());
         const double x = xOf(i);
-        if (h >= 0.5) bars.emplace_back(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - h));
         outline << QPointF(x, plot.bottom() - h);
+        if (h < 0.5) continue;
+        double left = x - width / 2;
+        const double right = x + width / 2;
+        if (!bars.isEmpty() && left - lastRight < 0.5) {
+            left = lastRight;
+        } else {
+            if (!bars.isEmpty()) bars << QPointF(lastRight, plot.bottom());
+            bars << QPointF(left, plot.bottom());
+        }
+        bars << QPointF(left, plot.bottom() - h) << QPointF(right, plot.bottom() - h);
+        lastRight = right;
     }
-    p.setPen(QPen(bar, width, Qt::SolidLine, Qt::FlatCap));
-    p.drawLines(bars.data(), int(bars.size()));
+    if (!bars.isEmpty()) bars << QPointF(lastRight, plot.bottom());
+    p.setPen(Qt::NoPen);
+    p.setBrush(bar);
+    p.drawPolygon(bars);
     p.setPen(QPen(speed, 1));
     p.drawPolyline(outline);
 }
