@@ -222,6 +222,9 @@ void LimitedTcpServer::incomingConnection(qintptr socketDescriptor) {
         delete socket;
         return;
     }
+    // Answers go out at once: a reply written in pieces would otherwise wait for the client's
+    // delayed acknowledgement (tens of milliseconds per request on loopback).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     new RequestGate(socket);
     addPendingConnection(socket);
 }

@@ -1,11 +1,14 @@
 #include "app/services/gps_cache_service.h"
 
+#include "platform/base/future_result.h"
+
 #include "app/config/metric_profiles.h"
 #include "app/graphql/client.h"
 #include "app/services/gps_cache_inserter.h"
 #include "app/services/raw_object_store.h"
 #include "app/services/service_support.h"
 #include "platform/base/exception_text.h"
+#include "platform/base/future_result.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -306,7 +309,7 @@ QCoro::Task<std::optional<Json>> GpsCacheService::downloadFromS3(QString key) {
             const int64_t cap = maxInflatedBytes_;
             QFuture<CacheServiceDecoded> decoding =
                 QtConcurrent::run([b = std::move(bytes), cap] { return cacheServiceDecode(b, cap); });
-            CacheServiceDecoded decoded = co_await decoding;
+            CacheServiceDecoded decoded = co_await takeFutureResult(std::move(decoding));
             if (decoded.object) {
                 const auto count = decoded.object->find("point_count");
                 cacheServiceLog(QStringLiteral("Downloaded and parsed %1 points from ")
@@ -324,8 +327,14 @@ QCoro::Task<std::optional<Json>> GpsCacheService::downloadFromS3(QString key) {
 }
 
 QCoro::Task<std::vector<GPSDataPoint>> GpsCacheService::parseInBackground(std::shared_ptr<const Json> object) {
-    QFuture<std::vector<GPSDataPoint>> parsing = QtConcurrent::run([object] { return parseGpsData(*object); });
-    co_return co_await parsing;
+    // The object is let go in the pool as well: a two-hour recording's tree takes longer to free
+    // than to parse, and must not be freed on the caller's thread.
+    QFuture<std::vector<GPSDataPoint>> parsing = QtConcurrent::run([object = std::move(object)]() mutable {
+        std::vector<GPSDataPoint> points = parseGpsData(*object);
+        object.reset();
+        return points;
+    });
+    co_return co_await takeFutureResult(std::move(parsing));
 }
 
 QCoro::Task<std::optional<std::vector<GPSDataPoint>>> GpsCacheService::downloadAndParseGpsData(QString rawDataUrl) {

@@ -106,7 +106,14 @@ QCoro::Task<void> SegmentApplyNotifier::processPlayer(SessionDataModel row,
             co_return;
         }
         std::vector<SegmentModel> shifted = segments;
-        if (referencePoints) shifted = remapSegmentsToPlayer(segments, *referencePoints, sortedByTimestamp(*points));
+        if (referencePoints) {
+            // Stored recordings are in time order: sorted copies only for the rare one that is not.
+            const bool inOrder = std::is_sorted(points->begin(), points->end(), [](const GPSDataPoint& a, const GPSDataPoint& b) {
+                return a.timestampUs() < b.timestampUs();
+            });
+            shifted = inOrder ? remapSegmentsToPlayer(segments, *referencePoints, *points)
+                              : remapSegmentsToPlayer(segments, *referencePoints, sortedByTimestamp(*points));
+        }
         const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
         ProcessSegmentsOptions options;
         options.existingSessionDataId = row.id;
