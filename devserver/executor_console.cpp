@@ -162,6 +162,9 @@ void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std
     e.action = verbs[int(kind)];
     e.severity = "medium";
     e.entityId = consoleEntityId(args, kind, byPk);
+    // A row the backend gave its id: the one the insert wrote.
+    if (e.entityId.empty() && kind == WriteKind::insert && field.size() > 4 && field.compare(field.size() - 4, 4, "_one") == 0)
+        e.entityId = lastInsertedId_;
     e.metadata = Json{{"operation", field}};
     if (n == "position_age_benchmarks") {
         static const char* what[] = {"Added a peer benchmark default", "Changed a peer benchmark", "Deleted a peer benchmark"};
@@ -180,6 +183,8 @@ void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std
         static const char* what[] = {"Created an organisation", "Changed an organisation", "Deleted an organisation"};
         e.entityType = "organisation";
         e.description = what[int(kind)];
+        if (kind == WriteKind::insert && args.contains("object") && args["object"].contains("name") && args["object"]["name"].is_string())
+            e.entityName = args["object"]["name"].get<std::string>();
     } else if (n == "account" && kind == WriteKind::update && args.contains("_set") && args["_set"].contains("organisation_id")) {
         const Json& org = args["_set"]["organisation_id"];
         e.entityType = "account";

@@ -347,6 +347,8 @@ private:
     Json vars_;
     std::string now_;
     int64_t nowMicros_ = 0;
+    // The id column of the row the last insert_<table>_one wrote ("" when it has none).
+    std::string lastInsertedId_;
     std::vector<OutboxMessage>& mails_; // announced once the request's transaction is committed
     std::map<std::string, const GVariable*> declared_;
     int aliasCounter_ = 0;

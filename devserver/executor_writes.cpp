@@ -337,7 +337,12 @@ Json Run::insertOneField(const Table& t, const Field& f, const Json& args, const
     int64_t affected = 0;
     auto rid = insertObject(t, args["object"], hasOc ? &oc : nullptr, {}, pending, affected, path + ".args.object");
     checkPending(pending, "insert", path);
+    lastInsertedId_.clear();
     if (!rid) return nullptr;
+    if (const Column* id = t.column("id")) {
+        const SqlValue v = rowValues(t, *rid, {id})[0];
+        if (v.kind == SqlValue::Kind::text) lastInsertedId_ = v.s;
+    }
     if (f.sel->selections.empty()) fail("field '" + f.name() + "' must have a selection", "validation-failed", path);
     Json rows = returningRows(t, {*rid}, *f.sel, path);
     return rows.empty() ? Json(nullptr) : rows[0];

@@ -18,6 +18,16 @@
 
 namespace kv {
 
+QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QString& title, AdaptiveAppBar::Options bar) {
+    page->setObjectName(objectName);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    bar.title = new KvLabel(title, KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
+    v->addWidget(new AdaptiveAppBar(std::move(bar)));
+    return v;
+}
+
 QWidget* adminLoadingBody() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("adminLoadingBody"));

@@ -1,7 +1,8 @@
 #pragma once
-// What the console's pages share: the three state bodies of a section, the swappable body of a
-// section, the clickable menu row and the sign-out flow.
+// What the console's pages share: the page frame, the three state bodies of a section, the
+// swappable body of a section, the clickable menu row and the sign-out flow.
 
+#include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
 
 #include <QCoroTask>
@@ -13,6 +14,11 @@ namespace kv {
 
 class KvLabel;
 class ProviderContainer;
+
+// A console page's frame: the page's object name, a column without margins or spacing and the
+// app bar with the title (18 points, bold) over the given options. The rest of the page goes
+// into the column returned.
+QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QString& title, AdaptiveAppBar::Options bar = {});
 
 QWidget* adminLoadingBody();
 QWidget* adminEmptyBody(const QString& text);

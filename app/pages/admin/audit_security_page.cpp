@@ -15,6 +15,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/admin/admin_error_strip.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/audit_security_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
@@ -246,12 +247,7 @@ bool AuditRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
 // ---- the page -------------------------------------------------------------------------------
 
 AuditSecurityPage::AuditSecurityPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("AuditSecurityPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Audit & security"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("AuditSecurityPage"), QStringLiteral("Audit & security"));
 
     AuditSecurity* holder = &container_.notifier(auditSecurityProvider);
     error_ = new AdminErrorStrip;

@@ -12,6 +12,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/email_stats_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
@@ -212,10 +213,6 @@ bool EmailRecentDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 // ---- the page -------------------------------------------------------------------------------
 
 EmailStatsPage::EmailStatsPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("EmailStatsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
     ProviderContainer* c = &container_;
 
     refresh_ = new KvIconButton(DesktopIcons::refresh(), QStringLiteral("Refresh"));
@@ -225,8 +222,7 @@ EmailStatsPage::EmailStatsPage(ProviderContainer& container, QWidget* parent) : 
     auto* sh = new QHBoxLayout(slot);
     sh->setContentsMargins(0, 0, 12, 0);
     sh->addWidget(refresh_);
-    auto* title = new KvLabel(QStringLiteral("Email"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title, .actions = {slot}, .showBackButton = false}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("EmailStatsPage"), QStringLiteral("Email"), {.actions = {slot}, .showBackButton = false});
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("emailContent"));

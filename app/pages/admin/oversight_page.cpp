@@ -10,6 +10,7 @@
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/session_oversight_provider.h"
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -72,10 +73,12 @@ private:
     }
 };
 
-OversightView teamsView(const TeamOversightState& s) {
+// A tab's view of its holder's state: the rows made from the state's items and the paging.
+template <typename State, typename Item>
+OversightView oversightView(const State& s, const std::vector<Item>& items, OversightRow (*toRow)(const Item&)) {
     OversightView v;
-    v.rows.reserve(s.teams.size());
-    for (const TeamModel& t : s.teams) v.rows.push_back(teamOversightRow(t));
+    v.rows.reserve(items.size());
+    for (const Item& item : items) v.rows.push_back(toRow(item));
     v.totalCount = s.totalCount;
     v.currentPage = s.currentPage;
     v.pageCount = s.pageCount();
@@ -86,18 +89,24 @@ OversightView teamsView(const TeamOversightState& s) {
     return v;
 }
 
-OversightView sessionsView(const SessionOversightState& s) {
-    OversightView v;
-    v.rows.reserve(s.sessions.size());
-    for (const SessionModel& m : s.sessions) v.rows.push_back(sessionOversightRow(m));
-    v.totalCount = s.totalCount;
-    v.currentPage = s.currentPage;
-    v.pageCount = s.pageCount();
-    v.hasNextPage = s.hasNextPage();
-    v.searchQuery = s.searchQuery;
-    v.isLoading = s.isLoading;
-    v.error = s.error;
-    return v;
+// One tab's body over its holder: its texts, the holder's operations and its rows as the view.
+template <typename Holder, typename Item>
+OversightBody* oversightTab(ProviderContainer* c, const NotifierProvider<Holder>& provider, QString hint, QString emptyText, QString noun,
+                            QCoro::Task<void> (Holder::*reload)(), std::vector<Item> Holder::State::*items,
+                            OversightRow (*toRow)(const Item&)) {
+    const NotifierProvider<Holder>* p = &provider;
+    OversightBody::Hooks hooks{
+        .hint = std::move(hint),
+        .emptyText = std::move(emptyText),
+        .noun = std::move(noun),
+        .search = [c, p](const QString& text) { spawn(c->notifier(*p).search(text), "OversightPage.search"); },
+        .retry = [c, p, reload] { spawn((c->notifier(*p).*reload)(), "OversightPage.retry"); },
+        .next = [c, p] { spawn(c->notifier(*p).nextPage(), "OversightPage.nextPage"); },
+        .previous = [c, p] { spawn(c->notifier(*p).previousPage(), "OversightPage.previousPage"); },
+    };
+    auto* body = new OversightBody(std::move(hooks));
+    body->hold(c->listen(provider, [body, items, toRow](const typename Holder::State& s) { body->apply(oversightView(s, s.*items, toRow)); }, true));
+    return body;
 }
 
 } // namespace
@@ -337,16 +346,11 @@ void OversightBody::apply(const OversightView& view) {
 // ---- the page -------------------------------------------------------------------------------
 
 OversightPage::OversightPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("OversightPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
     tabs_ = new OversightTabBar;
     tabs_->setObjectName(QStringLiteral("oversightTabs"));
     tabs_->addTab(QStringLiteral("Teams"));
     tabs_->addTab(QStringLiteral("Sessions"));
-    auto* title = new KvLabel(QStringLiteral("Oversight"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title, .showBackButton = false, .bottom = tabs_}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("OversightPage"), QStringLiteral("Oversight"), {.showBackButton = false, .bottom = tabs_});
     stack_ = new QStackedWidget;
     for (QWidget*& host : hosts_) {
         host = new QWidget;
@@ -366,33 +370,12 @@ void OversightPage::showTab(int index) {
     delete body_;
     body_ = nullptr;
     ProviderContainer* c = &container_;
-    if (index == 0) {
-        OversightBody::Hooks hooks{
-            .hint = QStringLiteral("Search teams by name…"),
-            .emptyText = QStringLiteral("No teams found"),
-            .noun = QStringLiteral("TEAM"),
-            .search = [c](const QString& text) { spawn(c->notifier(teamOversightProvider).search(text), "OversightPage.searchTeams"); },
-            .retry = [c] { spawn(c->notifier(teamOversightProvider).loadTeams(), "OversightPage.retryTeams"); },
-            .next = [c] { spawn(c->notifier(teamOversightProvider).nextPage(), "OversightPage.nextTeams"); },
-            .previous = [c] { spawn(c->notifier(teamOversightProvider).previousPage(), "OversightPage.previousTeams"); },
-        };
-        body_ = new OversightBody(std::move(hooks));
-        OversightBody* body = body_;
-        body->hold(c->listen(teamOversightProvider, [body](const TeamOversightState& s) { body->apply(teamsView(s)); }, true));
-    } else {
-        OversightBody::Hooks hooks{
-            .hint = QStringLiteral("Search sessions by name…"),
-            .emptyText = QStringLiteral("No sessions found"),
-            .noun = QStringLiteral("SESSION"),
-            .search = [c](const QString& text) { spawn(c->notifier(sessionOversightProvider).search(text), "OversightPage.searchSessions"); },
-            .retry = [c] { spawn(c->notifier(sessionOversightProvider).loadSessions(), "OversightPage.retrySessions"); },
-            .next = [c] { spawn(c->notifier(sessionOversightProvider).nextPage(), "OversightPage.nextSessions"); },
-            .previous = [c] { spawn(c->notifier(sessionOversightProvider).previousPage(), "OversightPage.previousSessions"); },
-        };
-        body_ = new OversightBody(std::move(hooks));
-        OversightBody* body = body_;
-        body->hold(c->listen(sessionOversightProvider, [body](const SessionOversightState& s) { body->apply(sessionsView(s)); }, true));
-    }
+    if (index == 0)
+        body_ = oversightTab(c, teamOversightProvider, QStringLiteral("Search teams by name…"), QStringLiteral("No teams found"),
+                             QStringLiteral("TEAM"), &TeamOversight::loadTeams, &TeamOversightState::teams, &teamOversightRow);
+    else
+        body_ = oversightTab(c, sessionOversightProvider, QStringLiteral("Search sessions by name…"), QStringLiteral("No sessions found"),
+                             QStringLiteral("SESSION"), &SessionOversight::loadSessions, &SessionOversightState::sessions, &sessionOversightRow);
     hosts_[index]->layout()->addWidget(body_);
     stack_->setCurrentIndex(index);
     setTabOrder(tabs_, body_->searchInput());

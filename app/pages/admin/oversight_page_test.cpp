@@ -103,6 +103,9 @@ protected:
         return page;
     }
     void settled(OversightPage* page) {
+        // A new tab's holder starts its load right after it is built: let that start first, so
+        // its initial empty state does not count as settled.
+        test::settle(1);
         ASSERT_TRUE(waitUntil([page] { return page->body() && page->body()->shownState() != "loading" && !page->body()->shownState().isEmpty(); }, 10000));
         test::settle(5);
     }

@@ -17,6 +17,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/sport_option_model.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/peer_benchmarks_provider.h"
 #include "app/providers/players/desktop_add_player_provider.h"
 #include "app/providers/playing_categories_provider.h"
@@ -380,13 +381,8 @@ KvDialog* makeDeleteBenchmarkDialog(const PeerBenchmarkRow& row) {
 // ---- the page -------------------------------------------------------------------------------
 
 PeerBenchmarksPage::PeerBenchmarksPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("PeerBenchmarksPage"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Peer benchmarks"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("PeerBenchmarksPage"), QStringLiteral("Peer benchmarks"));
 
     auto* host = new QWidget;
     stack_ = new QStackedLayout(host);

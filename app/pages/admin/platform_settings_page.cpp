@@ -12,6 +12,7 @@
 #include "app/design_system/adaptive.h"
 #include "app/design_system/overlay_host.h"
 #include "app/pages/admin/admin_error_strip.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/system_settings_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
@@ -133,12 +134,7 @@ void FlagRow::setFlag(const FeatureFlag& flag) {
 // ---- the page -------------------------------------------------------------------------------
 
 PlatformSettingsPage::PlatformSettingsPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("PlatformSettingsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Platform"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("PlatformSettingsPage"), QStringLiteral("Platform"));
 
     SystemSettings* holder = &container_.notifier(systemSettingsProvider);
 

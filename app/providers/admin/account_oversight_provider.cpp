@@ -23,20 +23,11 @@ QString adminAccountLabel(const AdminAccount& account) {
     return account.id;
 }
 
-AccountOversightState AccountOversightState::copyWith(Patch p) const {
-    AccountOversightState s = *this;
-    if (p.accounts) s.accounts = std::move(*p.accounts);
-    if (p.totalCount) s.totalCount = *p.totalCount;
-    if (p.currentPage) s.currentPage = *p.currentPage;
-    if (p.searchQuery) s.searchQuery = *p.searchQuery;
-    if (p.isLoading) s.isLoading = *p.isLoading;
-    s.error = p.error;
-    return s;
-}
+AccountOversightState AccountOversightState::copyWith(Patch p) const { return consolePageCopy(*this, std::move(p), &AccountOversightState::accounts); }
 
 int AccountOversightState::pageCount() const {
     if (totalCount == 0) return 1;
-    return int((totalCount + pageSize - 1) / pageSize);
+    return consolePageCount(totalCount, pageSize);
 }
 
 int64_t AccountOversightState::pendingInvites() const {
@@ -54,35 +45,24 @@ int64_t AccountOversightState::expiredInvites() const {
 AccountOversightState AccountOversightNotifier::build() {
     const Ref r = ref();
     r.onDispose([this] { ++searchTicket_; });
-    AccountOversightNotifier* self = this;
-    r.container().post([r, self] {
-        if (r.mounted()) spawn(self->load(), "AccountOversightNotifier.load");
-    });
+    loadWhenBuilt("AccountOversightNotifier.load");
     return AccountOversightState{};
 }
 
-QCoro::Task<void> AccountOversightNotifier::load() {
-    const LivenessGuard alive = guard();
-    const uint64_t mine = ++generation_;
-    setState(state().copyWith({.isLoading = true}));
-    const AccountOversightState asked = state();
+QCoro::Task<AccountOversightNotifier::Patch> AccountOversightNotifier::fetchPage(AccountOversightState asked) {
     std::shared_ptr<AccountOversightService> service = ref().read(accountOversightServiceProvider);
     std::optional<AccountPage> reply;
     std::exception_ptr failure;
     try {
-        std::optional<QString> search;
-        if (!asked.searchQuery.isEmpty()) search = asked.searchQuery;
-        reply = co_await service->getAllAccounts(std::move(search), asked.currentPage * AccountOversightState::pageSize);
+        reply = co_await service->getAllAccounts(consoleSearchText(asked.searchQuery), asked.currentPage * AccountOversightState::pageSize);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) svc::log(QStringLiteral("[AccountOversightNotifier] Error loading accounts: ") + exceptionText(failure));
-    if (!alive.alive() || mine != generation_) co_return;
     if (failure) {
-        setState(state().copyWith({.isLoading = false, .error = friendlyGraphQLError(failure)}));
-        co_return;
+        svc::log(QStringLiteral("[AccountOversightNotifier] Error loading accounts: ") + exceptionText(failure));
+        std::rethrow_exception(failure);
     }
-    setState(state().copyWith({.accounts = std::move(reply->accounts), .totalCount = reply->totalCount, .isLoading = false}));
+    co_return Patch{.rows = std::move(reply->accounts), .totalCount = reply->totalCount};
 }
 
 void AccountOversightNotifier::search(QString text) {
@@ -94,23 +74,6 @@ void AccountOversightNotifier::search(QString text) {
         co_await self->applySearch(std::move(text));
     };
     spawn(wait(this, alive, ticket, std::move(text)), "AccountOversightNotifier.search");
-}
-
-QCoro::Task<void> AccountOversightNotifier::applySearch(QString text) {
-    setState(state().copyWith({.currentPage = 0, .searchQuery = text}));
-    co_await load();
-}
-
-QCoro::Task<void> AccountOversightNotifier::nextPage() {
-    if (!state().hasNextPage()) co_return;
-    setState(state().copyWith({.currentPage = state().currentPage + 1}));
-    co_await load();
-}
-
-QCoro::Task<void> AccountOversightNotifier::previousPage() {
-    if (state().currentPage <= 0) co_return;
-    setState(state().copyWith({.currentPage = state().currentPage - 1}));
-    co_await load();
 }
 
 QCoro::Task<std::vector<AdminOrganisation>> AccountOversightNotifier::loadOrganisations() {

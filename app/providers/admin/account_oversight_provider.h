@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/account_access.h"
+#include "app/providers/admin/console_paged_holder.h"
 #include "app/services/account_oversight_service.h"
 #include "platform/state/provider.h"
 
@@ -14,24 +15,11 @@
 namespace kv {
 
 // One page of the console's accounts with the search in force.
-struct AccountOversightState {
+struct AccountOversightState : ConsolePageFields {
     static constexpr int pageSize = AccountOversightService::kPageSize;
 
     std::vector<AdminAccount> accounts;
-    int64_t totalCount = 0;
-    int currentPage = 0;
-    QString searchQuery; // as typed
-    bool isLoading = false;
-    std::optional<QString> error;
-
-    struct Patch {
-        std::optional<std::vector<AdminAccount>> accounts = std::nullopt;
-        std::optional<int64_t> totalCount = std::nullopt;
-        std::optional<int> currentPage = std::nullopt;
-        std::optional<QString> searchQuery = std::nullopt;
-        std::optional<bool> isLoading = std::nullopt;
-        std::optional<QString> error = std::nullopt; // cleared unless given
-    };
+    using Patch = ConsolePagePatch<AdminAccount>;
     AccountOversightState copyWith(Patch p) const;
 
     // ceil(totalCount / 50), and 1 without any account.
@@ -46,18 +34,16 @@ struct AccountOversightState {
 // load's reply or failure is applied; a search waits 300 ms after the last call. Every change
 // reloads the page once the backend has taken it; the backend writes the audit rows of
 // organisation, role and member changes itself.
-class AccountOversightNotifier : public Notifier<AccountOversightState> {
+class AccountOversightNotifier : public ConsolePagedHolder<AccountOversightState> {
 public:
     AccountOversightState build() override;
 
     // Never throws.
-    QCoro::Task<void> load();
-    QCoro::Task<void> refresh() { return load(); }
+    QCoro::Task<void> load() { return loadPage(); }
+    QCoro::Task<void> refresh() { return loadPage(); }
     // Applies the text 300 ms after the last call; returns at once.
     void search(QString text);
-    QCoro::Task<void> applySearch(QString text);
-    QCoro::Task<void> nextPage();
-    QCoro::Task<void> previousPage();
+    QCoro::Task<void> applySearch(QString text) { return searchNow(std::move(text)); }
 
     // These pass the service's failure on (a MutationFailure for the changes).
     QCoro::Task<std::vector<AdminOrganisation>> loadOrganisations();
@@ -69,8 +55,10 @@ public:
     // The address the invitation went to ("" when the reply names none); recorded in the trail.
     QCoro::Task<QString> resendInvitation(QString memberId);
 
+protected:
+    QCoro::Task<Patch> fetchPage(AccountOversightState asked) override;
+
 private:
-    uint64_t generation_ = 0;
     uint64_t searchTicket_ = 0;
 };
 

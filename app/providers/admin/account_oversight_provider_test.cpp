@@ -357,7 +357,7 @@ TEST_F(AccountOversightTest, EachChangeReloadsAndTheBackendRecordsIt) {
         std::string entityId;
     };
     const Case cases[] = {
-        {"Created an organisation", "organisation", ""},
+        {"Created an organisation", "organisation", north.id.toStdString()},
         {"Moved an account to an organisation", "account", oversightAccountId(1)},
         {"Changed an account member's role", "accountMember", oversightMemberId(2)},
         {"Removed an account member", "accountMember", oversightMemberId(1)},
@@ -373,6 +373,7 @@ TEST_F(AccountOversightTest, EachChangeReloadsAndTheBackendRecordsIt) {
             EXPECT_EQ(rows[0]["entity_id"], k.entityId) << k.description;
         }
     }
+    EXPECT_EQ(auditRows("Created an organisation")[0]["entity_name"], "Northfield Athletic");
     EXPECT_EQ(auditRows("Changed an account member's role")[0]["metadata"]["role"], "owner");
     EXPECT_EQ(auditRows("Moved an account to an organisation")[0]["metadata"]["organisation_id"], north.id.toStdString());
     // The re-send is the client's own row.

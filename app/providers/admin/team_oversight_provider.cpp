@@ -7,66 +7,19 @@
 
 namespace kv {
 
-TeamOversightState TeamOversightState::copyWith(Patch p) const {
-    TeamOversightState s = *this;
-    if (p.teams) s.teams = std::move(*p.teams);
-    if (p.totalCount) s.totalCount = *p.totalCount;
-    if (p.currentPage) s.currentPage = *p.currentPage;
-    if (p.searchQuery) s.searchQuery = *p.searchQuery;
-    if (p.isLoading) s.isLoading = *p.isLoading;
-    s.error = p.error;
-    return s;
-}
+TeamOversightState TeamOversightState::copyWith(Patch p) const { return consolePageCopy(*this, std::move(p), &TeamOversightState::teams); }
 
-int TeamOversightState::pageCount() const { return int((totalCount + pageSize - 1) / pageSize); }
+int TeamOversightState::pageCount() const { return consolePageCount(totalCount, pageSize); }
 
 TeamOversightState TeamOversight::build() {
-    const Ref r = ref();
-    TeamOversight* self = this;
-    r.container().post([r, self] {
-        if (r.mounted()) spawn(self->loadTeams(), "TeamOversight.loadTeams");
-    });
+    loadWhenBuilt("TeamOversight.loadTeams");
     return TeamOversightState{};
 }
 
-QCoro::Task<void> TeamOversight::loadTeams() {
-    const LivenessGuard alive = guard();
-    const uint64_t mine = ++generation_;
-    setState(state().copyWith({.isLoading = true}));
-    const TeamOversightState asked = state();
+QCoro::Task<TeamOversight::Patch> TeamOversight::fetchPage(TeamOversightState asked) {
     std::shared_ptr<TeamOversightService> service = ref().read(teamOversightServiceProvider);
-    std::optional<TeamOversightPage> reply;
-    std::exception_ptr failure;
-    try {
-        std::optional<QString> search;
-        if (!asked.searchQuery.isEmpty()) search = asked.searchQuery;
-        reply = co_await service->getAllTeams(asked.currentPage * TeamOversightState::pageSize, std::move(search));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.alive() || mine != generation_) co_return;
-    if (failure) {
-        setState(state().copyWith({.isLoading = false, .error = friendlyGraphQLError(failure)}));
-        co_return;
-    }
-    setState(state().copyWith({.teams = std::move(reply->teams), .totalCount = reply->totalCount, .isLoading = false}));
-}
-
-QCoro::Task<void> TeamOversight::search(QString text) {
-    setState(state().copyWith({.currentPage = 0, .searchQuery = text}));
-    co_await loadTeams();
-}
-
-QCoro::Task<void> TeamOversight::nextPage() {
-    if (!state().hasNextPage()) co_return;
-    setState(state().copyWith({.currentPage = state().currentPage + 1}));
-    co_await loadTeams();
-}
-
-QCoro::Task<void> TeamOversight::previousPage() {
-    if (state().currentPage <= 0) co_return;
-    setState(state().copyWith({.currentPage = state().currentPage - 1}));
-    co_await loadTeams();
+    TeamOversightPage reply = co_await service->getAllTeams(asked.currentPage * TeamOversightState::pageSize, consoleSearchText(asked.searchQuery));
+    co_return Patch{.rows = std::move(reply.teams), .totalCount = reply.totalCount};
 }
 
 const Provider<std::shared_ptr<TeamOversightService>> teamOversightServiceProvider(

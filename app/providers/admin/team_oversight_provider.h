@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/team_model.h"
+#include "app/providers/admin/console_paged_holder.h"
 #include "app/services/team_oversight_service.h"
 #include "platform/state/provider.h"
 
@@ -14,24 +15,11 @@
 namespace kv {
 
 // One page of the oversight's teams tab.
-struct TeamOversightState {
+struct TeamOversightState : ConsolePageFields {
     static constexpr int pageSize = TeamOversightService::kPageSize;
 
     std::vector<TeamModel> teams;
-    int64_t totalCount = 0;
-    int currentPage = 0;
-    QString searchQuery; // as typed
-    bool isLoading = false;
-    std::optional<QString> error;
-
-    struct Patch {
-        std::optional<std::vector<TeamModel>> teams = std::nullopt;
-        std::optional<int64_t> totalCount = std::nullopt;
-        std::optional<int> currentPage = std::nullopt;
-        std::optional<QString> searchQuery = std::nullopt;
-        std::optional<bool> isLoading = std::nullopt;
-        std::optional<QString> error = std::nullopt; // cleared unless given
-    };
+    using Patch = ConsolePagePatch<TeamModel>;
     TeamOversightState copyWith(Patch p) const;
     // ceil(totalCount / 20).
     int pageCount() const;
@@ -40,17 +28,15 @@ struct TeamOversightState {
 
 // The teams tab's holder: lives while its tab is shown. Only the newest load's reply applies;
 // searches run at once.
-class TeamOversight : public Notifier<TeamOversightState> {
+class TeamOversight : public ConsolePagedHolder<TeamOversightState> {
 public:
     TeamOversightState build() override;
     // Never throw.
-    QCoro::Task<void> loadTeams();
-    QCoro::Task<void> search(QString text);
-    QCoro::Task<void> nextPage();
-    QCoro::Task<void> previousPage();
+    QCoro::Task<void> loadTeams() { return loadPage(); }
+    QCoro::Task<void> search(QString text) { return searchNow(std::move(text)); }
 
-private:
-    uint64_t generation_ = 0;
+protected:
+    QCoro::Task<Patch> fetchPage(TeamOversightState asked) override;
 };
 
 extern const Provider<std::shared_ptr<TeamOversightService>> teamOversightServiceProvider;

@@ -163,7 +163,7 @@ ShellBranch playerShellBranch(ProviderContainer& container) {
         return new MacOSLoadManagementPage(*c, s.queryParam("teamId"));
     });
     load.redirect = [c](const RouterState&) -> std::optional<QString> {
-        if (c->read(loadManagementEnabledProvider)) return std::nullopt;
+        if (featureRouteOpen(*c, loadManagementEnabledProvider)) return std::nullopt;
         return QStringLiteral("/players");
     };
     // The roster's ADD PLAYER opens the add player dialog.

@@ -4,6 +4,7 @@
 #include "app/root/routes/router_redirect.h"
 #include "app/pages/error/route_error_page.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/feature_flags.h"
 
 namespace kv {
 
@@ -111,5 +112,26 @@ const Provider<std::shared_ptr<GoRouter>> routerProvider(
         return router;
     },
     Lifetime::keepAlive);
+
+namespace {
+
+// Built by the first feature route asked about (the flags are being read by then): refreshes the
+// router when a flag changes, so a feature page opened while the flags loaded goes once it is off.
+const Provider<int> featureRouteRefreshProvider(
+    [](Ref& ref) {
+        ProviderContainer* c = &ref.container();
+        auto again = [c](const bool&) { c->read(routerProvider)->refresh(); };
+        ref.listen(templatesEnabledProvider, again);
+        ref.listen(loadManagementEnabledProvider, again);
+        return 0;
+    },
+    Lifetime::keepAlive);
+
+} // namespace
+
+bool featureRouteOpen(ProviderContainer& container, const Provider<bool>& flag) {
+    container.read(featureRouteRefreshProvider);
+    return container.read(flag);
+}
 
 } // namespace kv

@@ -56,4 +56,8 @@ QWidget* routeErrorPageFor(const RouterState& state);
 // routerRedirect on every navigation and again whenever authRefreshProvider fires.
 extern const Provider<std::shared_ptr<GoRouter>> routerProvider;
 
+// For a feature's route redirect: the flag's value. While the flags load every feature counts as
+// on, so the route is decided again (the router refreshed) whenever the flag changes later.
+bool featureRouteOpen(ProviderContainer& container, const Provider<bool>& flag);
+
 } // namespace kv

@@ -16,6 +16,7 @@
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
+#include "platform/base/timer_source.h"
 #include "platform/router/router_view.h"
 #include "platform/testing/run_task.h"
 
@@ -36,6 +37,11 @@ enum class Who { waiting, signedOut, onboarding, coach, admin };
 
 QCoro::Task<FlagStates> routesNoFlags(Ref) { co_return FlagStates{}; }
 QCoro::Task<FlagStates> routesFlagsOff(Ref) {
+    co_return FlagStates{{"templates", false}, {"load_management", false}};
+}
+// Both off, arriving a little after the first read.
+QCoro::Task<FlagStates> routesFlagsOffLater(Ref) {
+    co_await TimerSource::instance().sleep(Duration::fromMilliseconds(30));
     co_return FlagStates{{"templates", false}, {"load_management", false}};
 }
 
@@ -408,6 +414,31 @@ TEST(RouteTable, FlagsOffTurnTheirRoutesAway) {
     EXPECT_EQ(scope.router->location(), "/players");
     EXPECT_FALSE(scope.container.read(templatesEnabledProvider));
     EXPECT_FALSE(scope.container.read(loadManagementEnabledProvider));
+}
+
+TEST(RouteTable, AFeaturePageOpenedWhileTheFlagsLoadGoesWhenTheyArriveOff) {
+    struct Row {
+        const char* location;
+        const char* after;
+    };
+    for (const Row& row : {Row{"/templates", "/home"}, Row{"/load-management", "/players"}}) {
+        SCOPED_TRACE(row.location);
+        ProviderContainer c;
+        c.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&routesFlagsOffLater, Lifetime::keepAlive));
+        auto router = c.read(routerProvider);
+        auto refresh = c.listen(authRefreshProvider, [](const int&) {});
+        UserModel coach;
+        coach.id = QStringLiteral("u1");
+        coach.role_id = 2;
+        c.notifier(userStateProvider).set(coach);
+        c.notifier(authStateProvider).set(AuthState::loggedIn);
+        RouterView view(*router);
+        router->go(row.location);
+        EXPECT_EQ(router->location(), row.location); // counted as on while loading
+        EXPECT_TRUE(test::waitUntil([&] { return router->location() == row.after; })) << router->location().toStdString();
+        router->go(row.location);
+        EXPECT_EQ(router->location(), row.after);
+    }
 }
 
 TEST(FeatureFlags, ResolveFlagDefaultsToOn) {

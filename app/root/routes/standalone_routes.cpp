@@ -211,7 +211,7 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
         return new MacOSTemplateLibraryPage(*c, navigation, selectMode, optionalExtraText(s, "teamId"));
     });
     templates.redirect = [c](const RouterState&) -> std::optional<QString> {
-        if (c->read(templatesEnabledProvider)) return std::nullopt;
+        if (featureRouteOpen(*c, templatesEnabledProvider)) return std::nullopt;
         return paths::home();
     };
     GoRoute inbox = pageRoute("/notifications", "notifications", [c](const RouterState&) -> QWidget* {

@@ -19,6 +19,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -502,12 +503,7 @@ KvDialog* makeRemoveMemberDialog(const AdminAccount& account, const AccountMembe
 // ---- the page -------------------------------------------------------------------------------
 
 AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("AccountsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Accounts"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title, .showBackButton = false}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("AccountsPage"), QStringLiteral("Accounts"), {.showBackButton = false});
 
     AccountOversightNotifier* n = &container_.notifier(accountOversightProvider);
 

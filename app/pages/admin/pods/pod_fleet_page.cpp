@@ -17,6 +17,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/providers/admin/pod_fleet_provider.h"
@@ -303,12 +304,7 @@ KvDialog* makeDistributeDialog(const FleetPod& pod, const std::vector<AdminAccou
 // ---- the page -------------------------------------------------------------------------------
 
 PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("PodFleetPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Pod fleet"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title, .showBackButton = false}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("PodFleetPage"), QStringLiteral("Pod fleet"), {.showBackButton = false});
 
     PodFleetNotifier* n = &container_.notifier(podFleetProvider);
 

@@ -10,6 +10,7 @@
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/create_admin_provider.h"
 #include "app/providers/admin/user_management_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -27,13 +28,8 @@
 namespace kv {
 
 AddUser::AddUser(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("AddUser"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    auto* title = new KvLabel(QStringLiteral("Add User"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar({.title = title}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("AddUser"), QStringLiteral("Add User"));
 
     CreateAdminState* form = &container_.notifier(createAdminStateProvider);
     auto* content = new QWidget;

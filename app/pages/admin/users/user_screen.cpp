@@ -21,6 +21,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/providers/admin/user_management_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
@@ -277,12 +278,6 @@ KvDialog* makeDeleteUserDialog(const QString& displayName) {
 // ---- the page -------------------------------------------------------------------------------
 
 UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("UserScreen"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-
-    auto* title = new KvLabel(QStringLiteral("User Management"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink);
     auto* add = new KvSecondaryButton(QStringLiteral("ADD USER"));
     add->setObjectName(QStringLiteral("addUserButton"));
     connect(add, &KvButtonBase::tapped, this, [this] {
@@ -292,7 +287,8 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     auto* addMargin = new QHBoxLayout(addSlot);
     addMargin->setContentsMargins(0, 0, 16, 0);
     addMargin->addWidget(add);
-    v->addWidget(new AdaptiveAppBar({.title = title, .actions = {addSlot}, .showBackButton = false}));
+    QVBoxLayout* v = adminPageFrame(this, QStringLiteral("UserScreen"), QStringLiteral("User Management"),
+                                    {.actions = {addSlot}, .showBackButton = false});
 
     UserManagementNotifier& notifier = container_.notifier(userManagementProvider);
     UserManagementNotifier* n = &notifier;
