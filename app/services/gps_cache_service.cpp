@@ -269,6 +269,10 @@ QCoro::Task<std::optional<std::vector<GPSDataPoint>>> GpsCacheService::loadGpsPo
         }
         std::vector<GPSDataPoint> out;
         out.reserve(rows.size());
+        // A cached point stands for the samples since the one before it: its distance is the
+        // running total's step, not its own sample's (a tenth of it), so sums over cached points
+        // come out as the recording's.
+        std::optional<double> lastCumulative;
         for (const Json& row : rows) {
             const auto ts = row.find("timestamp");
             if (ts == row.end() || !ts->is_string()) throw std::runtime_error("a cache row has no timestamp text");
@@ -280,7 +284,14 @@ QCoro::Task<std::optional<std::vector<GPSDataPoint>>> GpsCacheService::loadGpsPo
             f.acceleration = cacheServiceColumn(row, "acceleration", 0);
             f.deceleration = cacheServiceColumn(row, "deceleration", 0);
             f.metabolicPower = cacheServiceColumn(row, "metabolic_power", 0);
-            f.distance = cacheServiceColumn(row, "distance_delta", 0);
+            const auto cumulative = row.find("distance_cumulative");
+            if (cumulative != row.end() && cumulative->is_number()) {
+                const double total = cumulative->get<double>();
+                f.distance = lastCumulative ? std::max(0.0, total - *lastCumulative) : total;
+                lastCumulative = total;
+            } else {
+                f.distance = cacheServiceColumn(row, "distance_delta", 0);
+            }
             f.gpsQuality = cacheServiceColumn(row, "gps_quality", 100);
             out.emplace_back(f);
         }

@@ -197,7 +197,9 @@ TEST_F(GpsCacheServiceTest, RebuildDownloadsTheRawObjectAndReplacesTheCache) {
     ASSERT_EQ(cached->size(), 3u);
     EXPECT_EQ((*cached)[2].timestamp(), pts[20].timestamp().toUtc());
     EXPECT_EQ((*cached)[2].velocity(), 4.5);
-    EXPECT_DOUBLE_EQ((*cached)[2].distance(), 0.45);
+    // Each cached point carries the distance since the one before it (ten samples of 0.45 m).
+    EXPECT_NEAR((*cached)[0].distance(), 0.45, 1e-9);
+    EXPECT_NEAR((*cached)[2].distance(), 4.5, 1e-9);
     EXPECT_EQ((*cached)[2].gpsQuality(), 90.0);
     EXPECT_FALSE((*cached)[2].heartRate());
 
