@@ -9,6 +9,7 @@
 #include "app/components/analytics/analytics_speed_card.h"
 #include "app/components/analytics/analytics_sprint_run_card.h"
 #include "app/components/analytics/heart_rate_card.h"
+#include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
@@ -686,9 +687,8 @@ void MacOSPlayerAnalyticsPage::fillBody() {
             QStringLiteral("Advanced Metrics"),
             new AnalyticsTwoColumnGrid({new AnalyticsMomentumCard(container_, row, d.player() ? d.player()->weight_kg : std::nullopt, playerId_, playerName,
                                                                   std::move(opener))})));
-        // The sport-specific section waits: at 1024 x 768 its metabolic-power card is still laid
-        // out 6 px under its minimum height (635 vs 641) on this page, though the two-column grid
-        // now gives each row at least its tallest card's minimum.
+        if (columnKeys_ && !columnKeys_->isEmpty())
+            sv->addWidget(analyticsPageSection(QStringLiteral("Sport-Specific Metrics"), new SportSpecificAnalyticsSection(container_, row, *columnKeys_)));
         if (HeartRateCard::hasData(row)) sv->addWidget(analyticsPageSection(QStringLiteral("Heart Rate"), new HeartRateCard(row)));
         if (const std::optional<VendorProvenance> provenance = VendorProvenance::forSessionData(row)) {
             sv->addWidget(new MacOSAnalyticsSection(QStringLiteral("Source Data"), isSectionCollapsed(QStringLiteral("source_data")),

@@ -4,6 +4,7 @@
 
 #include "app/components/analytics/analytics_momentum_card.h"
 #include "app/components/analytics/analytics_test_support.h"
+#include "app/components/analytics/sport_specific_section.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -360,8 +361,16 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     ASSERT_TRUE(test::waitUntil([&] { return test::runTask(prefs->getString(QString::fromLatin1(PlayerAnalyticsUI::kDensityKey))) == QStringLiteral("advanced"); }));
     ASSERT_TRUE(test::waitUntil([&] { return page->tabBodyTitles().contains("Distance & Speed"); }));
     QStringList advanced{"WORK RATE", "SPEED ZONES · MINUTES", "EVENT TIMELINE", "Distance & Speed", "Activity", "Load & Recovery", "Advanced Metrics"};
-    advanced << "Source Data";
+    advanced << "Sport-Specific Metrics" << "Source Data";
     EXPECT_EQ(page->tabBodyTitles(), advanced);
+    // The sport's own cards are those the session's column keys call for.
+    ASSERT_TRUE(page->columnKeys() && !page->columnKeys()->isEmpty());
+    auto* sport = page->findChild<SportSpecificAnalyticsSection*>();
+    ASSERT_NE(sport, nullptr);
+    QStringList sportCards;
+    for (AnalyticsMetricCard* card : sport->cards()) sportCards << card->objectName();
+    EXPECT_EQ(sportCards, sportSpecificCardNames(*page->columnKeys()));
+    EXPECT_FALSE(sportCards.isEmpty());
     // The imported row's source figures start collapsed; the header opens them.
     auto* source = page->findChild<MacOSAnalyticsSection*>("analyticsSection:Source Data");
     ASSERT_NE(source, nullptr);
@@ -510,9 +519,20 @@ TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfT
         EXPECT_EQ(page->heroStrip()->tile("distance")->deltaLabel(), QStringLiteral("vs team"));
         for (const AnalyticsDensity d : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
             test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(d));
+            if (d == AnalyticsDensity::advanced) {
+                // The match's sport calls for its own cards, side by side at both sizes.
+                ASSERT_TRUE(test::waitUntil([&] { return page->findChild<SportSpecificAnalyticsSection*>() != nullptr; }, 20000));
+                EXPECT_TRUE(page->tabBodyTitles().contains("Sport-Specific Metrics"));
+                EXPECT_GE(page->findChild<SportSpecificAnalyticsSection*>()->cards().size(), 2);
+            }
             for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
                 window.window->resize(size);
                 test::settle(10);
+                if (d == AnalyticsDensity::advanced) {
+                    EXPECT_TRUE(page->findChild<SportSpecificAnalyticsSection*>()->inTwoColumns()) << size.width();
+                    window.snapshots(QStringLiteral("player_analytics_demo_sport_section_%1x%2").arg(size.width()).arg(size.height()),
+                                     page->findChild<MacOSAnalyticsSection*>("analyticsSection:Sport-Specific Metrics"));
+                }
                 window.snapshots(QStringLiteral("player_analytics_demo_%1_%2x%3")
                                      .arg(d == AnalyticsDensity::basic ? "basic" : "advanced")
                                      .arg(size.width())

@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -225,6 +228,40 @@ TEST(AnalyticsSectionFrame, ACollapsedSectionShowsOnlyItsHeader) {
     EXPECT_FALSE(fixed->isCollapsed());
     EXPECT_TRUE(fixed->content()->isVisibleTo(fixed));
     EXPECT_EQ(fixed->header()->focusPolicy(), Qt::NoFocus);
+}
+
+// Content whose height follows its width, as wrapped texts and card grids do: 240,000 px² of it.
+class AreaForWidth : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return 240000 / std::max(w, 1); }
+    QSize sizeHint() const override { return {1200, 200}; }
+    QSize minimumSizeHint() const override { return {100, 0}; }
+};
+
+TEST(AnalyticsSectionFrame, ANarrowSectionIsAsTallAsItsContentNeedsAtThatWidth) {
+    test::AnalyticsWindow w;
+    for (const int width : {1236, 936, 636}) {
+        auto* host = new QWidget;
+        auto* v = new QVBoxLayout(host);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        auto* content = new AreaForWidth;
+        auto* section = new MacOSAnalyticsSection("Sport-Specific Metrics", false, {}, content);
+        auto* below = new QWidget;
+        below->setFixedHeight(10);
+        v->addWidget(section);
+        v->addWidget(below);
+        v->addStretch(1);
+        host->setFixedSize(width, 2000);
+        w.window.add(host);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(content->height(), content->heightForWidth(content->width())) << width;
+        EXPECT_GE(below->y(), section->mapTo(host, content->geometry().bottomLeft()).y()) << width;
+        // The room left over goes to the stretch, not to the frame.
+        EXPECT_EQ(section->height(), section->heightForWidth(width)) << width;
+        delete host;
+    }
 }
 
 } // namespace

@@ -25,7 +25,7 @@ public:
         : KvButtonBase(parent), expanded_(expanded), toggles_(toggles) {
         setObjectName(QStringLiteral("analyticsSectionHeader"));
         setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         if (!toggles_) {
             setFocusPolicy(Qt::NoFocus);
             setCursor(Qt::ArrowCursor);
@@ -94,7 +94,9 @@ MacOSAnalyticsSection::MacOSAnalyticsSection(QString title, bool isCollapsed, st
     : KvWidget(parent), title_(std::move(title)), collapsed_(onToggle && isCollapsed), hasToggle_(bool(onToggle)), content_(content),
       trailing_(trailing) {
     setObjectName(QStringLiteral("analyticsSection:") + title_);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its height follows its width (the body's texts and card grids wrap): a fixed vertical policy
+    // would cap it at the height of its preferred width, short of what a narrower frame needs.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1 + kSectionGapBelow);
     column->setSpacing(0);
