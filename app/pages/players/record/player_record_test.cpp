@@ -269,6 +269,31 @@ TEST_F(RecordPageTest, AfterEditTheHeaderShowsTheReloadedRecord) {
     EXPECT_FALSE(kinds.empty());
 }
 
+// Opened by id (as after ADD PLAYER) the page has no memberships; after TEAMS it lists the ones
+// the reloaded roster gives.
+TEST_F(RecordPageTest, AfterTeamsAPageOpenedByIdListsTheMemberships) {
+    PlayerRecordInput input;
+    input.player = tama();
+    MacOSPlayerDetailsPage* page = openRecord(input);
+    page->_selectTab(_DetailTab::profile);
+    auto team = [&] { return page->tabBody(_DetailTab::profile)->findChild<MacOSPlayerTeamSection*>(); };
+    ASSERT_TRUE(team());
+    EXPECT_EQ(team()->lines(), QStringList{"NO TEAM MEMBERSHIP DATA AVAILABLE"});
+    MacOSPlayerDetailsPage::Dialogs dialogs;
+    dialogs.manageTeams = [this](QPointer<QWidget>, QString playerId) -> QCoro::Task<void> {
+        insertRow("team_players", {{"team_id", teamAnts}, {"player_id", playerId.toStdString()}});
+        co_return;
+    };
+    page->setDialogs(dialogs);
+    spawn(page->_openManageTeams(), "test.teams");
+    ASSERT_TRUE(test::waitUntil([&] { return team() && team()->lines().size() == 3; }, 15000)) << team()->lines().join('|').toStdString();
+    QStringList lines = team()->lines();
+    EXPECT_EQ(lines.takeFirst(), "MEMBER OF 2 TEAMS");
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"ANTS", "ZEBRAS"}));
+    EXPECT_EQ(page->selectedTab(), _DetailTab::profile);
+}
+
 TEST_F(RecordPageTest, ARecordWithoutIdAndTheLoaderPage) {
     PlayerRecordInput input;
     input.player.first_name = QStringLiteral("No");
