@@ -2,6 +2,7 @@
 // against the local backend.
 #include "app/pages/players/record/macos_player_details_page.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/models/team_model.h"
 #include "app/pages/players/player_summary_cards.h"
 #include "app/pages/players/record/player_record_sections.h"
@@ -91,6 +92,7 @@ TEST(RecordSections, InfoAndTeamSections) {
     EXPECT_EQ(list.lines(), (QStringList{"MEMBER OF 2 TEAMS", "SENIORS", "COLTS"}));
     list.resize(400, 300);
     list.show();
+    EXPECT_TRUE(list.cards().front()->findChild<KvIconView*>(QStringLiteral("membershipSportIcon"))); // the sports glyph
     QTest::mouseClick(list.cards().front(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"t1"});
     EXPECT_EQ(MacOSPlayerTeamSection(PlayerModel{}, std::nullopt, std::vector<PlayerTeamMembershipSummary>{}, false, {}, {}).lines(),
