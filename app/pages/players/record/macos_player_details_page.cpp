@@ -581,6 +581,12 @@ void PlayerDetailsPageWrapper::refresh() {
         PlayerRecordInput input;
         input.player = **state.valueOrNull();
         input.teamPlayer = teamPlayer_;
+        // Without a membership of its own (opened by id, e.g. after ADD PLAYER) the page lists
+        // the memberships the roster behind the record gives.
+        if (!teamPlayer_ && input.player.id)
+            if (const auto* roster = container_.read(coachPlayersProvider).valueOrNull())
+                for (const CoachPlayerListItem& item : *roster)
+                    if (item.player.id == input.player.id) input.memberships = item.memberships;
         page_ = new MacOSPlayerDetailsPage(container_, std::move(input), navigation_, this);
         setContent(page_);
         return;

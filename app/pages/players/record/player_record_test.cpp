@@ -317,6 +317,14 @@ TEST_F(RecordPageTest, ARecordWithoutIdAndTheLoaderPage) {
     EXPECT_FALSE(loader->page()->input().memberships);
     window.reset();
 
+    // By id without a membership (as after ADD PLAYER): the roster's memberships.
+    auto* bare = open(new PlayerDetailsPageWrapper(*c, QString::fromStdString(kTama), std::nullopt, navigation()));
+    ASSERT_TRUE(test::waitUntil([&] { return bare->shows() == PlayerDetailsPageWrapper::Shows::record; }, 15000));
+    ASSERT_TRUE(bare->page()->input().memberships);
+    ASSERT_EQ(bare->page()->input().memberships->size(), 1u);
+    EXPECT_EQ(bare->page()->input().memberships->front().teamName, "Zebras");
+    window.reset();
+
     // An unknown id: "Player not found" and Go to Players.
     auto* missing = open(new PlayerDetailsPageWrapper(*c, QStringLiteral("2a000000-0000-4000-8000-00000000dead"), std::nullopt, navigation()));
     ASSERT_TRUE(test::waitUntil([&] { return missing->shows() == PlayerDetailsPageWrapper::Shows::notFound; }, 15000));
