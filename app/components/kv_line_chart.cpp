@@ -185,6 +185,8 @@ void KvLineChart::rebuild() {
         a->setLinePen(QPen(t.lineStrong, 1));
         a->setGridLinePen(QPen(t.lineStrong, 0.6));
         a->setTitleVisible(false);
+        // The labels are short; the charts' own truncation cut them to "…" in narrow columns.
+        a->setTruncateLabels(false);
     }
     for (auto [a, title] : {std::pair{x, spec_.xTitle}, std::pair{y, spec_.yTitle}}) {
         if (title.isEmpty()) continue;

@@ -5,11 +5,18 @@
 #include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+
 namespace kv {
 
 const RequestContext platformAdminContext{{{QStringLiteral("x-hasura-role"), QStringLiteral("platform_admin")}}};
 
 namespace {
+
+// Replies above this size are parsed on a worker thread.
+constexpr qsizetype kWorkerParseBytes = qsizetype(1) << 20;
 
 // The stored clients: [0] authenticated (Graph), [1] without credentials (UnAuthClient).
 std::shared_ptr<GraphQLClient>& clientSlot(bool authenticated) {
@@ -140,11 +147,23 @@ QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy p
 
     Json parsed;
     bool parsedOk = true;
-    try {
-        parsed = parseJson(std::string_view(response.body.constData(), std::size_t(response.body.size())));
-    } catch (const std::exception&) {
-        parsedOk = false;
+    auto parseBody = [](const QByteArray& text) -> std::optional<Json> {
+        try {
+            return parseJson(std::string_view(text.constData(), std::size_t(text.size())));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    // A large reply (tens of thousands of rows) takes longer than a frame to parse: on a worker.
+    std::optional<Json> read;
+    if (response.body.size() > kWorkerParseBytes) {
+        QFuture<std::optional<Json>> parsing = QtConcurrent::run([parseBody, body = response.body] { return parseBody(body); });
+        read = co_await parsing;
+    } else {
+        read = parseBody(response.body);
     }
+    if (read) parsed = std::move(*read);
+    else parsedOk = false;
     const bool httpOk = response.statusCode >= 200 && response.statusCode < 300;
     QList<GraphQLError> errors;
     if (parsedOk && parsed.is_object() && parsed.contains("errors")) errors = parseErrors(parsed["errors"]);

@@ -236,6 +236,25 @@ TEST_F(GraphClientTest, GraphQLAndHttpErrorsReachTheCaller) {
     EXPECT_EQ(r.exception->linkException->kind(), LinkException::Kind::parse);
 }
 
+// Replies of over a megabyte are parsed off the UI thread: the rows arrive whole, and a large
+// reply that is not JSON is still a parse failure.
+TEST_F(GraphClientTest, ALargeReplyIsReadWhole) {
+    endpoint.respond = [](const Recorded&) {
+        QString rows;
+        for (int i = 0; i < 40000; ++i) rows += QStringLiteral("%1{\"id\":%2,\"name\":\"player %2\"}").arg(i ? "," : "").arg(i);
+        return std::pair<int, QString>(200, QStringLiteral("{\"data\":{\"rows\":[") + rows + QStringLiteral("]}}"));
+    };
+    auto r = test::runTask(Graph::api().client()->query(op("query Q { rows { id name } }")));
+    ASSERT_FALSE(r.hasException());
+    ASSERT_EQ(r.data["rows"].size(), 40000u);
+    EXPECT_EQ(r.data["rows"][39999]["name"], "player 39999");
+
+    endpoint.respond = [](const Recorded&) { return std::pair<int, QString>(200, QStringLiteral("{\"data\":\"") + QString(1 << 21, QLatin1Char('x'))); };
+    r = test::runTask(Graph::api().client()->query(op("query Q { rows { id } }")));
+    ASSERT_TRUE(r.hasException());
+    EXPECT_EQ(r.exception->linkException->kind(), LinkException::Kind::parse);
+}
+
 TEST_F(GraphClientTest, UnreachableEndpointIsANetworkError) {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

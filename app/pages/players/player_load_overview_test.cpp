@@ -30,6 +30,8 @@
 
 #include <QScrollArea>
 #include <QTest>
+#include <QAbstractAxis>
+#include <QChartView>
 
 namespace kv {
 namespace {
@@ -160,6 +162,8 @@ TEST_F(PlayerLoadOverviewTest, UnitsTheRingsPlaceAndAPlayersRows) {
     EXPECT_EQ(overview->acwrChart()->spec().references.size(), 3u);
     EXPECT_GE(overview->acwrChart()->spec().maxY, 2.0);
     EXPECT_EQ(std::fmod(overview->acwrChart()->spec().maxY, 0.5), 0.0);
+    // Its scale reads in full in a narrow sidebar, never cut to "…".
+    for (QAbstractAxis* axis : overview->acwrChart()->findChild<QChartView*>()->chart()->axes()) EXPECT_FALSE(axis->truncateLabels());
     ASSERT_NE(overview->trendsChart(), nullptr);
     EXPECT_EQ(overview->trendsChart()->shown(), LoadTrendsChart::Shown::chart);
     ASSERT_NE(overview->recommendationCard(), nullptr);

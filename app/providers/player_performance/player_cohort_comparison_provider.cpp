@@ -9,7 +9,9 @@
 #include "app/utils/domain_display.h"
 #include "platform/base/exception_text.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace kv {
@@ -73,7 +75,10 @@ QCoro::Task<PlayerPeerBenchmark> cohortLoad(Ref ref, PlayerCohortKey key) {
     cohortStillWanted(ref);
     std::vector<CohortMembershipRow> memberships;
     try {
-        memberships = cohortMembershipRowsFromJson(co_await service.getSessionPlayersByCategory(key.category, since, until));
+        // A large category (tens of thousands of memberships) is read into rows on a worker.
+        auto reply = std::make_shared<const Json>(co_await service.getSessionPlayersByCategory(key.category, since, until));
+        QFuture<std::vector<CohortMembershipRow>> reading = QtConcurrent::run([reply] { return cohortMembershipRowsFromJson(*reply); });
+        memberships = co_await reading;
     } catch (const std::exception& e) {
         cohortFail(QStringLiteral("membership"), e);
     }
@@ -105,7 +110,9 @@ QCoro::Task<PlayerPeerBenchmark> cohortLoad(Ref ref, PlayerCohortKey key) {
                  QStringLiteral(" sessions"));
     std::vector<CohortMetricRow> metrics;
     try {
-        metrics = cohortMetricRowsFromJson(co_await service.getSessionDataForSessions(sessions));
+        auto reply = std::make_shared<const Json>(co_await service.getSessionDataForSessions(sessions));
+        QFuture<std::vector<CohortMetricRow>> reading = QtConcurrent::run([reply] { return cohortMetricRowsFromJson(*reply); });
+        metrics = co_await reading;
     } catch (const std::exception& e) {
         cohortFail(QStringLiteral("rows"), e);
     }
@@ -120,8 +127,13 @@ QCoro::Task<PlayerPeerBenchmark> cohortLoad(Ref ref, PlayerCohortKey key) {
         }
         cohortStillWanted(ref);
     }
-    co_return buildPlayerPeerBenchmark(memberships, groupFor, metrics, key.playerId, key.positionFilter, key.year, yearMemberships,
-                                       overlays);
+    // The funnel over a large cohort takes longer than a frame: on a worker, plain rows in and out.
+    QFuture<PlayerPeerBenchmark> building = QtConcurrent::run(
+        [m = std::move(memberships), groupFor, r = std::move(metrics), key, y = std::move(yearMemberships), o = std::move(overlays)] {
+            return buildPlayerPeerBenchmark(m, groupFor, r, key.playerId, key.positionFilter, key.year, y, o);
+        });
+    PlayerPeerBenchmark result = co_await building;
+    co_return result;
 }
 
 std::optional<QString> currentPeerGroup(Ref& ref, const QString& playerId) {

@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv {
 
@@ -443,10 +444,15 @@ void MacOSPlayerDetailsPage::rebuildShown() {
 
 void MacOSPlayerDetailsPage::showRecord(const PlayerModel& player) {
     input_.player = player;
-    if (input_.memberships && player.id)
-        if (const auto* roster = container_.read(coachPlayersProvider).valueOrNull())
-            for (const CoachPlayerListItem& item : *roster)
-                if (item.player.id == player.id) input_.memberships = item.memberships;
+    // The memberships as the reloaded roster gives them, also when the page was opened without
+    // them (by id, e.g. after ADD PLAYER); a player no longer on the roster has none left.
+    if (player.id)
+        if (const auto* roster = container_.read(coachPlayersProvider).valueOrNull()) {
+            const auto item = std::find_if(roster->begin(), roster->end(),
+                                           [&](const CoachPlayerListItem& i) { return i.player.id == player.id; });
+            if (item != roster->end()) input_.memberships = item->memberships;
+            else if (input_.memberships) input_.memberships->clear();
+        }
     rebuildShown();
 }
 
@@ -575,6 +581,12 @@ void PlayerDetailsPageWrapper::refresh() {
         PlayerRecordInput input;
         input.player = **state.valueOrNull();
         input.teamPlayer = teamPlayer_;
+        // Without a membership of its own (opened by id, e.g. after ADD PLAYER) the page lists
+        // the memberships the roster behind the record gives.
+        if (!teamPlayer_ && input.player.id)
+            if (const auto* roster = container_.read(coachPlayersProvider).valueOrNull())
+                for (const CoachPlayerListItem& item : *roster)
+                    if (item.player.id == input.player.id) input.memberships = item.memberships;
         page_ = new MacOSPlayerDetailsPage(container_, std::move(input), navigation_, this);
         setContent(page_);
         return;

@@ -1,5 +1,6 @@
 #include "app/pages/players/record/player_record_sections.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"
@@ -136,6 +137,9 @@ private:
     QString star_;
 };
 
+// The Material font's generic "sports" glyph.
+constexpr char32_t kSportsGlyph = 0xea30;
+
 // A membership card: accent bar on its left while hovered; a click opens the team.
 class RecordMembershipCard : public KvWidget {
 public:
@@ -149,8 +153,8 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(14, 10, 12, 10);
         h->setSpacing(10);
-        auto* icon = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, this);
-        icon->setFixedWidth(4);
+        auto* icon = new KvIconView(KvIcon::material(kSportsGlyph), 18, KvColor::inkMuted, this);
+        icon->setObjectName(QStringLiteral("membershipSportIcon"));
         h->addWidget(icon);
         auto* col = new QVBoxLayout;
         col->setSpacing(4);

@@ -2,6 +2,7 @@
 // against the local backend.
 #include "app/pages/players/record/macos_player_details_page.h"
 
+#include "app/components/kv_icon_view.h"
 #include "app/models/team_model.h"
 #include "app/pages/players/player_summary_cards.h"
 #include "app/pages/players/record/player_record_sections.h"
@@ -91,6 +92,7 @@ TEST(RecordSections, InfoAndTeamSections) {
     EXPECT_EQ(list.lines(), (QStringList{"MEMBER OF 2 TEAMS", "SENIORS", "COLTS"}));
     list.resize(400, 300);
     list.show();
+    EXPECT_TRUE(list.cards().front()->findChild<KvIconView*>(QStringLiteral("membershipSportIcon"))); // the sports glyph
     QTest::mouseClick(list.cards().front(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"t1"});
     EXPECT_EQ(MacOSPlayerTeamSection(PlayerModel{}, std::nullopt, std::vector<PlayerTeamMembershipSummary>{}, false, {}, {}).lines(),
@@ -269,6 +271,31 @@ TEST_F(RecordPageTest, AfterEditTheHeaderShowsTheReloadedRecord) {
     EXPECT_FALSE(kinds.empty());
 }
 
+// Opened by id (as after ADD PLAYER) the page has no memberships; after TEAMS it lists the ones
+// the reloaded roster gives.
+TEST_F(RecordPageTest, AfterTeamsAPageOpenedByIdListsTheMemberships) {
+    PlayerRecordInput input;
+    input.player = tama();
+    MacOSPlayerDetailsPage* page = openRecord(input);
+    page->_selectTab(_DetailTab::profile);
+    auto team = [&] { return page->tabBody(_DetailTab::profile)->findChild<MacOSPlayerTeamSection*>(); };
+    ASSERT_TRUE(team());
+    EXPECT_EQ(team()->lines(), QStringList{"NO TEAM MEMBERSHIP DATA AVAILABLE"});
+    MacOSPlayerDetailsPage::Dialogs dialogs;
+    dialogs.manageTeams = [this](QPointer<QWidget>, QString playerId) -> QCoro::Task<void> {
+        insertRow("team_players", {{"team_id", teamAnts}, {"player_id", playerId.toStdString()}});
+        co_return;
+    };
+    page->setDialogs(dialogs);
+    spawn(page->_openManageTeams(), "test.teams");
+    ASSERT_TRUE(test::waitUntil([&] { return team() && team()->lines().size() == 3; }, 15000)) << team()->lines().join('|').toStdString();
+    QStringList lines = team()->lines();
+    EXPECT_EQ(lines.takeFirst(), "MEMBER OF 2 TEAMS");
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"ANTS", "ZEBRAS"}));
+    EXPECT_EQ(page->selectedTab(), _DetailTab::profile);
+}
+
 TEST_F(RecordPageTest, ARecordWithoutIdAndTheLoaderPage) {
     PlayerRecordInput input;
     input.player.first_name = QStringLiteral("No");
@@ -288,6 +315,14 @@ TEST_F(RecordPageTest, ARecordWithoutIdAndTheLoaderPage) {
     ASSERT_TRUE(test::waitUntil([&] { return loader->shows() == PlayerDetailsPageWrapper::Shows::record; }, 15000));
     EXPECT_EQ(loader->page()->input().teamPlayer, membership);
     EXPECT_FALSE(loader->page()->input().memberships);
+    window.reset();
+
+    // By id without a membership (as after ADD PLAYER): the roster's memberships.
+    auto* bare = open(new PlayerDetailsPageWrapper(*c, QString::fromStdString(kTama), std::nullopt, navigation()));
+    ASSERT_TRUE(test::waitUntil([&] { return bare->shows() == PlayerDetailsPageWrapper::Shows::record; }, 15000));
+    ASSERT_TRUE(bare->page()->input().memberships);
+    ASSERT_EQ(bare->page()->input().memberships->size(), 1u);
+    EXPECT_EQ(bare->page()->input().memberships->front().teamName, "Zebras");
     window.reset();
 
     // An unknown id: "Player not found" and Go to Players.

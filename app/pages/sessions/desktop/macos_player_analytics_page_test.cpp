@@ -21,6 +21,7 @@
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/design_system/overlay_host.h"
+#include "app/components/adaptive_app_bar.h"
 #include "app/pages/maps/fullscreen_position_heatmap.h"
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
@@ -739,8 +740,14 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     const QList<OverlayRoute*> routes = OverlayHost::of(page)->routes();
     ASSERT_EQ(routes.size(), 1);
     EXPECT_NE(routes[0]->content()->findChild<FullscreenPositionHeatmap*>(), nullptr);
-    routes[0]->closeWith();
+    // Its app bar's back closes the page, and only the page.
     test::settle(2);
+    auto* bar = routes[0]->content()->findChild<AdaptiveAppBar*>();
+    ASSERT_TRUE(bar && bar->leadingControl() && bar->leadingControl()->isVisible());
+    QTest::mouseClick(bar->leadingControl(), Qt::LeftButton);
+    test::settle(2);
+    EXPECT_TRUE(OverlayHost::of(page)->routes().isEmpty());
+    EXPECT_EQ(page->view(), MacOSPlayerAnalyticsPage::View::content);
     auto* heat = page->tabBody()->findChild<MacOSAnalyticsMapCard*>("heatmapCard");
     QTest::mouseClick(heat->fullscreenButton(), Qt::LeftButton);
     ASSERT_EQ(OverlayHost::of(page)->routes().size(), 1);

@@ -3,6 +3,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
@@ -15,6 +16,7 @@
 #include "platform/base/task_guard.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -184,26 +186,39 @@ protected:
     }
 };
 
-// The plain full-screen page of the track: a back bar over the view; Escape closes it too.
+// Back on the full-screen track page closes that page (its app bar's back button asks the
+// navigator of its nearest ancestor); going elsewhere is the window's navigator's business.
+class FullscreenRouteNavigator final : public KvNavigator {
+public:
+    explicit FullscreenRouteNavigator(QWidget* page) : page_(page) {}
+    void go(const QString& location) override {
+        if (KvNavigator* outer = page_ ? KvNavigator::of(page_->parentWidget()) : nullptr) outer->go(location);
+    }
+    void push(const QString& location) override {
+        if (KvNavigator* outer = page_ ? KvNavigator::of(page_->parentWidget()) : nullptr) outer->push(location);
+    }
+    bool canPop() const override { return true; }
+    void pop() override {
+        if (page_) closeRouteOf(page_);
+    }
+
+private:
+    QPointer<QWidget> page_;
+};
+
+// The plain full-screen page of the track: the view with its own app bar, whose back closes the
+// page; Escape closes it too.
 class FullscreenTrackPage : public KvWidget {
 public:
-    explicit FullscreenTrackPage(QWidget* view) {
+    explicit FullscreenTrackPage(QWidget* view) : navigator_(this) {
         setObjectName(QStringLiteral("fullscreenTrack"));
+        KvNavigator::registerFor(this, &navigator_);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        auto* bar = new QWidget;
-        bar->setFixedHeight(48);
-        auto* h = new QHBoxLayout(bar);
-        h->setContentsMargins(16, 0, 16, 0);
-        auto* back = new SessionPageButton(QStringLiteral("BACK"), false, argb(kMapRed), bar);
-        back->setObjectName(QStringLiteral("pageBack"));
-        connect(back, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-        h->addWidget(back);
-        h->addStretch(1);
-        v->addWidget(bar);
         v->addWidget(view, 1);
     }
+    ~FullscreenTrackPage() override { KvNavigator::unregister(this); }
     QSize sizeHint() const override { return {8000, 8000}; }
 
 protected:
@@ -211,6 +226,9 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), tokens().surface);
     }
+
+private:
+    FullscreenRouteNavigator navigator_;
 };
 
 } // namespace
