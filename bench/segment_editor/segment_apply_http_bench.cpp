@@ -14,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <ctime>
@@ -79,6 +80,27 @@ public:
     std::shared_ptr<GpsCacheService> gps;
 };
 
+// Runs the task in an event loop of its own, which sleeps between events: the tests' runner
+// turns the loop without sleeping, and its spin would count as the application's time here.
+template <typename T>
+T sleepingRun(QCoro::Task<T> task) {
+    std::optional<T> out;
+    std::exception_ptr error;
+    QEventLoop loop;
+    auto wrapper = [](QCoro::Task<T> t, std::optional<T>* result, std::exception_ptr* err, QEventLoop* l) -> QCoro::Task<void> {
+        try {
+            result->emplace(co_await std::move(t));
+        } catch (...) {
+            *err = std::current_exception();
+        }
+        QMetaObject::invokeMethod(l, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    auto running = wrapper(std::move(task), &out, &error, &loop);
+    loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*out);
+}
+
 std::vector<SegmentModel> benchSegments() {
     std::vector<SegmentModel> out(2);
     out[0].title = QStringLiteral("First half");
@@ -105,9 +127,8 @@ void BM_ApplyToAllPlayersOverHttp(benchmark::State& state) {
         const double cpu0 = threadCpuSeconds();
         QElapsedTimer t;
         t.start();
-        const ApplyToAllResult r = test::runTask(notifier.applyToAllPlayers(QString::fromStdString(benchPlayer(0)), benchSegments(),
-                                                                            QString::fromStdString(kSession), std::nullopt),
-                                                 600000);
+        const ApplyToAllResult r = sleepingRun(notifier.applyToAllPlayers(QString::fromStdString(benchPlayer(0)), benchSegments(),
+                                                                          QString::fromStdString(kSession), std::nullopt));
         // The players' runs go on after the call returns; the run ends when none is processing.
         const auto pending = [&] {
             for (const auto& [player, entry] : c.read(segmentApplyProvider))

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -19,10 +18,9 @@ template <typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
     std::exception_ptr error;
     bool done = false;
-    QEventLoop* waiting = nullptr;
     std::conditional_t<std::is_void_v<T>, int, std::optional<T>> result{};
-    auto wrapper = [](QCoro::Task<T> t, std::exception_ptr* err, bool* finished, decltype(result)* out,
-                      QEventLoop** loop) -> QCoro::Task<void> {
+    auto wrapper = [](QCoro::Task<T> t, std::exception_ptr* err, bool* finished, decltype(result)* out)
+        -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
@@ -33,21 +31,13 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
             *err = std::current_exception();
         }
         *finished = true;
-        if (*loop) (*loop)->quit();
     };
-    auto w = wrapper(std::move(task), &error, &done, &result, &waiting);
-    if (!done) {
-        // A loop of its own sleeps until the next event; processEvents with a time limit would
-        // spin and take a core from the backend's threads.
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(timeoutMs);
-        waiting = &loop;
-        loop.exec();
-        waiting = nullptr;
-        if (!done) throw std::runtime_error("runTask: timed out");
+    auto w = wrapper(std::move(task), &error, &done, &result);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done) {
+        if (clock.elapsed() > timeoutMs) throw std::runtime_error("runTask: timed out");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
@@ -60,12 +50,7 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
     clock.start();
     while (!pred()) {
         if (clock.elapsed() > timeoutMs) return pred();
-        // Sleeps until the next event, or 5 ms to look again: a spin would take a core from the
-        // backend's threads.
-        QTimer tick;
-        tick.setSingleShot(true);
-        tick.start(5);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
