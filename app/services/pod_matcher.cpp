@@ -38,6 +38,14 @@ PodMatchResult PodMatcher::match(const std::optional<QString>& name, const std::
         matched.push_back(pod);
     }
     if (matched.empty()) return PodMatchResult::empty();
+    // Of several pods with the number, the one named or numbered exactly as the text is meant.
+    if (matched.size() > 1) {
+        const QString exact = name->trimmed();
+        std::vector<PodModel> same;
+        for (const PodModel& pod : matched)
+            if ((pod.name && pod.name->trimmed() == exact) || (pod.deviceSerial && pod.deviceSerial->trimmed() == exact)) same.push_back(pod);
+        if (same.size() == 1) matched = std::move(same);
+    }
     PodMatchResult out;
     if (matched.size() == 1) out.pod = std::make_shared<const PodModel>(std::move(matched.front()));
     else out.candidates = std::move(matched);

@@ -49,6 +49,8 @@ TEST(PodMatcherTest, MatchesByNameOrSerial) {
         {"serial match", QStringLiteral("POD 12"), {bySerial, other}, QStringLiteral("b"), {}},
         {"two candidates", QStringLiteral("POD 12"), {byName, other, bySerial}, std::nullopt, {"a", "b"}},
         {"same pod twice", QStringLiteral("POD 12"), {byName, byName}, QStringLiteral("a"), {}},
+        {"the exact name wins", QStringLiteral("POD 6"), {matchPod("d", "KV-POD-06"), matchPod("e", "POD 6")}, QStringLiteral("e"), {}},
+        {"the exact serial wins", QStringLiteral("KV-0012"), {byName, bySerial}, QStringLiteral("b"), {}},
         {"no number", QStringLiteral("POD 12A"), {byName}, std::nullopt, {}},
         {"no pods", QStringLiteral("POD 12"), {}, std::nullopt, {}},
         {"no match", QStringLiteral("POD 99"), {byName, other}, std::nullopt, {}},

@@ -37,13 +37,25 @@ std::vector<SessionDataModel> rowsOver(int n, int days, uint32_t seed = 7) {
 
 void BM_ProgressionDirect(benchmark::State& state) {
     const auto rows = rowsOver(int(state.range(0)), 56);
-    for (auto _ : state) benchmark::DoNotOptimize(loadProgressionPointsDirect(rows, nowTime(), 28));
+    for (auto _ : state) {
+        // The holder hands its rows over; their copy is not the figure's.
+        state.PauseTiming();
+        std::vector<SessionDataModel> copy = rows;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(loadProgressionPointsDirect(std::move(copy), nowTime(), 28));
+    }
 }
 BENCHMARK(BM_ProgressionDirect)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_ProgressionWindowed(benchmark::State& state) {
     const auto rows = rowsOver(int(state.range(0)), 56);
-    for (auto _ : state) benchmark::DoNotOptimize(loadProgressionPoints(rows, nowTime(), 28));
+    for (auto _ : state) {
+        // The holder hands its rows over; their copy is not the figure's.
+        state.PauseTiming();
+        std::vector<SessionDataModel> copy = rows;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(loadProgressionPoints(std::move(copy), nowTime(), 28));
+    }
 }
 BENCHMARK(BM_ProgressionWindowed)->Arg(200)->Unit(benchmark::kMicrosecond);
 

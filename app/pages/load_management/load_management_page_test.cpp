@@ -19,8 +19,11 @@
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/services/load_management/load_test_support.h"
+#include "platform/base/timer_source.h"
 
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kv {
@@ -282,14 +285,91 @@ TEST_F(LoadPageTest, Snapshots) {
         test::settle(4);
         window->snapshots(QStringLiteral("load_management_page_%1x%2").arg(size.width()).arg(size.height()));
     }
-    // The panels failed and empty.
+}
+
+// The roster held back until released: the panels stay in their loading state.
+bool& rosterHeld() {
+    static bool held = false;
+    return held;
+}
+QCoro::Task<std::vector<CoachPlayerListItem>> heldRoster(Ref) {
+    while (rosterHeld()) co_await TimerSource::instance().sleep(Duration::fromMilliseconds(10));
+    co_return std::vector<CoachPlayerListItem>{};
+}
+
+TEST_F(LoadPageTest, InTheShellAt1400ThePanelsFitAndARefreshKeepsTheChosenChips) {
+    for (int i = 0; i < 5; ++i) playerWith(("Player " + std::to_string(i)).c_str(), {{24.0 * (i + 1), 500.0 + 50 * i}});
+    auto* page = new MacOSLoadManagementPage(*c);
+    show(page, 1400, 900);
+    // The shell's sidebar takes 200 of the window's 1400.
+    page->setFixedWidth(1200);
+    ASSERT_TRUE(settle([&] {
+        return page->cards()->shown() == PlayerLoadCards::Shown::cards && page->recovery()->shown() == RecoveryTimeline::Shown::strip;
+    }));
+    ASSERT_TRUE(page->riskPanelShown());
+    ASSERT_TRUE(page->sidebarShown());
+    test::settle(3);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("loadMainScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+
+    QTest::mouseClick(page->cards()->filterChips()->chip(QStringLiteral("highRisk")), Qt::LeftButton);
+    QTest::mouseClick(page->cards()->sortChips()->chip(QStringLiteral("acwr")), Qt::LeftButton);
+    const BrutalistChipGroup* before = page->cards()->filterChips();
+    page->refresh();
+    ASSERT_TRUE(settle([&] {
+        return page->cards()->filterChips() && page->cards()->filterChips() != before && page->cards()->shown() != PlayerLoadCards::Shown::bodyLoading;
+    }));
+    EXPECT_EQ(page->cards()->filter(), LoadFilterBy::highRisk);
+    EXPECT_EQ(page->cards()->filterChips()->selected(), QStringLiteral("highRisk"));
+    EXPECT_EQ(page->cards()->sortChips()->selected(), QStringLiteral("acwr"));
+}
+
+void snapshotBothSizes(test::PageWindow& window, const QString& name) {
+    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        window.window->resize(size);
+        test::settle(4);
+        window.snapshots(QStringLiteral("load_management_%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
+    }
+}
+
+TEST_F(LoadPageTest, SnapshotsOfThePanelsEmptyAndFailed) {
+    test::ScopedTimeZone tz("UTC");
+    // No players: every panel empty.
+    auto* empty = new MacOSLoadManagementPage(*c);
+    show(empty, 1400, 900);
+    ASSERT_TRUE(settle([&] {
+        return empty->cards()->shown() == PlayerLoadCards::Shown::empty && empty->recovery()->shown() == RecoveryTimeline::Shown::empty &&
+               empty->progression()->shown() == LoadProgressionChart::Shown::empty;
+    }));
+    snapshotBothSizes(*window, QStringLiteral("empty"));
     window.reset();
+    // Signed out: every panel failed.
     signOut();
     c->notifier(userStateProvider).set(std::nullopt);
     auto* failed = new MacOSLoadManagementPage(*c);
     show(failed, 1400, 900);
-    ASSERT_TRUE(settle([&] { return failed->cards()->shown() == PlayerLoadCards::Shown::error; }));
-    window->snapshots(QStringLiteral("load_management_failed_1400x900"));
+    ASSERT_TRUE(settle([&] {
+        return failed->cards()->shown() == PlayerLoadCards::Shown::error && failed->recovery()->shown() == RecoveryTimeline::Shown::error &&
+               failed->progression()->shown() == LoadProgressionChart::Shown::error;
+    }));
+    snapshotBothSizes(*window, QStringLiteral("failed"));
+}
+
+TEST_F(LoadPageTest, SnapshotsOfThePanelsLoading) {
+    test::ScopedTimeZone tz("UTC");
+    rosterHeld() = true;
+    c->overrideWith(coachPlayersProvider, FutureProvider<std::vector<CoachPlayerListItem>>(&heldRoster));
+    auto* loading = new MacOSLoadManagementPage(*c);
+    show(loading, 1400, 900);
+    EXPECT_EQ(loading->cards()->shown(), PlayerLoadCards::Shown::loading);
+    EXPECT_EQ(loading->recovery()->shown(), RecoveryTimeline::Shown::loading);
+    EXPECT_EQ(loading->progression()->shown(), LoadProgressionChart::Shown::loading);
+    snapshotBothSizes(*window, QStringLiteral("loading"));
+    window.reset();
+    rosterHeld() = false;
+    QTest::qWait(50);
 }
 
 } // namespace

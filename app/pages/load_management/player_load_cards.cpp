@@ -247,6 +247,12 @@ private:
 
 } // namespace
 
+namespace {
+// The chips' keys by LoadFilterBy and LoadSortBy; a reload builds its chips on the choice held.
+const char* const kLoadCardFilterKeys[] = {"all", "highRisk", "needsAttention", "optimal"};
+const char* const kLoadCardSortKeys[] = {"name", "acwr", "acuteLoad", "chronicLoad"};
+} // namespace
+
 PlayerLoadCards::PlayerLoadCards(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("playerLoadCards"));
     host_ = new QVBoxLayout(this);
@@ -305,7 +311,7 @@ void PlayerLoadCards::show_() {
             v->addLayout(row);
         };
         filterChips_ = new BrutalistChipGroup({{"all", "All"}, {"highRisk", "High Risk"}, {"needsAttention", "Needs Attention"}, {"optimal", "Optimal"}},
-                                              QStringLiteral("all"), card);
+                                              QLatin1String(kLoadCardFilterKeys[int(filter_)]), card);
         filterChips_->setObjectName(QStringLiteral("loadFilterChips"));
         connect(filterChips_, &BrutalistChipGroup::changed, this, [this](const QString& v) {
             setFilter(v == QLatin1String("highRisk")         ? LoadFilterBy::highRisk
@@ -314,7 +320,7 @@ void PlayerLoadCards::show_() {
                                                              : LoadFilterBy::all);
         });
         sortChips_ = new BrutalistChipGroup({{"name", "Name"}, {"acwr", "ACWR"}, {"acuteLoad", "Acute Load"}, {"chronicLoad", "Chronic Load"}},
-                                            QStringLiteral("name"), card);
+                                            QLatin1String(kLoadCardSortKeys[int(sort_)]), card);
         sortChips_->setObjectName(QStringLiteral("loadSortChips"));
         connect(sortChips_, &BrutalistChipGroup::changed, this, [this](const QString& v) {
             setSort(v == QLatin1String("acwr")        ? LoadSortBy::acwr
@@ -377,19 +383,13 @@ void PlayerLoadCards::apply() {
 
 void PlayerLoadCards::setFilter(LoadFilterBy filter) {
     filter_ = filter;
-    if (filterChips_) {
-        static const char* keys[] = {"all", "highRisk", "needsAttention", "optimal"};
-        filterChips_->setSelected(QLatin1String(keys[int(filter)]));
-    }
+    if (filterChips_) filterChips_->setSelected(QLatin1String(kLoadCardFilterKeys[int(filter)]));
     apply();
 }
 
 void PlayerLoadCards::setSort(LoadSortBy sort) {
     sort_ = sort;
-    if (sortChips_) {
-        static const char* keys[] = {"name", "acwr", "acuteLoad", "chronicLoad"};
-        sortChips_->setSelected(QLatin1String(keys[int(sort)]));
-    }
+    if (sortChips_) sortChips_->setSelected(QLatin1String(kLoadCardSortKeys[int(sort)]));
     apply();
 }
 

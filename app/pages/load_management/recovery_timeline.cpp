@@ -1,6 +1,7 @@
 #include "app/pages/load_management/recovery_timeline.h"
 
 #include "app/components/brutalist_segmented.h"
+#include "app/components/kv_chip_row.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/pages/load_management/chart_sizing.h"
@@ -212,20 +213,24 @@ void RecoveryTimeline::show_() {
         strip_->setFixedHeight(kCardH + 18);
         v->addWidget(strip_);
         v->addWidget(new KvDivider(card));
-        auto* legend = new QHBoxLayout;
-        legend->setSpacing(16);
+        // The legend wraps onto a second line in a narrow panel.
+        auto* legendBox = new QWidget(card);
+        auto* legend = new KvFlowLayout(legendBox, 16, 6);
+        legend->setStartAligned(true);
+        legend->setContentsMargins(0, 0, 0, 0);
         for (const LegendItem& item : kLegend) {
-            auto* cell = new QHBoxLayout;
+            auto* cellBox = new QWidget(legendBox);
+            auto* cell = new QHBoxLayout(cellBox);
+            cell->setContentsMargins(0, 0, 0, 0);
             cell->setSpacing(6);
-            cell->addWidget(new LegendDot(recoveryStatusColor(item.status), card));
-            auto* l = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, card);
+            cell->addWidget(new LegendDot(recoveryStatusColor(item.status), cellBox));
+            auto* l = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, cellBox);
             l->setObjectName(QStringLiteral("recoveryLegend"));
             cell->addWidget(l);
-            legend->addLayout(cell);
+            legend->addWidget(cellBox);
             legend_ << l;
         }
-        legend->addStretch(1);
-        v->addLayout(legend);
+        v->addWidget(legendBox);
         body_ = card;
         squadReplace(host_, shownWidget_, card);
     }

@@ -421,11 +421,24 @@ LiveMetricTile* LiveMetricsDashboard::tile(const QString& label) const {
 }
 
 void LiveMetricsDashboard::paintEvent(QPaintEvent*) {
+    // The layered shadow costs more than the rest of a replay frame: keep it in a pixmap.
+    const qreal dpr = devicePixelRatioF();
+    const QColor surface = dashboardSurface(this);
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    if (background_.isNull() || background_.size() != px || background_.devicePixelRatio() != dpr || backgroundSurface_ != surface.rgba()) {
+        background_ = QPixmap(px);
+        background_.setDevicePixelRatio(dpr);
+        background_.fill(Qt::transparent);
+        QPainter b(&background_);
+        b.setRenderHint(QPainter::Antialiasing);
+        const QRectF panel = QRectF(rect()).adjusted(0, 6, 0, 0);
+        KvPaint::shadows(b, panel, 16, {KvShadow{QPointF(0, -2), 10, 0, withOpacity(QColor(Qt::black), 0.1)}});
+        b.fillPath(KvPaint::roundedPath(panel, 16, 0), surface);
+        backgroundSurface_ = surface.rgba();
+        ++backgroundDraws_;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(0, 6, 0, 0);
-    KvPaint::shadows(p, panel, 16, {KvShadow{QPointF(0, -2), 10, 0, withOpacity(QColor(Qt::black), 0.1)}});
-    p.fillPath(KvPaint::roundedPath(panel, 16, 0), dashboardSurface(this));
+    p.drawPixmap(0, 0, background_);
 }
 
 // ---- tile ------------------------------------------------------------------------------------

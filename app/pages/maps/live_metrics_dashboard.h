@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,6 +100,16 @@ private:
     MapIconAction *stop_ = nullptr, *play_ = nullptr, *loop_ = nullptr;
     QWidget* pointChip_ = nullptr;
     QList<class KvLabel*> mutedLabels_;
+    // The panel's shadow and surface, drawn once per size, pixel ratio and surface colour.
+    QPixmap background_;
+    QRgb backgroundSurface_ = 0;
+
+public:
+    // How often the background was drawn anew, for tests.
+    int backgroundDraws() const { return backgroundDraws_; }
+
+private:
+    int backgroundDraws_ = 0;
 };
 
 // One running metric: icon, label, value and unit on a tint of its colour.

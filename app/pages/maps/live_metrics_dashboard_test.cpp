@@ -220,3 +220,31 @@ TEST(LiveMetricsDashboard, SpeedMenuSetsThePlaybackSpeed) {
     w.set(s);
     EXPECT_EQ(LiveMetricsDashboard::speedText(10.0), QStringLiteral("10.0x"));
 }
+
+TEST(LiveMetricsDashboard, ThePanelBackgroundIsDrawnOncePerSizeAndTheme) {
+    DashboardWindow w;
+    w.set(replayAt(SimulationState::playing, runningMetrics()));
+    w.dashboard->repaint();
+    const int first = w.dashboard->backgroundDraws();
+    EXPECT_GE(first, 1);
+    // Ticks repaint the panel without drawing its shadow again.
+    for (int i = 0; i < 5; ++i) {
+        LiveMetrics m = runningMetrics();
+        m.totalDistance += i;
+        w.set(replayAt(SimulationState::playing, m));
+        w.dashboard->repaint();
+    }
+    EXPECT_EQ(w.dashboard->backgroundDraws(), first);
+    w.root->resize(1024, 768);
+    QCoreApplication::processEvents();
+    w.dashboard->repaint();
+    EXPECT_EQ(w.dashboard->backgroundDraws(), first + 1);
+    w.manager->setMode(ThemeMode::light);
+    w.manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+    QCoreApplication::processEvents();
+    w.dashboard->repaint();
+    EXPECT_GE(w.dashboard->backgroundDraws(), first + 2);
+    const QImage shot = w.dashboard->grab().toImage();
+    // The panel's surface under the tiles is the light theme's.
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 3)), KvTheme::of(w.dashboard).colorScheme.surface);
+}

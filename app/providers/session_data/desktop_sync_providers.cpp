@@ -17,6 +17,8 @@ DesktopSyncService desktopSyncService(ProviderContainer* container, DesktopSyncO
             if (data) {
                 container->invalidate(sessionPodDataProvider(sessionId));
                 container->invalidate(sessionDataProvider(sessionId));
+                // Every row of the session too: the player's analytics read them.
+                container->invalidate(allSessionDataProvider(sessionId));
             }
             if (context) container->invalidate(sessionContextProvider(sessionId));
         };

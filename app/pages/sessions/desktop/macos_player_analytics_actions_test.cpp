@@ -202,6 +202,17 @@ TEST_F(AnalyticsActionsTest, TheToolbarOffersTheActionsOnlyWithARow) {
     EXPECT_EQ(pushed[0].first, QStringLiteral("/sessions/compare?ids=") + actionsText(session));
 }
 
+TEST_F(AnalyticsActionsTest, PersonalBestsWithABestSpeedOutliveTheServiceHolder) {
+    // Nothing else holds the service: the run keeps it while it awaits the backend.
+    sessionDataRow(playerA, {{"total_distance_m", 5000}, {"max_speed_ms", 8.5}});
+    open();
+    ASSERT_TRUE(waitContent());
+    ASSERT_TRUE(menu()->choose(QStringLiteral("recalc_pb")));
+    c->flushDisposals();
+    ASSERT_TRUE(waitMessage(QStringLiteral("Recalculated PB to 8.50 m/s, updated 1 sessions")));
+    EXPECT_FALSE(page->isBusy());
+}
+
 TEST_F(AnalyticsActionsTest, RecacheRecalculationAndPersonalBests) {
     // No raw link: refused with the reason, nothing called.
     const std::string bare = sessionDataRow(playerA, {{"total_distance_m", 5000}});

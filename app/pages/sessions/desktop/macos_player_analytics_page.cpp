@@ -895,7 +895,9 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculateAll(QPointer<MacOSP
     std::optional<AllMetricsRecalculationResult> result;
     QString failure;
     try {
-        auto run = c->read(sessionDataServiceProvider)->recalculateAllMetrics(playerId, sessionId);
+        // The service is held until its run ends: the holder may drop it meanwhile.
+        const std::shared_ptr<SessionDataService> data = c->read(sessionDataServiceProvider);
+        auto run = data->recalculateAllMetrics(playerId, sessionId);
         result = co_await std::move(run);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
@@ -918,7 +920,9 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
     std::optional<PBRecalculationResult> result;
     QString failure;
     try {
-        auto run = c->read(sessionDataServiceProvider)->recalculatePlayerPB(playerId);
+        // The service is held until its run ends: the holder may drop it meanwhile.
+        const std::shared_ptr<SessionDataService> data = c->read(sessionDataServiceProvider);
+        auto run = data->recalculatePlayerPB(playerId);
         result = co_await std::move(run);
     } catch (const std::exception& e) {
         failure = exceptionText(e);

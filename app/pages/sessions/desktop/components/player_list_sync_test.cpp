@@ -8,6 +8,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/sheets/assign_pods_sheet.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
@@ -202,6 +203,18 @@ protected:
 // second tap during the sync is ignored. The progress entry goes after the clean-up delay.
 TEST_F(PlayerListSyncTest, AUsbSyncStoresTheRowAndOpensTheAnalytics) {
     pick(usbSource(7));
+    // The session's rows as the player's analytics hold them: read again after the sync.
+    const QString sessionText = QString::fromStdString(session);
+    auto allRows = container.listen(allSessionDataProvider(sessionText), [](const auto&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return container.read(allSessionDataProvider(sessionText)).hasValue(); }, 20000));
+    const auto holdsAnn = [&] {
+        const auto* rows = container.read(allSessionDataProvider(sessionText)).valueOrNull();
+        if (!rows) return false;
+        for (const SessionDataModel& r : *rows)
+            if (r.player_id == playerSyncTestText(playerA)) return true;
+        return false;
+    };
+    EXPECT_FALSE(holdsAnn());
     std::vector<SyncStage> stages;
     QObject::connect(sync.get(), &PlayerListSync::changed, [&] {
         auto it = sync->state().syncProgress.find(playerSyncTestText(playerA));
@@ -220,6 +233,7 @@ TEST_F(PlayerListSyncTest, AUsbSyncStoresTheRowAndOpensTheAnalytics) {
     EXPECT_EQ(rows[0]["source_filename"], "log(18-5-2024)time(0653).csv");
     EXPECT_EQ(message(), QStringLiteral("POD 7 synced for Ann"));
     EXPECT_EQ(opened, std::vector<QString>{playerSyncTestText(playerA)});
+    EXPECT_TRUE(test::waitUntil(holdsAnn, 20000));
     EXPECT_EQ(sync->state().syncedPlayers.count(playerSyncTestText(playerA)), 1u);
     ASSERT_GE(stages.size(), 2u);
     EXPECT_EQ(stages.front(), SyncStage::loading);
