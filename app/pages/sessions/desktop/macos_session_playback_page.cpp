@@ -293,7 +293,11 @@ MacOSSessionPlaybackPage::Badge MacOSSessionPlaybackPage::badgeFor(SimulationSta
 }
 
 std::array<MacOSSessionPlaybackPage::Zone, 4> MacOSSessionPlaybackPage::zonesOf(const LiveMetrics& m) {
-    const auto zone = [&m](const char* label, double distance, QColor color) {
+    // HMLD (by metabolic power) and HSR (by speed) are not nested: a run at speed with little
+    // power counts as HSR but not HMLD, so a difference can go below zero; a zone is never less
+    // than nothing.
+    const auto zone = [&m](const char* label, double difference, QColor color) {
+        const double distance = std::max(0.0, difference);
         const double fraction = m.totalDistance > 0 ? distance / m.totalDistance : 0.0;
         return Zone{QString::fromLatin1(label), distance, fraction, color};
     };

@@ -147,6 +147,11 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
     EXPECT_DOUBLE_EQ(z[1].distance, 250);
     EXPECT_DOUBLE_EQ(z[2].distance, 100);
     EXPECT_DOUBLE_EQ(z[3].fraction, 0.05);
+    // More HSR than HMLD (fast running at low power): the active zone is empty, not negative.
+    const auto fast = PlaybackPage::zonesOf(LiveMetrics{}.copyWith({.totalDistance = 48, .hmldDistance = 0, .hsrDistance = 10}));
+    EXPECT_DOUBLE_EQ(fast[1].distance, 0.0);
+    EXPECT_DOUBLE_EQ(fast[1].fraction, 0.0);
+    EXPECT_DOUBLE_EQ(fast[2].distance, 10.0);
 
     // The band by HMLD per minute over one minute: exactly 15 is moderate, exactly 10 low.
     const struct {
