@@ -28,6 +28,15 @@ QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QStr
     return v;
 }
 
+QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection) {
+    auto* view = new QListView;
+    view->setObjectName(objectName);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(selection);
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    return view;
+}
+
 QWidget* adminLoadingBody() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("adminLoadingBody"));

@@ -6,6 +6,7 @@
 #include "app/components/kv_button_base.h"
 
 #include <QCoroTask>
+#include <QListView>
 #include <QString>
 
 class QVBoxLayout;
@@ -21,6 +22,8 @@ class ProviderContainer;
 QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QString& title, AdaptiveAppBar::Options bar = {});
 
 QWidget* adminLoadingBody();
+// The console's card lists: a frameless list view on the page's own background.
+QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection = QAbstractItemView::NoSelection);
 QWidget* adminEmptyBody(const QString& text);
 QWidget* adminErrorBody(const QString& text);
 

@@ -54,13 +54,9 @@ int auditTone(AuditSeverity s) { return s == AuditSeverity::critical ? 2 : s == 
 
 // A list that is as tall as its rows and leaves scrolling to the panel.
 QListView* auditList(const char* name) {
-    auto* view = new QListView;
-    view->setObjectName(QString::fromLatin1(name));
-    view->setFrameShape(QFrame::NoFrame);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    QListView* view = adminListView(QString::fromLatin1(name), QAbstractItemView::SingleSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     return view;
 }
 

@@ -261,14 +261,10 @@ EmailStatsPage::EmailStatsPage(ProviderContainer& container, QWidget* parent) : 
     recent_->setObjectName(QStringLiteral("emailRecent"));
     recentLayout_ = new QVBoxLayout(recent_);
     recentLayout_->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("emailRecentList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_ = adminListView(QStringLiteral("emailRecentList"));
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->setMouseTracking(true);
     model_ = new EmailRecentModel(list_);
     list_->setModel(model_);

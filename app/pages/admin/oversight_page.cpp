@@ -262,14 +262,10 @@ OversightBody::OversightBody(Hooks hooks, QWidget* parent) : KvWidget(parent), h
     listHost_ = new QWidget;
     auto* lh = new QVBoxLayout(listHost_);
     lh->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("oversightList"));
-    list_->setFrameShape(QFrame::NoFrame);
+    list_ = adminListView(QStringLiteral("oversightList"));
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new OversightRowModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new OversightRowDelegate(list_));

@@ -428,15 +428,11 @@ PeerBenchmarksPage::PeerBenchmarksPage(ProviderContainer& container, QWidget* pa
     empty_->setReadableOn(KvColor::surface);
     empty_->setObjectName(QStringLiteral("benchEmpty"));
     lb->addWidget(empty_);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("benchList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_ = adminListView(QStringLiteral("benchList"));
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new PeerBenchmarkModel(list_);
     list_->setModel(model_);
     auto* delegate = new PeerBenchmarkDelegate(list_);

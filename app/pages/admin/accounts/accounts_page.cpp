@@ -530,12 +530,8 @@ AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWi
     messageHost_ = new QWidget;
     messageLayout_ = new QVBoxLayout(messageHost_);
     messageLayout_->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("accountList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_ = adminListView(QStringLiteral("accountList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new AccountListModel(list_);
     list_->setModel(model_);
     delegate_ = new AccountCardDelegate(list_);

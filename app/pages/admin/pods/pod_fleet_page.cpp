@@ -332,12 +332,8 @@ PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWi
     messageHost_ = new QWidget;
     messageLayout_ = new QVBoxLayout(messageHost_);
     messageLayout_->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("fleetList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_ = adminListView(QStringLiteral("fleetList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new PodFleetModel(list_);
     list_->setModel(model_);
     auto* delegate = new PodRowDelegate(list_);

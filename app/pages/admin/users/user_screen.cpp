@@ -361,13 +361,9 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
     statusHost_ = new QWidget;
     statusLayout_ = new QVBoxLayout(statusHost_);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("userList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_ = adminListView(QStringLiteral("userList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setUniformItemSizes(true);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new UserListModel(list_);
     list_->setModel(model_);
     auto* delegate = new UserRowDelegate(list_);
