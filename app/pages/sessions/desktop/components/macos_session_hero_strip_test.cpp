@@ -271,6 +271,8 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     ASSERT_NE(grid->header(), nullptr);
     EXPECT_EQ(grid->header()->title(), "KEY METRICS");
     EXPECT_EQ(cardLabels(), QStringList({"AVG DISTANCE", "AVG SPEED", "AVG LOAD SCORE", "HIE EVENTS"}));
+    // The cards' texts are read once they are shown (a busy machine may not have laid them out yet).
+    test::waitUntil([&] { return heroStripTexts(grid).contains(QStringLiteral("AVG DISTANCE")); });
     const QStringList texts = heroStripTexts(grid);
     QStringList values;
     for (MetricCard* card : grid->cards()) values << card->value();
