@@ -4,6 +4,7 @@
 #include "app/models/gps_data_point.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <cmath>
@@ -71,9 +72,9 @@ private:
     QWidget* view_;
 };
 
-// A factory handing out fake surfaces and keeping the last one.
+// A factory handing out fake surfaces; a surface the component has since dropped reads as null.
 struct FakeSurfaces {
-    std::vector<FakeMapSurface*> made;
+    std::vector<QPointer<FakeMapSurface>> made;
     MapWebSurfaceFactory factory() {
         return [this](QWidget* parent) {
             auto s = std::make_unique<FakeMapSurface>(parent);
@@ -81,7 +82,7 @@ struct FakeSurfaces {
             return std::unique_ptr<MapWebSurface>(std::move(s));
         };
     }
-    FakeMapSurface* last() const { return made.empty() ? nullptr : made.back(); }
+    FakeMapSurface* last() const { return made.empty() ? nullptr : made.back().data(); }
 };
 
 } // namespace kv::test
