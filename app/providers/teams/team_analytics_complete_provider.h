@@ -85,10 +85,6 @@ struct TeamAnalyticsComplete {
 // `now`, or 2000-01-01T00:00:00.000Z for 0 or less.
 QString teamAnalyticsSince(int days, const DateTime& now);
 
-// The team's full-session rows from `since` on, ordered by session date then row id, read in
-// pages of `pageSize` until a page comes back short. A failure is thrown.
-QCoro::Task<std::vector<Json>> fetchTeamSessionRows(QString teamId, QString since, int pageSize);
-
 // Rows per request of the holder.
 inline constexpr int kTeamAnalyticsPageSize = 2000;
 

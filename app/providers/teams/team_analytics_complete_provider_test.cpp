@@ -1,6 +1,7 @@
 // Team analytics: the figures of raw rows, and the paged query against the local backend.
 #include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/providers/teams/teams_test_support.h"
+#include "app/services/team_analytics_rows.h"
 #include "platform/base/clock.h"
 #include "platform/base/uuid.h"
 
