@@ -348,13 +348,19 @@ void MacOSLoadManagementPage::buildToolbar() {
     }
     rangeOptions_.clear();
     riskOptions_.clear();
+    toolbarGaps_.clear();
+    const auto gap = [this](int width) {
+        auto* item = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        toolbar_->addSpacerItem(item);
+        toolbarGaps_.emplace_back(item, width);
+    };
     QWidget* bar = toolbar_->parentWidget();
     toolbar_->addWidget(KvBackLink::dashboard(bar));
-    toolbar_->addSpacing(12);
+    gap(12);
     auto* title = new KvLabel(QStringLiteral("Load Management"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::ink, bar);
     title->setObjectName(QStringLiteral("loadTitle"));
     toolbar_->addWidget(title);
-    toolbar_->addSpacing(16);
+    gap(16);
     for (int days : {7, 14, 28, 90}) {
         auto* o = new ToolbarOption(QString::number(days) + QLatin1Char('D'), QString::number(days), std::nullopt, bar);
         o->setSelected(days == rangeDays_);
@@ -373,10 +379,27 @@ void MacOSLoadManagementPage::buildToolbar() {
         toolbar_->addWidget(o);
         riskOptions_ << o;
     }
-    toolbar_->addSpacing(8);
+    gap(8);
     refreshButton_ = new ToolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
     connect(refreshButton_, &KvButtonBase::tapped, this, [this] { refresh(); });
     toolbar_->addWidget(refreshButton_);
+    fitToolbar();
+}
+
+void MacOSLoadManagementPage::fitToolbar() {
+    // Full gaps when the bar fits the page at them; halved, with slimmer margins, when it does not.
+    // The bar asks only for its tight width, so a narrow window is never pushed wider by it.
+    const auto apply = [this](bool tight) {
+        toolbar_->setContentsMargins(tight ? 12 : 20, 12, tight ? 12 : 20, 12);
+        toolbar_->setSpacing(tight ? 4 : 8);
+        for (const auto& [item, full] : toolbarGaps_) item->changeSize(tight ? full / 2 : full, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        toolbar_->invalidate();
+        return toolbar_->minimumSize().width();
+    };
+    QWidget* bar = toolbar_->parentWidget();
+    bar->setMinimumWidth(apply(true));
+    const int wide = apply(false);
+    if (wide > width()) apply(true);
 }
 
 QString MacOSLoadManagementPage::refreshTooltip() const { return refreshButton_ ? refreshButton_->toolTip() : QString(); }
@@ -559,6 +582,7 @@ void MacOSLoadManagementPage::layoutPanels() {
     sidebar_->setFixedWidth(mac ? 240 : 320);
     sidebar_->setVisible(w >= (mac ? 900 : 1008));
     riskPanel_->setVisible(w >= (mac ? 1024 : 1366));
+    fitToolbar();
 }
 
 void MacOSLoadManagementPage::keyPressEvent(QKeyEvent* e) {

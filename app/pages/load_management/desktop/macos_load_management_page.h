@@ -7,8 +7,11 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QHBoxLayout;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace kv {
@@ -63,6 +66,8 @@ private:
     void showRisk();
     void showStatus();
     void layoutPanels();
+    // Tighter gaps in the toolbar when the page is too narrow for its natural width.
+    void fitToolbar();
     void watchRisk();
 
     ProviderContainer& container_;
@@ -72,6 +77,8 @@ private:
     int refreshes_ = 0;
     ProviderSubscription teamsWatch_, riskWatch_, lookWatch_;
     QHBoxLayout* toolbar_;
+    // The fixed gaps of the toolbar (after the back link, after the title, before refresh) and their full widths.
+    std::vector<std::pair<QSpacerItem*, int>> toolbarGaps_;
     QList<KvButtonBase*> rangeOptions_, riskOptions_;
     KvButtonBase* refreshButton_ = nullptr;
     QWidget* sidebar_;

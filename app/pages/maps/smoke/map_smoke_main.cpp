@@ -74,19 +74,22 @@ int main(int argc, char** argv) {
     window.show();
 
     int code = 3;
-    // Once the map is ready, grab every few seconds and save when two grabs in a row agree: a slow
-    // software renderer on a busy machine may take much longer than a quick one to paint the layers.
+    // Once the map is ready, grab every few seconds and save when three grabs in a row agree: a slow
+    // software renderer on a busy machine may take much longer than a quick one to paint the layers,
+    // and may rest for seconds between the tiles and the lines.
     // The grab taken when the map becomes ready may show no layers yet: a later one should differ.
     QImage atReady;
     QImage last;
+    int unchanged = 0;
     QElapsedTimer sinceReady;
     QTimer poll;
     poll.setInterval(3000);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const QImage now = window.grab().toImage();
         // Unchanged since ready for half a minute: the layers were there from the start.
-        const bool painted = now == last && (now != atReady || sinceReady.elapsed() >= 30000);
-        if ((painted && sinceReady.elapsed() >= 8000) || sinceReady.elapsed() > 110000) {
+        unchanged = now == last ? unchanged + 1 : 0;
+        const bool painted = unchanged >= 2 && (now != atReady || sinceReady.elapsed() >= 30000);
+        if ((painted && sinceReady.elapsed() >= 12000) || sinceReady.elapsed() > 110000) {
             code = now.save(out) ? 0 : 2;
             app.quit();
         }

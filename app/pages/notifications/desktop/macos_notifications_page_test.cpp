@@ -95,10 +95,11 @@ protected:
         for (const KvFilterChip* c : page->chips()) out << c->accessibleName() + QStringLiteral(" ") + QString::number(c->count().value_or(-1));
         return out;
     }
-    void clickRow(int row) {
+    // settled = false reads the page right after the click, before any reply can arrive.
+    void clickRow(int row, bool settled = true) {
         const QRect r = page->listView()->visualRect(page->listModel()->index(row));
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, r.center());
-        test::settle(2);
+        if (settled) test::settle(2);
     }
     // <name>_1400x900_dark and so on.
     void snapshotsBothSizes(const QString& name) {
@@ -178,7 +179,7 @@ TEST_F(InboxPageTest, AnUnreadRowClickedIsMarkedReadAndStaysShown) {
     QTest::mouseClick(page->detail()->markReadButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->unread() == 3; }, 10000));
     EXPECT_EQ(shownTitle(), "High load: Jayden Foster");
-    clickRow(3); // "Pod battery low", unread
+    clickRow(3, false); // "Pod battery low", unread
     EXPECT_EQ(shownTitle(), "Pod battery low");
     EXPECT_TRUE(page->detail()->showsUnreadPill()); // shown at once, marked when the backend answers
     ASSERT_TRUE(waitUntil([&] { return page->unread() == 2; }, 10000));
