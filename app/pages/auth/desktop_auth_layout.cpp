@@ -176,7 +176,7 @@ void DesktopAuthButton::setBusy(bool busy) {
 
 namespace {
 // Icon, label and optional arrow centred in the rect.
-void authButtonContent(QPainter& p, const KvWidget* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
+void authButtonContent(QPainter& p, const KvWidgetCore* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
                        const QColor& color, bool arrow) {
     const QFont font = w->fontFor(authTextStyle(false, 13, weight, 1.6, std::nullopt, false));
     const QFont arrowFont = w->fontFor(authTextStyle(false, 14, 800, std::nullopt, std::nullopt, false));

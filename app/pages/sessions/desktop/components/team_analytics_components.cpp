@@ -30,7 +30,7 @@ TextStyle rankStyle() {
     return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
 }
 
-double measuredWidth(const KvWidget* w, const TextStyle& style, const QString& text) {
+double measuredWidth(const KvWidgetCore* w, const TextStyle& style, const QString& text) {
     return std::ceil(KvText::measure(style, text, KvText::kUnbounded, {.textScale = w->textScale()}).width());
 }
 
