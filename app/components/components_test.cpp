@@ -41,6 +41,7 @@
 #include "platform/testing/test_output.h"
 #include "app/components/components_test_window.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -115,6 +116,52 @@ TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
     EXPECT_EQ(busy->sizeHint(), QSize(14 + 28, 14 + 18));
     EXPECT_EQ(compact->sizeHint().height(), 20);
     w.snapshotBothThemes(w.get(), QStringLiteral("buttons"));
+}
+
+// The buttons are QAbstractButtons: a button's accessible role, its shortcut, Space and Enter each
+// press it once; a disabled one takes none of them.
+TEST(Buttons, QtButtonBehaviour) {
+    Window w(600, 300);
+    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION")));
+    auto* off = w.add(new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost));
+    w.finish();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(save);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("SAVE SESSION"));
+    save->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    off->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    off->setActive(false);
+    QSignalSpy taps(save, &KvButtonBase::tapped), clicks(save, &QAbstractButton::clicked), offTaps(off, &KvButtonBase::tapped);
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+
+    // The disabled one takes no shortcut, key, click or activate().
+    EXPECT_FALSE(off->isEnabled());
+    EXPECT_EQ(off->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(off, Qt::Key_Space);
+    QTest::keyClick(off, Qt::Key_Return);
+    QTest::mouseClick(off, Qt::LeftButton);
+    off->activate();
+
+    // A shortcut clicks once (after its short pressed look; the disabled one's would be due too).
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(taps.count(), 1);
+    EXPECT_EQ(offTaps.count(), 0);
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(taps.count(), 2);
+    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(taps.count(), 3);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(taps.count(), 4);
+    EXPECT_EQ(clicks.count(), 4);
+    EXPECT_FALSE(save->isDown());
+    // An arrow key is left to the parent (lists and bars move focus themselves).
+    QTest::keyClick(save, Qt::Key_Right);
+    EXPECT_TRUE(save->hasFocus());
+    EXPECT_EQ(offTaps.count(), 0);
 }
 
 TEST(KvDialog, OpensAwaitsAndCloses) {

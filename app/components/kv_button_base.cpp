@@ -15,7 +15,7 @@ namespace KvButtonContent {
 
 TextStyle labelStyle(double size, double spacing) { return KvTheme::sans(size, 800, {}, 1.0, spacing); }
 
-double width(const KvWidget* w, const TextStyle& style, const QString& label, const KvIcon& icon, double iconSize, double gap) {
+double width(const KvWidgetCore* w, const TextStyle& style, const QString& label, const KvIcon& icon, double iconSize, double gap) {
     const double text = KvText::measure(style, label, KvText::kUnbounded, {.textScale = w->textScale()}).width();
     return text + (icon.isNull() ? 0 : iconSize + gap);
 }
@@ -35,11 +35,12 @@ void paint(QPainter& p, const QRectF& r, const TextStyle& style, const QString& 
 
 } // namespace KvButtonContent
 
-KvButtonBase::KvButtonBase(QWidget* parent) : KvWidget(parent) {
+KvButtonBase::KvButtonBase(QWidget* parent) : QAbstractButton(parent), KvWidgetCore(this) {
     trackHover(120);
     setClickable(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &KvButtonBase::tapped);
 }
 
 void KvButtonBase::setActive(bool active) {
@@ -54,42 +55,81 @@ void KvButtonBase::syncEnabled() {
 }
 
 void KvButtonBase::activate() {
-    if (!isActive()) return;
-    emit tapped();
+    if (isActive()) click();
 }
 
+bool KvButtonBase::hitButton(const QPoint& pos) const { return isActive() && QAbstractButton::hitButton(pos); }
+
+bool KvButtonBase::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut && !isActive()) return true;
+    return QAbstractButton::event(e);
+}
+
+// Only the left button presses; every press stops here (none reaches the parent).
 void KvButtonBase::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && isActive()) {
-        down_ = true;
-        update();
-    }
+    QAbstractButton::mousePressEvent(e);
+    e->accept();
 }
 
 void KvButtonBase::mouseReleaseEvent(QMouseEvent* e) {
-    if (!down_) return;
-    down_ = false;
-    update();
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) activate();
+    QAbstractButton::mouseReleaseEvent(e);
+    e->accept();
 }
 
 void KvButtonBase::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (isActive()) break;
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         activate();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Lists and bars move focus themselves; Qt's own moving is for button groups.
+        if (!group() && !autoExclusive()) {
+            e->ignore();
+            return;
+        }
+        break;
+    default: break;
     }
-    KvWidget::keyPressEvent(e);
+    QAbstractButton::keyPressEvent(e);
 }
 
 void KvButtonBase::focusInEvent(QFocusEvent* e) {
-    KvWidget::focusInEvent(e);
+    QAbstractButton::focusInEvent(e);
     keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
     update();
 }
 
 void KvButtonBase::focusOutEvent(QFocusEvent* e) {
-    KvWidget::focusOutEvent(e);
+    QAbstractButton::focusOutEvent(e);
     keyboardFocus_ = false;
     update();
+}
+
+void KvButtonBase::enterEvent(QEnterEvent* e) {
+    QAbstractButton::enterEvent(e);
+    enterHandled();
+}
+
+void KvButtonBase::leaveEvent(QEvent* e) {
+    QAbstractButton::leaveEvent(e);
+    leaveHandled();
+}
+
+void KvButtonBase::showEvent(QShowEvent* e) {
+    QAbstractButton::showEvent(e);
+    showHandled();
+}
+
+void KvButtonBase::changeEvent(QEvent* e) {
+    QAbstractButton::changeEvent(e);
+    changeHandled(e);
 }
 
 } // namespace kv

@@ -4,22 +4,26 @@
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_design_enums.h"
 
+#include <QAbstractButton>
+
 class QPainter;
 
 namespace kv {
 
-// Press handling shared by the buttons: left click inside, Space/Enter with keyboard focus,
-// hover value, hand or "not allowed" cursor, focus ring for keyboard focus. A press emits
-// tapped(); an inactive button (setActive(false)) takes no press and shows its disabled look.
-class KvButtonBase : public KvWidget {
+// Base of the painted buttons: a QAbstractButton (accessible as a button; shortcuts, auto-repeat,
+// checkable and groups from Qt) with the painted components' theme and hover handling. A left
+// click, Space (on release) or Enter/Return with keyboard focus, or the shortcut emits tapped()
+// as well as clicked(). Hand or "not allowed" cursor, focus ring for keyboard focus; an inactive
+// button (setActive(false)) is disabled: it takes no press and shows its disabled look. Arrow keys
+// go to the parent unless the button is in a group or auto-exclusive.
+class KvButtonBase : public QAbstractButton, public KvWidgetCore {
     Q_OBJECT
 public:
     explicit KvButtonBase(QWidget* parent = nullptr);
     void setActive(bool active);
     // Active when the caller has not switched it off and nothing else disables it.
     virtual bool isActive() const { return active_; }
-    bool isDown() const { return down_; }
-    // Emits tapped() as a press would (nothing when inactive).
+    // Clicks it as a press would (nothing when inactive or disabled).
     void activate();
 
 signals:
@@ -29,15 +33,22 @@ protected:
     bool activeFlag() const { return active_; }
     void syncEnabled();
     bool keyboardFocused() const { return keyboardFocus_; }
+    void paintEvent(QPaintEvent*) override {}
+    // Only an active button is pressed (isActive() may be off before setEnabled follows it).
+    bool hitButton(const QPoint& pos) const override;
+    bool event(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     bool active_ = true;
-    bool down_ = false;
     bool keyboardFocus_ = false;
 };
 
@@ -45,7 +56,7 @@ private:
 namespace KvButtonContent {
 TextStyle labelStyle(double size, double spacing);
 // Width of icon + gap + label.
-double width(const KvWidget* w, const TextStyle& style, const QString& label, const KvIcon& icon, double iconSize, double gap);
+double width(const KvWidgetCore* w, const TextStyle& style, const QString& label, const KvIcon& icon, double iconSize, double gap);
 void paint(QPainter& p, const QRectF& r, const TextStyle& style, const QString& label, const KvIcon& icon, double iconSize,
            double gap, const QColor& color, double scale);
 } // namespace KvButtonContent

@@ -69,74 +69,86 @@ QColor KvColorAnim::value(const QColor& target) {
     return current_;
 }
 
-KvWidget::KvWidget(QWidget* parent) : QWidget(parent) {}
-
-double KvWidget::textScale() const {
-    if (const ThemeManager* m = ThemeManager::of(this)) return m->textScaler().factor;
+double KvWidgetCore::textScale() const {
+    if (const ThemeManager* m = ThemeManager::of(self_)) return m->textScaler().factor;
     return 1.0;
 }
 
-QFont KvWidget::fontFor(const TextStyle& style) const { return style.font(textScale()); }
+QFont KvWidgetCore::fontFor(const TextStyle& style) const { return style.font(textScale()); }
 
-void KvWidget::trackHover(int ms) {
-    setAttribute(Qt::WA_Hover, true);
-    setMouseTracking(true);
-    if (ms > 0 && !hover_) hover_ = new KvTween(this, ms);
+void KvWidgetCore::trackHover(int ms) {
+    self_->setAttribute(Qt::WA_Hover, true);
+    self_->setMouseTracking(true);
+    if (ms > 0 && !hover_) hover_ = new KvTween(self_, ms);
 }
 
-void KvWidget::setClickable(bool clickable) {
+void KvWidgetCore::setClickable(bool clickable) {
     clickable_ = clickable;
     updateCursor();
 }
 
-void KvWidget::updateCursor() {
-    if (!clickable_) unsetCursor();
-    else setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+void KvWidgetCore::updateCursor() {
+    if (!clickable_) self_->unsetCursor();
+    else self_->setCursor(self_->isEnabled() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
 }
 
-void KvWidget::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    if (!hovered_) {
-        hovered_ = true;
-        if (hover_) hover_->setOn(true);
-        hoverChanged();
-        update();
-    }
+void KvWidgetCore::enterHandled() {
+    if (hovered_) return;
+    hovered_ = true;
+    if (hover_) hover_->setOn(true);
+    hoverChanged();
+    self_->update();
 }
 
-void KvWidget::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    if (hovered_) {
-        hovered_ = false;
-        if (hover_) hover_->setOn(false);
-        hoverChanged();
-        update();
-    }
+void KvWidgetCore::leaveHandled() {
+    if (!hovered_) return;
+    hovered_ = false;
+    if (hover_) hover_->setOn(false);
+    hoverChanged();
+    self_->update();
 }
 
-void KvWidget::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    connectTheme();
-}
+void KvWidgetCore::showHandled() { connectTheme(); }
 
-void KvWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+void KvWidgetCore::changeHandled(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) updateCursor();
     if (event->type() == QEvent::ParentChange) connectTheme();
 }
 
-void KvWidget::onThemeChanged() {
-    for (KvColorAnim* a : findChildren<KvColorAnim*>(Qt::FindDirectChildrenOnly)) a->snap();
+void KvWidgetCore::onThemeChanged() {
+    for (KvColorAnim* a : self_->findChildren<KvColorAnim*>(Qt::FindDirectChildrenOnly)) a->snap();
     themeChanged();
 }
 
-void KvWidget::connectTheme() {
-    ThemeManager* m = ThemeManager::of(this);
+void KvWidgetCore::connectTheme() {
+    ThemeManager* m = ThemeManager::of(self_);
     if (m == themeSource_) return;
-    if (themeSource_) disconnect(themeSource_, nullptr, this, nullptr);
+    if (themeSource_) QObject::disconnect(themeSource_, nullptr, self_, nullptr);
     themeSource_ = m;
-    if (m) connect(m, &ThemeManager::themeChanged, this, [this] { onThemeChanged(); });
+    if (m) QObject::connect(m, &ThemeManager::themeChanged, self_, [this] { onThemeChanged(); });
     onThemeChanged();
+}
+
+KvWidget::KvWidget(QWidget* parent) : QWidget(parent), KvWidgetCore(this) {}
+
+void KvWidget::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    enterHandled();
+}
+
+void KvWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    leaveHandled();
+}
+
+void KvWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showHandled();
+}
+
+void KvWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    changeHandled(event);
 }
 
 } // namespace kv

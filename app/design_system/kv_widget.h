@@ -48,14 +48,17 @@ private:
     QColor current_, target_;
 };
 
-// Base of the painted components: theme access, hover tracking with an animated hover value,
-// cursors by enabled state and a hook for theme changes.
-class KvWidget : public QWidget {
-    Q_OBJECT
+// Theme access, hover tracking with an animated hover value, cursors by enabled state and a hook
+// for theme changes, for a painted component of any Qt base (KvWidget, KvButtonBase). The widget
+// hands it its enter, leave, show and change events.
+class KvWidgetCore {
 public:
-    explicit KvWidget(QWidget* parent = nullptr);
+    explicit KvWidgetCore(QWidget* self) : self_(self) {}
+    virtual ~KvWidgetCore() = default;
+    KvWidgetCore(const KvWidgetCore&) = delete;
+    KvWidgetCore& operator=(const KvWidgetCore&) = delete;
 
-    const KvTokens& tokens() const { return KvTokens::of(this); }
+    const KvTokens& tokens() const { return KvTokens::of(self_); }
     double textScale() const;
     QFont fontFor(const TextStyle& style) const;
 
@@ -72,20 +75,35 @@ protected:
     virtual void themeChanged() {}
     virtual void hoverChanged() {}
 
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    // Called from the widget's handlers after its base's.
+    void enterHandled();
+    void leaveHandled();
+    void showHandled();
+    void changeHandled(QEvent* event);
 
 private:
     void updateCursor();
     void connectTheme();
     void onThemeChanged();
 
+    QWidget* self_;
     KvTween* hover_ = nullptr;
     bool hovered_ = false;
     bool clickable_ = false;
     QPointer<QObject> themeSource_;
+};
+
+// Base of the painted components.
+class KvWidget : public QWidget, public KvWidgetCore {
+    Q_OBJECT
+public:
+    explicit KvWidget(QWidget* parent = nullptr);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace kv

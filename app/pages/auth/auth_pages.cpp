@@ -93,7 +93,7 @@ DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* paren
     connect(signIn, &KvButtonBase::tapped, this, [this] { open(paths::login()); });
     v->addWidget(signIn);
     v->addSpacing(12);
-    auto* create = new DesktopAuthOutlineButton(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
+    auto* create = DesktopAuthButton::outlined(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
     create->setObjectName(QStringLiteral("welcomeCreate"));
     connect(create, &KvButtonBase::tapped, this, [this] { open(paths::registration()); });
     v->addWidget(create);
@@ -139,7 +139,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     connect(password_, &DesktopAuthTextField::submitted, this, &DesktopLoginPage::submit);
     v->addWidget(password_);
     v->addSpacing(6);
-    auto* forgot = new DesktopAuthLinkButton(QStringLiteral("FORGOT?"), column);
+    auto* forgot = DesktopAuthButton::link(QStringLiteral("FORGOT?"), column);
     forgot->setObjectName(QStringLiteral("loginForgot"));
     connect(forgot, &KvButtonBase::tapped, this, [this] {
         open(paths::resetPassword() + QStringLiteral("?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));

@@ -73,7 +73,7 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
     EXPECT_TRUE(page->frame()->isWide());
     EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
     authPagesClick(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
-    authPagesClick(page->findChild<DesktopAuthOutlineButton*>("welcomeCreate"));
+    authPagesClick(page->findChild<DesktopAuthButton*>("welcomeCreate"));
     EXPECT_EQ(trail.steps, (QStringList{"open /login", "open /register"}));
     EXPECT_FALSE(page->frame()->backChip());
 
@@ -282,7 +282,7 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->input());
     EXPECT_EQ(trail.steps, QStringList());
 
-    authPagesClick(page->findChild<DesktopAuthLinkButton*>("loginForgot"));
+    authPagesClick(page->findChild<DesktopAuthButton*>("loginForgot"));
     page->findChild<QWidget*>("authSwitchLine")->setFocus();
     QTest::keyClick(page->findChild<QWidget*>("authSwitchLine"), Qt::Key_Return);
     authPagesClick(page->frame()->backChip());
@@ -291,7 +291,7 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     // An empty e-mail opens the reset page with an empty query value.
     trail.steps.clear();
     page->emailField()->setText(QString());
-    authPagesClick(page->findChild<DesktopAuthLinkButton*>("loginForgot"));
+    authPagesClick(page->findChild<DesktopAuthButton*>("loginForgot"));
     EXPECT_EQ(trail.steps, QStringList{"open /reset-password?email="});
 }
 

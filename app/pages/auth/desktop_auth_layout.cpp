@@ -154,11 +154,20 @@ QLineEdit* DesktopAuthTextField::input() const { return field_->input(); }
 
 // ---- Buttons
 
-DesktopAuthButton::DesktopAuthButton(const QString& label, KvIcon icon, QWidget* parent)
-    : KvButtonBase(parent), label_(label), icon_(icon) {
+namespace {
+TextStyle authLinkStyle() { return authTextStyle(true, 11, 800, 1.2, std::nullopt, false); }
+} // namespace
+
+DesktopAuthButton::DesktopAuthButton(Look look, const QString& label, KvIcon icon, QWidget* parent)
+    : KvButtonBase(parent), look_(look), label_(label), icon_(icon) {
+    if (look == Look::link) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return;
+    }
     setMinimumHeight(52);
     setMaximumHeight(52);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (look != Look::filled) return;
     spinner_ = new KvSpinner(20, 2, this);
     spinner_->setObjectName(QStringLiteral("authButtonSpinner"));
     spinner_->hide();
@@ -167,16 +176,18 @@ DesktopAuthButton::DesktopAuthButton(const QString& label, KvIcon icon, QWidget*
 void DesktopAuthButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    spinner_->setColor(tokens().onAccent());
-    spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
-    spinner_->setVisible(busy);
+    if (spinner_) {
+        spinner_->setColor(tokens().onAccent());
+        spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
+        spinner_->setVisible(busy);
+    }
     syncEnabled();
     update();
 }
 
 namespace {
 // Icon, label and optional arrow centred in the rect.
-void authButtonContent(QPainter& p, const KvWidget* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
+void authButtonContent(QPainter& p, const KvWidgetCore* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
                        const QColor& color, bool arrow) {
     const QFont font = w->fontFor(authTextStyle(false, 13, weight, 1.6, std::nullopt, false));
     const QFont arrowFont = w->fontFor(authTextStyle(false, 14, 800, std::nullopt, std::nullopt, false));
@@ -200,9 +211,23 @@ void authButtonContent(QPainter& p, const KvWidget* w, const QRect& r, const KvI
 }
 } // namespace
 
+QSize DesktopAuthButton::sizeHint() const {
+    if (look_ != Look::link) return QSize(200, 52);
+    const QFontMetricsF fm(fontFor(authLinkStyle()));
+    return QSize(std::max(48, int(fm.horizontalAdvance(label_.toUpper())) + 17), std::max(32, int(fm.height()) + 12));
+}
+
 void DesktopAuthButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    switch (look_) {
+    case Look::filled: paintFilled(p); break;
+    case Look::outlined: paintOutlined(p); break;
+    case Look::link: paintLink(p); break;
+    }
+}
+
+void DesktopAuthButton::paintFilled(QPainter& p) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(clip, busy_ ? withOpacity(tokens().accent, 0.35) : tokens().accent);
@@ -219,16 +244,7 @@ void DesktopAuthButton::paintEvent(QPaintEvent*) {
     }
 }
 
-DesktopAuthOutlineButton::DesktopAuthOutlineButton(const QString& label, KvIcon icon, QWidget* parent)
-    : KvButtonBase(parent), label_(label), icon_(icon) {
-    setMinimumHeight(52);
-    setMaximumHeight(52);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void DesktopAuthOutlineButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void DesktopAuthButton::paintOutlined(QPainter& p) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(keyboardFocused() ? tokens().accent : tokens().lineStrong, 1));
     p.setBrush(hovered() || isDown() ? withOpacity(tokens().ink, 0.05) : QColor(Qt::transparent));
@@ -236,22 +252,7 @@ void DesktopAuthOutlineButton::paintEvent(QPaintEvent*) {
     authButtonContent(p, this, rect(), icon_, label_, 700, tokens().ink, false);
 }
 
-namespace {
-TextStyle authLinkStyle() { return authTextStyle(true, 11, 800, 1.2, std::nullopt, false); }
-} // namespace
-
-DesktopAuthLinkButton::DesktopAuthLinkButton(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize DesktopAuthLinkButton::sizeHint() const {
-    const QFontMetricsF fm(fontFor(authLinkStyle()));
-    return QSize(std::max(48, int(fm.horizontalAdvance(label_.toUpper())) + 17), std::max(32, int(fm.height()) + 12));
-}
-
-void DesktopAuthLinkButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+void DesktopAuthButton::paintLink(QPainter& p) {
     if (hovered() || isDown() || keyboardFocused()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(tokens().accent, keyboardFocused() ? 0.16 : 0.08));

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QKeyEvent;
 class QLineEdit;
@@ -88,48 +89,23 @@ private:
     bool obscured_;
 };
 
-// The full-width primary button: label, arrow and optional icon; a spinner while busy.
+// A button of the signed-out pages: the full-width primary one (label, arrow and optional icon; a
+// spinner while busy), the full-width outlined one, or a small text button in the accent colour.
 class DesktopAuthButton : public KvButtonBase {
     Q_OBJECT
 public:
-    DesktopAuthButton(const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    enum class Look { filled, outlined, link };
+    DesktopAuthButton(const QString& label, KvIcon icon = {}, QWidget* parent = nullptr)
+        : DesktopAuthButton(Look::filled, label, std::move(icon), parent) {}
+    DesktopAuthButton(Look look, const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    static DesktopAuthButton* outlined(const QString& label, KvIcon icon, QWidget* parent) {
+        return new DesktopAuthButton(Look::outlined, label, std::move(icon), parent);
+    }
+    static DesktopAuthButton* link(const QString& label, QWidget* parent) { return new DesktopAuthButton(Look::link, label, {}, parent); }
+    Look look() const { return look_; }
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
     bool isActive() const override { return activeFlag() && !busy_; }
-    QString label() const { return label_; }
-    QSize sizeHint() const override { return QSize(200, 52); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    KvIcon icon_;
-    bool busy_ = false;
-    KvSpinner* spinner_;
-};
-
-// The full-width outlined button.
-class DesktopAuthOutlineButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    DesktopAuthOutlineButton(const QString& label, KvIcon icon, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override { return QSize(200, 52); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    KvIcon icon_;
-};
-
-// A small text button in the accent colour.
-class DesktopAuthLinkButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    DesktopAuthLinkButton(const QString& label, QWidget* parent = nullptr);
     QString label() const { return label_; }
     QSize sizeHint() const override;
 
@@ -137,7 +113,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintFilled(QPainter& p);
+    void paintOutlined(QPainter& p);
+    void paintLink(QPainter& p);
+    Look look_;
     QString label_;
+    KvIcon icon_;
+    bool busy_ = false;
+    KvSpinner* spinner_ = nullptr;
 };
 
 // The inline error box above a form's fields.

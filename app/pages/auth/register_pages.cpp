@@ -256,7 +256,7 @@ DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, Aut
     connect(verify_, &KvButtonBase::tapped, this, &DesktopOTPPage::verify);
     v->addWidget(verify_);
     v->addSpacing(16);
-    resend_ = new DesktopAuthLinkButton(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), column);
+    resend_ = DesktopAuthButton::link(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), column);
     resend_->setObjectName(QStringLiteral("otpResend"));
     connect(resend_, &KvButtonBase::tapped, this, &DesktopOTPPage::resend);
     v->addWidget(resend_, 0, Qt::AlignHCenter);

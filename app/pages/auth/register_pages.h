@@ -65,7 +65,7 @@ public:
     // The address the route gave (empty when none or not text).
     QString routeEmail() const { return email_; }
     DesktopAuthButton* verifyButton() const { return verify_; }
-    DesktopAuthLinkButton* resendButton() const { return resend_; }
+    DesktopAuthButton* resendButton() const { return resend_; }
     bool isVerifying() const { return isBusy(); }
     bool isResending() const { return resending_; }
     void verify();
@@ -93,7 +93,7 @@ private:
     KvLabel* lead_;
     QList<QLineEdit*> cells_;
     DesktopAuthButton* verify_;
-    DesktopAuthLinkButton* resend_;
+    DesktopAuthButton* resend_;
     KvSpinner* resendSpinner_;
     bool resending_ = false;
     // The code answers a sign-in challenge (else it confirms a sign-up).

@@ -120,7 +120,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, AuthNavigati
     connect(reset_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resetPassword);
     second->addWidget(reset_);
     second->addSpacing(12);
-    resend_ = new DesktopAuthLinkButton(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), codeStep_);
+    resend_ = DesktopAuthButton::link(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), codeStep_);
     resend_->setObjectName(QStringLiteral("resetResend"));
     connect(resend_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resendCode);
     second->addWidget(resend_, 0, Qt::AlignHCenter);
@@ -128,7 +128,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, AuthNavigati
     v->addWidget(codeStep_);
 
     v->addSpacing(16);
-    signIn_ = new DesktopAuthLinkButton(QStringLiteral("BACK TO SIGN IN"), column);
+    signIn_ = DesktopAuthButton::link(QStringLiteral("BACK TO SIGN IN"), column);
     signIn_->setObjectName(QStringLiteral("resetBackToSignIn"));
     connect(signIn_, &KvButtonBase::tapped, this, [this] { go(paths::login()); });
     v->addWidget(signIn_, 0, Qt::AlignHCenter);

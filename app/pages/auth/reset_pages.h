@@ -25,8 +25,8 @@ public:
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthButton* sendButton() const { return send_; }
     DesktopAuthButton* resetButton() const { return reset_; }
-    DesktopAuthLinkButton* resendButton() const { return resend_; }
-    DesktopAuthLinkButton* signInButton() const { return signIn_; }
+    DesktopAuthButton* resendButton() const { return resend_; }
+    DesktopAuthButton* signInButton() const { return signIn_; }
     bool isCodeSent() const { return codeSent_; }
     void sendCode();
     void resendCode();
@@ -44,8 +44,8 @@ private:
     DesktopAuthTextField* password_;
     DesktopAuthButton* send_;
     DesktopAuthButton* reset_;
-    DesktopAuthLinkButton* resend_;
-    DesktopAuthLinkButton* signIn_;
+    DesktopAuthButton* resend_;
+    DesktopAuthButton* signIn_;
     QWidget* emailStep_;
     QWidget* codeStep_;
     bool codeSent_ = false;

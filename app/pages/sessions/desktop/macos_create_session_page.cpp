@@ -225,6 +225,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (clearable_ && clearRect().contains(e->position().toPoint()) && e->button() == Qt::LeftButton) {
+            setDown(false);
             if (onClear) onClear();
             return;
         }
@@ -329,6 +330,7 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && switchRect().contains(e->position().toPoint())) {
+            setDown(false);
             if (onSwitch) onSwitch(!on_);
             return;
         }

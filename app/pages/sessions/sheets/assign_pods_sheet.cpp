@@ -186,6 +186,7 @@ protected:
         hold_.stop();
         if (held_) {
             held_ = false;
+            setDown(false);
             return;
         }
         KvButtonBase::mouseReleaseEvent(e);

@@ -147,6 +147,7 @@ void PodMenuButton::mousePressEvent(QMouseEvent* e) {
 
 void PodMenuButton::mouseReleaseEvent(QMouseEvent* e) {
     if (hasDirection_ && e->button() == Qt::LeftButton && arrowRect().contains(e->position().toPoint()) && isActive()) {
+        setDown(false);
         if (onArrow) onArrow();
         e->accept();
         return;

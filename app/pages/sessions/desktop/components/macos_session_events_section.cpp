@@ -27,7 +27,7 @@ TextStyle eventsKindStyle() { return KvTheme::monoStyle({.fontSize = 12, .fontWe
 TextStyle eventsSeverityStyle() { return KvTheme::monoStyle({.fontSize = 9, .fontWeight = 700, .letterSpacing = 1.0}); }
 TextStyle eventsDetailStyle() { return KvTheme::sansStyle({.fontSize = 12, .fontWeight = 400}); }
 
-double eventsTextWidth(const KvWidget* w, const TextStyle& style, const QString& text) {
+double eventsTextWidth(const KvWidgetCore* w, const TextStyle& style, const QString& text) {
     return std::ceil(KvText::measure(style, text, KvText::kUnbounded, {.textScale = w->textScale()}).width()) + 1;
 }
 

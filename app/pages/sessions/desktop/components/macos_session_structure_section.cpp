@@ -37,7 +37,7 @@ TextStyle structureDurationStyle() {
                                .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
 }
 
-double structureTextWidth(const KvWidget* w, const TextStyle& style, const QString& text) {
+double structureTextWidth(const KvWidgetCore* w, const TextStyle& style, const QString& text) {
     return std::ceil(KvText::measure(style, text, KvText::kUnbounded, {.textScale = w->textScale()}).width()) + 1;
 }
 

@@ -219,7 +219,6 @@ void MacOSTeamAnalyticsSection::rebuild() {
     if (QWidget* f = QApplication::focusWidget(); f && body_ && body_->isAncestorOf(f)) {
         focus.name = f->objectName();
         (void)(teamAnalyticsRingOf<team_analytics::SegmentPill>(f, focus.ring) ||
-               teamAnalyticsRingOf<team_analytics::BrutalistMetricTab>(f, focus.ring) ||
                teamAnalyticsRingOf<team_analytics::LeaderboardItem>(f, focus.ring));
     }
     if (body_) {
@@ -406,7 +405,7 @@ QWidget* MacOSTeamAnalyticsSection::buildComparison(const SessionModel& session,
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(6);
     for (size_t i = 0; i < charts.size(); ++i) {
-        auto* tab = new team_analytics::BrutalistMetricTab(charts[i].title, charts[i].color, int(i) == chosen, tabs);
+        auto* tab = team_analytics::SegmentPill::metricTab(charts[i].title, charts[i].color, int(i) == chosen, tabs);
         connect(tab, &KvButtonBase::tapped, this, [this, i] {
             selectedChartIndex_ = int(i);
             scheduleRebuild();
@@ -548,17 +547,23 @@ void MacOSTeamAnalyticsSection::resizeEvent(QResizeEvent* e) {
 
 // ---- parts for tests ----------------------------------------------------------------------------
 
-QList<team_analytics::SegmentPill*> MacOSTeamAnalyticsSection::segmentPills() const {
-    return body_ ? body_->findChildren<team_analytics::SegmentPill*>() : QList<team_analytics::SegmentPill*>{};
+namespace {
+QList<team_analytics::SegmentPill*> teamAnalyticsPills(QWidget* body, bool metricTabs) {
+    QList<team_analytics::SegmentPill*> pills;
+    if (!body) return pills;
+    for (auto* pill : body->findChildren<team_analytics::SegmentPill*>())
+        if (pill->isMetricTab() == metricTabs) pills << pill;
+    return pills;
 }
+} // namespace
+
+QList<team_analytics::SegmentPill*> MacOSTeamAnalyticsSection::segmentPills() const { return teamAnalyticsPills(body_, false); }
 
 QList<team_analytics::SummaryItem*> MacOSTeamAnalyticsSection::summaryItems() const {
     return body_ ? body_->findChildren<team_analytics::SummaryItem*>() : QList<team_analytics::SummaryItem*>{};
 }
 
-QList<team_analytics::BrutalistMetricTab*> MacOSTeamAnalyticsSection::metricTabs() const {
-    return body_ ? body_->findChildren<team_analytics::BrutalistMetricTab*>() : QList<team_analytics::BrutalistMetricTab*>{};
-}
+QList<team_analytics::SegmentPill*> MacOSTeamAnalyticsSection::metricTabs() const { return teamAnalyticsPills(body_, true); }
 
 BarChartCompact* MacOSTeamAnalyticsSection::barChart() const { return body_ ? body_->findChild<BarChartCompact*>() : nullptr; }
 

@@ -69,7 +69,7 @@ public:
     team_analytics::SectionHeader* header() const { return header_; }
     QList<team_analytics::SegmentPill*> segmentPills() const;
     QList<team_analytics::SummaryItem*> summaryItems() const;
-    QList<team_analytics::BrutalistMetricTab*> metricTabs() const;
+    QList<team_analytics::SegmentPill*> metricTabs() const;
     // The title of the chart shown (empty without a player comparison).
     QString chosenChartTitle() const { return chosenChart_; }
     BarChartCompact* barChart() const;

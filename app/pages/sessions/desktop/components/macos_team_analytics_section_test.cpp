@@ -348,8 +348,9 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(section->chosenChartTitle(), "IMPACTS");
     EXPECT_EQ(analyticsBarLabels(section->barChart()).mid(0, 2), QStringList({"Ben Baker", "Ann Archer"}));
     EXPECT_EQ(section->barChart()->valueText(7), "7");
-    auto* focused = qobject_cast<team_analytics::BrutalistMetricTab*>(QApplication::focusWidget());
+    auto* focused = qobject_cast<team_analytics::SegmentPill*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->isMetricTab());
     EXPECT_EQ(focused->label(), "IMPACTS");
     EXPECT_TRUE(focused->keyboardFocusFlag());
 

@@ -30,7 +30,7 @@ TextStyle rankStyle() {
     return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
 }
 
-double measuredWidth(const KvWidget* w, const TextStyle& style, const QString& text) {
+double measuredWidth(const KvWidgetCore* w, const TextStyle& style, const QString& text) {
     return std::ceil(KvText::measure(style, text, KvText::kUnbounded, {.textScale = w->textScale()}).width());
 }
 
@@ -114,24 +114,47 @@ SegmentPill::SegmentPill(QString label, bool selected, QWidget* parent)
     setAccessibleName(label_);
 }
 
+SegmentPill* SegmentPill::metricTab(QString label, KvColor color, bool selected, QWidget* parent) {
+    auto* tab = new SegmentPill(std::move(label), selected, parent);
+    tab->tabColor_ = color;
+    tab->setObjectName(QStringLiteral("metricTab:") + tab->label_);
+    tab->trackHover(100);
+    return tab;
+}
+
 QColor SegmentPill::labelColor() const {
     const KvTokens& t = tokens();
+    if (tabColor_) {
+        if (selected_) return t.readable(t.color(*tabColor_), mixColor(t.surface, t.color(*tabColor_), 0.15));
+        return t.readable(t.inkSubtle, mixColor(t.surface, t.raised, hoverValue()));
+    }
     if (selected_) return t.onFill(t.accent);
     return t.readable(mixColor(t.inkMuted, t.ink, hoverValue()), t.surface);
 }
 
-QSize SegmentPill::sizeHint() const { return QSize(int(measuredWidth(this, pillStyle(), label_) + 24), 28); }
+QSize SegmentPill::sizeHint() const {
+    if (tabColor_) return QSize(int(measuredWidth(this, pillStyle(), label_) + 20), 26);
+    return QSize(int(measuredWidth(this, pillStyle(), label_) + 24), 28);
+}
 
 void SegmentPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (selected_) KvPaint::box(p, r, 4, t.accent, t.accent);
-    else KvPaint::box(p, r, 4, withOpacity(t.ink, 0.04 * hoverValue()), mixColor(t.lineStrong, t.accent, hoverValue()));
+    QColor ring = t.accent;
+    if (tabColor_) {
+        const QColor tone = t.color(*tabColor_);
+        if (selected_) KvPaint::box(p, r, 3, withOpacity(tone, 0.15), withOpacity(tone, 0.5));
+        else KvPaint::box(p, r, 3, withOpacity(t.raised, hoverValue()), mixColor(t.line, t.lineStrong, hoverValue()));
+    } else {
+        if (selected_) KvPaint::box(p, r, 4, t.accent, t.accent);
+        else KvPaint::box(p, r, 4, withOpacity(t.ink, 0.04 * hoverValue()), mixColor(t.lineStrong, t.accent, hoverValue()));
+        if (selected_) ring = t.onFill(t.accent);
+    }
     KvText::draw(p, QRectF(rect()), pillStyle().copyWith({.color = labelColor()}), label_,
                  {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, selected_ ? t.onFill(t.accent) : t.accent);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, ring);
 }
 
 void SegmentPill::keyPressEvent(QKeyEvent* e) {
@@ -162,40 +185,6 @@ void SummaryItem::paintEvent(QPaintEvent*) {
     paintKvIcon(p, QRectF((width() - 18) / 2.0, 12, 18, 18), icon_, 18, t.readable(t.color(color_), t.surface, 3.0));
     KvText::draw(p, QRectF(4, 34, width() - 8, 26), summaryValueStyle().copyWith({.color = t.ink}), value_, o);
     KvText::draw(p, QRectF(4, 62, width() - 8, 16), summaryLabelStyle().copyWith({.color = t.readable(t.inkMuted, t.surface)}), label_, o);
-}
-
-// ---- BrutalistMetricTab -----------------------------------------------------------------------
-
-BrutalistMetricTab::BrutalistMetricTab(QString label, KvColor color, bool selected, QWidget* parent)
-    : KvButtonBase(parent), label_(std::move(label)), color_(color), selected_(selected) {
-    setObjectName(QStringLiteral("metricTab:") + label_);
-    setAccessibleName(label_);
-    trackHover(100);
-}
-
-QColor BrutalistMetricTab::labelColor() const {
-    const KvTokens& t = tokens();
-    if (selected_) return t.readable(t.color(color_), mixColor(t.surface, t.color(color_), 0.15));
-    return t.readable(t.inkSubtle, mixColor(t.surface, t.raised, hoverValue()));
-}
-
-QSize BrutalistMetricTab::sizeHint() const { return QSize(int(measuredWidth(this, pillStyle(), label_) + 20), 26); }
-
-void BrutalistMetricTab::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor tone = t.color(color_);
-    if (selected_) KvPaint::box(p, r, 3, withOpacity(tone, 0.15), withOpacity(tone, 0.5));
-    else KvPaint::box(p, r, 3, withOpacity(t.raised, hoverValue()), mixColor(t.line, t.lineStrong, hoverValue()));
-    KvText::draw(p, QRectF(rect()), pillStyle().copyWith({.color = labelColor()}), label_,
-                 {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, t.accent);
-}
-
-void BrutalistMetricTab::keyPressEvent(QKeyEvent* e) {
-    if (!stepAmongSiblings(this, e)) KvButtonBase::keyPressEvent(e);
 }
 
 // ---- LeaderboardItem --------------------------------------------------------------------------

@@ -62,11 +62,15 @@ private:
     KvTween* turn_;
 };
 
-// A segment choice: filled with the accent while selected, else outlined.
+// A choice of a row of pills. A segment: filled with the accent while selected, else outlined. A
+// metric tab (of the player comparison, with its colour): in its colour with a 15 % fill and a
+// half-strength border while selected, else subtle with the raised surface under the pointer.
 class SegmentPill : public KvButtonBase {
     Q_OBJECT
 public:
     SegmentPill(QString label, bool selected, QWidget* parent = nullptr);
+    static SegmentPill* metricTab(QString label, KvColor color, bool selected, QWidget* parent = nullptr);
+    bool isMetricTab() const { return tabColor_.has_value(); }
     bool keyboardFocusFlag() const { return keyboardFocused(); }
     QString label() const { return label_; }
     bool isSelected() const { return selected_; }
@@ -82,6 +86,7 @@ protected:
 private:
     QString label_;
     bool selected_;
+    std::optional<KvColor> tabColor_;
 };
 
 // One figure of the summary strip: icon, value, label in small capitals.
@@ -102,30 +107,6 @@ private:
     KvIcon icon_;
     QString label_, value_;
     KvColor color_;
-};
-
-// A metric tab of the player comparison: in its colour with a 15 % fill and a half-strength
-// border while selected, else subtle with the raised surface while the pointer is over it.
-class BrutalistMetricTab : public KvButtonBase {
-    Q_OBJECT
-public:
-    BrutalistMetricTab(QString label, KvColor color, bool selected, QWidget* parent = nullptr);
-    bool keyboardFocusFlag() const { return keyboardFocused(); }
-    QString label() const { return label_; }
-    bool isSelected() const { return selected_; }
-    QColor labelColor() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    // Left / Right choose the neighbouring tab.
-    void keyPressEvent(QKeyEvent*) override;
-
-private:
-    QString label_;
-    KvColor color_;
-    bool selected_;
 };
 
 // One ranked player: "#<rank>", name and position, the value; a click opens the player.
