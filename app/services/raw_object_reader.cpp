@@ -14,6 +14,10 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -186,54 +190,150 @@ class RawReaderScanner {
 public:
     explicit RawReaderScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
+    // The whole text at once.
     RawGpsObject run() {
         RawGpsObject out;
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3; // as the parser skips it
-        ws();
-        if (peek() != '{') miss();
-        ++p_;
-        ws();
-        bool sawPoints = false;
-        std::string_view count;
-        if (peek() == '}') {
-            ++p_;
-        } else {
-            for (;;) {
-                out.empty = false;
-                if (peek() != '"') miss();
-                const std::string_view key = string(keyBuf_);
-                ws();
-                expect(':');
-                ws();
-                if (key == "points") {
-                    sawPoints = true;
-                    points(out, count);
-                } else if (key == "point_count") {
-                    const char* from = p_;
-                    skipValue();
-                    count = std::string_view(from, size_t(p_ - from));
-                } else {
-                    skipValue();
+        sizeHint_ = uint64_t(end_ - p_);
+        for (Stage stage = Stage::start; stage != Stage::done;) stage = step(stage, out);
+        finish(out);
+        return out;
+    }
+
+    // The text as an inflating source hands it over, a window at a time: the reading goes on
+    // from the last unit it completed (a member of the object, an element of the list) over the
+    // window refilled from there. `refill(keepFrom, p, end)` keeps the text from `keepFrom` on,
+    // adds more, sets the window [p, end) and tells whether the text's end is in it.
+    template <typename Refill> RawGpsObject stream(uint64_t sizeHint, Refill&& refill) {
+        RawGpsObject out;
+        sizeHint_ = sizeHint;
+        finished_ = false;
+        Stage stage = Stage::start;
+        const char* mark = p_;
+        for (;;) {
+            try {
+                while (stage != Stage::done) {
+                    stage = step(stage, out);
+                    mark = p_;
                 }
-                ws();
-                if (peek() == ',') {
-                    ++p_;
-                    ws();
-                    continue;
-                }
-                if (peek() != '}') miss();
-                ++p_;
                 break;
+            } catch (const RawReaderMiss&) {
+                if (finished_) throw;
+                finished_ = refill(mark, p_, end_);
+                mark = p_;
             }
         }
-        ws();
-        if (p_ != end_) miss();
-        if (!sawPoints) out.listError = QStringLiteral("points is not a list");
-        if (!count.empty()) out.pointCount = QString::fromStdString(Json::parse(count.begin(), count.end()).dump());
+        finish(out);
         return out;
     }
 
 private:
+    enum class Stage { start, key, firstElement, element, afterElement, afterValue, end, done };
+
+    // One unit of the object; what it did is done again only when it did not complete.
+    Stage step(Stage stage, RawGpsObject& out) {
+        switch (stage) {
+        case Stage::start:
+            if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3; // as the parser skips it
+            ws();
+            expect('{');
+            ws();
+            if (peek() == '}') {
+                ++p_;
+                return Stage::end;
+            }
+            return Stage::key;
+        case Stage::key: {
+            ws();
+            if (peek() != '"') miss();
+            const std::string_view key = string(keyBuf_);
+            ws();
+            expect(':');
+            ws();
+            out.empty = false;
+            if (key == "points") {
+                // The last "points" of the object counts, as in the tree.
+                sawPoints_ = true;
+                out.points.clear();
+                out.skipped.clear();
+                out.listError.clear();
+                if (peek() == '[') {
+                    ++p_;
+                    reservePoints(out);
+                    return Stage::firstElement;
+                }
+                skipValue();
+                out.listError = QStringLiteral("points is not a list");
+            } else if (key == "point_count") {
+                const char* from = p_;
+                skipValue();
+                count_.assign(from, p_);
+            } else {
+                skipValue();
+            }
+            return Stage::afterValue;
+        }
+        case Stage::firstElement:
+            ws();
+            if (peek() == ']') {
+                ++p_;
+                return Stage::afterValue;
+            }
+            [[fallthrough]];
+        case Stage::element:
+            ws();
+            if (peek() == '{') sample(out);
+            else skipValue();
+            return Stage::afterElement;
+        case Stage::afterElement:
+            ws();
+            if (peek() == ',') {
+                ++p_;
+                return Stage::element;
+            }
+            expect(']');
+            return Stage::afterValue;
+        case Stage::afterValue:
+            ws();
+            if (peek() == ',') {
+                ++p_;
+                return Stage::key;
+            }
+            expect('}');
+            return Stage::end;
+        case Stage::end:
+            ws();
+            if (p_ != end_ || !finished_) miss();
+            return Stage::done;
+        case Stage::done:
+            break;
+        }
+        return Stage::done;
+    }
+
+    void finish(RawGpsObject& out) const {
+        if (!sawPoints_) out.listError = QStringLiteral("points is not a list");
+        if (!count_.empty()) out.pointCount = QString::fromStdString(Json::parse(count_).dump());
+    }
+
+    // The count written before the list sizes it (never past what the text can hold).
+    void reservePoints(RawGpsObject& out) {
+        uint64_t hint = sizeHint_ / 256;
+        if (!count_.empty() && std::all_of(count_.begin(), count_.end(), isDigit)) {
+            uint64_t n = 0;
+            std::from_chars(count_.data(), count_.data() + count_.size(), n);
+            hint = std::min<uint64_t>(n, sizeHint_ / 24);
+        }
+        out.points.reserve(size_t(hint));
+#ifdef __linux__
+        // A two-hour list is 9 MB of fresh pages: asked for as huge pages, it is touched in a few
+        // faults rather than thousands (which the pool's threads would wait on one another for).
+        constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+        const auto from = (reinterpret_cast<uintptr_t>(out.points.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto to = (reinterpret_cast<uintptr_t>(out.points.data() + out.points.capacity())) & ~(kHuge - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    }
+
     [[noreturn]] static void miss() { throw RawReaderMiss{}; }
     char peek() const { return p_ < end_ ? *p_ : '\0'; }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -386,6 +486,7 @@ private:
             miss();
         }
         const char* digitsEnd = p_;
+        if (p_ == end_ && !finished_) miss(); // the window may cut the number short
         bool real = false;
         if (peek() == '.') {
             ++p_;
@@ -393,6 +494,7 @@ private:
             while (p_ < end_ && isDigit(*p_)) ++p_;
             real = true;
         }
+        if (p_ == end_ && !finished_) miss();
         if (peek() == 'e' || peek() == 'E') {
             ++p_;
             if (peek() == '+' || peek() == '-') ++p_;
@@ -400,6 +502,7 @@ private:
             while (p_ < end_ && isDigit(*p_)) ++p_;
             real = true;
         }
+        if (p_ == end_ && !finished_) miss();
         if (!real) {
             uint64_t v = 0;
             bool fits = true;
@@ -514,45 +617,6 @@ private:
         }
     }
 
-    void points(RawGpsObject& out, std::string_view count) {
-        // The last "points" of the object counts, as in the tree.
-        out.points.clear();
-        out.skipped.clear();
-        out.listError.clear();
-        if (peek() != '[') {
-            skipValue();
-            out.listError = QStringLiteral("points is not a list");
-            return;
-        }
-        ++p_;
-        ws();
-        // The count written before the list sizes it (never past what the text can hold).
-        uint64_t hint = uint64_t(end_ - p_) / 256;
-        if (!count.empty() && std::all_of(count.begin(), count.end(), isDigit)) {
-            uint64_t n = 0;
-            std::from_chars(count.data(), count.data() + count.size(), n);
-            hint = std::min<uint64_t>(n, uint64_t(end_ - p_) / 24);
-        }
-        out.points.reserve(size_t(hint));
-        if (peek() == ']') {
-            ++p_;
-            return;
-        }
-        for (;;) {
-            if (peek() == '{') sample(out);
-            else skipValue();
-            ws();
-            if (peek() == ',') {
-                ++p_;
-                ws();
-                continue;
-            }
-            if (peek() != ']') miss();
-            ++p_;
-            return;
-        }
-    }
-
     void sample(RawGpsObject& out) {
         ++p_;
         ws();
@@ -626,6 +690,10 @@ private:
     RawReaderTimes times_;
     std::string keyBuf_, timeBuf_, valueBuf_, skipBuf_;
     std::vector<char> stack_;
+    std::string count_;
+    uint64_t sizeHint_ = 0;
+    bool sawPoints_ = false;
+    bool finished_ = true; // the window holds the text up to its end
 };
 
 // ---- Inflating ---------------------------------------------------------------------------------
@@ -713,7 +781,67 @@ void inflateRawGpsObject(const QByteArray& gzip, int64_t maxBytes, QByteArray& o
     if (!rawReaderFastInflate(gzip, maxBytes, out)) out = GpsCacheService::gunzip(gzip, maxBytes);
 }
 
+namespace {
+
+// The stream could not be read as it went (a damaged stream, past the cap, text the fast reader
+// does not take): the whole text is read again the careful way.
+struct RawReaderGiveUp {};
+
+// Inflates (ISA-L) into a window that the scanner reads as it fills: the text of a recording
+// (28 MB for two hours) never exists whole, and the window's pages are touched once.
+std::optional<RawGpsObject> rawReaderStreamDecode(const QByteArray& gzip, int64_t maxBytes) {
+    const auto* b = reinterpret_cast<const uint8_t*>(gzip.constData());
+    const size_t n = size_t(gzip.size());
+    if (n < 18 || n > std::numeric_limits<uint32_t>::max() || maxBytes >= int64_t(std::numeric_limits<uint32_t>::max()))
+        return std::nullopt;
+    if (b[0] != 0x1f || b[1] != 0x8b || b[2] != 8 || (b[3] & 0xE2) != 0) return std::nullopt;
+    const uint32_t isize = uint32_t(b[n - 4]) | uint32_t(b[n - 3]) << 8 | uint32_t(b[n - 2]) << 16 | uint32_t(b[n - 1]) << 24;
+    auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_GZIP;
+    state->next_in = const_cast<uint8_t*>(b);
+    state->avail_in = uint32_t(n);
+    size_t room = 256 * 1024;
+    std::unique_ptr<char[]> window(new char[room]);
+    bool ended = false;
+    // Keeps the text from `keep` on and inflates behind it; true once the stream has ended.
+    const auto refill = [&](const char* keep, const char*& p, const char*& end) {
+        const size_t kept = size_t(end - keep);
+        if (kept * 2 > room) {
+            // A unit longer than half the window: a larger one.
+            std::unique_ptr<char[]> wider(new char[room * 2]);
+            std::memcpy(wider.get(), keep, kept);
+            window = std::move(wider);
+            room *= 2;
+        } else if (kept > 0) {
+            std::memmove(window.get(), keep, kept);
+        }
+        state->next_out = reinterpret_cast<uint8_t*>(window.get()) + kept;
+        state->avail_out = uint32_t(room - kept);
+        while (state->avail_out > 0 && !ended) {
+            const uint32_t out = state->avail_out, in = state->avail_in;
+            if (isal_inflate(state.get()) != ISAL_DECOMP_OK) throw RawReaderGiveUp{};
+            if (int64_t(state->total_out) > maxBytes) throw RawReaderGiveUp{};
+            ended = state->block_state == ISAL_BLOCK_FINISH;
+            if (!ended && state->avail_out == out && state->avail_in == in) throw RawReaderGiveUp{}; // cut short
+        }
+        p = window.get();
+        end = reinterpret_cast<const char*>(state->next_out);
+        return ended;
+    };
+    try {
+        RawReaderScanner scanner{std::string_view()};
+        return scanner.stream(isize, refill);
+    } catch (const RawReaderMiss&) {
+    } catch (const RawReaderGiveUp&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 RawGpsObject decodeRawGpsObject(const QByteArray& gzip, int64_t maxBytes) {
+    if (std::optional<RawGpsObject> read = rawReaderStreamDecode(gzip, maxBytes)) return std::move(*read);
     QByteArray text;
     inflateRawGpsObject(gzip, maxBytes, text);
     return readRawGpsObject(std::string_view(text.constData(), size_t(text.size())));

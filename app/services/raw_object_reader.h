@@ -40,7 +40,10 @@ RawGpsObject rawGpsObjectFromTree(const Json& object);
 // Inflates a gzip stream into `out` (resized to the text); throws as GpsCacheService::gunzip
 // does, with the same messages, on a damaged stream or past maxBytes.
 void inflateRawGpsObject(const QByteArray& gzip, int64_t maxBytes, QByteArray& out);
-// The gzip bytes of a raw object inflated (at most maxBytes) and read.
+// The gzip bytes of a raw object inflated (at most maxBytes) and read as they inflate, through a
+// small window; anything out of the ordinary (a damaged stream, past the cap, text the fast
+// reader does not take) is inflated whole and read again, so the verdict and the messages are
+// those of zlib and the JSON tree.
 RawGpsObject decodeRawGpsObject(const QByteArray& gzip, int64_t maxBytes);
 
 } // namespace kv

@@ -281,5 +281,33 @@ TEST(RawObjectReader, CompressedObjectsInflateAsZlibDoesWithinTheCap) {
     EXPECT_EQ(decodeRawGpsObject(packed, text.size()).points.size(), 60u);
 }
 
+// Objects of many windows of text (the stream is read as it inflates): cut anywhere, long
+// units, damage far into the text.
+TEST(RawObjectReader, LongObjectsReadAsTheyInflateAsTheTreeReadsThem) {
+    std::vector<GPSDataPoint> pts;
+    const auto few = rawWrittenPoints();
+    for (int k = 0; k < 150; ++k) pts.insert(pts.end(), few.begin(), few.end());
+    const QByteArray written = GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4)), 1 << 30);
+    Json tree = Json::parse(written.toStdString());
+    tree["notes"] = std::string(700 * 1024, 'n'); // a member longer than the window
+    tree["points"][5000]["extra"] = Json::array({std::string(300 * 1024, 'e'), 1.5});
+    const std::string pretty = tree.dump(1);
+    std::string damaged = pretty;
+    damaged[damaged.size() * 3 / 4] = '#';
+    const std::string moved = "{\"points\":" + tree["points"].dump() + ",\"point_count\":" + std::to_string(pts.size()) + "}";
+    for (const std::string& text : {written.toStdString(), pretty, damaged, moved}) {
+        const QByteArray packed = rawGzip(QByteArray::fromStdString(text));
+        RawReadOutcome fast;
+        try {
+            fast.object = decodeRawGpsObject(packed, 1 << 30);
+        } catch (const std::exception& e) {
+            fast.error = e.what();
+        }
+        expectSameOutcome(fast, rawTreeRead(text), "long text of " + std::to_string(text.size()));
+        expectSameOutcome(fast, rawFastRead(text), "long text of " + std::to_string(text.size()));
+    }
+    EXPECT_EQ(decodeRawGpsObject(rawGzip(written), 1 << 30).points.size(), pts.size());
+}
+
 } // namespace
 } // namespace kv
