@@ -5,6 +5,7 @@
 #include "app/config/metric_profiles.h"
 #include "app/graphql/client.h"
 #include "app/services/gps_cache_inserter.h"
+#include "app/services/raw_object_reader.h"
 #include "app/services/raw_object_store.h"
 #include "app/services/service_support.h"
 #include "platform/base/exception_text.h"
@@ -48,54 +49,29 @@ void cacheServiceLog(const QString& line) { svc::log(QStringLiteral("GpsCacheSer
 
 // A decoded raw object, or why there is none.
 struct CacheServiceDecoded {
-    std::optional<Json> object;
+    std::optional<RawGpsObject> object;
     QString error;
 };
 
+// Inflated and read straight into points (no JSON tree), on a worker.
 CacheServiceDecoded cacheServiceDecode(const QByteArray& bytes, int64_t maxBytes) {
     CacheServiceDecoded out;
     try {
-        const QByteArray text = GpsCacheService::gunzip(bytes, maxBytes);
-        // The parser checks the UTF-8 of every text it reads.
-        Json object = Json::parse(text.constBegin(), text.constEnd());
-        if (!object.is_object()) throw std::runtime_error("the raw GPS object is not a JSON object");
-        out.object = std::move(object);
+        out.object = decodeRawGpsObject(bytes, maxBytes);
     } catch (const std::exception& e) {
         out.error = exceptionText(e);
     }
     return out;
 }
 
-// A number of the sample as a real: absent or null gives `absent`, another kind throws.
-std::optional<double> cacheServiceReal(const Json& sample, const char* key, std::optional<double> absent) {
-    const auto it = sample.find(key);
-    if (it == sample.end() || it->is_null()) return absent;
-    if (!it->is_number()) throw std::runtime_error(std::string(key) + " is not a number");
-    return it->get<double>();
-}
-
-GPSDataPoint cacheServiceSample(const Json& sample) {
-    const auto ts = sample.find("timestamp");
-    if (ts == sample.end() || ts->is_null()) throw std::runtime_error("timestamp is missing");
-    if (!ts->is_string()) throw std::runtime_error("timestamp is not text");
-    GPSDataPoint::Fields f;
-    f.timestamp = GpsCacheService::parseTimestampAsUtc(QString::fromStdString(ts->get<std::string>()));
-    f.latitude = cacheServiceReal(sample, "latitude", std::nullopt);
-    f.longitude = cacheServiceReal(sample, "longitude", std::nullopt);
-    f.velocity = *cacheServiceReal(sample, "velocity", 0.0);
-    f.acceleration = *cacheServiceReal(sample, "acceleration", 0.0);
-    f.deceleration = *cacheServiceReal(sample, "deceleration", 0.0);
-    f.distance = *cacheServiceReal(sample, "distance", 0.0);
-    if (const auto hr = sample.find("heart_rate"); hr != sample.end() && !hr->is_null()) {
-        if (!hr->is_number_integer()) throw std::runtime_error("heart_rate is not an integer");
-        f.heartRate = hr->get<int>();
+// The points of a read object, with the log lines of what was left out.
+std::vector<GPSDataPoint> cacheServiceTakePoints(RawGpsObject& object) {
+    for (const QString& why : object.skipped) cacheServiceLog(QStringLiteral("Skipping invalid point: ") + why);
+    if (!object.listError.isEmpty()) {
+        cacheServiceLog(QStringLiteral("Error parsing GPS data: ") + object.listError);
+        return {};
     }
-    f.metabolicPower = cacheServiceReal(sample, "metabolic_power", std::nullopt);
-    f.gpsQuality = cacheServiceReal(sample, "gps_quality", std::nullopt);
-    f.accelX = cacheServiceReal(sample, "accelX", std::nullopt);
-    f.accelY = cacheServiceReal(sample, "accelY", std::nullopt);
-    f.accelZ = cacheServiceReal(sample, "accelZ", std::nullopt);
-    return GPSDataPoint(f);
+    return std::move(object.points);
 }
 
 // A cache column as a real; `absent` when missing or not a number.
@@ -171,24 +147,13 @@ DateTime GpsCacheService::parseTimestampAsUtc(const QString& text) {
 }
 
 std::vector<GPSDataPoint> GpsCacheService::parseGpsData(const Json& object) {
-    std::vector<GPSDataPoint> points;
     try {
-        const auto list = object.find("points");
-        if (list == object.end() || !list->is_array()) throw std::runtime_error("points is not a list");
-        points.reserve(list->size());
-        for (const Json& sample : *list) {
-            if (!sample.is_object()) continue;
-            try {
-                points.push_back(cacheServiceSample(sample));
-            } catch (const std::exception& e) {
-                cacheServiceLog(QStringLiteral("Skipping invalid point: ") + exceptionText(e));
-            }
-        }
+        RawGpsObject read = rawGpsObjectFromTree(object);
+        return cacheServiceTakePoints(read);
     } catch (const std::exception& e) {
         cacheServiceLog(QStringLiteral("Error parsing GPS data: ") + exceptionText(e));
         return {};
     }
-    return points;
 }
 
 int GpsCacheService::speedZone(const SpeedBandScheme& scheme, double velocityMs) {
@@ -306,7 +271,7 @@ QCoro::Task<std::optional<std::vector<GPSDataPoint>>> GpsCacheService::loadGpsPo
 
 // ---- The raw object ------------------------------------------------------------------------
 
-QCoro::Task<std::optional<Json>> GpsCacheService::downloadFromS3(QString key) {
+QCoro::Task<std::optional<RawGpsObject>> GpsCacheService::downloadFromS3(QString key) {
     for (const QString& candidate : candidateKeys(key)) {
         cacheServiceLog(QStringLiteral("Trying S3 path: ") + candidate);
         QString failure;
@@ -318,14 +283,16 @@ QCoro::Task<std::optional<Json>> GpsCacheService::downloadFromS3(QString key) {
         }
         if (failure.isEmpty()) {
             const int64_t cap = maxInflatedBytes_;
+            // The bytes and the inflated text are let go on the worker as well.
             QFuture<CacheServiceDecoded> decoding =
-                QtConcurrent::run([b = std::move(bytes), cap] { return cacheServiceDecode(b, cap); });
+                QtConcurrent::run([b = std::move(bytes), cap]() mutable {
+                    CacheServiceDecoded decoded = cacheServiceDecode(b, cap);
+                    b = QByteArray();
+                    return decoded;
+                });
             CacheServiceDecoded decoded = co_await takeFutureResult(std::move(decoding));
             if (decoded.object) {
-                const auto count = decoded.object->find("point_count");
-                cacheServiceLog(QStringLiteral("Downloaded and parsed %1 points from ")
-                                    .arg(count == decoded.object->end() ? QStringLiteral("null")
-                                                                        : QString::fromStdString(count->dump())) +
+                cacheServiceLog(QStringLiteral("Downloaded and parsed %1 points from ").arg(decoded.object->pointCount) +
                                 candidate);
                 co_return std::move(decoded.object);
             }
@@ -337,25 +304,13 @@ QCoro::Task<std::optional<Json>> GpsCacheService::downloadFromS3(QString key) {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::vector<GPSDataPoint>> GpsCacheService::parseInBackground(std::shared_ptr<const Json> object) {
-    // The object is let go in the pool as well: a two-hour recording's tree takes longer to free
-    // than to parse, and must not be freed on the caller's thread.
-    QFuture<std::vector<GPSDataPoint>> parsing = QtConcurrent::run([object = std::move(object)]() mutable {
-        std::vector<GPSDataPoint> points = parseGpsData(*object);
-        object.reset();
-        return points;
-    });
-    co_return co_await takeFutureResult(std::move(parsing));
-}
-
 QCoro::Task<std::optional<std::vector<GPSDataPoint>>> GpsCacheService::downloadAndParseGpsData(QString rawDataUrl) {
-    std::optional<Json> object = co_await downloadFromS3(rawDataUrl);
-    if (!object || object->empty()) {
+    std::optional<RawGpsObject> object = co_await downloadFromS3(rawDataUrl);
+    if (!object || object->empty) {
         cacheServiceLog(QStringLiteral("No GPS data found in S3 for: ") + rawDataUrl);
         co_return std::nullopt;
     }
-    std::vector<GPSDataPoint> points =
-        co_await parseInBackground(std::make_shared<const Json>(std::move(*object)));
+    std::vector<GPSDataPoint> points = cacheServiceTakePoints(*object);
     if (points.empty()) {
         cacheServiceLog(QStringLiteral("No valid GPS points parsed for: ") + rawDataUrl);
         co_return std::nullopt;
@@ -403,14 +358,14 @@ QCoro::Task<std::optional<int>> GpsCacheService::refreshCacheForSession(std::fun
         report(0.0);
         cacheServiceLog(QStringLiteral("Refreshing cache for session_data: ") + sessionDataId);
         report(0.1);
-        std::optional<Json> object = co_await downloadFromS3(rawDataUrl);
-        if (!object || object->empty()) {
+        std::optional<RawGpsObject> object = co_await downloadFromS3(rawDataUrl);
+        if (!object || object->empty) {
             cacheServiceLog(QStringLiteral("No GPS data found in S3"));
             co_return std::nullopt;
         }
         report(0.3);
-        const std::vector<GPSDataPoint> points =
-            co_await parseInBackground(std::make_shared<const Json>(std::move(*object)));
+        const std::vector<GPSDataPoint> points = cacheServiceTakePoints(*object);
+        object.reset();
         if (points.empty()) {
             cacheServiceLog(QStringLiteral("No valid GPS points parsed"));
             co_return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "app/config/metric_profile.h"
 #include "app/models/gps_data_point.h"
+#include "app/services/raw_object_reader.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 
@@ -62,7 +63,8 @@ public:
     static std::vector<QString> candidateKeys(const QString& rawDataUrl);
     // Inflates a gzip stream; throws std::runtime_error on a damaged stream or past maxBytes.
     static QByteArray gunzip(const QByteArray& data, int64_t maxBytes);
-    // The samples of a raw object; invalid ones are left out.
+    // The samples of a raw object's JSON tree; invalid ones are left out. The download path
+    // reads the text straight into points instead (raw_object_reader.h), with the same result.
     static std::vector<GPSDataPoint> parseGpsData(const Json& object);
     // A time with a zone as it is; one without, as that wall-clock time in UTC.
     static DateTime parseTimestampAsUtc(const QString& text);
@@ -75,8 +77,7 @@ public:
                                             const std::function<void(int, int)>& progress);
 
 private:
-    QCoro::Task<std::optional<Json>> downloadFromS3(QString key);
-    QCoro::Task<std::vector<GPSDataPoint>> parseInBackground(std::shared_ptr<const Json> object);
+    QCoro::Task<std::optional<RawGpsObject>> downloadFromS3(QString key);
     QCoro::Task<void> clearExistingCache(QString sessionDataId);
     std::shared_ptr<GraphQLClient> client() const;
 

@@ -1,6 +1,7 @@
 // A player's recording into its stored forms: the session-data row, the gzip raw object and
 // the chart-cache rows, for one player and for a squad (network aside).
 #include "app/services/gps_cache_service.h"
+#include "app/services/raw_object_reader.h"
 #include "app/services/segment_processing_service.h"
 #include "bench/metrics/synthetic_trace.h"
 
@@ -97,6 +98,69 @@ void BM_ZlibOnTheText(benchmark::State& state) {
     state.counters["gzip_bytes"] = double(written);
 }
 BENCHMARK(BM_ZlibOnTheText)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// Reading one player's stored raw object back into points: inflated and scanned straight into
+// points (the download path), against zlib and the JSON tree it replaced.
+const QByteArray& storedRaw() {
+    static const QByteArray raw = SPS::rawGpsObject(onePlayer(), "player", "session", DateTime::local(2024, 9, 14));
+    return raw;
+}
+
+void BM_DecodeRawObject(benchmark::State& state) {
+    size_t n = 0;
+    for (auto _ : state) n = decodeRawGpsObject(storedRaw(), GpsCacheService::kDefaultMaxInflatedBytes).points.size();
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_DecodeRawObject)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeRawObjectAsTree(benchmark::State& state) {
+    size_t n = 0;
+    for (auto _ : state) {
+        const QByteArray text = GpsCacheService::gunzip(storedRaw(), GpsCacheService::kDefaultMaxInflatedBytes);
+        n = GpsCacheService::parseGpsData(Json::parse(text.constBegin(), text.constEnd())).size();
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_DecodeRawObjectAsTree)->Unit(benchmark::kMillisecond);
+
+// The two steps of the reading alone: inflating (ISA-L; zlib's for comparison) and scanning.
+void BM_InflateRawObject(benchmark::State& state) {
+    QByteArray text;
+    for (auto _ : state) {
+        if (state.range(0) == 0) inflateRawGpsObject(storedRaw(), GpsCacheService::kDefaultMaxInflatedBytes, text);
+        else text = GpsCacheService::gunzip(storedRaw(), GpsCacheService::kDefaultMaxInflatedBytes);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_InflateRawObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ScanRawObject(benchmark::State& state) {
+    static const QByteArray text = GpsCacheService::gunzip(storedRaw(), GpsCacheService::kDefaultMaxInflatedBytes);
+    for (auto _ : state) benchmark::DoNotOptimize(readRawGpsObject(std::string_view(text.constData(), size_t(text.size()))));
+}
+BENCHMARK(BM_ScanRawObject)->Unit(benchmark::kMillisecond);
+
+// A squad's raw objects read on N worker threads, each taking the next player (wall time).
+void BM_DecodeSquadOnWorkers(benchmark::State& state) {
+    static const std::vector<QByteArray> raws = [] {
+        std::vector<QByteArray> all;
+        for (const auto& p : squad()) all.push_back(SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14)));
+        return all;
+    }();
+    const int workers = int(state.range(0));
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        for (int w = 0; w < workers; ++w)
+            pool.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < raws.size();)
+                    benchmark::DoNotOptimize(decodeRawGpsObject(raws[i], GpsCacheService::kDefaultMaxInflatedBytes));
+            });
+        for (auto& t : pool) t.join();
+    }
+}
+BENCHMARK(BM_DecodeSquadOnWorkers)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_CacheRows(benchmark::State& state) {
     const auto& p = onePlayer();
