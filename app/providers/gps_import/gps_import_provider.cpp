@@ -5,6 +5,7 @@
 #include "app/providers/gps_import/mappable_players_provider.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/service_providers.h"
+#include "app/services/gps_data_processing/gps_core_processor.h"
 #include "app/services/gps_file_storage_service.h"
 #include "app/services/gps_import_execution.h"
 #include "app/services/session_context_service.h"

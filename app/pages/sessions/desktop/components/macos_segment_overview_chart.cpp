@@ -7,6 +7,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/graphql/operation_exception.h"
 #include "app/providers/display_preferences.h"
+#include "app/providers/session_data/gps_cache_providers.h"
 #include "app/models/load_management/segment_timing.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/number_format.h"
