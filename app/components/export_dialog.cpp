@@ -8,8 +8,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
-#include "app/providers/services/export_service_provider.h"
-#include "app/services/export_service.h"
+#include "app/providers/services/export_actions.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
@@ -263,8 +262,7 @@ QCoro::Task<void> ExportDialog::runSave() {
 
 QCoro::Task<void> ExportDialog::shareExport(QPointer<ExportDialog> self, QString path) {
     ProviderContainer* container = self ? ProviderContainer::of(self.data()) : nullptr;
-    std::shared_ptr<ExportService> service = container ? container->read(exportServiceProvider) : std::make_shared<ExportService>();
-    auto share = service->shareFile(std::move(path));
+    auto share = shareExportFile(container, std::move(path));
     co_await std::move(share);
 }
 

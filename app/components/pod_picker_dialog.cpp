@@ -1,7 +1,7 @@
 #include "app/components/pod_picker_dialog.h"
 
 #include "app/components/pod_picker_result.h"
-#include "app/services/pod_matcher.h"
+#include "app/models/pod_matcher.h"
 
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_view.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
-#include "app/services/search_service.h"
+#include "app/providers/search/search_provider.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -21,6 +21,9 @@ struct SessionDataModel;
 // The sources of a GPS import.
 enum class GPSProvider { korvane, catapult, statSports, playerTek };
 QString toString(GPSProvider p); // "GPSProvider.korvane"
+// The vendor of a GPS export by its header row (names in file order, each trimmed); none for
+// the program's own summary export and unknown files.
+std::optional<GPSProvider> detectGpsProviderFromHeaders(const std::vector<QString>& headers);
 
 // The fixed description of one import source.
 class GPSProviderConfig {

@@ -281,4 +281,51 @@ QString ReturnToPlayProgression::toString() const {
            toStringAsFixed(progressPercent, 0) + QStringLiteral("%)");
 }
 
+const std::map<RTPStage, Json>& rtpStageGuidelines() {
+    static const std::map<RTPStage, Json> table = [] {
+        auto g = [](const char* name, const char* description, double share, const char* duration, const char* criteria,
+                    std::vector<std::string> activities) {
+            return Json{{"name", name},         {"description", description}, {"targetLoadPercent", share},
+                        {"duration", duration}, {"criteria", criteria},       {"activities", activities}};
+        };
+        return std::map<RTPStage, Json>{
+            {RTPStage::injured, g("Injured", "Player is injured and unable to participate", 0.0, "Variable",
+                                  "Medical assessment required", {"Rest", "Medical treatment", "Initial assessment"})},
+            {RTPStage::rest, g("Complete Rest", "No physical activity, focus on recovery and healing", 0.0, "3-7 days",
+                               "Pain-free at rest, inflammation reduced, medical clearance",
+                               {"Complete rest", "Ice/heat therapy", "Medication as prescribed"})},
+            {RTPStage::activeRecovery,
+             g("Active Recovery", "Light movement and general fitness activities", 0.2, "5-7 days",
+               "No pain during light activity, full range of motion, medical clearance",
+               {"Walking", "Swimming", "Cycling", "Light stretching"})},
+            {RTPStage::partialTraining,
+             g("Partial Training", "Limited practice with sport-specific movements, no contact", 0.5, "7-14 days",
+               "Symptom-free during activity, strength restored, medical clearance",
+               {"Individual drills", "Passing", "Non-contact practice", "Skill work"})},
+            {RTPStage::fullTraining,
+             g("Full Training", "Full practice participation including contact drills", 0.8, "7-14 days",
+               "Completed partial training without issues, confidence restored",
+               {"Full team practice", "Contact drills", "Small-sided games", "Tactical work"})},
+            {RTPStage::returnToPlay,
+             g("Return to Play", "Match ready, unrestricted participation", 1.0, "Ongoing",
+               "Completed full training successfully, coach and medical approval",
+               {"Match participation", "Full training", "Normal competition"})},
+            {RTPStage::monitoring,
+             g("Post-Return Monitoring", "Close monitoring for re-injury signs over 28 days", 1.0, "28 days",
+               "Sustained performance without issues, no re-injury signs",
+               {"Normal training", "Match play", "Regular monitoring checks"})},
+        };
+    }();
+    return table;
+}
+
+std::optional<double> rtpTargetLoadFor(RTPStage stage, std::optional<double> baseline) {
+    if (!baseline) return std::nullopt;
+    return *baseline * rtpStageGuidelines().at(stage)["targetLoadPercent"].get<double>();
+}
+
+QString rtpStageLabel(RTPStage stage) {
+    return toQString(rtpStageGuidelines().at(stage)["name"].get<std::string>());
+}
+
 } // namespace kv

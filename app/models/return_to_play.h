@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,11 @@ std::optional<RTPStage> rtpStageFromRowText(const QString& text); // exact row t
 // One step along the sequence; none past either end.
 std::optional<RTPStage> nextRTPStage(RTPStage s);
 std::optional<RTPStage> previousRTPStage(RTPStage s);
+// "name", "description", "targetLoadPercent", "duration", "criteria", "activities" per stage.
+const std::map<RTPStage, Json>& rtpStageGuidelines();
+// The stage's target share of the pre-injury distance baseline; none without a baseline.
+std::optional<double> rtpTargetLoadFor(RTPStage stage, std::optional<double> baselineDistanceM);
+QString rtpStageLabel(RTPStage stage); // "Complete Rest"
 
 // One note of a plan.
 class RTPNote {

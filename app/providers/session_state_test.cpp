@@ -9,7 +9,7 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/services/service_test_support.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 
 #include <QUuid>
 #include <map>

@@ -4,7 +4,7 @@
 #include "app/models/session_model.h"
 #include "app/services/export_file_naming.h"
 #include "app/services/service_support.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_pdf_export.h"

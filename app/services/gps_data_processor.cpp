@@ -17,34 +17,6 @@ void processorLog(const QString& line) { qCDebug(kvSync).noquote() << line; }
 
 } // namespace
 
-std::optional<GPSProvider> GPSDataProcessor::detectProviderFromHeaders(const std::vector<QString>& headers) {
-    const auto has = [&headers](const char* name) {
-        return std::any_of(headers.begin(), headers.end(), [name](const QString& h) { return h == QLatin1String(name); });
-    };
-    struct Test {
-        const char* header;
-        GPSProvider provider;
-    };
-    // The kilometre columns come first: a PlayerTek export may also list "Player Load".
-    static const Test tests[] = {
-        {"Distance (km)", GPSProvider::playerTek},
-        {"Distance in Speed Zone 4  (km)", GPSProvider::playerTek},
-        {"Distance (metres)", GPSProvider::catapult},
-        {"Distance in Speed Zone 4  (metres)", GPSProvider::catapult},
-        {"Player Load", GPSProvider::catapult},
-        {"Power Plays", GPSProvider::catapult},
-        {"HML Distance", GPSProvider::statSports},
-        {"Entries Zone 5 (Absolute)", GPSProvider::statSports},
-        {"Collisions", GPSProvider::statSports},
-    };
-    // Our own summary export also has an "HML Distance" column: its pair of columns is tested
-    // first, or it would be read as a STATSports export (which has "Total Distance" instead).
-    if (has("Player Display Name") && has("Distance Total")) return std::nullopt;
-    for (const Test& t : tests)
-        if (has(t.header)) return t.provider;
-    return std::nullopt;
-}
-
 QCoro::Task<std::vector<SessionDataModel>> GPSDataProcessor::_parseKorvaneRaw(QString path, QString sessionId,
                                                                               std::optional<PlayerIdMap> playerIds) {
     processorLog(QStringLiteral("Processing Korvane raw file: ") + path);

@@ -10,11 +10,9 @@
 
 namespace kv {
 
-// Recognises the vendor of a GPS export by its header row and hands a file to its reader.
+// Hands a GPS export to the reader of its vendor (detectGpsProviderFromHeaders tells which).
 class GPSDataProcessor {
 public:
-    // Header names in file order, each trimmed; none for the summary export and unknown files.
-    static std::optional<GPSProvider> detectProviderFromHeaders(const std::vector<QString>& headers);
     // The rows of the provider's reader, unchanged; its failures pass through.
     static QCoro::Task<std::vector<SessionDataModel>> processProviderExport(
         QString path, QString sessionId, GPSProvider provider, std::optional<PlayerIdMap> playerIds = std::nullopt,

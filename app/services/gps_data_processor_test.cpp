@@ -51,7 +51,7 @@ TEST(GPSDataProcessorTest, DetectionByHeaders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GPSDataProcessor::detectProviderFromHeaders(c.headers), c.provider);
+        EXPECT_EQ(detectGpsProviderFromHeaders(c.headers), c.provider);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "app/models/player_model.h"
 #include "app/services/gps_data_processing/catapult_family_parser.h"
 #include "app/services/gps_data_processor.h"
-#include "app/services/load_management/metric_validator.h"
-#include "app/services/load_management/personal_best_guard.h"
+#include "app/models/load_management/metric_validator.h"
+#include "app/models/load_management/personal_best_guard.h"
 #include "platform/base/exception_text.h"
 
 #include <QCoroFuture>

@@ -1,7 +1,8 @@
 #include "app/services/metric_profile_service.h"
+#include "app/models/team_model.h"
 
 #include "app/config/metric_profiles.h"
-#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/service_support.h"
 #include "platform/storage/preferences_store.h"
 
@@ -260,6 +261,27 @@ QCoro::Task<void> MetricProfileService::deleteTeamOverride(QString teamId) const
     }
     if (failure) svc::log(profText("clear-persist failed for ") + key + QStringLiteral(": ") + *failure);
     svc::log(profText("deleted team override for ") + teamId);
+}
+
+MetricProfile comparisonProfileForSession(const SessionModel* session) {
+    std::optional<QString> ageGroup, sport, teamId, sessionId;
+    if (session) {
+        sport = session->sport;
+        sessionId = session->id;
+        if (session->session_teams && !session->session_teams->empty()) {
+            const SessionTeamModel& st = session->session_teams->front();
+            teamId = st.team_id;
+            if (st.team) ageGroup = st.team->age_group;
+        }
+    }
+    return MetricProfileService::instance().resolveProfile(sport, ageGroup, teamId, sessionId);
+}
+
+std::vector<MetricProfile> comparisonProfilesForAggregates(const std::vector<SessionMetricsAggregate>& aggregates) {
+    std::vector<MetricProfile> out;
+    out.reserve(aggregates.size());
+    for (const auto& a : aggregates) out.push_back(comparisonProfileForSession(a.session.get()));
+    return out;
 }
 
 } // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/config/metric_profile.h"
+#include "app/models/session_metrics_aggregate.h"
+#include "app/models/session_model.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -35,5 +37,10 @@ public:
     // Forgets every cached override (tests simulate a restart).
     static void resetCacheForTesting();
 };
+
+// From the cache, for compared sessions: the resolved profile of the session's first session
+// team (age group, sport, team, session); the default profile without a session.
+MetricProfile comparisonProfileForSession(const SessionModel* session);
+std::vector<MetricProfile> comparisonProfilesForAggregates(const std::vector<SessionMetricsAggregate>& aggregates);
 
 } // namespace kv

@@ -1,5 +1,5 @@
 #include "app/config/metric_profiles.h"
-#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/metric_preferences_repository.h"
 #include "app/services/metric_profile_service.h"
 #include "app/services/metric_threshold_service.h"

@@ -1,7 +1,7 @@
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
 #include "app/models/team_player_model.h"
-#include "app/services/pod_matcher.h"
+#include "app/models/pod_matcher.h"
 #include "app/services/pod_player_matcher.h"
 
 #include <gtest/gtest.h>

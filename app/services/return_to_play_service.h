@@ -4,7 +4,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <map>
 #include <optional>
 
 namespace kv {
@@ -23,10 +22,6 @@ public:
                                                  QString text);
     QCoro::Task<ReturnToPlayProgression> addLoadData(ReturnToPlayProgression plan, QString sessionType, double load);
 
-    // "name", "description", "targetLoadPercent", "duration", "criteria", "activities" per stage.
-    static const std::map<RTPStage, Json>& getStageGuidelines();
-    static std::optional<double> targetLoadFor(RTPStage stage, std::optional<double> baselineDistanceM);
-    static QString stageLabel(RTPStage stage);
 
 private:
     QCoro::Task<ReturnToPlayProgression> store(ReturnToPlayProgression plan);

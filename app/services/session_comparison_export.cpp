@@ -1,8 +1,9 @@
 #include "app/services/session_comparison_export.h"
 
 #include "app/config/metric_catalog.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/services/metric_profile_service.h"
 #include "app/services/session_pdf_export.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 #include "platform/documents/workbook_file.h"

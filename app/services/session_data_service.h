@@ -6,7 +6,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "app/config/metric_profile.h"
-#include "app/services/load_management/personal_best_guard.h"
+#include "app/models/load_management/personal_best_guard.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json.h"
 

@@ -451,11 +451,11 @@ TEST(ReturnToPlayGuidelinesTest, TargetsAndLabels) {
                           {RTPStage::fullTraining, 4800, "Full Training"},     {RTPStage::returnToPlay, 6000, "Return to Play"},
                           {RTPStage::monitoring, 6000, "Post-Return Monitoring"}};
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(*ReturnToPlayService::targetLoadFor(c.stage, 6000.0), c.target);
-        EXPECT_EQ(ReturnToPlayService::stageLabel(c.stage), c.label);
-        EXPECT_FALSE(ReturnToPlayService::targetLoadFor(c.stage, std::nullopt));
+        EXPECT_DOUBLE_EQ(*rtpTargetLoadFor(c.stage, 6000.0), c.target);
+        EXPECT_EQ(rtpStageLabel(c.stage), c.label);
+        EXPECT_FALSE(rtpTargetLoadFor(c.stage, std::nullopt));
     }
-    EXPECT_EQ(ReturnToPlayService::getStageGuidelines().at(RTPStage::rest)["activities"].size(), 3u);
+    EXPECT_EQ(rtpStageGuidelines().at(RTPStage::rest)["activities"].size(), 3u);
 }
 
 // ---- notifications, profile, help -------------------------------------------------------------

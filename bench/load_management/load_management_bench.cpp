@@ -1,9 +1,9 @@
 // Load figures over a player's load window and a squad.
 #include "app/providers/player_performance/player_performance_provider.h"
-#include "app/services/load_management/core_load_metrics.h"
+#include "app/models/load_management/core_load_metrics.h"
 #include "app/services/load_management/insights_engine.h"
-#include "app/services/load_management/load_trends.h"
-#include "app/services/load_management/readiness_assessment.h"
+#include "app/models/load_management/load_trends.h"
+#include "app/models/load_management/readiness_assessment.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 

@@ -3,7 +3,7 @@
 #include "runner/tools/demo_recordings.h"
 
 #include "app/services/gps_cache_service.h"
-#include "app/services/load_management/core_load_metrics.h"
+#include "app/models/load_management/core_load_metrics.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_data_service.h"

@@ -4,7 +4,7 @@
 #include "app/components/analytics/metric_row.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
-#include "app/services/load_management/metric_display.h"
+#include "app/utils/metric_display.h"
 #include "platform/base/number_format.h"
 
 #include <QHBoxLayout>

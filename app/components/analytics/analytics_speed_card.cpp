@@ -6,7 +6,7 @@
 #include "app/components/radial_gauge.h"
 #include "app/design_system/kv_paint.h"
 #include "app/providers/display_preferences.h"
-#include "app/services/load_management/personal_best_guard.h"
+#include "app/models/load_management/personal_best_guard.h"
 #include "platform/base/number_format.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
-#include "app/services/load_management/metric_display.h"
+#include "app/utils/metric_display.h"
 #include "platform/base/number_format.h"
 
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
-#include "app/services/metrics_glossary_service.h"
+#include "app/config/metrics_glossary_service.h"
 #include "platform/base/number_format.h"
 #include <QLinearGradient>
 #include <cmath>

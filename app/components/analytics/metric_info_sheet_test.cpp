@@ -3,7 +3,7 @@
 #include "app/components/analytics/metric_info_sheet.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
-#include "app/services/metrics_glossary_service.h"
+#include "app/config/metrics_glossary_service.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
-#include "app/services/return_to_play_service.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QEvent>
@@ -46,11 +45,11 @@ char32_t rtpStageIcon(RTPStage stage) {
 }
 
 QString rtpGuideline(RTPStage stage, const char* key) {
-    const Json& g = ReturnToPlayService::getStageGuidelines().at(stage);
+    const Json& g = rtpStageGuidelines().at(stage);
     return QString::fromStdString(g.at(key).get<std::string>());
 }
 
-double rtpTargetShare(RTPStage stage) { return ReturnToPlayService::getStageGuidelines().at(stage).at("targetLoadPercent").get<double>(); }
+double rtpTargetShare(RTPStage stage) { return rtpStageGuidelines().at(stage).at("targetLoadPercent").get<double>(); }
 
 QString rtpTargetLoadText(RTPStage stage) {
     return QString::number(std::llround(rtpTargetShare(stage) * 100)) + QStringLiteral("% of normal");

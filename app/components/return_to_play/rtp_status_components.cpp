@@ -3,7 +3,6 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
-#include "app/services/return_to_play_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
@@ -292,7 +291,7 @@ RTPStageHistoryTile::RTPStageHistoryTile(const RTPStageHistory& entry, bool isLa
     row->setSpacing(0);
     auto* v = new QVBoxLayout();
     v->setSpacing(3);
-    auto* stage = rtpLabel(ReturnToPlayService::stageLabel(entry.stage), 14, 600, KvColor::ink, this);
+    auto* stage = rtpLabel(rtpStageLabel(entry.stage), 14, 600, KvColor::ink, this);
     stage->setObjectName(QStringLiteral("rtpHistoryStage"));
     v->addWidget(stage);
     auto* period = rtpLabel(periodText(entry), 12, 400, KvColor::inkMuted, this, true);

@@ -11,7 +11,6 @@
 #include "app/pages/auth/kv_auth_checkbox.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
-#include "app/services/auth_service.h"
 #include "app/utils/form_validators.h"
 #include "platform/base/task_guard.h"
 
@@ -413,8 +412,7 @@ QCoro::Task<void> DesktopOTPPage::sendAgain(QString email) {
     QPointer<DesktopOTPPage> self(this);
     std::exception_ptr failure;
     try {
-        AuthService service;
-        co_await service.resendSignUpCode(email);
+        co_await self->flow_.resendSignUpCode(email);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -4,7 +4,7 @@
 // second tap on it clears the pick.
 
 #include "app/design_system/kv_widget.h"
-#include "app/services/dashboard_service.h"
+#include "app/providers/dashboard/coach_dashboard_provider.h"
 #include "platform/state/provider.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
-#include "app/services/dashboard_service.h"
+#include "app/providers/dashboard/coach_dashboard_provider.h"
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>

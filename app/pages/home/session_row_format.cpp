@@ -1,7 +1,7 @@
 #include "app/pages/home/session_row_format.h"
 
 #include "app/providers/display_preferences.h"
-#include "app/services/dashboard_service.h"
+#include "app/providers/dashboard/coach_dashboard_provider.h"
 #include "platform/base/date_format.h"
 
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "app/providers/player_performance/player_load_test_support.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/load_management/load_test_support.h"
+#include "app/models/load_management/load_test_support.h"
 #include "platform/base/timer_source.h"
 
 #include <QListView>

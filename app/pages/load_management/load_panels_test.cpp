@@ -6,8 +6,8 @@
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/load_recommendations_card.h"
 #include "app/pages/load_management/load_trends_chart.h"
-#include "app/services/load_management/load_recommendations.h"
-#include "app/services/load_management/load_test_support.h"
+#include "app/models/load_management/load_recommendations.h"
+#include "app/models/load_management/load_test_support.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/components/return_to_play/rtp_parts.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/pages/load_management/chart_sizing.h"
-#include "app/services/load_management/load_management_service.h"
+#include "app/models/load_management/load_management_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"

@@ -4,7 +4,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_data_model.h"
-#include "app/services/load_management/load_trends.h"
+#include "app/models/load_management/load_trends.h"
 
 #include <QString>
 #include <vector>

@@ -12,8 +12,8 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/providers/sessions/session_metric_profile.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/metric_profile_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/number_format.h"
@@ -245,9 +245,9 @@ QCoro::Task<void> MetricProfileOverridePanel::_selectTeam(TeamModel team) {
     MetricProfile base;
     std::optional<MetricProfileOverride> stored;
     try {
-        base = MetricProfileService::instance().resolveProfile(team.sport, team.age_group);
+        base = teamBaseMetricProfile(team.sport, team.age_group);
         if (team.id && !team.id->isEmpty()) {
-            auto load = MetricProfileService::instance().loadTeamOverride(*team.id);
+            auto load = loadTeamMetricProfileOverride(*team.id);
             stored = co_await std::move(load);
         }
     } catch (...) {
@@ -350,7 +350,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_save() {
     std::optional<MetricProfileOverride> stored;
     try {
         if (patch.isEmpty()) {
-            auto remove = MetricProfileService::instance().deleteTeamOverride(teamId);
+            auto remove = deleteTeamMetricProfileOverride(teamId);
             co_await std::move(remove);
         } else {
             MetricProfileOverride record;
@@ -359,7 +359,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_save() {
             record.ageGroup = team.age_group;
             record.overrides = patch;
             record.label = QStringLiteral("Custom — ") + (team.name && !team.name->isEmpty() ? *team.name : teamId);
-            auto save = MetricProfileService::instance().saveTeamOverride(record);
+            auto save = saveTeamMetricProfileOverride(record);
             stored = co_await std::move(save);
         }
     } catch (...) {
@@ -390,7 +390,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_clear() {
     sync();
     std::exception_ptr failure;
     try {
-        auto remove = MetricProfileService::instance().deleteTeamOverride(teamId);
+        auto remove = deleteTeamMetricProfileOverride(teamId);
         co_await std::move(remove);
     } catch (...) {
         failure = std::current_exception();

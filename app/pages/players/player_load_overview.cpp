@@ -14,7 +14,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/player_performance/player_sessions_provider.h"
 #include "app/providers/player_performance/player_stats_provider.h"
-#include "app/services/load_management/load_recommendations.h"
+#include "app/models/load_management/load_recommendations.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"

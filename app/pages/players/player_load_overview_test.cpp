@@ -23,7 +23,7 @@
 #include "app/providers/player_performance/player_load_test_support.h"
 #include "app/providers/player_performance/player_sessions_provider.h"
 #include "app/providers/player_performance/player_stats_provider.h"
-#include "app/services/load_management/load_test_support.h"
+#include "app/models/load_management/load_test_support.h"
 #include "app/services/return_to_play_service.h"
 #include "devserver/demo_data.h"
 #include "platform/testing/run_task.h"

@@ -8,7 +8,7 @@
 #include "app/pages/players/players_test_support.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/session_data/player_analytics_providers.h"
-#include "app/services/load_management/match_relative_intensity.h"
+#include "app/models/load_management/match_relative_intensity.h"
 
 #include <QListView>
 #include <QTest>

@@ -12,7 +12,7 @@
 #include "app/providers/player_session_categories_provider.h"
 #include "app/providers/playing_categories_provider.h"
 #include "app/providers/session_data/player_analytics_providers.h"
-#include "app/services/load_management/match_relative_intensity.h"
+#include "app/models/load_management/match_relative_intensity.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"

@@ -20,7 +20,6 @@
 #include "app/pages/return_to_play/sheets/rtp_start_sheet.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/player_performance/rtp_tracker_provider.h"
-#include "app/services/return_to_play_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
@@ -404,7 +403,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 box->keepReadable(text, KvColor::ink);
                 nv->addWidget(text);
                 if (note.relatedStage) {
-                    auto* stage = new KvLabel(QStringLiteral("Stage: ") + ReturnToPlayService::stageLabel(*note.relatedStage),
+                    auto* stage = new KvLabel(QStringLiteral("Stage: ") + rtpStageLabel(*note.relatedStage),
                                               KvTheme::sans(12, 400), KvColor::inkMuted, box);
                     box->keepReadable(stage, KvColor::inkMuted);
                     nv->addWidget(stage);
@@ -509,40 +508,26 @@ void ReturnToPlayTrackerPage::showRegressSheet() {
 QCoro::Task<void> ReturnToPlayTrackerPage::confirm(QPointer<ReturnToPlayTrackerPage> self, Action action, QString text, QString second,
                                                    std::optional<DateTime> date, double load) {
     if (!self) co_return;
-    RtpTrackerNotifier::Change change;
-    switch (action) {
-    case Action::start: {
-        const ReturnToPlayProgression fresh = ReturnToPlayProgression::create(
-            {.playerId = self->playerId_, .playerName = self->playerName_, .injuryType = text, .injuryDescription = second,
-             .expectedReturnDate = date});
-        change = [fresh](ReturnToPlayService& s, ReturnToPlayProgression) { return s.startProgression(fresh); };
-        break;
-    }
-    case Action::clearance:
-        change = [text](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.grantMedicalClearance(std::move(p), text); };
-        break;
-    case Action::load:
-        change = [text, load](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.addLoadData(std::move(p), text, load); };
-        break;
-    case Action::note: {
-        // The author is whoever is signed in when the note is saved.
-        const std::optional<UserModel> user = self->container_.read(userStateProvider);
-        const QString authorId = user ? user->id.value_or(QString()) : QString();
-        const QString authorName = user ? user->fullName() : QString();
-        change = [text, authorId, authorName](ReturnToPlayService& s, ReturnToPlayProgression p) {
-            return s.addNote(std::move(p), authorId, authorName, text);
-        };
-        break;
-    }
-    case Action::progress:
-        change = [text](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.progressToNextStage(std::move(p), text); };
-        break;
-    case Action::regress:
-        change = [text](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.regressToPreviousStage(std::move(p), text); };
-        break;
-    }
     RtpTrackerNotifier& holder = self->holder();
-    const RtpTrackerNotifier::Outcome outcome = co_await holder.save(std::move(change));
+    QCoro::Task<RtpTrackerNotifier::Outcome> save = [&]() -> QCoro::Task<RtpTrackerNotifier::Outcome> {
+        switch (action) {
+        case Action::start:
+            return holder.start(ReturnToPlayProgression::create({.playerId = self->playerId_, .playerName = self->playerName_,
+                                                                 .injuryType = text, .injuryDescription = second,
+                                                                 .expectedReturnDate = date}));
+        case Action::clearance: return holder.grantMedicalClearance(text);
+        case Action::load: return holder.addLoadData(text, load);
+        case Action::note: {
+            // The author is whoever is signed in when the note is saved.
+            const std::optional<UserModel> user = self->container_.read(userStateProvider);
+            return holder.addNote(user ? user->id.value_or(QString()) : QString(), user ? user->fullName() : QString(), text);
+        }
+        case Action::progress: return holder.progressToNextStage(text);
+        case Action::regress: break;
+        }
+        return holder.regressToPreviousStage(text);
+    }();
+    const RtpTrackerNotifier::Outcome outcome = co_await std::move(save);
     const std::exception_ptr failure = outcome.failure;
     if (!self) co_return;
     if (failure) {

@@ -309,6 +309,11 @@ QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container,
         co_await signIn(container, email, pending->password);
 }
 
+QCoro::Task<void> AuthFlow::resendSignUpCode(QString email) {
+    AuthService service;
+    co_await service.resendSignUpCode(email);
+}
+
 QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString oldPassword, QString newPassword) {
     container.notifier(loadingProvider).set(true);
     std::exception_ptr failure;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/dashboard_service.h"
+#include "app/services/dashboard_service.h" // and so the dashboard's records, for the home page
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "app/providers/gps_import/mappable_players_provider.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/service_providers.h"
-#include "app/services/gps_data_processor.h"
+#include "app/services/gps_data_processing/gps_core_processor.h"
 #include "app/services/gps_file_storage_service.h"
 #include "app/services/gps_import_execution.h"
 #include "app/services/session_context_service.h"
@@ -296,7 +296,7 @@ QCoro::Task<void> GPSImportNotifier::_parseCsvFile(const ImportCsvSource& source
         if (!GPSCoreProcessor::isBlankRow(row)) rows.push_back(std::move(row));
 
     std::optional<GPSProvider> detected = state().detectedProvider;
-    if (source.vendor) detected = GPSDataProcessor::detectProviderFromHeaders(headers);
+    if (source.vendor) detected = detectGpsProviderFromHeaders(headers);
     std::vector<std::vector<QString>> preview;
     for (size_t i = 0; i < rows.size() && i < 5; ++i) {
         std::vector<QString> cells;
@@ -951,5 +951,16 @@ QCoro::Task<void> GPSImportNotifier::_performImport(QString sessionId) {
 }
 
 const NotifierProvider<GPSImportNotifier> gPSImportProvider;
+
+QCoro::Task<std::optional<DemoDataSummary>> demoRecordingSummary() {
+    DemoDataLoader loader;
+    if (!co_await loader.isDemoDataAvailable()) co_return std::nullopt;
+    co_return co_await loader.getDemoDataSummary();
+}
+
+QCoro::Task<std::optional<QString>> writeDemoRecordingFile() {
+    DemoDataLoader loader;
+    co_return co_await loader.loadDemoDataToTemp();
+}
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "app/models/gps_import.h"
 #include "app/models/import_cell.h"
 #include "app/models/player_model.h"
+#include "app/services/demo_data_loader.h" // DemoDataSummary
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -77,5 +78,11 @@ private:
 };
 
 extern const NotifierProvider<GPSImportNotifier> gPSImportProvider;
+
+// The bundled demo recording's summary; none when the program has none.
+QCoro::Task<std::optional<DemoDataSummary>> demoRecordingSummary();
+// The bundled demo recording as a file in the user's cache folder; its path, none when it could
+// not be written.
+QCoro::Task<std::optional<QString>> writeDemoRecordingFile();
 
 } // namespace kv

@@ -5,7 +5,7 @@
 #include "app/providers/gps_import/new_session_import.h"
 #include "app/providers/preferences_provider.h"
 #include "app/services/gps_import_execution.h"
-#include "app/services/gps_import_session_meta.h"
+#include "app/models/gps_import_session_meta.h"
 #include "app/services/service_test_support.h"
 #include "platform/storage/preferences_store.h"
 

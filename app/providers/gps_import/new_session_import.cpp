@@ -5,8 +5,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/gps_import/gps_import_provider.h"
 #include "app/services/gps_data_processing/gps_core_processor.h"
-#include "app/services/gps_data_processor.h"
-#include "app/services/gps_import_session_meta.h"
+#include "app/models/gps_import_session_meta.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_service.h"
 #include "platform/base/clock.h"
@@ -61,7 +60,7 @@ QCoro::Task<NewSessionImport> importGpsFileIntoNewSession(ProviderContainer& con
         headers = table.columnNames();
         if (!table.rows.empty())
             for (const ImportCell& cell : table.rows.front()) firstRow.push_back(QString::fromStdString(importCellText(cell)));
-        provider = GPSDataProcessor::detectProviderFromHeaders(headers);
+        provider = detectGpsProviderFromHeaders(headers);
     } catch (const std::exception& e) {
         out.problems << QStringLiteral("Could not read the file: ") + exceptionText(e);
         co_return out;

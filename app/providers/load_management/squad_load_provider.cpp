@@ -1,9 +1,11 @@
 #include "app/providers/load_management/squad_load_provider.h"
 
 #include "app/models/coach_player_list_item.h"
+#include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/players_provider.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/providers/service_providers.h"
-#include "app/services/load_management/core_load_metrics.h"
+#include "app/models/load_management/core_load_metrics.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/clock.h"
@@ -236,5 +238,14 @@ const FutureProviderFamily<std::vector<LoadDataPoint>, LoadProgressionKey> loadP
     QStringLiteral("loadProgressionProvider"), &progressionLoad);
 const FutureProvider<std::vector<PlayerLoadData>> squadLoadProvider(QStringLiteral("squadLoadProvider"), &squadLoadLoad);
 const FutureProvider<std::vector<PlayerRecoveryData>> squadRecoveryProvider(QStringLiteral("squadRecoveryProvider"), &squadRecoveryLoad);
+
+void reloadLoadManagement(ProviderContainer* container, std::optional<QString> teamId) {
+    container->invalidate(teamsProvider);
+    if (teamId) container->invalidate(teamReadinessProvider(*teamId));
+    else container->invalidate(coachReadinessProvider);
+    container->invalidate(squadLoadProvider);
+    container->invalidate(squadRecoveryProvider);
+    container->invalidateFamily(loadProgressionProvider);
+}
 
 } // namespace kv

@@ -79,4 +79,8 @@ extern const FutureProvider<std::vector<PlayerRecoveryData>> squadRecoveryProvid
 // skipped), upper-cased; "?" for a name without any.
 QString loadInitials(const QString& displayName);
 
+// The load page's figures read afresh: the teams, the readiness summary of the team (or of the
+// coach without one), the squad's load and recovery, and every load progression.
+void reloadLoadManagement(ProviderContainer* container, std::optional<QString> teamId);
+
 } // namespace kv

@@ -4,7 +4,7 @@
 #include "app/providers/load_management/squad_load_provider.h"
 
 #include "app/providers/player_performance/player_load_test_support.h"
-#include "app/services/load_management/load_test_support.h"
+#include "app/models/load_management/load_test_support.h"
 
 namespace kv {
 namespace {

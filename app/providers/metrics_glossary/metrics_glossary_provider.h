@@ -4,7 +4,7 @@
 // page shows from it. Nothing here reaches the backend.
 
 #include "app/config/metric_definition.h"
-#include "app/services/metrics_glossary_service.h"
+#include "app/config/metrics_glossary_service.h"
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/providers/player_performance/player_benchmark_funnel.h"
 
-#include "app/services/load_management/analytics_aggregation.h"
+#include "app/models/load_management/analytics_aggregation.h"
 #include "platform/base/number_format.h"
 
 #include <QHash>

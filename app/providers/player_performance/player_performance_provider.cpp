@@ -1,11 +1,16 @@
 #include "app/providers/player_performance/player_performance_provider.h"
 
+#include "app/providers/player_performance/player_cohort_comparison_provider.h"
+#include "app/providers/player_performance/player_sessions_provider.h"
+#include "app/providers/player_performance/player_stats_provider.h"
+#include "app/providers/player_performance/player_team_comparison_provider.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/player_analytics_providers.h"
-#include "app/services/load_management/core_load_metrics.h"
-#include "app/services/load_management/match_relative_intensity.h"
-#include "app/services/load_management/personal_best_guard.h"
-#include "app/services/load_management/readiness_assessment.h"
+#include "app/models/load_management/core_load_metrics.h"
+#include "app/models/load_management/match_relative_intensity.h"
+#include "app/models/load_management/personal_best_guard.h"
+#include "app/models/load_management/readiness_assessment.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/clock.h"
@@ -223,5 +228,23 @@ const FutureProviderFamily<std::vector<ACWRDataPoint>, QString> playerACWRHistor
                                                                                           &acwrHistoryLoad);
 const FutureProviderFamily<PersonalBests, QString> playerPersonalBestsProvider(QStringLiteral("playerPersonalBestsProvider"),
                                                                                &personalBestsLoad);
+
+void reloadPlayerPerformance(ProviderContainer* container, QString playerId) {
+    container->invalidate(playerPerformanceProvider(playerId));
+    container->invalidate(playerPersonalBestsProvider(playerId));
+    container->invalidate(playerACWRHistoryProvider(playerId));
+    container->invalidate(playerFilteredSessionsProvider(playerId));
+    container->invalidate(playerSessionTypesProvider(playerId));
+    container->invalidate(playerLoadMetricsProvider(playerId));
+    container->invalidate(playerRTPProgressionProvider(playerId));
+    container->invalidate(playerSessionsProvider(PlayerSessionsKey{28, playerId}));
+    container->invalidate(playerSessionsProvider(PlayerSessionsKey{84, playerId}));
+    container->invalidate(playerTeamComparisonProvider(playerId));
+    container->invalidateFamily(playerCohortComparisonProvider);
+    if (container->read(playerByIdProvider(playerId)).hasError()) {
+        if (container->read(coachPlayersProvider).hasError()) container->invalidate(coachPlayersProvider);
+        container->invalidate(playerByIdProvider(playerId));
+    }
+}
 
 } // namespace kv

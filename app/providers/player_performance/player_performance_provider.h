@@ -99,4 +99,9 @@ extern const FutureProviderFamily<std::vector<ACWRDataPoint>, QString> playerACW
 // The personal bests over up to 1000 rows in the chosen playing category.
 extern const FutureProviderFamily<PersonalBests, QString> playerPersonalBestsProvider;
 
+// The performance page's figures of the player read afresh: performance, bests, ACWR, sessions,
+// load, return to play and the comparisons; a failed player load (and a failed roster behind it)
+// loads again too.
+void reloadPlayerPerformance(ProviderContainer* container, QString playerId);
+
 } // namespace kv

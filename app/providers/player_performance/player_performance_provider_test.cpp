@@ -3,8 +3,8 @@
 #include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/player_performance/player_load_test_support.h"
 #include "app/providers/session_data/player_analytics_providers.h"
-#include "app/services/load_management/core_load_metrics.h"
-#include "app/services/load_management/readiness_assessment.h"
+#include "app/models/load_management/core_load_metrics.h"
+#include "app/models/load_management/readiness_assessment.h"
 #include "devserver/demo_data.h"
 
 namespace kv {

@@ -2,8 +2,8 @@
 
 #include "app/providers/player_performance/player_sessions_provider.h"
 #include "app/providers/service_providers.h"
-#include "app/services/load_management/core_load_metrics.h"
-#include "app/services/load_management/readiness_assessment.h"
+#include "app/models/load_management/core_load_metrics.h"
+#include "app/models/load_management/readiness_assessment.h"
 #include "app/services/return_to_play_service.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"

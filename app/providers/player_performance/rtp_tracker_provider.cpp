@@ -69,6 +69,36 @@ QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::save(Change change)
     co_return outcome;
 }
 
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::start(ReturnToPlayProgression fresh) {
+    return save([fresh](ReturnToPlayService& s, ReturnToPlayProgression) { return s.startProgression(fresh); });
+}
+
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::grantMedicalClearance(QString medicalNotes) {
+    return save([medicalNotes](ReturnToPlayService& s, ReturnToPlayProgression p) {
+        return s.grantMedicalClearance(std::move(p), medicalNotes);
+    });
+}
+
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::addLoadData(QString sessionType, double load) {
+    return save([sessionType, load](ReturnToPlayService& s, ReturnToPlayProgression p) {
+        return s.addLoadData(std::move(p), sessionType, load);
+    });
+}
+
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::addNote(QString authorId, QString authorName, QString text) {
+    return save([authorId, authorName, text](ReturnToPlayService& s, ReturnToPlayProgression p) {
+        return s.addNote(std::move(p), authorId, authorName, text);
+    });
+}
+
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::progressToNextStage(QString notes) {
+    return save([notes](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.progressToNextStage(std::move(p), notes); });
+}
+
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::regressToPreviousStage(QString reason) {
+    return save([reason](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.regressToPreviousStage(std::move(p), reason); });
+}
+
 const NotifierProviderFamily<RtpTrackerNotifier, QString> rtpTrackerProvider;
 
 } // namespace kv

@@ -38,6 +38,13 @@ public:
         std::exception_ptr failure{};
     };
     QCoro::Task<Outcome> save(Change change);
+    // The tracker's actions, each one save.
+    QCoro::Task<Outcome> start(ReturnToPlayProgression fresh);
+    QCoro::Task<Outcome> grantMedicalClearance(QString medicalNotes);
+    QCoro::Task<Outcome> addLoadData(QString sessionType, double load);
+    QCoro::Task<Outcome> addNote(QString authorId, QString authorName, QString text);
+    QCoro::Task<Outcome> progressToNextStage(QString notes);
+    QCoro::Task<Outcome> regressToPreviousStage(QString reason);
 
 private:
     QFuture<void> lastSave_;

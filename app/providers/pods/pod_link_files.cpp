@@ -1,5 +1,7 @@
 #include "app/providers/pods/pod_link_files.h"
 
+#include "app/services/usb_pod_scanner.h"
+
 namespace kv {
 
 namespace {
@@ -19,5 +21,9 @@ QString PodLinkFiles::fileNameOf(const QString& listed) {
     const qsizetype size = listed.lastIndexOf(QLatin1String(" ("));
     return (size > 0 && listed.endsWith(QLatin1Char(')')) ? listed.left(size) : listed).trimmed();
 }
+
+QCoro::Task<UsbScanResult> scanPodVolumes() { return UsbPodScanner::scanVolumes(); }
+
+QCoro::Task<UsbScanResult> scanPodFolder(QString path) { return UsbPodScanner::scanDirectory(std::move(path)); }
 
 } // namespace kv

@@ -3,6 +3,8 @@
 // brought onto this computer. The application installs one at start when the link offers pods to
 // pick from (the simulated pod of development runs); without one the picker lists no link pods.
 
+#include "app/models/pod_volume.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -45,5 +47,10 @@ public:
     // A listed file's name without its size ("LOG_0001.BIN").
     static QString fileNameOf(const QString& listed);
 };
+
+// The pod folders of the removable volumes (or of the KV_POD_VOLUME folder in development).
+QCoro::Task<UsbScanResult> scanPodVolumes();
+// The folder itself and each folder directly in it, read as a pod's.
+QCoro::Task<UsbScanResult> scanPodFolder(QString path);
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "platform/state/provider.h"
 
 #include <QString>

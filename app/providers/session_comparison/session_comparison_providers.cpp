@@ -5,7 +5,7 @@
 #include "app/providers/service_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/exception_text.h"
 #include "platform/state/watch_value.h"

@@ -1,5 +1,6 @@
 #include "app/providers/session_data/gps_cache_providers.h"
 
+#include "app/graphql/operation_exception.h"
 #include "app/models/team_model.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/metric_profile_service.h"
@@ -151,5 +152,13 @@ const Provider<GpsCacheService*> gpsCacheServiceProvider([](Ref&) { return &GpsC
 const FutureProviderFamily<std::vector<GpsHeatmapPoint>, QString> gpsHeatmapPointsProvider(&gpsLoadHeatmap);
 const FutureProviderFamily<std::vector<GPSDataPoint>, QString> gpsTrackPointsProvider(&gpsLoadTrack);
 const NotifierProviderFamily<GpsCacheRefresh, QString> gpsCacheRefreshProvider;
+
+QCoro::Task<std::optional<Json>> loadTimelineCacheRows(QString sessionDataId) {
+    const QueryResult result = co_await GpsCacheService::queryTimelineRows(sessionDataId);
+    if (result.hasException()) throw *result.exception;
+    const Json& d = result.data;
+    if (d.is_object() && d.contains("gps_data_points_cache")) co_return d["gps_data_points_cache"];
+    co_return std::nullopt;
+}
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/providers/session_comparison/session_comparison_providers.h"
-#include "app/services/load_management/player_season_baseline.h"
+#include "app/models/load_management/player_season_baseline.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 

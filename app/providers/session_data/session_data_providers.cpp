@@ -8,7 +8,7 @@
 #include "app/services/gps_cache_service.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/services/segment_processing_service.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/services/session_data_service.h"
 #include "platform/state/watch_value.h"
 

@@ -288,4 +288,12 @@ QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId)
     co_await std::move(refresh);
 }
 
+QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId, QString sessionId) {
+    ProviderSubscription keep = container->listen(teamSessionsProvider(teamId), [](const auto&) {});
+    std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
+    co_await service->deleteSession(sessionId);
+    co_await container->notifier(teamSessionsProvider(teamId)).refresh();
+    container->invalidate(sessionProvider);
+}
+
 } // namespace kv

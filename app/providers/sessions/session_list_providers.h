@@ -123,5 +123,9 @@ private:
     uint64_t generation_ = 0;
 };
 extern const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider;
+// Deletes the session from the team's list: the team's sessions are read afresh (waited for,
+// the holder kept alive meanwhile) and the session list loads again. A failed delete is thrown
+// and nothing is read again.
+QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId, QString sessionId);
 
 } // namespace kv

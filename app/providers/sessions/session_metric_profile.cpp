@@ -42,4 +42,24 @@ const ProviderFamily<MetricKeySet, QString> sessionShownMetricKeysProvider([](Re
     return watchEffectiveMetricKeys(ref, sessionId, ref.watch(sessionMetricProfileProvider(sessionId)));
 });
 
+std::vector<MetricProfile> comparedSessionProfiles(const std::vector<SessionMetricsAggregate>& aggregates) {
+    return comparisonProfilesForAggregates(aggregates);
+}
+
+MetricProfile teamBaseMetricProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup) {
+    return MetricProfileService::instance().resolveProfile(sport, ageGroup);
+}
+
+QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(QString teamId) {
+    return MetricProfileService::instance().loadTeamOverride(std::move(teamId));
+}
+
+QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(MetricProfileOverride override_) {
+    return MetricProfileService::instance().saveTeamOverride(std::move(override_));
+}
+
+QCoro::Task<void> deleteTeamMetricProfileOverride(QString teamId) {
+    return MetricProfileService::instance().deleteTeamOverride(std::move(teamId));
+}
+
 } // namespace kv

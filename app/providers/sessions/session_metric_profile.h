@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/config/metric_profile.h"
+#include "app/models/session_metrics_aggregate.h"
 #include "app/services/metric_preferences_repository.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -15,5 +19,16 @@ extern const ProviderFamily<MetricProfile, QString> sessionMetricProfileProvider
 // The metric keys a session's table shows with that profile and the stored choices; the
 // session's column choice starts from these.
 extern const ProviderFamily<MetricKeySet, QString> sessionShownMetricKeysProvider;
+
+// The profiles of compared sessions, one per aggregate, with the overrides already loaded.
+std::vector<MetricProfile> comparedSessionProfiles(const std::vector<SessionMetricsAggregate>& aggregates);
+
+// A team's own profile: the sport's built-in one scaled to the age group.
+MetricProfile teamBaseMetricProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup);
+// The team's stored override, none when it has none.
+QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(QString teamId);
+// Stores the team's override (replacing any) and gives it back as stored.
+QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(MetricProfileOverride override_);
+QCoro::Task<void> deleteTeamMetricProfileOverride(QString teamId);
 
 } // namespace kv

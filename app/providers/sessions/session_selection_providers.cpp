@@ -5,7 +5,7 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/services/service_support.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/services/session_service.h"
 #include "app/services/session_team_linking.h"
 

@@ -1,6 +1,6 @@
 #include "app/providers/teams/team_analytics_complete_provider.h"
 
-#include "app/services/load_management/analytics_aggregation.h"
+#include "app/models/load_management/analytics_aggregation.h"
 #include "app/services/service_support.h"
 #include "app/services/team_analytics_rows.h"
 #include "platform/base/clock.h"

@@ -1,12 +1,15 @@
 #include "app/providers/teams/teams_provider.h"
 
 #include "app/providers/auth_providers.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/service_providers.h"
 #include "app/services/service_support.h"
 #include "app/services/team_service.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 #include "platform/state/watch_value.h"
+
+#include <set>
 
 namespace kv {
 
@@ -227,5 +230,33 @@ const NotifierProvider<TeamSortOrder> teamSortOrderProvider;
 const NotifierProvider<TeamSportFilter> teamSportFilterProvider;
 const NotifierProvider<CreateTeamState> createTeamStateProvider;
 const NotifierProvider<CreateTeamLoading> createTeamLoadingProvider;
+
+QCoro::Task<void> updateTeam(ProviderContainer* container, TeamModel team) {
+    const QString id = team.id.value_or(QString());
+    std::shared_ptr<TeamService> service = container->read(teamServiceProvider);
+    co_await service->updateTeam(team);
+    co_await container->notifier(teamProvider(id)).refresh();
+    co_await container->notifier(teamsProvider).reloadData();
+}
+
+QCoro::Task<void> removePlayerMemberships(ProviderContainer* container, std::vector<PlayerTeamMembershipSummary> memberships) {
+    std::shared_ptr<TeamService> service = container->read(teamServiceProvider);
+    std::exception_ptr failure;
+    for (const PlayerTeamMembershipSummary& m : memberships) {
+        if (!m.id) continue;
+        try {
+            co_await service->removePlayerFromTeamById(*m.id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) break;
+    }
+    container->invalidate(coachPlayersProvider);
+    spawn(container->notifier(teamsProvider).refresh(), "removePlayerMemberships.refreshTeams");
+    std::set<QString> teams;
+    for (const PlayerTeamMembershipSummary& m : memberships)
+        if (teams.insert(m.teamId).second) container->invalidate(teamProvider(m.teamId));
+    if (failure) std::rethrow_exception(failure);
+}
 
 } // namespace kv

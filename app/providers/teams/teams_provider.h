@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/coach_player_list_item.h"
 #include "app/models/team_model.h"
 #include "platform/state/provider.h"
 
@@ -80,6 +81,14 @@ public:
     void startLoading() { setState(true); }
     void stopLoading() { setState(false); }
 };
+
+// Stores the team's changes, then reads the team and the team list afresh (waiting for both).
+// A failed update is thrown and nothing is read again.
+QCoro::Task<void> updateTeam(ProviderContainer* container, TeamModel team);
+// Ends the memberships one after another, stopping at the first failure, which is thrown once
+// the coach's roster, the team list and the teams of every given membership have been told to
+// load afresh (which happens in any case).
+QCoro::Task<void> removePlayerMemberships(ProviderContainer* container, std::vector<PlayerTeamMembershipSummary> memberships);
 
 extern const AsyncNotifierProvider<TeamsNotifier> teamsProvider;
 // teamsProvider without the generic teams (order kept); loading and errors pass through.

@@ -261,5 +261,38 @@ TEST_F(TeamsHolderTest, CreatingATeamInsertsItForTheCoachAndRefreshesTheList) {
     EXPECT_TRUE(adminRows("teams", "id", {{"name", {{"_eq", "Stoats"}}}}).empty());
 }
 
+TEST_F(TeamsHolderTest, UpdatingATeamAndEndingMembershipsLoadTheHoldersAfresh) {
+    signInHolder(coachA);
+    hold(teamsProvider);
+    const auto zebras = teamProvider(QString::fromStdString(teamA));
+    hold(zebras);
+    settledTeams();
+    settled(zebras);
+
+    // Stored, and both holders show it once the call returns.
+    run(updateTeam(c.get(), c->read(zebras).requireValue().copyWith({.name = QStringLiteral("Yaks")})));
+    EXPECT_EQ(shown(), "data: Ants, Yaks, Generic");
+    EXPECT_EQ(c->read(zebras).requireValue().name, "Yaks");
+    EXPECT_EQ(adminRow("teams", teamA, "name")["name"], "Yaks");
+
+    const auto membership = [](const std::string& id) {
+        PlayerTeamMembershipSummary m;
+        m.teamId = QString::fromStdString(teamA);
+        m.id = QString::fromStdString(id);
+        return m;
+    };
+    // The first failure ends the run and is thrown; the membership after it stays, and the team
+    // is read afresh all the same.
+    EXPECT_THROW(run(removePlayerMemberships(c.get(), {membership("9f000000-0000-4000-8000-000000000000"), membership(memberA1)})),
+                 std::exception);
+    EXPECT_EQ(settled(zebras).requireValue().activeTeamPlayers().size(), 1u);
+
+    run(removePlayerMemberships(c.get(), {membership(memberA1)}));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const AsyncValue<TeamModel> s = c->read(zebras);
+        return !s.isLoading() && s.hasValue() && s.requireValue().activeTeamPlayers().empty();
+    }));
+}
+
 } // namespace
 } // namespace kv

@@ -256,4 +256,11 @@ QCoro::Task<SessionModel> createSessionFromTemplate(ProviderContainer* container
     co_return co_await service->createSessionFromTemplate(DateTime::nowFromSystem(), templateId, userId, teamId);
 }
 
+QCoro::Task<QString> saveNewTemplate(ProviderContainer* container, SessionTemplateModel templ) {
+    TemplateService service;
+    const QString id = co_await service.createTemplate(std::move(templ));
+    container->invalidate(templateProvider);
+    co_return id;
+}
+
 } // namespace kv

@@ -62,6 +62,9 @@ private:
     uint64_t loadGeneration_ = 0;
 };
 extern const NotifierProvider<TemplateNotifier> templateProvider;
+// Stores a new template (a session saved as one) and has the template list load again; the new
+// template's id. A failure is thrown and the list is left as it is.
+QCoro::Task<QString> saveNewTemplate(ProviderContainer* container, SessionTemplateModel templ);
 
 // The filter of the list; each change reloads the list (without waiting for it).
 class TemplateFilterNotifier : public Notifier<TemplateFilter> {

@@ -1,7 +1,7 @@
 #include "app/providers/thresholds/metric_thresholds_provider.h"
 
 #include "app/providers/service_providers.h"
-#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/services/service_support.h"
 #include "platform/base/exception_text.h"

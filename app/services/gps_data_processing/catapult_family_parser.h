@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/gps_data_processing/gps_core_processor.h"
-#include "app/services/gps_data_processing/vendor_coverage.h"
+#include "app/models/vendor_coverage.h"
 
 #include <QCoroTask>
 #include <QString>

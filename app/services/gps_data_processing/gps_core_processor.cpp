@@ -1,7 +1,7 @@
 #include "app/services/gps_data_processing/gps_core_processor.h"
 #include "platform/base/log_categories.h"
 
-#include "app/services/load_management/metric_validator.h"
+#include "app/models/load_management/metric_validator.h"
 #include "platform/base/date_time.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 #include "app/services/gps_data_processing/catapult_family_parser.h"
 #include "app/services/gps_data_processing/gps_core_processor.h"
 #include "app/services/gps_data_processing/statsports_parser.h"
-#include "app/services/gps_data_processing/vendor_coverage.h"
+#include "app/models/vendor_coverage.h"
 #include "platform/base/date_time.h"
 #include "platform/testing/run_task.h"
 

@@ -2,7 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/models/acwr_risk.h"
-#include "app/services/load_management/readiness_assessment.h"
+#include "app/models/load_management/readiness_assessment.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/number_format.h"
 #include "platform/base/uuid.h"

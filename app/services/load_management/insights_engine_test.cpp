@@ -1,5 +1,5 @@
 #include "app/services/load_management/insights_engine.h"
-#include "app/services/load_management/load_test_support.h"
+#include "app/models/load_management/load_test_support.h"
 #include "platform/testing/run_task.h"
 
 #include <QCoroTimer>

@@ -563,13 +563,7 @@ void MacOSLoadManagementPage::setRangeDays(int days) {
 
 void MacOSLoadManagementPage::refresh() {
     ++refreshes_;
-    container_.invalidate(teamsProvider);
-    // The summary shown and the three panels load again too.
-    if (selectedTeam_) container_.invalidate(teamReadinessProvider(*selectedTeam_));
-    else container_.invalidate(coachReadinessProvider);
-    container_.invalidate(squadLoadProvider);
-    container_.invalidate(squadRecoveryProvider);
-    container_.invalidateFamily(loadProgressionProvider);
+    reloadLoadManagement(&container_, selectedTeam_);
 }
 
 bool MacOSLoadManagementPage::sidebarShown() const { return !sidebar_->isHidden(); }

@@ -7,7 +7,6 @@
 #include "app/models/player_model.h"
 #include "app/models/sport_option_model.h"
 #include "app/models/team_player_model.h"
-#include "app/services/team_service.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -426,24 +426,7 @@ void MacOSPlayerPerformancePage::applyColumns() {
     sidebar_->setFixedWidth(int(shownSidebarWidth()));
 }
 
-void MacOSPlayerPerformancePage::_refreshData() {
-    container_.invalidate(playerPerformanceProvider(playerId_));
-    container_.invalidate(playerPersonalBestsProvider(playerId_));
-    container_.invalidate(playerACWRHistoryProvider(playerId_));
-    container_.invalidate(playerFilteredSessionsProvider(playerId_));
-    container_.invalidate(playerSessionTypesProvider(playerId_));
-    container_.invalidate(playerLoadMetricsProvider(playerId_));
-    container_.invalidate(playerRTPProgressionProvider(playerId_));
-    container_.invalidate(playerSessionsProvider(PlayerSessionsKey{28, playerId_}));
-    container_.invalidate(playerSessionsProvider(PlayerSessionsKey{84, playerId_}));
-    container_.invalidate(playerTeamComparisonProvider(playerId_));
-    container_.invalidateFamily(playerCohortComparisonProvider);
-    // A failed player load is loaded again too (with the roster behind it when that failed).
-    if (container_.read(playerByIdProvider(playerId_)).hasError()) {
-        if (container_.read(coachPlayersProvider).hasError()) container_.invalidate(coachPlayersProvider);
-        container_.invalidate(playerByIdProvider(playerId_));
-    }
-}
+void MacOSPlayerPerformancePage::_refreshData() { reloadPlayerPerformance(&container_, playerId_); }
 
 void MacOSPlayerPerformancePage::_exportData() {
     StandardSnackbar::show(this, QStringLiteral("Export feature coming soon"), SnackbarType::info, std::chrono::seconds(2));

@@ -6,6 +6,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
+#include "app/models/user_model.h"
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/manage_player_teams_provider.h"

@@ -14,9 +14,7 @@
 #include "app/pages/teams/desktop/components/macos_teams_sport_filter.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/providers/players_provider.h"
-#include "app/providers/service_providers.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/team_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/number_format.h"
@@ -439,26 +437,15 @@ QCoro::Task<void> MacOSPlayersPage::confirmRemovePlayer(CoachPlayerListItem item
 
 QCoro::Task<void> MacOSPlayersPage::removeFromTeams(CoachPlayerListItem item) {
     QPointer<MacOSPlayersPage> self(this);
-    ProviderContainer* c = &container_;
-    const std::shared_ptr<TeamService> service = c->read(teamServiceProvider);
     std::exception_ptr failure;
-    for (const PlayerTeamMembershipSummary& m : item.memberships) {
-        if (!m.id) continue;
-        try {
-            co_await service->removePlayerFromTeamById(*m.id);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) break;
+    try {
+        co_await removePlayerMemberships(&container_, item.memberships);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self || !self->isVisible()) co_return;
     if (failure) StandardSnackbarVariants::error(self.data(), QStringLiteral("Could not remove player: ") + friendlyMessage(failure));
     else StandardSnackbar::show(self.data(), item.player.displayName() + QStringLiteral(" removed from your teams"), SnackbarType::success);
-    c->invalidate(coachPlayersProvider);
-    spawn(c->notifier(teamsProvider).refresh(), "MacOSPlayersPage.refreshTeams");
-    std::set<QString> teams;
-    for (const PlayerTeamMembershipSummary& m : item.memberships)
-        if (teams.insert(m.teamId).second) c->invalidate(teamProvider(m.teamId));
 }
 
 void MacOSPlayersPage::paintEvent(QPaintEvent*) {

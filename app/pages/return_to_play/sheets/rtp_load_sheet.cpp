@@ -4,7 +4,6 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/standard_snackbar.h"
-#include "app/services/return_to_play_service.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
@@ -68,7 +67,7 @@ RTPLoadSheet::Analysis RTPLoadSheet::analyse(const QString& distanceText, RTPSta
     const double distance = distanceText.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(distance)) return a;
     a.shown = true;
-    const std::optional<double> target = ReturnToPlayService::targetLoadFor(stage, baselineDistanceM);
+    const std::optional<double> target = rtpTargetLoadFor(stage, baselineDistanceM);
     if (!target) return a;
     a.hasTarget = true;
     a.percent = *target > 0 ? (distance / *target) * 100 : std::numeric_limits<double>::infinity();

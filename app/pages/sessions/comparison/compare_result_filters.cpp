@@ -4,7 +4,7 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/providers/sessions/session_selection_providers.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/providers/display_preferences.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/providers/sessions/session_metric_profile.h"
 #include "platform/base/number_format.h"
 
 #include <QGridLayout>
@@ -178,7 +179,7 @@ QString formatPlayerComparisonMetric(const QString& key, SpeedUnit speed, Distan
 
 ComparisonGridTable* comparisonMetricsTable(const std::vector<SessionMetricsAggregate>& aggregates, SpeedUnit speed, DistanceUnit distance,
                                             bool savedSelection, const QSet<QString>& visibleKeys) {
-    const ComparisonMetricDefs metrics = filterComparisonMetrics(savedSelection, comparisonProfilesForAggregates(aggregates), visibleKeys);
+    const ComparisonMetricDefs metrics = filterComparisonMetrics(savedSelection, comparedSessionProfiles(aggregates), visibleKeys);
     const bool withDelta = aggregates.size() >= 2;
     const auto muted = [](const KvTokens& t) { return t.inkSubtle; };
     std::vector<std::vector<ComparisonCell>> rows;
@@ -389,7 +390,7 @@ std::vector<ComparisonChartSpec> comparisonChartSpecs(const std::vector<SessionM
         {QStringLiteral("Average HMLD (m)"), series([](const auto& a) { return a.avgHMLD; })},
         {QStringLiteral("Avg HIE/min"), series([](const auto& a) { return a.avgHiePerMin; })},
     };
-    const ComparisonMetricDefs sport = sportComparisonMetrics(includePowerPlays, comparisonProfilesForAggregates(aggregates));
+    const ComparisonMetricDefs sport = sportComparisonMetrics(includePowerPlays, comparedSessionProfiles(aggregates));
     for (size_t i = 0; i < sport.size() && i < 4; ++i) {
         const ComparisonMetricDef& m = sport[i];
         specs.push_back({m.label, series([&m](const auto& a) { return m.value ? m.value(a) : 0.0; })});

@@ -6,7 +6,7 @@
 #include "app/models/session_comparison.h"
 #include "app/models/session_metrics_aggregate.h"
 #include "app/models/display_units.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 
 #include <QSet>
 #include <QString>

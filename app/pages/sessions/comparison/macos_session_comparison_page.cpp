@@ -27,11 +27,10 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
-#include "app/providers/services/export_service_provider.h"
+#include "app/providers/services/export_actions.h"
 #include "app/providers/session_comparison/session_comparison_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
-#include "app/services/export_service.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
@@ -230,14 +229,13 @@ private:
     QBoxLayout* box_;
 };
 
-QCoro::Task<QString> runComparisonExport(std::shared_ptr<ExportService> service, ExportFormat format, std::vector<QString> ids,
-                                         bool positions, std::optional<std::vector<QString>> players) {
+ExportFileFormat comparisonFileFormat(ExportFormat format) {
     switch (format) {
-    case ExportFormat::xlsx: co_return co_await service->exportSessionComparisonXLSX(std::move(ids), positions, std::move(players));
-    case ExportFormat::csv: co_return co_await service->exportSessionComparisonCSV(std::move(ids), positions, std::move(players));
+    case ExportFormat::xlsx: return ExportFileFormat::xlsx;
+    case ExportFormat::csv: return ExportFileFormat::csv;
     case ExportFormat::pdf: break;
     }
-    co_return co_await service->exportSessionComparisonPDF(std::move(ids), positions, std::move(players));
+    return ExportFileFormat::pdf;
 }
 
 QCoro::Task<void> seedComparison(ProviderContainer* container, std::vector<QString> ids) {
@@ -350,9 +348,9 @@ void MacOSSessionComparisonPage::showExportDialog() {
     const std::vector<QString> ids = exportSessionIds();
     if (ids.size() < 2) return;
     auto [positions, players] = exportPlayerSubset();
-    std::shared_ptr<ExportService> service = container_.read(exportServiceProvider);
-    ExportDialog::ExportFunction run = [service, ids, positions = positions, players = players](ExportFormat format) {
-        return runComparisonExport(service, format, ids, positions, players);
+    ProviderContainer* container = &container_;
+    ExportDialog::ExportFunction run = [container, ids, positions = positions, players = players](ExportFormat format) {
+        return exportSessionComparison(container, comparisonFileFormat(format), ids, positions, players);
     };
     auto* dialog = new ExportDialog(QStringLiteral("Export Session Comparison"), std::move(run));
     spawn(dialog->show(this), "MacOSSessionComparisonPage.export");

@@ -18,7 +18,7 @@
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 

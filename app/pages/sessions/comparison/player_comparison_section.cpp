@@ -10,8 +10,9 @@
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/pages/sessions/comparison/comparison_tables.h"
-#include "app/services/session_comparison_helpers.h"
+#include "app/utils/session_comparison_helpers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/providers/sessions/session_metric_profile.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ namespace kv {
 
 QStringList playerComparisonKeysFor(const PlayerComparisonInputs& in) {
     const bool powerPlays = in.savedSelection && in.visibleKeys.contains(QStringLiteral("power_play_count"));
-    return playerComparisonMetricKeys(comparisonProfilesForAggregates(in.aggregates), powerPlays);
+    return playerComparisonMetricKeys(comparedSessionProfiles(in.aggregates), powerPlays);
 }
 
 QString selectedPlayerComparisonKey(const QStringList& keys, const std::optional<QString>& chosen) {

@@ -39,9 +39,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/sync_progress.h"
-#include "app/providers/service_providers.h"
-#include "app/providers/session_data/gps_cache_providers.h"
-#include "app/services/session_data_service.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "platform/base/exception_text.h"
 #include "platform/router/router.h"
 #include "app/pages/sessions/desktop/components/session_page_slot.h"
@@ -798,14 +796,6 @@ MacOSSegmentOverviewChart* MacOSPlayerAnalyticsPage::timeline() const { return t
 
 // ---- actions -------------------------------------------------------------------------------------
 
-namespace {
-// The rows the actions changed: the session's rows and the per-player rows the page shows.
-void invalidateAnalyticsRows(ProviderContainer* c, const QString& sessionId) {
-    c->invalidate(sessionDataProvider(sessionId));
-    c->invalidate(allSessionDataProvider(sessionId));
-}
-} // namespace
-
 bool MacOSPlayerAnalyticsPage::isShownNow() const { return isVisible(); }
 
 void MacOSPlayerAnalyticsPage::setBusy(bool busy) {
@@ -861,15 +851,14 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecacheAndRecalculate(QPointer
     const QString sessionId = self->sessionId_, playerId = self->playerId_;
     self->setBusy(true);
     StandardSnackbar::show(self, QStringLiteral("Re-caching GPS data & recalculating..."));
-    std::shared_ptr<SessionDataService> data = c->read(sessionDataServiceProvider);
     std::optional<GpsRecacheResult> recache;
     std::optional<AllMetricsRecalculationResult> recalc;
     QString failure;
     try {
-        auto first = data->recacheGpsData(*row.id, playerId, *row.raw_data_url, sessionId);
+        auto first = recacheRowGpsData(c, *row.id, playerId, *row.raw_data_url, sessionId);
         recache = co_await std::move(first);
         if (recache->success) {
-            auto second = data->recalculateAllMetrics(playerId, sessionId);
+            auto second = recalculatePlayerMetrics(c, playerId, sessionId);
             recalc = co_await std::move(second);
         }
     } catch (const std::exception& e) {
@@ -877,7 +866,6 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecacheAndRecalculate(QPointer
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (recalc && recalc->success) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!recache) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (!recache->success) StandardSnackbarVariants::error(self, recache->message);
@@ -895,16 +883,13 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculateAll(QPointer<MacOSP
     std::optional<AllMetricsRecalculationResult> result;
     QString failure;
     try {
-        // The service is held until its run ends: the holder may drop it meanwhile.
-        const std::shared_ptr<SessionDataService> data = c->read(sessionDataServiceProvider);
-        auto run = data->recalculateAllMetrics(playerId, sessionId);
+        auto run = recalculatePlayerMetrics(c, playerId, sessionId);
         result = co_await std::move(run);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (result && result->success) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!result) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (result->success) StandardSnackbarVariants::success(self, result->message);
@@ -920,9 +905,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
     std::optional<PBRecalculationResult> result;
     QString failure;
     try {
-        // The service is held until its run ends: the holder may drop it meanwhile.
-        const std::shared_ptr<SessionDataService> data = c->read(sessionDataServiceProvider);
-        auto run = data->recalculatePlayerPB(playerId);
+        auto run = recalculatePlayerPersonalBest(c, playerId, sessionId);
         result = co_await std::move(run);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
@@ -930,7 +913,6 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
     if (!self) co_return;
     self->setBusy(false);
     const bool changed = result && (result->sessionsUpdated > 0 || result->playersUpdated > 0);
-    if (changed) invalidateAnalyticsRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (!result) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
     else if (changed) StandardSnackbarVariants::success(self, result->message);
@@ -982,7 +964,7 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleResync(QPointer<MacOSPlayerAna
     }
     if (!self) co_return;
     self->setBusy(false);
-    if (!failure) invalidateAnalyticsRows(c, sessionId);
+    if (!failure) invalidateSessionRows(c, sessionId);
     if (!self->isShownNow()) co_return;
     if (failure) StandardSnackbarVariants::error(self, QStringLiteral("Resync failed: ") + playerSyncErrorText(exceptionText(failure)));
     else StandardSnackbarVariants::success(self, result->deviceName + QStringLiteral(" resynced for ") + name);
@@ -997,11 +979,11 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleSegment(QPointer<MacOSPlayerAn
     ProviderContainer* c = &self->container_;
     const QString sessionId = self->sessionId_, playerId = self->playerId_;
     self->setBusy(true);
-    std::optional<SessionRecalculationFlows::RowPoints> points;
+    std::optional<RowPoints> points;
     QString failure;
     bool failed = false;
     try {
-        auto load = SessionRecalculationFlows::loadRowPoints(c->read(gpsCacheServiceProvider), row);
+        auto load = loadRowPoints(c, row);
         points = co_await std::move(load);
     } catch (const std::exception& e) {
         failed = true;

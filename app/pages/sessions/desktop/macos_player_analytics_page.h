@@ -6,7 +6,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
-#include "app/services/desktop_sync_service.h"
+#include "app/providers/session_data/desktop_sync_providers.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -24,6 +24,7 @@
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 #include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -299,11 +300,7 @@ void MacOSSessionDetailsPage::openPlayerAnalytics(const QString& playerId) {
 }
 
 void MacOSSessionDetailsPage::refresh() {
-    container_.invalidate(sessionProvider);
-    container_.invalidate(sessionContextProvider(sessionId_));
-    container_.invalidate(sessionDataProvider(sessionId_));
-    container_.invalidate(allSessionDataProvider(sessionId_));
-    container_.invalidate(sessionPodDataProvider(sessionId_));
+    reloadSessionPage(&container_, sessionId_);
 }
 
 bool MacOSSessionDetailsPage::showsSidePanel() const { return panel_ && !panel_->isHidden(); }

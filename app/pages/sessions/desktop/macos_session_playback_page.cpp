@@ -19,8 +19,7 @@
 #include "app/pages/sessions/desktop/components/playback_action_sheet.h"
 #include "app/providers/ble_simulation_provider.h"
 #include "app/providers/display_preferences.h"
-#include "app/providers/services/export_service_provider.h"
-#include "app/services/export_service.h"
+#include "app/providers/services/export_actions.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/log_categories.h"
@@ -724,19 +723,18 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     auto ask = PlaybackActionSheet::show(self.data(), QStringLiteral("Export Playback Data"), std::move(actions));
     const std::optional<int> chosen = co_await std::move(ask);
     if (!chosen || !self) co_return;
-    std::shared_ptr<ExportService> service = c->read(exportServiceProvider);
     const QString kind = *chosen == 2 ? QStringLiteral("PDF") : QStringLiteral("CSV");
     std::optional<QString> path;
     QString failure;
     try {
         if (*chosen == 2) {
-            auto write = service->generatePlaybackMetricsPDF(*snapshot, sessionName);
+            auto write = exportPlaybackPdf(c, *snapshot, sessionName);
             path = co_await std::move(write);
         } else {
             const bool raw = *chosen == 1;
             std::optional<std::vector<GPSDataPoint>> points;
             if (raw && self) points = *c->notifier(bLESimulationProvider).allDataPoints();
-            auto write = service->exportPlaybackMetricsCSV(std::move(points), raw, *snapshot, sessionName);
+            auto write = exportPlaybackCsv(c, std::move(points), raw, *snapshot, sessionName);
             path = co_await std::move(write);
         }
     } catch (const std::exception& e) {
@@ -752,7 +750,7 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     const std::optional<bool> save = co_await std::move(done);
     if (!save || !*save || !self) co_return;
     try {
-        auto share = service->shareFile(*path);
+        auto share = shareExportFile(c, *path);
         co_await std::move(share);
     } catch (const std::exception& e) {
         // The export service has logged it; nothing is shown here.

@@ -9,7 +9,7 @@
 #include "app/pages/maps/map_points.h"
 #include "app/pages/maps/map_web_surface.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
-#include "app/services/ble_simulation_service.h"
+#include "app/providers/ble_simulation_provider.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -11,8 +11,7 @@
 #include "app/providers/sessions/segment_apply_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/metric_threshold_service.h"
-#include "app/services/segment_processing_service.h"
+#include "app/providers/sessions/session_segment_edits.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
@@ -42,7 +41,6 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     : KvWidget(parent), container_(container), inputs_(std::move(inputs)), navigation_(std::move(navigation)), stats_(inputs_.points) {
     setObjectName(QStringLiteral("MacOSSessionSnippingPage"));
     setFocusPolicy(Qt::StrongFocus);
-    service_ = container_.read(segmentProcessingServiceProvider);
     macOS_ = container_.read(useMacOSStylingProvider);
     if (inputs_.existingSegments && !inputs_.existingSegments->empty()) editor_.load(*inputs_.existingSegments);
 
@@ -343,16 +341,9 @@ QCoro::Task<std::optional<MetricThresholds>> MacOSSessionSnippingPage::resolveTh
     std::optional<QString> teamId;
     if (inputs_.session && inputs_.session->session_teams && !inputs_.session->session_teams->empty())
         teamId = inputs_.session->session_teams->front().team_id;
-    MetricThresholdService service;
-    auto resolve = service.resolveThresholds(inputs_.sessionId, teamId);
+    auto resolve = resolveEditedSessionThresholds(inputs_.sessionId, teamId);
     MetricThresholds t = co_await std::move(resolve);
     co_return t;
-}
-
-void MacOSSessionSnippingPage::invalidateSessionProviders() {
-    container_.invalidate(sessionDataProvider(inputs_.sessionId));
-    container_.invalidate(allSessionDataProvider(inputs_.sessionId));
-    container_.invalidate(sessionContextProvider(inputs_.sessionId));
 }
 
 QString MacOSSessionSnippingPage::saveErrorText(const QString& error) {
@@ -388,12 +379,9 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
             ProcessSegmentsOptions options;
             options.existingSessionDataId = inputs_.dataId;
             options.playerWeight = inputs_.playerWeight;
-            auto process = service_->processSegments(*inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, stored, sessionId,
-                                                     thresholds, options);
+            auto process = saveSegmentMetrics(container, *inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, stored, sessionId,
+                                              thresholds, options);
             co_await std::move(process);
-            container->invalidate(sessionDataProvider(sessionId));
-            container->invalidate(allSessionDataProvider(sessionId));
-            container->invalidate(sessionContextProvider(sessionId));
             if (applyToAll) {
                 if (self) self->info(QStringLiteral("Applying segments to other players in the background\u2026"));
                 // Runs in the holder that lives for the whole run; not awaited.
@@ -437,8 +425,8 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
         auto resolve = resolveThresholds();
         const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
         // The row is known: it is recomputed in place rather than upserted.
-        auto process = service_->processFullSession(*inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, inputs_.sessionId,
-                                                    thresholds, inputs_.dataId, inputs_.playerWeight);
+        auto process = saveFullSessionMetrics(&container_, *inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed,
+                                              inputs_.sessionId, thresholds, inputs_.dataId, inputs_.playerWeight);
         id = co_await std::move(process);
     } catch (const std::exception& e) {
         snipLog(QStringLiteral("Error saving full session: ") + friendlyGraphQLError(e));
@@ -449,7 +437,6 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
     rebuild();
     if (threw) co_return error(QStringLiteral("Error saving session"));
     if (!id) co_return error(QStringLiteral("Failed to save session"));
-    invalidateSessionProviders();
     success(QStringLiteral("Full session saved"));
     if (shown()) close();
 }
@@ -464,16 +451,6 @@ std::pair<int64_t, int64_t> MacOSSessionSnippingPage::trimRange(int64_t n, doubl
 std::optional<int64_t> MacOSSessionSnippingPage::splitIndex(int64_t n, double marker) {
     if (n < 2) return std::nullopt;
     return std::clamp<int64_t>(int64_t(std::round(double(n) * marker / 100.0)), 1, n - 1);
-}
-
-QCoro::Task<void> MacOSSessionSnippingPage::reanchorSegmentsAfterReprocess(std::vector<GPSDataPoint> kept) {
-    if (!inputs_.existingSegments || inputs_.existingSegments->empty()) co_return;
-    try {
-        auto persist = service_->persistReanchoredSegments(*inputs_.existingSegments, std::move(kept), *inputs_.points);
-        co_await std::move(persist);
-    } catch (const std::exception& e) {
-        snipLog(QStringLiteral("Warning: could not re-anchor segments after reprocess: ") + friendlyGraphQLError(e));
-    }
 }
 
 QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
@@ -500,14 +477,11 @@ QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
         try {
             auto resolve = resolveThresholds();
             const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-            auto reprocess = service_->reprocessFullSession(kept, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
-                                                            inputs_.playerWeight, inputs_.sessionId, thresholds);
+            auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId,
+                                                     inputs_.playerMaxSpeed, inputs_.playerWeight, inputs_.sessionId, thresholds,
+                                                     inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
             id = co_await std::move(reprocess);
             if (!id) failure = QStringLiteral("Failed to trim session");
-            else {
-                auto reanchor = reanchorSegmentsAfterReprocess(kept);
-                co_await std::move(reanchor);
-            }
         } catch (const std::exception& e) {
             snipLog(QStringLiteral("Error trimming session: ") + friendlyGraphQLError(e));
             failure = QStringLiteral("Error trimming session");
@@ -517,7 +491,6 @@ QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
     processing_ = false;
     rebuild();
     if (!failure.isEmpty()) co_return error(failure);
-    invalidateSessionProviders();
     success(QStringLiteral("Session trimmed successfully"));
     if (shown()) close();
 }
@@ -551,14 +524,11 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
         try {
             auto resolve = resolveThresholds();
             const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-            auto reprocess = service_->reprocessFullSession(kept, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
-                                                            inputs_.playerWeight, inputs_.sessionId, thresholds);
+            auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId,
+                                                     inputs_.playerMaxSpeed, inputs_.playerWeight, inputs_.sessionId, thresholds,
+                                                     inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
             const std::optional<QString> id = co_await std::move(reprocess);
             if (!id) failure = QStringLiteral("Failed to apply split");
-            else {
-                auto reanchor = reanchorSegmentsAfterReprocess(kept);
-                co_await std::move(reanchor);
-            }
         } catch (const std::exception& e) {
             snipLog(QStringLiteral("Error applying split: ") + friendlyGraphQLError(e));
             failure = QStringLiteral("Error applying split");
@@ -568,7 +538,6 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
     processing_ = false;
     rebuild();
     if (!failure.isEmpty()) co_return error(failure);
-    invalidateSessionProviders();
     success(QStringLiteral("Session split applied"));
     if (shown()) close();
 }

@@ -12,7 +12,7 @@
 #include "app/models/session_segment_model.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
-#include "app/services/drill_segment_mapper.h"
+#include "app/models/drill_segment_mapper.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -24,7 +24,6 @@
 
 namespace kv {
 
-class SegmentProcessingService;
 class SnippingBottomBar;
 class SnippingDetailsPanel;
 class SnippingSidebar;
@@ -108,9 +107,7 @@ private:
     void close();
     bool shown() const { return isVisible(); }
     QCoro::Task<std::optional<MetricThresholds>> resolveThresholds();
-    void invalidateSessionProviders();
     QCoro::Task<bool> confirm(QString title, QString message, QString action);
-    QCoro::Task<void> reanchorSegmentsAfterReprocess(std::vector<GPSDataPoint> kept);
     void error(const QString& text);
     void success(const QString& text);
     void info(const QString& text);
@@ -121,7 +118,6 @@ private:
     SnippingEditor editor_;
     SnippingPointStats stats_;
     DrillSegmentMapper mapper_;
-    std::shared_ptr<SegmentProcessingService> service_;
     bool macOS_ = false;
     bool processing_ = false;
     bool autoDetecting_ = false;

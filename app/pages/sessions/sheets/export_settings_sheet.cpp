@@ -13,11 +13,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/preferences_provider.h"
-#include "app/providers/services/export_service_provider.h"
-#include "app/services/excel_export_service.h"
-#include "app/services/export_service.h"
-#include "app/services/metric_profile_service.h"
-#include "app/services/session_data_service.h"
+#include "app/providers/services/export_actions.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
@@ -48,20 +44,6 @@ struct ExportSheetRun {
     SpeedUnit speed = SpeedUnit::kmh;
     MetricColumns columns;
 };
-
-QCoro::Task<QString> exportSheetWrite(std::shared_ptr<ExportService> service, ExportSheetRun run, SessionModel session, QString sessionId) {
-    if (run.settings.format == ExportFileFormat::pdf) {
-        auto write = service->generateSessionPDF(sessionId, run.settings, run.distance, run.columns, std::move(session), run.speed);
-        co_return co_await std::move(write);
-    }
-    if (run.settings.format == ExportFileFormat::csv) {
-        auto write = service->exportSessionCSV(sessionId, run.settings, run.distance, run.columns, std::move(session), run.speed);
-        co_return co_await std::move(write);
-    }
-    ExcelExportService excel(std::make_shared<SessionDataService>());
-    auto write = excel.exportSessionExcel(run.settings, run.distance, run.columns, std::move(session), sessionId, run.speed);
-    co_return co_await std::move(write);
-}
 
 } // namespace
 
@@ -243,23 +225,17 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         if (!self) co_return;
         run.speed = c.read(speedUnitProvider);
         run.distance = c.read(distanceUnitProvider);
-        std::optional<QString> teamId, ageGroup;
-        if (session.session_teams && !session.session_teams->empty()) {
-            const SessionTeamModel& first = session.session_teams->front();
-            teamId = first.team_id;
-            if (first.team) ageGroup = first.team->age_group;
-        }
-        auto resolve = MetricProfileService::instance().resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
+        auto resolve = sessionExportProfile(session, sessionId);
         const MetricProfile profile = co_await std::move(resolve);
         if (!self) co_return;
         const MetricKeySet selected = c.read(sessionMetricSelectionProvider(sessionId));
         const bool sessionChoice = c.notifier(sessionMetricSelectionProvider(sessionId)).hasExplicitSelection();
         const bool userChoice = c.notifier(visibleMetricsProvider).hasUserPreference();
         run.columns = effectiveMetricColumns(profile, QSet<QString>(selected.keys().begin(), selected.keys().end()), sessionChoice, userChoice);
-        auto write = exportSheetWrite(c.read(exportServiceProvider), run, session, sessionId);
+        auto write = exportSessionFile(&c, run.settings, run.distance, run.speed, run.columns, session, sessionId);
         path = co_await std::move(write);
         if (!self) co_return;
-        auto share = c.read(exportServiceProvider)->shareFile(*path);
+        auto share = shareExportFile(&c, *path);
         co_await std::move(share);
     } catch (...) {
         failure = std::current_exception();

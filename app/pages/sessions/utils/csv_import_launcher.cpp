@@ -10,8 +10,7 @@
 #include "app/providers/gps_import/gps_import_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
-#include "app/services/gps_data_processor.h"
-#include "app/services/gps_import_session_meta.h"
+#include "app/models/gps_import_session_meta.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/clock.h"
 #include "platform/base/csv_reader.h"
@@ -109,7 +108,7 @@ QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, Provider
     }
     std::vector<QString> headers;
     for (const QString& h : read.rows[0]) headers.push_back(h.trimmed());
-    const std::optional<GPSProvider> vendor = GPSDataProcessor::detectProviderFromHeaders(headers);
+    const std::optional<GPSProvider> vendor = detectGpsProviderFromHeaders(headers);
     if (!vendor || *vendor == GPSProvider::korvane) {
         StandardSnackbar::show(page, QStringLiteral("Unrecognised CSV format. Supported exports: StatSports, PlayerTek and Catapult."));
         co_return;

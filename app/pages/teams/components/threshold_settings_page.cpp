@@ -16,7 +16,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/providers/thresholds/metric_thresholds_provider.h"
-#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/models/load_management/metric_threshold_presets.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/number_format.h"

@@ -11,7 +11,7 @@
 #include "app/providers/service_providers.h"
 #include "app/services/metric_threshold_service.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/load_management/metric_threshold_presets.h"
+#include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/service_support.h"
 
 #include <QComboBox>

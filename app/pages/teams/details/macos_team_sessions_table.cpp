@@ -13,7 +13,6 @@
 #include "app/pages/teams/details/team_details_table.h"
 #include "app/pages/teams/details/team_details_texts.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -252,18 +251,12 @@ QCoro::Task<void> MacOSTeamSessionsTable::confirmDelete(SessionModel session) {
 
 QCoro::Task<void> MacOSTeamSessionsTable::deleteSession(ProviderContainer* c, QPointer<QWidget> host, QString teamId, SessionModel session) {
     if (!session.id) co_return;
-    // Keeps the team's list holder alive through the refresh, whether the table stays or not.
-    ProviderSubscription keep = c->listen(teamSessionsProvider(teamId), [](const auto&) {});
-    std::shared_ptr<SessionService> service = c->read(sessionServiceProvider);
     std::optional<QString> failure;
     try {
-        co_await service->deleteSession(*session.id);
-        co_await c->notifier(teamSessionsProvider(teamId)).refresh();
-        c->invalidate(sessionProvider);
+        co_await deleteTeamSession(c, teamId, *session.id);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }
-    keep.close();
     if (!host) co_return;
     if (failure) StandardSnackbar::show(host.data(), QStringLiteral("Could not delete session: ") + *failure);
     else StandardSnackbar::show(host.data(), QStringLiteral("Deleted \"") + session.name.value_or(QStringLiteral("session")) + QStringLiteral("\""));

@@ -10,9 +10,7 @@
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/pages/teams/edit/edit_team_form.h"
-#include "app/providers/service_providers.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/team_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/log_categories.h"
@@ -161,13 +159,9 @@ QCoro::Task<void> EditTeamPage::save() {
     form_->setSaving(true);
     ProviderContainer* c = &container_;
     const TeamModel team = changedTeam();
-    const QString id = team.id.value_or(QString());
     std::optional<QString> failure;
     try {
-        std::shared_ptr<TeamService> service = c->read(teamServiceProvider);
-        co_await service->updateTeam(team);
-        c->invalidate(teamProvider(id));
-        c->invalidate(teamsProvider);
+        co_await updateTeam(c, team);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

@@ -8,9 +8,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/edit/edit_team_form.h"
-#include "app/providers/service_providers.h"
 #include "app/providers/teams/teams_provider.h"
-#include "app/services/team_service.h"
 #include "app/utils/form_validators.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/log_categories.h"
@@ -186,14 +184,10 @@ QCoro::Task<void> MacOSEditTeamDialog::save() {
     form_->setSaving(true);
     ProviderContainer* c = &container_;
     const TeamModel team = changedTeam();
-    const QString id = team.id.value_or(QString());
     QPointer<QWidget> host = frame_ ? frame_->window() : QWidget::window();
     std::optional<QString> failure;
     try {
-        std::shared_ptr<TeamService> service = c->read(teamServiceProvider);
-        co_await service->updateTeam(team);
-        co_await c->notifier(teamProvider(id)).refresh();
-        co_await c->notifier(teamsProvider).reloadData();
+        co_await updateTeam(c, team);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

@@ -11,8 +11,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
 #include "app/providers/pods/pods_provider.h"
-#include "app/services/pod_matcher.h"
-#include "app/services/usb_pod_scanner.h"
+#include "app/models/pod_matcher.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
 #include "platform/base/task_guard.h"
@@ -614,7 +613,7 @@ void DesktopDevicePickerDialog::applyScan(UsbScanResult result, std::optional<QS
 }
 
 QCoro::Task<void> DesktopDevicePickerDialog::runVolumeScan(QPointer<DesktopDevicePickerDialog> self) {
-    UsbScanResult result = co_await UsbPodScanner::scanVolumes();
+    UsbScanResult result = co_await scanPodVolumes();
     if (!isOpen(self)) co_return;
     self->applyScan(std::move(result), std::nullopt);
 }
@@ -626,7 +625,7 @@ QCoro::Task<void> DesktopDevicePickerDialog::runFolderScan(QPointer<DesktopDevic
     self->isScanning_ = true;
     self->scanError_.reset();
     self->rebuildUsbSection();
-    UsbScanResult result = co_await UsbPodScanner::scanDirectory(*folder);
+    UsbScanResult result = co_await scanPodFolder(*folder);
     if (!isOpen(self)) co_return;
     self->applyScan(std::move(result), folder);
 }

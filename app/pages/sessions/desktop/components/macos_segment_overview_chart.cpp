@@ -7,8 +7,8 @@
 #include "app/design_system/kv_text.h"
 #include "app/graphql/operation_exception.h"
 #include "app/providers/display_preferences.h"
-#include "app/services/gps_cache_service.h"
-#include "app/services/load_management/segment_timing.h"
+#include "app/providers/session_data/gps_cache_providers.h"
+#include "app/models/load_management/segment_timing.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/number_format.h"
 #include "platform/base/task_guard.h"
@@ -421,12 +421,8 @@ QCoro::Task<void> MacOSSegmentOverviewChart::load() {
     std::shared_ptr<const SegmentTimelineData> data;
     bool failed = false;
     try {
-        const QueryResult result = co_await GpsCacheService::queryTimelineRows(in_.sessionDataId);
-        if (result.hasException()) failed = true;
-        else {
-            const Json& d = result.data;
-            if (d.is_object() && d.contains("gps_data_points_cache")) data = SegmentTimelineData::fromRows(d["gps_data_points_cache"]);
-        }
+        const std::optional<Json> rows = co_await loadTimelineCacheRows(in_.sessionDataId);
+        if (rows) data = SegmentTimelineData::fromRows(*rows);
     } catch (const std::exception&) {
         failed = true;
     }

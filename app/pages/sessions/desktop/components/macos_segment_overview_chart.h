@@ -7,7 +7,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/models/session_segment_model.h"
-#include "app/services/load_management/compressed_timeline.h"
+#include "app/models/load_management/compressed_timeline.h"
 #include "platform/base/json.h"
 #include "platform/state/provider.h"
 

@@ -24,6 +24,7 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -447,9 +448,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::importGpsData(QPointer<MacOSSessio
     auto open = self->openers_.importGps(self, *container, sessionId, self->navigation_);
     const std::optional<bool> imported = co_await std::move(open);
     if (!imported.value_or(false)) co_return;
-    container->invalidate(sessionDataProvider(sessionId));
-    container->invalidate(allSessionDataProvider(sessionId));
-    container->invalidate(sessionContextProvider(sessionId));
+    invalidateSessionAndRows(container, sessionId);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessionDetailsToolbar> self) {

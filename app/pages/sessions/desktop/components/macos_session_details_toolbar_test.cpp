@@ -8,6 +8,7 @@
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
 #include "app/pages/sessions/desktop/components/session_toolbar_stand_ins.h"
 #include "app/pages/sessions/sheets/export_settings_sheet.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/preferences_provider.h"
 #include "platform/storage/preferences_store.h"
 
@@ -531,7 +532,7 @@ TEST(SessionRecalculationFlowHelpers, KeptRowsNamesSegmentsAndMessages) {
         r.player_id = std::move(player);
         return r;
     };
-    const std::vector<SessionDataModel> kept = SessionRecalculationFlows::keptRows(
+    const std::vector<SessionDataModel> kept = keptSessionRows(
         {row("a", std::nullopt, "p1"), row("b", "DRILL", "p1"), row("c", "FULL", std::nullopt), row("d", "FULL", "p2")});
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].id, "a");

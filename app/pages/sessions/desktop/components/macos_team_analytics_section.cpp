@@ -20,7 +20,6 @@
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_metric_profile.h"
-#include "app/services/metric_profile_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
 #include "platform/base/number_format.h"

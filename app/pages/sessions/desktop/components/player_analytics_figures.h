@@ -4,7 +4,7 @@
 
 #include "app/models/session_data_model.h"
 #include "app/providers/session_data/player_analytics_providers.h"
-#include "app/services/load_management/player_season_baseline.h"
+#include "app/models/load_management/player_season_baseline.h"
 
 #include <QString>
 #include <optional>

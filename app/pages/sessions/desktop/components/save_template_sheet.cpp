@@ -21,8 +21,8 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
+#include "app/providers/templates/template_provider.h"
 #include "app/providers/auth_providers.h"
-#include "app/services/template_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
@@ -105,7 +105,7 @@ protected:
 
 SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNavigation navigation, QWidget* parent)
     : KvWidget(parent), session_(std::make_unique<SessionModel>(session)), navigation_(std::move(navigation)),
-      templateService_(std::make_shared<TemplateService>()), nameController_(new TextController(initialName(session), this)),
+      nameController_(new TextController(initialName(session), this)),
       descriptionController_(new TextController(QString(), this)) {
     setObjectName(QStringLiteral("saveTemplateSheet"));
     setAccessibleName(QStringLiteral("SAVE AS TEMPLATE"));
@@ -420,10 +420,9 @@ QCoro::Task<void> SaveTemplateSheet::saveTemplate(QPointer<SaveTemplateSheet> se
     self->setSaving(true);
     SessionTemplateModel templ = self->templateFor(userId);
     const QString name = templ.name;
-    std::shared_ptr<TemplateService> service = self->templateService_;
     std::exception_ptr failure;
     try {
-        auto created = service->createTemplate(std::move(templ));
+        auto created = saveNewTemplate(container, std::move(templ));
         co_await std::move(created); // the new id is not needed here
     } catch (...) {
         failure = std::current_exception();

@@ -22,7 +22,6 @@ class KvLabel;
 class KvScrollArea;
 class SessionModel;
 class SessionTemplateModel;
-class TemplateService;
 class TextController;
 
 class SaveTemplateSheet : public KvWidget {
@@ -82,7 +81,6 @@ private:
     std::unique_ptr<SessionModel> session_;
     SessionPageNavigation navigation_;
     // Owned by the sheet, kept alive by a save that outlasts it.
-    std::shared_ptr<TemplateService> templateService_;
     TextController* nameController_;
     TextController* descriptionController_;
     bool isPublic_ = false;

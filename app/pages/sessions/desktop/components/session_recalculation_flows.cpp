@@ -9,14 +9,9 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/player_model.h"
-#include "app/providers/service_providers.h"
-#include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
-#include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "platform/router/router.h"
-#include "app/services/gps_cache_service.h"
-#include "app/services/segment_processing_service.h"
-#include "app/services/session_data_service.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 
@@ -123,41 +118,6 @@ QCoro::Task<std::optional<QString>> askReferencePlayer(const QWidget* screen, st
 
 } // namespace
 
-std::vector<SessionDataModel> keptRows(const std::vector<SessionDataModel>& rows) {
-    std::vector<SessionDataModel> out;
-    for (const SessionDataModel& row : rows) {
-        const bool full = !row.full_or_drill || *row.full_or_drill == QLatin1String("FULL");
-        if (full && row.player_id) out.push_back(row);
-    }
-    return out;
-}
-
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRawRecording(GpsCacheService* gps, SessionDataModel row) {
-    std::optional<std::vector<GPSDataPoint>> points;
-    if (row.raw_data_url && !row.raw_data_url->isEmpty()) {
-        auto download = gps->downloadAndParseGpsData(*row.raw_data_url);
-        points = co_await std::move(download);
-    }
-    if (points && points->empty()) points.reset();
-    co_return points;
-}
-
-QCoro::Task<std::optional<RowPoints>> loadRowPoints(GpsCacheService* gps, SessionDataModel row) {
-    auto raw = loadRawRecording(gps, row);
-    std::optional<std::vector<GPSDataPoint>> points = co_await std::move(raw);
-    bool fromCache = false;
-    if (!points && row.id) {
-        auto cached = gps->loadGpsPointsFromCache(*row.id);
-        points = co_await std::move(cached);
-        fromCache = true;
-    }
-    if (!points || points->empty()) co_return std::nullopt;
-    RowPoints out;
-    out.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(*points));
-    out.fromChartCache = fromCache;
-    co_return out;
-}
-
 std::map<QString, QString> playerNames(const SessionModel& session) {
     std::map<QString, QString> out;
     for (const SessionPlayerModel& sp : session.session_players.value_or(std::vector<SessionPlayerModel>{})) {
@@ -217,11 +177,10 @@ OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smal
 QCoro::Task<void> recalculateMetrics(QPointer<QWidget> screen, ProviderContainer* container, QString sessionId) {
     if (!flowShown(screen)) co_return;
     QPointer<OverlayRoute> progress = showProgress(screen, QStringLiteral("Recalculating metrics..."));
-    std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
     std::optional<RecalculationResult> result;
     QString failure;
     try {
-        auto run = data->recalculatePowerPlaysAndImpacts(sessionId);
+        auto run = recalculateSessionPowerPlays(container, sessionId);
         result = co_await std::move(run);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
@@ -235,7 +194,6 @@ QCoro::Task<void> recalculateMetrics(QPointer<QWidget> screen, ProviderContainer
         StandardSnackbarVariants::error(screen, QStringLiteral("Recalculation failed: ") + failure);
     } else if (result->updated > 0) {
         StandardSnackbarVariants::success(screen, result->message);
-        container->invalidate(sessionDataProvider(sessionId));
     } else if (result->updated + result->failed + result->skipped != 0) {
         StandardSnackbarVariants::error(screen, result->message);
     } else {
@@ -250,71 +208,37 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
     const auto closeProgress = [&progress] {
         if (progress) progress->closeWith();
     };
-    container->invalidate(sessionDataProvider(sessionId));
-    container->invalidate(allSessionDataProvider(sessionId));
-    std::shared_ptr<SegmentProcessingService> processing = container->read(segmentProcessingServiceProvider);
-    std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
-    GpsCacheService* gps = container->read(gpsCacheServiceProvider);
     const std::map<QString, QString> names = playerNames(session);
-    int counted = 0;
-    QStringList unchanged; // rows without their raw recording, left as stored
+    std::optional<SessionRowsRecalculation> outcome;
     QString failure;
-    bool failed = false;
     try {
-        auto load = data->getSessionDataBySession(sessionId);
-        const std::vector<SessionDataModel> rows = keptRows(co_await std::move(load));
-        if (rows.empty()) {
-            closeProgress();
-            if (flowShown(screen)) StandardSnackbar::show(screen, QStringLiteral("No GPS data found. Import GPS data first."));
-            co_return;
-        }
-        const std::vector<SegmentModel> segments = session.session_segments.value_or(std::vector<SegmentModel>{});
-        for (const SessionDataModel& row : rows) {
-            if (!row.id) continue;
-            // The chart cache holds one sample in ten: figures from it would be a tenth of the
-            // real ones, so a row is recomputed from its whole recording or not at all.
-            auto loadPoints = loadRawRecording(gps, row);
-            std::optional<std::vector<GPSDataPoint>> points = co_await std::move(loadPoints);
-            if (!points) {
-                unchanged << flowRowLabel(row, names);
-                continue;
-            }
-            const QString playerId = *row.player_id;
-            const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
-            auto full = processing->processFullSession(*points, playerId, maxSpeed, sessionId, thresholds, *row.id);
-            co_await std::move(full);
-            if (!segments.empty()) {
-                ProcessSegmentsOptions options;
-                options.skipFullRecalc = true;
-                auto split = processing->processSegments(*points, playerId, maxSpeed, segments, sessionId, thresholds, options);
-                co_await std::move(split);
-            }
-            ++counted;
-        }
+        auto run = recalculateSessionRows(container, std::move(session), sessionId, std::move(thresholds));
+        outcome = co_await std::move(run);
     } catch (const std::exception& e) {
-        failed = true;
         failure = exceptionText(e);
     }
-    if (failed) {
-        closeProgress();
-        if (flowShown(screen)) StandardSnackbarVariants::error(screen, QStringLiteral("Recalculation failed: ") + failure);
-        co_return;
-    }
-    container->invalidate(sessionDataProvider(sessionId));
-    container->invalidate(allSessionDataProvider(sessionId));
     closeProgress();
     if (!flowShown(screen)) co_return;
-    if (!unchanged.isEmpty()) StandardSnackbarVariants::warning(screen, keptUnchangedText(counted, unchanged));
-    else if (counted > 0) StandardSnackbarVariants::success(screen, recalculatedText(counted));
+    if (!outcome) {
+        StandardSnackbarVariants::error(screen, QStringLiteral("Recalculation failed: ") + failure);
+        co_return;
+    }
+    if (outcome->noRows) {
+        StandardSnackbar::show(screen, QStringLiteral("No GPS data found. Import GPS data first."));
+        co_return;
+    }
+    QStringList unchanged;
+    for (const SessionDataModel& row : outcome->keptUnchanged) unchanged << flowRowLabel(row, names);
+    if (!unchanged.isEmpty()) StandardSnackbarVariants::warning(screen, keptUnchangedText(outcome->recalculated, unchanged));
+    else if (outcome->recalculated > 0) StandardSnackbarVariants::success(screen, recalculatedText(outcome->recalculated));
 }
 
 QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
                                     QString sessionId, SessionPageNavigation navigation) {
-    std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
     std::vector<SessionDataModel> rows;
     try {
-        auto load = data->getSessionDataBySession(sessionId);
-        rows = keptRows(co_await std::move(load));
+        auto load = loadKeptSessionRows(container, sessionId);
+        rows = co_await std::move(load);
     } catch (const std::exception& e) {
         qCDebug(kvSync).noquote() << QStringLiteral("[SessionToolbar] Segment rows not loaded: ") + exceptionText(e);
         co_return;
@@ -340,7 +264,7 @@ QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer*
         }
     if (!reference || !flowShown(screen)) co_return;
     QPointer<OverlayRoute> progress = showProgress(screen, QString());
-    auto loadPoints = loadRowPoints(container->read(gpsCacheServiceProvider), *reference);
+    auto loadPoints = loadRowPoints(container, *reference);
     std::optional<RowPoints> points = co_await std::move(loadPoints);
     if (progress) progress->closeWith();
     if (!flowShown(screen)) co_return;

@@ -25,24 +25,10 @@ class QWidget;
 
 namespace kv {
 
-class GpsCacheService;
 class OverlayRoute;
 
 namespace SessionRecalculationFlows {
 
-// Full-session rows ("FULL" or no kind) that carry a player, in the given order.
-std::vector<SessionDataModel> keptRows(const std::vector<SessionDataModel>& rows);
-// The row's raw recording from object storage; none without a link or when it gives no point.
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadRawRecording(GpsCacheService* gps, SessionDataModel row);
-// A row's points as the editors receive them: shared, never copied, and marked when they are the
-// chart cache's one sample in ten rather than the recording itself.
-struct RowPoints {
-    std::shared_ptr<const std::vector<GPSDataPoint>> points;
-    bool fromChartCache = false;
-};
-// The raw recording, else (or when that gives nothing) the row's chart cache points, every
-// tenth sample, marked as such; none when neither gives a point.
-QCoro::Task<std::optional<RowPoints>> loadRowPoints(GpsCacheService* gps, SessionDataModel row);
 // Player id to display name over the session's players (a usable name only).
 std::map<QString, QString> playerNames(const SessionModel& session);
 // The session-wide segments and those of the player, in order; none without a segment list.

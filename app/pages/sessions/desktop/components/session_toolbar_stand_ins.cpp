@@ -5,7 +5,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_recalculation_flows.h"
-#include "app/services/session_data_service.h"
+#include "app/providers/session_data/session_recalculation.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
@@ -69,11 +69,10 @@ QCoro::Task<void> ThresholdSettingsPageStandIn::apply(QPointer<ThresholdSettings
     if (!self || self->isBusy()) co_return;
     self->setBusy(true);
     const QString sessionId = self->sessionId_;
-    SessionDataService data;
     std::optional<MetricThresholds> thresholds;
     QString failure;
     try {
-        auto resolve = data.resolveSessionThresholds(sessionId);
+        auto resolve = resolveSessionThresholds(sessionId);
         thresholds = co_await std::move(resolve);
     } catch (const std::exception& e) {
         failure = exceptionText(e);

@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 
-#include "app/services/load_management/segment_timing.h"
+#include "app/models/load_management/segment_timing.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/design_system/kv_text.h"
 #include "app/design_system/desktop_icons.h"
-#include "app/services/load_management/segment_timing.h"
+#include "app/models/load_management/segment_timing.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_parts.h"
-#include "app/services/export_file_naming.h"
+#include "app/providers/services/export_actions.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 
@@ -120,7 +120,7 @@ QByteArray GPSFormatHelpPage::sampleCsv() {
 
 QString GPSFormatHelpPage::saveSampleCsv() {
     const QByteArray text = sampleCsv();
-    const QString folder = exportFolder();
+    const QString folder = exportsFolderPath();
     // Never over a file of the user's: the first name that is free or already holds the sample.
     for (int n = 1; n < 1000; ++n) {
         const QString name = kGuideSampleName + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".csv");

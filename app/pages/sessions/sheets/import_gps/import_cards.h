@@ -4,7 +4,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/gps_import.h"
-#include "app/services/gps_data_processing/vendor_coverage.h"
+#include "app/models/vendor_coverage.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "platform/state/provider.h"
 

@@ -23,8 +23,7 @@
 #include "app/pages/sessions/sheets/import_gps/player_mapping_tile.h"
 #include "app/providers/gps_import/gps_import_provider.h"
 #include "app/providers/pods/pods_provider.h"
-#include "app/services/demo_data_loader.h"
-#include "app/services/pod_matcher.h"
+#include "app/models/pod_matcher.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/date_time.h"
@@ -520,13 +519,10 @@ QWidget* ImportGPSDataSheet::buildDemoCard() {
 QCoro::Task<void> ImportGPSDataSheet::loadDemoSummary(QPointer<ImportGPSDataSheet> self) {
     QString line;
     try {
-        DemoDataLoader loader;
-        if (co_await loader.isDemoDataAvailable()) {
-            const DemoDataSummary summary = co_await loader.getDemoDataSummary();
-            if (summary.pointCount != 0)
-                line = summary.formattedDuration() + QStringLiteral(" • ") + summary.formattedDistance() + QStringLiteral(" • ") +
-                       QString::number(summary.pointCount) + QStringLiteral(" pts");
-        }
+        const std::optional<DemoDataSummary> summary = co_await demoRecordingSummary();
+        if (summary && summary->pointCount != 0)
+            line = summary->formattedDuration() + QStringLiteral(" • ") + summary->formattedDistance() + QStringLiteral(" • ") +
+                   QString::number(summary->pointCount) + QStringLiteral(" pts");
     } catch (const std::exception& e) {
         qCDebug(kvApp) << "Error loading demo data summary: " << e.what();
     }
@@ -542,8 +538,7 @@ QCoro::Task<void> ImportGPSDataSheet::loadDemo(QPointer<ImportGPSDataSheet> self
     std::optional<QString> path;
     std::optional<QString> failure;
     try {
-        DemoDataLoader loader;
-        path = co_await loader.loadDemoDataToTemp();
+        path = co_await writeDemoRecordingFile();
     } catch (const std::exception& e) {
         failure = friendlyMessage(e);
     }

@@ -2,7 +2,7 @@
 
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 #include "app/providers/display_preferences.h"
-#include "app/services/load_management/metric_display.h"
+#include "app/utils/metric_display.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 

@@ -4,7 +4,7 @@
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 #include "app/providers/display_preferences.h"
-#include "app/services/load_management/metric_display.h"
+#include "app/utils/metric_display.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,0 +1,45 @@
+#pragma once
+// The exports the pages write and hand on: a session's file, a session comparison, the playback
+// figures, and the save step that gives a written file to the desktop.
+
+#include "app/config/metric_catalog.h"
+#include "app/config/metric_profile.h"
+#include "app/models/display_units.h"
+#include "app/models/export_column_config.h"
+#include "app/models/gps_data_point.h"
+#include "app/models/session_model.h"
+#include "app/services/ble_simulation_service.h" // LiveMetrics
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// Copies the written file where the user chooses. Without a container, through a new service.
+QCoro::Task<void> shareExportFile(ProviderContainer* container, QString path);
+
+// The session's file in the settings' format (PDF, CSV or a workbook); its full path.
+QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColumnConfig settings, DistanceUnit distance,
+                                       SpeedUnit speed, MetricColumns columns, SessionModel session, QString sessionId);
+// The profile a session's export uses: its sport, its first team's age group and any team or
+// session override (loaded when not cached yet).
+QCoro::Task<MetricProfile> sessionExportProfile(SessionModel session, QString sessionId);
+
+// The sessions compared in a file of that format, over every player, the positions' players or
+// the given ones; its full path.
+QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, ExportFileFormat format, std::vector<QString> sessionIds,
+                                             bool positionsScope, std::optional<std::vector<QString>> playerIds);
+
+// The playback's figures as a PDF report; its full path.
+QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, std::optional<QString> sessionName);
+// The playback's figures as CSV, with the recording's points when given; its full path.
+QCoro::Task<QString> exportPlaybackCsv(ProviderContainer* container, std::optional<std::vector<GPSDataPoint>> points,
+                                       bool includeRawData, LiveMetrics metrics, std::optional<QString> sessionName);
+
+// The program's folder for exports (see exportFolder); throws when there is none.
+QString exportsFolderPath();
+
+} // namespace kv
