@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -367,6 +368,8 @@ TEST(PlayerListItemRow, ASyncStepChangesOneRowAndTheArrowsReachEveryRow) {
 
     QSignalSpy taps(host.view, &PlayerListView::tapped), syncs(host.view, &PlayerListView::syncRequested);
     host.view->setFocus(Qt::TabFocusReason);
+    QFocusEvent tabIn(QEvent::FocusIn, Qt::TabFocusReason); // as Tab brings it, whether the window is active or not
+    QCoreApplication::sendEvent(host.view, &tabIn);
     EXPECT_EQ(host.view->currentRow(), 0); // Tab enters on the first row
     EXPECT_TRUE(host.view->focusRingFlag()); // the keyboard brought the focus: the ring shows
     QTest::keyClick(host.view, Qt::Key_Down);
