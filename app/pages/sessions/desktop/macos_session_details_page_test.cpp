@@ -13,6 +13,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
 #include "app/pages/sessions/desktop/components/metric_card.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
@@ -386,10 +387,24 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     EXPECT_TRUE(panel.contains("EXPECTED DURATION=80 min")) << panel.join('|').toStdString();
     EXPECT_TRUE(panel.contains("END TIME=11:30")) << panel.join('|').toStdString();
     // Ann's row shows her recording's window, Ben's the session's; the row names the player load.
-    const QStringList ann = test::visibleLabelTexts(page->playerList()->rowOf("Ann Archer"));
+    // The texts a player's row paints, and whether its metric cells stand on a line of their own.
+    const auto rowTexts = [&](const QString& name) {
+        QStringList out;
+        PlayerListView* view = page->playerList()->listView();
+        if (!view) return out;
+        const QRect row = page->playerList()->rowRect(name);
+        for (const test::PaintedText& t : test::paintedTexts(view->viewport()))
+            if (row.contains(t.rect.center().toPoint())) out << t.text;
+        return out;
+    };
+    const auto metricsBelow = [&](const QString& name) {
+        PlayerListView* view = page->playerList()->listView();
+        return view && view->showsMetricsBelow(page->playerList()->playerModel()->rowOfName(name));
+    };
+    const QStringList ann = rowTexts("Ann Archer");
     EXPECT_TRUE(ann.contains("10:20 – 10:22 (2M)")) << ann.join('|').toStdString();
     EXPECT_TRUE(ann.contains("PLAYER LOAD"));
-    EXPECT_TRUE(test::visibleLabelTexts(page->playerList()->rowOf("Ben Archer")).contains("10:00 – 11:30 (1H 30M)"));
+    EXPECT_TRUE(rowTexts("Ben Archer").contains("10:00 – 11:30 (1H 30M)"));
 
     // No figure of a row is cut, on a wide window or a narrow one.
     const auto cutTexts = [&] {
@@ -402,13 +417,13 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     window->snapshots("session_details_figures_1400");
     window->window->resize(1024, 768);
     test::settle(5);
-    EXPECT_TRUE(page->playerList()->rowOf("Ann Archer")->showsMetricsBelow());
+    EXPECT_TRUE(metricsBelow("Ann Archer"));
     EXPECT_EQ(cutTexts(), QStringList());
-    EXPECT_TRUE(test::visibleLabelTexts(page->playerList()->rowOf("Ann Archer")).contains("KV-POD-0012"));
+    EXPECT_TRUE(rowTexts("Ann Archer").contains("KV-POD-0012"));
     window->snapshots("session_details_figures_1024");
     window->window->resize(1400, 900);
     test::settle(5);
-    EXPECT_FALSE(page->playerList()->rowOf("Ann Archer")->showsMetricsBelow());
+    EXPECT_FALSE(metricsBelow("Ann Archer"));
 
     // The team analytics: the same averages, the load score under its name.
     page->setCurrentTab(1);

@@ -12,6 +12,7 @@
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/components/reassign_pod_flow.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
 #include "app/utils/session_position.h"
@@ -43,26 +44,17 @@ const QColor kSectionFixedAccent = argb(0xFFFF4A3D);
 TextStyle sectionTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
 TextStyle sectionSegmentStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}); }
 
-// A bordered panel holding the rows with a divider between two rows.
+// The bordered panel holding the list's view; the rows paint their dividers.
 class PlayerListPanel : public KvWidget {
 public:
-    explicit PlayerListPanel(QWidget* parent) : KvWidget(parent) {
+    PlayerListPanel(QWidget* view, QWidget* parent) : KvWidget(parent) {
         setObjectName(QStringLiteral("playerListPanel"));
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(1, 1, 1, 1);
-        column_->setSpacing(0);
-    }
-    void addRow(QWidget* row) {
-        if (count_++ > 0) {
-            auto* rule = new QWidget(this);
-            rule->setObjectName(QStringLiteral("rowDivider"));
-            rule->setFixedHeight(1);
-            rule->setAutoFillBackground(false);
-            rule->setAttribute(Qt::WA_TransparentForMouseEvents);
-            column_->addWidget(rule);
-            dividers_ << rule;
-        }
-        column_->addWidget(row);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 1, 1, 1);
+        column->setSpacing(0);
+        view->setParent(this);
+        column->addWidget(view);
+        view->show();
     }
 
 protected:
@@ -70,13 +62,7 @@ protected:
         QPainter p(this);
         const KvTokens& t = tokens();
         KvPaint::box(p, rect(), 4, t.surface, t.line);
-        for (QWidget* d : dividers_) p.fillRect(d->geometry(), t.line);
     }
-
-private:
-    QVBoxLayout* column_;
-    QList<QWidget*> dividers_;
-    int count_ = 0;
 };
 
 // The failure line in the fixed accent red, moved just enough to read on the page and its panels.
@@ -256,6 +242,7 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     setObjectName(QStringLiteral("MacOSPlayerListSection"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     sync_ = new PlayerListSync(container_, sessionId_, this, onPlayerTap_, this);
+    model_ = new PlayerListModel(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -299,8 +286,9 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     bodyColumn_->addWidget(controls_);
     column->addWidget(body);
 
-    // Holder changes and sync progress come in bursts: one rebuild per turn of the event loop.
-    connect(sync_, &PlayerListSync::changed, this, [this] { scheduleRebuild(); });
+    // A sync's progress changes the player's row alone; holder changes come in bursts: one
+    // rebuild per turn of the event loop.
+    connect(sync_, &PlayerListSync::changed, this, [this] { applySyncState(); });
     const auto again = [this](const auto&) { scheduleRebuild(); };
     watches_.push_back(container_.listen(sessionContextProvider(sessionId_), again));
     watches_.push_back(container_.listen(sessionDataProvider(sessionId_), again));
@@ -427,18 +415,35 @@ PlayerListMenu* MacOSPlayerListSection::openSortMenu() {
     return sortMenu_;
 }
 
-QList<PlayerListItem*> MacOSPlayerListSection::rows() const {
-    QList<PlayerListItem*> out;
-    if (!bodyState_) return out;
-    for (PlayerListItem* r : bodyState_->findChildren<PlayerListItem*>())
-        if (!r->isHidden()) out << r;
+PlayerListView* MacOSPlayerListSection::listView() const { return listPanel_ ? view_ : nullptr; }
+
+QList<PlayerListItem> MacOSPlayerListSection::rows() const {
+    QList<PlayerListItem> out;
+    if (!listView()) return out;
+    for (int r = 0; r < model_->rowCount(); ++r) out << model_->item(r);
     return out;
 }
 
-PlayerListItem* MacOSPlayerListSection::rowOf(const QString& displayName) const {
-    for (PlayerListItem* r : rows())
-        if (r->input().player.displayName == displayName) return r;
-    return nullptr;
+std::optional<PlayerListItem> MacOSPlayerListSection::rowOf(const QString& displayName) const {
+    if (!listView()) return std::nullopt;
+    const int r = model_->rowOfName(displayName);
+    if (r < 0) return std::nullopt;
+    return model_->item(r);
+}
+
+QRect MacOSPlayerListSection::rowRect(const QString& displayName) const {
+    return listView() ? view_->rowRect(model_->rowOfName(displayName)) : QRect();
+}
+
+void MacOSPlayerListSection::applySyncState() {
+    if (!listView()) return;
+    const PlayerListSyncState& state = sync_->state();
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QString id = model_->item(r).input().player.playerId;
+        std::optional<SyncProgress> progress;
+        if (auto it = state.syncProgress.find(id); it != state.syncProgress.end()) progress = it->second;
+        model_->setSyncState(id, progress, state.syncingPlayers.count(id) > 0, state.syncedPlayers.count(id) > 0);
+    }
 }
 
 void MacOSPlayerListSection::scheduleRebuild() {
@@ -479,30 +484,25 @@ void MacOSPlayerListSection::rebuild() {
             toggle_->setCounts(logged, int(merged.size()));
             if (!isCollapsed_) {
                 const std::vector<MergedPlayer> shown = filterPlayers(merged, searchQuery_, lineupFilter_);
-                next = shown.empty() ? buildEmptyState() : buildPlayerList(shown, *session);
+                next = shown.empty() ? buildEmptyState() : showPlayerList(shown, *session);
             }
         }
     }
     controls_->setVisible(!isCollapsed_ && session && data.valueOrNull() && !data.hasError());
-    // The row that had the focus gets it back in the new list.
-    QString focusedPlayer;
-    bool ring = false;
-    if (auto* f = qobject_cast<PlayerListItem*>(QApplication::focusWidget()); f && bodyState_ && bodyState_->isAncestorOf(f)) {
-        focusedPlayer = f->input().player.playerId;
-        ring = f->focusRingFlag();
-    }
-    if (bodyState_) {
+    if (bodyState_ && bodyState_ != next) {
         bodyState_->hide();
         bodyState_->deleteLater();
+        if (bodyState_ == listPanel_) {
+            // The view goes with its panel; a later list gets a new one.
+            view_ = nullptr;
+            listPanel_ = nullptr;
+        }
         bodyState_ = nullptr;
     }
-    if (next) {
+    if (next && next != bodyState_) {
         bodyColumn_->addWidget(next);
         next->show();
         bodyState_ = next;
-        if (!focusedPlayer.isEmpty())
-            for (PlayerListItem* r : next->findChildren<PlayerListItem*>())
-                if (r->input().player.playerId == focusedPlayer) r->takeFocus(ring);
     }
     bodyColumn_->parentWidget()->setVisible(!isCollapsed_);
     updateGeometry();
@@ -540,12 +540,12 @@ QWidget* MacOSPlayerListSection::buildEmptyState() {
     return box;
 }
 
-QWidget* MacOSPlayerListSection::buildPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session) {
-    auto* panel = new PlayerListPanel(this);
+std::vector<PlayerListItemInput> MacOSPlayerListSection::rowInputs(const std::vector<MergedPlayer>& players, const SessionModel& session) const {
     const SpeedUnit speed = container_.read(speedUnitProvider);
     const DistanceUnit distance = container_.read(distanceUnitProvider);
     const SegmentApplyStates& applying = container_.read(segmentApplyProvider);
     const PlayerListSyncState& syncState = sync_->state();
+    std::vector<PlayerListItemInput> out;
     for (const MergedPlayer& p : players) {
         PlayerListItemInput in{.player = p, .session = session, .speedUnit = speed, .distanceUnit = distance};
         if (auto it = syncState.syncProgress.find(p.playerId); it != syncState.syncProgress.end()) in.syncProgress = it->second;
@@ -553,26 +553,45 @@ QWidget* MacOSPlayerListSection::buildPlayerList(const std::vector<MergedPlayer>
         in.isSynced = syncState.syncedPlayers.count(p.playerId) > 0;
         if (auto it = applying.find(p.playerId); it != applying.end()) in.segmentApplyState = it->second;
         in.canClearData = p.hasData();
-        auto* row = new PlayerListItem(std::move(in), panel);
-        wireRow(row, p, session);
-        panel->addRow(row);
+        out.push_back(std::move(in));
     }
-    return panel;
+    return out;
 }
 
-void MacOSPlayerListSection::wireRow(PlayerListItem* row, const MergedPlayer& player, const SessionModel& session) {
-    connect(row, &PlayerListItem::tapped, this, [this, id = player.playerId] {
-        if (onPlayerTap_) onPlayerTap_(id);
+QWidget* MacOSPlayerListSection::showPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session) {
+    if (!listPanel_) {
+        view_ = new PlayerListView();
+        view_->setPlayerModel(model_);
+        wireView(view_);
+        listPanel_ = new PlayerListPanel(view_, this);
+    }
+    // The current row follows its player when the list changes.
+    const QString current = view_->currentRow() >= 0 ? model_->item(view_->currentRow()).input().player.playerId : QString();
+    model_->setRows(rowInputs(players, session));
+    if (!current.isEmpty() && view_->currentRow() < 0) {
+        if (const int r = model_->rowOfPlayer(current); r >= 0) view_->selectionModel()->setCurrentIndex(model_->index(r), QItemSelectionModel::NoUpdate);
+    }
+    return listPanel_;
+}
+
+void MacOSPlayerListSection::wireView(PlayerListView* view) {
+    // Each action takes the row's player and the session as the row shows them.
+    const auto player = [this](int row) { return model_->item(row).input().player; };
+    const auto session = [this](int row) { return model_->item(row).input().session; };
+    connect(view, &PlayerListView::tapped, this, [this, player](int row) {
+        if (onPlayerTap_) onPlayerTap_(player(row).playerId);
     });
-    connect(row, &PlayerListItem::syncRequested, this, [this, player] { sync_->handlePlayerSyncTap(player); });
-    connect(row, &PlayerListItem::reassignPodRequested, this, [this, player] { spawn(handleReassignPod(player), "PlayerList.reassignPod"); });
-    connect(row, &PlayerListItem::setPositionRequested, this,
-            [this, player, session] { spawn(handleSetPosition(player, session), "PlayerList.setPosition"); });
-    connect(row, &PlayerListItem::setLineupRequested, this,
-            [this, player](std::optional<bool> v) { spawn(handleSetLineup(player, v), "PlayerList.setLineup"); });
-    connect(row, &PlayerListItem::removeRequested, this, [this, player] { spawn(confirmRemovePlayer(player), "PlayerList.remove"); });
-    if (player.hasData())
-        connect(row, &PlayerListItem::clearDataRequested, this, [this, player] { spawn(confirmClearData(player), "PlayerList.clearData"); });
+    connect(view, &PlayerListView::syncRequested, this, [this, player](int row) { sync_->handlePlayerSyncTap(player(row)); });
+    connect(view, &PlayerListView::reassignPodRequested, this,
+            [this, player](int row) { spawn(handleReassignPod(player(row)), "PlayerList.reassignPod"); });
+    connect(view, &PlayerListView::setPositionRequested, this,
+            [this, player, session](int row) { spawn(handleSetPosition(player(row), session(row)), "PlayerList.setPosition"); });
+    connect(view, &PlayerListView::setLineupRequested, this,
+            [this, player](int row, std::optional<bool> v) { spawn(handleSetLineup(player(row), v), "PlayerList.setLineup"); });
+    connect(view, &PlayerListView::removeRequested, this, [this, player](int row) { spawn(confirmRemovePlayer(player(row)), "PlayerList.remove"); });
+    connect(view, &PlayerListView::clearDataRequested, this, [this, player](int row) {
+        if (player(row).hasData()) spawn(confirmClearData(player(row)), "PlayerList.clearData");
+    });
 }
 
 // ---- actions --------------------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/merged_player.h"
+#include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -22,6 +24,8 @@ namespace kv {
 class KvLabel;
 class KvSearchInput;
 class PlayerListItem;
+class PlayerListModel;
+class PlayerListView;
 class PlayerListMenu;
 class PlayerListSync;
 
@@ -123,8 +127,14 @@ public:
     KvSearchInput* searchField() const { return search_; }
     PlayerSortButton* sortButton() const { return sortButton_; }
     PlayerListMenu* openSortMenu();
-    QList<PlayerListItem*> rows() const;
-    PlayerListItem* rowOf(const QString& displayName) const;
+    // The rows shown (none unless the list is), and one of them by the player's name.
+    QList<PlayerListItem> rows() const;
+    std::optional<PlayerListItem> rowOf(const QString& displayName) const;
+    // The list's view while rows are shown, and its model.
+    PlayerListView* listView() const;
+    PlayerListModel* playerModel() const { return model_; }
+    // The row of the player in the view's viewport; empty when not shown.
+    QRect rowRect(const QString& displayName) const;
     PlayerListSync* sync() const { return sync_; }
 
     // The row actions; each checks that the section is still there after every wait.
@@ -139,9 +149,12 @@ private:
     void scheduleRebuild();
     QWidget* buildLoadingState(bool hasError);
     QWidget* buildControls();
-    QWidget* buildPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session);
+    QWidget* showPlayerList(const std::vector<MergedPlayer>& players, const SessionModel& session);
+    std::vector<PlayerListItemInput> rowInputs(const std::vector<MergedPlayer>& players, const SessionModel& session) const;
     QWidget* buildEmptyState();
-    void wireRow(PlayerListItem* row, const MergedPlayer& player, const SessionModel& session);
+    void wireView(PlayerListView* view);
+    // The sync bookkeeping changed: the rows of the players whose state moved change alone.
+    void applySyncState();
     QCoro::Task<bool> confirm(QString title, QString text, QString action, QString name);
 
     ProviderContainer& container_;
@@ -163,6 +176,9 @@ private:
     PlayerSortButton* sortButton_ = nullptr;
     QVBoxLayout* bodyColumn_ = nullptr;
     QWidget* bodyState_ = nullptr;
+    QPointer<QWidget> listPanel_; // the bordered panel holding the view, while rows are shown
+    PlayerListView* view_ = nullptr;
+    PlayerListModel* model_ = nullptr;
     QPointer<PlayerListMenu> sortMenu_;
     bool rebuildPending_ = false;
 };

@@ -2,10 +2,10 @@
 
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
-#include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/theme/kv/theme_manager.h"
 #include "platform/base/clock.h"
 
 #include <QFocusEvent>
@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -146,143 +147,115 @@ QString sessionRowSubtitle(const SessionModel& s) {
     return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral("  ·  "));
 }
 
-// ---- canvas ---------------------------------------------------------------------------------
+// ---- model ----------------------------------------------------------------------------------
 
-class SessionsListCanvas : public KvWidget {
+SessionsListModel::SessionsListModel(std::vector<SessionMonthGroup> groups, QObject* parent)
+    : QAbstractItemModel(parent), groups_(std::move(groups)) {
+    for (const SessionMonthGroup& g : groups_) {
+        firstRow_.push_back(int(rows_.size()));
+        for (const SessionModel& s : g.sessions) rows_.push_back(&s);
+    }
+}
+
+QModelIndex SessionsListModel::sessionIndex(int row) const {
+    if (row < 0 || row >= sessionCount()) return {};
+    const auto next = std::upper_bound(firstRow_.begin(), firstRow_.end(), row);
+    const int group = int(next - firstRow_.begin()) - 1;
+    return createIndex(row - firstRow_[size_t(group)], 0, quintptr(group + 1));
+}
+
+int SessionsListModel::sessionRow(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || index.internalId() == 0) return -1;
+    return firstRow_[size_t(index.internalId() - 1)] + index.row();
+}
+
+QModelIndex SessionsListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) return row < int(groups_.size()) ? createIndex(row, 0, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.row() >= int(groups_.size())) return {};
+    const auto& g = groups_[size_t(parent.row())];
+    return row < int(g.sessions.size()) ? createIndex(row, 0, quintptr(parent.row() + 1)) : QModelIndex();
+}
+
+QModelIndex SessionsListModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == 0) return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int SessionsListModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return int(groups_.size());
+    if (parent.internalId() != 0 || parent.column() != 0) return 0;
+    return int(groups_[size_t(parent.row())].sessions.size());
+}
+
+QVariant SessionsListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const bool month = index.internalId() == 0;
+    switch (role) {
+    case kindRole: return month ? monthKind : sessionKind;
+    case sessionRole: return sessionRow(index);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+        if (month) {
+            const SessionMonthGroup& g = groups_[size_t(index.row())];
+            const int n = int(g.sessions.size());
+            return g.monoLabel() + (role == Qt::DisplayRole ? QString() : QStringLiteral(", %1 %2").arg(n).arg(n == 1 ? "session" : "sessions"));
+        }
+        const QString name = session(sessionRow(index)).name.value_or(QString()).trimmed();
+        return name.isEmpty() ? QStringLiteral("Untitled session") : name;
+    }
+    default: return {};
+    }
+}
+
+Qt::ItemFlags SessionsListModel::flags(const QModelIndex& index) const {
+    // The month headers are not rows one can choose: the keys pass over them.
+    if (!index.isValid() || index.internalId() == 0) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// ---- delegate -------------------------------------------------------------------------------
+
+namespace {
+
+// Paints a month's header (the gap above it, its label, count and rule, then the column
+// captions) or a session's row (its first kListRow pixels; the last one has the end gap below).
+class SessionsListDelegate : public QStyledItemDelegate {
 public:
-    struct Entry {
-        enum Kind { month, columns, session } kind;
-        int top;
-        int group;
-        int row; // index over all rows (session lines only)
-    };
+    explicit SessionsListDelegate(const MacOSSessionsList* view) : QStyledItemDelegate(const_cast<MacOSSessionsList*>(view)), view_(view) {}
 
-    SessionsListCanvas(std::vector<SessionModel> sessions, MacOSSessionsList::TapAction onTap,
-                       MacOSSessionsList::ContextMenuAction onMenu, QWidget* parent)
-        : KvWidget(parent), groups_(groupSessionsByMonth(sessions, Clock::instance().now())), onTap_(std::move(onTap)),
-          onMenu_(std::move(onMenu)) {
-        setObjectName(QStringLiteral("sessionsTable"));
-        setAccessibleName(QStringLiteral("Sessions"));
-        setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
-        int y = 0;
-        int rowIndex = 0;
-        for (int g = 0; g < int(groups_.size()); ++g) {
-            entries_.push_back({Entry::month, y, g, -1});
-            y += kListMonthHeader;
-            entries_.push_back({Entry::columns, y, g, -1});
-            y += kListColumnHeader;
-            for (const SessionModel& s : groups_[size_t(g)].sessions) {
-                rows_.push_back(&s);
-                rowEntry_.push_back(int(entries_.size()));
-                entries_.push_back({Entry::session, y, g, rowIndex++});
-                y += kListRow;
-            }
-            y += kListGroupGap;
-        }
-        height_ = y + kListEndGap;
-        setMinimumHeight(height_);
+    static int monthHeight(int group) { return (group > 0 ? kListGroupGap : 0) + kListMonthHeader + kListColumnHeader; }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const auto* m = view_->sessionsModel();
+        if (index.internalId() == 0) return QSize(0, monthHeight(index.row()));
+        const int row = m->sessionRow(index);
+        return QSize(0, kListRow + (row == m->sessionCount() - 1 ? kListGroupGap + kListEndGap : 0));
     }
 
-    const std::vector<SessionMonthGroup>& groups() const { return groups_; }
-    int rowCount() const { return int(rows_.size()); }
-    QRect rowRect(int row) const {
-        if (row < 0 || row >= rowCount()) return {};
-        return QRect(0, entries_[size_t(rowEntry_[size_t(row)])].top, width(), kListRow);
-    }
-    int current() const { return current_; }
-    int hoveredRow() const { return hovered_; }
-    QSize sizeHint() const override { return QSize(700, height_); }
-    QSize minimumSizeHint() const override { return QSize(656, height_); }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QRect clip = e->rect();
-        p.fillRect(clip, t.background);
-        for (const Entry& en : entries_) {
-            const int h = en.kind == Entry::month ? kListMonthHeader : en.kind == Entry::columns ? kListColumnHeader : kListRow;
-            if (en.top + h < clip.top() || en.top > clip.bottom()) continue;
-            const QRectF r(0, en.top, width(), h);
-            if (en.kind == Entry::month) paintMonth(p, t, r, groups_[size_t(en.group)]);
-            else if (en.kind == Entry::columns) paintColumns(p, t, r);
-            else paintRow(p, t, r, *rows_[size_t(en.row)], en.row);
-        }
-    }
-
-    void mouseMoveEvent(QMouseEvent* e) override { setHovered(rowAt(e->position().toPoint())); }
-    void leaveEvent(QEvent* e) override {
-        setHovered(-1);
-        KvWidget::leaveEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const int row = rowAt(e->position().toPoint());
-        if (row < 0) return;
-        if (e->button() == Qt::LeftButton && onTap_) onTap_(*rows_[size_t(row)]);
-        else if (e->button() == Qt::RightButton && onMenu_) onMenu_(*rows_[size_t(row)], e->globalPosition().toPoint());
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (rows_.empty()) return KvWidget::keyPressEvent(e);
-        switch (e->key()) {
-        case Qt::Key_Down: return moveTo(current_ < 0 ? 0 : std::min(current_ + 1, rowCount() - 1));
-        case Qt::Key_Up: return moveTo(current_ < 0 ? 0 : std::max(current_ - 1, 0));
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (current_ >= 0 && onTap_) onTap_(*rows_[size_t(current_)]);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* m = view_->sessionsModel();
+        const KvTokens& t = KvTokens::of(view_);
+        const ThemeManager* manager = ThemeManager::of(view_);
+        const double scale = manager ? manager->textScaler().factor : 1.0;
+        QPainter& p = *painter;
+        const QRectF all(option.rect);
+        if (index.internalId() == 0) {
+            // The gap above the header stays as the view filled it (the last row's rule lies there).
+            const int g = index.row();
+            const double top = all.top() + (g > 0 ? kListGroupGap : 0);
+            paintMonth(p, t, QRectF(all.left(), top, all.width(), kListMonthHeader), m->groups()[size_t(g)], scale);
+            paintColumns(p, t, QRectF(all.left(), top + kListMonthHeader, all.width(), kListColumnHeader), scale);
             return;
-        case Qt::Key_Menu:
-            if (current_ >= 0 && onMenu_) onMenu_(*rows_[size_t(current_)], mapToGlobal(rowRect(current_).center()));
-            return;
-        case Qt::Key_F10:
-            if ((e->modifiers() & Qt::ShiftModifier) && current_ >= 0 && onMenu_) {
-                onMenu_(*rows_[size_t(current_)], mapToGlobal(rowRect(current_).center()));
-                return;
-            }
-            break;
-        default: break;
         }
-        KvWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        if (current_ < 0 && !rows_.empty() && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
-            current_ = 0;
-        update();
-        KvWidget::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        update();
-        KvWidget::focusOutEvent(e);
+        paintRow(p, t, QRectF(all.left(), all.top(), all.width(), kListRow), m->session(m->sessionRow(index)),
+                 option.state & QStyle::State_MouseOver, option.state & QStyle::State_HasFocus, scale);
     }
 
 private:
-    int rowAt(QPoint pos) const {
-        for (int i = 0; i < rowCount(); ++i)
-            if (rowRect(i).contains(pos)) return i;
-        return -1;
-    }
-    void setHovered(int row) {
-        if (row == hovered_) return;
-        hovered_ = row;
-        setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-    void moveTo(int row) {
-        current_ = row;
-        update();
-        // Keeps the row in view of the scroll area around the canvas.
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                const QRect r = rowRect(row);
-                area->ensureVisible(r.center().x(), r.center().y(), 0, kListRow);
-                break;
-            }
-    }
-
-    void paintMonth(QPainter& p, const KvTokens& t, const QRectF& r, const SessionMonthGroup& g) {
+    static void paintMonth(QPainter& p, const KvTokens& t, const QRectF& r, const SessionMonthGroup& g, double scale) {
         p.fillRect(r, t.background);
         KvPaint::hline(p, r.left(), r.right(), r.bottom(), t.line);
-        const double scale = textScale();
         const TextStyle style = listMono(11, 700, 1.4);
         const QString label = g.monoLabel();
         const int n = int(g.sessions.size());
@@ -296,24 +269,22 @@ private:
         KvPaint::hline(p, line.left() + lw + 12, line.right() - cw - 12, line.center().y(), t.line);
     }
 
-    void paintColumns(QPainter& p, const KvTokens& t, const QRectF& r) {
+    static void paintColumns(QPainter& p, const KvTokens& t, const QRectF& r, double scale) {
         static const char* const captions[] = {"DATE", "TYPE", "NAME", "SYNCED", "PLAYERS", "LOAD", "INTENSITY", ""};
-        const auto cols = listColumns(width(), r.top(), r.height());
+        const auto cols = listColumns(r.width(), r.top(), r.height());
         for (int i = 0; i < 8; ++i)
             listDraw(p, cols[size_t(i)], listMono(10, 700, 1.2), t.inkSubtle, QString::fromLatin1(captions[i]),
-                     Qt::AlignLeft | Qt::AlignVCenter, textScale());
+                     Qt::AlignLeft | Qt::AlignVCenter, scale);
     }
 
-    void paintRow(QPainter& p, const KvTokens& t, const QRectF& r, const SessionModel& s, int index) {
-        const bool hover = index == hovered_;
+    static void paintRow(QPainter& p, const KvTokens& t, const QRectF& r, const SessionModel& s, bool hover, bool focus, double scale) {
         const QColor fill = hover ? t.surface : t.background;
-        const double scale = textScale();
         p.fillRect(r, fill);
         KvPaint::hline(p, r.left(), r.right(), r.bottom(), t.line);
         const QString type = listType(s);
         if (hover) p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), t.color(sessionTypeColor(type)));
-        if (index == current_ && hasFocus()) KvPaint::focusRing(p, r.adjusted(2, 2, -2, -2), 2, t.accent);
-        const auto cols = listColumns(width(), r.top(), r.height());
+        if (focus) KvPaint::focusRing(p, r.adjusted(2, 2, -2, -2), 2, t.accent);
+        const auto cols = listColumns(r.width(), r.top(), r.height());
 
         // Date.
         const std::optional<DateTime> key = listKeyDate(s);
@@ -374,32 +345,160 @@ private:
                  QStringLiteral("→"), Qt::AlignRight | Qt::AlignVCenter, scale);
     }
 
-    std::vector<SessionMonthGroup> groups_;
-    std::vector<const SessionModel*> rows_;
-    std::vector<int> rowEntry_;
-    std::vector<Entry> entries_;
-    MacOSSessionsList::TapAction onTap_;
-    MacOSSessionsList::ContextMenuAction onMenu_;
-    int height_ = 0;
-    int hovered_ = -1;
-    int current_ = -1;
+    const MacOSSessionsList* view_;
 };
+
+} // namespace
+
+// ---- view -----------------------------------------------------------------------------------
 
 MacOSSessionsList::MacOSSessionsList(std::vector<SessionModel> sessions, TapAction onTap, ContextMenuAction onContextMenu,
                                      QWidget* parent)
-    : KvScrollArea(new SessionsListCanvas(std::move(sessions), std::move(onTap), std::move(onContextMenu), nullptr), Qt::Vertical, parent),
-      canvas_(static_cast<SessionsListCanvas*>(widget())) {
+    : QTreeView(parent), model_(new SessionsListModel(groupSessionsByMonth(sessions, Clock::instance().now()), this)),
+      onTap_(std::move(onTap)), onMenu_(std::move(onContextMenu)) {
     setObjectName(QStringLiteral("MacOSSessionsList"));
-    setFocusProxy(canvas_);
+    viewport()->setObjectName(QStringLiteral("sessionsTable"));
+    setAccessibleName(QStringLiteral("Sessions"));
+    setFrameShape(QFrame::NoFrame);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    viewport()->setFocusProxy(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setItemDelegate(new SessionsListDelegate(this));
+    setModel(model_);
+    expandAll();
+    contentHeight_ = kListEndGap;
+    for (int g = 0; g < int(model_->groups().size()); ++g)
+        contentHeight_ += SessionsListDelegate::monthHeight(g) + kListRow * int(model_->groups()[size_t(g)].sessions.size()) + kListGroupGap;
+    if (model_->groups().empty()) contentHeight_ = kListEndGap;
+    restyle();
+    if (ThemeManager* m = ThemeManager::of(parent)) connect(m, &ThemeManager::themeChanged, viewport(), [this] { viewport()->update(); });
 }
 
 MacOSSessionsList::~MacOSSessionsList() = default;
 
-const std::vector<SessionMonthGroup>& MacOSSessionsList::groups() const { return canvas_->groups(); }
-int MacOSSessionsList::rowCount() const { return canvas_->rowCount(); }
-QRect MacOSSessionsList::rowRect(int row) const { return canvas_->rowRect(row); }
-QWidget* MacOSSessionsList::canvas() const { return canvas_; }
-int MacOSSessionsList::currentRow() const { return canvas_->current(); }
-int MacOSSessionsList::hoveredRow() const { return canvas_->hoveredRow(); }
+void MacOSSessionsList::restyle() {
+    const KvTokens& t = KvTokens::of(this);
+    const QString css = QStringLiteral(
+                            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+                            "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
+                            "QScrollBar::handle:hover { background: %2; }"
+                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                            .arg(t.lineStrong.name(), t.inkSubtle.name());
+    verticalScrollBar()->setStyleSheet(css);
+}
+
+bool MacOSSessionsList::event(QEvent* e) {
+    if (e->type() == QEvent::Show || e->type() == QEvent::PaletteChange) restyle();
+    if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
+        if (ThemeManager* m = ThemeManager::of(this)) {
+            disconnect(m, &ThemeManager::themeChanged, viewport(), nullptr);
+            connect(m, &ThemeManager::themeChanged, viewport(), [this] { viewport()->update(); });
+        }
+    }
+    return QTreeView::event(e);
+}
+
+const std::vector<SessionMonthGroup>& MacOSSessionsList::groups() const { return model_->groups(); }
+int MacOSSessionsList::rowCount() const { return model_->sessionCount(); }
+QWidget* MacOSSessionsList::canvas() const { return viewport(); }
+int MacOSSessionsList::currentRow() const { return model_->sessionRow(currentIndex()); }
+
+QRect MacOSSessionsList::rowRect(int row) const {
+    const QRect r = visualRect(model_->sessionIndex(row));
+    return r.isValid() ? QRect(0, r.top(), viewport()->width(), kListRow) : QRect();
+}
+
+QSize MacOSSessionsList::sizeHint() const { return QSize(700, contentHeight_); }
+QSize MacOSSessionsList::minimumSizeHint() const { return QSize(656, 0); }
+
+void MacOSSessionsList::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(viewport());
+        p.fillRect(e->rect(), KvTokens::of(this).background);
+    }
+    QTreeView::paintEvent(e);
+}
+
+void MacOSSessionsList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem o(option);
+    o.rect = QRect(0, option.rect.top(), viewport()->width(), option.rect.height());
+    o.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus | QStyle::State_Selected);
+    const int row = model_->sessionRow(index);
+    if (row >= 0 && row == hovered_) o.state |= QStyle::State_MouseOver;
+    if (row >= 0 && index == currentIndex() && hasFocus()) o.state |= QStyle::State_HasFocus;
+    itemDelegateForIndex(index)->paint(painter, o, index);
+}
+
+int MacOSSessionsList::rowAt(QPoint pos) const {
+    const int row = model_->sessionRow(indexAt(pos));
+    return row >= 0 && rowRect(row).contains(pos) ? row : -1;
+}
+
+void MacOSSessionsList::setHovered(int row) {
+    if (row == hovered_) return;
+    hovered_ = row;
+    viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+void MacOSSessionsList::openMenu(int row, QPoint globalPos) {
+    if (row >= 0 && onMenu_) onMenu_(model_->session(row), globalPos);
+}
+
+// A click opens the row or its menu and leaves the keyboard's current row as it is.
+void MacOSSessionsList::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void MacOSSessionsList::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+
+void MacOSSessionsList::mouseReleaseEvent(QMouseEvent* e) {
+    const int row = rowAt(e->position().toPoint());
+    if (row < 0) return;
+    if (e->button() == Qt::LeftButton && onTap_) onTap_(model_->session(row));
+    else if (e->button() == Qt::RightButton) openMenu(row, e->globalPosition().toPoint());
+}
+
+void MacOSSessionsList::mouseMoveEvent(QMouseEvent* e) { setHovered(rowAt(e->position().toPoint())); }
+
+void MacOSSessionsList::leaveEvent(QEvent* e) {
+    setHovered(-1);
+    QTreeView::leaveEvent(e);
+}
+
+void MacOSSessionsList::keyPressEvent(QKeyEvent* e) {
+    const int row = currentRow();
+    const QPoint at = row >= 0 ? viewport()->mapToGlobal(rowRect(row).center()) : QPoint();
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && onTap_) onTap_(model_->session(row));
+        return;
+    case Qt::Key_Menu: return openMenu(row, at);
+    case Qt::Key_F10:
+        if (e->modifiers() & Qt::ShiftModifier) return openMenu(row, at);
+        break;
+    default: break;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void MacOSSessionsList::focusInEvent(QFocusEvent* e) {
+    // Only Tab chooses the first row; other ways in leave the choice to the arrows.
+    const bool had = currentIndex().isValid();
+    QTreeView::focusInEvent(e);
+    if (!had && e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) selectionModel()->clearCurrentIndex();
+}
 
 } // namespace kv

@@ -1,21 +1,20 @@
 #pragma once
-// The session list's table: month groups, each with its header, the column captions and one
-// row per session; rows report primary and secondary clicks. Only the rows in view are drawn.
+// The session list's table: a tree model of month groups and their sessions, a view whose
+// delegate paints each month's header with the column captions and each session's row.
 
-#include "app/design_system/kv_scroll_area.h"
 #include "app/models/session_model.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "platform/base/date_time.h"
 
+#include <QAbstractItemModel>
 #include <QPoint>
 #include <QString>
+#include <QTreeView>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace kv {
-
-class SessionsListCanvas;
 
 // One month of the table: local midnight of its first day and its sessions in list order.
 struct SessionMonthGroup {
@@ -40,8 +39,42 @@ std::pair<QString, KvColor> sessionIntensityPill(const std::optional<QString>& i
 // The second line of a row: the first team's name and the status in capitals, or "—".
 QString sessionRowSubtitle(const SessionModel& session);
 
-// (No Q_OBJECT: the records' headers are beyond moc; the table reports through its actions.)
-class MacOSSessionsList : public KvScrollArea {
+// Months as parents, their sessions as children. Roles: Qt::DisplayRole (the month label or the
+// session's name), kindRole (month or session), sessionRole (the session's row over all
+// sessions, -1 for a month).
+// (No Q_OBJECT: the records' headers are beyond moc.)
+class SessionsListModel : public QAbstractItemModel {
+public:
+    enum Role { kindRole = Qt::UserRole + 1, sessionRole };
+    enum Kind { monthKind, sessionKind };
+
+    explicit SessionsListModel(std::vector<SessionMonthGroup> groups, QObject* parent = nullptr);
+
+    const std::vector<SessionMonthGroup>& groups() const { return groups_; }
+    int sessionCount() const { return int(rows_.size()); }
+    const SessionModel& session(int row) const { return *rows_[size_t(row)]; }
+    // The index of session n (groups in order, sessions within).
+    QModelIndex sessionIndex(int row) const;
+    // The session's row over all sessions, -1 for a month or an invalid index.
+    int sessionRow(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() && parent.internalId() != 0 ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<SessionMonthGroup> groups_;
+    std::vector<const SessionModel*> rows_;
+    std::vector<int> firstRow_; // per group, its first session's row
+};
+
+// The session list's table over the model: month headers with the column captions, one row per
+// session; Up / Down choose a row, Enter opens it, the menu key or Shift+F10 opens its menu;
+// rows report primary and secondary clicks.
+class MacOSSessionsList : public QTreeView {
 public:
     using TapAction = std::function<void(const SessionModel&)>;
     using ContextMenuAction = std::function<void(const SessionModel&, QPoint globalPosition)>;
@@ -50,18 +83,41 @@ public:
                       QWidget* parent = nullptr);
     ~MacOSSessionsList() override;
 
+    SessionsListModel* sessionsModel() const { return model_; }
     const std::vector<SessionMonthGroup>& groups() const;
     int rowCount() const;
     // Row n (groups in order, sessions within) in the canvas's coordinates.
     QRect rowRect(int row) const;
-    // The canvas that draws and takes the clicks and keys (Up / Down choose a row, Enter opens it,
-    // the menu key or Shift+F10 opens its menu).
+    // The surface that draws and takes the clicks (the viewport).
     QWidget* canvas() const;
     int currentRow() const;
-    int hoveredRow() const;
+    int hoveredRow() const { return hovered_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
-    SessionsListCanvas* canvas_;
+    int rowAt(QPoint pos) const;
+    void setHovered(int row);
+    void openMenu(int row, QPoint globalPos);
+    void restyle();
+
+    SessionsListModel* model_;
+    TapAction onTap_;
+    ContextMenuAction onMenu_;
+    int hovered_ = -1;
+    int contentHeight_ = 0;
 };
 
 } // namespace kv

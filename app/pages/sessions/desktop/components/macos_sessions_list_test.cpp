@@ -7,6 +7,7 @@
 #include "platform/testing/test_output.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -159,6 +160,43 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
     w.manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
     QCoreApplication::processEvents();
     kv::test::saveSnapshot(w.window.get(), "sessions_table_light");
+}
+
+// The table is a tree: months over their sessions. The keys pass over the month headers, Enter
+// opens the chosen session, Tab enters on the first row.
+TEST(SessionsTable, MonthsHoldTheirSessionsAndTheKeysCrossThem) {
+    std::vector<QString> taps;
+    auto* list = new MacOSSessionsList({tableSession("a", DateTime::local(2026, 3, 2, 9)), tableSession("b", DateTime::local(2026, 3, 1, 9)),
+                                        tableSession("c", DateTime::local(2026, 2, 20, 9))},
+                                       [&](const SessionModel& s) { taps.push_back(*s.id); }, {});
+    SessionsTableWindow w(list);
+    SessionsListModel* model = list->sessionsModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    const QModelIndex march = model->index(0, 0), february = model->index(1, 0);
+    EXPECT_EQ(model->data(march).toString(), "MAR 2026");
+    EXPECT_EQ(model->rowCount(march), 2);
+    EXPECT_EQ(model->rowCount(february), 1);
+    EXPECT_EQ(model->data(model->index(0, 0, february)).toString(), "c");
+    EXPECT_EQ(model->parent(model->index(1, 0, march)), march);
+    EXPECT_FALSE(model->flags(march) & Qt::ItemIsEnabled); // a header is not a row to choose
+    EXPECT_EQ(model->sessionRow(model->index(0, 0, february)), 2);
+
+    QApplication::setActiveWindow(w.window.get());
+    list->setFocus(Qt::TabFocusReason);
+    QFocusEvent tabIn(QEvent::FocusIn, Qt::TabFocusReason); // as Tab brings it, whether the window is active or not
+    QCoreApplication::sendEvent(list, &tabIn);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down); // over February's header
+    EXPECT_EQ(list->currentRow(), 2);
+    QTest::keyClick(list, Qt::Key_Down); // the last row stays
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(taps, (std::vector<QString>{"c", "b"}));
+    // Only the rows take clicks: a month's header does nothing.
+    QTest::mouseClick(list->canvas(), Qt::LeftButton, {}, list->visualRect(february).center());
+    EXPECT_EQ(taps.size(), 2u);
 }
 
 } // namespace

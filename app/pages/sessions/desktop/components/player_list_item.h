@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/theme/kv/kv_tokens.h"
 #include "app/models/display_units.h"
 #include "app/models/session_model.h"
 #include "app/models/sync_progress.h"
@@ -8,17 +8,14 @@
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
 #include "app/providers/sessions/segment_apply_provider.h"
 
-#include <QPointer>
+#include <QAbstractListModel>
+#include <QList>
 #include <QString>
 #include <optional>
 
-class QHBoxLayout;
-
 namespace kv {
 
-class KvIconButton;
-
-// What the section hands one row on each rebuild.
+// What the section hands one row.
 struct PlayerListItemInput {
     MergedPlayer player{};
     SessionModel session{};
@@ -48,11 +45,9 @@ std::optional<QString> load(std::optional<double> playerLoad);
 std::optional<QString> intensity(const std::optional<QString>& sessionIntensity);
 } // namespace PlayerListItemText
 
-// One row of the session player list: avatar, name, position and time window, then the sync
-// state or the seven metric cells; a click opens the player's analytics or starts a sync, the
-// right button and the hover button open the row menu.
-class PlayerListItem : public KvWidget {
-    Q_OBJECT
+// The rules of one row of the session player list: what its click does, what its status column
+// shows and which entries its menu offers.
+class PlayerListItem {
 public:
     enum class PrimaryAction { none, tap, sync };
     // The badge of the status column (none: progress or metric cells are shown).
@@ -61,7 +56,8 @@ public:
         KvColor tone;
     };
 
-    explicit PlayerListItem(PlayerListItemInput input, QWidget* parent = nullptr);
+    PlayerListItem() = default;
+    explicit PlayerListItem(PlayerListItemInput input) : input_(std::move(input)) {}
 
     const PlayerListItemInput& input() const { return input_; }
     PrimaryAction primaryAction() const;
@@ -69,67 +65,56 @@ public:
     std::optional<Badge> badge() const;
     bool showsSyncProgress() const;
     bool showsMetrics() const;
+    // The segments of the player are being applied (the avatar shows a spinner).
+    bool isApplying() const;
     // The row menu's entries, in order (dividers included).
     QList<PlayerMenuEntry> menuEntries() const;
-    // Opens the row menu at a global position.
-    PlayerListMenu* showContextMenu(QPoint globalPos);
-    void handleMenuAction(const QString& key);
-    // Runs the primary click (nothing while syncing).
-    void activate();
-    KvIconButton* quickActionsButton() const { return actions_; }
-    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
-    // The focus came from the keyboard (kept while another window or a popup holds it).
-    bool focusRingFlag() const { return keyboardFocus_; }
-    // Takes the keyboard focus, with the focus ring or without (a rebuilt row taking over).
-    void takeFocus(bool ring);
-    // The metric cells stand on a line of their own (the row is too narrow for them beside the name).
-    bool showsMetricsBelow() const { return narrow_; }
-    QSize minimumSizeHint() const override;
-
-signals:
-    void tapped();
-    void syncRequested();
-    void reassignPodRequested();
-    void setPositionRequested();
-    void setLineupRequested(std::optional<bool> isStarter);
-    void removeRequested();
-    void clearDataRequested();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void contextMenuEvent(QContextMenuEvent*) override;
-    void hoverChanged() override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
 
 private:
-    QWidget* buildAvatar();
-    QWidget* buildTextColumn();
-    QWidget* buildStatusOrMetrics();
-    QWidget* buildStatusBadge(const Badge& badge);
-    QWidget* buildSyncProgress(const SyncProgress& progress);
-    QWidget* buildMetrics();
-    void updateCursorForAction();
-    int textColumnWidthNeeded() const;
-    int wideWidthNeeded() const;
-    void fitMetrics();
-
     PlayerListItemInput input_;
-    KvIconButton* actions_ = nullptr;
-    QPointer<PlayerListMenu> menu_;
-    bool pressed_ = false;
-    bool keyboardFocus_ = false;
-    KvColorAnim* background_ = nullptr;
-    QHBoxLayout* top_ = nullptr;
-    QHBoxLayout* below_ = nullptr;
-    QWidget* textColumn_ = nullptr;
-    QWidget* metrics_ = nullptr;
-    int metricsLineWidth_ = 0;
-    bool narrow_ = false;
+};
+
+// The rows of the session player list. A change of sync state is a dataChanged of the player's
+// row; a new list of the same players in the same order is a dataChanged of the rows, any other
+// list a reset.
+class PlayerListModel : public QAbstractListModel {
+public:
+    enum Role {
+        itemRole = Qt::UserRole + 1, // the row's PlayerListItem
+        playerIdRole,
+        nameRole,
+        initialsRole,
+        positionRole,    // the effective position, capitals; none when empty
+        timeRangeRole,   // the recorded window, when the player has data
+        podRole,         // the pod's name (capitals) of the data row or the assignment
+        hasDataRole,
+        isStarterRole,   // none: no lineup set
+        syncStageRole,   // SyncStage as int; none without progress
+        syncProgressRole,// the fraction of the stage
+        isSyncingRole,
+        isSyncedRole,
+        badgeRole,       // the status badge's text; none when progress or metrics show
+        primaryActionRole,
+    };
+
+    explicit PlayerListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setRows(std::vector<PlayerListItemInput> rows);
+    // The sync bookkeeping of one player: its row alone changes.
+    void setSyncState(const QString& playerId, std::optional<SyncProgress> progress, bool syncing, bool synced);
+    const PlayerListItem& item(int row) const { return rows_[size_t(row)]; }
+    int rowOfPlayer(const QString& playerId) const;
+    int rowOfName(const QString& displayName) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    std::vector<PlayerListItem> rows_;
 };
 
 } // namespace kv
+
+Q_DECLARE_METATYPE(kv::PlayerListItem)

@@ -2,6 +2,7 @@
 // menu, and the effective session position.
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
 #include "app/utils/session_position.h"
 
@@ -10,7 +11,9 @@
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -189,17 +192,30 @@ TEST(PlayerListItemTexts, EffectivePositionPrefersTheRowThenTheEnrolment) {
     EXPECT_EQ(offeredSessionPositions(all, none), QStringList({"Captain", "Keeper", "Prop", "wing"}));
 }
 
-// A row with the given state, in a themed window.
+// A list of rows with the given states, in a themed window.
 struct ItemRowHost {
-    explicit ItemRowHost(PlayerListItemInput in) : window(std::make_unique<QWidget>()) {
-        new ThemeManager(window.get(), ThemeMode::dark);
-        row = new PlayerListItem(std::move(in), window.get());
-        row->resize(1000, 64);
-        window->resize(1000, 64);
+    explicit ItemRowHost(std::vector<PlayerListItemInput> rows, int width = 1000) : window(std::make_unique<QWidget>()) {
+        manager = new ThemeManager(window.get(), ThemeMode::dark);
+        model = new PlayerListModel(window.get());
+        model->setRows(std::move(rows));
+        view = new PlayerListView(window.get());
+        view->setPlayerModel(model);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view);
+        column->addStretch(1);
+        window->resize(width, std::max(64, view->sizeHint().height()));
         window->show();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
     }
+    explicit ItemRowHost(PlayerListItemInput in) : ItemRowHost(std::vector<PlayerListItemInput>{std::move(in)}) {}
+    const PlayerListItem& row() const { return model->item(0); }
+    QWidget* surface() const { return view->viewport(); }
     std::unique_ptr<QWidget> window;
-    PlayerListItem* row;
+    ThemeManager* manager;
+    PlayerListModel* model;
+    PlayerListView* view;
 };
 
 MergedPlayer itemMerged(bool data, bool pod, std::optional<bool> starter = std::nullopt) {
@@ -241,16 +257,16 @@ TEST(PlayerListItemRow, ClickAndBadgeFollowTheState) {
         PlayerListItemInput in{.player = itemMerged(c.data, c.pod), .syncProgress = c.progress, .isSyncing = c.syncing, .isSynced = c.synced};
         if (c.apply) in.segmentApplyState = PlayerSegmentApplyState{.status = *c.apply};
         ItemRowHost host(in);
-        PlayerListItem* row = host.row;
-        EXPECT_EQ(row->primaryAction(), c.action) << c.name;
-        EXPECT_EQ(row->badge() ? row->badge()->text : QString(), c.badge) << c.name;
-        EXPECT_EQ(row->showsSyncProgress(), c.progressShown) << c.name;
-        EXPECT_EQ(row->showsMetrics(), c.badge.isEmpty() && !c.progressShown) << c.name;
-        QSignalSpy taps(row, &PlayerListItem::tapped), syncs(row, &PlayerListItem::syncRequested);
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 30));
+        const PlayerListItem& row = host.row();
+        EXPECT_EQ(row.primaryAction(), c.action) << c.name;
+        EXPECT_EQ(row.badge() ? row.badge()->text : QString(), c.badge) << c.name;
+        EXPECT_EQ(row.showsSyncProgress(), c.progressShown) << c.name;
+        EXPECT_EQ(row.showsMetrics(), c.badge.isEmpty() && !c.progressShown) << c.name;
+        QSignalSpy taps(host.view, &PlayerListView::tapped), syncs(host.view, &PlayerListView::syncRequested);
+        QTest::mouseClick(host.surface(), Qt::LeftButton, {}, QPoint(200, 30));
         EXPECT_EQ(taps.size(), c.action == A::tap ? 1 : 0) << c.name;
         EXPECT_EQ(syncs.size(), c.action == A::sync ? 1 : 0) << c.name;
-        EXPECT_EQ(row->cursor().shape(), c.action == A::none ? Qt::ArrowCursor : Qt::PointingHandCursor) << c.name;
+        EXPECT_EQ(host.surface()->cursor().shape(), c.action == A::none ? Qt::ArrowCursor : Qt::PointingHandCursor) << c.name;
     }
     // A named pod shows its name.
     MergedPlayer named = itemMerged(false, true);
@@ -258,8 +274,8 @@ TEST(PlayerListItemRow, ClickAndBadgeFollowTheState) {
     pod.name = "Pod 7";
     named.podAssignment->pod = std::make_shared<const PodModel>(pod);
     ItemRowHost host(PlayerListItemInput{.player = named});
-    EXPECT_EQ(host.row->badge()->text, "POD 7");
-    EXPECT_EQ(host.row->badge()->tone, KvColor::blue);
+    EXPECT_EQ(host.row().badge()->text, "POD 7");
+    EXPECT_EQ(host.row().badge()->tone, KvColor::blue);
 }
 
 TEST(PlayerListItemRow, MenuFollowsLineupAndDataAndMapsEachKey) {
@@ -275,41 +291,42 @@ TEST(PlayerListItemRow, MenuFollowsLineupAndDataAndMapsEachKey) {
     for (const auto& c : cases) {
         ItemRowHost host(PlayerListItemInput{.player = itemMerged(c.data, false, c.starter), .isSyncing = true, .canClearData = c.data});
         // A secondary click opens the menu also while syncing.
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 30), host.row->mapToGlobal(QPoint(100, 30)));
-        QCoreApplication::sendEvent(host.row, &event);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 30), host.surface()->mapToGlobal(QPoint(100, 30)));
+        QCoreApplication::sendEvent(host.surface(), &event);
         auto* menu = host.window->findChild<PlayerListMenu*>();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->keys(), c.keys);
         EXPECT_EQ(menu->rows().size(), c.keys.size());
         if (c.data) {
-            EXPECT_EQ(menu->rowFor("clear_data")->labelColor(), host.row->tokens().readable(host.row->tokens().red, host.row->tokens().surface));
+            const KvTokens& t = KvTokens::of(host.view);
+            EXPECT_EQ(menu->rowFor("clear_data")->labelColor(), t.readable(t.red, t.surface));
         }
         QPointer<PlayerListMenu> open(menu);
-        QSignalSpy lineup(host.row, &PlayerListItem::setLineupRequested);
+        QSignalSpy lineup(host.view, &PlayerListView::setLineupRequested);
         QTest::keyClick(menu, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(lineup.isEmpty());
         EXPECT_TRUE(open.isNull()); // Escape closed it
     }
     ItemRowHost host(PlayerListItemInput{.player = itemMerged(true, false), .canClearData = true});
-    PlayerListItem* row = host.row;
-    QSignalSpy sync(row, &PlayerListItem::syncRequested), reassign(row, &PlayerListItem::reassignPodRequested),
-        position(row, &PlayerListItem::setPositionRequested), lineup(row, &PlayerListItem::setLineupRequested),
-        clear(row, &PlayerListItem::clearDataRequested), remove(row, &PlayerListItem::removeRequested);
+    PlayerListView* row = host.view;
+    QSignalSpy sync(row, &PlayerListView::syncRequested), reassign(row, &PlayerListView::reassignPodRequested),
+        position(row, &PlayerListView::setPositionRequested), lineup(row, &PlayerListView::setLineupRequested),
+        clear(row, &PlayerListView::clearDataRequested), remove(row, &PlayerListView::removeRequested);
     for (const char* key : {"resync", "reassign", "set_position", "set_starter", "set_sub", "clear_lineup", "clear_data", "remove", "other"})
-        row->handleMenuAction(QString::fromLatin1(key));
+        row->handleMenuAction(0, QString::fromLatin1(key));
     EXPECT_EQ(sync.size(), 1);
     EXPECT_EQ(reassign.size(), 1);
     EXPECT_EQ(position.size(), 1);
     EXPECT_EQ(clear.size(), 1);
     EXPECT_EQ(remove.size(), 1);
     ASSERT_EQ(lineup.size(), 3);
-    EXPECT_EQ(lineup[0][0].value<std::optional<bool>>(), std::optional<bool>(true));
-    EXPECT_EQ(lineup[1][0].value<std::optional<bool>>(), std::optional<bool>(false));
-    EXPECT_EQ(lineup[2][0].value<std::optional<bool>>(), std::nullopt);
+    EXPECT_EQ(lineup[0][1].value<std::optional<bool>>(), std::optional<bool>(true));
+    EXPECT_EQ(lineup[1][1].value<std::optional<bool>>(), std::optional<bool>(false));
+    EXPECT_EQ(lineup[2][1].value<std::optional<bool>>(), std::nullopt);
 
     // Keyboard: the menu key opens the menu, Down and Enter choose its first entry.
-    row->setFocus();
+    row->setFocus(Qt::TabFocusReason);
     QTest::keyClick(row, Qt::Key_Menu);
     auto* menu = host.window->findChild<PlayerListMenu*>();
     ASSERT_NE(menu, nullptr);
@@ -317,36 +334,77 @@ TEST(PlayerListItemRow, MenuFollowsLineupAndDataAndMapsEachKey) {
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(sync.size(), 2);
     // Enter on the row runs its primary action.
-    QSignalSpy taps(row, &PlayerListItem::tapped);
+    QSignalSpy taps(row, &PlayerListView::tapped);
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(taps.size(), 1);
 }
 
+// A sync's progress repaints the player's row alone; arrows and Enter open a player.
+TEST(PlayerListItemRow, ASyncStepChangesOneRowAndTheArrowsReachEveryRow) {
+    MergedPlayer ben = itemMerged(false, false);
+    ben.playerId = "p2", ben.displayName = "Ben Baker";
+    MergedPlayer cara = itemMerged(true, false);
+    cara.playerId = "p3", cara.displayName = "Cara Cole";
+    ItemRowHost host({{.player = itemMerged(true, false)}, {.player = ben}, {.player = cara}});
+    QSignalSpy changed(host.model, &QAbstractItemModel::dataChanged), reset(host.model, &QAbstractItemModel::modelReset),
+        layout(host.model, &QAbstractItemModel::layoutChanged);
+    const QRect caraBefore = host.view->rowRect(2);
+    host.model->setSyncState("p2", SyncProgress{.stage = SyncStage::uploading, .progress = 0.3}, true, false);
+    host.model->setSyncState("p2", SyncProgress{.stage = SyncStage::uploading, .progress = 0.6}, true, false);
+    host.model->setSyncState("p2", SyncProgress{.stage = SyncStage::uploading, .progress = 0.6}, true, false); // no change
+    ASSERT_EQ(changed.size(), 2);
+    for (const auto& signal : changed) {
+        EXPECT_EQ(signal[0].toModelIndex().row(), 1);
+        EXPECT_EQ(signal[1].toModelIndex().row(), 1);
+    }
+    EXPECT_TRUE(reset.isEmpty());
+    EXPECT_TRUE(layout.isEmpty());
+    EXPECT_TRUE(host.model->item(1).showsSyncProgress());
+    EXPECT_EQ(host.model->data(host.model->index(1), PlayerListModel::syncProgressRole).toDouble(), 0.6);
+    EXPECT_EQ(host.view->rowRect(2), caraBefore);
+    // The same players again: their rows change, the list is not reset.
+    host.model->setRows({{.player = itemMerged(true, false)}, {.player = ben}, {.player = cara, .distanceUnit = DistanceUnit::kilometers}});
+    EXPECT_TRUE(reset.isEmpty());
+
+    QSignalSpy taps(host.view, &PlayerListView::tapped), syncs(host.view, &PlayerListView::syncRequested);
+    host.view->setFocus(Qt::TabFocusReason);
+    QFocusEvent tabIn(QEvent::FocusIn, Qt::TabFocusReason); // as Tab brings it, whether the window is active or not
+    QCoreApplication::sendEvent(host.view, &tabIn);
+    EXPECT_EQ(host.view->currentRow(), 0); // Tab enters on the first row
+    EXPECT_TRUE(host.view->focusRingFlag()); // the keyboard brought the focus: the ring shows
+    QTest::keyClick(host.view, Qt::Key_Down);
+    QTest::keyClick(host.view, Qt::Key_Down);
+    EXPECT_EQ(host.view->currentRow(), 2);
+    QTest::keyClick(host.view, Qt::Key_Down); // stays on the last row
+    QTest::keyClick(host.view, Qt::Key_Return);
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps[0][0].toInt(), 2);
+    QTest::keyClick(host.view, Qt::Key_Up);
+    QTest::keyClick(host.view, Qt::Key_Enter); // Ben's own row starts his sync
+    EXPECT_EQ(syncs.size(), 1);
+    EXPECT_EQ(host.model->data(host.model->index(host.view->currentRow()), PlayerListModel::nameRole).toString(), "Ben Baker");
+}
+
 TEST(PlayerListItemRow, EveryDisplayOfTheStatusColumnReadsInBothThemes) {
-    auto window = std::make_unique<QWidget>();
-    auto* manager = new ThemeManager(window.get(), ThemeMode::dark);
-    auto* column = new QVBoxLayout(window.get());
-    const auto add = [&](PlayerListItemInput in) { column->addWidget(new PlayerListItem(std::move(in), window.get())); };
     MergedPlayer sparse = itemMerged(true, false);
     sparse.sessionData->session_intensity = "red";
     sparse.sessionData->hsr_distance_m = 0;
-    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::uploading, .progress = 0.6}, .isSyncing = true});
-    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::loading}, .isSyncing = true});
-    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::error, .error = "x"}});
-    add({.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::complete, .progress = 1}, .isSynced = true});
-    add({.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::processing}});
-    add({.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::error}});
-    add({.player = itemMerged(false, true)});
-    add({.player = sparse, .distanceUnit = DistanceUnit::kilometers});
-    column->addStretch(1);
-    window->resize(1024, 768);
-    window->show();
+    ItemRowHost host({{.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::uploading, .progress = 0.6}, .isSyncing = true},
+                      {.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::loading}, .isSyncing = true},
+                      {.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::error, .error = "x"}},
+                      {.player = itemMerged(false, false), .syncProgress = SyncProgress{.stage = SyncStage::complete, .progress = 1}, .isSynced = true},
+                      {.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::processing}},
+                      {.player = itemMerged(true, false), .segmentApplyState = PlayerSegmentApplyState{.status = SegmentApplyStatus::error}},
+                      {.player = itemMerged(false, true)},
+                      {.player = sparse, .distanceUnit = DistanceUnit::kilometers}},
+                     1024);
+    host.window->resize(1024, 768);
     QCoreApplication::processEvents();
     for (const QString& theme : {QStringLiteral("dark"), QStringLiteral("light")}) {
-        manager->setMode(theme == QStringLiteral("dark") ? ThemeMode::dark : ThemeMode::light);
-        manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
+        host.manager->setMode(theme == QStringLiteral("dark") ? ThemeMode::dark : ThemeMode::light);
+        host.manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
         QCoreApplication::processEvents();
-        test::saveSnapshot(window.get(), QStringLiteral("player_list_rows_1024x768_") + theme);
+        test::saveSnapshot(host.window.get(), QStringLiteral("player_list_rows_1024x768_") + theme);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
+#include "app/pages/sessions/desktop/components/player_list_view.h"
+#include "platform/testing/readability.h"
 
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_button.h"
@@ -46,11 +48,30 @@ bool sectionWaitFor(const std::function<bool()>& condition, int ms = 8000) { ret
 
 QStringList sectionRowNames(MacOSPlayerListSection* s) {
     QStringList out;
-    for (PlayerListItem* r : s->rows()) out << r->input().player.displayName;
+    for (const PlayerListItem& r : s->rows()) out << r.input().player.displayName;
     return out;
 }
 
 void sectionClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A click in the middle of the player's row.
+void sectionClickRow(MacOSPlayerListSection* s, const QString& name) {
+    ASSERT_NE(s->listView(), nullptr);
+    QTest::mouseClick(s->listView()->viewport(), Qt::LeftButton, {}, s->rowRect(name).center());
+}
+
+// The texts the player's row paints.
+QStringList sectionRowTexts(MacOSPlayerListSection* s, const QString& name) {
+    QStringList out;
+    if (!s->listView()) return out;
+    const QRect row = s->rowRect(name);
+    for (const test::PaintedText& t : test::paintedTexts(s->listView()->viewport()))
+        if (row.contains(t.rect.center().toPoint())) out << t.text;
+    return out;
+}
+
+// The texts of a row as one string (figures may be set glyph by glyph).
+QString sectionRowJoined(MacOSPlayerListSection* s, const QString& name) { return sectionRowTexts(s, name).join(QString()); }
 
 QString sectionSnack(QWidget* window) {
     KvSnackBar* bar = SnackbarMessenger::of(window)->current();
@@ -176,9 +197,10 @@ protected:
     }
     // Picks an entry of a row's menu as a click would.
     void choose(const QString& name, const QString& key) {
-        PlayerListItem* row = section->rowOf(name);
-        ASSERT_NE(row, nullptr) << name.toStdString();
-        PlayerListMenu* menu = row->showContextMenu(row->mapToGlobal(QPoint(40, 20)));
+        ASSERT_TRUE(section->rowOf(name).has_value()) << name.toStdString();
+        PlayerListView* view = section->listView();
+        const int row = section->playerModel()->rowOfName(name);
+        PlayerListMenu* menu = view->showContextMenu(row, view->viewport()->mapToGlobal(section->rowRect(name).topLeft() + QPoint(40, 20)));
         PlayerMenuRow* entry = menu->rowFor(key);
         ASSERT_NE(entry, nullptr) << key.toStdString();
         sectionClick(entry);
@@ -202,14 +224,15 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_EQ(section->toggle()->countColor(), KvColor::ink);
     EXPECT_EQ(sectionRowNames(section), QStringList({"Ann Archer", "Ben Baker", "Cara Cole"}));
 
-    PlayerListItem* ann = section->rowOf("Ann Archer");
-    const QStringList annTexts = test::visibleLabelTexts(ann);
-    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "4523", "m", "TOP", "30.6", "km/h", "SPRINTS", "4", "PLAYER LOAD", "1.2K", "pts",
-                          "INTENSITY", "POD", "POD 9"})
-        EXPECT_TRUE(annTexts.contains(QString::fromUtf8(t))) << t;
-    EXPECT_EQ(ann->findChild<QWidget*>("pill:AMBER") != nullptr, true);
+    const QStringList annTexts = sectionRowTexts(section, "Ann Archer");
+    const QString annJoined = annTexts.join(QString());
+    // Figures are set glyph by glyph (tabular): those are looked for in the row's whole text.
+    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "m", "TOP", "km/h", "SPRINTS", "PLAYER LOAD", "pts", "INTENSITY", "POD", "POD 9"})
+        EXPECT_TRUE(annTexts.contains(QString::fromUtf8(t))) << t << " in " << annTexts.join("|").toStdString();
+    for (const char* t : {"4523m", "30.6km/h", "SPRINTS4", "1.2Kpts"}) EXPECT_TRUE(annJoined.contains(QString::fromUtf8(t))) << t;
+    EXPECT_TRUE(annTexts.contains("AMBER")); // the intensity's pill
     EXPECT_EQ(section->rowOf("Ben Baker")->badge()->text, "POD 7");
-    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ben Baker")).contains("CENTRE"));
+    EXPECT_TRUE(sectionRowTexts(section, "Ben Baker").contains("CENTRE"));
     EXPECT_EQ(section->rowOf("Cara Cole")->badge()->text, "NO POD");
     snapshots("player_list_section_1400x900");
     window->resize(1024, 768);
@@ -219,11 +242,11 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     // A change of unit rebuilds the rows.
     c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers);
     test::settle(4);
-    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("4.52"));
+    EXPECT_TRUE(sectionRowJoined(section, "Ann Archer").contains("4.52km"));
 
     // Clicks: data and a pod open the analytics.
-    sectionClick(section->rowOf("Ann Archer"));
-    sectionClick(section->rowOf("Ben Baker"));
+    sectionClickRow(section, "Ann Archer");
+    sectionClickRow(section, "Ben Baker");
     EXPECT_EQ(tapped, QStringList({sectionQ(playerA1), sectionQ(playerA2)}));
 
     // Lineup chips.
@@ -299,28 +322,37 @@ TEST_F(PlayerListSectionTest, KeyboardReachesTheRowsAndTheirFocusOutlivesARebuil
     QApplication::setActiveWindow(window.get()); // the popup took the activation on this platform
     section->sortButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(section->sortButton(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), section->rowOf("Ann Archer"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), section->rowOf("Ben Baker"));
+    // Tab enters the list on its first row, Down moves to the next one.
+    PlayerListView* list = section->listView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(list->currentRow(), section->playerModel()->rowOfName("Ann Archer"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), section->playerModel()->rowOfName("Ben Baker"));
 
-    // A rebuild (here a change of unit) gives the focus to the same player's new row.
+    // A rebuild (here a change of unit) keeps the focus on the same player's row.
     c->notifier(speedUnitProvider).set(SpeedUnit::ms);
     test::settle(4);
-    EXPECT_TRUE(test::visibleLabelTexts(section->rowOf("Ann Archer")).contains("m/s"));
-    auto* ben = qobject_cast<PlayerListItem*>(window->focusWidget());
+    EXPECT_TRUE(sectionRowTexts(section, "Ann Archer").contains("m/s"));
+    auto* ben = qobject_cast<PlayerListView*>(window->focusWidget());
     ASSERT_NE(ben, nullptr);
-    EXPECT_EQ(ben, section->rowOf("Ben Baker"));
+    EXPECT_EQ(ben, section->listView());
+    EXPECT_EQ(ben->currentRow(), section->playerModel()->rowOfName("Ben Baker"));
     EXPECT_TRUE(ben->focusRingFlag());
     QTest::keyClick(ben, Qt::Key_Return);
     EXPECT_EQ(tapped, QStringList({sectionQ(playerA2)}));
+    // Tab leaves the list.
+    QTest::keyClick(ben, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), ben);
 
     // The quick-actions button shows while the pointer is over the row and opens the menu.
-    EXPECT_FALSE(ben->quickActionsButton()->isVisible());
-    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), ben->mapToGlobal(QPointF(20, 20)));
-    QCoreApplication::sendEvent(ben, &enter);
-    EXPECT_TRUE(ben->quickActionsButton()->isVisible());
-    EXPECT_EQ(ben->quickActionsButton()->toolTip(), "Actions");
-    sectionClick(ben->quickActionsButton());
+    const int benRow = section->playerModel()->rowOfName("Ben Baker");
+    EXPECT_FALSE(ben->showsQuickActions(benRow));
+    QTest::mouseMove(ben->viewport(), section->rowRect("Ben Baker").topLeft() + QPoint(20, 20));
+    EXPECT_TRUE(ben->showsQuickActions(benRow));
+    EXPECT_EQ(ben->quickActionsToolTip(), "Actions");
+    QTest::mouseMove(ben->viewport(), ben->quickActionsRect(benRow).center());
+    QTest::mouseClick(ben->viewport(), Qt::LeftButton, {}, ben->quickActionsRect(benRow).center());
     auto* rowMenu = ben->findChild<PlayerListMenu*>();
     ASSERT_NE(rowMenu, nullptr);
     EXPECT_TRUE(rowMenu->isVisible());
@@ -405,7 +437,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     ASSERT_TRUE(sectionWaitFor([&] { return sectionSnack(window.get()) == "Ben Baker removed from session"; }));
     EXPECT_TRUE(enrolment(playerA2).is_null());
     EXPECT_TRUE(adminRow("player_pod_assignments", kSectionBenPod, "unassigned_at")["unassigned_at"].is_null()); // the pod stays
-    ASSERT_TRUE(sectionWaitFor([&] { return section->rowOf("Ben Baker") == nullptr; }));
+    ASSERT_TRUE(sectionWaitFor([&] { return !section->rowOf("Ben Baker"); }));
 
     // A player with data: the text warns, the rows go first.
     choose("Dee Dunn", "remove");
@@ -429,7 +461,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     EXPECT_FALSE(enrolment(playerA1).is_null());
     // The badge follows once the pod list has reloaded, which may be after the notice.
     sectionWaitFor([&] {
-        auto* row = section->rowOf("Ann Archer");
+        const auto row = section->rowOf("Ann Archer");
         return row && row->badge() && row->badge()->text == "NO POD";
     });
     ASSERT_TRUE(section->rowOf("Ann Archer") && section->rowOf("Ann Archer")->badge());
