@@ -1,4 +1,5 @@
 #include "app/services/gps_cache_service.h"
+#include "app/services/gzip_test_support.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/services/gps_cache_inserter.h"
@@ -14,21 +15,7 @@ namespace {
 
 using test::runTask;
 
-QByteArray cacheTestGzip(const QByteArray& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(text.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
-QByteArray cacheTestObject(const Json& object) { return cacheTestGzip(QByteArray::fromStdString(object.dump())); }
+QByteArray cacheTestObject(const Json& object) { return test::gzipText(QByteArray::fromStdString(object.dump())); }
 
 // ---- Pure steps -------------------------------------------------------------------------------
 
@@ -128,10 +115,10 @@ TEST(GpsCacheServiceRules, RebuiltRowsDecimateSumAndFlag) {
 
 TEST(GpsCacheServiceRules, GunzipIsCappedAndRefusesDamagedStreams) {
     const QByteArray text(100000, 'x');
-    const QByteArray packed = cacheTestGzip(text);
+    const QByteArray packed = test::gzipText(text);
     EXPECT_EQ(GpsCacheService::gunzip(packed, 100000), text);
     // A small object that inflates far past the limit (the stream stops being read there).
-    const QByteArray bomb = cacheTestGzip(QByteArray(8 << 20, '\0'));
+    const QByteArray bomb = test::gzipText(QByteArray(8 << 20, '\0'));
     EXPECT_LT(bomb.size(), 100000);
     try {
         GpsCacheService::gunzip(bomb, 1 << 20);
@@ -229,8 +216,8 @@ TEST_F(GpsCacheServiceTest, DownloadTriesBothKeysAndRefusesWhatItCannotUse) {
         QByteArray bytes;
     } cases[] = {
         {"plain.json.gz", QByteArray("{\"points\": []}")},                     // not gzip
-        {"list.json.gz", cacheTestGzip("[1, 2]")},                             // not an object
-        {"latin1.json.gz", cacheTestGzip("{\"points\": [], \"n\": \"\xe9\"}")}, // not UTF-8
+        {"list.json.gz", test::gzipText("[1, 2]")},                             // not an object
+        {"latin1.json.gz", test::gzipText("{\"points\": [], \"n\": \"\xe9\"}")}, // not UTF-8
         {"empty.json.gz", cacheTestObject(Json::object())},
         {"nopoints.json.gz", cacheTestObject({{"points", Json::array()}})},
         {"big.json.gz", cacheTestObject({{"points", {{{"timestamp", "2024-06-01T10:00:00Z"}}}}, {"pad", std::string(5000, ' ')}})},

@@ -1,4 +1,5 @@
 #include "app/services/raw_object_reader.h"
+#include "app/services/gzip_test_support.h"
 
 #include "app/services/gps_cache_service.h"
 #include "app/services/segment_processing_service.h"
@@ -73,23 +74,6 @@ void expectSameOutcome(const RawReadOutcome& fast, const RawReadOutcome& tree, c
     ASSERT_EQ(fast.object.has_value(), tree.object.has_value()) << where << ": " << fast.error << " / " << tree.error;
     if (tree.object) expectSameObject(*fast.object, *tree.object, where);
     else EXPECT_EQ(fast.error, tree.error) << where;
-}
-
-QByteArray rawGzip(const QByteArray& text, gz_header* header = nullptr) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    if (header) {
-        EXPECT_EQ(deflateSetHeader(&z, header), Z_OK);
-    }
-    QByteArray out(qsizetype(deflateBound(&z, uLong(text.size()))) + 1024, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
-    z.avail_in = uInt(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
 }
 
 std::vector<GPSDataPoint> rawWrittenPoints() {
@@ -231,7 +215,7 @@ TEST(RawObjectReader, CompressedObjectsInflateAsZlibDoesWithinTheCap) {
         }
         return out;
     };
-    const QByteArray packed = rawGzip(text);
+    const QByteArray packed = test::gzipText(text);
     QByteArray badCrc = packed;
     badCrc[badCrc.size() - 6] = char(badCrc[badCrc.size() - 6] ^ 1);
     QByteArray badLength = packed;
@@ -256,24 +240,24 @@ TEST(RawObjectReader, CompressedObjectsInflateAsZlibDoesWithinTheCap) {
         {"written", packed, 1 << 30},
         {"exactly at the cap", packed, text.size()},
         {"a byte past the cap", packed, text.size() - 1},
-        {"far past the cap", rawGzip(QByteArray(8 << 20, ' ') + text), 1 << 20},
+        {"far past the cap", test::gzipText(QByteArray(8 << 20, ' ') + text), 1 << 20},
         {"cut short", packed.left(packed.size() / 2), 1 << 30},
         {"trailer cut", packed.left(packed.size() - 3), 1 << 30},
         {"damaged check", badCrc, 1 << 30},
         {"damaged length", badLength, 1 << 30},
         {"unknown flag", badHeader, 1 << 30},
         {"damaged block", badBlock, 1 << 30},
-        {"name, comment and header check", rawGzip(text, &named), 1 << 30},
-        {"extra field", rawGzip(text, &extra), 1 << 30},
-        {"two members", packed + rawGzip("{}"), 1 << 30},
+        {"name, comment and header check", test::gzipText(text, &named), 1 << 30},
+        {"extra field", test::gzipText(text, &extra), 1 << 30},
+        {"two members", packed + test::gzipText("{}"), 1 << 30},
         {"trailing bytes", packed + "garbage", 1 << 30},
         {"plain text", text, 1 << 30},
         {"nothing", QByteArray(), 1 << 30},
-        {"a damaged object inside", rawGzip(text.left(text.size() - 2)), 1 << 30},
+        {"a damaged object inside", test::gzipText(text.left(text.size() - 2)), 1 << 30},
     };
     for (const auto& c : cases) expectSameOutcome(fresh(c.bytes, c.cap), old(c.bytes, c.cap), c.name);
     try {
-        decodeRawGpsObject(rawGzip(QByteArray(8 << 20, ' ')), 1 << 20);
+        decodeRawGpsObject(test::gzipText(QByteArray(8 << 20, ' ')), 1 << 20);
         ADD_FAILURE() << "inflated past the cap";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "gunzip: the object inflates to more than 1048576 bytes");
@@ -296,7 +280,7 @@ TEST(RawObjectReader, LongObjectsReadAsTheyInflateAsTheTreeReadsThem) {
     damaged[damaged.size() * 3 / 4] = '#';
     const std::string moved = "{\"points\":" + tree["points"].dump() + ",\"point_count\":" + std::to_string(pts.size()) + "}";
     for (const std::string& text : {written.toStdString(), pretty, damaged, moved}) {
-        const QByteArray packed = rawGzip(QByteArray::fromStdString(text));
+        const QByteArray packed = test::gzipText(QByteArray::fromStdString(text));
         RawReadOutcome fast;
         try {
             fast.object = decodeRawGpsObject(packed, 1 << 30);
@@ -306,7 +290,7 @@ TEST(RawObjectReader, LongObjectsReadAsTheyInflateAsTheTreeReadsThem) {
         expectSameOutcome(fast, rawTreeRead(text), "long text of " + std::to_string(text.size()));
         expectSameOutcome(fast, rawFastRead(text), "long text of " + std::to_string(text.size()));
     }
-    EXPECT_EQ(decodeRawGpsObject(rawGzip(written), 1 << 30).points.size(), pts.size());
+    EXPECT_EQ(decodeRawGpsObject(test::gzipText(written), 1 << 30).points.size(), pts.size());
 }
 
 } // namespace
