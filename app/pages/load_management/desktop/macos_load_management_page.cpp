@@ -383,23 +383,28 @@ void MacOSLoadManagementPage::buildToolbar() {
     refreshButton_ = new ToolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
     connect(refreshButton_, &KvButtonBase::tapped, this, [this] { refresh(); });
     toolbar_->addWidget(refreshButton_);
+    measureToolbar();
+}
+
+int MacOSLoadManagementPage::setToolbarTight(bool tight) {
+    toolbarTight_ = tight;
+    toolbar_->setContentsMargins(tight ? 12 : 20, 12, tight ? 12 : 20, 12);
+    toolbar_->setSpacing(tight ? 4 : 8);
+    for (const auto& [item, full] : toolbarGaps_) item->changeSize(tight ? full / 2 : full, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    toolbar_->invalidate();
+    return toolbar_->minimumSize().width();
+}
+
+void MacOSLoadManagementPage::measureToolbar() {
+    // The bar asks only for its tight width, so a narrow window is never pushed wider by it.
+    toolbar_->parentWidget()->setMinimumWidth(setToolbarTight(true));
+    toolbarFullWidth_ = setToolbarTight(false);
     fitToolbar();
 }
 
 void MacOSLoadManagementPage::fitToolbar() {
-    // Full gaps when the bar fits the page at them; halved, with slimmer margins, when it does not.
-    // The bar asks only for its tight width, so a narrow window is never pushed wider by it.
-    const auto apply = [this](bool tight) {
-        toolbar_->setContentsMargins(tight ? 12 : 20, 12, tight ? 12 : 20, 12);
-        toolbar_->setSpacing(tight ? 4 : 8);
-        for (const auto& [item, full] : toolbarGaps_) item->changeSize(tight ? full / 2 : full, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        toolbar_->invalidate();
-        return toolbar_->minimumSize().width();
-    };
-    QWidget* bar = toolbar_->parentWidget();
-    bar->setMinimumWidth(apply(true));
-    const int wide = apply(false);
-    if (wide > width()) apply(true);
+    const bool tight = toolbarFullWidth_ > width();
+    if (tight != toolbarTight_) setToolbarTight(tight);
 }
 
 QString MacOSLoadManagementPage::refreshTooltip() const { return refreshButton_ ? refreshButton_->toolTip() : QString(); }

@@ -66,7 +66,10 @@ private:
     void showRisk();
     void showStatus();
     void layoutPanels();
-    // Tighter gaps in the toolbar when the page is too narrow for its natural width.
+    // The toolbar's gaps full or tight; its width at each, measured once per build of the bar.
+    int setToolbarTight(bool tight);
+    void measureToolbar();
+    // Tight gaps when the page is narrower than the bar at full gaps.
     void fitToolbar();
     void watchRisk();
 
@@ -79,6 +82,8 @@ private:
     QHBoxLayout* toolbar_;
     // The fixed gaps of the toolbar (after the back link, after the title, before refresh) and their full widths.
     std::vector<std::pair<QSpacerItem*, int>> toolbarGaps_;
+    int toolbarFullWidth_ = 0;
+    bool toolbarTight_ = false;
     QList<KvButtonBase*> rangeOptions_, riskOptions_;
     KvButtonBase* refreshButton_ = nullptr;
     QWidget* sidebar_;
