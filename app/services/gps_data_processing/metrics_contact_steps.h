@@ -99,6 +99,7 @@ struct DeliveryStep : Step {
     int count = 0;
     bool haveLast = false, haveFast = false;
     int64_t lastDeliveryUs = 0, earliestSinceFastUs = 0;
+    double squaredG = squaredDeliveryG();
     explicit DeliveryStep(bool on) : enabled(on) {}
     static double squaredDeliveryG() {
         static const double limit = geometry::squaredLimit(kDeliveryG);
@@ -106,7 +107,7 @@ struct DeliveryStep : Step {
     }
     // `usable`: the three axes are present and finite; `squared`: the squared magnitude.
     void at(int64_t ts, bool usable, double squared, double v) {
-        if (usable && squared > squaredDeliveryG() && (!haveLast || (ts - lastDeliveryUs) / 1000 >= kDeliveryPauseMs) &&
+        if (usable && squared > squaredG && (!haveLast || (ts - lastDeliveryUs) / 1000 >= kDeliveryPauseMs) &&
             haveFast && earliestSinceFastUs >= ts - kRunUpLookBackUs) {
             ++count;
             lastDeliveryUs = ts;
@@ -141,26 +142,27 @@ inline bool usablePosition(const GPSDataPoint& p) {
     return p.hasPosition() && fin(p.latitudeOr0()) && fin(p.longitudeOr0());
 }
 
-// The usable positions as (longitude, latitude), kept while walking so that the projection
-// reads a compact list instead of the samples again.
+// The usable positions as (longitude, latitude), the first `count` of `lonLat`, kept while
+// walking so that the projection reads a compact list instead of the samples again.
 // The list lives in a per-thread buffer that keeps its memory between sessions: a 2-hour
 // recording needs about 1 MB, and fresh pages for it cost more than the hull itself.
+// Every sample writes its slot and only a usable one moves on, so the walk has no branch; a
+// sum that starts at +0 stays as it is when +0 is added.
 struct MeanPositionStep : Step {
     double sumLat = 0, sumLon = 0;
-    std::vector<geometry::Point2D>& lonLat;
-    explicit MeanPositionStep(size_t n) : lonLat(buffer()) {
-        lonLat.clear();
-        lonLat.reserve(n);
-    }
-    static std::vector<geometry::Point2D>& buffer() {
+    geometry::Point2D* lonLat;
+    size_t count = 0;
+    explicit MeanPositionStep(size_t n) : lonLat(buffer(n)) {}
+    static geometry::Point2D* buffer(size_t n) {
         thread_local std::vector<geometry::Point2D> kept;
-        return kept;
+        if (kept.size() < n) kept.resize(n);
+        return kept.data();
     }
     void at(bool usable, double lat, double lon) {
-        if (!usable) return;
-        sumLat += lat;
-        sumLon += lon;
-        lonLat.push_back({lon, lat});
+        sumLat += usable ? lat : 0.0;
+        sumLon += usable ? lon : 0.0;
+        lonLat[count] = {lon, lat};
+        count += usable;
     }
     void step(GPSPoints p, size_t i) { at(usablePosition(p[i]), p[i].latitudeOr0(), p[i].longitudeOr0()); }
 };

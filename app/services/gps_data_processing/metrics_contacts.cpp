@@ -46,11 +46,11 @@ int rhieFromEfforts(std::vector<Interval> efforts, const MetricThresholds& t,
 }
 
 std::optional<double> movementArea(MeanPositionStep& mean) {
-    const size_t kept = mean.lonLat.size();
+    const size_t kept = mean.count;
     if (kept < 3) return std::nullopt;
     const double meanLat = mean.sumLat / double(kept), meanLon = mean.sumLon / double(kept);
     const double c = std::cos(meanLat * kPi / 180);
-    std::vector<geometry::Point2D>& projected = mean.lonLat;
+    const std::span<geometry::Point2D> projected(mean.lonLat, kept);
     for (auto& q : projected) q = {c * kMetresPerDegree * (q.x - meanLon), (q.y - meanLat) * kMetresPerDegree};
     const auto hull = geometry::convexHullInPlace(projected);
     if (hull.size() < 3) return std::nullopt;

@@ -176,10 +176,10 @@ struct TurnStep : Step {
             close();
             return;
         }
-        double len = double(ms) / 1000.0;
-        if (ms < 1 || len > kLongestTurnIntervalS) len = 0.1;
         if (std::abs(gz) >= kLateralGyroRadS && fin(d)) lateral += d;
         if (std::abs(gz) >= kTurnGyroRadS) {
+            double len = double(ms) / 1000.0;
+            if (ms < 1 || len > kLongestTurnIntervalS) len = 0.1;
             open = true;
             angle += gz * len;
         } else {

@@ -13,7 +13,7 @@ namespace {
 // every coordinate is finite (false otherwise). For finite points the direction products are
 // exactly ±x, ±y, ±(x + y) and ±(x − y), so the greatest of each is the opposite of a least:
 // four least and four greatest values, each kept with the first point that has it.
-bool geometryFiniteExtremes(const std::vector<Point2D>& pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
+bool geometryFiniteExtremes(std::span<const Point2D> pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
                             double& minY, double& maxY) {
     const Point2D& p0 = pts[0];
     double lo[4] = {p0.x, p0.y, p0.x + p0.y, p0.x - p0.y}, hi[4] = {lo[0], lo[1], lo[2], lo[3]};
@@ -38,9 +38,9 @@ bool geometryFiniteExtremes(const std::vector<Point2D>& pts, std::array<Point2D,
 
 // Drops the points that lie clearly inside the octagon of the eight extreme points: they
 // cannot be corners of the hull, so the hull (and its area) stays the same and the sort
-// below sees a small remainder.
-void geometryDropInterior(std::vector<Point2D>& pts) {
-    if (pts.size() < 16) return;
+// below sees a small remainder. The points kept come first; their count is returned.
+size_t geometryDropInterior(std::span<Point2D> pts) {
+    if (pts.size() < 16) return pts.size();
     // Extremes in counter-clockwise order of their outward directions.
     constexpr double dir[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
     std::array<Point2D, 8> ext;
@@ -79,7 +79,7 @@ void geometryDropInterior(std::vector<Point2D>& pts) {
             A[k] = 0, B[k] = 0, C[k] = 1, margin[k] = 0;
         }
     }
-    if (edges < 3) return;
+    if (edges < 3) return pts.size();
     const auto inside = [&](double x, double y) {
         bool in = true;
         for (size_t k = 0; k < 8; ++k) in &= A[k] * x + B[k] * y + C[k] > margin[k];
@@ -108,7 +108,7 @@ void geometryDropInterior(std::vector<Point2D>& pts) {
         pts[kept] = p;
         kept += !drop;
     }
-    pts.resize(kept);
+    return kept;
 }
 
 } // namespace
@@ -119,13 +119,15 @@ double cross(const Point2D& a, const Point2D& b, const Point2D& p) {
 
 std::vector<Point2D> convexHull(std::vector<Point2D> pts) { return convexHullInPlace(pts); }
 
-std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts) {
-    geometryDropInterior(pts);
+std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts) { return convexHullInPlace(std::span<Point2D>(pts)); }
+
+std::vector<Point2D> convexHullInPlace(std::span<Point2D> all) {
+    std::span<Point2D> pts = all.first(geometryDropInterior(all));
     std::sort(pts.begin(), pts.end(), [](const Point2D& a, const Point2D& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (pts.size() < 3) return std::vector<Point2D>(pts);
+    pts = pts.first(size_t(std::unique(pts.begin(), pts.end()) - pts.begin()));
+    if (pts.size() < 3) return std::vector<Point2D>(pts.begin(), pts.end());
     std::vector<Point2D> hull(2 * pts.size());
     size_t k = 0;
     for (const auto& p : pts) {

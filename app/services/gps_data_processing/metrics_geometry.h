@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace kv::geometry {
@@ -17,6 +18,7 @@ double cross(const Point2D& a, const Point2D& b, const Point2D& p);
 std::vector<Point2D> convexHull(std::vector<Point2D> pts);
 // The same, reusing `pts` as its working space (its content is left undefined).
 std::vector<Point2D> convexHullInPlace(std::vector<Point2D>& pts);
+std::vector<Point2D> convexHullInPlace(std::span<Point2D> pts);
 
 // The area of a simple polygon (shoelace), in the squared unit of the points.
 double polygonArea(const std::vector<Point2D>& corners);

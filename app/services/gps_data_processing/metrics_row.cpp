@@ -194,6 +194,9 @@ struct CoreSweep {
     bool started = false, prevXYZ = false;
     int64_t prevUs = 0;
     double prevX = 0, prevY = 0, prevZ = 0;
+    // The length of the last interval seen, in seconds: at 10 Hz nearly every interval is the same.
+    int64_t lenMs = -1;
+    double len = 0;
 
     explicit CoreSweep(const MetricThresholds& t)
         : sprintMs(t.sprintThresholdMs), hsrMs(t.hsrThresholdMs), activityMs(t.activityThresholdMs),
@@ -239,7 +242,10 @@ struct CoreSweep {
             if (started) {
                 if (stored && (Clean || fin(power))) {
                     const int64_t ms = (us - prevUs) / 1000;
-                    const double len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                    if (ms != lenMs) {
+                        lenMs = ms;
+                        len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                    }
                     joulesPerKg += power * len;
                 }
                 if (xyz && prevXYZ) {
@@ -364,6 +370,11 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             sprintRuns.at(v, ts[i]);
             hsrRuns.at(v, ts[i]);
         });
+        // The next block's samples are fetched while this one is worked on.
+        if (first + 2 * kRowBlockSize <= n) {
+            const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
+            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 64) __builtin_prefetch(next + line);
+        }
         rowEach(c, [&](size_t k, size_t i) {
             peak1.at(i, timeAt, distanceAt);
             peak3.at(i, timeAt, distanceAt);
