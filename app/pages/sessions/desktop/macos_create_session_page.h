@@ -26,6 +26,7 @@ namespace kv {
 
 class CreateSessionTeamPicker;
 class KvButtonBase;
+class KvFormSlot;
 class KvLabel;
 class TeamModel;
 
@@ -143,20 +144,15 @@ private:
     KvLabel* nameRequired_ = nullptr;
     QList<KvButtonBase*> segments_;
     CreateSessionTeamPicker* teamPicker_ = nullptr;
-    QWidget* sportSlot_ = nullptr;
-    QWidget* sportContent_ = nullptr;
+    KvFormSlot* sportSlot_ = nullptr;
     QWidget* dateSelector_ = nullptr;
     QWidget* timeSelector_ = nullptr;
-    QWidget* templateSlot_ = nullptr;
-    QWidget* templateContent_ = nullptr;
-    QWidget* listSlot_ = nullptr;
-    QWidget* listContent_ = nullptr;
+    KvFormSlot* templateSlot_ = nullptr;
+    KvFormSlot* listSlot_ = nullptr;
     QString listState_;
-    QWidget* reviewSlot_ = nullptr;
-    QWidget* reviewContent_ = nullptr;
+    KvFormSlot* reviewSlot_ = nullptr;
     QList<QPair<QString, QString>> reviewRows_;
-    QWidget* previewSlot_ = nullptr;
-    QWidget* previewContent_ = nullptr;
+    KvFormSlot* previewSlot_ = nullptr;
     QWidget* navBar_ = nullptr;
     QList<QWidget*> navSlots_;
     KvButtonBase* back_ = nullptr;

@@ -13,11 +13,13 @@
 #include "app/components/kv_label.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/session_template_model.h"
+#include "app/pages/sessions/desktop/components/template_form.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/templates/template_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -35,7 +37,6 @@ namespace kv {
 namespace {
 
 constexpr char32_t kCreateTemplateAddBox = 0xe146;
-constexpr int kCreateTemplatePad = 20;
 
 const QList<BrutalistOption>& createTemplateActivities() {
     static const QList<BrutalistOption> list = {{QStringLiteral("training"), QStringLiteral("TRAINING")},
@@ -56,18 +57,6 @@ const QList<BrutalistOption>& createTemplateSports() {
 QString createTemplateActivity(const QString& activity) {
     return activity == QStringLiteral("match") ? QStringLiteral("match") : QStringLiteral("training");
 }
-
-// The footer's rule above its buttons.
-class CreateTemplateFooter : public KvWidget {
-public:
-    explicit CreateTemplateFooter(QWidget* parent) : KvWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        KvPaint::hline(p, 0, width(), 0, KorvaneTheme::getBorderColor(this));
-    }
-};
 
 // A plain snack bar on a window, through the window's messenger.
 void createTemplateSnack(QWidget* window, SnackbarMessenger* messenger, const QString& message, SnackbarType type) {
@@ -111,8 +100,8 @@ CreateTemplateSheet::CreateTemplateSheet(QString activity, std::optional<QString
 
 CreateTemplateSheet::~CreateTemplateSheet() = default;
 
-QCoro::Task<std::optional<QString>> CreateTemplateSheet::show(const QWidget* context, QString activity, std::optional<QString> initialSport) {
-    auto* sheet = new CreateTemplateSheet(std::move(activity), std::move(initialSport), nullptr);
+namespace {
+QCoro::Task<std::optional<QString>> showCreateTemplateSheet(const QWidget* context, CreateTemplateSheet* sheet) {
     RouteStyle style;
     style.kind = RouteStyle::Kind::dialog;
     style.insets = QMargins(16, 16, 16, 16);
@@ -121,16 +110,14 @@ QCoro::Task<std::optional<QString>> CreateTemplateSheet::show(const QWidget* con
     style.barrierDismissible = true;
     return showRoute<QString>(context, new OverlayRoute(sheet, style));
 }
+} // namespace
+
+QCoro::Task<std::optional<QString>> CreateTemplateSheet::show(const QWidget* context, QString activity, std::optional<QString> initialSport) {
+    return showCreateTemplateSheet(context, new CreateTemplateSheet(std::move(activity), std::move(initialSport), nullptr));
+}
 
 QCoro::Task<std::optional<QString>> CreateTemplateSheet::showEdit(const QWidget* context, const SessionTemplateModel& sessionTemplate) {
-    auto* sheet = new CreateTemplateSheet(QString(), std::nullopt, &sessionTemplate);
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(16, 16, 16, 16);
-    style.maxWidth = 560;
-    style.maxHeightFactor = 0.9;
-    style.barrierDismissible = true;
-    return showRoute<QString>(context, new OverlayRoute(sheet, style));
+    return showCreateTemplateSheet(context, new CreateTemplateSheet(QString(), std::nullopt, &sessionTemplate));
 }
 
 SessionTemplateModel CreateTemplateSheet::templateFor(const QString& userId) const {
@@ -159,67 +146,28 @@ SessionTemplateModel CreateTemplateSheet::templateFor(const QString& userId) con
 }
 
 QWidget* CreateTemplateSheet::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("createTemplateHeader"));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kCreateTemplatePad, 18, kCreateTemplatePad, 16);
-    row->setSpacing(12);
-    const KvIcon icon = editing_ ? DesktopIcons::edit() : KvIcon::material(kCreateTemplateAddBox);
-    row->addWidget(new BrutalistIconTile(icon, header), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto* title = new KvLabel(editing_ ? QStringLiteral("EDIT TEMPLATE") : QStringLiteral("CREATE TEMPLATE"), KvTheme::sans(16, 800, {}, 1.2, 1.2),
-                              KvColor::ink, header);
-    title->setObjectName(QStringLiteral("createTemplateTitle"));
-    texts->addWidget(title);
-    auto* subtitle = new KvLabel(editing_ ? QStringLiteral("Update template details") : QStringLiteral("A reusable session structure"),
-                                 KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, header);
-    subtitle->setReadableOn(KvColor::surface);
-    subtitle->setEllipsis(true);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    closeButton_ = new BrutalistCloseButton(header);
+    QWidget* header = templateFormHeader(this, QStringLiteral("createTemplate"), editing_ ? DesktopIcons::edit() : KvIcon::material(kCreateTemplateAddBox),
+                                         editing_ ? QStringLiteral("EDIT TEMPLATE") : QStringLiteral("CREATE TEMPLATE"),
+                                         editing_ ? QStringLiteral("Update template details") : QStringLiteral("A reusable session structure"), 18,
+                                         closeButton_);
     connect(closeButton_, &KvButtonBase::tapped, this, [this] {
         if (!isSubmitting_) close();
     });
-    row->addWidget(closeButton_, 0, Qt::AlignTop);
     return header;
 }
 
 QWidget* CreateTemplateSheet::buildForm() {
     auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("createTemplateForm"));
-    auto* v = new QVBoxLayout(form);
-    v->setContentsMargins(kCreateTemplatePad, 4, kCreateTemplatePad, kCreateTemplatePad);
-    v->setSpacing(0);
+    KvFormBuilder builder(form, QMargins(kTemplateFormPad, 4, kTemplateFormPad, kTemplateFormPad));
     const QString locked = editing_ ? QStringLiteral("(LOCKED)") : QString();
+    const TemplateFormTexts texts =
+        addTemplateTextFields(builder, nameController_, descriptionController_, QStringLiteral("E.G. RUGBY MATCH-DAY WARMUP"),
+                              QStringLiteral("WHAT IS THIS TEMPLATE FOR?"), BrutalistStyle::errorRed(), [this] { submit(); });
+    nameField_ = texts.name;
+    descriptionField_ = texts.description;
 
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("TEMPLATE NAME"), {}, form));
-    v->addSpacing(8);
-    BrutalistTextField::Options nameOptions;
-    nameOptions.hint = QStringLiteral("E.G. RUGBY MATCH-DAY WARMUP");
-    nameOptions.validator = &FormValidators::templateNameValidator;
-    nameOptions.errorColor = BrutalistStyle::errorRed();
-    nameField_ = new BrutalistTextField(nameController_, nameOptions, form);
-    nameField_->setObjectName(QStringLiteral("templateName"));
-    nameField_->editor()->setAccessibleName(QStringLiteral("TEMPLATE NAME"));
-    connect(nameField_, &BrutalistTextField::submitted, this, &CreateTemplateSheet::submit);
-    v->addWidget(nameField_);
-
-    v->addSpacing(16);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("DESCRIPTION"), QStringLiteral("(OPTIONAL)"), form));
-    v->addSpacing(8);
-    BrutalistTextField::Options descriptionOptions;
-    descriptionOptions.hint = QStringLiteral("WHAT IS THIS TEMPLATE FOR?");
-    descriptionOptions.lines = 3;
-    descriptionField_ = new BrutalistTextField(descriptionController_, descriptionOptions, form);
-    descriptionField_->setObjectName(QStringLiteral("templateDescription"));
-    descriptionField_->editor()->setAccessibleName(QStringLiteral("DESCRIPTION"));
-    v->addWidget(descriptionField_);
-
-    v->addSpacing(16);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("ACTIVITY"), locked, form));
-    v->addSpacing(8);
+    auto* activityLabel = new BrutalistSectionLabel(QStringLiteral("ACTIVITY"), locked, form);
     activityControl_ = new BrutalistSegmented(createTemplateActivities(), activity_, form);
     activityControl_->setObjectName(QStringLiteral("templateActivity"));
     activityControl_->setLocked(isEditing());
@@ -228,11 +176,9 @@ QWidget* CreateTemplateSheet::buildForm() {
         activity_ = value;
         activityControl_->setSelected(value);
     });
-    v->addWidget(activityControl_);
+    builder.gap(16).field(activityLabel, activityControl_, 8);
 
-    v->addSpacing(16);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("SPORT"), locked, form));
-    v->addSpacing(8);
+    auto* sportLabel = new BrutalistSectionLabel(QStringLiteral("SPORT"), locked, form);
     sportChips_ = new BrutalistChipGroup(createTemplateSports(), sport_, form);
     sportChips_->setObjectName(QStringLiteral("templateSport"));
     sportChips_->setLocked(isEditing());
@@ -241,11 +187,9 @@ QWidget* CreateTemplateSheet::buildForm() {
         sport_ = value;
         sportChips_->setSelected(value);
     });
-    v->addWidget(sportChips_);
+    builder.gap(16).field(sportLabel, sportChips_, 8);
 
-    v->addSpacing(16);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("EXPECTED DURATION"), QStringLiteral("(MIN)"), form));
-    v->addSpacing(8);
+    auto* durationLabel = new BrutalistSectionLabel(QStringLiteral("EXPECTED DURATION"), QStringLiteral("(MIN)"), form);
     BrutalistTextField::Options durationOptions;
     durationOptions.hint = QStringLiteral("E.G. 90");
     durationOptions.keyboardType = KeyboardType::number;
@@ -255,34 +199,20 @@ QWidget* CreateTemplateSheet::buildForm() {
     durationField_->setObjectName(QStringLiteral("templateDuration"));
     durationField_->editor()->setAccessibleName(QStringLiteral("EXPECTED DURATION"));
     connect(durationField_, &BrutalistTextField::submitted, this, &CreateTemplateSheet::submit);
-    v->addWidget(durationField_);
-
-    v->addSpacing(16);
-    publicToggle_ = new BrutalistToggleRow(QStringLiteral("MAKE TEMPLATE PUBLIC"),
-                                           QStringLiteral("Allow other coaches in your organization to use this template"), isPublic_, form);
-    connect(publicToggle_, &BrutalistToggleRow::changed, this, [this](bool value) {
-        isPublic_ = value;
-        publicToggle_->setValue(value);
-    });
-    v->addWidget(publicToggle_);
+    builder.gap(16).field(durationLabel, durationField_, 8).gap(16);
+    publicToggle_ = addTemplatePublicToggle(builder, isPublic_);
     return form;
 }
 
 QWidget* CreateTemplateSheet::buildFooter() {
-    auto* footer = new CreateTemplateFooter(this);
-    footer->setObjectName(QStringLiteral("createTemplateFooter"));
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kCreateTemplatePad, 14, kCreateTemplatePad, 16);
-    row->setSpacing(12);
-    cancelButton_ = new BrutalistSecondaryButton(QStringLiteral("CANCEL"), footer);
+    actions_ = templateFormFooter(this, QStringLiteral("createTemplateFooter"), submitLabel(), editing_ ? DesktopIcons::check() : DesktopIcons::add());
+    cancelButton_ = actions_.cancel;
+    submitButton_ = actions_.primary;
     connect(cancelButton_, &KvButtonBase::tapped, this, [this] {
         if (!isSubmitting_) close();
     });
-    submitButton_ = new BrutalistPrimaryButton(submitLabel(), editing_ ? DesktopIcons::check() : DesktopIcons::add(), footer);
     connect(submitButton_, &KvButtonBase::tapped, this, &CreateTemplateSheet::submit);
-    row->addWidget(cancelButton_, 1);
-    row->addWidget(submitButton_, 2);
-    return footer;
+    return actions_.footer;
 }
 
 QString CreateTemplateSheet::submitLabel() const {
@@ -304,9 +234,7 @@ void CreateTemplateSheet::showEvent(QShowEvent* e) {
     KvWidget::showEvent(e);
     if (focusedOnce_) return;
     focusedOnce_ = true;
-    QMetaObject::invokeMethod(this, [self = QPointer<CreateTemplateSheet>(this)] {
-        if (self && self->nameField_->editor()->isVisible()) self->nameField_->editor()->setFocus(Qt::OtherFocusReason);
-    }, Qt::QueuedConnection);
+    focusTemplateFormField(nameField_);
 }
 
 bool CreateTemplateSheet::focusNextPrevChild(bool next) {
@@ -315,36 +243,23 @@ bool CreateTemplateSheet::focusNextPrevChild(bool next) {
         if (selected) return selected;
         return pieces.isEmpty() ? nullptr : pieces.first();
     };
-    QList<QWidget*> candidates = {closeButton_, nameField_->editor(), descriptionField_->editor(),
-                                  groupStop(activityControl_->segments(), activityControl_->segment(activity_)),
-                                  groupStop(sportChips_->chips(), sportChips_->chip(sport_)), durationField_->editor(), publicToggle_,
-                                  cancelButton_, submitButton_};
-    QList<QWidget*> chain;
-    for (QWidget* w : candidates)
-        if (w && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
-    if (chain.isEmpty()) return KvWidget::focusNextPrevChild(next);
-    QWidget* focused = QApplication::focusWidget();
-    qsizetype at = chain.indexOf(focused);
+    const QList<QWidget*> stops = {closeButton_, nameField_->editor(), descriptionField_->editor(),
+                                   groupStop(activityControl_->segments(), activityControl_->segment(activity_)),
+                                   groupStop(sportChips_->chips(), sportChips_->chip(sport_)), durationField_->editor(), publicToggle_,
+                                   cancelButton_, submitButton_};
     // A focused entry of a group that is not its stop counts as the group's stop.
-    if (at < 0 && focused)
-        for (qsizetype i = 0; i < chain.size(); ++i)
-            if (chain[i]->parentWidget() == focused->parentWidget() && (focused->parentWidget() == activityControl_ || focused->parentWidget() == sportChips_))
-                at = i;
-    const qsizetype n = chain.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (form_->isAncestorOf(chain[to])) scroll_->ensureWidgetVisible(chain[to], 0, 16);
-    return true;
+    const auto sameStop = [this](QWidget* focused, QWidget* stop) {
+        return stop->parentWidget() == focused->parentWidget() &&
+               (focused->parentWidget() == activityControl_ || focused->parentWidget() == sportChips_);
+    };
+    return templateFormFocusStep(stops, next, form_, scroll_, sameStop) || KvWidget::focusNextPrevChild(next);
 }
 
 void CreateTemplateSheet::submit() { spawn(runSubmit(QPointer<CreateTemplateSheet>(this)), "CreateTemplateSheet.submit"); }
 
 void CreateTemplateSheet::setSubmitting(bool submitting) {
     isSubmitting_ = submitting;
-    submitButton_->setLoading(submitting);
-    submitButton_->setLabel(submitLabel());
-    submitButton_->setActive(!submitting);
-    cancelButton_->setActive(!submitting);
+    setTemplateFormBusy(actions_, submitting, submitLabel());
 }
 
 void CreateTemplateSheet::close(std::optional<QString> result) {
@@ -352,21 +267,14 @@ void CreateTemplateSheet::close(std::optional<QString> result) {
     else closeRouteOf(this);
 }
 
-bool CreateTemplateSheet::isStillShown() const {
-    const OverlayRoute* route = OverlayRoute::of(this);
-    return route ? !route->isClosed() : isVisible();
-}
+bool CreateTemplateSheet::isStillShown() const { return templateFormShown(this); }
 
 QCoro::Task<void> CreateTemplateSheet::runSubmit(QPointer<CreateTemplateSheet> self) {
     if (!self || self->isSubmitting_) co_return;
     if (!self->nameField_->validate()) co_return;
     ProviderContainer* container = ProviderContainer::of(self.data());
-    const std::optional<UserModel> user = container ? container->read(userStateProvider) : std::nullopt;
-    const QString userId = user ? user->id.value_or(QString()) : QString();
-    if (userId.isEmpty()) {
-        StandardSnackbarVariants::error(self, QStringLiteral("User not authenticated"));
-        co_return;
-    }
+    const QString userId = templateFormUserId(self, container);
+    if (userId.isEmpty()) co_return;
     self->setSubmitting(true);
     SessionTemplateModel templ = self->templateFor(userId);
     const bool editing = self->isEditing();

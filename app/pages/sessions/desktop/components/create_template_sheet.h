@@ -3,6 +3,7 @@
 // expected duration, public flag; no drills) or edits one, where the activity and sport are locked.
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/template_form.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -98,6 +99,7 @@ private:
     BrutalistPrimaryButton* submitButton_ = nullptr;
     BrutalistSecondaryButton* cancelButton_ = nullptr;
     BrutalistCloseButton* closeButton_ = nullptr;
+    TemplateFormFooter actions_{};
     QWidget* form_ = nullptr;
     KvScrollArea* scroll_ = nullptr;
 };

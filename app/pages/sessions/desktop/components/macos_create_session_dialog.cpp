@@ -10,6 +10,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
@@ -19,6 +20,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
+#include "app/pages/sessions/desktop/components/create_session_parts.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
@@ -46,291 +48,6 @@
 namespace kv {
 
 namespace {
-
-constexpr int kCsdAnimMs = 120;
-
-TextStyle csdCaptionStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.2}); }
-TextStyle csdControlStyle(int weight) { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = weight, .letterSpacing = 1.0}); }
-
-KvLabel* csdCaption(const QString& text, QWidget* parent) {
-    auto* l = new KvLabel(text, csdCaptionStyle(), KvColor::inkMuted, parent);
-    l->setReadableOn(KvColor::surface);
-    return l;
-}
-
-// A block of the form whose content is replaced as a whole; `top` is the space above it.
-QWidget* csdSlot(QWidget* parent, int top) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, top, 0, 0);
-    v->setSpacing(0);
-    return w;
-}
-
-void csdReplace(QWidget* slot, QWidget*& current, QWidget* next) {
-    if (current) {
-        current->hide();
-        current->deleteLater();
-    }
-    current = next;
-    if (next) {
-        slot->layout()->addWidget(next);
-        if (slot->isVisible()) next->show();
-    }
-}
-
-// One of the two activity buttons: accent fill when selected, else the background.
-class CsdActivityButton : public KvButtonBase {
-public:
-    CsdActivityButton(const QString& label, QWidget* parent)
-        : KvButtonBase(parent), label_(label), fill_(new KvColorAnim(this, kCsdAnimMs)), border_(new KvColorAnim(this, kCsdAnimMs)) {
-        setObjectName(label);
-        setAccessibleName(label);
-        trackHover(kCsdAnimMs);
-        setFixedHeight(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setSelected(bool on) {
-        if (on == selected_) return;
-        selected_ = on;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override { return QSize(120, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor fill = selected_ ? t.accent : (hovered() ? t.surface : t.background);
-        const QColor border = selected_ ? t.accent : t.lineStrong;
-        const QColor shownFill = fill_->value(fill);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, shownFill, border_->value(border), 1);
-        TextStyle s = csdControlStyle(selected_ ? 800 : 600);
-        s.color = selected_ ? t.onFill(t.accent) : t.ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-    }
-
-private:
-    QString label_;
-    bool selected_ = false;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
-};
-
-// A sport chip: accent fill when selected; the border turns accent under the pointer.
-class CsdSportChip : public KvButtonBase {
-public:
-    CsdSportChip(const QString& label, bool selected, QWidget* parent)
-        : KvButtonBase(parent), label_(label), selected_(selected), fill_(new KvColorAnim(this, kCsdAnimMs)),
-          border_(new KvColorAnim(this, kCsdAnimMs)) {
-        setObjectName(label);
-        setAccessibleName(label);
-        trackHover(kCsdAnimMs);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(csdControlStyle(700), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + 28, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor fill = selected_ ? t.accent : (hovered() ? t.surface : t.background);
-        const QColor border = selected_ || hovered() ? t.accent : t.lineStrong;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, fill_->value(fill), border_->value(border), 1);
-        TextStyle s = csdControlStyle(700);
-        s.color = selected_ ? t.onFill(t.accent) : t.ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 16, t.accent);
-    }
-
-private:
-    QString label_;
-    bool selected_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
-};
-
-// The date box: a calendar icon, the date and a down arrow.
-class CsdDateBox : public KvButtonBase {
-public:
-    explicit CsdDateBox(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("sessionDateField"));
-        trackHover(kCsdAnimMs);
-        setFixedHeight(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setText(const QString& text) {
-        text_ = text;
-        setAccessibleName(text);
-        update();
-    }
-    QString text() const { return text_; }
-    QSize sizeHint() const override { return QSize(240, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        KvPaint::box(p, r, 4, hovered() ? t.raised : t.background, hovered() ? t.accent : t.lineStrong, 1);
-        paintKvIcon(p, QRectF(12, 0, 18, height()), DesktopIcons::calendar(), 16, t.inkMuted);
-        TextStyle s = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 500});
-        s.color = t.ink;
-        KvText::draw(p, QRectF(40, 0, width() - 76, height()), s, text_,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        paintKvIcon(p, QRectF(width() - 32, 0, 20, height()), DesktopIcons::chevronDown(), 18, t.inkMuted);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-    }
-
-private:
-    QString text_;
-};
-
-// A section title in capitals followed by a hairline filling the row.
-class CsdSectionHeader : public KvWidget {
-public:
-    CsdSectionHeader(const QString& title, QWidget* parent) : KvWidget(parent) {
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
-        h->addWidget(csdCaption(title.toUpper(), this));
-        line_ = new QWidget(this);
-        line_->setFixedHeight(1);
-        h->addWidget(line_, 1, Qt::AlignVCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(line_->geometry(), tokens().line);
-    }
-
-private:
-    QWidget* line_;
-};
-
-// "Use a template" with its switch; the whole row toggles.
-class CsdTemplateToggle : public KvButtonBase {
-public:
-    explicit CsdTemplateToggle(QWidget* parent) : KvButtonBase(parent), knob_(new KvTween(this, kCsdAnimMs)) {
-        setObjectName(QStringLiteral("useTemplateToggle"));
-        setAccessibleName(QStringLiteral("Use a template"));
-        trackHover(kCsdAnimMs);
-        setFixedHeight(60);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setOn(bool on) {
-        on_ = on;
-        knob_->setOn(on);
-        update();
-    }
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override { return QSize(320, 60); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = on_ ? withOpacity(t.accent, 0.06) : (hovered() ? t.raised : QColor(Qt::transparent));
-        KvPaint::box(p, r, 6, fill, on_ ? t.accent : t.lineStrong, 1);
-        paintKvIcon(p, QRectF(14, 0, 22, height()), DesktopIcons::bookmark(), 20, on_ ? t.accent : t.inkMuted);
-        TextStyle title = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700});
-        title.color = t.ink;
-        TextStyle sub = KvTheme::sansStyle({.fontSize = 12});
-        sub.color = t.inkMuted;
-        const double textW = width() - 48 - 64;
-        KvText::draw(p, QRectF(48, 11, textW, 20), title, QStringLiteral("Use a template"),
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-        KvText::draw(p, QRectF(48, 31, textW, 18), sub, QStringLiteral("Start with pre-defined drills or periods."),
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-        // The switch.
-        const QRectF track(width() - 56, (height() - 22) / 2.0, 40, 22);
-        const double k = knob_->value();
-        p.setPen(Qt::NoPen);
-        p.setBrush(on_ ? t.accent : t.lineStrong);
-        p.drawRoundedRect(track, 11, 11);
-        p.setBrush(on_ ? t.onFill(t.accent) : t.surface);
-        p.drawEllipse(QRectF(track.left() + 3 + k * 18, track.top() + 3, 16, 16));
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-
-private:
-    bool on_ = false;
-    KvTween* knob_;
-};
-
-// One template to choose: its kind icon, the name in capitals and its planned minutes.
-class CsdTemplateCard : public KvButtonBase {
-public:
-    CsdTemplateCard(const SessionTemplateModel& templ, bool selected, QWidget* parent)
-        : KvButtonBase(parent), name_(templ.name.toUpper()), training_(templ.activity.toLower() == QLatin1String("training")),
-          selected_(selected), fill_(new KvColorAnim(this, kCsdAnimMs)), border_(new KvColorAnim(this, kCsdAnimMs)) {
-        if (templ.expectedDurationMinutes) minutes_ = QString::number(*templ.expectedDurationMinutes) + QStringLiteral(" MIN");
-        setObjectName(QStringLiteral("templateCard"));
-        setAccessibleName(templ.name);
-        trackHover(kCsdAnimMs);
-        setFixedSize(170, 92);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = selected_ ? withOpacity(t.accent, 0.08) : (hovered() ? t.raised : t.background);
-        const QColor border = selected_ ? t.accent : (hovered() ? t.inkMuted : t.lineStrong);
-        KvPaint::box(p, r, 6, fill_->value(fill), border_->value(border), 1);
-        paintKvIcon(p, QRectF(10, 8, 18, 18), training_ ? DesktopIcons::running() : DesktopIcons::flag(), 16,
-                    selected_ ? t.accent : t.inkMuted);
-        if (selected_) paintKvIcon(p, QRectF(width() - 28, 8, 18, 18), DesktopIcons::checkCircle(), 16, t.accent);
-        TextStyle s = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6});
-        s.color = t.ink;
-        KvText::draw(p, QRectF(10, 32, width() - 20, 34), s, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
-        if (!minutes_.isEmpty()) {
-            TextStyle m = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 600, .letterSpacing = 1.0});
-            m.color = t.inkMuted;
-            KvText::draw(p, QRectF(10, height() - 22, width() - 20, 14), m, minutes_, {.textScale = textScale()});
-        }
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-
-private:
-    QString name_;
-    QString minutes_;
-    bool training_;
-    bool selected_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
-};
-
-
-// The box of the grid's empty note.
-class CsdNoteBox : public KvWidget {
-public:
-    explicit CsdNoteBox(QWidget* parent) : KvWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().background, tokens().line, 1);
-    }
-};
-
-QString csdLower(const std::optional<QString>& s) { return s.value_or(QString()).toLower(); }
-
-void csdLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
 bool csdShown(const QPointer<MacOSCreateSessionDialog>& self) {
     if (!self) return false;
@@ -371,9 +88,7 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
       date_(DateTime::nowFromSystem()) {
     setObjectName(QStringLiteral("MacOSCreateSessionDialog"));
     if (sportArgument_) sport_ = sportArgument_->toLower();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    KvFormBuilder form(this);
 
     // Name.
     KvFormField::Options nameOptions;
@@ -390,49 +105,39 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
         connect(line, &QLineEdit::returnPressed, this, [this] {
             if (!creating_) spawn(validateAndCreate(), "MacOSCreateSessionDialog.create");
         });
-    column->addWidget(name_);
+    form.add(name_);
 
     // Activity.
-    column->addSpacing(18);
-    column->addWidget(csdCaption(QStringLiteral("ACTIVITY"), this));
-    column->addSpacing(8);
-    auto* activityRow = new QHBoxLayout;
-    activityRow->setSpacing(10);
+    form.gap(18).add(createSessionCaption(QStringLiteral("ACTIVITY"), this)).gap(8);
     for (const auto& [label, value] : {std::pair{QStringLiteral("TRAINING"), QStringLiteral("training")},
                                        std::pair{QStringLiteral("MATCH"), QStringLiteral("match")}}) {
-        auto* b = new CsdActivityButton(label, this);
+        auto* b = new CreateSessionChoice(label, false, false, this);
         b->setProperty("activity", value);
         const QString chosen = value;
         connect(b, &KvButtonBase::tapped, this, [this, chosen] { setActivity(chosen); });
-        activityRow->addWidget(b, 1);
         activityButtons_ << b;
     }
-    column->addLayout(activityRow);
+    form.row({{activityButtons_[0], 1}, {activityButtons_[1], 1}}, 10);
 
     // Team.
     if (!teamId_) {
-        column->addSpacing(18);
         teamPicker_ = new CreateSessionTeamPicker(container_, pickedTeamId_,
                                                   [this](const std::optional<TeamModel>& team) { pickTeam(team); }, this);
-        column->addWidget(teamPicker_);
+        form.gap(18).add(teamPicker_);
     }
 
     // Sport.
-    sportSlot_ = csdSlot(this, 18);
-    column->addWidget(sportSlot_);
+    sportSlot_ = form.slot(18);
 
     // Date.
-    column->addSpacing(18);
-    column->addWidget(csdCaption(QStringLiteral("DATE"), this));
-    column->addSpacing(8);
-    auto* dateBox = new CsdDateBox(this);
+    form.gap(18).add(createSessionCaption(QStringLiteral("DATE"), this)).gap(8);
+    auto* dateBox = new CreateSessionDateBox(this);
     connect(dateBox, &KvButtonBase::tapped, this, [this] { spawn(pickDate(), "MacOSCreateSessionDialog.pickDate"); });
     dateField_ = dateBox;
-    column->addWidget(dateBox);
+    form.add(dateBox);
 
     // Template.
-    templateSlot_ = csdSlot(this, 0);
-    column->addWidget(templateSlot_);
+    templateSlot_ = form.slot();
 
     setTabOrder(name_->editor(), activityButtons_[0]);
     setTabOrder(activityButtons_[0], activityButtons_[1]);
@@ -501,7 +206,7 @@ void MacOSCreateSessionDialog::setActivity(const QString& activity) {
 
 void MacOSCreateSessionDialog::refreshActivity() {
     for (QWidget* w : std::as_const(activityButtons_))
-        static_cast<CsdActivityButton*>(w)->setSelected(w->property("activity").toString() == activity_);
+        static_cast<CreateSessionChoice*>(w)->setSelected(w->property("activity").toString() == activity_);
 }
 
 void MacOSCreateSessionDialog::setSport(const QString& sport) {
@@ -513,10 +218,8 @@ void MacOSCreateSessionDialog::setSport(const QString& sport) {
 }
 
 void MacOSCreateSessionDialog::pickTeam(const std::optional<TeamModel>& team) {
-    pickedTeamId_ = team ? team->id : std::nullopt;
-    if (teamPicker_) teamPicker_->setSelectedTeamId(pickedTeamId_);
-    if (team && team->sport && !team->sport->isEmpty()) {
-        setSport(*team->sport);
+    if (const std::optional<QString> sport = takePickedTeam(teamPicker_, team, pickedTeamId_)) {
+        setSport(*sport);
         return;
     }
     rebuildSport();
@@ -525,7 +228,7 @@ void MacOSCreateSessionDialog::pickTeam(const std::optional<TeamModel>& team) {
 void MacOSCreateSessionDialog::setDate(DateTime date) {
     date_ = date;
     container_.notifier(createSessionStateProvider).setDate(date);
-    static_cast<CsdDateBox*>(dateField_)->setText(dateText());
+    static_cast<CreateSessionDateBox*>(dateField_)->setText(dateText());
 }
 
 QString MacOSCreateSessionDialog::dateText() const {
@@ -534,11 +237,9 @@ QString MacOSCreateSessionDialog::dateText() const {
 
 QCoro::Task<void> MacOSCreateSessionDialog::pickDate() {
     QPointer<MacOSCreateSessionDialog> self(this);
-    const DateTime d = date_.toLocal();
-    const QDate initial(d.year(), d.month(), d.day());
-    const std::optional<QDate> picked = co_await showKvDatePicker(this, initial, QDate(2020, 1, 1), QDate(2100, 1, 1));
-    if (!self || !picked) co_return;
-    self->setDate(DateTime::local(picked->year(), picked->month(), picked->day()));
+    const std::optional<DateTime> day = co_await pickSessionDay(this, date_);
+    if (!self || !day) co_return;
+    self->setDate(*day);
 }
 
 void MacOSCreateSessionDialog::setUseTemplate(bool on) {
@@ -597,15 +298,15 @@ bool MacOSCreateSessionDialog::showsSportChips() const {
 
 QStringList MacOSCreateSessionDialog::sportChipLabels() const {
     QStringList out;
-    if (!sportContent_) return out;
-    for (auto* chip : sportContent_->findChildren<KvButtonBase*>()) out << chip->accessibleName();
+    if (!sportSlot_->content()) return out;
+    for (auto* chip : sportSlot_->content()->findChildren<KvButtonBase*>()) out << chip->accessibleName();
     return out;
 }
 
 void MacOSCreateSessionDialog::rebuildSport() {
     container_.read(sportOptionStateProvider); // starts the load of the options
     if (!showsSportChips()) {
-        csdReplace(sportSlot_, sportContent_, nullptr);
+        sportSlot_->replace(nullptr);
         sportSlot_->hide();
         return;
     }
@@ -616,7 +317,7 @@ void MacOSCreateSessionDialog::rebuildSport() {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    KvLabel* caption = csdCaption(QStringLiteral("SPORT"), w);
+    KvLabel* caption = createSessionCaption(QStringLiteral("SPORT"), w);
     if (sportError_) caption->setColorRole(KvColor::red);
     v->addWidget(caption);
     if (options.empty()) {
@@ -630,11 +331,9 @@ void MacOSCreateSessionDialog::rebuildSport() {
         v->addLayout(row);
     } else {
         auto* chips = new QWidget(w);
-        auto* flow = new KvFlowLayout(chips, 8, 8);
-        flow->setStartAligned(true);
-        flow->setContentsMargins(0, 0, 0, 0);
+        KvFlowLayout* flow = createSessionFlow(chips, 8);
         for (const SportOptionModel& o : options) {
-            auto* chip = new CsdSportChip(o.title.toUpper(), o.value.toLower() == csdLower(sport_), chips);
+            auto* chip = new CreateSessionChoice(o.title.toUpper(), true, o.value.toLower() == sport_.value_or(QString()).toLower(), chips);
             const QString value = o.value;
             connect(chip, &KvButtonBase::tapped, this, [this, value] { setSport(value); });
             flow->addWidget(chip);
@@ -647,7 +346,7 @@ void MacOSCreateSessionDialog::rebuildSport() {
         error->setReadableOn(KvColor::surface);
         v->addWidget(error);
     }
-    csdReplace(sportSlot_, sportContent_, w);
+    sportSlot_->replace(w);
 }
 
 // ---- templates --------------------------------------------------------------------------------
@@ -658,40 +357,37 @@ void MacOSCreateSessionDialog::rebuildTemplates() {
     if (!showsTemplateSection()) {
         templatesWatch_.close();
         gridSlot_ = nullptr;
-        gridContent_ = nullptr;
         gridState_.clear();
-        csdReplace(templateSlot_, templateContent_, nullptr);
+        templateSlot_->replace(nullptr);
         return;
     }
     auto* w = new QWidget(templateSlot_);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 22, 0, 0);
     v->setSpacing(0);
-    v->addWidget(new CsdSectionHeader(QStringLiteral("Template"), w));
+    v->addWidget(new CreateSessionSectionHeader(QStringLiteral("Template"), w));
     v->addSpacing(10);
-    auto* toggle = new CsdTemplateToggle(w);
+    auto* toggle = new CreateSessionTemplateToggle(w);
     toggle->setOn(useTemplate_);
     connect(toggle, &KvButtonBase::tapped, this, [this] { setUseTemplate(!useTemplate_); });
     toggle_ = toggle;
     v->addWidget(toggle);
     gridSlot_ = nullptr;
-    gridContent_ = nullptr;
     if (useTemplate_) {
-        gridSlot_ = csdSlot(w, 12);
-        v->addWidget(gridSlot_);
+        gridSlot_ = KvFormBuilder(v).slot(12);
         if (!templatesWatch_.isOpen())
             templatesWatch_ = container_.listen(templateProvider, [this](const TemplateListState&) { rebuildGrid(); });
     } else {
         templatesWatch_.close();
     }
-    csdReplace(templateSlot_, templateContent_, w);
+    templateSlot_->replace(w);
     rebuildGrid();
 }
 
 QStringList MacOSCreateSessionDialog::templateCardNames() const {
     QStringList out;
-    if (!gridContent_) return out;
-    for (auto* card : gridContent_->findChildren<KvButtonBase*>(QStringLiteral("templateCard"))) out << card->accessibleName();
+    if (!gridSlot_ || !gridSlot_->content()) return out;
+    for (auto* card : gridSlot_->content()->findChildren<KvButtonBase*>(QStringLiteral("templateCard"))) out << card->accessibleName();
     return out;
 }
 
@@ -708,7 +404,7 @@ void MacOSCreateSessionDialog::rebuildGrid() {
     v->setSpacing(0);
     if (state.hasError()) {
         gridState_ = QStringLiteral("error");
-        auto* l = new KvLabel(QStringLiteral("ERROR LOADING TEMPLATES"), csdCaptionStyle(), KvColor::red, w);
+        auto* l = new KvLabel(QStringLiteral("ERROR LOADING TEMPLATES"), createSessionCaptionStyle(), KvColor::red, w);
         l->setReadableOn(KvColor::surface);
         v->addWidget(l, 0, Qt::AlignHCenter);
     } else if (!state.valueOrNull()) {
@@ -717,17 +413,10 @@ void MacOSCreateSessionDialog::rebuildGrid() {
         spinner->setColor(tokens().accent);
         v->addWidget(spinner, 0, Qt::AlignHCenter);
     } else {
-        std::vector<SessionTemplateModel> kept;
-        const QString activity = activity_.toLower();
-        const QString sport = csdLower(sport_);
-        for (const SessionTemplateModel& t : *state.valueOrNull()) {
-            if (t.activity.toLower() != activity) continue;
-            if (!sport.isEmpty() && t.sport.toLower() != sport) continue;
-            kept.push_back(t);
-        }
+        const std::vector<SessionTemplateModel> kept = templatesMatching(*state.valueOrNull(), activity_, sport_.value_or(QString()));
         if (kept.empty()) {
             gridState_ = QStringLiteral("empty");
-            auto* box = new CsdNoteBox(w);
+            auto* box = new CreateSessionNoteBox(w);
             box->setObjectName(QStringLiteral("noTemplates"));
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 12, 14, 12);
@@ -741,19 +430,17 @@ void MacOSCreateSessionDialog::rebuildGrid() {
         } else {
             gridState_ = QStringLiteral("cards");
             auto* cards = new QWidget(w);
-            auto* flow = new KvFlowLayout(cards, 8, 8);
-            flow->setStartAligned(true);
-            flow->setContentsMargins(0, 0, 0, 0);
+            KvFlowLayout* flow = createSessionFlow(cards, 8);
             for (size_t i = 0; i < kept.size() && i < size_t(kMaxTemplateCards); ++i) {
                 const SessionTemplateModel t = kept[i];
-                auto* card = new CsdTemplateCard(t, chosen_ && chosen_->id == t.id, cards);
+                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, cards);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }
             v->addWidget(cards);
         }
     }
-    csdReplace(gridSlot_, gridContent_, w);
+    gridSlot_->replace(w);
 }
 
 // ---- create -----------------------------------------------------------------------------------
@@ -782,32 +469,20 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
     const DateTime date = date_;
     const std::optional<QString> teamId = sessionTeamId();
     const std::optional<SessionTemplateModel> templ = useTemplate_ ? chosen_ : std::nullopt;
-    std::optional<QString> newId;
-    QString failure;
-    bool failed = false;
-    try {
-        CreateSessionState& state = c->notifier(createSessionStateProvider);
-        state.setName(name);
-        state.setActivity(activity);
-        state.setSport(sport);
-        state.setDate(date);
-        const SessionModel record = c->read(createSessionStateProvider);
-        const std::optional<QString> templateId = templ ? templ->id : std::nullopt;
-        newId = co_await createSessionFrom(c, record, templateId, teamId);
-        if (csdShown(self) && newId) {
-            QPointer<QWidget> window(self->window());
-            closeRouteOf(self->frame_, true);
-            if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));
-            navigation.pushTo(paths::sessionDetails(*newId));
-        }
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = QString::fromUtf8(e.what());
+    CreateSessionState& state = c->notifier(createSessionStateProvider);
+    state.setName(name);
+    state.setActivity(activity);
+    state.setSport(sport);
+    state.setDate(date);
+    const SessionCreation created = co_await createSessionLogged(c, c->read(createSessionStateProvider), templ, teamId);
+    const std::optional<QString> newId = created.id;
+    if (csdShown(self) && newId) {
+        QPointer<QWidget> window(self->window());
+        closeRouteOf(self->frame_, true);
+        if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));
+        navigation.pushTo(paths::sessionDetails(*newId));
     }
-    if (failed) {
-        csdLog(QStringLiteral("Error creating session: ") + failure);
-        if (csdShown(self)) StandardSnackbarVariants::error(self, QStringLiteral("Error creating session"));
-    }
+    if (created.failed && csdShown(self)) StandardSnackbarVariants::error(self, QStringLiteral("Error creating session"));
     if (self) self->setCreating(false);
 }
 

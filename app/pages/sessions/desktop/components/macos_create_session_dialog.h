@@ -23,6 +23,7 @@ namespace kv {
 class CreateSessionTeamPicker;
 class KvDialog;
 class KvFormField;
+class KvFormSlot;
 class KvLabel;
 class TeamModel;
 class TextController;
@@ -125,14 +126,11 @@ private:
     KvFormField* name_ = nullptr;
     QList<QWidget*> activityButtons_;
     CreateSessionTeamPicker* teamPicker_ = nullptr;
-    QWidget* sportSlot_ = nullptr;
-    QWidget* sportContent_ = nullptr;
+    KvFormSlot* sportSlot_ = nullptr;
     QWidget* dateField_ = nullptr;
-    QWidget* templateSlot_ = nullptr;
-    QWidget* templateContent_ = nullptr;
+    KvFormSlot* templateSlot_ = nullptr;
     QWidget* toggle_ = nullptr;
-    QWidget* gridSlot_ = nullptr;
-    QWidget* gridContent_ = nullptr;
+    KvFormSlot* gridSlot_ = nullptr;
     QString gridState_;
     std::vector<ProviderSubscription> watches_;
     ProviderSubscription templatesWatch_;

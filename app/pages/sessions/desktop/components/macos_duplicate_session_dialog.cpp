@@ -13,6 +13,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
+#include "app/pages/sessions/desktop/components/session_dialog_form.h"
 #include "app/pages/sessions/desktop/components/session_dialog_parts.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -186,79 +187,46 @@ MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* cont
     nameText_ = new TextController(initialName(session_), this);
     newDate_ = initialDate(session_, Clock::instance().now());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new SessionDialogFrame(this);
-    outer->addWidget(frame);
-    auto* header = new SessionDialogHeader(DesktopIcons::copy(), QStringLiteral("DUPLICATE SESSION"),
-                                           QStringLiteral("Create a copy with customizable options"), frame);
-    close_ = header->closeButton();
-    connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    frame->column()->addWidget(header);
-
-    auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(0);
-    v->addWidget(new DuplicateSourceBox(session_, body));
-    v->addSpacing(22);
-    v->addWidget(sessionDialogSectionHeading(QStringLiteral("NEW SESSION DETAILS"), body));
-    v->addSpacing(14);
-    nameField_ = new KvFormField(QStringLiteral("SESSION NAME"), {.controller = nameText_, .hint = QStringLiteral("Enter new session name"), .autofocus = true}, body);
-    nameField_->setObjectName(QStringLiteral("newSessionName"));
-    connect(nameField_, &KvFormField::changed, this, [this](const QString&) {
+    SessionDialogForm dialog = beginSessionDialogForm(this, DesktopIcons::copy(), QStringLiteral("DUPLICATE SESSION"),
+                                                      QStringLiteral("Create a copy with customizable options"));
+    close_ = dialog.close;
+    QWidget* body = dialog.body;
+    KvFormBuilder& v = dialog.form;
+    v.add(new DuplicateSourceBox(session_, body)).gap(22);
+    v.add(sessionDialogSectionHeading(QStringLiteral("NEW SESSION DETAILS"), body)).gap(14);
+    const auto edited = [this] {
         if (!nameError_) return;
         nameError_.reset();
         refresh();
-    });
-    if (auto* line = qobject_cast<QLineEdit*>(nameField_->editor()))
-        connect(line, &QLineEdit::returnPressed, this, &MacOSDuplicateSessionDialog::duplicate);
-    v->addWidget(nameField_);
-    nameErrorLine_ = sessionDialogErrorLine(body);
-    v->addSpacing(4);
-    v->addWidget(nameErrorLine_);
-    v->addSpacing(16);
-    v->addWidget(sessionDialogFieldLabel(QStringLiteral("NEW DATE"), body));
-    v->addSpacing(8);
+    };
+    const SessionDialogNameField name = addSessionDialogNameField(v, nameText_, QStringLiteral("Enter new session name"),
+                                                                  QStringLiteral("newSessionName"), edited, [this] { duplicate(); });
+    nameField_ = name.field;
+    nameErrorLine_ = name.errorLine;
+    v.gap(16).add(sessionDialogFieldLabel(QStringLiteral("NEW DATE"), body)).gap(8);
     dateSelector_ = new SessionDialogSelector(DesktopIcons::calendar(), dateText(newDate_), body);
     dateSelector_->setObjectName(QStringLiteral("newDate"));
     connect(dateSelector_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::pickDate);
-    v->addWidget(dateSelector_);
-    v->addSpacing(24);
+    v.add(dateSelector_).gap(24);
 
-    v->addWidget(sessionDialogSectionHeading(QStringLiteral("DUPLICATION OPTIONS"), body));
-    v->addSpacing(14);
+    v.add(sessionDialogSectionHeading(QStringLiteral("DUPLICATION OPTIONS"), body)).gap(14);
     auto* teams = new DuplicateOptionRow(QStringLiteral("INCLUDE TEAMS AND PLAYERS"),
                                          QStringLiteral("Copy team assignments and player enrollments (status reset to confirmed)"), body);
     teams->setObjectName(QStringLiteral("includeTeams"));
     connect(teams, &KvButtonBase::tapped, this, [this] { setIncludeTeamsAndPlayers(!includeTeams_); });
     teamsOption_ = teams;
-    v->addWidget(teams);
-    v->addSpacing(10);
+    v.add(teams).gap(10);
     auto* structure = new DuplicateOptionRow(QStringLiteral("INCLUDE SESSION STRUCTURE"),
                                              QStringLiteral("Copy drills, periods, and session configuration"), body);
     structure->setObjectName(QStringLiteral("includeStructure"));
     connect(structure, &KvButtonBase::tapped, this, [this] { setIncludeStructure(!includeStructure_); });
     structureOption_ = structure;
-    v->addWidget(structure);
-    v->addSpacing(18);
-    v->addWidget(new DuplicateNote(body));
-    v->addStretch(1);
-    frame->column()->addWidget(new KvScrollArea(body, Qt::Vertical, frame), 1);
-
-    auto* footer = new QWidget(frame);
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(20, 12, 20, 14);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    cancel_ = new SessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
+    v.add(structure).gap(18).add(new DuplicateNote(body));
+    const SessionDialogActions actions = endSessionDialogForm(this, dialog, QStringLiteral("DUPLICATE"), DesktopIcons::copy());
+    cancel_ = actions.cancel;
     cancel_->setInactiveOpacity(0.5);
-    connect(cancel_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    duplicate_ = new SessionDialogButton(QStringLiteral("DUPLICATE"), true, DesktopIcons::copy(), footer);
+    duplicate_ = actions.primary;
     connect(duplicate_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::duplicate);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(duplicate_);
-    frame->column()->addWidget(footer);
 
     refresh();
 }
@@ -308,11 +276,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDatePicker(QPointer<MacOSDupli
     self->setNewDate(DateTime::local(picked->year(), picked->month(), picked->day()));
 }
 
-bool MacOSDuplicateSessionDialog::isOpen(const QPointer<MacOSDuplicateSessionDialog>& self) {
-    if (!self) return false;
-    const OverlayRoute* route = OverlayRoute::of(self.data());
-    return !route || !route->isClosed();
-}
+bool MacOSDuplicateSessionDialog::isOpen(const QPointer<MacOSDuplicateSessionDialog>& self) { return sessionDialogIsOpen(self.data()); }
 
 void MacOSDuplicateSessionDialog::duplicate() {
     if (busy_) return;
@@ -362,11 +326,7 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
 }
 
 void MacOSDuplicateSessionDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        closeRouteOf(this);
-        return;
-    }
-    KvWidget::keyPressEvent(e);
+    if (!closeSessionDialogOnEscape(this, e)) KvWidget::keyPressEvent(e);
 }
 
 QCoro::Task<void> MacOSDuplicateSessionDialog::show(const QWidget* context, const SessionModel& session, const QString& sessionId) {

@@ -12,6 +12,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
+#include "app/pages/sessions/desktop/components/session_dialog_form.h"
 #include "app/pages/sessions/desktop/components/session_dialog_parts.h"
 #include "app/providers/preferred_sports_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -301,41 +302,19 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     intensity_ = session_.session_intensity;
     ballInPlay_ = session_.ball_in_play.value_or(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new SessionDialogFrame(this);
-    outer->addWidget(frame);
+    SessionDialogForm dialog = beginSessionDialogForm(this, DesktopIcons::edit(), QStringLiteral("EDIT SESSION"),
+                                                      QStringLiteral("Update session details and settings"));
+    close_ = dialog.close;
+    QWidget* body = dialog.body;
+    KvFormBuilder& v = dialog.form;
+    v.add(sessionDialogSectionHeading(QStringLiteral("SESSION DETAILS"), body)).gap(12);
+    const SessionDialogNameField name = addSessionDialogNameField(v, nameText_, QStringLiteral("e.g., Morning Training"), QStringLiteral("sessionName"),
+                                                                  [this] { clearNameError(); }, [this] { save(); });
+    nameField_ = name.field;
+    nameErrorLine_ = name.errorLine;
+    v.gap(14);
 
-    auto* header = new SessionDialogHeader(DesktopIcons::edit(), QStringLiteral("EDIT SESSION"),
-                                           QStringLiteral("Update session details and settings"), frame);
-    close_ = header->closeButton();
-    connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    frame->column()->addWidget(header);
-
-    auto* body = new QWidget;
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(0);
-    v->addWidget(sessionDialogSectionHeading(QStringLiteral("SESSION DETAILS"), body));
-    v->addSpacing(12);
-
-    nameField_ = new KvFormField(QStringLiteral("SESSION NAME"), {.controller = nameText_, .hint = QStringLiteral("e.g., Morning Training"), .autofocus = true}, body);
-    nameField_->setObjectName(QStringLiteral("sessionName"));
-    connect(nameField_, &KvFormField::changed, this, [this](const QString&) {
-        if (!nameError_) return;
-        nameError_.reset();
-        refresh();
-    });
-    if (auto* line = qobject_cast<QLineEdit*>(nameField_->editor()))
-        connect(line, &QLineEdit::returnPressed, this, &MacOSEditSessionDialog::save);
-    v->addWidget(nameField_);
-    nameErrorLine_ = sessionDialogErrorLine(body);
-    v->addSpacing(4);
-    v->addWidget(nameErrorLine_);
-    v->addSpacing(14);
-
-    v->addWidget(sessionDialogFieldLabel(QStringLiteral("ACTIVITY TYPE"), body));
-    v->addSpacing(8);
+    v.add(sessionDialogFieldLabel(QStringLiteral("ACTIVITY TYPE"), body)).gap(8);
     auto* activities = new QHBoxLayout;
     activities->setSpacing(12);
     for (const auto& [label, value] : {std::pair{"TRAINING", "training"}, std::pair{"MATCH", "match"}}) {
@@ -345,16 +324,13 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
         activities->addWidget(option, 1);
         activityOptions_ << option;
     }
-    v->addLayout(activities);
-    v->addSpacing(14);
+    v.add(activities).gap(14);
 
-    v->addWidget(sessionDialogFieldLabel(QStringLiteral("SPORT"), body));
-    v->addSpacing(8);
+    v.add(sessionDialogFieldLabel(QStringLiteral("SPORT"), body)).gap(8);
     sportArea_ = new QWidget(body);
     sportColumn_ = new QVBoxLayout(sportArea_);
     sportColumn_->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(sportArea_);
-    v->addSpacing(14);
+    v.add(sportArea_).gap(14);
 
     auto* when = new QHBoxLayout;
     when->setSpacing(16);
@@ -374,11 +350,9 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     timeColumn->addWidget(timeSelector_);
     when->addLayout(dateColumn, 1);
     when->addLayout(timeColumn, 1);
-    v->addLayout(when);
-    v->addSpacing(20);
+    v.add(when).gap(20);
 
-    v->addWidget(sessionDialogSectionHeading(QStringLiteral("OPTIONAL SETTINGS"), body));
-    v->addSpacing(14);
+    v.add(sessionDialogSectionHeading(QStringLiteral("OPTIONAL SETTINGS"), body)).gap(14);
     auto* menus = new QHBoxLayout;
     menus->setSpacing(16);
     const std::optional<int> classIndex = editMenuIndex(classificationValues(), classification_);
@@ -393,8 +367,7 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     connect(intensityField_, &KvDropdownField::changed, this, &MacOSEditSessionDialog::chooseIntensity);
     menus->addWidget(classificationField_, 1);
     menus->addWidget(intensityField_, 1);
-    v->addLayout(menus);
-    v->addSpacing(14);
+    v.add(menus).gap(14);
 
     durationField_ = new KvFormField(QStringLiteral("EXPECTED DURATION (MINUTES)"),
                                      {.controller = durationText_, .hint = QStringLiteral("e.g., 90"), .keyboardType = KeyboardType::number,
@@ -405,30 +378,18 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
         line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(line, &QLineEdit::returnPressed, this, &MacOSEditSessionDialog::save);
     }
-    v->addWidget(durationField_);
-    v->addSpacing(14);
+    v.add(durationField_).gap(14);
 
     auto* sw = new EditSessionSwitch(body);
     sw->setOn(ballInPlay_);
     connect(sw, &KvButtonBase::tapped, this, [this] { setBallInPlay(!ballInPlay_); });
     switch_ = sw;
-    v->addWidget(new EditToggleRow(sw, body));
-    v->addStretch(1);
-    frame->column()->addWidget(new KvScrollArea(body, Qt::Vertical, frame), 1);
-
-    auto* footer = new QWidget(frame);
-    footer->setObjectName(QStringLiteral("editSessionFooter"));
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(20, 12, 20, 14);
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    cancel_ = new SessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
-    connect(cancel_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    save_ = new SessionDialogButton(QStringLiteral("SAVE CHANGES"), true, std::nullopt, footer);
+    v.add(new EditToggleRow(sw, body));
+    const SessionDialogActions actions =
+        endSessionDialogForm(this, dialog, QStringLiteral("SAVE CHANGES"), std::nullopt, QStringLiteral("editSessionFooter"));
+    cancel_ = actions.cancel;
+    save_ = actions.primary;
     connect(save_, &KvButtonBase::tapped, this, &MacOSEditSessionDialog::save);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
-    frame->column()->addWidget(footer);
 
     if (container_) {
         sportsWatch_ = std::make_unique<ProviderSubscription>(
@@ -525,6 +486,12 @@ void MacOSEditSessionDialog::refresh() {
     emit changed();
 }
 
+void MacOSEditSessionDialog::clearNameError() {
+    if (!nameError_) return;
+    nameError_.reset();
+    refresh();
+}
+
 void MacOSEditSessionDialog::setActivity(const QString& activity) {
     activity_ = activity;
     refresh();
@@ -597,11 +564,7 @@ QCoro::Task<void> MacOSEditSessionDialog::runTimePicker(QPointer<MacOSEditSessio
     self->setStartTime(*picked);
 }
 
-bool MacOSEditSessionDialog::isOpen(const QPointer<MacOSEditSessionDialog>& self) {
-    if (!self) return false;
-    const OverlayRoute* route = OverlayRoute::of(self.data());
-    return !route || !route->isClosed();
-}
+bool MacOSEditSessionDialog::isOpen(const QPointer<MacOSEditSessionDialog>& self) { return sessionDialogIsOpen(self.data()); }
 
 void MacOSEditSessionDialog::setSaving(bool saving) {
     saving_ = saving;
@@ -645,11 +608,7 @@ QCoro::Task<void> MacOSEditSessionDialog::runSave(QPointer<MacOSEditSessionDialo
 }
 
 void MacOSEditSessionDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        closeRouteOf(this);
-        return;
-    }
-    KvWidget::keyPressEvent(e);
+    if (!closeSessionDialogOnEscape(this, e)) KvWidget::keyPressEvent(e);
 }
 
 QCoro::Task<std::optional<bool>> MacOSEditSessionDialog::open(const QWidget* context, SessionModel session) {

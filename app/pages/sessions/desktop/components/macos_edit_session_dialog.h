@@ -117,6 +117,7 @@ private:
     static bool isOpen(const QPointer<MacOSEditSessionDialog>& self);
     void rebuildSports();
     void refresh();
+    void clearNameError();
     void setSaving(bool saving);
 
     ProviderContainer* container_;

@@ -15,12 +15,14 @@
 #include "app/components/text_controller.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
+#include "app/pages/sessions/desktop/components/template_form.h"
 #include "app/providers/templates/template_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
@@ -40,7 +42,6 @@ namespace kv {
 namespace {
 
 constexpr char32_t kTemplateSheetIndeterminateBox = 0xe909;
-constexpr int kTemplateSheetPad = 20;
 
 // A text that holds more than blanks, trimmed; none otherwise.
 std::optional<QString> templateSheetText(const std::optional<QString>& s) {
@@ -89,18 +90,6 @@ protected:
     }
 };
 
-// The footer's rule above its buttons.
-class TemplateSheetFooter : public KvWidget {
-public:
-    explicit TemplateSheetFooter(QWidget* parent) : KvWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        KvPaint::hline(p, 0, width(), 0, KorvaneTheme::getBorderColor(this));
-    }
-};
-
 } // namespace
 
 SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNavigation navigation, QWidget* parent)
@@ -118,41 +107,15 @@ SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNav
 
     form_ = new QWidget(this);
     form_->setObjectName(QStringLiteral("saveTemplateForm"));
-    auto* v = new QVBoxLayout(form_);
-    v->setContentsMargins(kTemplateSheetPad, 4, kTemplateSheetPad, kTemplateSheetPad);
-    v->setSpacing(0);
-    v->addWidget(buildSourceSessionCard());
-    v->addSpacing(20);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("TEMPLATE NAME"), {}, form_));
-    v->addSpacing(8);
-    BrutalistTextField::Options nameOptions;
-    nameOptions.hint = QStringLiteral("ENTER TEMPLATE NAME");
-    nameOptions.validator = &FormValidators::templateNameValidator;
-    nameField_ = new BrutalistTextField(nameController_, nameOptions, form_);
-    nameField_->setObjectName(QStringLiteral("templateName"));
-    nameField_->editor()->setAccessibleName(QStringLiteral("TEMPLATE NAME"));
-    connect(nameField_, &BrutalistTextField::submitted, this, &SaveTemplateSheet::save);
-    v->addWidget(nameField_);
-    v->addSpacing(16);
-    v->addWidget(new BrutalistSectionLabel(QStringLiteral("DESCRIPTION"), QStringLiteral("(OPTIONAL)"), form_));
-    v->addSpacing(8);
-    BrutalistTextField::Options descriptionOptions;
-    descriptionOptions.hint = QStringLiteral("DESCRIBE THIS TEMPLATE…");
-    descriptionOptions.lines = 3;
-    descriptionField_ = new BrutalistTextField(descriptionController_, descriptionOptions, form_);
-    descriptionField_->setObjectName(QStringLiteral("templateDescription"));
-    descriptionField_->editor()->setAccessibleName(QStringLiteral("DESCRIPTION"));
-    v->addWidget(descriptionField_);
-    v->addSpacing(16);
-    publicToggle_ = new BrutalistToggleRow(QStringLiteral("MAKE TEMPLATE PUBLIC"),
-                                           QStringLiteral("Allow other coaches in your organization to use this template"), false, form_);
-    connect(publicToggle_, &BrutalistToggleRow::changed, this, [this](bool value) {
-        isPublic_ = value;
-        publicToggle_->setValue(value);
-    });
-    v->addWidget(publicToggle_);
-    v->addSpacing(16);
-    v->addWidget(buildContentsCard());
+    KvFormBuilder form(form_, QMargins(kTemplateFormPad, 4, kTemplateFormPad, kTemplateFormPad));
+    form.add(buildSourceSessionCard()).gap(20);
+    const TemplateFormTexts texts = addTemplateTextFields(form, nameController_, descriptionController_, QStringLiteral("ENTER TEMPLATE NAME"),
+                                                          QStringLiteral("DESCRIBE THIS TEMPLATE…"), std::nullopt, [this] { save(); });
+    nameField_ = texts.name;
+    descriptionField_ = texts.description;
+    form.gap(16);
+    publicToggle_ = addTemplatePublicToggle(form, isPublic_);
+    form.gap(16).add(buildContentsCard());
     scroll_ = new KvScrollArea(form_, Qt::Vertical, this);
     scroll_->setObjectName(QStringLiteral("saveTemplateScroll"));
     scroll_->setFocusPolicy(Qt::NoFocus);
@@ -242,28 +205,11 @@ SessionTemplateModel SaveTemplateSheet::templateFor(const QString& userId) const
 QWidget* SaveTemplateSheet::buildHandle() { return new TemplateSheetHandle(this); }
 
 QWidget* SaveTemplateSheet::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("saveTemplateHeader"));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kTemplateSheetPad, 2, kTemplateSheetPad, 16);
-    row->setSpacing(12);
-    row->addWidget(new BrutalistIconTile(DesktopIcons::bookmark(), header), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto* title = new KvLabel(QStringLiteral("SAVE AS TEMPLATE"), KvTheme::sans(16, 800, {}, 1.2, 1.2), KvColor::ink, header);
-    title->setObjectName(QStringLiteral("saveTemplateTitle"));
-    texts->addWidget(title);
-    auto* subtitle = new KvLabel(QStringLiteral("Reuse this session’s structure later"), KvTheme::sans(12, 400, {}, 1.3),
-                                 KvColor::inkMuted, header);
-    subtitle->setReadableOn(KvColor::surface);
-    subtitle->setEllipsis(true);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    closeButton_ = new BrutalistCloseButton(header);
+    QWidget* header = templateFormHeader(this, QStringLiteral("saveTemplate"), DesktopIcons::bookmark(), QStringLiteral("SAVE AS TEMPLATE"),
+                                         QStringLiteral("Reuse this session’s structure later"), 2, closeButton_);
     connect(closeButton_, &KvButtonBase::tapped, this, [this] {
         if (!isSaving_) close();
     });
-    row->addWidget(closeButton_, 0, Qt::AlignTop);
     return header;
 }
 
@@ -324,20 +270,14 @@ QWidget* SaveTemplateSheet::buildContentsCard() {
 }
 
 QWidget* SaveTemplateSheet::buildFooter() {
-    auto* footer = new TemplateSheetFooter(this);
-    footer->setObjectName(QStringLiteral("saveTemplateFooter"));
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kTemplateSheetPad, 14, kTemplateSheetPad, 16);
-    row->setSpacing(12);
-    cancelButton_ = new BrutalistSecondaryButton(QStringLiteral("CANCEL"), footer);
+    actions_ = templateFormFooter(this, QStringLiteral("saveTemplateFooter"), QStringLiteral("SAVE TEMPLATE"), DesktopIcons::bookmark());
+    cancelButton_ = actions_.cancel;
+    saveButton_ = actions_.primary;
     connect(cancelButton_, &KvButtonBase::tapped, this, [this] {
         if (!isSaving_) close();
     });
-    saveButton_ = new BrutalistPrimaryButton(QStringLiteral("SAVE TEMPLATE"), DesktopIcons::bookmark(), footer);
     connect(saveButton_, &KvButtonBase::tapped, this, &SaveTemplateSheet::save);
-    row->addWidget(cancelButton_, 1);
-    row->addWidget(saveButton_, 2);
-    return footer;
+    return actions_.footer;
 }
 
 int SaveTemplateSheet::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
@@ -364,23 +304,12 @@ void SaveTemplateSheet::showEvent(QShowEvent* e) {
     KvWidget::showEvent(e);
     if (focusedOnce_) return;
     focusedOnce_ = true;
-    QMetaObject::invokeMethod(this, [self = QPointer<SaveTemplateSheet>(this)] {
-        if (self && self->nameField_->editor()->isVisible()) self->nameField_->editor()->setFocus(Qt::OtherFocusReason);
-    }, Qt::QueuedConnection);
+    focusTemplateFormField(nameField_);
 }
 
 bool SaveTemplateSheet::focusNextPrevChild(bool next) {
-    QList<QWidget*> chain;
-    for (QWidget* w : {static_cast<QWidget*>(closeButton_), nameField_->editor(), descriptionField_->editor(),
-                       static_cast<QWidget*>(publicToggle_), static_cast<QWidget*>(cancelButton_), static_cast<QWidget*>(saveButton_)})
-        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
-    if (chain.isEmpty()) return KvWidget::focusNextPrevChild(next);
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (form_->isAncestorOf(chain[to])) scroll_->ensureWidgetVisible(chain[to], 0, 16);
-    return true;
+    const QList<QWidget*> stops = {closeButton_, nameField_->editor(), descriptionField_->editor(), publicToggle_, cancelButton_, saveButton_};
+    return templateFormFocusStep(stops, next, form_, scroll_) || KvWidget::focusNextPrevChild(next);
 }
 
 void SaveTemplateSheet::themeChanged() {
@@ -394,29 +323,19 @@ void SaveTemplateSheet::save() { spawn(saveTemplate(QPointer<SaveTemplateSheet>(
 
 void SaveTemplateSheet::setSaving(bool saving) {
     isSaving_ = saving;
-    saveButton_->setLoading(saving);
-    saveButton_->setLabel(saving ? QStringLiteral("SAVING…") : QStringLiteral("SAVE TEMPLATE"));
-    saveButton_->setActive(!saving);
-    cancelButton_->setActive(!saving);
+    setTemplateFormBusy(actions_, saving, saving ? QStringLiteral("SAVING…") : QStringLiteral("SAVE TEMPLATE"));
 }
 
 void SaveTemplateSheet::close() { closeRouteOf(this); }
 
-bool SaveTemplateSheet::isStillShown() const {
-    const OverlayRoute* route = OverlayRoute::of(this);
-    return route ? !route->isClosed() : isVisible();
-}
+bool SaveTemplateSheet::isStillShown() const { return templateFormShown(this); }
 
 QCoro::Task<void> SaveTemplateSheet::saveTemplate(QPointer<SaveTemplateSheet> self) {
     if (!self || self->isSaving_) co_return;
     if (!self->nameField_->validate()) co_return;
     ProviderContainer* container = ProviderContainer::of(self.data());
-    const std::optional<UserModel> user = container ? container->read(userStateProvider) : std::nullopt;
-    const QString userId = user ? user->id.value_or(QString()) : QString();
-    if (userId.isEmpty()) {
-        StandardSnackbarVariants::error(self, QStringLiteral("User not authenticated"));
-        co_return;
-    }
+    const QString userId = templateFormUserId(self, container);
+    if (userId.isEmpty()) co_return;
     self->setSaving(true);
     SessionTemplateModel templ = self->templateFor(userId);
     const QString name = templ.name;

@@ -4,6 +4,7 @@
 // duration, classification, intensity, drills and match periods.
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/template_form.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
 
 #include <QCoroTask>
@@ -92,6 +93,7 @@ private:
     BrutalistPrimaryButton* saveButton_ = nullptr;
     BrutalistSecondaryButton* cancelButton_ = nullptr;
     BrutalistCloseButton* closeButton_ = nullptr;
+    TemplateFormFooter actions_{};
     QWidget* header_ = nullptr;
     QWidget* footer_ = nullptr;
     QWidget* form_ = nullptr;
