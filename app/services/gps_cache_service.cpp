@@ -93,7 +93,7 @@ GpsCacheService& GpsCacheService::instance() {
     return *service;
 }
 
-std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_ ? client_ : Graph::api().client(); }
+std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_ ? client_ : svc::signedInClient(); }
 
 // ---- Pure steps ----------------------------------------------------------------------------
 
