@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/graphql/client.h"
-#include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/json.h"
 
 #include <QCoroTask>

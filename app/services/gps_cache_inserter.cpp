@@ -2,6 +2,7 @@
 
 #include "app/graphql/client.h"
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/timer_source.h"
 

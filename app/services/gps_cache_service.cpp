@@ -8,6 +8,7 @@
 #include "app/services/raw_object_reader.h"
 #include "app/services/raw_object_store.h"
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/future_result.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/sport_option_model.h"
-#include "app/services/service_support.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/log_categories.h"
 
 #include "platform/base/clock.h"

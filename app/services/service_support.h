@@ -9,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,18 +30,9 @@ public:
     explicit ServiceException(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// Where a service gets its GraphQL client: asked at each request, since the signed-in client is
-// rebuilt after a sign-out or an access change. Providers hand one to the services they build.
-using ClientSource = std::function<std::shared_ptr<GraphQLClient>()>;
-
 namespace svc {
 
-// The application's signed-in client (and the one without credentials): the one place services
-// reach it, as the default source of those built without one.
-std::shared_ptr<GraphQLClient> signedInClient();
-std::shared_ptr<GraphQLClient> signedOutClient();
-
-// A query through the signed-in client (fetched at every call), network-only unless told.
+// A query through Graph.api.client (fetched at every call), network-only unless told.
 QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy = FetchPolicy::networkOnly);
 // A mutation; no policy: the client's default for mutations.
 QCoro::Task<QueryResult> mutate(QString document, Json variables,

@@ -2,6 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "app/services/sync_log_file.h"
 
 #include "app/utils/error_texts.h"

@@ -8,9 +8,5 @@ Q_LOGGING_CATEGORY(kvServices, "kv.services", QtInfoMsg)
 Q_LOGGING_CATEGORY(kvSync, "kv.sync", QtInfoMsg)
 Q_LOGGING_CATEGORY(kvPod, "kv.pod", QtInfoMsg)
 Q_LOGGING_CATEGORY(kvApp, "kv.app", QtInfoMsg)
-Q_LOGGING_CATEGORY(kvChannels, "kv.channels", QtInfoMsg)
-Q_LOGGING_CATEGORY(kvHost, "kv.host", QtInfoMsg)
-Q_LOGGING_CATEGORY(kvCloud, "kv.cloud", QtInfoMsg)
-Q_LOGGING_CATEGORY(kvTasks, "kv.tasks", QtInfoMsg)
 
 } // namespace kv

@@ -12,9 +12,5 @@ Q_DECLARE_LOGGING_CATEGORY(kvServices) // "kv.services": the backend requests of
 Q_DECLARE_LOGGING_CATEGORY(kvSync)     // "kv.sync": pod syncs, imports, data processing and recalculations
 Q_DECLARE_LOGGING_CATEGORY(kvPod)      // "kv.pod": the pod link and its plug-in
 Q_DECLARE_LOGGING_CATEGORY(kvApp)      // "kv.app": start-up, sign-in, pages and the desktop
-Q_DECLARE_LOGGING_CATEGORY(kvChannels) // "kv.channels": the method and event channels between app and plug-ins
-Q_DECLARE_LOGGING_CATEGORY(kvHost)     // "kv.host": the engine loading the application library
-Q_DECLARE_LOGGING_CATEGORY(kvCloud)    // "kv.cloud": the sign-in session and its token store
-Q_DECLARE_LOGGING_CATEGORY(kvTasks)    // "kv.tasks": background tasks that failed with nobody awaiting them
 
 } // namespace kv

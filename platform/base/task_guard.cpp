@@ -1,5 +1,5 @@
 #include "platform/base/task_guard.h"
-#include "platform/base/log_categories.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 #include <exception>

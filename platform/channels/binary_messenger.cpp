@@ -1,5 +1,5 @@
 #include "platform/channels/binary_messenger.h"
-#include "platform/base/log_categories.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 #include <atomic>

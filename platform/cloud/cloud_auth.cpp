@@ -1,5 +1,5 @@
 #include "platform/cloud/cloud_auth.h"
-#include "platform/base/log_categories.h"
+#include "platform/base/platform_log_categories.h"
 
 #include "platform/base/task_guard.h"
 #include "platform/cloud/srp.h"

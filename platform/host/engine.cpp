@@ -1,5 +1,5 @@
 #include "platform/host/engine.h"
-#include "platform/base/log_categories.h"
+#include "platform/base/platform_log_categories.h"
 
 #include "platform/host/app_entry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/task_guard.h"
-#include "platform/base/log_categories.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QCoroTask>
 #include <QDebug>
