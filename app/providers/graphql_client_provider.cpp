@@ -4,7 +4,5 @@ namespace kv {
 
 const Provider<ClientSource> graphQLClientProvider([](Ref&) { return ClientSource(&svc::signedInClient); },
                                                    Lifetime::keepAlive);
-const Provider<ClientSource> unAuthGraphQLClientProvider([](Ref&) { return ClientSource(&svc::signedOutClient); },
-                                                         Lifetime::keepAlive);
 
 } // namespace kv

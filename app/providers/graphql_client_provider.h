@@ -1,6 +1,6 @@
 #pragma once
-// The GraphQL clients as holders hand them to the services they build: sources asked at each
-// request (the signed-in client is rebuilt after a sign-out). A test container may override them.
+// The signed-in GraphQL client as holders hand it to the services they build: a source asked
+// at each request (the client is rebuilt after a sign-out). A test container may override it.
 
 #include "app/services/client_source.h"
 #include "platform/state/provider.h"
@@ -8,6 +8,5 @@
 namespace kv {
 
 extern const Provider<ClientSource> graphQLClientProvider;
-extern const Provider<ClientSource> unAuthGraphQLClientProvider;
 
 } // namespace kv
