@@ -29,9 +29,9 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
 #endif
         return kv::appMain(*launch);
     } catch (const std::exception& e) {
-        qCCritical(kvApp).noquote() << "[App] start failed:" << e.what();
+        qCCritical(kv::kvApp).noquote() << "[App] start failed:" << e.what();
     } catch (...) {
-        qCCritical(kvApp).noquote() << "[App] start failed";
+        qCCritical(kv::kvApp).noquote() << "[App] start failed";
     }
     return 1;
 }
