@@ -1,4 +1,5 @@
 #include "app/flavors.h"
+#include "platform/base/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -73,7 +74,7 @@ Json readDefault() {
             doc = parseJson(QString::fromUtf8(file.readAll()));
             if (!doc.is_object()) throw std::runtime_error("not an object");
         } catch (const std::exception& e) {
-            qWarning().noquote() << "Configuration document" << path << "ignored:" << e.what();
+            qCWarning(kvApp).noquote() << "Configuration document" << path << "ignored:" << e.what();
             doc = Json::object();
         }
     }

@@ -1,6 +1,7 @@
 #include "app/providers/feature_flags.h"
 
 #include "app/graphql/client.h"
+#include "app/providers/graphql_client_provider.h"
 #include "app/services/system_settings_service.h"
 
 namespace kv {
@@ -16,7 +17,7 @@ QCoro::Task<FlagStates> readFlagStates(Ref ref) {
 } // namespace
 
 const Provider<std::shared_ptr<SystemSettingsService>> systemSettingsServiceProvider(
-    [](Ref&) { return std::make_shared<SystemSettingsService>(Graph::api().client()); });
+    [](Ref& ref) { return std::make_shared<SystemSettingsService>(ref.read(graphQLClientProvider)()); });
 
 const FutureProvider<FlagStates> flagStatesProvider(&readFlagStates, Lifetime::keepAlive);
 

@@ -1,13 +1,14 @@
 #include "app/providers/playing_categories_provider.h"
 
+#include "app/providers/graphql_client_provider.h"
 #include "app/services/playing_category_service.h"
 
 namespace kv {
 
 namespace {
 
-QCoro::Task<std::vector<PlayingCategoryModel>> playingCategoriesLoad(Ref) {
-    PlayingCategoryService service;
+QCoro::Task<std::vector<PlayingCategoryModel>> playingCategoriesLoad(Ref ref) {
+    PlayingCategoryService service(ref.read(graphQLClientProvider));
     co_return co_await service.getPlayingCategories();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/host/app_entry.h"
+#include "platform/base/log_categories.h"
 #include "plugin/core/pod_channels.h"
 #include "pod_ble/pod_connector_platform_interface.h"
 #include "pod_ble/providers/ble_pod_link_adapter.h"
@@ -28,9 +29,9 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
 #endif
         return kv::appMain(*launch);
     } catch (const std::exception& e) {
-        qCritical().noquote() << "[App] start failed:" << e.what();
+        qCCritical(kv::kvApp).noquote() << "[App] start failed:" << e.what();
     } catch (...) {
-        qCritical().noquote() << "[App] start failed";
+        qCCritical(kv::kvApp).noquote() << "[App] start failed";
     }
     return 1;
 }

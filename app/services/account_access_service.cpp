@@ -93,15 +93,15 @@ QCoro::Task<QueryResult> accountQuery(std::shared_ptr<GraphQLClient> client, con
 } // namespace
 
 QCoro::Task<QueryResult> AccountAccessService::getMyAccount() {
-    return accountQuery(Graph::api().client(), kGetMyAccount, Json(Json::object()));
+    return accountQuery(signedIn_(), kGetMyAccount, Json(Json::object()));
 }
 
 QCoro::Task<QueryResult> AccountAccessService::getScopableTeams(QString userId) {
-    return accountQuery(Graph::api().client(), kGetScopableTeams, Json{{"id", userId.toStdString()}});
+    return accountQuery(signedIn_(), kGetScopableTeams, Json{{"id", userId.toStdString()}});
 }
 
 QCoro::Task<QueryResult> AccountAccessService::mutate(AccountMutation mutation, Json variables) {
-    std::shared_ptr<GraphQLClient> client = Graph::api().client();
+    std::shared_ptr<GraphQLClient> client = signedIn_();
     MutationOptions o;
     o.document = QString::fromLatin1(accountMutationDocument(mutation));
     o.variables = std::move(variables);
@@ -110,7 +110,7 @@ QCoro::Task<QueryResult> AccountAccessService::mutate(AccountMutation mutation, 
 }
 
 QCoro::Task<QueryResult> AccountAccessService::getInvitationPreview(QString token, bool signedIn) {
-    std::shared_ptr<GraphQLClient> client = signedIn ? Graph::api().client() : UnAuthClient::api().client();
+    std::shared_ptr<GraphQLClient> client = signedIn ? signedIn_() : signedOut_();
     return accountQuery(std::move(client), kGetInvitationPreview, Json{{"token", token.toStdString()}});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/graphql/client.h"
+#include "app/services/client_source.h"
 #include "platform/base/json.h"
 
 #include <QCoroTask>
@@ -25,6 +26,10 @@ enum class AccountMutation {
 // backend's reply as it came, for the holders to read and report.
 class AccountAccessService {
 public:
+    // Through these clients: signed in, and without credentials for a preview before sign-in.
+    explicit AccountAccessService(ClientSource signedIn = &svc::signedInClient,
+                                  ClientSource signedOut = &svc::signedOutClient)
+        : signedIn_(std::move(signedIn)), signedOut_(std::move(signedOut)) {}
     // The signed-in user's account with its members and their scopes.
     QCoro::Task<QueryResult> getMyAccount();
     // The teams the user may give access to: their own and the generic ones, by name.
@@ -32,6 +37,10 @@ public:
     QCoro::Task<QueryResult> mutate(AccountMutation mutation, Json variables);
     // The preview of an invitation; signed out through the client without a token.
     QCoro::Task<QueryResult> getInvitationPreview(QString token, bool signedIn);
+
+private:
+    ClientSource signedIn_;
+    ClientSource signedOut_;
 };
 
 } // namespace kv

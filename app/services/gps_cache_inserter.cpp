@@ -2,6 +2,7 @@
 
 #include "app/graphql/client.h"
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/timer_source.h"
 
@@ -128,7 +129,7 @@ GpsCacheIncompleteException::GpsCacheIncompleteException(int expected, int inser
 QCoro::Task<int> insertGpsCachePointsChunked(std::vector<Json> rows, QString logTag,
                                              std::shared_ptr<GraphQLClient> client) {
     if (rows.empty()) co_return 0;
-    if (!client) client = Graph::api().client();
+    if (!client) client = svc::signedInClient();
     const int total = int(rows.size());
     int inserted = 0, chunks = 0;
     std::vector<std::string> written;

@@ -8,6 +8,7 @@
 #include "app/services/raw_object_reader.h"
 #include "app/services/raw_object_store.h"
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/future_result.h"
 
@@ -93,7 +94,7 @@ GpsCacheService& GpsCacheService::instance() {
     return *service;
 }
 
-std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_ ? client_ : Graph::api().client(); }
+std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_ ? client_ : svc::signedInClient(); }
 
 // ---- Pure steps ----------------------------------------------------------------------------
 

@@ -18,7 +18,7 @@ const char* const kGetPlayingCategories =
 } // namespace
 
 QCoro::Task<std::vector<PlayingCategoryModel>> PlayingCategoryService::getPlayingCategories() {
-    std::shared_ptr<GraphQLClient> client = Graph::api().client();
+    std::shared_ptr<GraphQLClient> client = client_();
     QueryOptions options;
     options.document = QString::fromLatin1(kGetPlayingCategories);
     QueryResult r = co_await client->query(std::move(options));

@@ -2,7 +2,7 @@
 #include "app/models/team_model.h"
 #include "app/models/team_player_model.h"
 #include "app/models/pod_matcher.h"
-#include "app/services/pod_player_matcher.h"
+#include "app/models/pod_player_matcher.h"
 
 #include <gtest/gtest.h>
 

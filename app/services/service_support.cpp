@@ -1,4 +1,5 @@
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "platform/base/log_categories.h"
 
 #include "platform/base/clock.h"
@@ -8,12 +9,15 @@
 
 namespace kv::svc {
 
+std::shared_ptr<GraphQLClient> signedInClient() { return Graph::api().client(); }
+std::shared_ptr<GraphQLClient> signedOutClient() { return UnAuthClient::api().client(); }
+
 QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy) {
     QueryOptions o;
     o.document = std::move(document);
     o.variables = std::move(variables);
     o.fetchPolicy = policy;
-    auto client = Graph::api().client();
+    auto client = signedInClient();
     co_return co_await client->query(std::move(o));
 }
 
@@ -22,7 +26,7 @@ QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<
     o.document = std::move(document);
     o.variables = std::move(variables);
     o.fetchPolicy = policy;
-    auto client = Graph::api().client();
+    auto client = signedInClient();
     co_return co_await client->mutate(std::move(o));
 }
 
@@ -39,13 +43,13 @@ QueryOptions adminOptions(QString document, Json variables) {
 
 QCoro::Task<QueryResult> adminQuery(QString document, Json variables) {
     QueryOptions o = adminOptions(std::move(document), std::move(variables));
-    auto client = Graph::api().client();
+    auto client = signedInClient();
     co_return co_await client->query(std::move(o));
 }
 
 QCoro::Task<QueryResult> adminMutate(QString document, Json variables) {
     MutationOptions o = adminOptions(std::move(document), std::move(variables));
-    auto client = Graph::api().client();
+    auto client = signedInClient();
     co_return co_await client->mutate(std::move(o));
 }
 

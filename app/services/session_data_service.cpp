@@ -2,6 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/services/service_support.h"
+#include "app/services/client_source.h"
 #include "app/services/sync_log_file.h"
 
 #include "app/utils/error_texts.h"
@@ -142,7 +143,7 @@ QString SessionDataService::upsertConflictClause() {
 SessionDataService::SessionDataService(std::shared_ptr<GraphQLClient> client, std::shared_ptr<RawObjectStore> rawStore)
     : client_(std::move(client)), rawStore_(std::move(rawStore)) {}
 
-std::shared_ptr<GraphQLClient> SessionDataService::client() const { return client_ ? client_ : Graph::api().client(); }
+std::shared_ptr<GraphQLClient> SessionDataService::client() const { return client_ ? client_ : svc::signedInClient(); }
 
 QCoro::Task<QueryResult> SessionDataService::send(QString document, Json variables, bool mutation) {
     QueryOptions o;

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <stdexcept>
 
 namespace kv {
 
@@ -26,6 +27,18 @@ auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const 
 }
 
 } // namespace
+
+QString userErrorText(const std::exception& error, const QString& fallback) {
+    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
+    if (const auto* ff = dynamic_cast<const FileFailure*>(&error)) return ff->message;
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
+    if (dynamic_cast<const std::runtime_error*>(&error)) return exceptionText(error);
+    return fallback;
+}
+
+QString userErrorText(std::exception_ptr error, const QString& fallback) {
+    return withException(error, [&fallback](const std::exception& e) { return userErrorText(e, fallback); }, fallback);
+}
 
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
     qCDebug(kvApp).noquote() << QStringLiteral("Handled error: ") + exceptionText(error);

@@ -2,6 +2,7 @@
 #include "app/graphql/operation_exception.h"
 #include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/file_failure.h"
 #include "app/utils/form_validators.h"
 #include "app/utils/mutation_failure.h"
 #include "app/utils/phone_input.h"
@@ -31,6 +32,24 @@ TEST(ErrorTexts, FriendlyMessage) {
     EXPECT_EQ(friendlyMessage(std::exception_ptr{}), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(friendlyMessage(std::make_exception_ptr(OperationException({}, link(LinkException::Kind::network, "x")))),
               QStringLiteral("Check your connection and try again."));
+}
+
+// What a page shows for a failure depends on its type only.
+TEST(ErrorTexts, UserErrorTextByType) {
+    const QString fallback = QStringLiteral("Something went wrong. Please try again.");
+    struct Case { const char* name; std::exception_ptr error; QString shown; };
+    const Case cases[] = {
+        {"mutation failure", std::make_exception_ptr(MutationFailure(QStringLiteral("Name taken"))), QStringLiteral("Name taken")},
+        {"file failure", std::make_exception_ptr(FileFailure(QStringLiteral("Could not read"), QStringLiteral("/x.csv"))),
+         QStringLiteral("Could not read")},
+        {"operation", std::make_exception_ptr(OperationException({gqlError(QStringLiteral("denied"))})),
+         QStringLiteral("OperationException(graphqlErrors: [denied])")},
+        {"own failure", std::make_exception_ptr(std::runtime_error("already a member")), QStringLiteral("already a member")},
+        {"logic error", std::make_exception_ptr(std::out_of_range("map::at")), fallback},
+        {"not an exception", std::make_exception_ptr(42), fallback},
+        {"none", std::exception_ptr{}, fallback},
+    };
+    for (const Case& c : cases) EXPECT_EQ(userErrorText(c.error), c.shown) << c.name;
 }
 
 // The text shown and the retry decision come from one classifier on the exception's kind; the

@@ -1,4 +1,5 @@
 #include "platform/base/task_guard.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 #include <exception>
@@ -10,9 +11,9 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, QString name) {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        qWarning().noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
+        qCWarning(kvTasks).noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        qWarning().noquote() << name + QStringLiteral(" failed: unknown error");
+        qCWarning(kvTasks).noquote() << name + QStringLiteral(" failed: unknown error");
     }
 }
 } // namespace

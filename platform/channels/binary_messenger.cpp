@@ -1,4 +1,5 @@
 #include "platform/channels/binary_messenger.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 #include <atomic>
@@ -39,7 +40,7 @@ public:
                 auto answered = std::make_shared<std::atomic<bool>>(false);
                 reply = [post = core->post, onReply, answered, channel](const QByteArray& r) {
                     if (answered->exchange(true)) {
-                        qWarning().noquote() << "[BinaryMessenger] second reply on" << QString::fromStdString(channel) << "ignored";
+                        qCWarning(kvChannels).noquote() << "[BinaryMessenger] second reply on" << QString::fromStdString(channel) << "ignored";
                         return;
                     }
                     post([onReply, r] { onReply(r); });

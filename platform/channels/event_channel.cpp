@@ -1,4 +1,5 @@
 #include "platform/channels/event_channel.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 
@@ -137,7 +138,7 @@ void EventChannel::listen(EventHandler onEvent, ErrorHandler onError, DoneHandle
         PlatformException error = reply.kind == MethodReply::Kind::error
                                       ? PlatformException(reply.errorCode, reply.errorMessage, reply.errorDetails)
                                       : PlatformException("error", "No stream handler on " + name);
-        qWarning().noquote() << "[EventChannel]" << QString::fromStdString(name) << "listen failed:" << error.what();
+        qCWarning(kvChannels).noquote() << "[EventChannel]" << QString::fromStdString(name) << "listen failed:" << error.what();
         if (sub->onError) sub->onError(error);
     });
 }
@@ -149,7 +150,7 @@ void EventChannel::cancel(const EncodableValue& arguments) {
     messenger_->setMessageHandler(name_, nullptr);
     MethodChannel(messenger_, name_).invokeMethod("cancel", arguments, [name = name_](MethodReply reply) {
         if (reply.kind == MethodReply::Kind::error) {
-            qWarning().noquote() << "[EventChannel]" << QString::fromStdString(name) << "cancel failed:"
+            qCWarning(kvChannels).noquote() << "[EventChannel]" << QString::fromStdString(name) << "cancel failed:"
                                  << QString::fromStdString(reply.errorMessage);
         }
     });

@@ -1,4 +1,5 @@
 #include "platform/channels/method_channel.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QDebug>
 #include <QFuture>
@@ -43,7 +44,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
         try {
             call = StandardMethodCodec::decodeMethodCall(message);
         } catch (const CodecException& e) {
-            qWarning().noquote() << "[MethodChannel]" << QString::fromStdString(name) << "undecodable call:" << e.what();
+            qCWarning(kvChannels).noquote() << "[MethodChannel]" << QString::fromStdString(name) << "undecodable call:" << e.what();
             result->error("decode_error", e.what());
             return;
         }
@@ -60,7 +61,7 @@ void MethodChannel::invokeMethod(const std::string& method, const EncodableValue
             try {
                 decoded = StandardMethodCodec::decodeEnvelope(envelope);
             } catch (const CodecException& e) {
-                qWarning().noquote() << "[MethodChannel]" << QString::fromStdString(name) << "undecodable reply:" << e.what();
+                qCWarning(kvChannels).noquote() << "[MethodChannel]" << QString::fromStdString(name) << "undecodable reply:" << e.what();
                 decoded = MethodReply::error("decode_error", e.what());
             }
             onReply(std::move(decoded));

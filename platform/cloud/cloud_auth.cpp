@@ -1,4 +1,5 @@
 #include "platform/cloud/cloud_auth.h"
+#include "platform/base/platform_log_categories.h"
 
 #include "platform/base/task_guard.h"
 #include "platform/cloud/srp.h"
@@ -261,8 +262,8 @@ void CloudAuth::storeRefused(const char* what, const std::exception& e) {
     // Said once: the sign-in page tells the user; later refusals add nothing.
     if (storeRefused_) return;
     storeRefused_ = true;
-    qWarning().noquote() << QStringLiteral("[CloudAuth] %1 (%2); the sign-in lasts for this run only")
-                                .arg(QString::fromUtf8(what), QString::fromUtf8(e.what()));
+    qCWarning(kvCloud).noquote() << QStringLiteral("[CloudAuth] %1 (%2); the sign-in lasts for this run only")
+                                    .arg(QString::fromUtf8(what), QString::fromUtf8(e.what()));
     emit sessionKeepingRefused();
 }
 
@@ -406,7 +407,7 @@ QCoro::Task<void> CloudAuth::signOut(bool globalSignOut) {
                 co_await pool(QStringLiteral("RevokeToken"), std::move(body));
             }
         } catch (const std::exception& e) {
-            qWarning().noquote() << "[CloudAuth] the tokens could not be revoked:" << e.what();
+            qCWarning(kvCloud).noquote() << "[CloudAuth] the tokens could not be revoked:" << e.what();
         }
     }
     co_await forget();

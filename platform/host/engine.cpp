@@ -1,4 +1,5 @@
 #include "platform/host/engine.h"
+#include "platform/base/platform_log_categories.h"
 
 #include "platform/host/app_entry.h"
 
@@ -57,14 +58,14 @@ bool Engine::run(QWidget* view) {
     library_->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library_->load()) {
         error_ = QStringLiteral("cannot load the application library: ") + library_->errorString();
-        qWarning().noquote() << "[Engine]" << error_;
+        qCWarning(kvHost).noquote() << "[Engine]" << error_;
         return false;
     }
     QByteArray symbol = project_.entrypoint.isEmpty() ? QByteArray(defaultEntryPoint) : project_.entrypoint.toUtf8();
     auto entry = reinterpret_cast<EntryPoint>(library_->resolve(symbol.constData()));
     if (!entry) {
         error_ = QStringLiteral("the application library has no entry point ") + QString::fromUtf8(symbol);
-        qWarning().noquote() << "[Engine]" << error_;
+        qCWarning(kvHost).noquote() << "[Engine]" << error_;
         return false;
     }
     AppLaunch launch;
@@ -76,7 +77,7 @@ bool Engine::run(QWidget* view) {
     int code = entry(&launch);
     if (code != 0) {
         error_ = QStringLiteral("the application did not start (code %1)").arg(code);
-        qWarning().noquote() << "[Engine]" << error_;
+        qCWarning(kvHost).noquote() << "[Engine]" << error_;
         return false;
     }
     return true;

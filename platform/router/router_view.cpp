@@ -1,4 +1,5 @@
 #include "platform/router/router_view.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/router/router.h"
 
@@ -16,7 +17,7 @@ QWidget* buildOrError(const GoRouter& router, const PageBuilder& builder, const 
     } catch (const std::exception& e) {
         RouterState err = state;
         err.error = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Route page failed for" << state.fullPath << ":" << err.error.value();
+        qCWarning(kvRouter).noquote() << "Route page failed for" << state.fullPath << ":" << err.error.value();
         if (router.config().errorBuilder) return router.config().errorBuilder(err);
         return new QLabel(err.error.value());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/task_guard.h"
+#include "platform/base/platform_log_categories.h"
 
 #include <QCoroTask>
 #include <QDebug>
@@ -47,9 +48,9 @@ private:
                 auto step = write(std::move(value));
                 co_await std::move(step);
             } catch (const std::exception& e) {
-                qWarning().noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
+                qCWarning(kvTasks).noquote() << name + QStringLiteral(" failed: ") + QString::fromUtf8(e.what());
             } catch (...) {
-                qWarning().noquote() << name + QStringLiteral(" failed: unknown error");
+                qCWarning(kvTasks).noquote() << name + QStringLiteral(" failed: unknown error");
             }
         }
         shared->writing = false;

@@ -1,4 +1,5 @@
 #include "pod_ble/utils/ble_command_queue.h"
+#include "platform/base/log_categories.h"
 
 #include "platform/base/timer_source.h"
 
@@ -123,7 +124,7 @@ QCoro::Task<void> processNext(std::shared_ptr<BleCommandQueue::State> st) {
             cmd.completer->complete(run->error);
         } else {
             cmd.completer->complete(std::make_exception_ptr(BleCommandException("BLE command timed out")));
-            qWarning().noquote() << QStringLiteral("[BleCommandQueue] Command timed out after %1 s")
+            qCWarning(kvPod).noquote() << QStringLiteral("[BleCommandQueue] Command timed out after %1 s")
                                         .arg(cmd.timeout.inSecondsF());
             // The action still runs: the next command waits for it, so writes never overlap.
             SettleAwaiter settled{run};

@@ -1,4 +1,5 @@
 #include "runner/tools/demo_recordings.h"
+#include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
@@ -205,7 +206,7 @@ QCoro::Task<DemoRecordingsResult> syncDemoRecordings(std::shared_ptr<RawObjectSt
             }
         }
     }
-    qInfo().noquote() << QStringLiteral("[DemoRecordings] %1 rows (%2 with recordings), %3 drill rows")
+    qCInfo(kvApp).noquote() << QStringLiteral("[DemoRecordings] %1 rows (%2 with recordings), %3 drill rows")
                              .arg(out.rows)
                              .arg(out.recordings)
                              .arg(out.drillRows);

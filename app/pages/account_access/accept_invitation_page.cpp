@@ -11,6 +11,7 @@
 #include "app/providers/account/invitation_lookup.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 
 #include <QPointer>
@@ -95,7 +96,7 @@ QCoro::Task<void> AcceptInvitationPage::runLookup(LookupKey key, std::uint64_t g
     try {
         preview = co_await lookup->lookUp(key.token, key.signedIn);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!self || generation != generation_) co_return;
     lookupDone_ = true;
@@ -254,7 +255,7 @@ QCoro::Task<void> AcceptInvitationPage::runAccept() {
         co_await container->notifier(accountAccessProvider).acceptInvitation(token);
         invalidateAccessDependents(*container);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!self) co_return;
     if (failure) error_ = acceptFailureText(*failure);

@@ -12,6 +12,7 @@
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 
 #include <QLineEdit>
@@ -78,7 +79,7 @@ void sheetsClearLayout(QWidget* w) {
     delete w->layout();
 }
 
-QString sheetsExceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString sheetsExceptionText(const std::exception& e) { return userErrorText(e); }
 
 // A change's task without its result data.
 QCoro::Task<void> sheetsDiscard(QCoro::Task<Json> task) { co_await std::move(task); }

@@ -119,7 +119,7 @@ QCoro::Task<std::optional<QString>> pickProfileImage(QWidget* context, ImageSour
     try {
         file = co_await ImagePicker::instance().pickImage(source);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!failure.isEmpty() && screen) StandardSnackbarVariants::error(screen, failure);
     co_return file;

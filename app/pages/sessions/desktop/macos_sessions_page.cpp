@@ -21,6 +21,7 @@
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/utils/session_list_ordering.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -372,7 +373,7 @@ QCoro::Task<void> MacOSSessionsPage::confirmDelete(QString sessionId) {
     try {
         co_await c->notifier(sessionProvider).deleteSession(sessionId);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!self || failure.isEmpty()) co_return;
     auto* message = KvLabel::wrapping(QStringLiteral("Failed to delete session: ") + failure,

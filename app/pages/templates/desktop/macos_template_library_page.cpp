@@ -18,6 +18,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/templates/template_provider.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/date_time.h"
 #include "platform/base/task_guard.h"
 
@@ -63,8 +64,6 @@ void templateSnack(const QWidget* context, const QString& message, SnackbarType 
 void templateHideSnack(const QWidget* context) {
     if (auto* m = SnackbarMessenger::of(context)) m->hideCurrent();
 }
-
-QString templateErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // A menu icon drawn from a design-system icon in one colour.
 QIcon templateMenuIcon(const KvIcon& icon, const QColor& color) {
@@ -317,7 +316,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::duplicateTemplate(SessionTemplateMod
     try {
         co_await container->notifier(templateProvider).duplicateTemplate(id);
     } catch (const std::exception& e) {
-        failure = templateErrorText(e);
+        failure = userErrorText(e);
     }
     if (!self) co_return;
     if (failure) templateSnack(self, QStringLiteral("Error duplicating template: ") + *failure, SnackbarType::error);
@@ -345,7 +344,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::deleteTemplate(SessionTemplateModel 
     try {
         co_await container->notifier(templateProvider).deleteTemplate(id);
     } catch (const std::exception& e) {
-        failure = templateErrorText(e);
+        failure = userErrorText(e);
     }
     if (!self) co_return;
     if (failure) {
@@ -377,7 +376,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::createSessionFromTemplate(SessionTem
     try {
         session = co_await kv::createSessionFromTemplate(container, templateId, userId, teamId);
     } catch (const std::exception& e) {
-        failure = templateErrorText(e);
+        failure = userErrorText(e);
     }
     if (!self) co_return;
     templateHideSnack(self);

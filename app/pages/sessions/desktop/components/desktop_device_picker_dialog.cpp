@@ -14,6 +14,7 @@
 #include "app/models/pod_matcher.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
@@ -503,7 +504,7 @@ QCoro::Task<void> DesktopDevicePickerDialog::runLinkScan(QPointer<DesktopDeviceP
     try {
         pods = co_await link->scan(*self->linkContainer_);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!isOpen(self)) co_return;
     self->linkPods_ = std::move(pods);
@@ -524,7 +525,7 @@ QCoro::Task<void> DesktopDevicePickerDialog::runLinkFiles(QPointer<DesktopDevice
     try {
         files = co_await link->files(*self->linkContainer_, pod.id);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!isOpen(self)) co_return;
     self->linkWorking_ = false;
@@ -548,7 +549,7 @@ QCoro::Task<void> DesktopDevicePickerDialog::runLinkDownload(QPointer<DesktopDev
     try {
         kept = co_await link->download(*self->linkContainer_, pod.id, listed);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = userErrorText(e);
     }
     if (!isOpen(self)) co_return;
     if (!kept) {

@@ -4,7 +4,7 @@
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
 #include "app/pages/sessions/desktop/components/merged_player.h"
 #include "app/providers/session_data/desktop_sync_providers.h"
-#include "app/services/pod_player_matcher.h"
+#include "app/models/pod_player_matcher.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

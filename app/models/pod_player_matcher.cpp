@@ -1,4 +1,4 @@
-#include "app/services/pod_player_matcher.h"
+#include "app/models/pod_player_matcher.h"
 
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
