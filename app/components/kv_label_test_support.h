@@ -3,6 +3,7 @@
 // Test helper: what the labels of a widget tree say.
 
 #include "app/components/kv_label.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -10,11 +11,6 @@
 namespace kv::test {
 
 // The texts of the labels under root that show when root shows, in creation order.
-inline QStringList visibleLabelTexts(QWidget* root) {
-    QStringList out;
-    for (auto* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
-}
+inline QStringList visibleLabelTexts(QWidget* root) { return visibleTexts<KvLabel>(root); }
 
 } // namespace kv::test
