@@ -3,7 +3,6 @@
 // The test window of the component tests: a themed root with a column to add widgets to.
 
 #include "app/theme/kv/theme_manager.h"
-#include "platform/testing/page_window.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
@@ -81,16 +80,22 @@ struct Window {
 
 // A themed, active window of a given size holding one page edge to edge.
 struct PageWindow {
-    PageWindow(QWidget* page, int w, int h, ThemeMode mode = ThemeMode::dark)
-        : window(pageWindow(page, QSize(w, h), [this, mode](QWidget* root) { manager = new ThemeManager(root, mode); })) {
+    PageWindow(QWidget* page, int w, int h) : window(std::make_unique<QWidget>()) {
+        manager = new ThemeManager(window.get(), ThemeMode::dark);
+        auto* v = new QVBoxLayout(window.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(page);
+        window->resize(w, h);
+        window->show();
+        QApplication::setActiveWindow(window.get());
         test::settle(5);
     }
     // <name>_dark and <name>_light of target (the window by default), settling after each switch.
     void snapshots(const QString& name, QWidget* target = nullptr) {
         test::snapshotBothThemes(manager, target ? target : window.get(), name, [] { test::settle(2); });
     }
-    ThemeManager* manager = nullptr; // set while the window is made: declared before it
     std::unique_ptr<QWidget> window;
+    ThemeManager* manager;
 };
 
 } // namespace kv::test

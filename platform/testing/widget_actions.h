@@ -1,8 +1,7 @@
 #pragma once
 
-// Test helpers: a click as a user makes it, and the texts a widget tree shows.
+// Test helper: a click as a user makes it.
 
-#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -10,14 +9,5 @@ namespace kv::test {
 
 // A left click in the middle of the widget.
 inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
-// The texts of the T widgets under root that show when root shows, in creation order.
-template <typename T>
-QStringList visibleTexts(QWidget* root) {
-    QStringList out;
-    for (T* w : root->findChildren<T*>())
-        if (w->isVisibleTo(root)) out << w->text();
-    return out;
-}
 
 } // namespace kv::test

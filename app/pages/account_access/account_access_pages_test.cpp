@@ -51,9 +51,16 @@ bool pagesWaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// A themed top-level window holding one widget; its settling waits longer than the page window's.
-struct PagesWindow : test::PageWindow {
-    PagesWindow(QWidget* content, int w, int h, ThemeMode mode = ThemeMode::dark) : PageWindow(content, w, h, mode) {
+// A themed top-level window holding one widget.
+struct PagesWindow {
+    PagesWindow(QWidget* content, int w, int h, ThemeMode mode = ThemeMode::dark) : window(std::make_unique<QWidget>()) {
+        manager = new ThemeManager(window.get(), mode);
+        auto* v = new QVBoxLayout(window.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(content);
+        window->resize(w, h);
+        window->show();
+        QApplication::setActiveWindow(window.get());
         test::settle(5, 10);
     }
     // The open sheet or dialog alone (the page behind its barrier is not part of it).
@@ -67,6 +74,8 @@ struct PagesWindow : test::PageWindow {
     void snapshots(const QString& name) {
         test::snapshotBothThemes(manager, window.get(), name, [] { test::settle(2, 10); });
     }
+    std::unique_ptr<QWidget> window;
+    ThemeManager* manager;
 };
 
 // Alice owns the account (Lions and Cubs); Bob may manage people and reaches Lions; Carl reaches
