@@ -70,8 +70,6 @@ namespace kv {
 
 namespace {
 
-QColor analyticsPageAccent() { return argb(MacOSPlayerAnalyticsPage::kAccent); }
-
 // The session's column keys (those its tables show), with the inputs of its profile in the debug log.
 std::optional<MetricKeySet> analyticsPageColumnKeys(Ref& ref, const QString& sessionId) {
     const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));

@@ -5,7 +5,9 @@
 #include "app/models/player_model.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/services/metric_preferences_repository.h"
+#include "app/theme/kv/kv_tokens.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -16,6 +18,8 @@
 namespace kv {
 
 class ProviderContainer;
+
+inline QColor analyticsPageAccent() { return argb(MacOSPlayerAnalyticsPage::kAccent); }
 
 // The session's column keys (those its tables show).
 extern const ProviderFamily<std::optional<MetricKeySet>, QString> analyticsPageColumnKeysProvider;
