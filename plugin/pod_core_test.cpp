@@ -2,6 +2,7 @@
 #include "plugin/testing/simulated_pod.h"
 
 #include "platform/testing/run_task.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,7 @@ Bytes records(int recordSize, int count, uint32_t idStep, int year, int month, i
 }
 
 TEST(CoreTimes, RecordTimesFollowTheLocalDaylightSavingRule) {
-    const char* old = std::getenv("TZ");
-    std::string saved = old ? old : "";
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    kv::test::ScopedTimeZone zone("Europe/London");
     struct Case {
         int year, month, day, hour;
         int64_t utcMillis;
@@ -157,9 +155,6 @@ TEST(CoreTimes, RecordTimesFollowTheLocalDaylightSavingRule) {
     for (const auto& c : cases)
         EXPECT_EQ(PodBLECore::localRecordMillis(c.year, c.month, c.day, c.hour, 0, 0), c.utcMillis)
             << c.year << "-" << c.month << "-" << c.day << " " << c.hour;
-    if (old) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(CoreTest, TheTimeWindowSkipsFilesOutsideIt) {

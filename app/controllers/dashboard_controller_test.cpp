@@ -10,6 +10,7 @@
 #include "devserver/demo_data.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <ctime>
 
@@ -17,23 +18,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-// Pins the local time zone for one test.
-class PinnedZone {
-public:
-    explicit PinnedZone(const char* zone) : old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~PinnedZone() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 std::string localText(const DateTime& t) { return t.toLocal().toIso8601String().toStdString(); }
 
@@ -47,7 +31,7 @@ private:
 };
 
 TEST(DashboardWeekTest, TheCurrentWeekStartsOnTheLocalMonday) {
-    PinnedZone zone("Europe/Berlin");
+    test::ScopedTimeZone zone("Europe/Berlin");
     struct Case {
         DateTime now;
         const char* monday;
@@ -98,7 +82,7 @@ protected:
 };
 
 TEST_F(DashboardControllerTest, LoadsTheWeekFromItsStartUpToTheNextAndMovesByWeeks) {
-    PinnedZone zone("Europe/Berlin");
+    test::ScopedTimeZone zone("Europe/Berlin");
     FixedNow now(DateTime::local(2026, 12, 16, 12));
     signInHolder(coachA);
     addSession("Week start", DateTime::local(2026, 12, 14));
@@ -147,7 +131,7 @@ TEST_F(DashboardControllerTest, LoadsTheWeekFromItsStartUpToTheNextAndMovesByWee
 }
 
 TEST_F(DashboardControllerTest, WeekMovesAcrossDaylightSavingChangesKeepMondays) {
-    PinnedZone zone("Europe/Berlin");
+    test::ScopedTimeZone zone("Europe/Berlin");
     FixedNow now(DateTime::local(2026, 3, 25, 12));
     signInHolder(coachA);
     holdController();
@@ -215,7 +199,7 @@ TEST_F(DashboardControllerTest, TheSearchSheetFindsLoadedSessionsAndKeepsItsRece
 }
 
 TEST_F(DashboardControllerTest, TheDemoCoachsWeeksRecentSessionsAndTodaysInsights) {
-    PinnedZone zone("Europe/Berlin");
+    test::ScopedTimeZone zone("Europe/Berlin");
     const DateTime wednesday = DateTime::local(2026, 12, 16, 12);
     FixedNow now(wednesday);
     ASSERT_TRUE(devserver::seedDemoData(*server, wednesday));

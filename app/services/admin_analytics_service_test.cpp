@@ -6,7 +6,7 @@
 #include "devserver/demo_data.h"
 #include "devserver/demo_users.h"
 #include "platform/base/clock.h"
-#include "platform/testing/time_zone_scope.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <QTemporaryDir>
 
@@ -152,7 +152,7 @@ TEST_F(AdminBackendTest, UsageTrendsCountOnTheLocalDay) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tz);
-        test::TimeZoneScope zone(k.tz);
+        test::ScopedTimeZone zone(k.tz);
         EXPECT_EQ(svc::consoleWindowStart(Duration::fromDays(30)), k.windowStart);
         const std::vector<UsageTrendPoint> points = run(AdminAnalyticsService().getUsageTrends(30));
         ASSERT_EQ(points.size(), k.days.size());

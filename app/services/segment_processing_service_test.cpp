@@ -5,6 +5,7 @@
 #include "app/services/raw_store_test_support.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -238,25 +239,6 @@ TEST_F(SegmentProcessingTest, RawObjectTextIsPinnedByteForByte) {
               "cfc32b9c76d6a55ae5e1f17d8cd1447ab00513c0e0811cd54241d98ff6a2fe4b");
 }
 
-// Pins the local time zone for one test.
-class SegmentZone {
-public:
-    explicit SegmentZone(const char* zone) : old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~SegmentZone() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-    SegmentZone(const SegmentZone&) = delete;
-    SegmentZone& operator=(const SegmentZone&) = delete;
-
-private:
-    QByteArray old_;
-};
-
 // `n` points from `start`, `stepUs` apart.
 Points segmentTimesFrom(const DateTime& start, int n, int64_t stepUs) {
     Points pts;
@@ -267,7 +249,7 @@ Points segmentTimesFrom(const DateTime& start, int n, int64_t stepUs) {
 
 TEST_F(SegmentProcessingTest, RawObjectTimesAreWrittenAsTheirIsoText) {
     // Amsterdam: summer time from 2024-03-31 01:00 UTC; before 1937 an offset of +00:19:32.
-    const SegmentZone zone("Europe/Amsterdam");
+    const test::ScopedTimeZone zone("Europe/Amsterdam");
     const DateTime spots[] = {
         DateTime::utc(2024, 5, 4, 15, 0, 0, 0),      DateTime::utc(2024, 5, 4, 15, 0, 0, 100),
         DateTime::utc(2024, 5, 4, 15, 0, 0, 100, 7), DateTime::utc(2024, 5, 4, 15, 0, 1, 999, 999),

@@ -7,6 +7,7 @@
 #include "app/services/service_test_support.h"
 #include "app/services/session_service.h"
 #include "app/services/template_service.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -15,23 +16,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-// Pins the local time zone for one test.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) : old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 class SessionServicesTest : public test::ServiceBackendTest {
 protected:
@@ -92,7 +76,7 @@ TEST_F(SessionServicesTest, TeamSessionsAndCompareList) {
 }
 
 TEST_F(SessionServicesTest, UpdateWritesEveryColumnWithTimesInUtcAndRefusesForeignSessions) {
-    ZoneGuard zone("Europe/London");
+    test::ScopedTimeZone zone("Europe/London");
     const std::string id = addSession("x", {{"end_time", "2026-03-29T10:00:00Z"}, {"sport", "rugby"}});
     SessionModel s;
     s.id = q(id);
@@ -280,7 +264,7 @@ TEST_F(SessionServicesTest, SessionFromTemplateKeepsTheLocalDayInItsNameAndTheIn
         {"Europe/London", 2026, 10, 25, 0, 15, "2026-10-25", "2026-10-24T23:15:00"},
     };
     for (const auto& c : cases) {
-        ZoneGuard zone(c.zone);
+        test::ScopedTimeZone zone(c.zone);
         const DateTime when = DateTime::local(c.y, c.mo, c.d, c.h, c.mi);
         SessionModel s = run(templates.createSessionFromTemplate(when, templateId, q(coachA), q(teamA)));
         EXPECT_EQ(s.name, QStringLiteral("Match prep - ") + QLatin1String(c.day)) << c.zone;
@@ -355,7 +339,7 @@ TEST_F(SessionServicesTest, PodsCreateUpdateUnlinkAndRecordings) {
 // ---- return to play ---------------------------------------------------------------------------
 
 TEST_F(SessionServicesTest, ReturnToPlayBaselineStagesAndHistoryKeptOnReEnrolment) {
-    ZoneGuard zone("Australia/Sydney");
+    test::ScopedTimeZone zone("Australia/Sydney");
     ReturnToPlayService rtp;
     EXPECT_FALSE(run(rtp.getProgression(q(playerA1))));
     // Injury on 2026-04-10 (local); the window is [2026-03-13 00:00, 2026-04-10 00:00) local, across

@@ -1,5 +1,6 @@
 #include "app/models/player_model.h"
 #include "app/utils/domain_display.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(DomainDisplay, PositionGroupForPrefersTheBackendTable) {
 }
 
 TEST(DomainDisplay, AgeAndIdentityLine) {
-    qputenv("TZ", "UTC");
+    test::ScopedTimeZone zone("UTC");
     FixedClock clock(DateTime::local(2026, 12, 15, 12));
     EXPECT_EQ(chronologicalAgeYears(std::nullopt, clock), std::nullopt);
     EXPECT_EQ(chronologicalAgeYears(DateTime::local(2009, 12, 20), clock), 16);

@@ -4,6 +4,7 @@
 #include "platform/base/log_categories.h"
 #include "platform/base/number_format.h"
 #include "platform/base/uuid.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -13,24 +14,7 @@
 
 using namespace kv;
 
-namespace {
-struct TzScope {
-    explicit TzScope(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TzScope() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    bool had_;
-    std::string old_;
-};
-} // namespace
+using test::ScopedTimeZone;
 
 TEST(DateTime, ParsesAndPrintsUtc) {
     struct Case { const char* in; const char* iso; int64_t us; };
@@ -73,7 +57,7 @@ TEST(DateTime, YearsBeyondSixtyFourBitMicrosecondsAreRefused) {
 }
 
 TEST(DateTime, LocalTimesFollowTheZoneIncludingDaylightSaving) {
-    TzScope tz("Europe/London");
+    ScopedTimeZone tz("Europe/London");
     auto winter = DateTime::parse(QStringLiteral("2024-01-15T12:00:00"));
     EXPECT_FALSE(winter.isUtc());
     EXPECT_EQ(winter.toUtc().hour(), 12);
@@ -88,7 +72,7 @@ TEST(DateTime, LocalTimesFollowTheZoneIncludingDaylightSaving) {
 }
 
 TEST(DateTime, OutOfRangeFieldsCarryOver) {
-    TzScope tz("UTC");
+    ScopedTimeZone tz("UTC");
     EXPECT_EQ(DateTime::utc(2024, 4, 31).toIso8601String(), QStringLiteral("2024-05-01T00:00:00.000Z"));
     EXPECT_EQ(DateTime::utc(2024, 1, 1, 24).toIso8601String(), QStringLiteral("2024-01-02T00:00:00.000Z"));
     EXPECT_EQ(DateTime::utc(2024, 13, 1).toIso8601String(), QStringLiteral("2025-01-01T00:00:00.000Z"));

@@ -7,7 +7,7 @@
 #include "platform/base/clock.h"
 #include "platform/storage/preferences_store.h"
 #include "pod_ble/testing/binary_log_fixture.h"
-#include "pod_ble/testing/scoped_time_zone.h"
+#include "platform/testing/scoped_time_zone.h"
 #include "pod_ble/utils/pod_log_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "pod_ble/utils/logs_binary_parser.h"
 
 #include "pod_ble/testing/binary_log_fixture.h"
-#include "pod_ble/testing/scoped_time_zone.h"
+#include "platform/testing/scoped_time_zone.h"
 #include "pod_ble/utils/pod_logger.h"
 
 #include <cmath>

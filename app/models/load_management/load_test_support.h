@@ -4,6 +4,7 @@
 
 #include "app/models/session_data_model.h"
 #include "platform/base/clock.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -12,24 +13,6 @@
 #include <string>
 
 namespace kv::test {
-
-// Pins TZ for the lifetime of the object and restores the previous value.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) setenv("TZ", previous_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 // Makes Clock::instance() stand still at `t`; restores the system clock afterwards.
 class ScopedClock {

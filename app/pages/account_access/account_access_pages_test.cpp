@@ -18,6 +18,7 @@
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,8 +50,6 @@ bool pagesWaitFor(const std::function<bool()>& condition) {
     }
     return condition();
 }
-
-void pagesClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 // A themed top-level window holding one widget.
 struct PagesWindow {
@@ -239,7 +238,7 @@ TEST_F(AccountAccessPagesTest, TheInviteSheetChecksSendsAndCloses) {
     auto* page = new TeamAccessPage(container);
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return page->body()->inviteButton() != nullptr; }));
-    pagesClick(page->body()->inviteButton());
+    test::click(page->body()->inviteButton());
     InviteSheet* sheet = waitForWidget<InviteSheet>(w.window.get());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->teamRows().size() == 2; }));
@@ -255,7 +254,7 @@ TEST_F(AccountAccessPagesTest, TheInviteSheetChecksSendsAndCloses) {
     EXPECT_EQ(sheet->error(), QStringLiteral("An email address is needed to send the invitation."));
     line->clear();
     QTest::keyClicks(line, "New@Example.com");
-    pagesClick(sheet->sendButton());
+    test::click(sheet->sendButton());
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->error() == QStringLiteral("Pick at least one team, or choose All teams."); }));
 
     // Cubs, then Lions, then Cubs to write: sent in the order first chosen.
@@ -264,22 +263,22 @@ TEST_F(AccountAccessPagesTest, TheInviteSheetChecksSendsAndCloses) {
             if (r->teamName() == name) return r;
         return nullptr;
     };
-    pagesClick(rowNamed("Cubs")->toggleRow());
+    test::click(rowNamed("Cubs")->toggleRow());
     ASSERT_TRUE(pagesWaitFor([&] { return rowNamed("Cubs") && rowNamed("Cubs")->isPresent(); }));
-    pagesClick(rowNamed("Lions")->toggleRow());
+    test::click(rowNamed("Lions")->toggleRow());
     ASSERT_TRUE(pagesWaitFor([&] { return rowNamed("Lions") && rowNamed("Lions")->isPresent(); }));
-    pagesClick(rowNamed("Cubs")->levelChoice()->writeCard());
+    test::click(rowNamed("Cubs")->levelChoice()->writeCard());
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->chosenTeams().size() == 2 && sheet->chosenTeams()[0].second == "write"; }));
     // All teams and back keeps the chosen teams.
-    pagesClick(sheet->reachChoice()->allCard());
+    test::click(sheet->reachChoice()->allCard());
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->levelChoice() != nullptr; }));
-    pagesClick(sheet->reachChoice()->specificCard());
+    test::click(sheet->reachChoice()->specificCard());
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->teamRows().size() == 2 && rowNamed("Cubs")->isPresent(); }));
-    pagesClick(sheet->managePeopleChoice());
+    test::click(sheet->managePeopleChoice());
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->managePeopleChoice()->isSelected(); }));
 
     QPointer<InviteSheet> alive(sheet);
-    pagesClick(sheet->sendButton());
+    test::click(sheet->sendButton());
     ASSERT_TRUE(pagesWaitFor([&] { return alive.isNull(); })) << "the sheet closes after the invitation";
     Json rows = adminRows("account_member", "id role scopes(order_by: {created_at: asc}) { team_id level }",
                           {{"invited_email", {{"_eq", "New@Example.com"}}}});
@@ -296,7 +295,7 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
     auto* page = new TeamAccessPage(container);
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return rowOf(page->body(), "Carl Carlson") != nullptr; }));
-    pagesClick(rowOf(page->body(), "Carl Carlson")->manageButton());
+    test::click(rowOf(page->body(), "Carl Carlson")->manageButton());
     MemberAccessSheet* sheet = waitForWidget<MemberAccessSheet>(w.window.get());
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(pagesWaitFor([&] { return sheet->teamRows().size() == 2; }));
@@ -305,34 +304,34 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
             if (r->teamName() == "Lions") return r;
         return nullptr;
     };
-    pagesClick(lions()->toggleRow());
+    test::click(lions()->toggleRow());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && lions() && lions()->isPresent(); }))
         << sheet->error().value_or("no error").toStdString() << " " << member(kPagesCarlMember).dump();
-    pagesClick(lions()->levelChoice()->writeCard());
+    test::click(lions()->levelChoice()->writeCard());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && member(kPagesCarlMember)["scopes"][0]["level"] == "write"; }));
     test::settle(5, 10);
     w.sheetSnapshots(QStringLiteral("member_access_sheet_1400"));
 
-    pagesClick(sheet->reachChoice()->allCard());
+    test::click(sheet->reachChoice()->allCard());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && sheet->levelChoice() != nullptr; }));
     EXPECT_EQ(member(kPagesCarlMember)["all_teams_level"], "read");
-    pagesClick(sheet->reachChoice()->specificCard());
+    test::click(sheet->reachChoice()->specificCard());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && lions() && lions()->isPresent(); })); // the scope applies again
     EXPECT_TRUE(member(kPagesCarlMember)["all_teams_level"].is_null());
-    pagesClick(sheet->managePeopleChoice());
+    test::click(sheet->managePeopleChoice());
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && member(kPagesCarlMember)["role"] == "admin"; }));
     EXPECT_FALSE(sheet->error().has_value());
     EXPECT_EQ(sheet->resendButton(), nullptr);
     EXPECT_EQ(sheet->removeButton()->label(), QStringLiteral("Remove from account"));
 
     QPointer<MemberAccessSheet> alive(sheet);
-    pagesClick(sheet->removeButton());
+    test::click(sheet->removeButton());
     KvDialog* confirm = nullptr;
     ASSERT_TRUE(pagesWaitFor([&] { return (confirm = w.window->findChild<KvDialog*>("confirmRemove")) != nullptr; }));
     test::settle(5, 10);
     EXPECT_EQ(confirm->shownTitle(), QStringLiteral("REMOVE FROM ACCOUNT?"));
     EXPECT_TRUE(test::visibleLabelTexts(confirm).contains("Remove Carl Carlson from this account?"));
-    pagesClick(confirm->primaryButton());
+    test::click(confirm->primaryButton());
     ASSERT_TRUE(pagesWaitFor([&] { return alive.isNull(); }));
     EXPECT_TRUE(member(kPagesCarlMember).is_null());
 }
@@ -352,17 +351,17 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
     ASSERT_NE(sheet->levelChoice(), nullptr); // reaches every team
     QStringList snacks;
     QObject::connect(sheet, &MemberAccessSheet::snackShown, [&](const QString& m) { snacks << m; });
-    pagesClick(sheet->resendButton());
+    test::click(sheet->resendButton());
     ASSERT_TRUE(pagesWaitFor([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks[0], QStringLiteral("Invitation sent again to dee@example.com"));
     EXPECT_FALSE(sheet->error().has_value());
     test::settle(5, 10);
     w.sheetSnapshots(QStringLiteral("member_access_sheet_pending_1024"));
-    pagesClick(sheet->removeButton());
+    test::click(sheet->removeButton());
     KvDialog* confirm = nullptr;
     ASSERT_TRUE(pagesWaitFor([&] { return (confirm = w.window->findChild<KvDialog*>("confirmRemove")) != nullptr; }));
     EXPECT_EQ(confirm->shownTitle(), QStringLiteral("WITHDRAW INVITATION?"));
-    pagesClick(confirm->primaryButton());
+    test::click(confirm->primaryButton());
     runTask(std::move(task));
     EXPECT_TRUE(member(kPagesPending).is_null());
 }
@@ -383,7 +382,7 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {
               QStringLiteral("You will be able to see the teams you are given. The coach decides which ones, and whether you can edit them."
                              "\n\nTo accept, sign in or create an account with dee@example.com. You will come straight back here."));
     w.snapshots(QStringLiteral("accept_invitation_signed_out_1400"));
-    pagesClick(page->action("Sign in"));
+    test::click(page->action("Sign in"));
     EXPECT_EQ(trail, QStringList{"/login"});
     const QString link = QStringLiteral("/invite/") + QString::fromStdString(token).toUpper();
     EXPECT_EQ(container.read(returnUrlProvider), std::monostate{});
@@ -406,11 +405,11 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {
     w.window->resize(1024, 768);
     test::settle(5, 10);
     w.snapshots(QStringLiteral("accept_invitation_open_1024"));
-    pagesClick(page->action("Accept invitation"));
+    test::click(page->action("Accept invitation"));
     ASSERT_TRUE(pagesWaitFor([&] { return page->isDone(); }));
     EXPECT_EQ(page->shownTitle(), QStringLiteral("YOU'RE IN"));
     EXPECT_EQ(member(kPagesPending)["user_id"], "0d000000-0000-4000-8000-00000000000d");
-    pagesClick(page->action("Go to Korvane"));
+    test::click(page->action("Go to Korvane"));
     EXPECT_EQ(trail.back(), QStringLiteral("/"));
 }
 
@@ -453,7 +452,7 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
     viewAs("0e000000-0000-4000-8000-00000000000e", "Eve@example.com");
     AcceptInvitationPage page(container, QString::fromStdString(pendingToken), {[](const QString&) {}, {}});
     ASSERT_TRUE(pagesWaitFor([&] { return page.action("Accept as Eve@example.com instead") != nullptr; }));
-    pagesClick(page.action("Accept as Eve@example.com instead"));
+    test::click(page.action("Accept as Eve@example.com instead"));
     ASSERT_TRUE(pagesWaitFor([&] { return !page.isBusy() && page.shownError().has_value(); }))
         << page.shownTitle().toStdString() << " " << page.shownError().value_or("none").toStdString();
     EXPECT_TRUE(page.shownError()->startsWith("Could not accept the invitation. ")) << page.shownError()->toStdString();

@@ -9,6 +9,7 @@
 #include "app/components/kv_metric_tile.h"
 #include "app/providers/admin/email_stats_provider.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QListView>
 #include <QTest>
@@ -38,20 +39,12 @@ TEST(EmailStatsTextsTest, PercentNoticeAndColumns) {
         EXPECT_EQ(emailGridColumns(k.wide, k.space), k.columns);
 }
 
-class EmailStatsPageTest : public test::ServiceBackendTest {
+class EmailStatsPageTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         insertUser(coachA, "Alice");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        signInAda(false);
     }
     void mail(const std::string& templateName, const std::string& status, int n = 1) {
         for (int i = 0; i < n; ++i)
@@ -90,8 +83,6 @@ protected:
         auto* l = page->headline()->findChild<KvLabel*>(QStringLiteral("emailNoticeText"));
         return l && l->isVisible() ? l->text() : QString();
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
     int serial = 0;
 };
 

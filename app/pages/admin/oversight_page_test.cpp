@@ -10,6 +10,7 @@
 #include "app/providers/admin/session_oversight_provider.h"
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -69,20 +70,12 @@ TEST(OversightRowsTest, TeamAndSessionRowsAndTheIntensityChips) {
     }
 }
 
-class OversightPageTest : public test::ServiceBackendTest {
+class OversightPageTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         insertUser(coachA, "Alice");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        signInAda(false);
     }
     void addTeams(int n, const std::string& sport = "rugby") {
         for (int i = 0; i < n; ++i)
@@ -115,8 +108,6 @@ protected:
         QTest::keyClicks(edit, text);
         settled(page);
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
 };
 
 TEST_F(OversightPageTest, FortyOneTeamsArePagedAndTheBarCounts) {

@@ -13,6 +13,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/admin/peer_benchmarks_provider.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -75,12 +76,10 @@ TEST(PeerBenchmarkTextsTest, DetailsSportsAndGrains) {
                                                    QStringLiteral("pos:Midfielder")}));
 }
 
-class PeerBenchmarksPageTest : public test::ServiceBackendTest {
+class PeerBenchmarksPageTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         // The categories the choices need.
         insertRow("playing_categories", {{"code", "U16"}, {"label", "Under 16"}, {"sort_order", 1}, {"is_active", true}});
         insertRow("playing_categories", {{"code", "Senior"}, {"label", "Senior"}, {"sort_order", 2}, {"is_active", true}});
@@ -89,13 +88,7 @@ protected:
         insertRow("position_age_benchmarks", {{"id", kPageObservedRow}, {"sport", "soccer"}, {"category", "U16"}, {"metric_key", "total_distance_m"},
                                               {"position_group", "Defenders"}, {"mean", 8100}, {"p50", 8000}, {"p90", 9300.4},
                                               {"source", "observed"}, {"sample_size", 30}, {"competition_year", 2026}});
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        signInAda(false);
     }
     const PeerBenchmarksState& state() { return container->read(peerBenchmarksProvider); }
     void settled() {
@@ -123,12 +116,6 @@ protected:
         return -1;
     }
     QRect rectOf(PeerBenchmarksPage* page, int row) { return page->list()->visualRect(page->model()->index(row)); }
-    QString snack() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
-        return bar ? bar->message() : QString();
-    }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
     BenchNavigator navigator;
 };
 

@@ -20,6 +20,8 @@
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/clock.h"
+#include "app/components/kv_label_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QListView>
 #include <QTest>
@@ -48,26 +50,12 @@ KvDialog* platformShownDialog(const char* name) {
     return nullptr;
 }
 
-QStringList platformLabelsIn(QWidget* root) {
-    QStringList out;
-    for (KvLabel* l : root->findChildren<KvLabel*>())
-        if (l->isVisibleTo(root)) out << l->text();
-    return out;
-}
-
-class PlatformPagesTest : public test::ServiceBackendTest {
+class PlatformPagesTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         insertUser(coachA, "Alice");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        container->notifier(userStateProvider).set(ada);
+        signInAda();
         insertRow("feature_flags", {{"id", kPlatformTemplates}, {"key", "templates"}, {"name", "Session templates"}, {"category", "coach"},
                                     {"description", "The session template library and its entries"}, {"enabled", true}});
         insertRow("feature_flags", {{"id", kPlatformLoad}, {"key", "load_management"}, {"name", "Load management"}, {"category", "analytics"},
@@ -75,11 +63,6 @@ protected:
         insertRow("system_settings", {{"key", "support_email"}, {"name", "Support address"}, {"value", "help@korvane.local"},
                                       {"category", "contact"}, {"is_public", true}});
         insertRow("system_settings", {{"key", "motd"}, {"name", "Message of the day"}, {"category", "contact"}});
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
     }
     void addMaintenanceRow() {
         insertRow("system_settings", {{"key", "maintenance_mode"}, {"name", "Maintenance mode"}, {"value", "false"}, {"category", "platform"}});
@@ -128,8 +111,6 @@ protected:
         server->putConfirmedUser(kPlatformAssistant, "asa@example.com", "Asa-password-1");
         for (int i = 0; i < 5; ++i) signIn("asa@example.com", "Wrong-password-1");
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
     PlatformNavigator navigator;
 };
 
@@ -140,13 +121,13 @@ TEST_F(PlatformPagesTest, ThePlatformPageListsFlagsAndSettingsByCategory) {
     ASSERT_EQ(page->flagRows().size(), 2);
     EXPECT_EQ(page->flagRows()[0]->flag().key, "load_management");
     EXPECT_EQ(page->flagRows()[1]->flag().key, "templates");
-    EXPECT_TRUE(platformLabelsIn(page->flagRows()[1]).contains("Session templates"));
+    EXPECT_TRUE(test::visibleLabelTexts(page->flagRows()[1]).contains("Session templates"));
     EXPECT_TRUE(page->flagRows()[1]->toggle()->isChecked());
     EXPECT_EQ(page->maintenanceChip()->shownLabel(), "LIVE");
     EXPECT_EQ(page->maintenanceLine()->text(), "The app is serving normally.");
     EXPECT_FALSE(page->maintenanceSwitch()->isChecked());
     EXPECT_FALSE(page->errorStrip()->isVisible());
-    const QStringList settings = platformLabelsIn(page->settingsBody());
+    const QStringList settings = test::visibleLabelTexts(page->settingsBody());
     EXPECT_TRUE(settings.contains("help@korvane.local"));
     EXPECT_TRUE(settings.contains("—")); // no value
     EXPECT_TRUE(settings.contains("false"));
@@ -174,7 +155,7 @@ TEST_F(PlatformPagesTest, MaintenanceIsConfirmedBothWaysAndCancelSendsNothing) {
     ASSERT_TRUE(waitDialog("maintenanceDialog"));
     KvDialog* dialog = platformShownDialog("maintenanceDialog");
     EXPECT_FALSE(page->maintenanceSwitch()->isChecked()); // only the reload moves it
-    EXPECT_TRUE(platformLabelsIn(dialog).contains("Every coach on the platform sees the app as read-only until maintenance is ended. "
+    EXPECT_TRUE(test::visibleLabelTexts(dialog).contains("Every coach on the platform sees the app as read-only until maintenance is ended. "
                                           "Administrators are unaffected."));
     EXPECT_EQ(dialog->primaryButton()->label(), "TAKE PLATFORM READ-ONLY");
     EXPECT_EQ(dialog->secondaryButton()->label(), "CANCEL");
@@ -200,7 +181,7 @@ TEST_F(PlatformPagesTest, MaintenanceIsConfirmedBothWaysAndCancelSendsNothing) {
     ASSERT_TRUE(waitDialog("maintenanceDialog"));
     dialog = platformShownDialog("maintenanceDialog");
     EXPECT_EQ(dialog->primaryButton()->label(), "GO LIVE");
-    EXPECT_TRUE(platformLabelsIn(dialog).contains("The app returns to serving normally for everyone."));
+    EXPECT_TRUE(test::visibleLabelTexts(dialog).contains("The app returns to serving normally for everyone."));
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_platform_maintenance_off_dialog_1024x768"), dialog);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
@@ -240,7 +221,7 @@ TEST_F(PlatformPagesTest, TheAuditPageShowsCountsEventsAndTheTrail) {
     EXPECT_EQ(page->eventsTitle(), "SECURITY EVENTS — UNRESOLVED");
     EXPECT_EQ(page->eventsToggle()->label(), "SHOW RESOLVED");
     EXPECT_TRUE(page->actionChips()[0]->isSelected());
-    auto tile = [page](const char* label) { return platformLabelsIn(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_") + label)); };
+    auto tile = [page](const char* label) { return test::visibleLabelTexts(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_") + label)); };
     EXPECT_TRUE(tile("Entries").contains("21"));
     EXPECT_TRUE(tile("Critical").contains("1"));
     EXPECT_TRUE(tile("Open events").contains("1"));
@@ -270,7 +251,7 @@ TEST_F(PlatformPagesTest, ResolveLowersOpenEventsAndMovesTheEvent) {
     QTest::mouseClick(page->eventList()->viewport(), Qt::LeftButton, {}, resolve.center());
     ASSERT_TRUE(waitUntil([page] { return page->eventModel()->rowCount() == 0 && page->eventsEmptyLine()->isVisible(); }, 10000));
     EXPECT_EQ(page->eventsEmptyLine()->text(), "No open security events");
-    EXPECT_TRUE(platformLabelsIn(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_Open events"))).contains("0"));
+    EXPECT_TRUE(test::visibleLabelTexts(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_Open events"))).contains("0"));
     const Json row = adminRows("security_events", "resolved resolved_by")[0];
     EXPECT_EQ(row["resolved"], true);
     EXPECT_EQ(row["resolved_by"], adminAda);

@@ -27,6 +27,7 @@
 #include "app/services/return_to_play_service.h"
 #include "devserver/demo_data.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QScrollArea>
 #include <QTest>
@@ -88,7 +89,7 @@ protected:
     }
     void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        test::click(w);
         QCoreApplication::processEvents();
     }
 

@@ -6,6 +6,7 @@
 #include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QTest>
 
@@ -54,7 +55,7 @@ protected:
         return m && m->current() ? m->current()->message() : QString();
     }
     void click(QWidget* w) {
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        test::click(w);
         settle(2);
     }
 

@@ -20,6 +20,7 @@
 #include "app/services/return_to_play_service.h"
 #include "app/models/record_test_support.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QTest>
 
@@ -91,7 +92,7 @@ protected:
     }
     void click(QWidget* w) {
         ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        test::click(w);
         QCoreApplication::processEvents();
     }
     QString text(const char* name) const {

@@ -2,34 +2,17 @@
 // Fixture of the team page tests: the team holders' backend (two teams of the coach, one of
 // another coach, the generic team) with sports and age groups, and a themed window.
 
-#include "app/components/components_test_window.h"
-#include "app/components/kv_dialog.h"
-#include "app/design_system/overlay_host.h"
-#include "app/design_system/standard_snackbar.h"
+#include "app/pages/players/players_test_support.h"
 #include "app/pages/sessions/desktop/session_page_navigation.h"
-#include "app/providers/teams/teams_test_support.h"
-#include "platform/base/task_guard.h"
 
 #include <QStringList>
 #include <memory>
 
 namespace kv::test {
 
-class TeamPagesTest : public TeamsBackendTest {
+// The player screens' fixture with the team pages' own: where they navigate and the team rows.
+class TeamPagesTest : public PlayerScreensTest {
 protected:
-    void SetUp() override {
-        TeamsBackendTest::SetUp();
-        for (const auto& [value, title] : {std::pair{"rugby", "Rugby"}, {"soccer", "Soccer"}, {"hockey", "Hockey"}})
-            insertRow("sports_enum", {{"value", value}, {"title", title}});
-        int order = 0;
-        for (const char* code : {"U14", "U16", "Senior"})
-            insertRow("playing_categories", {{"code", code}, {"label", code}, {"sort_order", ++order}, {"is_active", true}});
-        signInHolder(devserver::test::coachA);
-    }
-    void TearDown() override {
-        window.reset();
-        TeamsBackendTest::TearDown();
-    }
     SessionPageNavigation navigation() {
         SessionPageNavigation n;
         n.push = [this](const QString& l) { pushed << l; };
@@ -37,42 +20,6 @@ protected:
         n.back = [this] { ++backs; };
         return n;
     }
-    template <typename W>
-    W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
-    }
-    void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-        window->window->resize(1400, 900);
-        settle(3);
-    }
-    QString snack() {
-        auto* m = SnackbarMessenger::of(window->window.get());
-        return m && m->current() ? m->current()->message() : QString();
-    }
-    bool waitSnack(const QString& text, int timeoutMs = 10000) {
-        return waitUntil([&] { return snack() == text; }, timeoutMs);
-    }
-    // The dialog shown (its route still open), or null.
-    KvDialog* dialog() {
-        for (KvDialog* d : window->window->findChildren<KvDialog*>()) {
-            OverlayRoute* r = OverlayRoute::of(d);
-            if (d->isVisible() && (!r || !r->isClosed())) return d;
-        }
-        return nullptr;
-    }
-    void hideSnack() {
-        if (auto* m = SnackbarMessenger::of(window->window.get())) m->hideCurrent();
-        settle(5, 20);
-    }
-    bool waitDialog() { return waitUntil([&] { return dialog() != nullptr; }); }
-    bool waitNoDialog() { return waitUntil([&] { return dialog() == nullptr; }); }
     // Whether the team's row is marked deleted (or gone).
     bool teamGone(const std::string& id) {
         const Json row = adminRow("teams", id, "deleted_at");
@@ -82,7 +29,6 @@ protected:
         for (const char* s : sports) insertRow("user_preferred_sports", {{"user_id", devserver::test::coachA}, {"sport_value", s}});
     }
 
-    std::unique_ptr<PageWindow> window;
     QStringList pushed, went;
     int backs = 0;
 };

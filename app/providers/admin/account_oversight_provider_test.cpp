@@ -6,6 +6,8 @@
 #include "app/services/service_test_support.h"
 #include "app/utils/mutation_failure.h"
 #include "platform/base/timer_source.h"
+#include "platform/testing/pinned_timers.h"
+#include "app/providers/admin/admin_test_support.h"
 
 #include <QTimer>
 #include <coroutine>
@@ -21,38 +23,6 @@ const std::string kOrgNorth = "0c000000-0000-4000-8000-0000000000c1";
 
 std::string oversightAccountId(int i) { return QStringLiteral("ac000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString(); }
 std::string oversightMemberId(int i) { return QStringLiteral("ae000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString(); }
-
-// Debounce sleeps that end only when the test moves the clock past them.
-class AccountsDebounceClock final : public TimerSource {
-public:
-    QCoro::Task<void> sleep(Duration d) override {
-        Wait wait{this, now + d.inMilliseconds()};
-        co_await wait;
-    }
-    void advance(int64_t ms) {
-        now += ms;
-        for (auto it = waits.begin(); it != waits.end();) {
-            if (it->first > now) {
-                ++it;
-                continue;
-            }
-            const std::coroutine_handle<> h = it->second;
-            QTimer::singleShot(0, [h] { h.resume(); });
-            it = waits.erase(it);
-        }
-    }
-    int64_t now = 0;
-    std::vector<std::pair<int64_t, std::coroutine_handle<>>> waits;
-
-private:
-    struct Wait {
-        AccountsDebounceClock* clock;
-        int64_t due;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { clock->waits.emplace_back(due, h); }
-        void await_resume() const noexcept {}
-    };
-};
 
 // Hands out a token; the request that asks while `hold` is set waits until release(), so its
 // reply comes after those of requests sent later.
@@ -97,11 +67,7 @@ protected:
         insertUser(coachA, "Alice");
         insertUser(coachB, "Bob");
         auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        c->notifier(userStateProvider).set(ada);
+        c = test::adminContainer(adminAda);
     }
     void TearDown() override {
         c.reset();
@@ -228,7 +194,7 @@ TEST_F(AccountOversightTest, TheSearchLooksAtNameOwnerEmailAndOrganisation) {
 }
 
 TEST_F(AccountOversightTest, OneRequestPerPauseInTyping) {
-    auto clock = std::make_shared<AccountsDebounceClock>();
+    auto clock = std::make_shared<test::PinnedTimers>();
     TimerSource::setInstance(clock);
     addAccount(1, {{"name", "Lions"}});
     addAccount(2, {{"name", "Tigers"}});

@@ -3,6 +3,7 @@
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <QTest>
 
@@ -185,16 +186,10 @@ TEST_F(OversightTest, TheSessionsWindowIsFixedWhenTheHolderIsBuilt) {
 
 TEST_F(OversightTest, TheWindowIsAnInstantWhateverTheZone) {
     // West of UTC a window written as local time without a zone would end hours ago.
-    const char* before = std::getenv("TZ");
-    const std::string saved = before ? before : "";
-    setenv("TZ", "America/Los_Angeles", 1);
-    tzset();
+    test::ScopedTimeZone zone("America/Los_Angeles");
     addSession(sessionA, {{"name", "Just now"}});
     watchSessions();
     EXPECT_EQ(sessions().totalCount, 1);
-    if (before) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(OversightTest, AFailedLoadKeepsTheSearchForRetry) {

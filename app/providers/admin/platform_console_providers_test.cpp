@@ -7,6 +7,7 @@
 #include "app/services/service_test_support.h"
 #include "app/services/system_settings_service.h"
 #include "platform/base/clock.h"
+#include "app/providers/admin/admin_test_support.h"
 
 namespace kv {
 namespace {
@@ -26,11 +27,7 @@ protected:
         insertUser(adminAda, "Ada", 4);
         insertUser(coachA, "Alice");
         auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        c->notifier(userStateProvider).set(ada);
+        c = test::adminContainer(adminAda);
         insertRow("feature_flags", {{"id", kTemplates}, {"key", "templates"}, {"name", "Session templates"}, {"category", "coach"}, {"enabled", true}});
         insertRow("feature_flags", {{"id", kLoad}, {"key", "load_management"}, {"name", "Load management"}, {"category", "analytics"}, {"enabled", true}});
     }

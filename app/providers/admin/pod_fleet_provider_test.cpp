@@ -2,6 +2,7 @@
 #include "app/providers/admin/pod_fleet_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
+#include "app/providers/admin/admin_test_support.h"
 
 #include <set>
 
@@ -100,11 +101,7 @@ protected:
         insertRow("account", {{"id", kPodLions}, {"name", "Lions"}, {"owner_user_id", coachA}, {"created_at", "2025-01-02T00:00:00Z"}});
         insertRow("account", {{"id", kPodTigers}, {"name", "Tigers"}, {"owner_user_id", coachB}, {"created_at", "2025-01-01T00:00:00Z"}});
         auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        c->notifier(userStateProvider).set(ada);
+        c = test::adminContainer(adminAda);
     }
     void TearDown() override {
         c.reset();

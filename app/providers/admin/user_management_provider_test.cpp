@@ -5,6 +5,8 @@
 #include "app/providers/sign_out.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
+#include "platform/testing/pinned_timers.h"
+#include "app/providers/admin/admin_test_support.h"
 
 #include <QTimer>
 #include <coroutine>
@@ -21,38 +23,6 @@ const std::string kParent = "1a000000-0000-4000-8000-0000000000a3";
 const std::string kGone = "1a000000-0000-4000-8000-0000000000d1";
 const std::string kNameless = "1a000000-0000-4000-8000-0000000000e1";
 
-// Debounce sleeps that end only when the test moves the clock past them.
-class DebounceClock final : public TimerSource {
-public:
-    QCoro::Task<void> sleep(Duration d) override {
-        Wait wait{this, now + d.inMilliseconds()};
-        co_await wait;
-    }
-    void advance(int64_t ms) {
-        now += ms;
-        for (auto it = waits.begin(); it != waits.end();) {
-            if (it->first > now) {
-                ++it;
-                continue;
-            }
-            const std::coroutine_handle<> h = it->second;
-            QTimer::singleShot(0, [h] { h.resume(); });
-            it = waits.erase(it);
-        }
-    }
-    int64_t now = 0;
-    std::vector<std::pair<int64_t, std::coroutine_handle<>>> waits;
-
-private:
-    struct Wait {
-        DebounceClock* clock;
-        int64_t due;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { clock->waits.emplace_back(due, h); }
-        void await_resume() const noexcept {}
-    };
-};
-
 class UserManagementTest : public test::ServiceBackendTest {
 protected:
     bool seedsTwoCoaches() const override { return false; }
@@ -66,11 +36,7 @@ protected:
         seed("mutation { update_user_by_pk(pk_columns: {id: \"" + kGone + "\"}, _set: {disabled: true}) { id } }");
         seed("mutation($o: user_insert_input!) { insert_user_one(object: $o) { id } }", {{"o", {{"id", kNameless}, {"role_id", 1}}}});
         auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        c->notifier(userStateProvider).set(ada);
+        c = test::adminContainer(adminAda);
     }
     void TearDown() override {
         c.reset();
@@ -161,7 +127,7 @@ TEST_F(UserManagementTest, FiltersSelectByRoleAndStatus) {
 }
 
 TEST_F(UserManagementTest, OneLoadPerPauseInTyping) {
-    auto clock = std::make_shared<DebounceClock>();
+    auto clock = std::make_shared<test::PinnedTimers>();
     TimerSource::setInstance(clock);
     started();
     holder().toggleUserSelection(QString::fromStdString(coachB));

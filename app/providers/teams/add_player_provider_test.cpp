@@ -7,6 +7,7 @@
 #include "app/providers/teams/teams_provider.h"
 #include "app/providers/teams/teams_test_support.h"
 #include "platform/base/timer_source.h"
+#include "platform/testing/pinned_timers.h"
 
 #include <QTimer>
 
@@ -20,47 +21,11 @@ namespace {
 using namespace devserver::test;
 using PlayerList = AsyncValue<std::vector<PlayerModel>>;
 
-// Sleeps that end only when the test moves the clock past them (woken at a later loop turn).
-class PinnedTimers final : public TimerSource {
-public:
-    QCoro::Task<void> sleep(Duration d) override {
-        Wait wait{this, now + d.inMilliseconds()};
-        co_await wait;
-    }
-    void advance(int64_t ms) {
-        now += ms;
-        for (auto it = waits.begin(); it != waits.end();) {
-            if (it->first <= now) {
-                const std::coroutine_handle<> h = it->second;
-                QTimer::singleShot(0, [h] { h.resume(); });
-                it = waits.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    // Wakes whatever still sleeps (after its holders are gone).
-    void wakeAll() {
-        for (const auto& [due, h] : std::exchange(waits, {})) h.resume();
-    }
-    int64_t now = 0;
-    std::vector<std::pair<int64_t, std::coroutine_handle<>>> waits;
-
-private:
-    struct Wait {
-        PinnedTimers* timers;
-        int64_t due;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { timers->waits.emplace_back(due, h); }
-        void await_resume() const noexcept {}
-    };
-};
-
 class RosterMutationTest : public test::TeamsBackendTest {
 protected:
     void SetUp() override {
         TeamsBackendTest::SetUp();
-        timers = std::make_shared<PinnedTimers>();
+        timers = std::make_shared<test::PinnedTimers>();
         TimerSource::setInstance(timers);
         signInHolder(coachA);
     }
@@ -132,7 +97,7 @@ protected:
         return s;
     }
 
-    std::shared_ptr<PinnedTimers> timers;
+    std::shared_ptr<test::PinnedTimers> timers;
     std::map<std::string, std::vector<std::string>> seen;
 };
 

@@ -4,6 +4,7 @@
 #include "app/services/team_analytics_rows.h"
 #include "platform/base/clock.h"
 #include "platform/base/uuid.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 #include <ctime>
@@ -12,23 +13,6 @@ namespace kv {
 namespace {
 
 using namespace devserver::test;
-
-// Pins the local time zone for one test.
-class AnalyticsZone {
-public:
-    explicit AnalyticsZone(const char* zone) : old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~AnalyticsZone() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 // A raw row of the query's shape.
 Json row(const char* player, const char* session, Json extra = Json::object(), const char* date = "2024-03-05T10:00:00Z") {
@@ -133,7 +117,7 @@ TEST(TeamAnalyticsRows, IntensityAndSourceCountsCountRows) {
 
 TEST(TeamAnalyticsRows, TrendDaysAreTheDaysAsWrittenInAnyZone) {
     for (const char* zone : {"UTC", "XST-10", "XST+8"}) {
-        AnalyticsZone pinned(zone);
+        test::ScopedTimeZone pinned(zone);
         Json startOnly = row("p2", "s2", {{"load_score", 30}, {"total_distance_m", 100}});
         startOnly["session"] = {{"id", "s2"}, {"date", nullptr}, {"start_time", "2024-03-05T23:30:00Z"}};
         Json undated = row("p3", "s3", {{"load_score", 99}});
@@ -192,7 +176,7 @@ TEST(TeamAnalyticsRows, AnEmptyAnswerAndUnreadableRowsAreSkipped) {
 }
 
 TEST(TeamAnalyticsRows, TheLowerBoundIsUtcText) {
-    AnalyticsZone pinned("XST-10");
+    test::ScopedTimeZone pinned("XST-10");
     const DateTime now = DateTime::utc(2026, 3, 10, 12);
     EXPECT_EQ(teamAnalyticsSince(0, now), "2000-01-01T00:00:00.000Z");
     EXPECT_EQ(teamAnalyticsSince(-3, now), "2000-01-01T00:00:00.000Z");
@@ -273,7 +257,7 @@ TEST_F(TeamAnalyticsQueryTest, PeriodsPagingAndAccess) {
 
 TEST_F(TeamAnalyticsQueryTest, TheSevenDayBoundIsTheSameMomentInEveryZone) {
     signInHolder(coachA);
-    AnalyticsZone pinned("XST-10");
+    test::ScopedTimeZone pinned("XST-10");
     const DateTime now = DateTime::nowFromSystem();
     const std::string inside = session(teamA, now.subtract(Duration::fromDays(7)).add(Duration::fromHours(2)));
     const std::string outside = session(teamA, now.subtract(Duration::fromDays(7)).subtract(Duration::fromHours(2)));

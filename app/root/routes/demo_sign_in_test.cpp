@@ -28,6 +28,7 @@
 #include "platform/router/router_view.h"
 #include "platform/storage/secure_store.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -137,7 +138,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         auto shown = [&](const char* name) {
             return test::waitUntil([&] { return view.currentContentWidget() && view.currentContentWidget()->objectName() == name; }, 15000);
         };
-        auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+        auto click = [](QWidget* w) { kv::test::click(w); };
 
         // The forms of the signed-out routes over the test's own flow.
         AuthNavigation navigation{[r = router.get()](const QString& l) { r->push(l); }, [r = router.get()](const QString& l) { r->go(l); },

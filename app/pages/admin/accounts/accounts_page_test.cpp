@@ -15,6 +15,7 @@
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -70,25 +71,13 @@ TEST(AccountsPageTextsTest, LabelsAndMessages) {
     EXPECT_EQ(removeMemberMessage(a, nobody), "Remove this member from Lions? Access stops immediately.");
 }
 
-class AccountsPageTest : public test::ServiceBackendTest {
+class AccountsPageTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         insertUser(coachA, "Alice");
         insertUser(coachB, "Bob");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        container->notifier(userStateProvider).set(ada);
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        signInAda();
     }
     void addAccount(int i, Json extra = Json::object()) {
         Json row = {{"id", pageAccountId(i)},
@@ -125,11 +114,6 @@ protected:
         test::runTask(container->notifier(accountOversightProvider).refresh());
         test::settle(5);
     }
-    QString snack() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
-        return bar ? bar->message() : QString();
-    }
-    bool waitSnack(const QString& text) { return waitUntil([&] { return snack() == text; }, 10000); }
     int rowOf(AccountsPage* page, const QString& label) {
         for (int i = 1; i < page->model()->rowCount(); ++i)
             if (adminAccountLabel(page->model()->account(i)) == label) return i;
@@ -147,8 +131,6 @@ protected:
             }
         ADD_FAILURE() << "no such button";
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
 };
 
 TEST_F(AccountsPageTest, FiftyAccountsAreOnePageAndFiftyOneAreTwo) {

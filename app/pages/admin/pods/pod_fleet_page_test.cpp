@@ -13,6 +13,7 @@
 #include "app/providers/admin/pod_fleet_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -60,27 +61,15 @@ TEST(PodFleetTextsTest, RowTextsAsTables) {
     EXPECT_EQ(podBatteryText(p), "20%");
 }
 
-class PodFleetPageTest : public test::ServiceBackendTest {
+class PodFleetPageTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+        AdminPageTest::SetUp();
         insertUser(coachA, "Alice");
         insertUser(coachB, "Bob");
         insertRow("account", {{"id", kFleetLions}, {"name", "Lions"}, {"owner_user_id", coachA}, {"created_at", "2024-01-02T00:00:00Z"}});
         insertRow("account", {{"id", kFleetTigers}, {"name", "Tigers"}, {"owner_user_id", coachB}, {"created_at", "2024-01-01T00:00:00Z"}});
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        container->notifier(userStateProvider).set(ada);
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        signInAda();
     }
     void addPod(const std::string& name, int minute, Json extra = Json::object()) {
         Json row = {{"name", name}, {"device_serial", "KVP-" + name}, {"created_at", QStringLiteral("2025-01-01T00:%1:00Z").arg(minute, 2, 10, QLatin1Char('0')).toStdString()}};
@@ -108,11 +97,6 @@ protected:
         test::settle(5);
         return page;
     }
-    QString snack() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
-        return bar ? bar->message() : QString();
-    }
-    bool waitSnack(const QString& text) { return waitUntil([&] { return snack() == text; }, 10000); }
     void clickButton(PodFleetPage* page, const QString& podName) {
         for (int r = 0; r < page->model()->rowCount(); ++r) {
             if (page->model()->kind(r) != PodFleetModel::Kind::pod || page->model()->pod(r).name != podName) continue;
@@ -130,8 +114,6 @@ protected:
             if (page->model()->kind(r) == PodFleetModel::Kind::header) out << page->model()->headerText(r);
         return out;
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
 };
 
 TEST_F(PodFleetPageTest, TheGroupsInTheirOrderWithTheTotals) {

@@ -20,6 +20,7 @@
 #include "app/providers/admin/user_management_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
+#include "app/pages/admin/admin_page_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -49,23 +50,11 @@ KvDialog* shownDialog(const char* name) {
 
 bool waitDialog(const char* name) { return waitUntil([name] { return shownDialog(name) != nullptr; }); }
 
-class UserPagesTest : public test::ServiceBackendTest {
+class UserPagesTest : public test::AdminPageTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        container = std::make_unique<ProviderContainer>();
-        UserModel ada;
-        ada.id = QString::fromStdString(adminAda);
-        ada.name = QStringLiteral("Ada");
-        container->notifier(userStateProvider).set(ada);
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        AdminPageTest::SetUp();
+        signInAda();
     }
     // `n` more users, coaches unless told, named User01 …
     void addUsers(int n, int roleId = 2, int from = 0) {
@@ -91,11 +80,6 @@ protected:
         test::runTask(container->notifier(userManagementProvider).refresh());
         test::settle(5);
     }
-    QString snack() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
-        return bar ? bar->message() : QString();
-    }
-    bool waitSnack(const QString& text) { return waitUntil([&] { return snack() == text; }, 10000); }
     QPoint manageCentre(UserScreen* page, int row) {
         auto* delegate = static_cast<UserRowDelegate*>(page->list()->itemDelegate());
         return delegate->manageRect(page->list()->visualRect(page->model()->index(row))).center();
@@ -105,8 +89,6 @@ protected:
             if (page->model()->row(i).displayName() == name) return i;
         return -1;
     }
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<test::PageWindow> window;
     UsersNavigator navigator;
 };
 

@@ -11,7 +11,7 @@
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "platform/router/router.h"
-#include "platform/testing/time_zone_scope.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -110,7 +110,7 @@ TEST(RosterRules, SortCycleLabelsInitialsDistances) {
 }
 
 TEST(RosterRules, RelativeLabelsByCalendarDays) {
-    test::TimeZoneScope zone("Pacific/Auckland");
+    test::ScopedTimeZone zone("Pacific/Auckland");
     FixedClock clock(DateTime::local(2026, 12, 16, 0, 30));
     for (const auto& [days, label] : std::vector<std::pair<int, QString>>{{0, "TODAY"},
                                                                           {1, "YESTERDAY"},

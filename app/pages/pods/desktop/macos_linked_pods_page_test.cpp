@@ -20,6 +20,7 @@
 #include "app/services/service_test_support.h"
 #include "platform/base/clock.h"
 #include "platform/base/task_guard.h"
+#include "app/pages/pods/desktop/pod_pages_test_support.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -114,19 +115,8 @@ TEST(LinkedPodsList, LastSyncedTexts) {
     Clock::setInstance(nullptr);
 }
 
-class LinkedPodsPageTest : public test::ServiceBackendTest {
+class LinkedPodsPageTest : public test::PodPagesTest {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-    }
-    void TearDown() override {
-        window.reset();
-        keep.close();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
     std::string addPod(const char* name, bool linked, std::optional<int> battery, const char* serial = nullptr) {
         char id[40];
         std::snprintf(id, sizeof id, "9d000000-0000-4000-8000-%012d", ++pods);
@@ -149,28 +139,11 @@ protected:
         n.back = [this] { ++backs; };
         return n;
     }
-    template <typename W>
-    W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<test::PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
-    }
     MacOSLinkedPodsPage* openList(int width = 1400, int height = 900) {
         auto* p = open(new MacOSLinkedPodsPage(*c, navigation()), width, height);
         EXPECT_TRUE(test::waitUntil([&] { return p->content() != MacOSLinkedPodsPage::Content::loading; }, 15000));
         test::settle(3);
         return p;
-    }
-    void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-    }
-    QString snack() {
-        auto* m = SnackbarMessenger::of(window->window.get());
-        return m && m->current() ? m->current()->message() : QString();
     }
     // The dialog on screen (a closed one may linger hidden until it is deleted).
     KvDialog* dialog() {
@@ -180,9 +153,6 @@ protected:
     }
     bool waitDialog() { return test::waitUntil([&] { return dialog() != nullptr; }); }
 
-    std::unique_ptr<ProviderContainer> c;
-    ProviderSubscription keep;
-    std::unique_ptr<test::PageWindow> window;
     QStringList pushed, went;
     int backs = 0;
     std::string alphaId;

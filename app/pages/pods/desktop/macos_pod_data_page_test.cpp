@@ -10,6 +10,7 @@
 #include "app/providers/pods/pods_provider.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/date_format.h"
+#include "app/pages/pods/desktop/pod_pages_test_support.h"
 
 #include <QListView>
 #include <QMenu>
@@ -90,20 +91,9 @@ TEST(PodRecordingRules, ColumnsByWidth) {
     }
 }
 
-class PodRecordingsTest : public test::ServiceBackendTest {
+class PodRecordingsTest : public test::PodPagesTest {
 protected:
     static constexpr const char* kPod = "9f000000-0000-4000-8000-000000000006";
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-    }
-    void TearDown() override {
-        window.reset();
-        keep.close();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
     void session(const char* id, const char* name, const char* start, const char* end, const char* deleted = nullptr) {
         Json row = {{"id", id}, {"name", name}, {"user_id", coachA}, {"date", start}, {"start_time", start}, {"end_time", end}};
         if (deleted) row["deleted_at"] = deleted;
@@ -136,23 +126,7 @@ protected:
         n.go = [this](const QString& l) { went << l; };
         return n;
     }
-    template <typename W>
-    W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<test::PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
-    }
-    void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-    }
 
-    std::unique_ptr<ProviderContainer> c;
-    ProviderSubscription keep;
-    std::unique_ptr<test::PageWindow> window;
     QStringList pushed, went;
 };
 

@@ -19,6 +19,7 @@
 #include "app/services/service_test_support.h"
 #include "platform/base/clock.h"
 #include "platform/base/task_guard.h"
+#include "app/pages/pods/desktop/pod_pages_test_support.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -142,19 +143,8 @@ TEST_F(PodOverviewRules, Texts) {
     EXPECT_EQ(podOverview::sortLabel(QStringLiteral("x")), "Name");
 }
 
-class PodOverviewPageTest : public test::ServiceBackendTest {
+class PodOverviewPageTest : public test::PodPagesTest {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-    }
-    void TearDown() override {
-        window.reset();
-        keep.close();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
     std::string addPod(const char* name, const char* status, std::optional<int> battery, const char* serial = nullptr) {
         char id[40];
         std::snprintf(id, sizeof id, "9e000000-0000-4000-8000-%012d", ++count);
@@ -183,17 +173,6 @@ protected:
         test::settle(3);
         return page;
     }
-    void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
-    }
-    QString snack() {
-        auto* m = SnackbarMessenger::of(window->window.get());
-        return m && m->current() ? m->current()->message() : QString();
-    }
     // The dialog shown, if any (a closed one may linger until it is deleted).
     KvDialog* dialog() {
         for (KvDialog* d : window->window->findChildren<KvDialog*>())
@@ -207,9 +186,6 @@ protected:
     }
     MacOSAddPodDialog* addDialog() { return window->window->findChild<MacOSAddPodDialog*>(); }
 
-    std::unique_ptr<ProviderContainer> c;
-    ProviderSubscription keep;
-    std::unique_ptr<test::PageWindow> window;
     QStringList pushed, went;
     std::string alphaId, offId;
     int count = 0;

@@ -23,6 +23,9 @@
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
 #include "platform/system/documents_folder.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <QFile>
 #include <QLineEdit>
@@ -122,9 +125,7 @@ protected:
                       loose = "5a000000-0000-4000-8000-000000000005";
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
         ASSERT_TRUE(documents.isValid());
         DocumentsFolder::setInstance(&folder);
         prefs = std::make_shared<InMemoryPreferencesStore>();
@@ -155,9 +156,7 @@ protected:
         window.reset();
         c.reset();
         DocumentsFolder::setInstance(nullptr);
-        if (oldZone.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldZone);
-        tzset();
+        zone.reset();
         ServiceBackendTest::TearDown();
     }
     void addSession(const std::string& id, const std::string& name, const std::string& activity, const std::string& date, bool team) {
@@ -202,7 +201,7 @@ protected:
     }
     std::vector<QString> selected() { return c->read(selectedSessionsProvider); }
 
-    QByteArray oldZone;
+    std::optional<test::ScopedTimeZone> zone;
     QTemporaryDir documents;
     FixedDocumentsFolder folder{documents.path()};
     std::shared_ptr<InMemoryPreferencesStore> prefs;

@@ -21,6 +21,9 @@
 #include "platform/base/clock.h"
 #include "platform/router/router.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <QFile>
 #include <QMenu>
@@ -60,9 +63,7 @@ class AnalyticsActionsTest : public test::SessionBackendTest {
 protected:
     void SetUp() override {
         SessionBackendTest::SetUp();
-        oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
         Clock::setInstance(std::make_shared<FixedClock>(DateTime::utc(2024, 5, 18, 16)));
         ASSERT_TRUE(files.isValid());
         seed("mutation($id: uuid!) { update_sessions(where: {id: {_eq: $id}}, _set: {date: \"2024-05-18T06:00:00Z\", "
@@ -88,9 +89,7 @@ protected:
         window.reset();
         c.reset();
         Clock::setInstance(nullptr);
-        if (oldZone.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldZone);
-        tzset();
+        zone.reset();
         SessionBackendTest::TearDown();
     }
     // Ann's row as a pod sync leaves it: stored row, raw recording and chart cache.
@@ -157,7 +156,7 @@ protected:
         return f.readAll();
     }
 
-    QByteArray oldZone;
+    std::optional<test::ScopedTimeZone> zone;
     QTemporaryDir files;
     std::shared_ptr<SessionDataService> data;
     std::shared_ptr<GpsCacheService> gps;

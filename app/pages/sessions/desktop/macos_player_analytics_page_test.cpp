@@ -33,6 +33,9 @@
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
 #include "runner/tools/demo_recordings.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <QFuture>
 #include <QLineEdit>
@@ -79,9 +82,7 @@ class PlayerAnalyticsPageTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
         c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
@@ -100,9 +101,7 @@ protected:
         page = nullptr;
         window.reset();
         c.reset();
-        if (oldZone.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldZone);
-        tzset();
+        zone.reset();
         ServiceBackendTest::TearDown();
     }
     void addRow(const std::string& player, const Json& values) {
@@ -129,7 +128,7 @@ protected:
     }
     AnalyticsUIState ui() const { return c->read(playerAnalyticsUIProvider); }
 
-    QByteArray oldZone;
+    std::optional<test::ScopedTimeZone> zone;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<test::PageWindow> window;

@@ -28,6 +28,7 @@
 #include "platform/testing/readability.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
+#include "platform/testing/scoped_time_zone.h"
 
 #include <QApplication>
 #include <QTest>
@@ -60,23 +61,6 @@ QCoro::Task<SessionModel> detailsSessionWithoutId(Ref, QString) {
 using DetailsPageWindow = test::PageWindow;
 
 const std::string detailsPlayerC = "2a000000-0000-4000-8000-0000000000a3";
-
-// Pins the local time zone for one test.
-class DetailsZone {
-public:
-    explicit DetailsZone(const char* zone) : old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~DetailsZone() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 class SessionDetailsPageTest : public test::ServiceBackendTest {
 protected:
@@ -343,7 +327,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
 }
 
 TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) {
-    DetailsZone zone("UTC");
+    test::ScopedTimeZone zone("UTC");
     seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {start_time: \"2026-03-03T10:00:00Z\","
          " end_time: \"2026-03-03T11:30:00Z\", expected_duration_minutes: 80}) { id } }",
          {{"id", sessionA}});

@@ -14,6 +14,9 @@
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/task_guard.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <QLineEdit>
 #include <QListView>
@@ -60,9 +63,7 @@ class SnippingPageTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
         c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
@@ -83,9 +84,7 @@ protected:
         page = nullptr;
         window.reset();
         c.reset();
-        if (oldZone.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldZone);
-        tzset();
+        zone.reset();
         ServiceBackendTest::TearDown();
     }
     SnippingPageInputs inputs(int n = 1000) {
@@ -137,7 +136,7 @@ protected:
         }
     }
 
-    QByteArray oldZone;
+    std::optional<test::ScopedTimeZone> zone;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<test::PageWindow> window;

@@ -18,6 +18,7 @@
 #include "platform/storage/preferences_store.h"
 #include "platform/system/documents_folder.h"
 #include "platform/system/save_file_dialog.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +74,7 @@ protected:
         }));
         return sheet;
     }
-    static void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    static void tap(QWidget* w) { test::click(w); }
     QString snack() const {
         KvSnackBar* bar = SnackbarMessenger::of(window->get())->current();
         return bar ? bar->message() : QString();

@@ -24,6 +24,7 @@
 #include "app/services/template_service.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -37,8 +38,6 @@ using devserver::test::coachA;
 using devserver::test::coachB;
 
 QString createSheetQ(const std::string& s) { return QString::fromStdString(s); }
-
-void createSheetClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 class CreateTemplateSheetTest : public test::ServiceBackendTest {
 protected:
@@ -187,18 +186,18 @@ TEST_F(CreateTemplateSheetTest, CreatesTheTemplateAndHandsBackItsId) {
 
     sheet->nameField()->controller()->setText(QStringLiteral("  Match-day warmup  "));
     sheet->descriptionField()->controller()->setText(QStringLiteral("   "));
-    createSheetClick(sheet->activityControl()->segment("training"));
+    test::click(sheet->activityControl()->segment("training"));
     EXPECT_EQ(sheet->activity(), "training");
     EXPECT_EQ(sheet->activityControl()->selected(), "training");
-    createSheetClick(sheet->sportChips()->chip("hockey"));
+    test::click(sheet->sportChips()->chip("hockey"));
     EXPECT_EQ(sheet->sport(), "hockey");
     EXPECT_EQ(sheet->sportChips()->selected(), "hockey");
     sheet->durationField()->controller()->setText(QStringLiteral("0"));
-    createSheetClick(sheet->publicToggle());
+    test::click(sheet->publicToggle());
     EXPECT_TRUE(sheet->isPublic());
     EXPECT_TRUE(sheet->publicToggle()->value());
 
-    createSheetClick(sheet->submitButton());
+    test::click(sheet->submitButton());
     EXPECT_TRUE(sheet->isSubmitting());
     EXPECT_EQ(sheet->submitButton()->label(), "CREATING…");
     EXPECT_TRUE(sheet->submitButton()->isLoading());
@@ -290,17 +289,17 @@ TEST_F(CreateTemplateSheetTest, EditChangesOnlyTheEditableFields) {
         for (KvButtonBase* segment : sheet->activityControl()->segments()) {
             EXPECT_FALSE(segment->isEnabled());
             EXPECT_EQ(segment->cursor().shape(), Qt::ForbiddenCursor);
-            createSheetClick(segment);
+            test::click(segment);
         }
-        for (KvButtonBase* chip : sheet->sportChips()->chips()) createSheetClick(chip);
+        for (KvButtonBase* chip : sheet->sportChips()->chips()) test::click(chip);
         EXPECT_EQ(sheet->activityControl()->selected(), c.shownActivity);
         EXPECT_EQ(sheet->sportChips()->selected(), c.sport);
 
         sheet->nameField()->controller()->setText(QStringLiteral(" Lineout Advanced "));
         sheet->descriptionField()->controller()->setText(QStringLiteral("  "));
         sheet->durationField()->controller()->setText(QString());
-        createSheetClick(sheet->publicToggle());
-        createSheetClick(sheet->submitButton());
+        test::click(sheet->publicToggle());
+        test::click(sheet->submitButton());
         EXPECT_EQ(sheet->submitButton()->label(), "SAVING…");
         EXPECT_EQ(closedSheet(), original.id);
 
@@ -326,7 +325,7 @@ TEST_F(CreateTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSendin
     // Nothing is checked while typing.
     sheet->nameField()->controller()->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet->nameField()->errorText());
-    createSheetClick(sheet->submitButton());
+    test::click(sheet->submitButton());
     QTest::qWait(50);
     EXPECT_EQ(sheet->nameField()->errorText(), "Template name is required");
     EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("Template name is required"));
@@ -341,7 +340,7 @@ TEST_F(CreateTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSendin
         else container->notifier(userStateProvider).clear();
         SnackbarMessenger::of(window.get())->hideCurrent();
         sheet->nameField()->controller()->setText(QStringLiteral("Basics"));
-        createSheetClick(sheet->submitButton());
+        test::click(sheet->submitButton());
         ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
         EXPECT_EQ(snack(), "User not authenticated");
         EXPECT_EQ(bar()->type(), SnackbarType::error);
@@ -388,9 +387,9 @@ TEST_F(CreateTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttemp
         sheet->nameField()->controller()->setText(QStringLiteral("Scrum day"));
         sheet->descriptionField()->controller()->setText(QStringLiteral("Binding drills"));
         sheet->durationField()->controller()->setText(QStringLiteral("45"));
-        if (!c.edit) createSheetClick(sheet->sportChips()->chip("cricket"));
-        createSheetClick(sheet->publicToggle());
-        createSheetClick(sheet->submitButton());
+        if (!c.edit) test::click(sheet->sportChips()->chip("cricket"));
+        test::click(sheet->publicToggle());
+        test::click(sheet->submitButton());
         ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }, 20000));
         EXPECT_EQ(bar()->type(), SnackbarType::error);
         EXPECT_TRUE(snack().startsWith(c.prefix)) << snack().toStdString();
@@ -406,7 +405,7 @@ TEST_F(CreateTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttemp
         EXPECT_EQ(sheet->activity(), c.edit ? "training" : "match");
         EXPECT_EQ(sheet->sport(), c.edit ? "rugby" : "cricket");
         EXPECT_TRUE(sheet->isPublic());
-        createSheetClick(sheet->cancelButton());
+        test::click(sheet->cancelButton());
         EXPECT_EQ(closedSheet(), std::nullopt);
     }
     signInAs(coachA);
@@ -423,8 +422,8 @@ TEST_F(CreateTemplateSheetTest, EveryClosingPathGivesNothing) {
         std::function<void(CreateTemplateSheet*)> close;
     };
     const std::vector<Case> cases = {
-        {"close button", [](CreateTemplateSheet* s) { createSheetClick(s->closeButton()); }},
-        {"CANCEL", [](CreateTemplateSheet* s) { createSheetClick(s->cancelButton()); }},
+        {"close button", [](CreateTemplateSheet* s) { test::click(s->closeButton()); }},
+        {"CANCEL", [](CreateTemplateSheet* s) { test::click(s->cancelButton()); }},
         {"Escape", [](CreateTemplateSheet* s) { QTest::keyClick(s->nameField()->editor(), Qt::Key_Escape); }},
         {"barrier", [this](CreateTemplateSheet*) { QTest::mouseClick(OverlayHost::of(window.get())->routes().last(), Qt::LeftButton, {}, QPoint(4, 4)); }},
     };
@@ -445,7 +444,7 @@ TEST_F(CreateTemplateSheetTest, ASaveEndingAfterTheDialogClosedIsStoredAndShowsN
     CreateTemplateSheet* sheet = openCreate(QStringLiteral("match"));
     ASSERT_NE(sheet, nullptr);
     sheet->nameField()->controller()->setText(QStringLiteral("Late one"));
-    createSheetClick(sheet->submitButton());
+    test::click(sheet->submitButton());
     ASSERT_TRUE(sheet->isSubmitting());
     // The barrier still dismisses the dialog.
     ASSERT_TRUE(OverlayHost::of(window.get())->maybePop());

@@ -12,6 +12,7 @@
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,8 +66,6 @@ void devicePickerWrite(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-void devicePickerClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 class DesktopDevicePickerTest : public test::ServiceBackendTest {
 protected:
@@ -196,16 +195,16 @@ TEST_F(DesktopDevicePickerTest, ListsThePodDrivesAndChoosesAFileByKeyboard) {
     EXPECT_TRUE(dialog->folderRow()->isActive());
 
     // A device without files does not open; a click opens the other, a second click closes it.
-    devicePickerClick(emptyRow);
+    test::click(emptyRow);
     EXPECT_FALSE(dialog->expandedIndex());
-    devicePickerClick(podRow);
+    test::click(podRow);
     ASSERT_EQ(dialog->expandedIndex(), pod);
     ASSERT_EQ(dialog->fileRows().size(), 2);
     EXPECT_EQ(dialog->fileRows()[0]->title(), "1/6/2024 · 09:30"); // newest first
     EXPECT_EQ(dialog->fileRows()[0]->subtitle(), "100 B");
     EXPECT_EQ(dialog->fileRows()[0]->detail(), "20240601_093000.bin");
     snapshots(QStringLiteral("device_picker_expanded"));
-    devicePickerClick(dialog->deviceRows()[pod]);
+    test::click(dialog->deviceRows()[pod]);
     EXPECT_FALSE(dialog->expandedIndex());
     EXPECT_TRUE(dialog->fileRows().isEmpty());
 
@@ -239,7 +238,7 @@ TEST_F(DesktopDevicePickerTest, ListsThePodDrivesAndChoosesAFileByKeyboard) {
 
 TEST_F(DesktopDevicePickerTest, AFolderScanReplacesTheListAndSaysWhatItFound) {
     open(ThemeMode::light);
-    devicePickerClick(dialog->deviceRows()[deviceNamed(QStringLiteral("POD 12345-07"))]);
+    test::click(dialog->deviceRows()[deviceNamed(QStringLiteral("POD 12345-07"))]);
     ASSERT_TRUE(dialog->expandedIndex());
 
     struct Case {
@@ -265,7 +264,7 @@ TEST_F(DesktopDevicePickerTest, AFolderScanReplacesTheListAndSaysWhatItFound) {
     for (const Case& c : cases) {
         devicePickerFakes().folder = c.folder;
         const int before = scanningStates;
-        devicePickerClick(dialog->folderRow());
+        test::click(dialog->folderRow());
         ASSERT_TRUE(test::waitUntil([&] { return !dialog->isScanning(); }, 15000));
         EXPECT_EQ(scanningStates - before, c.folder ? 1 : 0);
         EXPECT_EQ(dialog->devices().size(), c.devices) << c.text.toStdString();
@@ -287,7 +286,7 @@ TEST_F(DesktopDevicePickerTest, APickedFileTakesItsPodFromTheFolderOrFromTheChoo
     podsLoaded();
     // The folder names the pod.
     devicePickerFakes().file = volume.filePath(QStringLiteral("exports/POD 7/log(18-5-2024)time(1400).csv"));
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     std::optional<DevicePickerResult> r = result();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->type, DeviceType::file);
@@ -302,7 +301,7 @@ TEST_F(DesktopDevicePickerTest, APickedFileTakesItsPodFromTheFolderOrFromTheChoo
     open();
     podsLoaded();
     devicePickerFakes().file = QStringLiteral("/data/Spare/20240518_140000.bin");
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     typeInPodPicker(QStringLiteral("12"));
     QStringList hints;
     for (auto* l : podPicker()->findChildren<KvLabel*>()) hints << l->text();
@@ -325,15 +324,15 @@ TEST_F(DesktopDevicePickerTest, APickedFileTakesItsPodFromTheFolderOrFromTheChoo
     // first leaves the picker open.
     open();
     devicePickerFakes().file = QStringLiteral("loose.csv");
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     typeInPodPicker(QStringLiteral("Bench"));
     QTest::keyClick(qobject_cast<QLineEdit*>(podPicker()->field()->editor()), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return podPicker() == nullptr; }));
     EXPECT_FALSE(task->isReady());
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     typeInPodPicker(QStringLiteral("Bench"));
     for (auto* l : podPicker()->findChildren<KvLabel*>()) EXPECT_FALSE(l->text().startsWith("File location"));
-    devicePickerClick(podPicker()->primaryButton());
+    test::click(podPicker()->primaryButton());
     r = result();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->deviceName, "loose.csv");
@@ -345,7 +344,7 @@ TEST_F(DesktopDevicePickerTest, CancelledOrOverlappedFileDialogsReturnNothing) {
     open();
     // Cancelled: the picker stays as it was.
     devicePickerFakes().file = std::nullopt;
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     QTest::qWait(50);
     EXPECT_FALSE(task->isReady());
     EXPECT_EQ(dialog->devices().size(), 2u);
@@ -353,12 +352,12 @@ TEST_F(DesktopDevicePickerTest, CancelledOrOverlappedFileDialogsReturnNothing) {
     // The picker was dismissed while the file dialog was up: nothing comes back.
     devicePickerFakes().file = volume.filePath(QStringLiteral("POD 12345-07/20240518_140000.bin"));
     devicePickerFakes().closePickerWhileOpen = true;
-    devicePickerClick(dialog->browseRow());
+    test::click(dialog->browseRow());
     EXPECT_FALSE(result());
 
     // The close button and a click beside the dialog close it with nothing too.
     open();
-    devicePickerClick(dialog->closeButton());
+    test::click(dialog->closeButton());
     EXPECT_FALSE(result());
     open();
     QTest::mouseClick(window.get()->findChild<OverlayRoute*>(), Qt::LeftButton, {}, QPoint(5, 5));

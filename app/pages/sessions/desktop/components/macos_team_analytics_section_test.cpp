@@ -24,6 +24,7 @@
 #include "platform/base/duration.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -109,8 +110,6 @@ QStringList analyticsPills(MacOSTeamAnalyticsSection* s) {
     for (auto* p : s->segmentPills()) out << p->label() + (p->isSelected() ? QStringLiteral("*") : QString());
     return out;
 }
-
-void analyticsClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 QCoro::Task<std::vector<SessionDataModel>> analyticsRowsOffline(Ref) {
     throw std::runtime_error("rows offline");
@@ -334,7 +333,7 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(analyticsCard(section, "DISTANCE")->width(), 236); // three columns
 
     // A tab tap changes the chart; its title and values follow.
-    analyticsClick(section->metricTabs()[3]);
+    test::click(section->metricTabs()[3]);
     test::settle(2);
     EXPECT_EQ(section->selectedChartIndex(), 3);
     EXPECT_EQ(section->chosenChartTitle(), "TOP SPEED");
@@ -366,13 +365,13 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
 
     // A leaderboard item opens the player's analytics, by click and by Enter.
     auto* top = analyticsCard(section, "DISTANCE")->items()[0];
-    analyticsClick(top);
+    test::click(top);
     top->setFocus(Qt::TabFocusReason);
     QTest::keyClick(top, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList({analyticsQ(kAnalyticsCara), analyticsQ(kAnalyticsCara)}));
 
     // The table folds by its own toggle; the rest stays.
-    analyticsClick(section->tableSection()->header());
+    test::click(section->tableSection()->header());
     test::settle(2);
     EXPECT_TRUE(section->isTableCollapsed());
     EXPECT_TRUE(section->tableSection()->isCollapsed());
@@ -380,7 +379,7 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     EXPECT_EQ(section->selectedChartIndex(), 2);
 
     // The whole section folds by its header (the host's flag): only the header stays.
-    analyticsClick(section->header());
+    test::click(section->header());
     test::settle(2);
     EXPECT_TRUE(collapsed);
     EXPECT_EQ(section->shown(), MacOSTeamAnalyticsSection::Shown::collapsed);
@@ -420,7 +419,7 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
         << order.join(", ").toStdString();
     EXPECT_TRUE(order.contains("analyticsSectionHeader")) << order.join(", ").toStdString();
 
-    analyticsClick(section->segmentPills()[1]);
+    test::click(section->segmentPills()[1]);
     EXPECT_EQ(c->read(analyticsSegmentSelectionProvider(analyticsQ(sessionA))), std::optional<QString>("First half"));
     // Cara has no cached points and Eve no segment player: the players with points remain.
     ASSERT_TRUE(test::waitUntil([&] { return section->header()->countText() == "2 PLAYERS" && section->barChart(); }, 15000));
@@ -455,7 +454,7 @@ TEST_F(TeamAnalyticsSectionTest, ASegmentChoiceRecomputesTheRowsFromTheCachedPoi
     snapshots("team_analytics_no_segment_data_1024x768");
 
     // FULL SESSION clears the choice.
-    analyticsClick(section->segmentPills()[0]);
+    test::click(section->segmentPills()[0]);
     EXPECT_FALSE(c->read(analyticsSegmentSelectionProvider(analyticsQ(sessionA))).has_value());
     ASSERT_TRUE(test::waitUntil([&] { return section->header()->countText() == "4 PLAYERS" && section->barChart(); }, 15000));
 }
@@ -506,7 +505,7 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     c->notifier(distanceUnitProvider).set(DistanceUnit::meters);
     open(sessionA);
     ASSERT_TRUE(showsContent());
-    analyticsClick(section->metricTabs()[1]); // DISTANCE/MIN
+    test::click(section->metricTabs()[1]); // DISTANCE/MIN
     test::settle(2);
     EXPECT_EQ(section->chosenChartTitle(), "DISTANCE/MIN");
 
@@ -519,7 +518,7 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     EXPECT_EQ(analyticsCardTitles(section), QStringList({"SPEED", "LOAD SCORE", "SPRINTS", "HIE"}));
     EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9"}));
     // TOP SPEED chosen, then "speed" hidden too: the index is past the end, the last chart shows.
-    analyticsClick(section->metricTabs()[1]);
+    test::click(section->metricTabs()[1]);
     test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("speed"));
     test::settle(4);
     EXPECT_EQ(analyticsTabs(section), QStringList({"IMPACTS*"}));

@@ -20,6 +20,10 @@
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
+#include "platform/testing/scoped_time_zone.h"
+#include "platform/testing/widget_actions.h"
+
+#include <optional>
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -51,8 +55,6 @@ QStringList sectionRowNames(MacOSPlayerListSection* s) {
     for (const PlayerListItem& r : s->rows()) out << r.input().player.displayName;
     return out;
 }
-
-void sectionClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 // A click in the middle of the player's row.
 void sectionClickRow(MacOSPlayerListSection* s, const QString& name) {
@@ -106,9 +108,7 @@ protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
         UnAuthClient::clearClient();
-        oldTz = qgetenv("TZ"); // the session window is shown in local time
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC"); // the session window is shown in local time
         store = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
         c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
@@ -152,9 +152,7 @@ protected:
         window.reset();
         c.reset();
         UnAuthClient::clearClient();
-        if (oldTz.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", oldTz);
-        tzset();
+        zone.reset();
         ServiceBackendTest::TearDown();
     }
     // The section of a session in a themed window; the host keeps its collapsed flag.
@@ -203,7 +201,7 @@ protected:
         PlayerListMenu* menu = view->showContextMenu(row, view->viewport()->mapToGlobal(section->rowRect(name).topLeft() + QPoint(40, 20)));
         PlayerMenuRow* entry = menu->rowFor(key);
         ASSERT_NE(entry, nullptr) << key.toStdString();
-        sectionClick(entry);
+        test::click(entry);
     }
 
     std::shared_ptr<InMemoryPreferencesStore> store;
@@ -213,7 +211,7 @@ protected:
     MacOSPlayerListSection* section = nullptr;
     QStringList tapped;
     bool collapsed = false;
-    QByteArray oldTz;
+    std::optional<test::ScopedTimeZone> zone;
 };
 
 TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
@@ -250,7 +248,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_EQ(tapped, QStringList({sectionQ(playerA1), sectionQ(playerA2)}));
 
     // Lineup chips.
-    const auto chip = [&](int i) { sectionClick(section->segments()[i]); };
+    const auto chip = [&](int i) { test::click(section->segments()[i]); };
     chip(1);
     EXPECT_EQ(sectionRowNames(section), QStringList({"Ann Archer"}));
     EXPECT_TRUE(section->segments()[1]->isSelected());
@@ -283,7 +281,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     EXPECT_EQ(section->sortButton()->label(), "DISTANCE");
 
     // Collapsing keeps the header and its chips; expanding shows the same search and sort.
-    sectionClick(section->toggle());
+    test::click(section->toggle());
     EXPECT_TRUE(section->isCollapsed());
     EXPECT_TRUE(section->rows().isEmpty());
     EXPECT_FALSE(section->searchField()->isVisible());
@@ -427,13 +425,13 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
     EXPECT_EQ(dialog->shownTitle(), "REMOVE PLAYER?");
     EXPECT_TRUE(test::visibleLabelTexts(dialog).contains("This will remove Ben Baker from the session."));
-    sectionClick(dialog->secondaryButton());
+    test::click(dialog->secondaryButton());
     test::settle(4);
     EXPECT_FALSE(enrolment(playerA2).is_null());
     choose("Ben Baker", "remove");
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
     snapshots("player_list_remove_dialog", dialog);
-    sectionClick(dialog->primaryButton());
+    test::click(dialog->primaryButton());
     ASSERT_TRUE(sectionWaitFor([&] { return sectionSnack(window.get()) == "Ben Baker removed from session"; }));
     EXPECT_TRUE(enrolment(playerA2).is_null());
     EXPECT_TRUE(adminRow("player_pod_assignments", kSectionBenPod, "unassigned_at")["unassigned_at"].is_null()); // the pod stays
@@ -444,7 +442,7 @@ TEST_F(PlayerListSectionTest, RowActionsWriteTheBackendAndReport) {
     ASSERT_TRUE(sectionWaitFor([&] { return (dialog = sectionDialog(window.get(), "confirmRemovePlayer")) != nullptr; }));
     EXPECT_TRUE(test::visibleLabelTexts(dialog).contains(
         "This will remove Dee Dunn from the session and permanently delete their session data. This cannot be undone."));
-    sectionClick(dialog->primaryButton());
+    test::click(dialog->primaryButton());
     ASSERT_TRUE(sectionWaitFor([&] { return sectionSnack(window.get()) == "Dee Dunn removed from session"; }));
     EXPECT_EQ(dataRows(kSectionDee), 0u);
     EXPECT_TRUE(enrolment(kSectionDee).is_null());

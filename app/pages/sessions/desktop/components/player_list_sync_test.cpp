@@ -15,6 +15,9 @@
 #include "devserver/demo_data.h"
 #include "platform/base/clock.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -42,9 +45,7 @@ class PlayerListSyncTest : public test::SessionBackendTest {
 protected:
     void SetUp() override {
         SessionBackendTest::SetUp();
-        previousTz_ = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
         Clock::setInstance(std::make_shared<FixedClock>(DateTime::utc(2024, 5, 18, 16)));
         ASSERT_TRUE(volumeRoot.isValid());
         // The sample log runs 06:53:10 to 07:03:09; the session records 06:55 to 06:57.
@@ -84,9 +85,7 @@ protected:
         window.reset();
         contextWatch.close();
         Clock::setInstance(nullptr);
-        if (previousTz_.isNull()) qunsetenv("TZ");
-        else qputenv("TZ", previousTz_);
-        tzset();
+        zone.reset();
         SessionBackendTest::TearDown();
     }
 
@@ -195,7 +194,7 @@ protected:
     int picks = 0;
     QString pickedFor;
     std::string playerC, playerD;
-    QByteArray previousTz_;
+    std::optional<test::ScopedTimeZone> zone;
 };
 
 // A pod whose number is the clicked player's: the row is stored for that player, progress runs

@@ -20,6 +20,7 @@
 #include "app/services/template_service.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/testing/test_output.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,8 +37,6 @@ using devserver::test::coachA;
 using devserver::test::coachB;
 
 QString templateSheetQ(const std::string& s) { return QString::fromStdString(s); }
-
-void templateSheetClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 SessionDrillModel templateSheetDrill(const QString& name, int64_t minutes, int64_t order) {
     SessionDrillModel d;
@@ -208,9 +207,9 @@ TEST_F(SaveTemplateSheetTest, SavesTheTemplateWithItsDrillsAndPeriodsAndOffersTh
     snapshots(QStringLiteral("save_template_sheet"));
     typeName(sheet, QStringLiteral("  Derby day  "));
     sheet->descriptionField()->controller()->setText(QStringLiteral("   "));
-    templateSheetClick(sheet->publicToggle());
+    test::click(sheet->publicToggle());
     EXPECT_TRUE(sheet->isPublic());
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     EXPECT_TRUE(sheet->isSaving());
     EXPECT_EQ(sheet->saveButton()->label(), "SAVING…");
     EXPECT_TRUE(sheet->saveButton()->isLoading());
@@ -273,7 +272,7 @@ TEST_F(SaveTemplateSheetTest, SavesTheTemplateWithItsDrillsAndPeriodsAndOffersTh
 TEST_F(SaveTemplateSheetTest, ATemplateOfASessionWithoutSportIsGeneralAndListedUnderItsTab) {
     SaveTemplateSheet* sheet = open(SessionModel().copyWith({.activity = QStringLiteral("Training"), .name = QStringLiteral("Imported")}));
     ASSERT_NE(sheet, nullptr);
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return snack() == "Template saved: Imported Template"; }));
     const Json rows = templates();
     ASSERT_EQ(rows.size(), 1u);
@@ -293,7 +292,7 @@ TEST_F(SaveTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSending)
     SaveTemplateSheet* sheet = open(bare);
     ASSERT_NE(sheet, nullptr);
     typeName(sheet, QStringLiteral("   "));
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     QTest::qWait(50);
     EXPECT_EQ(sheet->nameField()->errorText(), "Template name is required");
     EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("Template name is required"));
@@ -305,7 +304,7 @@ TEST_F(SaveTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSending)
     // A valid name clears the message at the next save; without a user nothing is sent.
     container->notifier(userStateProvider).clear();
     typeName(sheet, QStringLiteral("Basics"));
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), "User not authenticated");
     EXPECT_EQ(bar()->type(), SnackbarType::error);
@@ -315,7 +314,7 @@ TEST_F(SaveTemplateSheetTest, RefusesABlankNameAndASignedOutCoachWithoutSending)
     // A user without an id is no user either.
     container->notifier(userStateProvider).set(UserModel{});
     SnackbarMessenger::of(window.get())->hideCurrent();
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), "User not authenticated");
     QTest::qWait(100);
@@ -352,8 +351,8 @@ TEST_F(SaveTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttempt)
         c.arrange();
         typeName(sheet, QStringLiteral("Derby day"));
         sheet->descriptionField()->controller()->setText(QStringLiteral("Kick-off routine"));
-        templateSheetClick(sheet->publicToggle());
-        templateSheetClick(sheet->saveButton());
+        test::click(sheet->publicToggle());
+        test::click(sheet->saveButton());
         ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }, 20000));
         EXPECT_EQ(bar()->type(), SnackbarType::error);
         c.check(snack());
@@ -366,7 +365,7 @@ TEST_F(SaveTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttempt)
         EXPECT_EQ(sheet->descriptionField()->text(), "Kick-off routine");
         EXPECT_TRUE(sheet->isPublic());
         EXPECT_TRUE(sheet->publicToggle()->value());
-        templateSheetClick(sheet->cancelButton());
+        test::click(sheet->cancelButton());
         closedSheet();
     }
     F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", graphql.toStdString()}}}});
@@ -377,7 +376,7 @@ TEST_F(SaveTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttempt)
 TEST_F(SaveTemplateSheetTest, ASaveEndingAfterTheSheetClosedIsStoredAndShowsNothing) {
     SaveTemplateSheet* sheet = open(templateSheetFullSession());
     ASSERT_NE(sheet, nullptr);
-    templateSheetClick(sheet->saveButton());
+    test::click(sheet->saveButton());
     ASSERT_TRUE(sheet->isSaving());
     // The barrier still dismisses the sheet.
     ASSERT_TRUE(OverlayHost::of(window.get())->maybePop());
@@ -427,7 +426,7 @@ TEST_F(SaveTemplateSheetTest, KeyboardWalksTheFormTogglesAndSavesOrCloses) {
     sheet->publicToggle()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sheet->publicToggle(), Qt::Key_Space);
     EXPECT_TRUE(sheet->isPublic());
-    templateSheetClick(sheet->publicToggle()->checkbox());
+    test::click(sheet->publicToggle()->checkbox());
     EXPECT_FALSE(sheet->isPublic());
     EXPECT_FALSE(sheet->publicToggle()->checkbox()->value());
     // Escape closes the sheet without saving.

@@ -12,6 +12,8 @@
 #include "platform/base/clock.h"
 #include "platform/state/provider.h"
 #include "platform/testing/run_task.h"
+#include "platform/testing/scoped_time_zone.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,23 +25,6 @@
 #include <memory>
 
 namespace kv::test {
-
-// Local time two hours ahead of UTC (no summer time) while it lives.
-class SessionDialogZone {
-public:
-    SessionDialogZone() : old_(qgetenv("TZ")) {
-        qputenv("TZ", "UTC-2");
-        tzset();
-    }
-    ~SessionDialogZone() {
-        if (old_.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 // Records where the dialogs navigate.
 class SessionDialogNavigator final : public KvNavigator {
@@ -55,7 +40,7 @@ class SessionDialogTest : public ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
-        zone = std::make_unique<SessionDialogZone>();
+        zone = std::make_unique<ScopedTimeZone>("UTC-2"); // two hours ahead of UTC, no summer time
         Clock::setInstance(std::make_shared<FixedClock>(DateTime::local(2026, 5, 20, 14, 45, 0)));
         container = std::make_unique<ProviderContainer>();
         container->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::test::coachA}, {"role_id", 2}}));
@@ -82,7 +67,7 @@ protected:
     }
     SnackbarType snackType() const { return SnackbarMessenger::of(window.get())->current()->type(); }
     int openRoutes() const { return int(OverlayHost::of(window.get())->routes().size()); }
-    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    static void click(QWidget* w) { test::click(w); }
 
     // The visible widget of type W under the window (the newest when several are).
     template <typename W>
@@ -130,7 +115,7 @@ protected:
         settle(2);
     }
 
-    std::unique_ptr<SessionDialogZone> zone;
+    std::unique_ptr<ScopedTimeZone> zone;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;

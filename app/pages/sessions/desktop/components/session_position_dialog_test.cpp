@@ -12,6 +12,7 @@
 #include "platform/base/task_guard.h"
 #include "platform/testing/test_output.h"
 #include "app/components/components_test_window.h"
+#include "platform/testing/widget_actions.h"
 
 #include <QApplication>
 #include <QTest>
@@ -27,8 +28,6 @@ const std::string kPositionAnnPod = "5b000000-0000-4000-8000-0000000000a1";
 const std::string kPositionPodB = "4a000000-0000-4000-8000-0000000000b9";
 
 QString positionQ(const std::string& s) { return QString::fromStdString(s); }
-
-void positionClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
 class SessionPositionFlowTest : public test::ServiceBackendTest {
 protected:
@@ -111,7 +110,7 @@ TEST_F(SessionPositionFlowTest, SetsAndClearsThePositionOnTheEnrolmentAndEveryRo
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->shownTitle(), "SESSION POSITION — ANN ARCHER");
     test::snapshotBothThemes(manager, frame, QStringLiteral("session_position_dialog"));
-    positionClick(rowNamed(body, "Prop"));
+    test::click(rowNamed(body, "Prop"));
     ASSERT_TRUE(test::waitUntil([&] { return snack() == "Set Ann Archer’s position to Prop"; }));
     EXPECT_EQ(enrolment(playerA1)["position"], "Prop");
     EXPECT_EQ(adminRow("session_data", kPositionAnnRow, "position")["position"], "Prop");
@@ -121,7 +120,7 @@ TEST_F(SessionPositionFlowTest, SetsAndClearsThePositionOnTheEnrolmentAndEveryRo
     ASSERT_TRUE(test::waitUntil([&] { return rowNamed(body, "Clear position") != nullptr; }));
     frame = openFrame();
     ASSERT_NE(frame, nullptr);
-    positionClick(frame->secondaryButton());
+    test::click(frame->secondaryButton());
     QTest::qWait(50);
     EXPECT_EQ(enrolment(playerA1)["position"], "Prop");
 

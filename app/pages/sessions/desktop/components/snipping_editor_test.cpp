@@ -4,6 +4,9 @@
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 
 #include "app/components/components_test_window.h"
+#include "platform/testing/scoped_time_zone.h"
+
+#include <optional>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -34,16 +37,12 @@ SharedGpsPoints snipPoints(int n, int64_t stepUs = 100000) {
 class SnippingZone : public ::testing::Test {
 protected:
     void SetUp() override {
-        old = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
+        zone.emplace("UTC");
     }
     void TearDown() override {
-        if (old.isEmpty()) qunsetenv("TZ");
-        else qputenv("TZ", old);
-        tzset();
+        zone.reset();
     }
-    QByteArray old;
+    std::optional<test::ScopedTimeZone> zone;
 };
 
 TEST(SnippingEditor, TapsAddAndTheLimit) {

@@ -18,6 +18,7 @@
 #include "platform/base/task_guard.h"
 #include "platform/system/documents_folder.h"
 #include "platform/system/open_file_dialog.h"
+#include "platform/testing/widget_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ QString iq(const std::string& s) { return QString::fromStdString(s); }
 QString sourceFile(const char* relative) { return QStringLiteral(KV_SOURCE_DIR "/") + QString::fromLatin1(relative); }
 void tap(QWidget* w) {
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    test::click(w);
 }
 
 PlayerModel importTestPlayer(const char* id, const char* first, bool generic = false) {

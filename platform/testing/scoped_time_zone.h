@@ -7,22 +7,22 @@
 namespace kv::test {
 
 // Sets TZ for the scope's life (local calendar fields follow it), then restores it.
-class TimeZoneScope {
+class ScopedTimeZone {
 public:
-    explicit TimeZoneScope(const char* tz) {
+    explicit ScopedTimeZone(const char* tz) {
         const char* old = std::getenv("TZ");
         had_ = old != nullptr;
         if (old) old_ = old;
         setenv("TZ", tz, 1);
         tzset();
     }
-    ~TimeZoneScope() {
+    ~ScopedTimeZone() {
         if (had_) setenv("TZ", old_.c_str(), 1);
         else unsetenv("TZ");
         tzset();
     }
-    TimeZoneScope(const TimeZoneScope&) = delete;
-    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
     bool had_ = false;

@@ -1,0 +1,55 @@
+#pragma once
+// Fixture of the pod page tests: the backend with a coach signed in, a kept pod holder and a
+// themed window holding the page.
+
+#include "app/components/components_test_window.h"
+#include "app/design_system/standard_snackbar.h"
+#include "app/models/user_model.h"
+#include "app/providers/auth_providers.h"
+#include "app/services/service_test_support.h"
+#include "platform/state/provider.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace kv::test {
+
+class PodPagesTest : public ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        c = std::make_unique<ProviderContainer>();
+        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::test::coachA}, {"role_id", 2}}));
+    }
+    void TearDown() override {
+        window.reset();
+        keep.close();
+        c.reset();
+        ServiceBackendTest::TearDown();
+    }
+    template <typename W>
+    W* open(W* w, int width = 1400, int height = 900) {
+        window = std::make_unique<PageWindow>(w, width, height);
+        c->attachTo(window->window.get());
+        return w;
+    }
+    void bothSizes(const QString& name) {
+        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+            window->window->resize(size);
+            settle(4);
+            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
+        }
+    }
+    QString snack() {
+        auto* m = SnackbarMessenger::of(window->window.get());
+        return m && m->current() ? m->current()->message() : QString();
+    }
+
+    std::unique_ptr<ProviderContainer> c;
+    ProviderSubscription keep;
+    std::unique_ptr<PageWindow> window;
+};
+
+} // namespace kv::test

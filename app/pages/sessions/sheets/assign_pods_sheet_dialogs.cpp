@@ -1,0 +1,158 @@
+#include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
+
+namespace kv {
+
+QCoro::Task<bool> AssignPodsSheet::showCriticalIssuesConfirmation(QPointer<AssignPodsSheet> self, std::vector<QString> issues) {
+    if (!self) co_return false;
+    auto* alert = new AssignPodsFrame(KvColor::surface, 1.0, KvColor::line, 1, 12);
+    alert->setObjectName(QStringLiteral("podIssuesDialog"));
+    alert->setAccessibleName(QStringLiteral("Pod Issues Detected"));
+    auto* column = new QVBoxLayout(alert);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(10);
+    title->addWidget(new KvIconView(KvIcon::material(MaterialIcons::warning), 24, KvColor::red, alert));
+    title->addWidget(assignPodsLabel(QStringLiteral("Pod Issues Detected"), KvTheme::sans(18, 700), KvColor::ink, alert), 1);
+    column->addLayout(title);
+    column->addWidget(assignPodsLabel(QStringLiteral("Some assigned pods have issues:"), AppTypography::body(alert),
+                                      KvColor::ink, alert));
+    for (size_t i = 0; i < issues.size() && i < 3; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new KvIconView(KvIcon::material(MaterialIcons::error), 16, KvColor::red, alert));
+        auto* line = assignPodsLabel(issues[i], AppTypography::small(alert), KvColor::ink, alert);
+        line->setObjectName(QStringLiteral("issueLine"));
+        row->addWidget(line, 1);
+        column->addLayout(row);
+    }
+    if (issues.size() > 3) {
+        // The text styles have no italic face: the line is set apart by its muted colour.
+        column->addWidget(assignPodsLabel(QStringLiteral("+") + QString::number(issues.size() - 3) + QStringLiteral(" more issues"),
+                                          AppTypography::small(alert), KvColor::inkMuted, alert));
+    }
+    column->addWidget(assignPodsLabel(QStringLiteral("Continue anyway?"), AppTypography::body(alert), KvColor::ink, alert));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, alert);
+    auto* go = new AssignPodsFilledButton(QStringLiteral("Continue"), KvColor::amber, alert);
+    actions->addWidget(cancel);
+    actions->addWidget(go);
+    column->addLayout(actions);
+    QObject::connect(cancel, &KvButtonBase::tapped, alert, [alert] { closeRouteOf(alert, false); });
+    QObject::connect(go, &KvButtonBase::tapped, alert, [alert] { closeRouteOf(alert, true); });
+
+    RouteStyle s;
+    s.kind = RouteStyle::Kind::dialog;
+    s.insets = QMargins(40, 24, 40, 24);
+    s.maxWidth = 420;
+    auto* route = new OverlayRoute(alert, s);
+    const std::optional<bool> answer = co_await showRoute<bool>(self.data(), route);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<void> AssignPodsSheet::showPlayerSelector(QPointer<AssignPodsSheet> self, PodModel pod,
+                                                     std::vector<SessionPlayerModel> players) {
+    if (!self || !pod.id) co_return;
+    const QString podId = *pod.id;
+    auto* content = new KvWidget;
+    content->setObjectName(QStringLiteral("playerSelector"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new KvIconView(assignPodsIcon(kAssignPodsSensors), 24, assignPodsStatusRole(pod.healthColor()), content));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(assignPodsLabel(QStringLiteral("Assign ") + pod.name.value_or(QStringLiteral("Pod")),
+                                      KvTheme::sans(16, 700), KvColor::ink, content));
+    titles->addWidget(assignPodsLabel(QStringLiteral("Select a player"), AppTypography::small(content), KvColor::inkMuted, content));
+    header->addLayout(titles, 1);
+    auto* close = new KvIconButton(KvIcon::material(MaterialIcons::close), QStringLiteral("Close"), 20, KvColor::inkMuted, content);
+    QObject::connect(close, &KvButtonBase::tapped, content, [content] { closeRouteOf(content); });
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(6);
+    const auto addRow = [&](AssignPodsTappable* row) {
+        rows->addWidget(row);
+        return row;
+    };
+    {
+        auto* row = addRow(new AssignPodsTappable(list));
+        row->setObjectName(QStringLiteral("unassignPod"));
+        row->setAccessibleName(QStringLiteral("Unassign pod"));
+        auto* l = new QVBoxLayout(row);
+        l->setContentsMargins(12, 8, 12, 8);
+        l->setSpacing(2);
+        l->addWidget(assignPodsLabel(QStringLiteral("Unassign pod"), AppTypography::bodyBold(row), KvColor::ink, row));
+        l->addWidget(assignPodsLabel(QStringLiteral("Remove current assignment"), AppTypography::small(row), KvColor::inkMuted, row));
+        QObject::connect(row, &KvButtonBase::tapped, row, [self, podId, row] {
+            if (self) self->unassignPod(podId);
+            closeRouteOf(row);
+        });
+    }
+    std::vector<SessionPlayerModel> ordered;
+    for (const auto& p : players)
+        if (p.player && p.player->id) ordered.push_back(p);
+    const std::set<QString> pre = self->preselected_.value_or(std::set<QString>{});
+    std::stable_sort(ordered.begin(), ordered.end(), [&pre](const SessionPlayerModel& a, const SessionPlayerModel& b) {
+        return pre.count(*a.player->id) > pre.count(*b.player->id);
+    });
+    for (const auto& p : ordered) {
+        const QString playerId = *p.player->id;
+        const QString name = assignPodsPlayerName(p);
+        const QString* held = assignPodsFind(self->playerToPod_, playerId);
+        const bool isThis = held && *held == podId;
+        const bool other = held && !isThis;
+        const bool matched = pre.count(playerId) != 0;
+        auto* row = addRow(new AssignPodsTappable(list));
+        row->setObjectName(matched ? QStringLiteral("prehighlighted-") + playerId : QStringLiteral("player-") + playerId);
+        row->setAccessibleName(name);
+        row->border = matched ? std::optional<KvColor>(KvColor::accent) : std::nullopt;
+        row->fill = KvColor::surface;
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(12, 8, 12, 8);
+        l->setSpacing(10);
+        l->addWidget(new AssignPodsAvatar(assignPodsInitial(name), isThis ? KvColor::accent : assignPodsStatusColor(p.status), 32, row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* nameRow = new QHBoxLayout;
+        nameRow->setSpacing(6);
+        nameRow->addWidget(assignPodsLabel(name, isThis ? AppTypography::bodyBold(row) : AppTypography::body(row), KvColor::ink, row));
+        if (matched) {
+            auto* bolt = new KvIconView(assignPodsIcon(kAssignPodsBolt), 14, KvColor::accent, row);
+            bolt->setAccessibleName(QStringLiteral("Auto-matched"));
+            nameRow->addWidget(bolt);
+        }
+        nameRow->addStretch(1);
+        texts->addLayout(nameRow);
+        KvLabel* sub = other ? assignPodsLabel(QStringLiteral("Has another pod assigned"), AppTypography::small(row), KvColor::amber, row)
+                             : assignPodsLabel(p.player->position.value_or(QStringLiteral("No position")), AppTypography::small(row),
+                                               KvColor::inkMuted, row);
+        sub->setReadableOn(KvColor::surface);
+        texts->addWidget(sub);
+        l->addLayout(texts, 1);
+        if (isThis) l->addWidget(new KvIconView(KvIcon::material(MaterialIcons::check), 20, KvColor::accent, row));
+        else if (other) l->addWidget(new KvIconView(assignPodsIcon(kAssignPodsSwap), 20, KvColor::amber, row));
+        QObject::connect(row, &KvButtonBase::tapped, row, [self, podId, playerId, row] {
+            if (self) self->assignPodToPlayer(podId, playerId);
+            closeRouteOf(row);
+        });
+    }
+    rows->addStretch(1);
+    column->addWidget(new KvScrollArea(list, Qt::Vertical, content), 1);
+
+    AdaptiveSheetOptions options;
+    options.backgroundColor = KvTokens::of(self).surface;
+    options.maxHeight = 0.6 * displaySize(self).height();
+    options.isScrollControlled = true;
+    WidgetBuilder builder = [content] { return content; };
+    co_await showAdaptiveSheet<bool>(self.data(), builder, options);
+}
+
+} // namespace kv
