@@ -187,9 +187,15 @@ char* writeShortestDouble(double value, char* out) {
         ++e;
     }
 
-    char digits[24];
-    char* const end = digits + sizeof digits;
+    // The digits end at the middle of the buffer, so that copies of a fixed 24 bytes from any
+    // digit stay inside it (the caller's room takes them too).
+    char digits[48];
+    char* const end = digits + 24;
     const char* first = numberDigitsBefore(d, end);
+    const auto put = [](char* to, const char* from, int count) {
+        std::memcpy(to, from, 24);
+        return to + count;
+    };
     const int n = int(end - first);
     const int x = e + n - 1; // the scientific exponent
     const int sciChars = n + (n > 1 ? 1 : 0) + 2 + (x >= 100 || x <= -100 ? 3 : 2);
@@ -198,25 +204,25 @@ char* writeShortestDouble(double value, char* out) {
         if (e >= 0) {
             // A whole number: printed exactly, which the digits are only below 2^53.
             if (q > 0) return std::to_chars(out, out + kShortestDoubleChars, value).ptr;
-            p = std::copy(first, static_cast<const char*>(end), p);
+            p = put(p, first, n);
             std::memset(p, '0', size_t(e));
             return p + e;
         }
         if (x >= 0) {
-            p = std::copy(first, first + x + 1, p);
+            p = put(p, first, x + 1);
             *p++ = '.';
-            return std::copy(first + x + 1, static_cast<const char*>(end), p);
+            return put(p, first + x + 1, n - x - 1);
         }
         *p++ = '0';
         *p++ = '.';
         std::memset(p, '0', size_t(-x - 1));
         p += -x - 1;
-        return std::copy(first, static_cast<const char*>(end), p);
+        return put(p, first, n);
     }
     *p++ = *first;
     if (n > 1) {
         *p++ = '.';
-        p = std::copy(first + 1, static_cast<const char*>(end), p);
+        p = put(p, first + 1, n - 1);
     }
     *p++ = 'e';
     *p++ = x < 0 ? '-' : '+';

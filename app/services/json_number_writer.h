@@ -5,8 +5,8 @@
 
 namespace kv {
 
-// Room a writeShortestDouble needs at its `out`.
-inline constexpr int kShortestDoubleChars = 32;
+// Room a writeShortestDouble needs at its `out` (it may write past the end it gives).
+inline constexpr int kShortestDoubleChars = 48;
 
 // Writes `value` at `out` (at least kShortestDoubleChars of room); gives the end. NaN and the
 // infinities are written as std::to_chars writes them.
