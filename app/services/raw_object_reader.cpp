@@ -701,15 +701,24 @@ private:
 // ISA-L's inflate (several times faster than zlib's) for a whole gzip stream with a plain
 // header; false for anything else (a damaged or cut stream, past the cap, a header CRC or
 // unknown flags), which zlib then reads for its verdict and message.
-bool rawReaderFastInflate(const QByteArray& gzip, int64_t maxBytes, QByteArray& out) {
+// The text's length in the trailer of a gzip stream with a plain header (modulo 2^32; a wrong
+// one only costs a regrowth), or none for a stream ISA-L is not given: too short or too long
+// for its 32-bit counts, a cap past them, a header CRC or unknown flags.
+std::optional<uint32_t> rawReaderPlainGzipLength(const QByteArray& gzip, int64_t maxBytes) {
     const auto* b = reinterpret_cast<const uint8_t*>(gzip.constData());
     const size_t n = size_t(gzip.size());
     if (n < 18 || n > std::numeric_limits<uint32_t>::max() || maxBytes >= int64_t(std::numeric_limits<uint32_t>::max()))
-        return false;
-    if (b[0] != 0x1f || b[1] != 0x8b || b[2] != 8 || (b[3] & 0xE2) != 0) return false;
-    // The trailer's length (modulo 2^32) sizes the text; a wrong one only costs a regrowth.
-    const uint32_t isize = uint32_t(b[n - 4]) | uint32_t(b[n - 3]) << 8 | uint32_t(b[n - 2]) << 16 | uint32_t(b[n - 1]) << 24;
-    int64_t size = std::min<int64_t>(std::max<int64_t>(int64_t(isize), 64 * 1024), maxBytes + 1);
+        return std::nullopt;
+    if (b[0] != 0x1f || b[1] != 0x8b || b[2] != 8 || (b[3] & 0xE2) != 0) return std::nullopt;
+    return uint32_t(b[n - 4]) | uint32_t(b[n - 3]) << 8 | uint32_t(b[n - 2]) << 16 | uint32_t(b[n - 1]) << 24;
+}
+
+bool rawReaderFastInflate(const QByteArray& gzip, int64_t maxBytes, QByteArray& out) {
+    const std::optional<uint32_t> isize = rawReaderPlainGzipLength(gzip, maxBytes);
+    if (!isize) return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(gzip.constData());
+    const size_t n = size_t(gzip.size());
+    int64_t size = std::min<int64_t>(std::max<int64_t>(int64_t(*isize), 64 * 1024), maxBytes + 1);
     out.resize(qsizetype(size));
     auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
@@ -788,14 +797,15 @@ namespace {
 struct RawReaderGiveUp {};
 
 // Inflates (ISA-L) into a window that the scanner reads as it fills: the text of a recording
-// (28 MB for two hours) never exists whole, and the window's pages are touched once.
-std::optional<RawGpsObject> rawReaderStreamDecode(const QByteArray& gzip, int64_t maxBytes) {
+// (28 MB for two hours) never exists whole, and the window's pages are touched once. None when
+// the stream is not ISA-L's to read or the scanner gave up; `inflated` then says whether ISA-L
+// inflated all it was asked for (so that only the scanner's miss remains).
+std::optional<RawGpsObject> rawReaderStreamDecode(const QByteArray& gzip, int64_t maxBytes, bool& inflated) {
+    inflated = false;
+    const std::optional<uint32_t> isize = rawReaderPlainGzipLength(gzip, maxBytes);
+    if (!isize) return std::nullopt;
     const auto* b = reinterpret_cast<const uint8_t*>(gzip.constData());
     const size_t n = size_t(gzip.size());
-    if (n < 18 || n > std::numeric_limits<uint32_t>::max() || maxBytes >= int64_t(std::numeric_limits<uint32_t>::max()))
-        return std::nullopt;
-    if (b[0] != 0x1f || b[1] != 0x8b || b[2] != 8 || (b[3] & 0xE2) != 0) return std::nullopt;
-    const uint32_t isize = uint32_t(b[n - 4]) | uint32_t(b[n - 3]) << 8 | uint32_t(b[n - 2]) << 16 | uint32_t(b[n - 1]) << 24;
     auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
     state->crc_flag = ISAL_GZIP;
@@ -831,8 +841,9 @@ std::optional<RawGpsObject> rawReaderStreamDecode(const QByteArray& gzip, int64_
     };
     try {
         RawReaderScanner scanner{std::string_view()};
-        return scanner.stream(isize, refill);
+        return scanner.stream(*isize, refill);
     } catch (const RawReaderMiss&) {
+        inflated = true;
     } catch (const RawReaderGiveUp&) {
     }
     return std::nullopt;
@@ -841,9 +852,12 @@ std::optional<RawGpsObject> rawReaderStreamDecode(const QByteArray& gzip, int64_
 } // namespace
 
 RawGpsObject decodeRawGpsObject(const QByteArray& gzip, int64_t maxBytes) {
-    if (std::optional<RawGpsObject> read = rawReaderStreamDecode(gzip, maxBytes)) return std::move(*read);
+    bool inflated = false;
+    if (std::optional<RawGpsObject> read = rawReaderStreamDecode(gzip, maxBytes, inflated)) return std::move(*read);
+    // ISA-L that failed on these bytes would fail again: zlib reads them for its verdict.
     QByteArray text;
-    inflateRawGpsObject(gzip, maxBytes, text);
+    if (inflated) inflateRawGpsObject(gzip, maxBytes, text);
+    else text = GpsCacheService::gunzip(gzip, maxBytes);
     return readRawGpsObject(std::string_view(text.constData(), size_t(text.size())));
 }
 

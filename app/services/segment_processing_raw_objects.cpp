@@ -6,6 +6,7 @@
 #include "app/services/gps_cache_inserter.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/json_number_writer.h"
 #include "app/services/pod_service.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/clock.h"
@@ -116,7 +117,7 @@ public:
     }
     void text(const QString& s) { raw(Json(s.toStdString()).dump()); }
     template <size_t N> void key(const char (&k)[N]) { at_ = std::copy_n(k, N - 1, at_); }
-    void number(double v) { at_ = std::to_chars(at_, at_ + 32, segmentFiniteOr0(v)).ptr; }
+    void number(double v) { at_ = writeShortestDouble(segmentFiniteOr0(v), at_); }
     void integer(int64_t v) { at_ = std::to_chars(at_, at_ + 24, v).ptr; }
     void time(const GPSDataPoint& p) { at_ = times_.write(p.timestampUs(), p.timestamp().isUtc(), at_); }
 

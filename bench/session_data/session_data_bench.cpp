@@ -1,6 +1,7 @@
 // A player's recording into its stored forms: the session-data row, the gzip raw object and
 // the chart-cache rows, for one player and for a squad (network aside).
 #include "app/services/gps_cache_service.h"
+#include "app/services/json_number_writer.h"
 #include "app/services/raw_object_reader.h"
 #include "app/services/segment_processing_service.h"
 #include "bench/metrics/synthetic_trace.h"
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <charconv>
 #include <thread>
 
 namespace {
@@ -76,6 +78,25 @@ void BM_RawObjectAtLevel(benchmark::State& state) {
     state.counters["gzip_bytes"] = double(raw.size());
 }
 BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The raw object's numbers of one player alone: std::to_chars (0) and the shortest writer (1).
+void BM_RawObjectNumbers(benchmark::State& state) {
+    std::vector<double> values;
+    for (const GPSDataPoint& p : onePlayer())
+        for (double v : {p.latitude().value_or(0), p.longitude().value_or(0), p.velocity(), p.acceleration(),
+                         p.deceleration(), p.distance(), p.metabolicPower().value_or(0), p.gpsQuality().value_or(0),
+                         p.accelX().value_or(0), p.accelY().value_or(0), p.accelZ().value_or(0)})
+            values.push_back(v);
+    std::vector<char> text(values.size() * kShortestDoubleChars);
+    for (auto _ : state) {
+        char* at = text.data();
+        for (double v : values)
+            at = state.range(0) == 0 ? std::to_chars(at, at + kShortestDoubleChars, v).ptr : writeShortestDouble(v, at);
+        benchmark::DoNotOptimize(at);
+    }
+    state.counters["numbers"] = double(values.size());
+}
+BENCHMARK(BM_RawObjectNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // zlib on the same JSON text, whole, for comparison (its fastest level and the default 6).
 void BM_ZlibOnTheText(benchmark::State& state) {
