@@ -1,4 +1,5 @@
 #include "app/flavors.h"
+#include "platform/base/json.h"
 
 #include <QCoreApplication>
 #include <QDebug>
