@@ -3,11 +3,11 @@
 // challenges, refresh, attributes, password reset and change, sign-out) and the identity pool
 // (identity id, temporary credentials), over their JSON protocols.
 
-#include "platform/base/json.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/cloud/cloud_config.h"
 #include "platform/cloud/cloud_http.h"
 #include "platform/cloud/sigv4.h"
+#include "platform/base/json.h"
 
 #include <QCoroTask>
 #include <QDateTime>
