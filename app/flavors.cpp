@@ -1,4 +1,5 @@
 #include "app/flavors.h"
+#include "platform/base/json.h"
 #include "platform/base/log_categories.h"
 
 #include <QCoreApplication>

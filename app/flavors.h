@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/cloud/cloud_core.h"
 #include "platform/system/local_notification_service.h"
 

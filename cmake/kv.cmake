@@ -137,14 +137,15 @@ function(kv_unity target)
   endif()
 endfunction()
 
-# Precompiled headers (KV_PCH, off): the standard library, Qt Core and nlohmann's JSON, compiled
-# once for every library (kv_pch_library) and once more with GoogleTest for every test executable
-# (kv_pch_tests), each target reusing them. Only headers that test no macro a target may set
-# differently go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a mismatch would be
-# reported (-Winvalid-pch) and fail the build. Off by default: measured on the platform layers
-# and the local backend (cold, 2 jobs, no ccache) they cost more than they save here, 557 s user
-# and 168 s system CPU against 475 s and 70 s: every unity unit maps a 180-220 MB .gch, and
-# fresh pages are dear on these machines, while a unit of eight sources reads its headers once.
+# Precompiled headers (KV_PCH, off): the standard library and Qt Core, compiled once for every
+# library (kv_pch_library) and once more with Qt Widgets and GoogleTest for every test executable
+# (kv_pch_tests), each target reusing them. nlohmann's JSON stays out: most headers see only
+# json_fwd.h, and the sources that read values include it themselves. Only headers that test no
+# macro a target may set differently go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a
+# mismatch would be reported (-Winvalid-pch) and fail the build. Off by default: on a sample of
+# every 14th object (cold, 2 jobs, no ccache) they took 689 s of CPU against 751 s plus 45 s for
+# the two .gch, system time up from 75 s to 120 s (every unity unit maps a 150-210 MB .gch), a
+# gain within the noise of a busy machine; a unit of eight sources reads its headers once.
 option(KV_PCH "Precompiled headers shared by the libraries and by the test executables" OFF)
 if(KV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
   # ccache caches compiles with precompiled headers only with this sloppiness.
@@ -153,8 +154,7 @@ if(KV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 set(KV_PCH_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <utility> <vector>
-  <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant>
-  <nlohmann/json.hpp>)
+  <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant>)
 # kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers. The
 # holders are made at the first call, after the build-wide options (sanitizers) are set.
 function(kv_pch target kind)
@@ -165,11 +165,11 @@ function(kv_pch target kind)
     set(pch_source ${CMAKE_BINARY_DIR}/kv_pch.cpp)
     file(WRITE ${pch_source} "// The holder of the shared precompiled headers.\n")
     add_library(kv_pch_library STATIC ${pch_source})
-    target_link_libraries(kv_pch_library PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+    target_link_libraries(kv_pch_library PRIVATE Qt6::Core)
     target_precompile_headers(kv_pch_library PRIVATE ${KV_PCH_HEADERS})
     add_library(kv_pch_tests STATIC ${pch_source})
-    target_link_libraries(kv_pch_tests PRIVATE Qt6::Core nlohmann_json::nlohmann_json GTest::gmock)
-    target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+    target_link_libraries(kv_pch_tests PRIVATE Qt6::Widgets GTest::gmock)
+    target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} <QWidget> <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   target_precompile_headers(${target} REUSE_FROM kv_pch_${kind})
 endfunction()

@@ -1,5 +1,6 @@
 #include "devserver/access.h"
 
+#include "platform/base/json.h"
 #include "platform/base/uuid.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "devserver/connection_limits.h"
 
 #include "devserver/request_guard.h"
+#include "platform/base/json.h"
 
 #include <QTcpSocket>
 #include <QTimer>

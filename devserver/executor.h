@@ -4,7 +4,7 @@
 #include "devserver/mail_outbox.h"
 #include "devserver/schema.h"
 #include "devserver/store.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <chrono>
 #include <functional>

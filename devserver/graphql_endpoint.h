@@ -3,7 +3,7 @@
 #include "devserver/access.h"
 #include "devserver/mail_outbox.h"
 #include "devserver/token.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QHttpServerResponder>
 

@@ -1,4 +1,5 @@
 #include "devserver/request_guard.h"
+#include "platform/base/json.h"
 
 #include <unordered_map>
 #include <vector>

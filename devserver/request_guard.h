@@ -2,7 +2,7 @@
 // What the server does to every request body before a request runs, and to every answer
 // before it is written: bounded parsing and text that is always valid UTF-8.
 
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "devserver/token.h"
 
 #include "devserver/request_guard.h"
+#include "platform/base/json.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>

@@ -6,7 +6,7 @@
 #include "devserver/store.h"
 #include "devserver/token.h"
 #include "devserver/user_pool.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/cloud/sigv4.h"
 
 #include <QString>

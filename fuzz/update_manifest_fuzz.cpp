@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_targets.h"
 
 #include "app/services/windows_update/windows_update_manifest.h"
+#include "platform/base/json.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "app/components/banded_zone_parsers.h"
 
 #include "app/theme/kv/kv_tokens.h"
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 #include <QRegularExpression>

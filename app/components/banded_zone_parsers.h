@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/components/banded_zone_datum.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <optional>
 #include <vector>

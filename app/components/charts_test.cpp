@@ -8,6 +8,7 @@
 #include "app/components/radial_gauge.h"
 #include "app/components/sparkline.h"
 #include "app/design_system/chart_decimation.h"
+#include "platform/base/json.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

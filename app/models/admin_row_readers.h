@@ -3,7 +3,7 @@
 // Row readers shared by the administration and account access records.
 
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <optional>

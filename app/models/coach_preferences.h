@@ -2,7 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "app/models/email_stats.h"
+#include "platform/base/json.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "app/models/export_column_config.h"
 
+#include "platform/base/json.h"
 #include "platform/storage/preferences_store.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 #include "app/models/material_icon.h"
 #include "app/models/shared_list.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "app/models/metric_thresholds.h"
 
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 #include <QHash>

@@ -1,4 +1,5 @@
 #include "app/models/metric_thresholds.h"
+#include "platform/base/json.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>

@@ -1,5 +1,6 @@
 #include "app/models/peer_benchmark_row.h"
 
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "app/models/material_icon.h"
 #include "app/models/sport_option_model.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <optional>

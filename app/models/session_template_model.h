@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <cstdint>

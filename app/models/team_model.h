@@ -3,7 +3,7 @@
 #include "app/models/player_model.h"
 #include "app/models/team_player_model.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <cstdint>

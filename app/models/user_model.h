@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/material_icon.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "app/graphql/client.h"
 #include "app/services/client_source.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

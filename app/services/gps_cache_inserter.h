@@ -1,7 +1,7 @@
 #pragma once
 // Chart-cache rows into gps_data_points_cache, in chunks with retries.
 
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

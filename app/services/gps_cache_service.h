@@ -6,7 +6,7 @@
 #include "app/models/gps_data_point.h"
 #include "app/services/raw_object_reader.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

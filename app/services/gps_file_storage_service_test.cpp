@@ -1,5 +1,6 @@
 #include "app/services/gps_file_storage_service.h"
 
+#include "platform/base/json.h"
 #include "platform/base/uuid.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/testing/run_task.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/notification_model.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/graphql/operation_exception.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "app/services/raw_object_store.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

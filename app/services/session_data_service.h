@@ -8,7 +8,7 @@
 #include "app/config/metric_profile.h"
 #include "app/models/load_management/personal_best_guard.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

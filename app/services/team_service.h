@@ -7,7 +7,7 @@
 #include "app/models/team_player_model.h"
 #include "app/models/user_model.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "app/models/sport_option_model.h"
 #include "platform/base/clock.h"
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <map>

@@ -1,6 +1,7 @@
 // The dashboard's usage trends over a large window: 50,000 sessions and 50,000 coach sign-ins
 // read from the reply and counted per local day.
 #include "app/services/admin_analytics_service.h"
+#include "platform/base/json.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 // rows, and the rows handed to the list's model with a selection.
 #include "app/pages/admin/users/user_screen.h"
 #include "app/services/admin_service.h"
+#include "platform/base/json.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

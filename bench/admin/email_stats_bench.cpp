@@ -1,6 +1,7 @@
 // The e-mail page's breakdown of a 90-day window: the GetEmailStatsByTemplate reply of 200,000
 // message rows parsed and counted per template.
 #include "app/models/email_stats.h"
+#include "platform/base/json.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 #include "app/pages/maps/map_track_data.h"
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 #include "app/theme/kv/kv_tokens.h"
+#include "platform/base/json.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,6 +4,7 @@
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/services/team_service.h"
+#include "platform/base/json.h"
 #include "platform/testing/run_task.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "platform/cloud/cloud_auth.h"
 #include "platform/base/platform_log_categories.h"
 
+#include "platform/base/json.h"
 #include "platform/base/task_guard.h"
 #include "platform/cloud/srp.h"
 #include "platform/storage/secure_store.h"

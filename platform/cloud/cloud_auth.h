@@ -7,6 +7,7 @@
 #include "platform/cloud/cloud_config.h"
 #include "platform/cloud/cloud_http.h"
 #include "platform/cloud/sigv4.h"
+#include "platform/base/json.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_http.h"
 
+#include "platform/base/json.h"
 #include "platform/cloud/auth_session.h"
 
 #include <QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 // One JSON call of the pool protocols: POST to the service's address with an X-Amz-Target header.
 
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

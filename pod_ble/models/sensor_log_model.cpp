@@ -1,5 +1,6 @@
 #include "pod_ble/models/sensor_log_model.h"
 
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 namespace kv {

@@ -1,3 +1,4 @@
+#include "platform/base/json.h"
 #include "pod_ble/models/sensor_log_model.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
+#include "platform/base/json.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/duration.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -2,6 +2,7 @@
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/map_track_data.h"
 #include "app/models/session_segment_model.h"
+#include "platform/base/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "app/pages/maps/map_page_builder.h"
 
 #include "app/flavors.h"
+#include "platform/base/json.h"
 #include "platform/base/number_format.h"
 
 #include <QUrl>

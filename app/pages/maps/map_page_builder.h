@@ -2,7 +2,7 @@
 
 #include "app/pages/maps/map_page.h"
 #include "app/pages/maps/map_track_data.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "app/pages/maps/map_track_data.h"
 
 #include "app/models/session_segment_model.h"
+#include "platform/base/json.h"
 
 #include <algorithm>
 #include <cmath>

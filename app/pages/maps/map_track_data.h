@@ -2,7 +2,7 @@
 
 #include "app/pages/maps/map_points.h"
 #include "app/models/gps_data_point.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "app/models/account.h"
 #include "app/models/team_model.h"
 #include "app/services/account_access_service.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 // belongs to now.
 
 #include "app/providers/player_performance/player_benchmark_funnel.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/models/load_management/analytics_aggregation.h"
+#include "platform/base/json.h"
 #include "platform/state/watch_value.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // dialog.
 
 #include "app/models/sport_option_model.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

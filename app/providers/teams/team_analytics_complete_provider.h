@@ -4,7 +4,7 @@
 // from the team's full-session rows.
 
 #include "platform/base/date_time.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>

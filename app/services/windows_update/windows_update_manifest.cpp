@@ -1,4 +1,5 @@
 #include "app/services/windows_update/windows_update_manifest.h"
+#include "platform/base/json.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,5 +1,6 @@
 #include "app/services/windows_update/windows_update_service.h"
 
+#include "platform/base/json.h"
 #include "platform/system/url_launcher.h"
 
 #include <QCoroNetworkReply>

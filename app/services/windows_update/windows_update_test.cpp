@@ -1,4 +1,5 @@
 #include "app/services/windows_update/windows_update_service.h"
+#include "platform/base/json.h"
 #include "platform/system/url_launcher.h"
 #include "platform/testing/run_task.h"
 

@@ -10,6 +10,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/providers/preferences_provider.h"
 #include "platform/base/clock.h"
+#include "platform/base/json.h"
 #include "platform/router/router.h"
 
 #include <QFile>

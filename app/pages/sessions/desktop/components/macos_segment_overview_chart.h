@@ -8,7 +8,7 @@
 #include "app/models/display_units.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/load_management/compressed_timeline.h"
-#include "platform/base/json.h"
+#include "platform/base/json_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
