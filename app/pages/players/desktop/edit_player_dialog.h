@@ -13,6 +13,8 @@
 #include <QString>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace kv {
 
 class KvDialog;
@@ -68,9 +70,9 @@ protected:
 
 private:
     struct Values; // what a save sends, read from the fields
-    void buildManaged(class QVBoxLayout* column);
-    void buildSelfManaged(class QVBoxLayout* column);
-    void buildMembership(class QVBoxLayout* column);
+    void buildManaged(QVBoxLayout* column);
+    void buildSelfManaged(QVBoxLayout* column);
+    void buildMembership(QVBoxLayout* column);
     void showPositions(const AsyncValue<std::vector<SportPositionModel>>& state);
     void requestSave();
     void setSaving(bool saving);
