@@ -62,6 +62,7 @@ namespace kv::toolbar_test {
 
 using namespace devserver::test;
 
+inline const std::string kToolbarCara = "2a000000-0000-4000-8000-0000000000c7";
 
 inline QString tq(const std::string& s) { return QString::fromStdString(s); }
 
