@@ -1,5 +1,6 @@
 // The team access screens, the invite and member sheets and the invitation page, driven as a
 // user would against the local backend.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/account_access/access_controls.h"
 #include "app/pages/account_access/access_sheets.h"
@@ -370,12 +371,12 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
 TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {
     const std::string token = adminRow("account_member", kPagesPending, "invite_token")["invite_token"];
     signedOut();
-    QStringList trail;
-    AcceptInvitationPage::Navigation nav{[&trail](const QString& l) { trail << l; }, [this]() -> QCoro::Task<void> {
-                                             signedOut();
-                                             co_return;
-                                         }};
-    auto* page = new AcceptInvitationPage(container, QString::fromStdString(token).toUpper(), nav);
+    test::RecordingNavigator nav;
+    QStringList& trail = nav.went;
+    auto* page = new AcceptInvitationPage(container, QString::fromStdString(token).toUpper(), nav, [this]() -> QCoro::Task<void> {
+        signedOut();
+        co_return;
+    });
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return !page->isLoading(); }));
     EXPECT_EQ(page->shownTitle(), QStringLiteral("ALICE ALICESON HAS INVITED YOU TO JOIN LIONS RFC"));

@@ -14,7 +14,7 @@
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_switch.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/providers/admin/audit_security_provider.h"
 #include "app/providers/admin/system_settings_provider.h"
 #include "app/providers/auth_providers.h"
@@ -33,14 +33,6 @@ using test::waitUntil;
 const std::string kPlatformTemplates = "f0000000-0000-4000-8000-000000000001";
 const std::string kPlatformLoad = "f0000000-0000-4000-8000-000000000002";
 const std::string kPlatformAssistant = "0c000000-0000-4000-8000-0000000000c1";
-
-class PlatformNavigator final : public KvNavigator {
-public:
-    void go(const QString&) override {}
-    void push(const QString&) override {}
-    bool canPop() const override { return true; }
-    void pop() override {}
-};
 
 KvDialog* platformShownDialog(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
@@ -130,7 +122,7 @@ protected:
     }
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<test::PageWindow> window;
-    PlatformNavigator navigator;
+    test::RecordingNavigator navigator{true};
 };
 
 TEST_F(PlatformPagesTest, ThePlatformPageListsFlagsAndSettingsByCategory) {

@@ -1,6 +1,7 @@
 // The welcome and sign-in pages driven as a user would, the sign-in against the local backend.
 #include "app/pages/auth/auth_pages.h"
 
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_label.h"
 #include "app/flavors.h"
@@ -44,11 +45,9 @@ using kv::test::runTask;
 
 // Where the pages asked to go.
 struct AuthPagesTrail {
-    QStringList steps;
-    AuthNavigation navigation() {
-        return {[this](const QString& l) { steps << QStringLiteral("open ") + l; },
-                [this](const QString& l) { steps << QStringLiteral("go ") + l; }, [this] { steps << QStringLiteral("pop"); }};
-    }
+    test::RecordingNavigator navigator;
+    QStringList& steps = navigator.trail;
+    KvNavigator& navigation() { return navigator; }
 };
 
 using test::AuthPagesWindow;
@@ -74,7 +73,7 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
     EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
     authPagesClick(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
     authPagesClick(page->findChild<DesktopAuthButton*>("welcomeCreate"));
-    EXPECT_EQ(trail.steps, (QStringList{"open /login", "open /register"}));
+    EXPECT_EQ(trail.steps, (QStringList{"push /login", "push /register"}));
     EXPECT_FALSE(page->frame()->backChip());
 
     // 1100 is wide, one less is the stacked arrangement with the brand band.
@@ -287,12 +286,12 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     QTest::keyClick(page->findChild<QWidget*>("authSwitchLine"), Qt::Key_Return);
     authPagesClick(page->frame()->backChip());
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_EQ(trail.steps, (QStringList{"open /reset-password?email=ada%2B1%40club.com", "open /register", "pop", "pop"}));
+    EXPECT_EQ(trail.steps, (QStringList{"push /reset-password?email=ada%2B1%40club.com", "push /register", "pop", "pop"}));
     // An empty e-mail opens the reset page with an empty query value.
     trail.steps.clear();
     page->emailField()->setText(QString());
     authPagesClick(page->findChild<DesktopAuthButton*>("loginForgot"));
-    EXPECT_EQ(trail.steps, QStringList{"open /reset-password?email="});
+    EXPECT_EQ(trail.steps, QStringList{"push /reset-password?email="});
 }
 
 TEST_F(LoginPageTest, WrongPasswordShowsTheErrorAndKeepsTheTexts) {
@@ -366,7 +365,7 @@ TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {
     type(page->passwordField(), QStringLiteral("Password-1"));
     authPagesClick(page->signInButton());
     waitIdle();
-    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(trail.steps, QStringList{"push /otp"});
     EXPECT_EQ(page->errorMessage(), QString());
     EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("new@club.com"));
 }
@@ -449,7 +448,7 @@ TEST_F(RegisterPagesTest, RegisterThenTheMailedCodeSignsInAndLeadsToRoleSelectio
     QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return); // ignored while it runs
     waitFor([&] { return !reg->isBusy(); });
     EXPECT_EQ(reg->errorMessage(), QString());
-    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(trail.steps, QStringList{"push /otp"});
     ASSERT_EQ(server->outbox().size(), 1u);
     EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("dana@club.com"));
 
@@ -895,7 +894,7 @@ TEST_F(ResetPagesTest, AnAdministratorsAccountSetsItsPasswordAndGoesOn) {
         type(page->passwordField(), QStringLiteral("Temp-pass-1"));
         authPagesClick(page->signInButton());
         waitIdle();
-        ASSERT_EQ(trail.steps, QStringList{"open /confirm-new-password"});
+        ASSERT_EQ(trail.steps, QStringList{"push /confirm-new-password"});
         trail.steps.clear();
 
         auto* fresh = openNewPassword(c.role == 4 ? ThemeMode::light : ThemeMode::dark);

@@ -5,8 +5,8 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
 #include "app/providers/teams/teams_test_support.h"
 #include "platform/base/task_guard.h"
 
@@ -30,13 +30,7 @@ protected:
         window.reset();
         TeamsBackendTest::TearDown();
     }
-    SessionPageNavigation navigation() {
-        SessionPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        n.back = [this] { ++backs; };
-        return n;
-    }
+    KvNavigator& navigation() { return nav; }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
         window = std::make_unique<PageWindow>(w, width, height);
@@ -82,9 +76,11 @@ protected:
         for (const char* s : sports) insertRow("user_preferred_sports", {{"user_id", devserver::test::coachA}, {"sport_value", s}});
     }
 
+    RecordingNavigator nav;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     std::unique_ptr<PageWindow> window;
-    QStringList pushed, went;
-    int backs = 0;
 };
 
 } // namespace kv::test

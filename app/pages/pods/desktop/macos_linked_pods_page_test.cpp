@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/pods/desktop/components/macos_pods_table.h"
 #include "app/pages/pods/desktop/components/macos_pods_toolbar.h"
@@ -142,13 +143,7 @@ protected:
         addPod("Beta", true, 20, "SER-B");
         keep = c->listen(podProvider, [](const auto&) {});
     }
-    PodPageNavigation navigation() {
-        PodPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        n.back = [this] { ++backs; };
-        return n;
-    }
+    KvNavigator& navigation() { return nav; }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
         window = std::make_unique<test::PageWindow>(w, width, height);
@@ -182,9 +177,11 @@ protected:
 
     std::unique_ptr<ProviderContainer> c;
     ProviderSubscription keep;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
-    QStringList pushed, went;
-    int backs = 0;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     std::string alphaId;
     int pods = 0;
 };

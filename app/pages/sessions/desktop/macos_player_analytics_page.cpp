@@ -337,9 +337,9 @@ QWidget* analyticsPageSection(const QString& title, QWidget* content) {
 } // namespace
 
 MacOSPlayerAnalyticsPage::MacOSPlayerAnalyticsPage(ProviderContainer& container, QString sessionId, QString playerId,
-                                                   SessionPageNavigation navigation, QWidget* parent)
+                                                   KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), playerId_(std::move(playerId)),
-      navigation_(std::move(navigation)), picker_(&DesktopDevicePickerDialog::show) {
+      navigation_(navigation), picker_(&DesktopDevicePickerDialog::show) {
     setObjectName(QStringLiteral("MacOSPlayerAnalyticsPage"));
     setFocusPolicy(Qt::StrongFocus);
     root_ = new QVBoxLayout(this);
@@ -465,7 +465,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        row->addWidget(button(QStringLiteral("GO BACK"), false, [this] { navigation_.goBack(); }));
+        row->addWidget(button(QStringLiteral("GO BACK"), false, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); }));
         row->addWidget(button(QStringLiteral("RETRY"), true, [this] {
             container_.invalidate(sessionContextProvider(sessionId_));
             container_.invalidate(sessionDataProvider(sessionId_));
@@ -488,7 +488,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
             centre->addWidget(button(QStringLiteral("SHOW FULL SESSION"), true,
                                      [this] { container_.notifier(analyticsSegmentSelectionProvider(sessionId_)).select(std::nullopt); }),
                               0, Qt::AlignHCenter);
-        else centre->addWidget(button(QStringLiteral("GO BACK"), true, [this] { navigation_.goBack(); }), 0, Qt::AlignHCenter);
+        else centre->addWidget(button(QStringLiteral("GO BACK"), true, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); }), 0, Qt::AlignHCenter);
     }
     v->addLayout(centre);
     v->addStretch(1);
@@ -504,7 +504,7 @@ QWidget* MacOSPlayerAnalyticsPage::loadingToolbar() {
     h->setSpacing(16);
     auto* back = new SessionPageButton(QStringLiteral("SESSION"), false, analyticsPageAccent(), bar);
     back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     h->addWidget(back);
     h->addWidget(new AnalyticsPagePlaceholder);
     h->addStretch(1);
@@ -517,6 +517,7 @@ QWidget* MacOSPlayerAnalyticsPage::noDataToolbar() {
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     auto* bar = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                           navigation_);
+    connect(bar, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     toolbar_ = bar;
     return bar;
 }
@@ -551,6 +552,7 @@ void MacOSPlayerAnalyticsPage::fillToolbar() {
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     toolbar_ = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                          navigation_, nullptr, toolbarActions(), busy_);
+    connect(toolbar_, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     sessionPageFillSlot(toolbarSlot_, toolbar_);
 }
 
@@ -827,7 +829,7 @@ AnalyticsToolbarActions MacOSPlayerAnalyticsPage::toolbarActions() {
     return a;
 }
 
-void MacOSPlayerAnalyticsPage::handleCompare() { navigation_.pushTo(paths::sessionCompare(sessionId_)); }
+void MacOSPlayerAnalyticsPage::handleCompare() { navigation_.push(paths::sessionCompare(sessionId_)); }
 
 namespace {
 QCoro::Task<void> analyticsExportSheet(QPointer<QWidget> context, SessionModel session, QString sessionId) {
@@ -1035,7 +1037,7 @@ void MacOSPlayerAnalyticsPage::paintEvent(QPaintEvent*) {
 
 void MacOSPlayerAnalyticsPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        if (!e->isAutoRepeat()) navigation_.goBack();
+        if (!e->isAutoRepeat()) navigation_.backOr(paths::sessionDetails(sessionId_));
         return;
     }
     KvWidget::keyPressEvent(e);

@@ -1,6 +1,7 @@
 // The session details toolbar against the local backend: breadcrumbs, buttons and what they
 // open, the more-actions menu, the import and delete actions, and the three recalculation and
 // segmentation flows over seeded rows, their raw recordings and their cached GPS points.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
@@ -64,12 +65,6 @@ const std::string kToolbarCara = "2a000000-0000-4000-8000-0000000000c7";
 QString tq(const std::string& s) { return QString::fromStdString(s); }
 
 void toolbarClick(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-
-// One pushed location with its extra.
-struct ToolbarPush {
-    QString location;
-    std::any extra;
-};
 
 class SessionDetailsToolbarTest : public test::ServiceBackendTest {
 protected:
@@ -178,9 +173,6 @@ protected:
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
-        SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, [this](const QString& l) { went << l; },
-                                  [this] { ++backs; },
-                                  [this](const QString& l, std::any extra) { pushed.push_back({l, std::move(extra)}); }};
         toolbar = new MacOSSessionDetailsToolbar(*c, session, session.id.value_or(tq(sessionA)), nav, std::move(openers), window.get());
         v->addWidget(toolbar);
         v->addStretch(1);
@@ -218,9 +210,10 @@ protected:
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     MacOSSessionDetailsToolbar* toolbar = nullptr;
-    std::vector<ToolbarPush> pushed;
-    QStringList went;
-    int backs = 0;
+    test::RecordingNavigator nav;
+    std::vector<test::RecordingNavigator::Push>& pushed = nav.pushes;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     int rowCount = 0;
     QByteArray oldTz;
 };
@@ -422,7 +415,7 @@ TEST_F(SessionDetailsToolbarTest, ImportInvalidatesTheSessionOnlyAfterAnImport) 
     static std::optional<bool> answer;
     static bool freshImport = false;
     MacOSSessionDetailsToolbar::Openers o = MacOSSessionDetailsToolbar::defaultOpeners();
-    o.importGps = [](const QWidget*, ProviderContainer&, QString, SessionPageNavigation) -> QCoro::Task<std::optional<bool>> { co_return answer; };
+    o.importGps = [](const QWidget*, ProviderContainer&, QString, KvNavigator&) -> QCoro::Task<std::optional<bool>> { co_return answer; };
     open(loadSession(), o);
     const QString id = tq(sessionA);
     // Watch the three holders; count their reloads.
