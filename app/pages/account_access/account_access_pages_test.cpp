@@ -438,8 +438,8 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
         SCOPED_TRACE(r.token + (r.signedIn ? " signed in" : " signed out"));
         if (r.signedIn) viewAs(kPagesCarl, "Carl@example.com");
         else signedOut();
-        QStringList trail;
-        AcceptInvitationPage page(container, QString::fromStdString(r.token), {[&trail](const QString& l) { trail << l; }, {}});
+        test::RecordingNavigator nav;
+        AcceptInvitationPage page(container, QString::fromStdString(r.token), nav, {});
         ASSERT_TRUE(pagesWaitFor([&] { return !page.isLoading(); }));
         EXPECT_EQ(page.shownTitle(), QString::fromUtf8(r.title));
         QStringList labels;
@@ -452,7 +452,8 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
     // Eve, not on the account, accepts anyway: the backend refuses another address.
     insertUser("0e000000-0000-4000-8000-00000000000e", "Eve");
     viewAs("0e000000-0000-4000-8000-00000000000e", "Eve@example.com");
-    AcceptInvitationPage page(container, QString::fromStdString(pendingToken), {[](const QString&) {}, {}});
+    test::RecordingNavigator nav;
+    AcceptInvitationPage page(container, QString::fromStdString(pendingToken), nav, {});
     ASSERT_TRUE(pagesWaitFor([&] { return page.action("Accept as Eve@example.com instead") != nullptr; }));
     pagesClick(page.action("Accept as Eve@example.com instead"));
     ASSERT_TRUE(pagesWaitFor([&] { return !page.isBusy() && page.shownError().has_value(); }))

@@ -343,7 +343,7 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const QString name = player.displayName();
-    std::function<void(const QString&)> open = [nav = navigation_](const QString& location) { nav.push(location); };
+    std::function<void(const QString&)> open = [nav = &navigation_](const QString& location) { nav->push(location); };
 
     // The profile sidebar.
     auto* side = new PerformancePane(true, row);
