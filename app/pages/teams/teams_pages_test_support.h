@@ -15,6 +15,16 @@
 
 namespace kv::test {
 
+// The team pages' pushes with records count among the plain ones unless kept apart.
+class TeamPagesNavigator : public RecordingNavigator {
+public:
+    void pushWith(const QString& location, std::any extra) override {
+        if (keepsExtras) RecordingNavigator::pushWith(location, std::move(extra));
+        else push(location);
+    }
+    bool keepsExtras = false;
+};
+
 class TeamPagesTest : public TeamsBackendTest {
 protected:
     void SetUp() override {
@@ -76,7 +86,7 @@ protected:
         for (const char* s : sports) insertRow("user_preferred_sports", {{"user_id", devserver::test::coachA}, {"sport_value", s}});
     }
 
-    RecordingNavigator nav;
+    TeamPagesNavigator nav;
     QStringList& pushed = nav.pushed;
     QStringList& went = nav.went;
     int& backs = nav.backs;

@@ -130,6 +130,7 @@ TEST(RosterRules, RelativeLabelsByCalendarDays) {
 
 class RosterPageTest : public test::TeamPagesTest {
 protected:
+    RosterPageTest() { nav.keepsExtras = true; }
     MacOSPlayersPage* openRoster(int width = 1400, int height = 900) {
         auto* wrapper = open(new PlayersPage(*c, navigation()), width, height);
         MacOSPlayersPage* page = wrapper->page();
