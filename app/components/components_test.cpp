@@ -32,7 +32,7 @@
 #include "app/components/legal_consent_label.h"
 #include "app/components/legal_link.h"
 #include "app/components/phone_country_picker.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/theme/kv/theme_manager.h"
 #include "app/utils/form_validators.h"
@@ -60,15 +60,6 @@ void hover(QWidget* w) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(w, &enter);
 }
-
-struct FakeNavigator : KvNavigator {
-    void go(const QString& l) override { went << l; }
-    bool canPop() const override { return poppable; }
-    void pop() override { ++pops; }
-    QStringList went;
-    bool poppable = false;
-    int pops = 0;
-};
 
 } // namespace
 
@@ -488,7 +479,7 @@ TEST(Panels, PanelInsetsTwoColumnAndRows) {
 TEST(Panels, ProfilePanelSnapshot) {
     Window w(1100, 900);
     w.column->setContentsMargins(0, 0, 0, 0);
-    FakeNavigator nav;
+    test::RecordingNavigator nav;
     KvNavigator::setGlobal(&nav);
     auto* info = new QWidget;
     auto* il = new QVBoxLayout(info);
@@ -577,7 +568,7 @@ TEST(Navigation, MobileTabs) {
 
 TEST(AdaptiveAppBar, LeadingSlotAndHeight) {
     Window w(800, 400);
-    FakeNavigator nav;
+    test::RecordingNavigator nav;
     KvNavigator::setGlobal(&nav);
     auto* tabs = new QWidget;
     tabs->setFixedHeight(48);

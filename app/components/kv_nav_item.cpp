@@ -1,5 +1,6 @@
 #include "app/components/kv_nav_item.h"
 
+#include "app/config/route_paths.h"
 #include "app/design_system/kv_icon.h"
 
 #include <QMouseEvent>
@@ -13,16 +14,16 @@ namespace kv {
 
 QList<KvNavItem> kvAdminNavItems() {
     return {
-        {KvNavId::adminDashboard, QStringLiteral("\u25F0"), {}, QStringLiteral("Dashboard"), QStringLiteral("/admin")},
-        {KvNavId::adminUsers, QStringLiteral("\u25C9"), {}, QStringLiteral("Users"), QStringLiteral("/admin/users")},
-        {KvNavId::adminAccounts, QStringLiteral("\u25A3"), {}, QStringLiteral("Accounts"), QStringLiteral("/admin/accounts")},
-        {KvNavId::adminOversight, QStringLiteral("\u232C"), {}, QStringLiteral("Oversight"), QStringLiteral("/admin/oversight")},
-        {KvNavId::adminPods, QStringLiteral("\u23E3"), {}, QStringLiteral("Pods"), QStringLiteral("/admin/pods")},
+        {KvNavId::adminDashboard, QStringLiteral("\u25F0"), {}, QStringLiteral("Dashboard"), paths::admin()},
+        {KvNavId::adminUsers, QStringLiteral("\u25C9"), {}, QStringLiteral("Users"), paths::adminUsers()},
+        {KvNavId::adminAccounts, QStringLiteral("\u25A3"), {}, QStringLiteral("Accounts"), paths::adminAccounts()},
+        {KvNavId::adminOversight, QStringLiteral("\u232C"), {}, QStringLiteral("Oversight"), paths::adminOversight()},
+        {KvNavId::adminPods, QStringLiteral("\u23E3"), {}, QStringLiteral("Pods"), paths::adminPods()},
         {KvNavId::adminEmail, QStringLiteral("\u2709"), KvIcon::svg(QStringLiteral("mail_24_regular"), MaterialIcons::mailOutline),
-         QStringLiteral("Email"), QStringLiteral("/admin/email")},
+         QStringLiteral("Email"), paths::adminEmail()},
         {KvNavId::adminSettings, QStringLiteral("\u2699"), KvIcon::svg(QStringLiteral("settings_24_regular"), MaterialIcons::settings),
-         QStringLiteral("Settings"), QStringLiteral("/admin/settings")},
-        {KvNavId::adminProfile, QStringLiteral("\u25D0"), {}, QStringLiteral("Profile"), QStringLiteral("/admin/profile")},
+         QStringLiteral("Settings"), paths::adminSettings()},
+        {KvNavId::adminProfile, QStringLiteral("\u25D0"), {}, QStringLiteral("Profile"), paths::adminProfile()},
     };
 }
 

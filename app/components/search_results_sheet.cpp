@@ -325,7 +325,7 @@ void SearchResultsSheet::rebuild() {
                                                       [this, id] { open(paths::playerPerformance(id)); }, content_));
             }
             // "See all" opens the full list of that kind.
-            if (r.players.size() >= 10) seeAll(QStringLiteral("See all player results"), QStringLiteral("/players"));
+            if (r.players.size() >= 10) seeAll(QStringLiteral("See all player results"), paths::players());
         }
         if (!r.sessions.empty()) {
             header(QStringLiteral("Sessions (%1)").arg(r.sessions.size()), QMargins(16, 16, 16, 8));

@@ -1,5 +1,6 @@
 #include "app/root/app.h"
 
+#include "app/config/route_paths.h"
 #include "app/root/app_gates.h"
 #include "app/components/analytics/metric_info_sheet.h"
 #include "app/pages/sessions/desktop/components/metric_info_hook.h"
@@ -31,7 +32,7 @@ namespace kv {
 struct App::Watches {
     ProviderSubscription theme;
     std::shared_ptr<GoRouter> router;
-    std::unique_ptr<RouterNavigator> navigator;
+    std::shared_ptr<RouterNavigator> navigator;
 };
 
 App::App(ProviderContainer& container, QWidget* parent) : App(container, ConnectivityService::instance(), nullptr, parent) {}
@@ -48,7 +49,7 @@ App::App(ProviderContainer& container, ConnectivityService& connectivity, ColorS
     watches_->router = container.read(routerProvider);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    watches_->navigator = std::make_unique<RouterNavigator>(watches_->router);
+    watches_->navigator = container.read(routerNavigatorProvider);
     KvNavigator::registerFor(this, watches_->navigator.get());
     view_ = new RouterView(*watches_->router, this);
     overlays_ = new RouterOverlayHost(view_, *watches_->router);
@@ -78,7 +79,7 @@ void openOnceSignedIn(QObject* owner, const QString& location) {
         auto r = weak.lock();
         if (!r || rootContainer().read(authStateProvider) != AuthState::loggedIn || !rootContainer().read(userStateProvider)) return;
         const QString path = QUrl(r->location()).path();
-        if (path == QLatin1String("/") || path == QLatin1String("/welcome") || isAuthRoute(path)) return;
+        if (path == paths::root() || path == paths::welcome() || isAuthRoute(path)) return;
         watch->deleteLater();
         QObject::disconnect(r.get(), nullptr, watch, nullptr);
         // After the sign-in page's own navigation has finished.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_navigator.h"
+#include "app/root/routes/route_navigator.h"
 #include "app/design_system/overlay_host.h"
 
 #include <QList>
@@ -15,27 +15,6 @@ namespace kv {
 class GoRouter;
 class RouterView;
 struct StatefulShellRoute;
-
-// The components' navigator over the router: go goes to the location, push stacks it; canPop and pop work on
-// the current stack (the current branch's inside a shell).
-class RouterNavigator final : public KvNavigator {
-public:
-    explicit RouterNavigator(std::shared_ptr<GoRouter> router);
-    void go(const QString& location) override;
-    void push(const QString& location) override;
-    bool canPop() const override;
-    void pop() override;
-    void back() override;
-    bool showsFullScreenPage() const override;
-
-    // Where back leads from a full-screen location with nothing beneath it: the nearest enclosing
-    // location that opens inside a shell ("/sessions/compare" to "/sessions"), else "/home"; none
-    // for the signed-out and onboarding pages, which have their own ways on.
-    static std::optional<QString> parentLocation(const GoRouter& router, const QString& location);
-
-private:
-    std::shared_ptr<GoRouter> router_;
-};
 
 // Opens routes over the router view's current page: inside a shell that is the current branch's
 // page, so the shell around it stays usable. A route stays with the branch it was opened on:

@@ -36,8 +36,9 @@ QString acceptFailureText(const QString& t) {
     return QStringLiteral("Could not accept the invitation. ") + t;
 }
 
-AcceptInvitationPage::AcceptInvitationPage(ProviderContainer& container, QString token, Navigation navigation, QWidget* parent)
-    : QWidget(parent), container_(container), token_(std::move(token)), navigation_(std::move(navigation)) {
+AcceptInvitationPage::AcceptInvitationPage(ProviderContainer& container, QString token, KvNavigator& navigation, SignOut signOut,
+                                           QWidget* parent)
+    : QWidget(parent), container_(container), token_(std::move(token)), navigation_(navigation), signOut_(std::move(signOut)) {
     setObjectName(QStringLiteral("AcceptInvitationPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +161,7 @@ void AcceptInvitationPage::rebuild() {
     const auto who = [](const InvitationPreview& p) { return p.inviterName.value_or(QStringLiteral("whoever invited you")); };
 
     if (done_) {
-        button(QStringLiteral("Go to Korvane"), Kind::filled, true, [this] { navigation_.go(QStringLiteral("/")); });
+        button(QStringLiteral("Go to Korvane"), Kind::filled, true, [this] { navigation_.go(paths::root()); });
         panel(QStringLiteral("You're in"),
               QStringLiteral("You can now see the teams you were given. If something is missing, ask whoever invited you to check Team Access."),
               std::nullopt);
@@ -201,7 +202,7 @@ void AcceptInvitationPage::rebuild() {
         return;
     case InvitationStatus::used:
         if (k.signedIn) {
-            button(QStringLiteral("Go to Korvane"), Kind::filled, true, [this] { navigation_.go(QStringLiteral("/")); });
+            button(QStringLiteral("Go to Korvane"), Kind::filled, true, [this] { navigation_.go(paths::root()); });
             panel(QStringLiteral("This invitation has already been used"), QStringLiteral("If you accepted it, you are already on the account."),
                   std::nullopt);
         } else {
@@ -228,7 +229,7 @@ void AcceptInvitationPage::rebuild() {
     if (k.signedIn) {
         button(busy_ ? QStringLiteral("Joining…") : QStringLiteral("Accept invitation"), Kind::filled, !busy_,
                [this] { spawn(runAccept(), "AcceptInvitationPage.accept"); });
-        button(QStringLiteral("Not now"), Kind::text, !busy_, [this] { navigation_.go(QStringLiteral("/")); });
+        button(QStringLiteral("Not now"), Kind::text, !busy_, [this] { navigation_.go(paths::root()); });
         panel(p.headline(), p.accessLine(), error_);
         return;
     }
@@ -266,7 +267,7 @@ QCoro::Task<void> AcceptInvitationPage::runAccept() {
 
 QCoro::Task<void> AcceptInvitationPage::runSwitch() {
     QPointer<AcceptInvitationPage> self(this);
-    if (navigation_.signOut) co_await navigation_.signOut();
+    if (signOut_) co_await signOut_();
     if (!self) co_return;
     continueTo(paths::login());
 }

@@ -3,6 +3,7 @@
 // it is and in which state, and lets a signed-in user accept it; a signed-out visitor is sent
 // through sign-in and comes back; a user signed in with another address can switch account.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "platform/state/provider.h"
 
@@ -29,12 +30,10 @@ QString acceptFailureText(const QString& failure);
 class AcceptInvitationPage : public QWidget {
     Q_OBJECT
 public:
-    struct Navigation {
-        std::function<void(const QString&)> go;
-        // Signs out through the sign-in state (switch account).
-        std::function<QCoro::Task<void>()> signOut;
-    };
-    AcceptInvitationPage(ProviderContainer& container, QString token, Navigation navigation, QWidget* parent = nullptr);
+    // Signs out through the sign-in state (switch account).
+    using SignOut = std::function<QCoro::Task<void>()>;
+    AcceptInvitationPage(ProviderContainer& container, QString token, KvNavigator& navigation, SignOut signOut,
+                         QWidget* parent = nullptr);
     ~AcceptInvitationPage() override;
 
     // What the page shows: the panel's title (upper case) and body, empty while loading.
@@ -68,7 +67,8 @@ private:
 
     ProviderContainer& container_;
     QString token_;
-    Navigation navigation_;
+    KvNavigator& navigation_;
+    SignOut signOut_;
     bool busy_ = false;
     std::optional<QString> error_;
     bool done_ = false;

@@ -1,5 +1,6 @@
 // The team access screens, the invite and member sheets and the invitation page, driven as a
 // user would against the local backend.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/account_access/accept_invitation_page.h"
 #include "app/pages/account_access/access_controls.h"
 #include "app/pages/account_access/access_sheets.h"
@@ -369,12 +370,12 @@ TEST_F(AccountAccessPagesTest, ResendAndWithdrawAPendingInvitation) {
 TEST_F(AccountAccessPagesTest, TheInvitationPageFromAColdStartToAcceptance) {
     const std::string token = adminRow("account_member", kPagesPending, "invite_token")["invite_token"];
     signedOut();
-    QStringList trail;
-    AcceptInvitationPage::Navigation nav{[&trail](const QString& l) { trail << l; }, [this]() -> QCoro::Task<void> {
-                                             signedOut();
-                                             co_return;
-                                         }};
-    auto* page = new AcceptInvitationPage(container, QString::fromStdString(token).toUpper(), nav);
+    test::RecordingNavigator nav;
+    QStringList& trail = nav.went;
+    auto* page = new AcceptInvitationPage(container, QString::fromStdString(token).toUpper(), nav, [this]() -> QCoro::Task<void> {
+        signedOut();
+        co_return;
+    });
     PagesWindow w(page, 1400, 900);
     ASSERT_TRUE(pagesWaitFor([&] { return !page->isLoading(); }));
     EXPECT_EQ(page->shownTitle(), QStringLiteral("ALICE ALICESON HAS INVITED YOU TO JOIN LIONS RFC"));
@@ -436,8 +437,8 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
         SCOPED_TRACE(r.token + (r.signedIn ? " signed in" : " signed out"));
         if (r.signedIn) viewAs(kPagesCarl, "Carl@example.com");
         else signedOut();
-        QStringList trail;
-        AcceptInvitationPage page(container, QString::fromStdString(r.token), {[&trail](const QString& l) { trail << l; }, {}});
+        test::RecordingNavigator nav;
+        AcceptInvitationPage page(container, QString::fromStdString(r.token), nav, {});
         ASSERT_TRUE(pagesWaitFor([&] { return !page.isLoading(); }));
         EXPECT_EQ(page.shownTitle(), QString::fromUtf8(r.title));
         QStringList labels;
@@ -450,7 +451,8 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
     // Eve, not on the account, accepts anyway: the backend refuses another address.
     insertUser("0e000000-0000-4000-8000-00000000000e", "Eve");
     viewAs("0e000000-0000-4000-8000-00000000000e", "Eve@example.com");
-    AcceptInvitationPage page(container, QString::fromStdString(pendingToken), {[](const QString&) {}, {}});
+    test::RecordingNavigator nav;
+    AcceptInvitationPage page(container, QString::fromStdString(pendingToken), nav, {});
     ASSERT_TRUE(pagesWaitFor([&] { return page.action("Accept as Eve@example.com instead") != nullptr; }));
     test::click(page.action("Accept as Eve@example.com instead"));
     ASSERT_TRUE(pagesWaitFor([&] { return !page.isBusy() && page.shownError().has_value(); }))

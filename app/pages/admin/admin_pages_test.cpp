@@ -12,7 +12,7 @@
 #include "app/components/kv_metric_grid.h"
 #include "app/components/kv_metric_tile.h"
 #include "app/components/kv_secondary_button.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/providers/admin/platform_stats_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
@@ -30,15 +30,6 @@ namespace kv {
 namespace {
 
 using test::waitUntil;
-
-class RecordingNavigator final : public KvNavigator {
-public:
-    void go(const QString& location) override { went << location; }
-    void push(const QString& location) override { pushed << location; }
-    bool canPop() const override { return false; }
-    void pop() override {}
-    QStringList went, pushed;
-};
 
 class AdminPagesTest : public test::ServiceBackendTest {
 protected:
@@ -92,7 +83,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<test::PageWindow> window;
-    RecordingNavigator navigator;
+    test::RecordingNavigator navigator;
 };
 
 TEST_F(AdminPagesTest, TheDashboardShowsTheDemoPlatform) {

@@ -9,7 +9,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_secondary_button.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/admin/peer_benchmarks_provider.h"
 #include "app/services/service_test_support.h"
@@ -28,15 +28,6 @@ using test::waitUntil;
 
 const std::string kPageAdminRow = "8a000000-0000-4000-8000-0000000000a2";
 const std::string kPageObservedRow = "8b000000-0000-4000-8000-0000000000b2";
-
-class BenchNavigator final : public KvNavigator {
-public:
-    void go(const QString&) override {}
-    void push(const QString&) override {}
-    bool canPop() const override { return true; }
-    void pop() override { ++pops; }
-    int pops = 0;
-};
 
 KvDialog* benchDialog(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
@@ -116,7 +107,7 @@ protected:
         return -1;
     }
     QRect rectOf(PeerBenchmarksPage* page, int row) { return page->list()->visualRect(page->model()->index(row)); }
-    BenchNavigator navigator;
+    test::RecordingNavigator navigator{true};
 };
 
 TEST_F(PeerBenchmarksPageTest, TheFiltersChooseTheRowsAndAnObservedRowHasNoDelete) {

@@ -14,7 +14,7 @@
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_switch.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/providers/admin/audit_security_provider.h"
 #include "app/providers/admin/system_settings_provider.h"
 #include "app/providers/auth_providers.h"
@@ -35,14 +35,6 @@ using test::waitUntil;
 const std::string kPlatformTemplates = "f0000000-0000-4000-8000-000000000001";
 const std::string kPlatformLoad = "f0000000-0000-4000-8000-000000000002";
 const std::string kPlatformAssistant = "0c000000-0000-4000-8000-0000000000c1";
-
-class PlatformNavigator final : public KvNavigator {
-public:
-    void go(const QString&) override {}
-    void push(const QString&) override {}
-    bool canPop() const override { return true; }
-    void pop() override {}
-};
 
 KvDialog* platformShownDialog(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
@@ -111,7 +103,7 @@ protected:
         server->putConfirmedUser(kPlatformAssistant, "asa@example.com", "Asa-password-1");
         for (int i = 0; i < 5; ++i) signIn("asa@example.com", "Wrong-password-1");
     }
-    PlatformNavigator navigator;
+    test::RecordingNavigator navigator{true};
 };
 
 TEST_F(PlatformPagesTest, ThePlatformPageListsFlagsAndSettingsByCategory) {

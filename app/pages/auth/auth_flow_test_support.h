@@ -2,6 +2,7 @@
 // Test fixtures: the sign-in, registration and reset pages over the local backend, and where they asked to go.
 
 #include "app/pages/auth/auth_pages.h"
+#include "app/design_system/recording_navigator.h"
 
 #include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_label.h"
@@ -44,11 +45,9 @@ namespace kv::test {
 
 // Where the pages asked to go.
 struct AuthPagesTrail {
-    QStringList steps;
-    AuthNavigation navigation() {
-        return {[this](const QString& l) { steps << QStringLiteral("open ") + l; },
-                [this](const QString& l) { steps << QStringLiteral("go ") + l; }, [this] { steps << QStringLiteral("pop"); }};
-    }
+    RecordingNavigator navigator;
+    QStringList& steps = navigator.trail;
+    KvNavigator& navigation() { return navigator; }
 };
 
 class LoginPageTest : public devserver::test::DevServerTest {

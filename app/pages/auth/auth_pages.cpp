@@ -81,8 +81,8 @@ QString authLandingFor(const std::optional<UserModel>& user) {
     return paths::home();
 }
 
-DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopWelcomePage"), std::move(navigation), parent) {
+DesktopWelcomePage::DesktopWelcomePage(KvNavigator& navigation, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopWelcomePage"), navigation, parent) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 00 · WELCOME"), QStringLiteral("Pick a door."),
@@ -104,8 +104,8 @@ DesktopWelcomePage::DesktopWelcomePage(AuthNavigation navigation, QWidget* paren
     placeInFrame(false, false);
 }
 
-DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopLoginPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopLoginPage"), navigation, parent), container_(container), flow_(flow) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 01 · WELCOME BACK"), QStringLiteral("Sign in to your locker."), QString());
@@ -192,7 +192,7 @@ QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
         self->open(paths::otp());
     } else if (step == QLatin1String("DONE") || result->isSignedIn) {
         const QString landing = authLandingFor(container.read(userStateProvider));
-        if (landing == QLatin1String("/home")) StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));
+        if (landing == paths::home()) StandardSnackbarVariants::success(self, QStringLiteral("Logged in successfully"));
         self->go(landing);
     }
 }

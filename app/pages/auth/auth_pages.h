@@ -17,14 +17,14 @@ class ProviderContainer;
 class DesktopWelcomePage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    explicit DesktopWelcomePage(AuthNavigation navigation, QWidget* parent = nullptr);
+    explicit DesktopWelcomePage(KvNavigator& navigation, QWidget* parent = nullptr);
 };
 
 // E-mail and password; signs in and sends the user on by the result.
 class DesktopLoginPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent = nullptr);
+    DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent = nullptr);
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthButton* signInButton() const { return button_; }

@@ -28,7 +28,7 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
     EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
     test::click(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
     test::click(page->findChild<DesktopAuthButton*>("welcomeCreate"));
-    EXPECT_EQ(trail.steps, (QStringList{"open /login", "open /register"}));
+    EXPECT_EQ(trail.steps, (QStringList{"push /login", "push /register"}));
     EXPECT_FALSE(page->frame()->backChip());
 
     // 1100 is wide, one less is the stacked arrangement with the brand band.
@@ -181,12 +181,12 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     QTest::keyClick(page->findChild<QWidget*>("authSwitchLine"), Qt::Key_Return);
     test::click(page->frame()->backChip());
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_EQ(trail.steps, (QStringList{"open /reset-password?email=ada%2B1%40club.com", "open /register", "pop", "pop"}));
+    EXPECT_EQ(trail.steps, (QStringList{"push /reset-password?email=ada%2B1%40club.com", "push /register", "pop", "pop"}));
     // An empty e-mail opens the reset page with an empty query value.
     trail.steps.clear();
     page->emailField()->setText(QString());
     test::click(page->findChild<DesktopAuthButton*>("loginForgot"));
-    EXPECT_EQ(trail.steps, QStringList{"open /reset-password?email="});
+    EXPECT_EQ(trail.steps, QStringList{"push /reset-password?email="});
 }
 
 TEST_F(LoginPageTest, WrongPasswordShowsTheErrorAndKeepsTheTexts) {
@@ -260,7 +260,7 @@ TEST_F(LoginPageTest, UnconfirmedAccountOpensTheCodePage) {
     type(page->passwordField(), QStringLiteral("Password-1"));
     test::click(page->signInButton());
     waitIdle();
-    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(trail.steps, QStringList{"push /otp"});
     EXPECT_EQ(page->errorMessage(), QString());
     EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("new@club.com"));
 }

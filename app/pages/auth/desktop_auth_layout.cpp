@@ -284,12 +284,6 @@ void DesktopAuthErrorBanner::themeChanged() {
 
 void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText(message); }
 
-bool AuthNavigation::popOnEscape(const QKeyEvent* e) const {
-    if (e->key() != Qt::Key_Escape) return false;
-    if (pop) pop();
-    return true;
-}
-
 DesktopAuthErrorBanner* DesktopAuthErrorBanner::addTo(QVBoxLayout* column, QWidget* parent) {
     auto* banner = new DesktopAuthErrorBanner(QString(), parent);
     banner->hide();
@@ -502,8 +496,8 @@ void AuthSwitchLine::keyPressEvent(QKeyEvent* e) {
 
 // ---- Form pages
 
-DesktopAuthPage::DesktopAuthPage(const QString& objectName, AuthNavigation navigation, QWidget* parent)
-    : KvWidget(parent), nav_(std::move(navigation)) {
+DesktopAuthPage::DesktopAuthPage(const QString& objectName, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), nav_(navigation) {
     setObjectName(objectName);
     auto* column = new QWidget();
     form_ = new QVBoxLayout(column);
@@ -518,7 +512,7 @@ void DesktopAuthPage::addErrorBanner() { banner_ = DesktopAuthErrorBanner::addTo
 void DesktopAuthPage::placeInFrame(bool showBack, bool frameFooter) {
     escapeGoesBack_ = showBack;
     frame_ = new DesktopAuthLayout(formWidget(), showBack, [this] {
-        if (nav_.pop) nav_.pop();
+        nav_.pop();
     }, frameFooter, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -543,15 +537,18 @@ bool DesktopAuthPage::endRequest(std::exception_ptr failure, const std::function
 }
 
 void DesktopAuthPage::open(const QString& location) const {
-    if (nav_.open) nav_.open(location);
+    nav_.push(location);
 }
 
 void DesktopAuthPage::go(const QString& location) const {
-    if (nav_.go) nav_.go(location);
+    nav_.go(location);
 }
 
 void DesktopAuthPage::keyPressEvent(QKeyEvent* e) {
-    if (escapeGoesBack_ && nav_.popOnEscape(e)) return;
+    if (escapeGoesBack_ && e->key() == Qt::Key_Escape) {
+        nav_.pop();
+        return;
+    }
     KvWidget::keyPressEvent(e);
 }
 

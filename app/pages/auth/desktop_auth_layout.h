@@ -3,6 +3,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_input_box.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 
 #include <QList>
@@ -20,15 +21,6 @@ namespace kv {
 
 class KvLabel;
 class KvSpinner;
-
-// What the signed-out pages ask of the router: open (push) a location, go to (replace) one,
-// close the current one.
-struct AuthNavigation {
-    std::function<void(const QString&)> open;
-    std::function<void(const QString&)> go;
-    std::function<void()> pop;    // Escape goes back: true when the key was Escape (and so is handled).
-    bool popOnEscape(const QKeyEvent* e) const;
-};
 
 enum class KeyboardAction { none, next, done };
 
@@ -219,7 +211,7 @@ public:
     bool isBusy() const { return busy_; }
 
 protected:
-    DesktopAuthPage(const QString& objectName, AuthNavigation navigation, QWidget* parent);
+    DesktopAuthPage(const QString& objectName, KvNavigator& navigation, QWidget* parent);
     // The column the page fills top to bottom, and its widget (the parent of the controls).
     QVBoxLayout* form() const { return form_; }
     QWidget* formWidget() const;
@@ -239,7 +231,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    AuthNavigation nav_;
+    KvNavigator& nav_;
     QVBoxLayout* form_;
     DesktopAuthLayout* frame_ = nullptr;
     DesktopAuthErrorBanner* banner_ = nullptr;

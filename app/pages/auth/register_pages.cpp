@@ -121,8 +121,8 @@ private:
 
 // ---- Registration
 
-DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopRegisterPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopRegisterPage"), navigation, parent), container_(container), flow_(flow) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 02 · CREATE LOCKER"), QStringLiteral("Open your account."), QString());
@@ -231,8 +231,8 @@ struct DesktopOTPPage::Watch {
     ProviderSubscription login;
 };
 
-DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QString email, QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopOTPPage"), std::move(navigation), parent), container_(container), flow_(flow),
+DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QString email, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopOTPPage"), navigation, parent), container_(container), flow_(flow),
       email_(std::move(email)), challenge_(flow.awaitsSignInChallenge()), watch_(std::make_unique<Watch>()) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
@@ -364,7 +364,7 @@ QCoro::Task<void> DesktopOTPPage::answerChallenge(QString code) {
 }
 
 void DesktopOTPPage::signedInTo(const QString& landing) {
-    if (landing == QLatin1String("/home")) StandardSnackbarVariants::success(this, QStringLiteral("Logged in successfully"));
+    if (landing == paths::home()) StandardSnackbarVariants::success(this, QStringLiteral("Logged in successfully"));
     go(landing);
 }
 

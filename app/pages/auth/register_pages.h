@@ -22,7 +22,7 @@ class ProviderContainer;
 class DesktopRegisterPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopRegisterPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent = nullptr);
+    DesktopRegisterPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent = nullptr);
     ~DesktopRegisterPage() override;
     DesktopAuthTextField* nameField() const { return name_; }
     DesktopAuthTextField* emailField() const { return email_; }
@@ -56,7 +56,7 @@ private:
 class DesktopOTPPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QString email,
+    DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QString email,
                    QWidget* parent = nullptr);
     ~DesktopOTPPage() override;
     QList<QLineEdit*> cells() const { return cells_; }

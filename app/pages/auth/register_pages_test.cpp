@@ -47,7 +47,7 @@ TEST_F(RegisterPagesTest, RegisterThenTheMailedCodeSignsInAndLeadsToRoleSelectio
     QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return); // ignored while it runs
     waitFor([&] { return !reg->isBusy(); });
     EXPECT_EQ(reg->errorMessage(), QString());
-    EXPECT_EQ(trail.steps, QStringList{"open /otp"});
+    EXPECT_EQ(trail.steps, QStringList{"push /otp"});
     ASSERT_EQ(server->outbox().size(), 1u);
     EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("dana@club.com"));
 

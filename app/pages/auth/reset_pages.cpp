@@ -68,8 +68,8 @@ private:
 
 // ---- Reset
 
-DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, AuthNavigation navigation, QString email, QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopResetPasswordPage"), std::move(navigation), parent), auth_(auth) {
+DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, QWidget* parent)
+    : DesktopAuthPage(QStringLiteral("DesktopResetPasswordPage"), navigation, parent), auth_(auth) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 03 · FORGOT PASSWORD"), QStringLiteral("Reset your password."),
@@ -290,9 +290,9 @@ QList<PasswordRequirement> DesktopConfirmPasswordPage::requirements(const QStrin
             {QStringLiteral("CONTAINS LOWERCASE LETTER"), any(QLatin1Char('a'), QLatin1Char('z'))}};
 }
 
-DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation,
+DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation,
                                                        QWidget* parent)
-    : DesktopAuthPage(QStringLiteral("DesktopConfirmPasswordPage"), std::move(navigation), parent), container_(container), flow_(flow) {
+    : DesktopAuthPage(QStringLiteral("DesktopConfirmPasswordPage"), navigation, parent), container_(container), flow_(flow) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
     addAuthHeading(v, QStringLiteral("STEP 04 · NEW PASSWORD"), QStringLiteral("Set your new password."),

@@ -18,7 +18,7 @@ class ProviderContainer;
 class DesktopResetPasswordPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopResetPasswordPage(CloudAuth& auth, AuthNavigation navigation, QString email, QWidget* parent = nullptr);
+    DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, QWidget* parent = nullptr);
     ~DesktopResetPasswordPage() override;
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* codeField() const { return code_; }
@@ -63,7 +63,7 @@ struct PasswordRequirement {
 class DesktopConfirmPasswordPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, AuthNavigation navigation, QWidget* parent = nullptr);
+    DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent = nullptr);
     ~DesktopConfirmPasswordPage() override;
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthTextField* confirmField() const { return confirm_; }

@@ -233,7 +233,7 @@ TEST_F(ResetPagesTest, AnAdministratorsAccountSetsItsPasswordAndGoesOn) {
         type(page->passwordField(), QStringLiteral("Temp-pass-1"));
         test::click(page->signInButton());
         waitIdle();
-        ASSERT_EQ(trail.steps, QStringList{"open /confirm-new-password"});
+        ASSERT_EQ(trail.steps, QStringList{"push /confirm-new-password"});
         trail.steps.clear();
 
         auto* fresh = openNewPassword(c.role == 4 ? ThemeMode::light : ThemeMode::dark);

@@ -1,5 +1,6 @@
 // The role choice, the role page and the role-profile forms driven as a user would, against the
 // local backend; and a new coach's whole way in, from registration to the home page.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/auth/role_profile_pages.h"
 #include "app/pages/auth/role_select_pages.h"
 
@@ -40,18 +41,11 @@ using test::AuthPagesWindow;
 
 // Where the pages asked to go.
 struct RolePagesTrail {
-    QStringList steps;
-    std::any lastExtra;
-    RoleNavigation navigation() {
-        return {[this](const QString& l) { steps << QStringLiteral("go ") + l; },
-                [this](const QString& l, std::any extra) {
-                    steps << QStringLiteral("push ") + l;
-                    lastExtra = std::move(extra);
-                }};
-    }
-    std::function<void(const QString&)> go() {
-        return [this](const QString& l) { steps << QStringLiteral("go ") + l; };
-    }
+    test::RecordingNavigator navigator;
+    QStringList& steps = navigator.trail;
+    KvNavigator& navigation() { return navigator; }
+    // The extra of the last push that carried one.
+    std::any lastExtra() const { return navigator.extras.empty() ? std::any() : navigator.extras.back().extra; }
 };
 
 QString rolePagesSnackbar(QWidget* window) {
@@ -118,7 +112,7 @@ TEST_F(RolePagesTest, ChoosingCoachStoresTheRoleOnceAndOpensTheOnboarding) {
     screen->signOut();
     ASSERT_TRUE(waitFor([&] { return !screen->isSaving(); }));
     EXPECT_EQ(trail.steps, QStringList{"push /onboarding"});
-    EXPECT_EQ(std::any_cast<int>(trail.lastExtra), 2);
+    EXPECT_EQ(std::any_cast<int>(trail.lastExtra()), 2);
     EXPECT_EQ(container.read(userStateProvider)->role_id, 2);
     EXPECT_EQ(userRow()["role_id"], 2);
     EXPECT_TRUE(container.read(firstTimeOnboardingProvider));
@@ -230,12 +224,12 @@ TEST_F(RolePagesTest, TappingARoleCardSwitchesTheSignedInUsersRole) {
 TEST_F(RolePagesTest, TheAddRoleFormsCheckBeforeSending) {
     signIn(QStringLiteral("form@club.com"));
     // No role chosen.
-    auto* none = show(new AddProfileFormPage(container, trail.go()));
+    auto* none = show(new AddProfileFormPage(container, trail.navigation()));
     EXPECT_EQ(none->titleText(), QStringLiteral("Add Profile"));
     EXPECT_TRUE(test::visibleLabelTexts(none).contains(QStringLiteral("Something Went Wrong")));
 
     container.notifier(selectedValueProvider).set(QStringLiteral("Player"));
-    auto* page = show(new AddProfileFormPage(container, trail.go()));
+    auto* page = show(new AddProfileFormPage(container, trail.navigation()));
     EXPECT_EQ(page->titleText(), QStringLiteral("Add Player"));
     ASSERT_TRUE(waitFor([&] { return page->sportsSelector()->optionValues().size() == 2; }));
     // No sport: the sports error, nothing sent.
@@ -280,7 +274,7 @@ TEST_F(RolePagesTest, TheAddRoleFormsCheckBeforeSending) {
     // The parent form always ends with the error.
     trail.steps.clear();
     container.notifier(selectedValueProvider).set(QStringLiteral("Parent"));
-    auto* parent = show(new AddProfileFormPage(container, trail.go()));
+    auto* parent = show(new AddProfileFormPage(container, trail.navigation()));
     parent->submit();
     ASSERT_TRUE(waitFor([&] { return !rolePagesSnackbar(window->window.get()).isEmpty(); }));
     EXPECT_EQ(rolePagesSnackbar(window->window.get()), QStringLiteral("An error occurred. Please try again."));
@@ -309,8 +303,7 @@ TEST_F(RolePagesTest, TheViewRolePageShowsTheProfileAndChecksIt) {
 // Registration, the mailed code, the role, the onboarding pages, the coach profile, home.
 TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     auto* reg = show(new DesktopRegisterPage(container, *flow,
-                                             {[this](const QString& l) { trail.steps << QStringLiteral("push ") + l; },
-                                              [this](const QString& l) { trail.steps << QStringLiteral("go ") + l; }, [] {}}));
+                                             trail.navigation()));
     type(reg->nameField()->input(), QStringLiteral("Nia Dube"));
     type(reg->emailField()->input(), QStringLiteral("nia@club.com"));
     type(reg->passwordField()->input(), QStringLiteral("Strong-pass-1"));
@@ -322,8 +315,7 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
 
     trail.steps.clear();
     auto* otp = show(new DesktopOTPPage(container, *flow,
-                                        {[this](const QString& l) { trail.steps << QStringLiteral("push ") + l; },
-                                         [this](const QString& l) { trail.steps << QStringLiteral("go ") + l; }, [] {}},
+                                        trail.navigation(),
                                         QString()));
     const QString code = QString::fromStdString(server->outbox().back().code);
     for (int i = 0; i < code.size(); ++i) QTest::keyClicks(otp->cells()[i], code.mid(i, 1));
@@ -338,14 +330,14 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
 
     trail.steps.clear();
     OnboardingPageView::setFirstTimeReader([](ProviderContainer& c) { return c.read(firstTimeOnboardingProvider); });
-    auto* intro = show(new OnboardingPageView(container, trail.go(), [this](const QString& l) { trail.steps << QStringLiteral("push ") + l; }));
+    auto* intro = show(new OnboardingPageView(container, trail.navigation()));
     intro->pressButton(); // skip to the end
     intro->pressButton(); // continue
     OnboardingPageView::setFirstTimeReader([](ProviderContainer&) { return false; });
     ASSERT_EQ(trail.steps, QStringList{"push /profile/add-role"});
 
     trail.steps.clear();
-    auto* form = show(new AddProfileFormPage(container, trail.go()));
+    auto* form = show(new AddProfileFormPage(container, trail.navigation()));
     EXPECT_EQ(form->titleText(), QStringLiteral("Add Coach"));
     type(form->ageGroupField()->editor(), QStringLiteral("Senior"));
     type(form->schoolField()->editor(), QStringLiteral("Hill High"));
@@ -380,7 +372,7 @@ TEST_F(RolePagesTest, SnapshotsInBothThemesAndSizes) {
             kv::test::saveSnapshot(window->window.get(), QStringLiteral("role_page_") + suffix);
             for (const char* role : {"Coach", "Player"}) {
                 container.notifier(selectedValueProvider).set(QString::fromLatin1(role));
-                show(new AddProfileFormPage(container, trail.go()), w, h, mode);
+                show(new AddProfileFormPage(container, trail.navigation()), w, h, mode);
                 waitFor([&] { return !container.read(sportOptionStateProvider).isLoading(); }, 3000);
                 kv::test::saveSnapshot(window->window.get(), QStringLiteral("add_role_%1_").arg(QString::fromLatin1(role).toLower()) + suffix);
                 show(new UserProfilePage(container), w, h, mode);

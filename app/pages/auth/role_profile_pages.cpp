@@ -232,8 +232,8 @@ KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& 
 
 // ---- AddProfileFormPage -----------------------------------------------------------------------
 
-AddProfileFormPage::AddProfileFormPage(ProviderContainer& container, Navigate go, QWidget* parent)
-    : KvWidget(parent), container_(container), go_(std::move(go)), role_(container.read(selectedValueProvider)) {
+AddProfileFormPage::AddProfileFormPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), role_(container.read(selectedValueProvider)) {
     setObjectName(QStringLiteral("AddProfileFormPage"));
     // The pending profiles and the options live while the page is shown.
     keep_.push_back(container_.listen(createPlayerStateProvider, [](const PlayerAddModel&) {}));
@@ -354,12 +354,12 @@ void AddProfileFormPage::submit() {
     }
     if (submit_->isLoading()) return;
     QPointer<AddProfileFormPage> self(this);
-    if (role_ == QLatin1String("Player")) spawn(runPlayerSubmit(self, &container_, go_), "AddProfileFormPage.player");
-    else if (role_ == QLatin1String("Coach")) spawn(runCoachSubmit(self, &container_, go_), "AddProfileFormPage.coach");
+    if (role_ == QLatin1String("Player")) spawn(runPlayerSubmit(self, &container_, navigation_), "AddProfileFormPage.player");
+    else if (role_ == QLatin1String("Coach")) spawn(runCoachSubmit(self, &container_, navigation_), "AddProfileFormPage.coach");
     else if (role_ == QLatin1String("Parent")) spawn(runParentSubmit(self, &container_), "AddProfileFormPage.parent");
 }
 
-QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go) {
+QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, KvNavigator& navigation) {
     const bool firstTime = container->read(firstTimeOnboardingProvider);
     const PlayerAddModel profile = container->read(createPlayerStateProvider);
     const std::vector<PlayerSportModel> sports = self->selected_;
@@ -380,10 +380,10 @@ QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPag
     if (!self) co_return;
     if (result.sportsSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but sports could not be saved. Edit your profile to set sports."));
-    if (go) go(firstTime ? paths::home() : QStringLiteral("/profile/roles"));
+    navigation.go(firstTime ? paths::home() : paths::profileRoles());
 }
 
-QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go) {
+QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, KvNavigator& navigation) {
     const CoachModel profile = container->read(createCoachStateProvider);
     container->notifier(isUpdatingProvider).startUpdating();
     std::exception_ptr failure;
@@ -400,7 +400,7 @@ QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage
     }
     if (!self) co_return;
     StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
-    if (go) go(QStringLiteral("/profile/roles"));
+    navigation.go(paths::profileRoles());
 }
 
 QCoro::Task<void> AddProfileFormPage::runParentSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container) {

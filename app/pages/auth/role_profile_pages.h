@@ -3,6 +3,7 @@
 // ("/profile/view-role"), with the pickers they open (sport, playing position, the player's
 // sports).
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/sport_option_model.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
@@ -69,8 +70,7 @@ KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& 
 class AddProfileFormPage : public KvWidget {
     Q_OBJECT
 public:
-    using Navigate = std::function<void(const QString&)>;
-    AddProfileFormPage(ProviderContainer& container, Navigate go, QWidget* parent = nullptr);
+    AddProfileFormPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
 
     QString titleText() const;
     KvFormField* ageGroupField() const { return ageGroup_; }
@@ -96,12 +96,12 @@ private:
     void sportsChanged(const std::vector<PlayerSportModel>& sports);
     void pickSport();
     void pickPosition();
-    static QCoro::Task<void> runPlayerSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go);
-    static QCoro::Task<void> runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, Navigate go);
+    static QCoro::Task<void> runPlayerSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, KvNavigator& navigation);
+    static QCoro::Task<void> runCoachSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container, KvNavigator& navigation);
     static QCoro::Task<void> runParentSubmit(QPointer<AddProfileFormPage> self, ProviderContainer* container);
 
     ProviderContainer& container_;
-    Navigate go_;
+    KvNavigator& navigation_;
     std::optional<QString> role_;
     KvFormField* ageGroup_ = nullptr;
     KvFormField* school_ = nullptr;

@@ -118,8 +118,8 @@ void RoleSavingBar::paintEvent(QPaintEvent*) {
 
 // ---- RoleSelectScreen -------------------------------------------------------------------------
 
-RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, RoleNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("RoleSelectScreen"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +203,7 @@ void RoleSelectScreen::chooseCoach() {
 }
 
 QCoro::Task<void> RoleSelectScreen::runChooseCoach(QPointer<RoleSelectScreen> self, ProviderContainer* container,
-                                                  RoleNavigation navigation) {
+                                                  KvNavigator& navigation) {
     std::exception_ptr failure;
     try {
         co_await container->notifier(userProvider).updateUserRole(int(RoleId::coach));
@@ -217,7 +217,7 @@ QCoro::Task<void> RoleSelectScreen::runChooseCoach(QPointer<RoleSelectScreen> se
         }
         container->notifier(firstTimeOnboardingProvider).set(true);
         container->notifier(selectedValueProvider).set(QStringLiteral("Coach"));
-        if (self && navigation.push) navigation.push(QStringLiteral("/onboarding"), std::any(int(RoleId::coach)));
+        if (self) navigation.pushWith(paths::onboarding(), std::any(int(RoleId::coach)));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -233,13 +233,11 @@ void RoleSelectScreen::signOut() {
     spawn(runSignOut(QPointer<RoleSelectScreen>(this), &container_, navigation_), "RoleSelectScreen.signOut");
 }
 
-QCoro::Task<void> RoleSelectScreen::runSignOut(QPointer<RoleSelectScreen> self, ProviderContainer* container, RoleNavigation navigation) {
-    // The router is taken first: the page may be gone once the sign-out ends.
-    const std::function<void(const QString&)> go = navigation.go;
+QCoro::Task<void> RoleSelectScreen::runSignOut(QPointer<RoleSelectScreen> self, ProviderContainer* container, KvNavigator& navigation) {
     std::exception_ptr failure;
     try {
         co_await kv::signOut(*container);
-        if (go) go(paths::welcome());
+        navigation.go(paths::welcome());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -268,9 +266,9 @@ std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user) {
     return cards;
 }
 
-UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, std::function<void(const QString&)> go,
+UserRoleCard::UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
                            QWidget* parent)
-    : KvWidget(parent), container_(container), card_(card), go_(std::move(go)) {
+    : KvWidget(parent), container_(container), card_(card), navigation_(navigation) {
     setObjectName(QStringLiteral("UserRoleCard"));
     setAccessibleName(card.name);
     setFocusPolicy(Qt::TabFocus);
@@ -314,7 +312,7 @@ void UserRoleCard::showInfo() { roleShowInfo(this, card_.info); }
 
 void UserRoleCard::edit() {
     container_.notifier(selectedValueProvider).set(card_.name);
-    if (go_) go_(QStringLiteral("/profile/view-role"));
+    navigation_.go(paths::profileViewRole());
 }
 
 void UserRoleCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -350,8 +348,8 @@ void UserRoleCard::keyPressEvent(QKeyEvent* e) {
 
 // ---- UserRoleSelect ---------------------------------------------------------------------------
 
-UserRoleSelect::UserRoleSelect(ProviderContainer& container, RoleNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+UserRoleSelect::UserRoleSelect(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("UserRoleSelect"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -360,7 +358,7 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, RoleNavigation navi
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
     back->setObjectName(QStringLiteral("roleBack"));
     connect(back, &KvButtonBase::tapped, this, [this] {
-        if (navigation_.go) navigation_.go(paths::home());
+        navigation_.go(paths::home());
     });
     auto* title = new QWidget;
     auto* row = new QHBoxLayout(title);
@@ -377,7 +375,7 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, RoleNavigation navi
     add_ = new KvIconButton(KvIcon::material(kRoleIconAdd), QStringLiteral("Add a role profile"), 24, KvColor::inkMuted);
     add_->setObjectName(QStringLiteral("roleAdd"));
     connect(add_, &KvButtonBase::tapped, this, [this] {
-        if (navigation_.push) navigation_.push(QStringLiteral("/profile/add-role"), std::any());
+        navigation_.pushWith(paths::profileAddRole(), std::any());
     });
     auto* addHolder = addHolder_ = new QWidget;
     auto* ah = new QHBoxLayout(addHolder);
@@ -465,7 +463,6 @@ void UserRoleSelect::rebuild() {
         column_->addWidget(empty_);
     }
     const std::vector<RoleCardModel> models = roleCardsFor(user);
-    std::function<void(const QString&)> go = navigation_.go;
     for (size_t i = 0; i < models.size(); ++i) {
         const RoleCardModel& m = models[i];
         if (!m.isVisible) continue;
@@ -482,7 +479,7 @@ void UserRoleSelect::rebuild() {
         };
         if (headed) heading("Current Role");
         if (headed) ev->addSpacing(12);
-        ev->addWidget(new UserRoleCard(container_, m, go, entry));
+        ev->addWidget(new UserRoleCard(container_, m, navigation_, entry));
         if (headed) heading("Secondary Roles");
         column_->addWidget(entry);
     }

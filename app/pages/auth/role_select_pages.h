@@ -3,6 +3,7 @@
 // role cards, and the sheet that explains a role.
 
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/user_model.h"
 #include "platform/state/provider.h"
@@ -24,13 +25,6 @@ class KvButtonBase;
 class KvLabel;
 class RoleCard;
 
-// Where the role screens send the user: go replaces the location, push puts one on top (with
-// the route's extra value).
-struct RoleNavigation {
-    std::function<void(const QString&)> go;
-    std::function<void(const QString&, std::any)> push;
-};
-
 // The thin accent bar shown while something is being saved.
 class RoleSavingBar : public KvWidget {
     Q_OBJECT
@@ -45,7 +39,7 @@ protected:
 class RoleSelectScreen : public KvWidget {
     Q_OBJECT
 public:
-    RoleSelectScreen(ProviderContainer& container, RoleNavigation navigation, QWidget* parent = nullptr);
+    RoleSelectScreen(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
 
     bool isSaving() const { return saving_; }
     RoleCard* coachCard() const { return coachCard_; }
@@ -58,12 +52,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    static QCoro::Task<void> runChooseCoach(QPointer<RoleSelectScreen> self, ProviderContainer* container, RoleNavigation navigation);
-    static QCoro::Task<void> runSignOut(QPointer<RoleSelectScreen> self, ProviderContainer* container, RoleNavigation navigation);
+    static QCoro::Task<void> runChooseCoach(QPointer<RoleSelectScreen> self, ProviderContainer* container, KvNavigator& navigation);
+    static QCoro::Task<void> runSignOut(QPointer<RoleSelectScreen> self, ProviderContainer* container, KvNavigator& navigation);
     void setSaving(bool saving);
 
     ProviderContainer& container_;
-    RoleNavigation navigation_;
+    KvNavigator& navigation_;
     bool saving_ = false;
     RoleSavingBar* bar_ = nullptr;
     RoleCard* coachCard_ = nullptr;
@@ -78,7 +72,7 @@ std::vector<RoleCardModel> roleCardsFor(const std::optional<UserModel>& user);
 class UserRoleCard : public KvWidget {
     Q_OBJECT
 public:
-    UserRoleCard(ProviderContainer& container, const RoleCardModel& card, std::function<void(const QString&)> go,
+    UserRoleCard(ProviderContainer& container, const RoleCardModel& card, KvNavigator& navigation,
                  QWidget* parent = nullptr);
     const RoleCardModel& card() const { return card_; }
     bool isCurrent() const;
@@ -96,13 +90,13 @@ protected:
 private:
     ProviderContainer& container_;
     RoleCardModel card_;
-    std::function<void(const QString&)> go_;
+    KvNavigator& navigation_;
 };
 
 class UserRoleSelect : public KvWidget {
     Q_OBJECT
 public:
-    UserRoleSelect(ProviderContainer& container, RoleNavigation navigation, QWidget* parent = nullptr);
+    UserRoleSelect(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~UserRoleSelect() override;
 
     QList<UserRoleCard*> cards() const;
@@ -122,7 +116,7 @@ private:
     void applyPadding();
 
     ProviderContainer& container_;
-    RoleNavigation navigation_;
+    KvNavigator& navigation_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     KvButtonBase* add_ = nullptr;

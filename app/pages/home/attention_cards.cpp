@@ -229,9 +229,9 @@ void AttentionRequiredCard::refresh() {
             row->setObjectName(QStringLiteral("insightRow"));
             row->setAccessibleName((insight.playerName ? *insight.playerName + QStringLiteral(", ") : QString()) + attentionReason(insight));
             const std::optional<QString> player = insight.playerId;
-            const SessionPageNavigation navigation = actions_.navigation;
-            connect(row, &KvButtonBase::tapped, this, [player, navigation] {
-                if (player && !player->isEmpty()) navigation.pushTo(paths::playerDetails(*player));
+            KvNavigator& navigation = actions_.navigation;
+            connect(row, &KvButtonBase::tapped, this, [player, &navigation] {
+                if (player && !player->isEmpty()) navigation.push(paths::playerDetails(*player));
             });
             column_->addWidget(row);
             rows_.push_back(row);

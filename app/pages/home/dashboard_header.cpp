@@ -1,6 +1,7 @@
 #include "app/pages/home/dashboard_header.h"
 
 #include "app/components/kv_primary_button.h"
+#include "app/config/route_paths.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/home/home_card.h"
@@ -135,7 +136,7 @@ DashboardHeader::DashboardHeader(ProviderContainer& container, HomeActions actio
     bell_ = new HomeTapTarget({}, QSize(50, 50), this);
     bell_->setObjectName(QStringLiteral("notificationBell"));
     bell_->setFixedSize(50, 50);
-    connect(bell_, &KvButtonBase::tapped, this, [this] { actions_.navigation.pushTo(QStringLiteral("/notifications")); });
+    connect(bell_, &KvButtonBase::tapped, this, [this] { actions_.navigation.push(paths::notifications()); });
     arrange(true);
     auto again = [this](const auto&) { refresh(); };
     watches_.push_back(container_.listen(userStateProvider, again));

@@ -10,19 +10,17 @@
 namespace kv {
 
 namespace {
-QCoro::Task<void> homePlanSession(QPointer<QWidget> context, SessionPageNavigation navigation) {
+QCoro::Task<void> homePlanSession(QPointer<QWidget> context, KvNavigator& navigation) {
     if (!context) co_return;
-    auto flow = openCreateSessionFlow(context.data(), std::move(navigation));
+    auto flow = openCreateSessionFlow(context.data(), navigation);
     co_await std::move(flow);
 }
 } // namespace
 
-HomePage::HomePage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent) : KvWidget(parent) {
+HomePage::HomePage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
-    HomeActions actions;
-    actions.navigation = navigation;
     QPointer<QWidget> self(this);
-    actions.planSession = [self, navigation] { spawn(homePlanSession(self, navigation), "HomePage.planSession"); };
+    HomeActions actions{navigation, [self, &navigation] { spawn(homePlanSession(self, navigation), "HomePage.planSession"); }};
     dashboard_ = new MacOSDashboard(container, std::move(actions), this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 // The home page: its texts, then the page over the local backend (a coach with two teams, two
 // players and a week of sessions), in the app shell for the snapshots.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/home/attention_cards.h"
 #include "app/pages/home/calendar_strip.h"
 #include "app/pages/home/dashboard_header.h"
@@ -228,12 +229,7 @@ protected:
         insertRow("sessions", row);
         return id;
     }
-    SessionPageNavigation navigation() {
-        SessionPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        return n;
-    }
+    KvNavigator& navigation() { return nav; }
     HomePage* openPage(int width = 1400, int height = 900) {
         page = new HomePage(*c, navigation());
         window = std::make_unique<test::PageWindow>(page, width, height);
@@ -249,9 +245,11 @@ protected:
     }
 
     HomePage* page = nullptr;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     std::unique_ptr<QWidget> shellWindow;
-    QStringList pushed, went;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
 };
 
 TEST_F(HomePageTest, ColumnsByWidthAndTheHeaderByItsOwn) {
@@ -268,14 +266,14 @@ TEST_F(HomePageTest, ColumnsByWidthAndTheHeaderByItsOwn) {
 
     for (const auto& [width, desktop] : {std::pair{600, true}, std::pair{599, false}}) {
         test::Window w(width + 48, 300);
-        auto* header = w.add(new DashboardHeader(*c, {}), Qt::Alignment());
+        auto* header = w.add(new DashboardHeader(*c, {nav, {}}), Qt::Alignment());
         header->setFixedWidth(width);
         test::settle(2);
         EXPECT_EQ(header->desktopLayout(), desktop) << width;
     }
     for (const auto& [width, oneRow] : {std::pair{720, true}, std::pair{719, false}}) {
         test::Window w(width + 48, 400);
-        auto* cards = w.add(new QuickActionCards(*c, {}), Qt::Alignment());
+        auto* cards = w.add(new QuickActionCards(*c, {nav, {}}), Qt::Alignment());
         cards->setFixedWidth(width);
         test::settle(2);
         EXPECT_EQ(cards->oneRow(), oneRow) << width;

@@ -218,7 +218,7 @@ const std::vector<QuickActionCardData>& homeQuickActions() {
         {QStringLiteral("▣"), QStringLiteral("SESSIONS"), QStringLiteral("THIS WEEK"), paths::sessions(), false},
         {QStringLiteral("⌬"), QStringLiteral("TEAMS"), QStringLiteral("ACTIVE"), paths::teams(), false},
         {QStringLiteral("◉"), QStringLiteral("PLAYERS"), QStringLiteral("SQUAD"), paths::players(), false},
-        {QStringLiteral("◬"), QStringLiteral("ALERTS"), QStringLiteral("UNREAD"), QStringLiteral("/notifications"), true},
+        {QStringLiteral("◬"), QStringLiteral("ALERTS"), QStringLiteral("UNREAD"), paths::notifications(), true},
     };
     return cards;
 }
@@ -260,8 +260,8 @@ QuickActionCards::QuickActionCards(ProviderContainer& container, HomeActions act
         auto* card = new HomeTapTarget({}, QSize(160, 96), this);
         card->setObjectName(QStringLiteral("quickAction_") + d.label);
         connect(card, &KvButtonBase::tapped, this, [this, d] {
-            if (d.push) actions_.navigation.pushTo(d.route);
-            else actions_.navigation.goTo(d.route);
+            if (d.push) actions_.navigation.push(d.route);
+            else actions_.navigation.go(d.route);
         });
         cards_.push_back(card);
     }
@@ -337,10 +337,10 @@ SessionCardBody::SessionCardBody(ProviderContainer& container, SessionRowDelegat
     empty_ = homeEmptyState(emptyText, actions.planSession, this);
     view_ = homeRowsView(kind, &model_, this);
     for (QWidget* w : {skeleton_, static_cast<QWidget*>(error_), empty_, static_cast<QWidget*>(view_)}) addWidget(w);
-    connect(view_, &HomeRowsView::rowActivated, this, [this, navigation = actions.navigation](int row) {
+    connect(view_, &HomeRowsView::rowActivated, this, [this, &navigation = actions.navigation](int row) {
         if (row < 0 || row >= model_->rowCount()) return;
         const QString id = model_->session(row).id;
-        if (!id.isEmpty()) navigation.pushTo(paths::sessionDetails(id));
+        if (!id.isEmpty()) navigation.push(paths::sessionDetails(id));
     });
 }
 
@@ -428,7 +428,7 @@ RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, HomeActions
         QSize(200, 40), card);
     footer_->setObjectName(QStringLiteral("seeAllSessions"));
     footer_->setAccessibleName(QStringLiteral("See all sessions"));
-    connect(footer_, &KvButtonBase::tapped, this, [this] { actions_.navigation.pushTo(paths::sessions()); });
+    connect(footer_, &KvButtonBase::tapped, this, [this] { actions_.navigation.push(paths::sessions()); });
     card->column()->addWidget(footer_);
 
     auto again = [this](const auto&) { body_->show(container_.read(dashboardRecentSessionsProvider)); };

@@ -4,7 +4,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/dashboard/coach_dashboard_provider.h"
 #include "platform/state/provider.h"
 
@@ -25,7 +25,7 @@ class KvStatusView;
 
 // What the home cards do beyond their holders: the route moves and the create-session flow.
 struct HomeActions {
-    SessionPageNavigation navigation;
+    KvNavigator& navigation;
     std::function<void()> planSession; // the create-session dialog, not awaited
 };
 

@@ -9,7 +9,7 @@
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_line_chart.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/load_management/load_progression_chart.h"
 #include "app/pages/load_management/player_load_cards.h"
 #include "app/pages/load_management/recovery_timeline.h"
@@ -28,14 +28,6 @@
 
 namespace kv {
 namespace {
-
-class RecordingNavigator : public KvNavigator {
-public:
-    void go(const QString& location) override { gone << location; }
-    bool canPop() const override { return false; }
-    void pop() override {}
-    QStringList gone;
-};
 
 class LoadPageTest : public test::PlayerLoadBackendTest {
 protected:
@@ -214,7 +206,7 @@ TEST_F(LoadPageTest, LayoutTeamsKeysAndStatus) {
     const std::string a = playerWith("Ann", {{30, 600}}), b = named("Bob");
     insertRow("team_players", {{"team_id", team}, {"player_id", a}});
     look(false);
-    RecordingNavigator nav;
+    test::RecordingNavigator nav;
     auto* page = new MacOSLoadManagementPage(*c);
     KvNavigator::registerFor(page, &nav);
     show(page, 1000, 800);
@@ -246,7 +238,7 @@ TEST_F(LoadPageTest, LayoutTeamsKeysAndStatus) {
     QTest::keyClick(page, Qt::Key_R, Qt::MetaModifier);
     EXPECT_EQ(page->refreshes(), 2);
     QTest::keyClick(page, Qt::Key_Escape);
-    EXPECT_EQ(nav.gone, QStringList{"/home"});
+    EXPECT_EQ(nav.went, QStringList{"/home"});
     KvNavigator::unregister(page);
 }
 

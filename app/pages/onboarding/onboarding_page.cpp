@@ -1,5 +1,6 @@
 #include "app/pages/onboarding/onboarding_page.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
@@ -73,8 +74,8 @@ void OnboardingInfo::paintEvent(QPaintEvent*) {
 
 // ---- OnboardingPageView ---------------------------------------------------------------------
 
-OnboardingPageView::OnboardingPageView(ProviderContainer& container, Navigate go, Navigate push, QWidget* parent)
-    : KvWidget(parent), container_(container), go_(std::move(go)), push_(std::move(push)), pages_(UserModel::onboardingPages()) {
+OnboardingPageView::OnboardingPageView(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), pages_(UserModel::onboardingPages()) {
     setObjectName(QStringLiteral("OnboardingPage"));
     setFocusPolicy(Qt::StrongFocus);
     for (const OnboardingPage& page : pages_) infos_ << new OnboardingInfo(page, this);
@@ -103,11 +104,8 @@ void OnboardingPageView::pressButton() {
         container_.notifier(currentStepProvider).set(n - 1);
         return;
     }
-    if (onboardingFirstTimeSlot()(container_)) {
-        if (push_) push_(QStringLiteral("/profile/add-role"));
-    } else if (go_) {
-        go_(QStringLiteral("/profile/about"));
-    }
+    if (onboardingFirstTimeSlot()(container_)) navigation_.push(paths::profileAddRole());
+    else navigation_.go(paths::profileAbout());
 }
 
 void OnboardingPageView::swipeTo(int page) { animateTo(std::clamp(page, 0, pageCount() - 1)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/user_model.h"
 #include "platform/state/provider.h"
@@ -38,9 +39,7 @@ private:
 class OnboardingPageView : public KvWidget {
     Q_OBJECT
 public:
-    // go: replaces the location; push: puts a location on top.
-    using Navigate = std::function<void(const QString&)>;
-    OnboardingPageView(ProviderContainer& container, Navigate go, Navigate push, QWidget* parent = nullptr);
+    OnboardingPageView(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~OnboardingPageView() override;
 
     int currentPage() const { return page_; }
@@ -68,7 +67,7 @@ private:
     QRectF pagerRect() const;
 
     ProviderContainer& container_;
-    Navigate go_, push_;
+    KvNavigator& navigation_;
     std::vector<OnboardingPage> pages_;
     QList<OnboardingInfo*> infos_;
     int page_ = 0;

@@ -268,7 +268,7 @@ void AddPlayerPageUnified::showState(const AsyncValue<std::vector<PlayerModel>>&
 }
 
 void AddPlayerPageUnified::navigateToCreatePlayer() {
-    if (KvNavigator* n = KvNavigator::of(this)) n->push(paths::teamDetails(teamId_) + QStringLiteral("/create-player"));
+    if (KvNavigator* n = KvNavigator::of(this)) n->push(paths::teamCreatePlayer(teamId_));
 }
 
 void AddPlayerPageUnified::addRow(int row) {

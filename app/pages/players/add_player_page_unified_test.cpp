@@ -6,7 +6,7 @@
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/players/players_test_support.h"
 
 #include <QLineEdit>
@@ -31,16 +31,6 @@ TEST(AddPlayerInitials, ByWords) {
 }
 
 // Notes where the page sends the coach.
-class TrailNavigator : public KvNavigator {
-public:
-    void go(const QString& l) override { steps << "go " + l; }
-    void push(const QString& l) override { steps << "push " + l; }
-    bool canPop() const override { return true; }
-    void pop() override { steps << QStringLiteral("pop"); }
-    void back() override { steps << QStringLiteral("back"); }
-    QStringList steps;
-};
-
 class AddPlayerPageTest : public test::PlayerScreensTest {
 protected:
     void SetUp() override {
@@ -62,7 +52,7 @@ protected:
     static bool settledOn(AddPlayerPageUnified* p, AddPlayerPageUnified::Body b) {
         return test::waitUntil([&] { return p->body() == b; }, 15000);
     }
-    TrailNavigator nav;
+    test::RecordingNavigator nav{true};
 };
 
 TEST_F(AddPlayerPageTest, TheListTheSearchAndTheClear) {
@@ -108,13 +98,13 @@ TEST_F(AddPlayerPageTest, AnAddClosesThePageAndAFailedOneKeepsIt) {
     seed("mutation($id: uuid!) { delete_players_by_pk(id: $id) { id } }", {{"id", playerA2}});
     page->addRow(ben);
     ASSERT_TRUE(waitSnack(QStringLiteral("Failed to add player"), 15000));
-    EXPECT_TRUE(nav.steps.isEmpty());
+    EXPECT_TRUE(nav.trail.isEmpty());
     EXPECT_EQ(page->body(), AddPlayerPageUnified::Body::results);
     hideSnack();
     const QModelIndex cara = page->model()->index(1 - ben);
     page->addRow(cara.row());
     ASSERT_TRUE(waitSnack(QStringLiteral("Cara Cole added to team"), 15000));
-    EXPECT_EQ(nav.steps, QStringList{"back"});
+    EXPECT_EQ(nav.trail, QStringList{"back"});
 }
 
 TEST_F(AddPlayerPageTest, EveryoneAMemberShowsTheInitialViewAndCreateOpensTheForm) {
@@ -125,7 +115,7 @@ TEST_F(AddPlayerPageTest, EveryoneAMemberShowsTheInitialViewAndCreateOpensTheFor
     ASSERT_TRUE(settledOn(page, AddPlayerPageUnified::Body::initial));
     ASSERT_TRUE(page->statusView());
     page->statusView()->actionButton()->activate();
-    EXPECT_EQ(nav.steps, QStringList{"push /teams/" + QString::fromStdString(teamA) + "/create-player"});
+    EXPECT_EQ(nav.trail, QStringList{"push /teams/" + QString::fromStdString(teamA) + "/create-player"});
     bothSizes(QStringLiteral("add_player_page_initial"));
 }
 

@@ -45,8 +45,8 @@ PodTintBox* pairingCard(KvColor tone, double fill, QWidget* parent, QVBoxLayout*
 
 } // namespace
 
-PodPairingPage::PodPairingPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), link_(container.read(blePodProvider)) {
+PodPairingPage::PodPairingPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), link_(container.read(blePodProvider)) {
     setObjectName(QStringLiteral("PodPairingPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +54,7 @@ PodPairingPage::PodPairingPage(ProviderContainer& container, PodPageNavigation n
     auto* back = new KvIconButton(DesktopIcons::back(), QStringLiteral("Back"), 22, KvColor::ink, this);
     back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvIconButton::tapped, this, [this] {
-        if (navigation_.back) navigation_.back();
+        navigation_.backOr(podPaths::linkedPods());
     });
     AdaptiveAppBar::Options bar;
     bar.title = new KvLabel(QStringLiteral("Pair Pod"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
@@ -236,7 +236,7 @@ QCoro::Task<void> PodPairingPage::handlePairDevice(QVariantMap device) {
         if (status.own && status.linked) {
             StandardSnackbar::show(this, QStringLiteral("This pod is already paired to your account"));
             co_await container->notifier(podProvider).refresh();
-            if (self && navigation_.back) navigation_.back();
+            if (self) navigation_.backOr(podPaths::linkedPods());
             co_return;
         }
         const std::optional<UserModel> user = container->read(userStateProvider);
@@ -251,7 +251,7 @@ QCoro::Task<void> PodPairingPage::handlePairDevice(QVariantMap device) {
             const QString shown = status.own ? pod->name.value_or(name) : name;
             StandardSnackbarVariants::success(this, QStringLiteral("Pod \"") + shown + QStringLiteral("\" paired successfully"));
             co_await container->notifier(podProvider).refresh();
-            if (self && navigation_.back) navigation_.back();
+            if (self) navigation_.backOr(podPaths::linkedPods());
             co_return;
         }
         setPairing(false);

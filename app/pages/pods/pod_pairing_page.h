@@ -2,6 +2,7 @@
 // Pairs a pod in reach over Bluetooth: instructions, the link state, the scan sheet, then the pod
 // stored as the coach's (or an unlinked pod of theirs linked again).
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/pods/components/pod_display.h"
 #include "app/providers/pods/ble_pod_provider.h"
@@ -20,7 +21,7 @@ class KvPrimaryButton;
 class PodPairingPage : public KvWidget {
     Q_OBJECT
 public:
-    PodPairingPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent = nullptr);
+    PodPairingPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~PodPairingPage() override;
 
     bool isPairing() const { return pairing_; }
@@ -41,7 +42,7 @@ private:
     void setPairing(bool pairing);
 
     ProviderContainer& container_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     std::shared_ptr<ble::PodLink> link_;
     bool pairing_ = false;
     QString watchedStatus_;

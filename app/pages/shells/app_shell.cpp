@@ -138,7 +138,7 @@ QList<SidebarSection> AppShell::sidebarSections(bool loadManagementEnabled) {
 }
 
 int AppShell::desktopSidebarIndex(int branch, const QString& path, bool loadManagementEnabled) {
-    if (loadManagementEnabled && path.startsWith(QLatin1String("/load-management"))) return 4;
+    if (loadManagementEnabled && path.startsWith(paths::loadManagement())) return 4;
     if (branch == 4) return loadManagementEnabled ? 5 : 4;
     return branch;
 }
@@ -254,7 +254,7 @@ void AppShell::goBranch(int index) { router_->goBranch(route_, index, index == b
 void AppShell::onDesktopSidebarSelected(int index) {
     const bool load = container_.read(loadManagementEnabledProvider);
     if (load && index == 4) {
-        router_->go(QStringLiteral("/load-management"));
+        router_->go(paths::loadManagement());
         return;
     }
     const int last = load ? 5 : 4;

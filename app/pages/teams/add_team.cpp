@@ -1,5 +1,6 @@
 #include "app/pages/teams/add_team.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
@@ -47,13 +48,13 @@ std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
 
 } // namespace
 
-AddTeam::AddTeam(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), form_(new CreateTeamForm(container, this)) {
+AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), form_(new CreateTeamForm(container, this)) {
     setObjectName(QStringLiteral("AddTeam"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    QWidget* back = teamPageBackButton([this] { navigation_.goBack(); }, this);
+    QWidget* back = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
     AdaptiveAppBar::Options bar;
     bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
     bar.leading = back;
@@ -162,7 +163,7 @@ QCoro::Task<void> AddTeam::submit() {
         co_return;
     }
     StandardSnackbarVariants::success(this, QStringLiteral("Team Created Successfully"));
-    navigation_.goBack();
+    navigation_.backOr(paths::teams());
 }
 
 void AddTeam::paintEvent(QPaintEvent*) {

@@ -3,7 +3,7 @@
 // and a "Create Team" button; the fields are checked when it is pressed.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -22,7 +22,7 @@ public:
     static constexpr int kFieldWidth = 400;
 
     // navigation.back leaves the page: back one page, else to the team list.
-    AddTeam(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~AddTeam() override;
 
     CreateTeamForm* form() const { return form_; }
@@ -47,7 +47,7 @@ private:
     void layoutWidth();
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     CreateTeamForm* form_;
     QWidget* column_;
     KvFormField* name_;

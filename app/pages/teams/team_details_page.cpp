@@ -1,5 +1,6 @@
 #include "app/pages/teams/team_details_page.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
@@ -27,7 +28,7 @@ protected:
 
 } // namespace
 
-TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QString> teamId, SessionPageNavigation navigation,
+TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QString> teamId, KvNavigator& navigation,
                                  QWidget* parent)
     : KvWidget(parent) {
     setObjectName(QStringLiteral("TeamDetailsPage"));
@@ -35,7 +36,7 @@ TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QSt
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     if (teamId && !teamId->isEmpty()) {
-        page_ = new MacOSTeamDetailsPage(container, *teamId, std::move(navigation), {}, this);
+        page_ = new MacOSTeamDetailsPage(container, *teamId, navigation, {}, this);
         v->addWidget(page_);
         return;
     }
@@ -56,7 +57,7 @@ TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QSt
     b->addWidget(line);
     auto* back = new KvPrimaryButton(QStringLiteral("Go Back"), {}, false, body);
     back->setObjectName(QStringLiteral("invalidTeamBack"));
-    connect(back, &KvButtonBase::tapped, this, [navigation] { navigation.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [&navigation] { navigation.backOr(paths::teams()); });
     b->addWidget(back, 0, Qt::AlignHCenter);
     b->addStretch(2);
     v->addWidget(body, 1);

@@ -2,7 +2,7 @@
 // The page of "/teams/:id": the team's desktop page for an id, else the "Invalid Team" page.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -15,7 +15,7 @@ class MacOSTeamDetailsPage;
 class TeamDetailsPage : public KvWidget {
     Q_OBJECT
 public:
-    TeamDetailsPage(ProviderContainer& container, std::optional<QString> teamId, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    TeamDetailsPage(ProviderContainer& container, std::optional<QString> teamId, KvNavigator& navigation, QWidget* parent = nullptr);
     // Null on the "Invalid Team" page.
     MacOSTeamDetailsPage* page() const { return page_; }
 

@@ -150,8 +150,8 @@ QString TeamsListPage::batchQuestion(int count) {
     return QStringLiteral("Are you sure you want to delete ") + QString::number(count) + QStringLiteral(" team(s)? This action cannot be undone.");
 }
 
-TeamsListPage::TeamsListPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), recent_(new RecentSearches(this)) {
+TeamsListPage::TeamsListPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), recent_(new RecentSearches(this)) {
     setObjectName(QStringLiteral("TeamsListPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -164,14 +164,14 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, SessionPageNavigation
         const std::vector<TeamModel>* teams = c->read(browseableTeamsProvider).valueOrNull();
         return SearchResultsSheet::overLoaded({}, {}, teams ? *teams : std::vector<TeamModel>{})(std::move(query));
     }, recent_);
-    connect(search, &SearchIconButton::openRequested, this, [this](const QString& location) { navigation_.pushTo(location); });
+    connect(search, &SearchIconButton::openRequested, this, [this](const QString& location) { navigation_.push(location); });
     auto* reload = new KvIconButton(DesktopIcons::refresh(), QStringLiteral("Refresh"));
     reload->setObjectName(QStringLiteral("teamsListRefresh"));
     connect(reload, &KvButtonBase::tapped, this, [this] { refresh(); });
     auto* add = new KvIconButton(DesktopIcons::add(), QStringLiteral("Create Team"));
     add->setObjectName(QStringLiteral("teamsListCreate"));
-    connect(add, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::teamSetup()); });
-    QWidget* back = teamPageBackButton([this] { navigation_.goBack(); }, this);
+    connect(add, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::teamSetup()); });
+    QWidget* back = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
     AdaptiveAppBar::Options bar;
     bar.leading = back;
     bar.title = new KvLabel(QStringLiteral("All Teams"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
@@ -187,7 +187,7 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, SessionPageNavigation
                               QStringLiteral("Unable to load teams"), QStringLiteral("Please check your connection and try again"), retry,
                               body_);
     auto* create = new KvPrimaryButton(QStringLiteral("Create Team"), DesktopIcons::add());
-    connect(create, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::teamSetup()); });
+    connect(create, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::teamSetup()); });
     empty_ = teamsListMessage(QStringLiteral("teamsListEmpty"), KvIcon::material(MaterialIcons::groups), KvColor::inkSubtle,
                               QStringLiteral("No teams yet"), QStringLiteral("Create a team to get started"), create, body_);
     cardsHost_ = new QWidget(body_);
@@ -287,7 +287,7 @@ void TeamsListPage::tapTeam(const TeamModel& team, bool selected, const std::fun
     }
     if (!team.id) return;
     container_.notifier(selectedTeamProvider).set(*team.id);
-    navigation_.goBack();
+    navigation_.backOr(paths::teams());
 }
 
 QCoro::Task<void> TeamsListPage::confirmSwipeDelete(TeamModel team) {

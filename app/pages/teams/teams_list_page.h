@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -28,7 +28,7 @@ class TeamsListPage : public KvWidget {
 public:
     enum class Content { loading, error, empty, cards };
 
-    TeamsListPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    TeamsListPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~TeamsListPage() override;
 
     // Grid columns by screen type: 6 on desktops, 4 on tablets, none (a list) on phones.
@@ -62,7 +62,7 @@ private:
     std::vector<TeamModel> teamsOf(const QVariantList& ids) const;
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Content content_ = Content::loading;
     std::vector<TeamModel> teams_;
     std::optional<int> columns_;

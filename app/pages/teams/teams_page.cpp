@@ -6,8 +6,8 @@
 
 namespace kv {
 
-TeamsPage::TeamsPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : QWidget(parent), page_(new MacOSTeamsPage(container, std::move(navigation), this)) {
+TeamsPage::TeamsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : QWidget(parent), page_(new MacOSTeamsPage(container, navigation, this)) {
     setObjectName(QStringLiteral("TeamsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The page of "/teams": the desktop team list.
 
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QWidget>
@@ -13,7 +13,7 @@ class MacOSTeamsPage;
 class TeamsPage : public QWidget {
     Q_OBJECT
 public:
-    TeamsPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    TeamsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     MacOSTeamsPage* page() const { return page_; }
 
 private:

@@ -36,29 +36,13 @@
 #include "app/providers/feature_flags.h"
 #include "platform/base/task_guard.h"
 
-
 namespace kv {
-
-namespace {
-
-
-} // namespace
 
 ShellBranch homeShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     return {&homeNavigatorKey,
-            {pageRoute(paths::home(), "home", [c](const RouterState&) -> QWidget* { return new HomePage(*c, sessionPageNavigation(*c)); })},
+            {pageRoute(paths::home(), "home", [c](const RouterState&) -> QWidget* { return new HomePage(*c, routeNavigator(*c)); })},
             {}};
-}
-
-PodPageNavigation podPageNavigation(ProviderContainer& container) {
-    ProviderContainer* c = &container;
-    return {[c](const QString& location) { c->read(routerProvider)->push(location); },
-            [c](const QString& location) { c->read(routerProvider)->go(location); },
-            [c] {
-                auto router = c->read(routerProvider);
-                if (!router->pop()) router->go(podPaths::linkedPods());
-            }};
 }
 
 // The session list's row EXPORT: the export settings sheet of that session.
@@ -72,23 +56,23 @@ std::vector<GoRoute> podRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute details = pageRoute(QString::fromLatin1(podPaths::kDetailsPattern), "pod-details", [c](const RouterState& s) -> QWidget* {
         const std::optional<QString> id = s.pathParam("id");
-        if (!id || id->isEmpty()) return new PodDetailsPage(*c, std::nullopt, podPageNavigation(*c));
-        return new MacOSPodDetailsPage(*c, *id, podPageNavigation(*c));
+        if (!id || id->isEmpty()) return new PodDetailsPage(*c, std::nullopt, routeNavigator(*c));
+        return new MacOSPodDetailsPage(*c, *id, routeNavigator(*c));
     }, {}, &rootNavigatorKey);
     GoRoute data = pageRoute(QString::fromLatin1(podPaths::kDataPattern), "pod-data", [c](const RouterState& s) -> QWidget* {
         const std::optional<QString> id = s.pathParam("id");
-        if (!id || id->isEmpty()) return new PodDataPage(*c, std::nullopt, podPageNavigation(*c));
-        return new MacOSPodDataPage(*c, *id, podPageNavigation(*c));
+        if (!id || id->isEmpty()) return new PodDataPage(*c, std::nullopt, routeNavigator(*c));
+        return new MacOSPodDataPage(*c, *id, routeNavigator(*c));
     }, {}, &rootNavigatorKey);
     GoRoute pairing = pageRoute(QString::fromLatin1(podPaths::kPairPattern), "pod-pairing", [c](const RouterState&) -> QWidget* {
-        return new PodPairingPage(*c, podPageNavigation(*c));
+        return new PodPairingPage(*c, routeNavigator(*c));
     }, {}, &rootNavigatorKey);
     return {
         pageRoute(podPaths::linkedPods(), "linked-pods", [c](const RouterState&) -> QWidget* {
-            return new MacOSLinkedPodsPage(*c, podPageNavigation(*c));
+            return new MacOSLinkedPodsPage(*c, routeNavigator(*c));
         }, {details, data, pairing}),
         pageRoute(podPaths::management(), "pod-management", [c](const RouterState&) -> QWidget* {
-            return new MacOSPodManagementPage(*c, podPageNavigation(*c));
+            return new MacOSPodManagementPage(*c, routeNavigator(*c));
         }),
     };
 }
@@ -96,41 +80,32 @@ std::vector<GoRoute> podRoutes(ProviderContainer& container) {
 ShellBranch sessionShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute list = pageRoute(paths::sessions(), "sessions", [c](const RouterState&) -> QWidget* {
-        MacOSSessionsPage::Openers openers;
-        openers.importCsv = [c](const QWidget* context) {
-            spawn(launchCsvImportWithNewSession(context, *c, sessionPageNavigation(*c)), "SessionsPage.importCsv");
-        };
-        openers.exportSession = [](const QWidget* context, const SessionModel& session) {
-            spawn(appShellExportSession(context, session), "SessionsPage.exportSession");
-        };
-        return new SessionsPage(*c, sessionPageNavigation(*c), std::move(openers));
+        auto* sessions = new SessionsPage(*c, routeNavigator(*c));
+        MacOSSessionsPage* page = sessions->page();
+        QObject::connect(page, &MacOSSessionsPage::importCsvRequested, page, [c, page] {
+            spawn(launchCsvImportWithNewSession(page, *c, routeNavigator(*c)), "SessionsPage.importCsv");
+        });
+        QObject::connect(page, &MacOSSessionsPage::exportRequested, page, [page](const SessionModel& session) {
+            spawn(appShellExportSession(page, session), "SessionsPage.exportSession");
+        });
+        return sessions;
     });
     ShellBranch b{&sessionsNavigatorKey, {list}, {}};
     for (auto& r : podRoutes(container)) b.routes.push_back(std::move(r));
     return b;
 }
 
-SessionPageNavigation teamPageNavigation(ProviderContainer& container) {
-    ProviderContainer* c = &container;
-    SessionPageNavigation n = sessionPageNavigation(container);
-    n.back = [c] {
-        auto router = c->read(routerProvider);
-        if (!router->pop()) router->go(paths::teams());
-    };
-    return n;
-}
-
 ShellBranch teamShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute details = pageRoute(
         ":id", "team-management",
-        [c](const RouterState& s) -> QWidget* { return new TeamDetailsPage(*c, s.pathParam("id"), teamPageNavigation(*c)); },
+        [c](const RouterState& s) -> QWidget* { return new TeamDetailsPage(*c, s.pathParam("id"), routeNavigator(*c)); },
         {pageRoute("edit", "team-edit",
                    [c](const RouterState& s) -> QWidget* {
                        // The team editor needs the team record itself.
                        const TeamModel* team = s.extraAs<TeamModel>();
                        if (!team) return routeErrorWithMessage(QStringLiteral("Team data required"));
-                       return new EditTeamPage(*c, *team, teamPageNavigation(*c));
+                       return new EditTeamPage(*c, *team, routeNavigator(*c));
                    },
                    {}, &rootNavigatorKey),
          pageRoute("add-player", "team-add-player",
@@ -150,8 +125,8 @@ ShellBranch teamShellBranch(ProviderContainer& container) {
         &rootNavigatorKey);
     details.redirect = [](const RouterState& s) { return genericTeamDetailRedirect(s.pathParameters.count("id") ? s.pathParameters.at("id") : QString()); };
     return {&teamsNavigatorKey,
-            {pageRoute(paths::teams(), "teams", [c](const RouterState&) -> QWidget* { return new TeamsPage(*c, teamPageNavigation(*c)); },
-                       {pageRoute("list", "teams-list", [c](const RouterState&) -> QWidget* { return new TeamsListPage(*c, teamPageNavigation(*c)); },
+            {pageRoute(paths::teams(), "teams", [c](const RouterState&) -> QWidget* { return new TeamsPage(*c, routeNavigator(*c)); },
+                       {pageRoute("list", "teams-list", [c](const RouterState&) -> QWidget* { return new TeamsListPage(*c, routeNavigator(*c)); },
                                   {}, &rootNavigatorKey),
                         details})},
             {}};
@@ -159,16 +134,16 @@ ShellBranch teamShellBranch(ProviderContainer& container) {
 
 ShellBranch playerShellBranch(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    GoRoute load = pageRoute(QStringLiteral("/load-management"), "load-management", [c](const RouterState& s) -> QWidget* {
+    GoRoute load = pageRoute(paths::loadManagement(), "load-management", [c](const RouterState& s) -> QWidget* {
         return new MacOSLoadManagementPage(*c, s.queryParam("teamId"));
     });
     load.redirect = [c](const RouterState&) -> std::optional<QString> {
         if (featureRouteOpen(*c, loadManagementEnabledProvider)) return std::nullopt;
-        return QStringLiteral("/players");
+        return paths::players();
     };
     // The roster's ADD PLAYER opens the add player dialog.
     MacOSPlayersPage::setAddPlayerOpener([c](QPointer<QWidget> context) { return AddPlayerDialog::show(context.data(), *c); });
-    GoRoute roster = pageRoute(paths::players(), "players", [c](const RouterState&) -> QWidget* { return new PlayersPage(*c, sessionPageNavigation(*c)); });
+    GoRoute roster = pageRoute(paths::players(), "players", [c](const RouterState&) -> QWidget* { return new PlayersPage(*c, routeNavigator(*c)); });
     return {&playersNavigatorKey, {roster, load}, {}};
 }
 

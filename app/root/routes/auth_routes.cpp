@@ -17,54 +17,36 @@
 
 namespace kv {
 
-namespace {
-
-// The signed-out pages' navigation over the one router.
-RoleNavigation roleRoutesNavigation(ProviderContainer* container) {
-    return {[container](const QString& location) { container->read(routerProvider)->go(location); },
-            [container](const QString& location, std::any extra) { container->read(routerProvider)->push(location, std::move(extra)); }};
-}
-
-AuthNavigation authRoutesNavigation(ProviderContainer* container) {
-    return {[container](const QString& location) { container->read(routerProvider)->push(location); },
-            [container](const QString& location) { container->read(routerProvider)->go(location); },
-            [container] { container->read(routerProvider)->pop(); }};
-}
-
-} // namespace
-
 std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     // The last introduction page asks whether a new coach has just chosen the role.
     OnboardingPageView::setFirstTimeReader([](ProviderContainer& k) { return k.read(firstTimeOnboardingProvider); });
     std::vector<GoRoute> routes;
-    routes.push_back(pageRoute("/", "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
+    routes.push_back(pageRoute(paths::root(), "root", [c](const RouterState&) -> QWidget* { return new LoadingScreen(*c); }));
     routes.push_back(pageRoute(paths::welcome(), "welcome", [c](const RouterState&) -> QWidget* {
-        return new DesktopWelcomePage(authRoutesNavigation(c));
+        return new DesktopWelcomePage(routeNavigator(*c));
     }));
     routes.push_back(pageRoute(paths::login(), "login", [c](const RouterState&) -> QWidget* {
-        return new DesktopLoginPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+        return new DesktopLoginPage(*c, AuthFlow::instance(), routeNavigator(*c));
     }));
     routes.push_back(pageRoute(paths::confirmNewPassword(), "confirm-new-password", [c](const RouterState&) -> QWidget* {
-        return new DesktopConfirmPasswordPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+        return new DesktopConfirmPasswordPage(*c, AuthFlow::instance(), routeNavigator(*c));
     }));
     routes.push_back(pageRoute(paths::registration(), "register", [c](const RouterState&) -> QWidget* {
-        return new DesktopRegisterPage(*c, AuthFlow::instance(), authRoutesNavigation(c));
+        return new DesktopRegisterPage(*c, AuthFlow::instance(), routeNavigator(*c));
     }));
     routes.push_back(pageRoute(paths::support(), "support", [](const RouterState&) -> QWidget* { return new ChatSupport; }));
     routes.push_back(pageRoute(paths::otp(), "otp", [c](const RouterState& s) -> QWidget* {
-        return new DesktopOTPPage(*c, AuthFlow::instance(), authRoutesNavigation(c), extraText(s));
+        return new DesktopOTPPage(*c, AuthFlow::instance(), routeNavigator(*c), extraText(s));
     }));
     routes.push_back(pageRoute(paths::resetPassword(), "reset-password", [c](const RouterState& s) -> QWidget* {
-        return new DesktopResetPasswordPage(CloudAuth::instance(), authRoutesNavigation(c), s.queryParam("email").value_or(QString()));
+        return new DesktopResetPasswordPage(CloudAuth::instance(), routeNavigator(*c), s.queryParam("email").value_or(QString()));
     }));
     routes.push_back(pageRoute(paths::roleSelect(), "role-select", [c](const RouterState&) -> QWidget* {
-        return new RoleSelectScreen(*c, roleRoutesNavigation(c));
+        return new RoleSelectScreen(*c, routeNavigator(*c));
     }));
-    routes.push_back(pageRoute("/onboarding", "onboarding", [c](const RouterState&) -> QWidget* {
-        return new OnboardingPageView(
-            *c, [c](const QString& location) { c->read(routerProvider)->go(location); },
-            [c](const QString& location) { c->read(routerProvider)->push(location); });
+    routes.push_back(pageRoute(paths::onboarding(), "onboarding", [c](const RouterState&) -> QWidget* {
+        return new OnboardingPageView(*c, routeNavigator(*c));
     }));
     return routes;
 }
@@ -73,10 +55,10 @@ std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     std::vector<GoRoute> routes;
     routes.push_back(pageRoute("roles", "profile-roles", [c](const RouterState&) -> QWidget* {
-        return new UserRoleSelect(*c, roleRoutesNavigation(c));
+        return new UserRoleSelect(*c, routeNavigator(*c));
     }));
     routes.push_back(pageRoute("add-role", "profile-add-role", [c](const RouterState&) -> QWidget* {
-        return new AddProfileFormPage(*c, [c](const QString& location) { c->read(routerProvider)->go(location); });
+        return new AddProfileFormPage(*c, routeNavigator(*c));
     }));
     routes.push_back(pageRoute("view-role", "profile-view-role", [c](const RouterState&) -> QWidget* { return new UserProfilePage(*c); }));
     return routes;
@@ -85,9 +67,7 @@ std::vector<GoRoute> roleProfileRoutes(ProviderContainer& container) {
 std::vector<GoRoute> inviteRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     return {pageRoute(paths::invitation(QStringLiteral(":token")), "accept-invitation", [c](const RouterState& s) -> QWidget* {
-        AcceptInvitationPage::Navigation navigation{[c](const QString& location) { c->read(routerProvider)->go(location); },
-                                                    [c] { return AuthFlow::instance().signOut(*c); }};
-        return new AcceptInvitationPage(*c, pathText(s, "token"), std::move(navigation));
+        return new AcceptInvitationPage(*c, pathText(s, "token"), routeNavigator(*c), [c] { return AuthFlow::instance().signOut(*c); });
     })};
 }
 

@@ -2,6 +2,7 @@
 // real router lands on the home page, and the sidebar's Sessions leads to a session's details.
 #include "app/root/routes/routes_config.h"
 
+#include "app/root/routes/route_navigator.h"
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/pages/auth/auth_pages.h"
@@ -69,8 +70,7 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         ASSERT_TRUE(test::waitUntil([&] { return view.currentContentWidget() && view.currentContentWidget()->objectName() == "DesktopLoginPage"; }));
         // The route's page signs in through the installed flow; this one is the same page over
         // the test's own flow and router.
-        AuthNavigation navigation{[r = router.get()](const QString& l) { r->push(l); }, [r = router.get()](const QString& l) { r->go(l); },
-                                  [r = router.get()] { r->pop(); }};
+        RouterNavigator navigation(router);
         auto* page = new DesktopLoginPage(container, flow, navigation);
         page->resize(1400, 900);
         page->show();
@@ -141,8 +141,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         auto click = [](QWidget* w) { kv::test::click(w); };
 
         // The forms of the signed-out routes over the test's own flow.
-        AuthNavigation navigation{[r = router.get()](const QString& l) { r->push(l); }, [r = router.get()](const QString& l) { r->go(l); },
-                                  [r = router.get()] { r->pop(); }};
+        RouterNavigator navigation(router);
         router->push(QStringLiteral("/register"));
         auto* reg = new DesktopRegisterPage(container, flow, navigation);
         reg->resize(1400, 900);

@@ -4,7 +4,7 @@
 
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/root/routes/route_helpers.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/root/routes/route_navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/provider.h"
 
@@ -34,10 +34,5 @@ QString pathText(const RouterState& state, const QString& name);
 std::optional<QString> optionalExtraText(const RouterState& state, const QString& key);
 // The words for an optional text in the placeholder's argument list.
 QString orNone(const std::optional<QString>& text);
-
-// The session pages' navigation through the one router.
-SessionPageNavigation sessionPageNavigation(ProviderContainer& container);
-// The team pages' navigation: back one page, else to the team list.
-SessionPageNavigation teamPageNavigation(ProviderContainer& container);
 
 } // namespace kv

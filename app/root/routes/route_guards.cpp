@@ -1,5 +1,7 @@
 #include "app/root/routes/route_guards.h"
 
+#include "app/config/route_paths.h"
+
 #include <QStringList>
 
 namespace kv {
@@ -13,34 +15,39 @@ bool isOrBelow(const QString& path, const QStringList& roots) {
 } // namespace
 
 bool isPublicRoute(const QString& path) {
-    static const QStringList roots{"/welcome", "/login",   "/register", "/otp", "/reset-password",
-                                   "/confirm-new-password", "/support", "/invite", "/dev"};
+    static const QStringList roots{paths::welcome(),       paths::login(),              paths::registration(),
+                                   paths::otp(),           paths::resetPassword(),      paths::confirmNewPassword(),
+                                   paths::support(),       paths::invitations(),        paths::devTools()};
     return isOrBelow(path, roots);
 }
 
 bool isAuthRoute(const QString& path) {
-    static const QStringList paths{"/welcome", "/login", "/register", "/otp", "/reset-password", "/confirm-new-password"};
-    return paths.contains(path);
+    static const QStringList auth{paths::welcome(), paths::login(),         paths::registration(),
+                                  paths::otp(),     paths::resetPassword(), paths::confirmNewPassword()};
+    return auth.contains(path);
 }
 
-bool isOnboardingRoute(const QString& path) { return path == "/role-select" || path == "/onboarding"; }
+bool isOnboardingRoute(const QString& path) { return path == paths::roleSelect() || path == paths::onboarding(); }
 
 bool isCoachRoute(const QString& path) {
-    static const QStringList roots{"/home",      "/sessions",  "/teams",           "/players", "/profile",
-                                   "/linked-pods", "/pods",    "/templates",       "/load-management",
-                                   "/edit",      "/notifications", "/team-setup"};
+    static const QStringList roots{paths::home(),           paths::sessions(),       paths::teams(),
+                                   paths::players(),        paths::profile(),        podPaths::linkedPods(),
+                                   podPaths::management(),  paths::templates(),      paths::loadManagement(),
+                                   paths::edit(),           paths::notifications(),  paths::teamSetup()};
     return isOrBelow(path, roots);
 }
 
 bool isAdminRoute(const QString& path) {
-    static const QStringList roots{"/admin", "/admin/dashboard", "/admin/users", "/admin/settings",
-                                   "/admin/profile", "/create-user", "/edit-user"};
-    return path.startsWith(QLatin1String("/admin")) || isOrBelow(path, roots);
+    static const QStringList roots{paths::admin(),         paths::adminDashboard(),   paths::adminUsers(),
+                                   paths::adminSettings(), paths::adminProfile(),     paths::legacyCreateUser(),
+                                   paths::legacyEditUser()};
+    return path.startsWith(paths::admin()) || isOrBelow(path, roots);
 }
 
 bool isSharedProfileRoute(const QString& path) {
-    static const QStringList paths{"/profile/password-reset", "/profile/about", "/profile/notifications", "/profile/faq"};
-    return paths.contains(path);
+    static const QStringList shared{paths::profilePasswordReset(), paths::profileAbout(), paths::profileNotifications(),
+                                    paths::profileFaq()};
+    return shared.contains(path);
 }
 
 } // namespace kv

@@ -21,8 +21,8 @@ QString pathOf(const QString& uri) {
 
 // The role rules of a signed-in user for a path (step 7.3): a target or nullopt to stay.
 std::optional<QString> roleRedirect(const QString& path, const UserModel* user) {
-    if (isAdminRoute(path) && !isAdministrator(user)) return QStringLiteral("/home");
-    if (isCoachRoute(path) && isAdministrator(user) && !isSharedProfileRoute(path)) return QStringLiteral("/admin");
+    if (isAdminRoute(path) && !isAdministrator(user)) return paths::home();
+    if (isCoachRoute(path) && isAdministrator(user) && !isSharedProfileRoute(path)) return paths::admin();
     return std::nullopt;
 }
 
@@ -52,48 +52,48 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
     qCDebug(kvRouter).noquote() << QStringLiteral("Router redirect: path=") + redactedPath(path) + QStringLiteral(", authState=") +
                               toString(in.authState) + QStringLiteral(", user=") +
                               (user ? user->id.value_or(QStringLiteral("null")) : QStringLiteral("null"));
-    const bool isRoot = path == QLatin1String("/");
+    const bool isRoot = path == paths::root();
     switch (in.authState) {
     case AuthState::waiting:
         if (isRoot || isPublicRoute(path)) return std::nullopt;
         remember(in, uri);
-        return QStringLiteral("/");
+        return paths::root();
     case AuthState::loggedOut:
         if (isPublicRoute(path)) return std::nullopt;
         remember(in, uri);
-        return QStringLiteral("/welcome");
+        return paths::welcome();
     case AuthState::onboarding:
         if (isOnboardingRoute(path)) return std::nullopt;
-        return QStringLiteral("/role-select");
+        return paths::roleSelect();
     case AuthState::registering:
-        if (path == QLatin1String("/register") || path == QLatin1String("/otp")) return std::nullopt;
-        return QStringLiteral("/register");
+        if (path == paths::registration() || path == paths::otp()) return std::nullopt;
+        return paths::registration();
     case AuthState::changePassword:
-        if (path == QLatin1String("/confirm-new-password")) return std::nullopt;
-        return QStringLiteral("/confirm-new-password");
+        if (path == paths::confirmNewPassword()) return std::nullopt;
+        return paths::confirmNewPassword();
     case AuthState::loggedIn: break;
     }
 
     if (!user && !isPublicRoute(path) && !isRoot) {
         qCDebug(kvRouter).noquote() << QStringLiteral("Router: User not loaded yet, showing loading screen for ") + redactedPath(path);
         remember(in, uri);
-        return QStringLiteral("/");
+        return paths::root();
     }
     const std::optional<QString> stored = in.returnUrl ? in.returnUrl->peek() : std::nullopt;
     if (user && stored && stored->startsWith(paths::invitation(QString())) && !path.startsWith(paths::invitation(QString()))) {
         return checkedReturnUrl(*in.returnUrl->consumeReturnUrl(), user);
     }
-    const bool signInPlace = isAuthRoute(path) || path == QLatin1String("/welcome") || isRoot;
+    const bool signInPlace = isAuthRoute(path) || path == paths::welcome() || isRoot;
     if (!signInPlace) return roleRedirect(path, user);
     // Where a signed-in user goes depends on the record: stay until it has loaded (the user
     // pool's sign-in event comes before it).
     if (!user) return std::nullopt;
     // Signed in without a role (a new account): the role page, the introduction and the profile
     // form come first, whatever was remembered.
-    if (!user->role_id) return QStringLiteral("/role-select");
+    if (!user->role_id) return paths::roleSelect();
     std::optional<QString> r = in.returnUrl ? in.returnUrl->consumeReturnUrl() : std::nullopt;
     if (r && !isAuthRoute(pathOf(*r))) return checkedReturnUrl(*r, user);
-    return isAdministrator(user) ? QStringLiteral("/admin") : QStringLiteral("/home");
+    return isAdministrator(user) ? paths::admin() : paths::home();
 }
 
 std::optional<QString> routerRedirect(ProviderContainer& container, const RouterState& state, bool startLocation) {

@@ -1,5 +1,6 @@
 #include "app/root/routes/routes_config.h"
 
+#include "app/config/route_paths.h"
 #include "app/root/routes/route_building.h"
 #include "app/root/routes/router_redirect.h"
 #include "app/pages/error/route_error_page.h"
@@ -102,7 +103,7 @@ const Provider<std::shared_ptr<GoRouter>> routerProvider(
             return routerRedirect(*container, s, atStart);
         };
         config.errorBuilder = &routeErrorPageFor;
-        config.initialLocation = QStringLiteral("/home");
+        config.initialLocation = paths::home();
         config.redirectLimit = 5;
         auto router = std::make_shared<GoRouter>(std::move(config));
         std::weak_ptr<GoRouter> weak = router;

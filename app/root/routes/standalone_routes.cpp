@@ -40,17 +40,6 @@ const T* standaloneOptional(const RouterState& s, const QString& key) {
     return f.value;
 }
 
-// The record page's navigation: back one page, else to the roster.
-SessionPageNavigation standalonePlayerNavigation(ProviderContainer& container) {
-    ProviderContainer* c = &container;
-    SessionPageNavigation n = sessionPageNavigation(container);
-    n.back = [c] {
-        auto router = c->read(routerProvider);
-        if (!router->pop()) router->go(paths::players());
-    };
-    return n;
-}
-
 // "/players/:id": the record page with the records the navigation brought, else the page that
 // loads the player by id.
 QWidget* standalonePlayerDetails(ProviderContainer* c, const RouterState& s) {
@@ -59,17 +48,17 @@ QWidget* standalonePlayerDetails(ProviderContainer* c, const RouterState& s) {
     PlayerRecordInput input;
     if (const auto* player = s.extraAs<PlayerModel>()) {
         input.player = *player;
-        return new MacOSPlayerDetailsPage(*c, std::move(input), standalonePlayerNavigation(*c));
+        return new MacOSPlayerDetailsPage(*c, std::move(input), routeNavigator(*c));
     }
     const TeamPlayerModel* teamPlayer = extraField<TeamPlayerModel>(s, "teamPlayer").value;
     std::optional<TeamPlayerModel> membership = teamPlayer ? std::optional<TeamPlayerModel>(*teamPlayer) : std::nullopt;
     const PlayerModel* player = s.extraAs<ExtraMap>() ? extraField<PlayerModel>(s, "player").value : nullptr;
-    if (!player) return new PlayerDetailsPageWrapper(*c, *id, std::move(membership), standalonePlayerNavigation(*c));
+    if (!player) return new PlayerDetailsPageWrapper(*c, *id, std::move(membership), routeNavigator(*c));
     input.player = *player;
     input.teamPlayer = std::move(membership);
     if (const auto* teamId = extraField<QString>(s, "teamId").value) input.teamId = *teamId;
     if (const auto* memberships = extraField<std::vector<PlayerTeamMembershipSummary>>(s, "memberships").value) input.memberships = *memberships;
-    return new MacOSPlayerDetailsPage(*c, std::move(input), standalonePlayerNavigation(*c));
+    return new MacOSPlayerDetailsPage(*c, std::move(input), routeNavigator(*c));
 }
 
 std::optional<double> standaloneReal(const RouterState& s, const QString& key) {
@@ -99,13 +88,7 @@ QWidget* standaloneSnipping(ProviderContainer* c, const RouterState& s) {
     inputs.playerWeight = standaloneReal(s, "playerWeight");
     if (const auto* segments = standaloneOptional<std::vector<SegmentModel>>(s, "existingSegments")) inputs.existingSegments = *segments;
     if (const bool* applyToAll = standaloneOptional<bool>(s, "applyToAll")) inputs.applyToAll = *applyToAll;
-    // Opened alone, back leads to the session.
-    SessionPageNavigation navigation = sessionPageNavigation(*c);
-    navigation.back = [c, session = *sessionId] {
-        auto router = c->read(routerProvider);
-        if (!router->pop()) router->go(paths::sessionDetails(session));
-    };
-    return new MacOSSessionSnippingPage(*c, std::move(inputs), std::move(navigation));
+    return new MacOSSessionSnippingPage(*c, std::move(inputs), routeNavigator(*c));
 }
 
 QWidget* standaloneEditPlayer(ProviderContainer& container, const RouterState& s) {
@@ -125,24 +108,13 @@ std::vector<GoRoute> playerStandaloneRoutes(ProviderContainer& container) {
     GoRoute performance = pageRoute("performance", "player-performance", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         if (!id) return routeErrorWithMessage(QStringLiteral("Player ID required"));
-        return new MacOSPlayerPerformancePage(*c, *id, standalonePlayerNavigation(*c));
+        return new MacOSPlayerPerformancePage(*c, *id, routeNavigator(*c));
     });
     GoRoute details = pageRoute(
         paths::playerDetails(QStringLiteral(":id")), "player-details", [c](const RouterState& s) { return standalonePlayerDetails(c, s); },
         {performance});
     details.redirect = &genericPlayerDetailRedirect;
     return {details};
-}
-
-SessionPageNavigation sessionPageNavigation(ProviderContainer& container) {
-    ProviderContainer* c = &container;
-    return {[c](const QString& location) { c->read(routerProvider)->push(location); },
-            [c](const QString& location) { c->read(routerProvider)->go(location); },
-            [c] {
-                auto router = c->read(routerProvider);
-                if (!router->pop()) router->go(paths::sessions());
-            },
-            [c](const QString& location, std::any extra) { c->read(routerProvider)->push(location, std::move(extra)); }};
 }
 
 std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
@@ -155,13 +127,7 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         auto id = s.pathParam("id");
         auto playerId = s.pathParam("playerId");
         if (!id || !playerId) return routeErrorWithMessage(QStringLiteral("Session ID and Player ID required"));
-        // Opened alone, back leads to the session.
-        SessionPageNavigation navigation = sessionPageNavigation(*c);
-        navigation.back = [c, session = *id] {
-            auto router = c->read(routerProvider);
-            if (!router->pop()) router->go(paths::sessionDetails(session));
-        };
-        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, std::move(navigation));
+        return new MacOSPlayerAnalyticsPage(*c, *id, *playerId, routeNavigator(*c));
     });
     MetricsPreferencesBody::setDefaultPanelFactory(
         [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new MetricProfileOverridePanel(container, parent); });
@@ -171,25 +137,25 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
     GoRoute details = pageRoute(paths::sessionDetails(QStringLiteral(":id")), "session-details", [c](const RouterState& s) -> QWidget* {
         auto id = s.pathParam("id");
         if (!id) return routeErrorWithMessage(QStringLiteral("Session ID required"));
-        return new MacOSSessionDetailsPage(*c, *id, sessionPageNavigation(*c));
+        return new MacOSSessionDetailsPage(*c, *id, routeNavigator(*c));
     }, {analytics, snipping});
     return {
         pageRoute(paths::createSession(), "create-session", [c](const RouterState& s) -> QWidget* {
-            return new MacOSCreateSessionPage(*c, sessionPageNavigation(*c), optionalExtraText(s, "teamId"),
+            return new MacOSCreateSessionPage(*c, routeNavigator(*c), optionalExtraText(s, "teamId"),
                                               optionalExtraText(s, "sport"));
         }),
         pageRoute(paths::sessionCompare(), "session-compare", [c](const RouterState& s) -> QWidget* {
             const QStringList ids = parseCompareSessionIds(s);
-            return new MacOSSessionComparisonPage(*c, std::vector<QString>(ids.begin(), ids.end()), sessionPageNavigation(*c));
+            return new MacOSSessionComparisonPage(*c, std::vector<QString>(ids.begin(), ids.end()), routeNavigator(*c));
         }),
         details,
         pageRoute(paths::sessionPlayback(), "session-playback", [c](const RouterState& s) -> QWidget* {
             auto filePath = extraField<QString>(s, "filePath").value;
             if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
-            return new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), sessionPageNavigation(*c));
+            return new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), routeNavigator(*c));
         }),
         pageRoute(paths::playbackHistory(), "playback-history",
-                  [c](const RouterState&) -> QWidget* { return new MacOSPlaybackHistoryPage(*c, sessionPageNavigation(*c)); }),
+                  [c](const RouterState&) -> QWidget* { return new MacOSPlaybackHistoryPage(*c, routeNavigator(*c)); }),
     };
 }
 
@@ -197,27 +163,16 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
     GoRoute templates = pageRoute(paths::templates(), "templates", [c](const RouterState& s) -> QWidget* {
         const bool selectMode = s.queryParam("selectMode") == QStringLiteral("true");
-        TemplateLibraryNavigation navigation;
-        navigation.back = [c] {
-            auto router = c->read(routerProvider);
-            if (!router->pop()) router->go(paths::home());
-        };
-        // In place of the library: pop it, then push the new page.
-        navigation.replace = [c](const QString& location) {
-            auto router = c->read(routerProvider);
-            if (router->pop()) router->push(location);
-            else router->go(location);
-        };
-        return new MacOSTemplateLibraryPage(*c, navigation, selectMode, optionalExtraText(s, "teamId"));
+        return new MacOSTemplateLibraryPage(*c, routeNavigator(*c), selectMode, optionalExtraText(s, "teamId"));
     });
     templates.redirect = [c](const RouterState&) -> std::optional<QString> {
         if (featureRouteOpen(*c, templatesEnabledProvider)) return std::nullopt;
         return paths::home();
     };
-    GoRoute inbox = pageRoute("/notifications", "notifications", [c](const RouterState&) -> QWidget* {
+    GoRoute inbox = pageRoute(paths::notifications(), "notifications", [c](const RouterState&) -> QWidget* {
         return new MacOSNotificationsPage(*c, [c] {
             auto router = c->read(routerProvider);
-            if (!router->pop()) router->go(QStringLiteral("/home"));
+            if (!router->pop()) router->go(paths::home());
         });
     });
     return {inbox, templates};
@@ -225,8 +180,8 @@ std::vector<GoRoute> miscRoutes(ProviderContainer& container) {
 
 std::vector<GoRoute> teamStandaloneRoutes(ProviderContainer& container) {
     ProviderContainer* c = &container;
-    return {pageRoute(paths::teamSetup(), "team-setup", [c](const RouterState&) -> QWidget* { return new AddTeam(*c, teamPageNavigation(*c)); }),
-            pageRoute("/edit/player", "edit-player", [c](const RouterState& s) { return standaloneEditPlayer(*c, s); })};
+    return {pageRoute(paths::teamSetup(), "team-setup", [c](const RouterState&) -> QWidget* { return new AddTeam(*c, routeNavigator(*c)); }),
+            pageRoute(paths::editPlayer(), "edit-player", [c](const RouterState& s) { return standaloneEditPlayer(*c, s); })};
 }
 
 std::vector<GoRoute> legacyRedirectRoutes() {
@@ -240,14 +195,14 @@ std::vector<GoRoute> legacyRedirectRoutes() {
         }));
     }
     return {
-        redirectRoute("/team-management/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
+        redirectRoute(paths::legacyTeamManagement(QStringLiteral(":id")), {}, [idOf](const RouterState& s) -> std::optional<QString> {
             return paths::teamDetails(idOf(s));
         }, std::move(teamChildren)),
-        redirectRoute("/player-details/:id", {}, [idOf](const RouterState& s) -> std::optional<QString> {
+        redirectRoute(paths::legacyPlayerDetails(QStringLiteral(":id")), {}, [idOf](const RouterState& s) -> std::optional<QString> {
             return paths::playerDetails(idOf(s));
         }),
-        redirectRoute("/metrics", "metrics", [](const RouterState&) -> std::optional<QString> {
-            return QStringLiteral("/profile/metrics");
+        redirectRoute(paths::legacyMetrics(), "metrics", [](const RouterState&) -> std::optional<QString> {
+            return paths::profileMetrics();
         }),
     };
 }

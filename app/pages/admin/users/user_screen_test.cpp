@@ -15,7 +15,7 @@
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_status_view.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/admin/user_management_provider.h"
 #include "app/providers/auth_providers.h"
@@ -31,16 +31,6 @@ namespace {
 
 using namespace devserver::test;
 using test::waitUntil;
-
-class UsersNavigator final : public KvNavigator {
-public:
-    void go(const QString& location) override { went << location; }
-    void push(const QString& location) override { pushed << location; }
-    bool canPop() const override { return true; }
-    void pop() override { ++pops; }
-    QStringList went, pushed;
-    int pops = 0;
-};
 
 KvDialog* shownDialog(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
@@ -89,7 +79,7 @@ protected:
             if (page->model()->row(i).displayName() == name) return i;
         return -1;
     }
-    UsersNavigator navigator;
+    test::RecordingNavigator navigator{true};
 };
 
 TEST(UserScreenTextsTest, RowDetailsChipsAndEmptyTitles) {

@@ -190,9 +190,9 @@ void RecordAnalyticsBlock::refresh() {
 
 // ---- record page ----------------------------------------------------------------------------
 
-MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, PlayerRecordInput input, SessionPageNavigation navigation,
+MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, PlayerRecordInput input, KvNavigator& navigation,
                                                QWidget* parent)
-    : KvWidget(parent), container_(container), input_(std::move(input)), navigation_(std::move(navigation)) {
+    : KvWidget(parent), container_(container), input_(std::move(input)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPlayerDetailsPage"));
     setFocusPolicy(Qt::StrongFocus);
     dialogs_.editPlayer = &recordEditDefault;
@@ -210,7 +210,7 @@ MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, Pla
     tb->setSpacing(12);
     auto* back = new KvBackLink(QStringLiteral("PLAYERS"), toolbar);
     back->setObjectName(QStringLiteral("playersBack"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::players()); });
     back_ = back;
     tb->addWidget(back);
     auto* divider = new QWidget(toolbar);
@@ -271,7 +271,7 @@ MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, Pla
     if (input_.player.id) {
         auto* link = new RecordTab(QStringLiteral("FULL PERFORMANCE →"), this);
         link->setObjectName(QStringLiteral("fullPerformance"));
-        connect(link, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::playerPerformance(*input_.player.id)); });
+        connect(link, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::playerPerformance(*input_.player.id)); });
         fullPerformance_ = link;
         strip->addWidget(link);
     }
@@ -398,7 +398,8 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         break;
     case _DetailTab::history: {
         ProviderContainer* c = &container_;
-        const std::function<void(const QString&)> open = navigation_.push;
+        KvNavigator* navigation = &navigation_;
+        const std::function<void(const QString&)> open = [navigation](const QString& location) { navigation->push(location); };
         analytics([c, open](const QString& id, const PlayerPerformance& perf, QWidget* parent) {
             return QList<QWidget*>{new PlayerPersonalBests(*c, id, parent), new PlayerSessionHistory(*c, id, perf, open, parent)};
         });
@@ -409,7 +410,7 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         v->addWidget(new MacOSPlayerTeamSection(p, input_.teamPlayer, input_.memberships, _isSectionCollapsed(QStringLiteral("team")),
                                                 toggle("team"),
                                                 [self](const QString& teamId) {
-                                                    if (self) self->navigation_.pushTo(paths::teamDetails(teamId));
+                                                    if (self) self->navigation_.push(paths::teamDetails(teamId));
                                                 },
                                                 content));
         v->addWidget(new MacOSPlayerInfoSection(p, _isSectionCollapsed(QStringLiteral("info")), toggle("info"), content));
@@ -510,7 +511,7 @@ SessionRowMenu* MacOSPlayerDetailsPage::openMoreMenu() {
         if (!self) return;
         if (value == QLatin1String("view_sessions")) self->_selectTab(_DetailTab::history);
         else if (value == QLatin1String("view_analytics") && self->input_.player.id)
-            self->navigation_.pushTo(paths::playerPerformance(*self->input_.player.id));
+            self->navigation_.push(paths::playerPerformance(*self->input_.player.id));
     }, this);
     menu->setObjectName(QStringLiteral("recordMoreMenu"));
     menu_ = menu;
@@ -534,7 +535,7 @@ void MacOSPlayerDetailsPage::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier))) {
-        navigation_.goBack();
+        navigation_.backOr(paths::players());
         return;
     }
     KvWidget::keyPressEvent(e);
@@ -543,9 +544,9 @@ void MacOSPlayerDetailsPage::keyPressEvent(QKeyEvent* e) {
 // ---- loader page ----------------------------------------------------------------------------
 
 PlayerDetailsPageWrapper::PlayerDetailsPageWrapper(ProviderContainer& container, QString playerId, std::optional<TeamPlayerModel> teamPlayer,
-                                                   SessionPageNavigation navigation, QWidget* parent)
+                                                   KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), playerId_(std::move(playerId)), teamPlayer_(std::move(teamPlayer)),
-      navigation_(std::move(navigation)) {
+      navigation_(navigation) {
     setObjectName(QStringLiteral("PlayerDetailsPageWrapper"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -603,7 +604,7 @@ void PlayerDetailsPageWrapper::refresh() {
     auto* back = new BrutalistBackButton(w);
     back->setObjectName(QStringLiteral("pageBack"));
     back->setAccessibleName(QStringLiteral("Back"));
-    connect(back, &BrutalistBackButton::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &BrutalistBackButton::tapped, this, [this] { navigation_.backOr(paths::players()); });
     bar.leading = back;
     bar.showBackButton = false;
     v->addWidget(new AdaptiveAppBar(bar, w));
@@ -632,7 +633,7 @@ void PlayerDetailsPageWrapper::refresh() {
                 retrying_ = true;
                 container_.invalidate(playerByIdProvider(playerId_));
             });
-        else connect(button, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::players()); });
+        else connect(button, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::players()); });
         action_ = button;
         v->addWidget(button, 0, Qt::AlignHCenter);
     }

@@ -7,7 +7,7 @@
 #include "app/models/player_model.h"
 #include "app/models/player_performance.h"
 #include "app/models/team_player_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -74,7 +74,7 @@ public:
             editPlayer;
         std::function<QCoro::Task<void>(QPointer<QWidget> context, QString playerId)> manageTeams;
     };
-    MacOSPlayerDetailsPage(ProviderContainer& container, PlayerRecordInput input, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPlayerDetailsPage(ProviderContainer& container, PlayerRecordInput input, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPlayerDetailsPage() override;
     void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -119,7 +119,7 @@ private:
 
     ProviderContainer& container_;
     PlayerRecordInput input_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Dialogs dialogs_;
     _DetailTab selected_ = _DetailTab::overview;
     std::set<_DetailTab> visited_{_DetailTab::overview};
@@ -145,7 +145,7 @@ class PlayerDetailsPageWrapper : public KvWidget {
     Q_OBJECT
 public:
     PlayerDetailsPageWrapper(ProviderContainer& container, QString playerId, std::optional<TeamPlayerModel> teamPlayer,
-                             SessionPageNavigation navigation, QWidget* parent = nullptr);
+                             KvNavigator& navigation, QWidget* parent = nullptr);
     ~PlayerDetailsPageWrapper() override;
     enum class Shows { loading, error, notFound, record };
     Shows shows() const { return shows_; }
@@ -162,7 +162,7 @@ private:
     ProviderContainer& container_;
     QString playerId_;
     std::optional<TeamPlayerModel> teamPlayer_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Shows shows_ = Shows::loading;
     QString title_;
     bool retrying_ = false;

@@ -1,5 +1,6 @@
 #include "app/pages/players/record/macos_player_performance_page.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
@@ -129,9 +130,9 @@ QScrollArea* performanceScroll(QWidget* content, QWidget* parent) {
 
 } // namespace
 
-MacOSPlayerPerformancePage::MacOSPlayerPerformancePage(ProviderContainer& container, QString playerId, SessionPageNavigation navigation,
+MacOSPlayerPerformancePage::MacOSPlayerPerformancePage(ProviderContainer& container, QString playerId, KvNavigator& navigation,
                                                        QWidget* parent)
-    : KvWidget(parent), container_(container), playerId_(std::move(playerId)), navigation_(std::move(navigation)) {
+    : KvWidget(parent), container_(container), playerId_(std::move(playerId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPlayerPerformancePage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -147,7 +148,7 @@ MacOSPlayerPerformancePage::MacOSPlayerPerformancePage(ProviderContainer& contai
     tb->setSpacing(10);
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back (Esc)"), 22, KvColor::inkMuted, toolbar);
     back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::players()); });
     back_ = back;
     tb->addWidget(back);
     auto* titles = new QVBoxLayout;
@@ -270,7 +271,7 @@ QWidget* MacOSPlayerPerformancePage::buildMessage(const QString& title, const QS
     auto* view = new KvStatusView(o, body_);
     view->setObjectName(QStringLiteral("performanceMessage"));
     if (retry) connect(view, &KvStatusView::actionPressed, this, [this] { _refreshData(); });
-    else connect(view, &KvStatusView::actionPressed, this, [this] { navigation_.goBack(); });
+    else connect(view, &KvStatusView::actionPressed, this, [this] { navigation_.backOr(paths::players()); });
     action_ = view->actionButton();
     return view;
 }
@@ -342,7 +343,7 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const QString name = player.displayName();
-    std::function<void(const QString&)> open = [nav = navigation_](const QString& location) { nav.pushTo(location); };
+    std::function<void(const QString&)> open = [nav = &navigation_](const QString& location) { nav->push(location); };
 
     // The profile sidebar.
     auto* side = new PerformancePane(true, row);
@@ -447,7 +448,7 @@ void MacOSPlayerPerformancePage::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_Left && (e->modifiers() & Qt::AltModifier))) {
-        navigation_.goBack();
+        navigation_.backOr(paths::players());
         return;
     }
     KvWidget::keyPressEvent(e);

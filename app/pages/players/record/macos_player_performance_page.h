@@ -8,7 +8,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/player_model.h"
 #include "app/models/player_performance.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -25,7 +25,7 @@ class _SidebarResizeHandle;
 class MacOSPlayerPerformancePage : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPlayerPerformancePage(ProviderContainer& container, QString playerId, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPlayerPerformancePage(ProviderContainer& container, QString playerId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPlayerPerformancePage() override;
 
     enum class Shows { loading, error, notFound, empty, data };
@@ -81,7 +81,7 @@ private:
 
     ProviderContainer& container_;
     QString playerId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Shows shows_ = Shows::loading;
     double sidebarWidth_ = 360;
     std::optional<PlayerModel> player_;

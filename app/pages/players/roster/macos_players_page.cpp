@@ -46,11 +46,11 @@ constexpr std::array<RosterSortKey, 4> kRosterSortKeys{{{"name", "NAME ↓"},
                                                         {"last_session", "LAST SESSION ↓"},
                                                         {"age_group", "AGE ↓"}}};
 
-QCoro::Task<std::optional<QString>> rosterDefaultAddPlayer(QPointer<QWidget> context, ProviderContainer* c, SessionPageNavigation navigation) {
+QCoro::Task<std::optional<QString>> rosterDefaultAddPlayer(QPointer<QWidget> context, ProviderContainer* c, KvNavigator& navigation) {
     // Until the add-player dialog is wired: the add-player page of the coach's first team.
     if (!context) co_return std::nullopt;
     const std::vector<TeamModel>* teams = c->read(browseableTeamsProvider).valueOrNull();
-    if (teams && !teams->empty() && teams->front().id) navigation.pushTo(paths::teamAddPlayer(*teams->front().id));
+    if (teams && !teams->empty() && teams->front().id) navigation.push(paths::teamAddPlayer(*teams->front().id));
     else StandardSnackbar::show(context.data(), QStringLiteral("Create a team first to add players."));
     co_return std::nullopt;
 }
@@ -60,11 +60,11 @@ MacOSPlayersPage::AddPlayerOpener& rosterAddPlayerOpener() {
     return opener;
 }
 
-QCoro::Task<void> rosterAddPlayer(QPointer<MacOSPlayersPage> page, ProviderContainer* c, SessionPageNavigation navigation) {
+QCoro::Task<void> rosterAddPlayer(QPointer<MacOSPlayersPage> page, ProviderContainer* c, KvNavigator& navigation) {
     std::optional<QString> id;
     if (const auto& opener = rosterAddPlayerOpener()) id = co_await opener(QPointer<QWidget>(page.data()));
     else id = co_await rosterDefaultAddPlayer(QPointer<QWidget>(page.data()), c, navigation);
-    if (page && page->isVisible() && id && !id->isEmpty()) navigation.pushTo(paths::playerDetails(*id));
+    if (page && page->isVisible() && id && !id->isEmpty()) navigation.push(paths::playerDetails(*id));
 }
 
 QString rosterLower(const std::optional<QString>& text) { return text.value_or(QString()).toLower(); }
@@ -193,8 +193,8 @@ QString MacOSPlayersPage::playerCountText(size_t count) {
 
 // ---- page -----------------------------------------------------------------------------------
 
-MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPlayersPage"));
     setFocusPolicy(Qt::StrongFocus);
     ProviderContainer* c = &container_;
@@ -257,11 +257,10 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, SessionPageNavi
                                         QStringLiteral("UNABLE TO LOAD PLAYERS"), QStringLiteral("Please try again"), retry),
                         body_);
     emptyHost_ = rosterHost(nullptr, body_);
-    MacOSPlayersTable::Actions actions;
-    actions.onTap = [this](const CoachPlayerListItem& item) { openPlayer(item); };
-    actions.onMenu = [this](const CoachPlayerListItem& item, QPoint at) { openContextMenu(item, at); };
-    actions.onSort = [c](const QString& key) { c->notifier(playerSortOrderProvider).set(key); };
-    table_ = new MacOSPlayersTable(actions);
+    table_ = new MacOSPlayersTable;
+    connect(table_, &MacOSPlayersTable::activated, this, [this](const CoachPlayerListItem& item) { openPlayer(item); });
+    connect(table_, &MacOSPlayersTable::menuRequested, this, [this](const CoachPlayerListItem& item, QPoint at) { openContextMenu(item, at); });
+    connect(table_, &MacOSPlayersTable::sortRequested, this, [c](const QString& key) { c->notifier(playerSortOrderProvider).set(key); });
     tableHost_ = rosterHost(table_, body_);
     for (QWidget* w : {loading_, error_, emptyHost_, tableHost_}) body_->addWidget(w);
     v->addWidget(body_, 1);
@@ -351,7 +350,7 @@ void MacOSPlayersPage::showEmpty(const QString& teamFilter) {
         emptyTitle_ = QStringLiteral("NO PLAYERS");
         line = QStringLiteral("Add players to your teams to track their performance.");
         button = new TeamPrimaryButton(QStringLiteral("GO TO TEAMS"), DesktopIcons::people());
-        connect(button, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::teams()); });
+        connect(button, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::teams()); });
     } else {
         emptyTitle_ = QStringLiteral("NO PLAYERS IN TEAM");
         line = QStringLiteral("This team has no players yet.");
@@ -410,7 +409,7 @@ void MacOSPlayersPage::runMenuChoice(const QString& value, const CoachPlayerList
     else if (value == QLatin1String("edit")) {
         if (item.player.id) navigation_.pushWith(paths::editPlayer(), ExtraMap{{QStringLiteral("player"), item.player}});
     } else if (value == QLatin1String("view_team")) {
-        if (!item.memberships.empty()) navigation_.pushTo(paths::teamDetails(item.memberships.front().teamId));
+        if (!item.memberships.empty()) navigation_.push(paths::teamDetails(item.memberships.front().teamId));
     } else if (value == QLatin1String("remove")) {
         spawn(confirmRemovePlayer(item), "MacOSPlayersPage.confirmRemove");
     }

@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/coach_player_list_item.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/base/clock.h"
 #include "platform/state/provider.h"
 
@@ -38,7 +38,7 @@ public:
     using AddPlayerOpener = std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context)>;
     static void setAddPlayerOpener(AddPlayerOpener opener);
 
-    MacOSPlayersPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPlayersPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPlayersPage() override;
 
     // The rows kept by the team filter ("all", a team id or name) and the search (ignoring case,
@@ -95,7 +95,7 @@ private:
     void runMenuChoice(const QString& value, const CoachPlayerListItem& item);
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     QString search_;
     Content content_ = Content::loading;
     std::vector<CoachPlayerListItem> shown_;

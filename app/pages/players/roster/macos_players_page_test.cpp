@@ -130,23 +130,15 @@ TEST(RosterRules, RelativeLabelsByCalendarDays) {
 
 class RosterPageTest : public test::TeamPagesTest {
 protected:
-    struct Push {
-        QString location;
-        std::any extra;
-    };
-    SessionPageNavigation rosterNavigation() {
-        SessionPageNavigation n = navigation();
-        n.pushExtra = [this](const QString& l, std::any extra) { extras.push_back({l, std::move(extra)}); };
-        return n;
-    }
+    RosterPageTest() { nav.keepsExtras = true; }
     MacOSPlayersPage* openRoster(int width = 1400, int height = 900) {
-        auto* wrapper = open(new PlayersPage(*c, rosterNavigation()), width, height);
+        auto* wrapper = open(new PlayersPage(*c, navigation()), width, height);
         MacOSPlayersPage* page = wrapper->page();
         EXPECT_TRUE(test::waitUntil([&] { return page->content() != MacOSPlayersPage::Content::loading; }, 15000));
         test::settle(3);
         return page;
     }
-    std::vector<Push> extras;
+    std::vector<test::RecordingNavigator::Push>& extras = nav.extras;
 };
 
 TEST_F(RosterPageTest, CountsSearchesSortsAndOpensPlayers) {

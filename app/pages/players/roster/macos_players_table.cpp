@@ -177,7 +177,7 @@ void PlayersHeaderView::mouseReleaseEvent(QMouseEvent* e) {
     const int section = logicalIndexAt(e->position().toPoint());
     if (section < 0) return;
     const QString key = PlayersTableModel::sortKeyOf(section);
-    if (!key.isEmpty() && onSort) onSort(key);
+    if (!key.isEmpty()) emit sortRequested(key);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -251,7 +251,7 @@ private:
 
 // ---- table ----------------------------------------------------------------------------------
 
-MacOSPlayersTable::MacOSPlayersTable(Actions actions, QWidget* parent) : KvWidget(parent), actions_(std::move(actions)) {
+MacOSPlayersTable::MacOSPlayersTable(QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSPlayersTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -260,9 +260,7 @@ MacOSPlayersTable::MacOSPlayersTable(Actions actions, QWidget* parent) : KvWidge
     view_->setAccessibleName(QStringLiteral("Players"));
     model_ = new PlayersTableModel(this);
     header_ = new PlayersHeaderView(view_);
-    header_->onSort = [this](const QString& key) {
-        if (actions_.onSort) actions_.onSort(key);
-    };
+    connect(header_, &PlayersHeaderView::sortRequested, this, &MacOSPlayersTable::sortRequested);
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
     view_->verticalHeader()->hide();
@@ -342,13 +340,13 @@ bool MacOSPlayersTable::eventFilter(QObject* watched, QEvent* event) {
             const CoachPlayerListItem* item = itemAt(i.row());
             if (!item) break;
             const CoachPlayerListItem chosen = *item;
-            if (m->button() == Qt::LeftButton && actions_.onTap) {
+            if (m->button() == Qt::LeftButton) {
                 view_->setCurrentIndex(i);
-                actions_.onTap(chosen);
+                emit activated(chosen);
                 return true;
             }
-            if (m->button() == Qt::RightButton && actions_.onMenu) {
-                actions_.onMenu(chosen, m->globalPosition().toPoint());
+            if (m->button() == Qt::RightButton) {
+                emit menuRequested(chosen, m->globalPosition().toPoint());
                 return true;
             }
             break;
@@ -360,17 +358,17 @@ bool MacOSPlayersTable::eventFilter(QObject* watched, QEvent* event) {
         const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
         const int row = view_->currentIndex().row();
         const CoachPlayerListItem* item = itemAt(row);
-        if (menuKey && actions_.onMenu) {
+        if (menuKey) {
             if (item) {
                 const CoachPlayerListItem chosen = *item;
-                actions_.onMenu(chosen, view_->viewport()->mapToGlobal(rowRect(row).center()));
+                emit menuRequested(chosen, view_->viewport()->mapToGlobal(rowRect(row).center()));
             }
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && actions_.onTap) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             if (item) {
                 const CoachPlayerListItem chosen = *item;
-                actions_.onTap(chosen);
+                emit activated(chosen);
             }
             return true;
         }

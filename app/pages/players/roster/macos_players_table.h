@@ -45,7 +45,10 @@ class PlayersHeaderView : public QHeaderView {
 public:
     explicit PlayersHeaderView(QWidget* parent = nullptr);
     void setSortKey(QString key);
-    std::function<void(const QString&)> onSort;
+
+signals:
+    // A sortable column's header was clicked.
+    void sortRequested(const QString& key);
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
@@ -63,12 +66,7 @@ class MacOSPlayersTable : public KvWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 52;
-    struct Actions {
-        std::function<void(const CoachPlayerListItem&)> onTap;
-        std::function<void(const CoachPlayerListItem&, QPoint globalPosition)> onMenu;
-        std::function<void(const QString&)> onSort;
-    };
-    explicit MacOSPlayersTable(Actions actions, QWidget* parent = nullptr);
+    explicit MacOSPlayersTable(QWidget* parent = nullptr);
 
     void setPlayers(std::vector<CoachPlayerListItem> players, const QString& sortKey);
     QTableView* view() const { return view_; }
@@ -76,6 +74,13 @@ public:
     PlayersHeaderView* header() const { return header_; }
     int hoveredRow() const { return hovered_; }
     QRect rowRect(int row) const;
+
+signals:
+    // Click or Return on a row.
+    void activated(const CoachPlayerListItem& player);
+    // Right click or the menu key on a row, with where the menu opens.
+    void menuRequested(const CoachPlayerListItem& player, QPoint globalPosition);
+    void sortRequested(const QString& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +91,6 @@ private:
     void setHovered(int row);
     const CoachPlayerListItem* itemAt(int row) const;
 
-    Actions actions_;
     QTableView* view_;
     PlayersTableModel* model_;
     PlayersHeaderView* header_;

@@ -6,8 +6,8 @@
 
 namespace kv {
 
-PlayersPage::PlayersPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : QWidget(parent), page_(new MacOSPlayersPage(container, std::move(navigation), this)) {
+PlayersPage::PlayersPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : QWidget(parent), page_(new MacOSPlayersPage(container, navigation, this)) {
     setObjectName(QStringLiteral("PlayersPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The page of "/players": the desktop roster.
 
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QWidget>
@@ -13,7 +13,7 @@ class MacOSPlayersPage;
 class PlayersPage : public QWidget {
     Q_OBJECT
 public:
-    PlayersPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    PlayersPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     MacOSPlayersPage* page() const { return page_; }
 
 private:

@@ -11,14 +11,6 @@
 
 namespace kv {
 
-namespace podPaths {
-QString linkedPods() { return QString::fromLatin1(kLinkedPods); }
-QString details(const QString& id) { return linkedPods() + QStringLiteral("/details/") + id; }
-QString data(const QString& id) { return linkedPods() + QStringLiteral("/data/") + id; }
-QString pairing() { return linkedPods() + QStringLiteral("/pair"); }
-QString management() { return QString::fromLatin1(kManagement); }
-} // namespace podPaths
-
 namespace podColors {
 QColor of(PodStatusColor c) {
     switch (c) {

@@ -1,14 +1,14 @@
 #pragma once
-// What the pod screens share: their routes, the named status colours, the battery glyph, the
-// confirmation and message dialogs and the navigation a pod page is given.
+// What the pod screens share: their routes (with the other paths), the named status colours, the
+// battery glyph and the confirmation and message dialogs.
 
+#include "app/config/route_paths.h"
 #include "app/models/pod_model.h"
 #include "app/theme/kv/kv_tokens.h"
 
 #include <QCoroTask>
 #include <QColor>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QPainter;
@@ -16,27 +16,6 @@ class QRectF;
 class QWidget;
 
 namespace kv {
-
-namespace podPaths {
-inline constexpr const char* kLinkedPods = "/linked-pods";
-inline constexpr const char* kDetailsPattern = "details/:id";
-inline constexpr const char* kDataPattern = "data/:id";
-inline constexpr const char* kPairPattern = "pair";
-inline constexpr const char* kManagement = "/pods";
-QString linkedPods();
-QString details(const QString& id);
-QString data(const QString& id);
-QString pairing();
-QString management();
-} // namespace podPaths
-
-// Where a pod page sends the coach: push stacks a page (back returns), go replaces the location,
-// back removes the page. An empty one does nothing.
-struct PodPageNavigation {
-    std::function<void(const QString&)> push;
-    std::function<void(const QString&)> go;
-    std::function<void()> back;
-};
 
 // The pod screens' status colours.
 namespace podColors {

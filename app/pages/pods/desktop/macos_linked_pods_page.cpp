@@ -74,19 +74,18 @@ QString podCountText(const std::vector<PodModel>& pods) {
     return QStringLiteral("%1 pod%2 (%3 active)").arg(pods.size()).arg(pods.size() == 1 ? QString() : QStringLiteral("s")).arg(linked);
 }
 
-MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), macOS_(container.read(useMacOSStylingProvider)) {
+MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), macOS_(container.read(useMacOSStylingProvider)) {
     setObjectName(QStringLiteral("MacOSLinkedPodsPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    MacOSPodsToolbar::Actions actions;
-    actions.onSearch = [this](const QString& t) { setSearchText(t); };
-    actions.onStatus = [this](const QString& f) { setStatusFilter(f); };
-    actions.onSortKey = [this](const QString& k) { setSortKey(k); };
-    actions.onPair = [this] { openPairing(); };
-    toolbar_ = new MacOSPodsToolbar(filter_, sortKey_, macOS_, actions, this);
+    toolbar_ = new MacOSPodsToolbar(filter_, sortKey_, macOS_, this);
+    connect(toolbar_, &MacOSPodsToolbar::searchChanged, this, &MacOSLinkedPodsPage::setSearchText);
+    connect(toolbar_, &MacOSPodsToolbar::statusChosen, this, &MacOSLinkedPodsPage::setStatusFilter);
+    connect(toolbar_, &MacOSPodsToolbar::sortKeyChosen, this, &MacOSLinkedPodsPage::setSortKey);
+    connect(toolbar_, &MacOSPodsToolbar::pairTapped, this, &MacOSLinkedPodsPage::openPairing);
     v->addWidget(toolbar_);
 
     body_ = new QStackedWidget(this);
@@ -121,16 +120,15 @@ MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, PodPageNa
     eh->setContentsMargins(24, 24, 24, 24);
     body_->addWidget(emptyHost_);
 
-    MacOSPodsTable::Actions tableActions;
-    tableActions.onTap = [this](const PodModel& p) {
-        if (p.id && navigation_.push) navigation_.push(podPaths::data(*p.id));
-    };
-    tableActions.onDoubleTap = [this](const PodModel& p) {
-        if (p.id && navigation_.push) navigation_.push(podPaths::details(*p.id));
-    };
-    tableActions.onMenu = [this](const PodModel& p, QPoint at) { spawn(showContextMenu(p, at), "MacOSLinkedPodsPage.menu"); };
-    tableActions.onSort = [this](const QString& key, bool ascending) { setSort(key, ascending); };
-    table_ = new MacOSPodsTable(macOS_, tableActions, body_);
+    table_ = new MacOSPodsTable(macOS_, body_);
+    connect(table_, &MacOSPodsTable::tapped, this, [this](const PodModel& p) {
+        if (p.id) navigation_.push(podPaths::data(*p.id));
+    });
+    connect(table_, &MacOSPodsTable::opened, this, [this](const PodModel& p) {
+        if (p.id) navigation_.push(podPaths::details(*p.id));
+    });
+    connect(table_, &MacOSPodsTable::menuRequested, this, [this](const PodModel& p, QPoint at) { spawn(showContextMenu(p, at), "MacOSLinkedPodsPage.menu"); });
+    connect(table_, &MacOSPodsTable::sortRequested, this, &MacOSLinkedPodsPage::setSort);
     body_->addWidget(table_);
 
     auto* bar = new PodTintBox(KvColor::surface, 1.0, 0, 0, this);
@@ -234,7 +232,7 @@ void MacOSLinkedPodsPage::rebuild() {
 }
 
 void MacOSLinkedPodsPage::openPairing() {
-    if (navigation_.push) navigation_.push(podPaths::pairing());
+    navigation_.push(podPaths::pairing());
 }
 
 QCoro::Task<void> MacOSLinkedPodsPage::showContextMenu(PodModel pod, QPoint globalPosition) {
@@ -269,9 +267,9 @@ QCoro::Task<void> MacOSLinkedPodsPage::choose(PodModel pod, QString value) {
     }
     if (!pod.id) co_return;
     if (value == QLatin1String("viewData")) {
-        if (navigation_.push) navigation_.push(podPaths::data(*pod.id));
+        navigation_.push(podPaths::data(*pod.id));
     } else if (value == QLatin1String("details")) {
-        if (navigation_.push) navigation_.push(podPaths::details(*pod.id));
+        navigation_.push(podPaths::details(*pod.id));
     } else if (value == QLatin1String("unlink")) {
         co_await confirmUnlink(std::move(pod));
     }

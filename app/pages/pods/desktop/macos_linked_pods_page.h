@@ -2,6 +2,7 @@
 // The coach's pods: search, status filter and sort over the pod list, the table, the status bar,
 // the row menu (recordings, details, edit, unlink) and pairing.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
@@ -34,7 +35,7 @@ class MacOSLinkedPodsPage : public KvWidget {
 public:
     enum class Content { loading, error, empty, table };
 
-    MacOSLinkedPodsPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSLinkedPodsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSLinkedPodsPage() override;
 
     Content content() const { return content_; }
@@ -70,7 +71,7 @@ private:
     void openPairing();
 
     ProviderContainer& container_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     bool macOS_;
     QString search_;
     QString filter_ = QStringLiteral("all");

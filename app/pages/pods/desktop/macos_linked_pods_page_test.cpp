@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/pods/desktop/components/macos_pods_table.h"
 #include "app/pages/pods/desktop/components/macos_pods_toolbar.h"
@@ -132,12 +133,8 @@ protected:
         addPod("Beta", true, 20, "SER-B");
         keep = c->listen(podProvider, [](const auto&) {});
     }
-    PodPageNavigation navigation() {
-        PodPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        n.back = [this] { ++backs; };
-        return n;
+    KvNavigator& navigation() {
+        return nav;
     }
     MacOSLinkedPodsPage* openList(int width = 1400, int height = 900) {
         auto* p = open(new MacOSLinkedPodsPage(*c, navigation()), width, height);
@@ -153,8 +150,10 @@ protected:
     }
     bool waitDialog() { return test::waitUntil([&] { return dialog() != nullptr; }); }
 
-    QStringList pushed, went;
-    int backs = 0;
+    test::RecordingNavigator nav;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     std::string alphaId;
     int pods = 0;
 };

@@ -198,8 +198,8 @@ QWidget* dataErrorPanel(bool macOS, KvLabel** message, std::function<void()> ret
 
 } // namespace
 
-MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), podId_(podDetailsId(id)), navigation_(std::move(navigation)),
+MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), podId_(podDetailsId(id)), navigation_(navigation),
       macOS_(container.read(useMacOSStylingProvider)) {
     setObjectName(QStringLiteral("MacOSPodDataPage"));
     auto* v = new QVBoxLayout(this);
@@ -219,7 +219,7 @@ MacOSPodDataPage::MacOSPodDataPage(ProviderContainer& container, QString id, Pod
     backLabel->setReadableOn(KvColor::surface);
     bc->addWidget(backLabel);
     QWidget* back = podLookHoverItem(macOS_, backContent, false, [this] {
-        if (navigation_.go) navigation_.go(podPaths::linkedPods());
+        navigation_.go(podPaths::linkedPods());
     });
     back->setObjectName(QStringLiteral("pageBack"));
     th->addWidget(back);
@@ -346,7 +346,7 @@ void MacOSPodDataPage::retry() {
     else container_.invalidate(podRecordingsProvider(podId_));
 }
 void MacOSPodDataPage::openSession() {
-    if (selected_ && navigation_.push) navigation_.push(paths::sessionDetails(selected_->sessionId));
+    if (selected_) navigation_.push(paths::sessionDetails(selected_->sessionId));
 }
 
 void MacOSPodDataPage::rebuild() {
@@ -530,8 +530,8 @@ void MacOSPodDataPage::paintEvent(QPaintEvent*) {
 
 // ---- the plain page -------------------------------------------------------------------------
 
-PodDataPage::PodDataPage(ProviderContainer& container, std::optional<QString> id, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(std::move(id)), navigation_(std::move(navigation)) {
+PodDataPage::PodDataPage(ProviderContainer& container, std::optional<QString> id, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), id_(std::move(id)), navigation_(navigation) {
     setObjectName(QStringLiteral("PodDataPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -556,7 +556,7 @@ void PodDataPage::retry() {
 }
 
 void PodDataPage::openRecording(int row) {
-    if (row >= 0 && row < int(recordings_.size()) && navigation_.push) navigation_.push(paths::sessionDetails(recordings_[size_t(row)].sessionId));
+    if (row >= 0 && row < int(recordings_.size())) navigation_.push(paths::sessionDetails(recordings_[size_t(row)].sessionId));
 }
 
 void PodDataPage::rebuild() {

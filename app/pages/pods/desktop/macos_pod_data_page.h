@@ -2,6 +2,7 @@
 // A pod's recordings: the searchable, sortable list, the preview of the recording picked and its
 // details with "Open Session"; and the plain list of the same recordings.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/display_units.h"
 #include "app/models/pod_model.h"
@@ -59,7 +60,7 @@ class MacOSPodDataPage : public KvWidget {
 public:
     enum class Content { loadingPods, podsError, loadingRecordings, recordingsError, recordings };
 
-    MacOSPodDataPage(ProviderContainer& container, QString id, PodPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPodDataPage(ProviderContainer& container, QString id, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPodDataPage() override;
 
     QString podId() const { return podId_; }
@@ -101,7 +102,7 @@ private:
 
     ProviderContainer& container_;
     QString podId_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     bool macOS_;
     std::optional<QString> picked_;
     QString search_;
@@ -138,7 +139,7 @@ private:
 class PodDataPage : public KvWidget {
     Q_OBJECT
 public:
-    PodDataPage(ProviderContainer& container, std::optional<QString> id, PodPageNavigation navigation, QWidget* parent = nullptr);
+    PodDataPage(ProviderContainer& container, std::optional<QString> id, KvNavigator& navigation, QWidget* parent = nullptr);
     ~PodDataPage() override;
     // The empty state's title and message, or each card's title and subtitle.
     QStringList shownTexts() const { return shown_; }
@@ -152,7 +153,7 @@ private:
     void rebuild();
     ProviderContainer& container_;
     std::optional<QString> id_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     QWidget* body_;
     QStringList shown_;
     std::vector<PodRecording> recordings_;

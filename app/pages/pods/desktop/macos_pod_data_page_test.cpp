@@ -3,6 +3,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_search_input.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/pods/desktop/components/pod_look_parts.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -120,14 +121,11 @@ protected:
         row("5c000000-0000-4000-8000-000000000004", "5b000000-0000-4000-8000-000000000004", leo, "2026-03-08T11:00:00Z", 100);
         keep = c->listen(podProvider, [](const auto&) {});
     }
-    PodPageNavigation navigation() {
-        PodPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        return n;
-    }
+    KvNavigator& navigation() { return nav; }
 
-    QStringList pushed, went;
+    test::RecordingNavigator nav;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
 };
 
 TEST_F(PodRecordingsTest, HolderLoadsNewestFirstAndIsDroppedWhenUnwatched) {

@@ -101,8 +101,8 @@ QString podDetailsDate(const std::optional<QString>& text) {
     return at ? formatDateTime12h(*at) : *text;
 }
 
-MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString podId, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(podDetailsId(podId)), navigation_(std::move(navigation)),
+MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString podId, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), id_(podDetailsId(podId)), navigation_(navigation),
       macOS_(container.read(useMacOSStylingProvider)) {
     setObjectName(QStringLiteral("MacOSPodDetailsPage"));
     auto* v = new QVBoxLayout(this);
@@ -148,7 +148,7 @@ QWidget* MacOSPodDetailsPage::backItem(QWidget* parent) {
     bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS_), 16, KvColor::accent, backContent));
     bc->addWidget(detailsLabel(QStringLiteral("Pods"), macOS_ ? 13 : 14, 500, KvColor::accent, backContent, KvColor::surface));
     auto* back = new PodActionRow(backContent, [this] {
-        if (navigation_.go) navigation_.go(podPaths::linkedPods());
+        navigation_.go(podPaths::linkedPods());
     }, parent);
     back->setObjectName(QStringLiteral("pageBack"));
     return back;
@@ -331,7 +331,7 @@ QWidget* MacOSPodDetailsPage::buildActionsPanel() {
     };
     action(QStringLiteral("Sync Now"), DesktopIcons::refresh(macOS_), {});
     action(QStringLiteral("View Data"), DesktopIcons::document(macOS_), [this] {
-        if (pod_.id && navigation_.push) navigation_.push(podPaths::data(*pod_.id));
+        if (pod_.id) navigation_.push(podPaths::data(*pod_.id));
     });
     action(QStringLiteral("Edit Pod"), DesktopIcons::edit(macOS_), [this] { spawn(showRenameDialog(), "MacOSPodDetailsPage.rename"); });
     auto* d = new PodTintBox(KvColor::line, 1.0, 0, 0, panel);
@@ -527,7 +527,7 @@ QCoro::Task<void> MacOSPodDetailsPage::showUnlinkDialog() {
     const bool unlink = co_await confirmPodAction(this, QStringLiteral("Unlink Pod"), podUnlinkQuestion(shown), QStringLiteral("Unlink"));
     if (!self || !unlink || !pod.id) co_return;
     co_await container->notifier(podProvider).unlinkPod(*pod.id);
-    if (self && navigation_.go) navigation_.go(podPaths::linkedPods());
+    if (self) navigation_.go(podPaths::linkedPods());
 }
 
 void MacOSPodDetailsPage::paintEvent(QPaintEvent*) {
@@ -537,8 +537,8 @@ void MacOSPodDetailsPage::paintEvent(QPaintEvent*) {
 
 // ---- the plain page -------------------------------------------------------------------------
 
-PodDetailsPage::PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(std::move(podId)), navigation_(std::move(navigation)) {
+PodDetailsPage::PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), id_(std::move(podId)), navigation_(navigation) {
     setObjectName(QStringLiteral("PodDetailsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

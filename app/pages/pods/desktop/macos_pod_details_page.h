@@ -3,6 +3,7 @@
 // rename and unlink. The Overview, History, Diagnostic, Notifications and Auto-sync parts are
 // fixed content, not the pod's data.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
@@ -28,7 +29,7 @@ class MacOSPodDetailsPage : public KvWidget {
 public:
     enum class Content { loading, error, pod };
 
-    MacOSPodDetailsPage(ProviderContainer& container, QString podId, PodPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPodDetailsPage(ProviderContainer& container, QString podId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPodDetailsPage() override;
 
     Content content() const { return content_; }
@@ -62,7 +63,7 @@ private:
 
     ProviderContainer& container_;
     QString id_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     bool macOS_;
     PodModel pod_;
     QString tab_ = QStringLiteral("overview");
@@ -79,7 +80,7 @@ private:
 class PodDetailsPage : public KvWidget {
     Q_OBJECT
 public:
-    PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, PodPageNavigation navigation, QWidget* parent = nullptr);
+    PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~PodDetailsPage() override;
     // The lines shown ("Name: …"), or the status view's message.
     QStringList shownTexts() const;
@@ -91,7 +92,7 @@ private:
     void rebuild();
     ProviderContainer& container_;
     std::optional<QString> id_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     QWidget* body_;
     QStringList shown_;
     ProviderSubscription watch_;

@@ -37,8 +37,8 @@
 
 namespace kv {
 
-MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), macOS_(container.read(useMacOSStylingProvider)) {
+MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation), macOS_(container.read(useMacOSStylingProvider)) {
     setObjectName(QStringLiteral("MacOSPodManagementPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
@@ -61,7 +61,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, Pod
     homeLabel->setReadableOn(KvColor::surface);
     hc->addWidget(homeLabel);
     QWidget* home = podLookHoverItem(macOS_, homeContent, false, [this] {
-        if (navigation_.go) navigation_.go(paths::home());
+        navigation_.go(paths::home());
     });
     home->setObjectName(QStringLiteral("pageBack"));
     th->addWidget(home);
@@ -433,10 +433,10 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     // No sync from this panel yet: shown, but disabled.
     action(DesktopIcons::refresh(macOS_), QStringLiteral("Sync"), {}, QStringLiteral("Syncing from this panel is not available yet"));
     action(DesktopIcons::info(macOS_), QStringLiteral("View Details"), [this, id] {
-        if (id && navigation_.push) navigation_.push(podPaths::details(*id));
+        if (id) navigation_.push(podPaths::details(*id));
     });
     action(DesktopIcons::chart(macOS_), QStringLiteral("View Data"), [this, id] {
-        if (id && navigation_.push) navigation_.push(podPaths::data(*id));
+        if (id) navigation_.push(podPaths::data(*id));
     });
     v->addWidget(new KvDivider(content));
     v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Information")));

@@ -3,6 +3,7 @@
 // the health strip; the pods as cards or rows; the status bar; and on wide windows the details
 // panel of the pod clicked last.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
@@ -72,7 +73,7 @@ class MacOSPodManagementPage : public KvWidget {
 public:
     enum class Content { loading, error, empty, pods };
 
-    MacOSPodManagementPage(ProviderContainer& container, PodPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPodManagementPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPodManagementPage() override;
 
     // The details panel's window width in each look.
@@ -135,7 +136,7 @@ private:
     QWidget* buildPanel(const PodModel& pod);
 
     ProviderContainer& container_;
-    PodPageNavigation navigation_;
+    KvNavigator& navigation_;
     bool macOS_;
     QString search_;
     QString filter_ = QStringLiteral("all");

@@ -10,6 +10,7 @@
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/text_controller.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/pods/desktop/components/pod_look_parts.h"
 #include "app/pages/pods/desktop/macos_add_pod_dialog.h"
@@ -159,12 +160,7 @@ protected:
         offId = addPod("Off", "inactive", 60, "SER-O");
         keep = c->listen(podProvider, [](const auto&) {});
     }
-    PodPageNavigation navigation() {
-        PodPageNavigation n;
-        n.push = [this](const QString& l) { pushed << l; };
-        n.go = [this](const QString& l) { went << l; };
-        return n;
-    }
+    KvNavigator& navigation() { return nav; }
     MacOSPodManagementPage* openPage(int width = 1400, int height = 900) {
         auto* page = new MacOSPodManagementPage(*c, navigation());
         window = std::make_unique<test::PageWindow>(page, width, height);
@@ -186,7 +182,9 @@ protected:
     }
     MacOSAddPodDialog* addDialog() { return window->window->findChild<MacOSAddPodDialog*>(); }
 
-    QStringList pushed, went;
+    test::RecordingNavigator nav;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
     std::string alphaId, offId;
     int count = 0;
 };

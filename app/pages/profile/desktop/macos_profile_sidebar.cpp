@@ -201,7 +201,7 @@ QList<ProfileSidebarSection> MacOSProfileSidebar::buildSections() {
           {QStringLiteral("metrics"), QStringLiteral("Metrics"), m(G::tune)}}},
         {QStringLiteral("Equipment"),
          {{QStringLiteral("pods"), QStringLiteral("Pods"), m(G::sensors), false, [self] {
-               if (KvNavigator* nav = KvNavigator::of(self.data())) nav->push(paths::linkedPods());
+               if (KvNavigator* nav = KvNavigator::of(self.data())) nav->push(podPaths::linkedPods());
            }}}},
         {QStringLiteral("Help"),
          {{QStringLiteral("about"), QStringLiteral("About"), m(MaterialIcons::infoOutline)},

@@ -10,6 +10,7 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_primary_button.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/comparison_colors.h"
@@ -173,7 +174,6 @@ protected:
     MacOSSessionComparisonPage* open(std::vector<std::string> ids, int w = 1400, int h = 900) {
         std::vector<QString> qids;
         for (const auto& id : ids) qids.push_back(q(id));
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; }, [this] { ++backs; }};
         page = new MacOSSessionComparisonPage(*c, qids, nav);
         selectedAtStart = c->read(selectedSessionsProvider);
         window = std::make_unique<test::PageWindow>(page, w, h);
@@ -206,10 +206,12 @@ protected:
     FixedDocumentsFolder folder{documents.path()};
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     MacOSSessionComparisonPage* page = nullptr;
-    QStringList pushed, went;
-    int backs = 0;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     std::vector<QString> selectedAtStart;
 };
 
@@ -483,7 +485,8 @@ TEST_F(ComparisonDemoTest, EastgateIsPairedWithMillbrookAndExportsInEachFormat) 
     c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
                                                  [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
-    auto* page = new MacOSSessionComparisonPage(c, {q(sessions[0]["id"].get<std::string>())}, SessionPageNavigation{});
+    test::RecordingNavigator navigator;
+    auto* page = new MacOSSessionComparisonPage(c, {q(sessions[0]["id"].get<std::string>())}, navigator);
     test::PageWindow window(page, 1400, 900);
     ASSERT_TRUE(test::waitUntil([&] { return page->body() == MacOSSessionComparisonPage::Body::content; }, 20000));
     EXPECT_EQ(page->railNames(), QStringList({"U16 vs Millbrook Rovers", "U16 vs Eastgate Athletic"}));

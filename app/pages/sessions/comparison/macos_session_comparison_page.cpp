@@ -245,8 +245,8 @@ QCoro::Task<void> seedComparison(ProviderContainer* container, std::vector<QStri
 } // namespace
 
 MacOSSessionComparisonPage::MacOSSessionComparisonPage(ProviderContainer& container, std::vector<QString> sessionIds,
-                                                       SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), routeIds_(std::move(sessionIds)), navigation_(std::move(navigation)) {
+                                                       KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), routeIds_(std::move(sessionIds)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSSessionComparisonPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -366,7 +366,7 @@ QWidget* MacOSSessionComparisonPage::buildTopBar() {
     h->setContentsMargins(20, 0, 20, 0);
     h->setSpacing(10);
     auto* back = new CompareBackCrumb;
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     back_ = back;
     h->addWidget(back);
     h->addWidget(new KvLabel(QStringLiteral("/"), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700}), KvColor::inkSubtle));
@@ -676,7 +676,7 @@ void MacOSSessionComparisonPage::paintEvent(QPaintEvent*) {
 
 void MacOSSessionComparisonPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        if (!e->isAutoRepeat()) navigation_.goBack();
+        if (!e->isAutoRepeat()) navigation_.backOr(paths::sessions());
         return;
     }
     KvWidget::keyPressEvent(e);

@@ -5,7 +5,7 @@
 // which this page keeps alive while it is shown.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/session_comparison/compare_picker_players.h"
 #include "platform/state/provider.h"
 
@@ -32,7 +32,7 @@ class MacOSSessionComparisonPage : public KvWidget {
 public:
     enum class Body { noSessions, oneSession, loading, error, noData, filteredOut, content };
 
-    MacOSSessionComparisonPage(ProviderContainer& container, std::vector<QString> sessionIds, SessionPageNavigation navigation,
+    MacOSSessionComparisonPage(ProviderContainer& container, std::vector<QString> sessionIds, KvNavigator& navigation,
                                QWidget* parent = nullptr);
     ~MacOSSessionComparisonPage() override;
 
@@ -99,7 +99,7 @@ private:
 
     ProviderContainer& container_;
     std::vector<QString> routeIds_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Body body_ = Body::noSessions;
     std::optional<QString> playerMetricKey_;
     std::map<QString, std::vector<double>> chartValues_;

@@ -70,9 +70,9 @@ const QStringList& MacOSCreateSessionPage::sportChoices() {
     return s;
 }
 
-MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, SessionPageNavigation navigation,
+MacOSCreateSessionPage::MacOSCreateSessionPage(ProviderContainer& container, KvNavigator& navigation,
                                                std::optional<QString> teamId, std::optional<QString> sport, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), teamId_(std::move(teamId)),
+    : KvWidget(parent), container_(container), navigation_(navigation), teamId_(std::move(teamId)),
       sportArgument_(std::move(sport)) {
     setObjectName(QStringLiteral("MacOSCreateSessionPage"));
     if (teamId_ && teamId_->isEmpty()) teamId_.reset();
@@ -681,7 +681,7 @@ QCoro::Task<void> MacOSCreateSessionPage::pickTime() {
     self->setTime(*picked);
 }
 
-void MacOSCreateSessionPage::cancel() { navigation_.goBack(); }
+void MacOSCreateSessionPage::cancel() { navigation_.backOr(paths::sessions()); }
 
 void MacOSCreateSessionPage::setBusy(bool busy) {
     busy_ = busy;
@@ -693,7 +693,7 @@ QCoro::Task<void> MacOSCreateSessionPage::createSession() {
     setBusy(true);
     QPointer<MacOSCreateSessionPage> self(this);
     ProviderContainer* c = &container_;
-    const SessionPageNavigation navigation = navigation_;
+    KvNavigator& navigation = navigation_;
     const std::optional<QString> teamId = sessionTeamId();
     const std::optional<SessionTemplateModel> templ = useTemplate_ ? chosen_ : std::nullopt;
     const SessionCreation created = co_await createSessionLogged(c, c->read(createSessionStateProvider), templ, teamId);
@@ -702,8 +702,8 @@ QCoro::Task<void> MacOSCreateSessionPage::createSession() {
         StandardSnackbarVariants::success(self->window(), QStringLiteral("Session created successfully"));
         self->setBusy(false);
         // The create page leaves the history: back to what was under it, then the new session.
-        navigation.goBack();
-        navigation.pushTo(paths::sessionDetails(*newId));
+        navigation.backOr(paths::sessions());
+        navigation.push(paths::sessionDetails(*newId));
         co_return;
     }
     if (created.failed && self && self->isVisible()) StandardSnackbarVariants::error(self, QStringLiteral("Error creating session"));

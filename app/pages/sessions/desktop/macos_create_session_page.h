@@ -6,7 +6,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_template_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
@@ -39,7 +39,7 @@ public:
     // The five sports the page offers.
     static const QStringList& sportChoices();
 
-    MacOSCreateSessionPage(ProviderContainer& container, SessionPageNavigation navigation, std::optional<QString> teamId,
+    MacOSCreateSessionPage(ProviderContainer& container, KvNavigator& navigation, std::optional<QString> teamId,
                            std::optional<QString> sport, QWidget* parent = nullptr);
     ~MacOSCreateSessionPage() override;
 
@@ -117,7 +117,7 @@ private:
     int spacing() const;
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     std::optional<QString> teamId_;
     std::optional<QString> sportArgument_;
     bool macOS_ = false;

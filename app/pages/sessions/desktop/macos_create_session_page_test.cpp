@@ -7,6 +7,7 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
 #include "app/providers/auth_providers.h"
@@ -58,8 +59,6 @@ protected:
         c->attachTo(window.get());
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
-        SessionPageNavigation nav{[this](const QString& l) { log << "push " + l; }, [this](const QString& l) { log << "go " + l; },
-                                  [this] { log << "back"; }};
         page = new MacOSCreateSessionPage(*c, nav, teamId, sport);
         v->addWidget(page);
         window->resize(w, h);
@@ -99,10 +98,11 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     MacOSCreateSessionPage* page = nullptr;
-    QStringList log;
+    QStringList& log = nav.trail;
     int templates = 0;
 };
 

@@ -246,8 +246,8 @@ QString MacOSPlaybackHistoryPage::playbackName(const QString& id) { return QStri
 
 // ---- page ----------------------------------------------------------------------------------------
 
-MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSPlaybackHistoryPage"));
     setFocusPolicy(Qt::StrongFocus);
     const bool macOS = container_.read(useMacOSStylingProvider);
@@ -262,7 +262,7 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     h->setSpacing(12);
     auto* back = new HistoryBarButton(DesktopIcons::back(macOS), QStringLiteral("Back"), false, bar);
     back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
     back_ = back;
     h->addWidget(back);
     auto* title = new KvLabel(QStringLiteral("Playback History"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink, bar);

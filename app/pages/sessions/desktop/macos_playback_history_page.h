@@ -4,7 +4,7 @@
 // when its file is still there, opens it), forgetting one entry or all of them.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/gps_import/playback_history_provider.h"
 #include "platform/state/provider.h"
 
@@ -43,7 +43,7 @@ private:
 class MacOSPlaybackHistoryPage : public KvWidget {
     Q_OBJECT
 public:
-    MacOSPlaybackHistoryPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSPlaybackHistoryPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSPlaybackHistoryPage() override;
 
     // "Session " and the id, its first 12 characters and "..." when longer.
@@ -95,7 +95,7 @@ private:
     void setSelected(std::optional<int> row);
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     ProviderSubscription watch_;
     std::vector<PlaybackHistoryEntry> all_;
     QString search_;

@@ -8,6 +8,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/providers/preferences_provider.h"
 #include "platform/base/clock.h"
 #include "platform/base/json.h"
@@ -93,8 +94,6 @@ protected:
         seed(historyId(5), file("five.csv"));
     }
     HistoryPage* open(int w = 1400, int h = 900) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, {}, [this] { ++backs; },
-                                  [this](const QString& l, std::any extra) { pushed.push_back({l, std::any_cast<ExtraMap>(extra)}); }};
         page = new HistoryPage(*c, nav);
         window = std::make_unique<test::PageWindow>(page, w, h);
         EXPECT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
@@ -135,10 +134,11 @@ protected:
     QTemporaryDir files;
     std::shared_ptr<InMemoryPreferencesStore> store;
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     HistoryPage* page = nullptr;
-    std::vector<std::pair<QString, ExtraMap>> pushed;
-    int backs = 0;
+    std::vector<test::RecordingNavigator::Push>& pushed = nav.pushes;
+    int& backs = nav.backs;
 };
 
 TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
@@ -169,10 +169,10 @@ TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
     EXPECT_EQ(page->statusCaption(), QStringLiteral("2 of 5 sessions • 1 selected"));
     // Session 2 has one player: its own file opens directly under the session's short name.
     ASSERT_EQ(pushed.size(), 1u);
-    EXPECT_EQ(pushed[0].first, QStringLiteral("/sessions/playback"));
-    EXPECT_EQ(text(pushed[0].second, "filePath"), files.filePath("two.csv"));
-    EXPECT_EQ(text(pushed[0].second, "sessionId"), historyId(2));
-    EXPECT_EQ(text(pushed[0].second, "sessionName"), QStringLiteral("Session 5e551011..."));
+    EXPECT_EQ(pushed[0].location, QStringLiteral("/sessions/playback"));
+    EXPECT_EQ(text(pushed[0].as<ExtraMap>(), "filePath"), files.filePath("two.csv"));
+    EXPECT_EQ(text(pushed[0].as<ExtraMap>(), "sessionId"), historyId(2));
+    EXPECT_EQ(text(pushed[0].as<ExtraMap>(), "sessionName"), QStringLiteral("Session 5e551011..."));
     // A new search text clears the selection.
     page->searchField()->editor()->clear();
     QTest::keyClicks(page->searchField()->editor(), QStringLiteral("zzz"));
@@ -207,9 +207,9 @@ TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
     EXPECT_EQ(qobject_cast<KvDialog*>(topRoute()->content())->shownTitle(), QStringLiteral("SELECT PLAYER"));
     QTest::mouseClick(sheetAction(QStringLiteral("Ben Baker")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return pushed.size() == 2; }));
-    EXPECT_EQ(text(pushed[1].second, "filePath"), files.filePath("ben.csv"));
-    EXPECT_EQ(text(pushed[1].second, "sessionName"), QStringLiteral("Ben Baker"));
-    EXPECT_EQ(text(pushed[1].second, "sessionId"), historyId(4));
+    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "filePath"), files.filePath("ben.csv"));
+    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "sessionName"), QStringLiteral("Ben Baker"));
+    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "sessionId"), historyId(4));
 
     // The trash forgets one entry; the file stays.
     const QRect del = page->deleteRect(rowOf(historyId(1)));

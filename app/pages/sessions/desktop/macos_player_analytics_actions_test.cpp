@@ -6,6 +6,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/providers/auth_providers.h"
@@ -103,8 +104,6 @@ protected:
     }
     int64_t cacheRows(const std::string& id) { return count("gps_data_points_cache", {{"session_data_id", {{"_eq", id}}}}); }
     MacOSPlayerAnalyticsPage* open(const std::string& player = std::string()) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, {}, [this] { ++backs; },
-                                  [this](const QString& l, std::any extra) { pushed.push_back({l, std::any_cast<ExtraMap>(extra)}); }};
         page = new MacOSPlayerAnalyticsPage(*c, actionsText(session), actionsText(player.empty() ? playerA : player), nav);
         DesktopSyncOptions o;
         o.rawStore = cloud->store;
@@ -162,10 +161,11 @@ protected:
     std::shared_ptr<GpsCacheService> gps;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     MacOSPlayerAnalyticsPage* page = nullptr;
-    std::vector<std::pair<QString, ExtraMap>> pushed;
-    int backs = 0;
+    std::vector<test::RecordingNavigator::Push>& pushed = nav.pushes;
+    int& backs = nav.backs;
     int picks = 0;
     QString pickedFor;
     std::optional<DevicePickerResult> pickResult;
@@ -198,7 +198,7 @@ TEST_F(AnalyticsActionsTest, TheToolbarOffersTheActionsOnlyWithARow) {
     // Compare pushes the comparison of this session.
     ASSERT_TRUE(menu()->choose(QStringLiteral("compare")));
     ASSERT_EQ(pushed.size(), 1u);
-    EXPECT_EQ(pushed[0].first, QStringLiteral("/sessions/compare?ids=") + actionsText(session));
+    EXPECT_EQ(pushed[0].location, QStringLiteral("/sessions/compare?ids=") + actionsText(session));
 }
 
 TEST_F(AnalyticsActionsTest, PersonalBestsWithABestSpeedOutliveTheServiceHolder) {
@@ -317,7 +317,8 @@ TEST_F(AnalyticsActionsTest, SegmentPushesTheEditorWithTheRowsPoints) {
     EXPECT_TRUE(page->isBusy());
     ASSERT_TRUE(test::waitUntil([&] { return !pushed.empty(); }, 20000));
     EXPECT_FALSE(page->isBusy());
-    const auto& [location, extra] = pushed[0];
+    const QString& location = pushed[0].location;
+    const ExtraMap extra = pushed[0].as<ExtraMap>();
     EXPECT_EQ(location, QStringLiteral("/sessions/details/") + actionsText(session) + QStringLiteral("/snipping/") + actionsText(id));
     const auto points = std::any_cast<SharedGpsPoints>(extra.at("gpsDataPoints"));
     ASSERT_TRUE(points);
@@ -343,10 +344,10 @@ TEST_F(AnalyticsActionsTest, SegmentPushesTheEditorWithTheRowsPoints) {
     test::settle(5);
     QTest::mouseClick(page->toolbar()->segmentButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return pushed.size() == 2; }, 20000));
-    const auto cached = std::any_cast<SharedGpsPoints>(pushed[1].second.at("gpsDataPoints"));
+    const auto cached = std::any_cast<SharedGpsPoints>(pushed[1].as<ExtraMap>().at("gpsDataPoints"));
     ASSERT_TRUE(cached);
     EXPECT_EQ(int64_t(cached->size()), cacheRows(id));
-    EXPECT_TRUE(std::any_cast<bool>(pushed[1].second.at("pointsFromChartCache")));
+    EXPECT_TRUE(std::any_cast<bool>(pushed[1].as<ExtraMap>().at("pointsFromChartCache")));
 }
 
 } // namespace

@@ -190,9 +190,9 @@ protected:
 } // namespace
 
 MacOSPlayerAnalyticsPage::MacOSPlayerAnalyticsPage(ProviderContainer& container, QString sessionId, QString playerId,
-                                                   SessionPageNavigation navigation, QWidget* parent)
+                                                   KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), playerId_(std::move(playerId)),
-      navigation_(std::move(navigation)), picker_(&DesktopDevicePickerDialog::show) {
+      navigation_(navigation), picker_(&DesktopDevicePickerDialog::show) {
     setObjectName(QStringLiteral("MacOSPlayerAnalyticsPage"));
     setFocusPolicy(Qt::StrongFocus);
     root_ = new QVBoxLayout(this);
@@ -318,7 +318,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        row->addWidget(button(QStringLiteral("GO BACK"), false, [this] { navigation_.goBack(); }));
+        row->addWidget(button(QStringLiteral("GO BACK"), false, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); }));
         row->addWidget(button(QStringLiteral("RETRY"), true, [this] {
             container_.invalidate(sessionContextProvider(sessionId_));
             container_.invalidate(sessionDataProvider(sessionId_));
@@ -341,7 +341,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
             centre->addWidget(button(QStringLiteral("SHOW FULL SESSION"), true,
                                      [this] { container_.notifier(analyticsSegmentSelectionProvider(sessionId_)).select(std::nullopt); }),
                               0, Qt::AlignHCenter);
-        else centre->addWidget(button(QStringLiteral("GO BACK"), true, [this] { navigation_.goBack(); }), 0, Qt::AlignHCenter);
+        else centre->addWidget(button(QStringLiteral("GO BACK"), true, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); }), 0, Qt::AlignHCenter);
     }
     v->addLayout(centre);
     v->addStretch(1);
@@ -357,7 +357,7 @@ QWidget* MacOSPlayerAnalyticsPage::loadingToolbar() {
     h->setSpacing(16);
     auto* back = new SessionPageButton(QStringLiteral("SESSION"), false, analyticsPageAccent(), bar);
     back->setObjectName(QStringLiteral("pageBack"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     h->addWidget(back);
     h->addWidget(new AnalyticsPagePlaceholder);
     h->addStretch(1);
@@ -370,6 +370,7 @@ QWidget* MacOSPlayerAnalyticsPage::noDataToolbar() {
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     auto* bar = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                           navigation_);
+    connect(bar, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     toolbar_ = bar;
     return bar;
 }
@@ -380,10 +381,11 @@ void MacOSPlayerAnalyticsPage::fillToolbar() {
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     toolbar_ = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                          navigation_, nullptr, toolbarActions(), busy_);
+    connect(toolbar_, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     sessionPageFillSlot(toolbarSlot_, toolbar_);
 }
 
-void MacOSPlayerAnalyticsPage::handleCompare() { navigation_.pushTo(paths::sessionCompare(sessionId_)); }
+void MacOSPlayerAnalyticsPage::handleCompare() { navigation_.push(paths::sessionCompare(sessionId_)); }
 
 QCoro::Task<void> MacOSPlayerAnalyticsPage::handleSegment(QPointer<MacOSPlayerAnalyticsPage> self, SessionDataModel row) {
     if (!self || self->busy_) co_return;
@@ -439,7 +441,7 @@ void MacOSPlayerAnalyticsPage::paintEvent(QPaintEvent*) {
 
 void MacOSPlayerAnalyticsPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        if (!e->isAutoRepeat()) navigation_.goBack();
+        if (!e->isAutoRepeat()) navigation_.backOr(paths::sessionDetails(sessionId_));
         return;
     }
     KvWidget::keyPressEvent(e);

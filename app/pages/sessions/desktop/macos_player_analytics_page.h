@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/session_data/desktop_sync_providers.h"
 #include "platform/state/provider.h"
 
@@ -38,7 +38,7 @@ public:
     enum class View { loading, error, noData, content };
     enum Tab { overview = 0, maps = 1, zones = 2, events = 3, history = 4 };
 
-    MacOSPlayerAnalyticsPage(ProviderContainer& container, QString sessionId, QString playerId, SessionPageNavigation navigation,
+    MacOSPlayerAnalyticsPage(ProviderContainer& container, QString sessionId, QString playerId, KvNavigator& navigation,
                              QWidget* parent = nullptr);
     ~MacOSPlayerAnalyticsPage() override;
 
@@ -116,7 +116,7 @@ private:
 
     ProviderContainer& container_;
     QString sessionId_, playerId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     View view_ = View::loading;
     bool viewShown_ = false;
     int selectedTab_ = overview;

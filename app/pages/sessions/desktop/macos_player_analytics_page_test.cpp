@@ -10,6 +10,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
@@ -110,7 +111,6 @@ protected:
         insertRow("session_data", row);
     }
     MacOSPlayerAnalyticsPage* open(const std::string& session, const std::string& player, int w = 1400, int h = 900) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; }, [this] { ++backs; }};
         page = new MacOSPlayerAnalyticsPage(*c, analyticsTestText(session), analyticsTestText(player), nav);
         firstView = page->view();
         firstTexts = test::visibleLabelTexts(page);
@@ -131,10 +131,12 @@ protected:
     std::optional<test::ScopedTimeZone> zone;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     MacOSPlayerAnalyticsPage* page = nullptr;
-    QStringList pushed, went;
-    int backs = 0;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     MacOSPlayerAnalyticsPage::View firstView{};
     QStringList firstTexts;
 };
@@ -503,7 +505,8 @@ TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfT
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
     for (const QString& player : {masonId, absentId}) {
-        auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, player, SessionPageNavigation{});
+        test::RecordingNavigator navigator;
+        auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, player, navigator);
         test::PageWindow window(page, 1400, 900);
         const V expected = player == masonId ? V::content : V::noData;
         ASSERT_TRUE(test::waitUntil([&] { return page->view() == expected; }, 20000));
@@ -565,7 +568,8 @@ TEST_F(PlayerAnalyticsDemoTest, AClearedWeightSetThroughTheSheetGivesTheMomentum
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
     test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
-    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, SessionPageNavigation{});
+    test::RecordingNavigator navigator;
+    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, navigator);
     test::PageWindow window(page, 1400, 900);
     ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
     const auto momentum = [&] { return page->tabBody() ? page->tabBody()->findChild<AnalyticsMomentumCard*>() : nullptr; };
@@ -652,7 +656,8 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
                                                  [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
-    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, SessionPageNavigation{});
+    test::RecordingNavigator navigator;
+    auto* page = new MacOSPlayerAnalyticsPage(c, sessionId, masonId, navigator);
     test::PageWindow window(page, 1400, 900);
     ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
     const auto card = [&]<typename T>(T*) { return page->tabBody()->findChild<T*>(); };
@@ -755,7 +760,7 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     test::settle(2);
 
     // The player whose cache was never built: LOAD GPS DATA.
-    auto* other = new MacOSPlayerAnalyticsPage(c, sessionId, uncachedId, SessionPageNavigation{});
+    auto* other = new MacOSPlayerAnalyticsPage(c, sessionId, uncachedId, navigator);
     test::PageWindow second(other, 1024, 768);
     ASSERT_TRUE(test::waitUntil([&] { return other->view() == MacOSPlayerAnalyticsPage::View::content; }, 20000));
     other->selectTab(MacOSPlayerAnalyticsPage::maps);

@@ -260,8 +260,8 @@ QCoro::Task<void> detailsPullRefresh(QPointer<MacOSSessionDetailsPage> page) {
 } // namespace
 
 MacOSSessionDetailsPage::MacOSSessionDetailsPage(ProviderContainer& container, QString sessionId,
-                                                 SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(std::move(navigation)) {
+                                                 KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSSessionDetailsPage"));
     setFocusPolicy(Qt::StrongFocus);
     root_ = new QVBoxLayout(this);
@@ -296,7 +296,7 @@ void MacOSSessionDetailsPage::toggleSection(const QString& key) {
 
 void MacOSSessionDetailsPage::openPlayerAnalytics(const QString& playerId) {
     if (playerId.isEmpty()) return;
-    navigation_.pushTo(paths::sessionPlayerAnalytics(sessionId_, playerId));
+    navigation_.push(paths::sessionPlayerAnalytics(sessionId_, playerId));
 }
 
 void MacOSSessionDetailsPage::refresh() {
@@ -386,7 +386,7 @@ void MacOSSessionDetailsPage::showState(View view) {
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
         auto* retry = new SessionPageButton(QStringLiteral("RETRY"), true, detailsAccent(), body);
         retry->setObjectName(QStringLiteral("detailsRetry"));
-        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
         connect(retry, &KvButtonBase::tapped, this, [this] { refresh(); });
         buttons->addStretch(1);
         buttons->addWidget(goBack);
@@ -401,7 +401,7 @@ void MacOSSessionDetailsPage::showState(View view) {
                                       KvColor::inkMuted, body));
         auto* goBack = new SessionPageButton(QStringLiteral("GO BACK"), true, detailsAccent(), body);
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
-        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+        connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
         centre->addSpacing(8);
         centre->addWidget(goBack, 0, Qt::AlignHCenter);
     }
@@ -418,7 +418,7 @@ QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
     h->setContentsMargins(16, 10, 16, 12);
     h->setSpacing(16);
     auto* back = new SessionDetailsBackButton(bar);
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     h->addWidget(back);
     if (withTitlePlaceholder) {
         h->addWidget(new SessionDetailsBlock(KvColor::line, QSize(1, 24), bar));
@@ -578,7 +578,7 @@ void MacOSSessionDetailsPage::showEvent(QShowEvent* e) {
 
 void MacOSSessionDetailsPage::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        navigation_.goTo(paths::sessions());
+        navigation_.go(paths::sessions());
         return;
     }
     KvWidget::keyPressEvent(e);

@@ -4,7 +4,7 @@
 // a session without an id.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -36,7 +36,7 @@ public:
 
     enum class View { loading, error, notFound, content };
 
-    MacOSSessionDetailsPage(ProviderContainer& container, QString sessionId, SessionPageNavigation navigation,
+    MacOSSessionDetailsPage(ProviderContainer& container, QString sessionId, KvNavigator& navigation,
                             QWidget* parent = nullptr);
     ~MacOSSessionDetailsPage() override;
 
@@ -87,7 +87,7 @@ private:
 
     ProviderContainer& container_;
     QString sessionId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     View view_ = View::loading;
     bool viewShown_ = false;
     std::map<QString, bool> collapsed_;

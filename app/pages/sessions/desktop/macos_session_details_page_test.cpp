@@ -5,6 +5,7 @@
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
 #include "app/pages/sessions/desktop/components/hero_tile.h"
@@ -80,8 +81,6 @@ protected:
         ServiceBackendTest::TearDown();
     }
     MacOSSessionDetailsPage* open(const std::string& id, int w = 1400, int h = 900) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, [this](const QString& l) { went << l; },
-                                  [this] { ++backs; }};
         page = new MacOSSessionDetailsPage(*c, QString::fromStdString(id), nav);
         firstView = page->view();
         firstTexts = test::visibleLabelTexts(page);
@@ -101,10 +100,12 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<DetailsPageWindow> window;
     MacOSSessionDetailsPage* page = nullptr;
-    QStringList pushed, went;
-    int backs = 0;
+    QStringList& pushed = nav.pushed;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     MacOSSessionDetailsPage::View firstView{};
     QStringList firstTexts;
 };
@@ -272,8 +273,7 @@ TEST_F(SessionDetailsPageTest, ASessionWithoutIdIsNotFound) {
     c->overrideWith(sessionContextProvider(QStringLiteral("gone")), FutureProvider<SessionModel>([](Ref r) {
                         return detailsSessionWithoutId(std::move(r), QString());
                     }));
-    page = new MacOSSessionDetailsPage(*c, QStringLiteral("gone"), SessionPageNavigation{{}, [this](const QString& l) { went << l; },
-                                                                                          [this] { ++backs; }});
+    page = new MacOSSessionDetailsPage(*c, QStringLiteral("gone"), nav);
     window = std::make_unique<DetailsPageWindow>(page, 1400, 900);
     ASSERT_TRUE(waitForView(MacOSSessionDetailsPage::View::notFound));
     test::settle(5);

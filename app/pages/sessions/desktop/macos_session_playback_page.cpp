@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
 #include "app/pages/sessions/desktop/macos_session_playback_parts.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/gps_track_view.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -140,9 +141,9 @@ MacOSSessionPlaybackPage::Intensity MacOSSessionPlaybackPage::intensityOf(const 
 // ---- the page ------------------------------------------------------------------------------------
 
 MacOSSessionPlaybackPage::MacOSSessionPlaybackPage(ProviderContainer& container, QString filePath, std::optional<QString> sessionName,
-                                                   SessionPageNavigation navigation, MapWebSurfaceFactory mapFactory, QWidget* parent)
+                                                   KvNavigator& navigation, MapWebSurfaceFactory mapFactory, QWidget* parent)
     : KvWidget(parent), container_(container), filePath_(std::move(filePath)), sessionName_(std::move(sessionName)),
-      navigation_(std::move(navigation)), mapFactory_(std::move(mapFactory)) {
+      navigation_(navigation), mapFactory_(std::move(mapFactory)) {
     setObjectName(QStringLiteral("MacOSSessionPlaybackPage"));
     setFocusPolicy(Qt::StrongFocus);
     macOS_ = container_.read(useMacOSStylingProvider);
@@ -262,7 +263,7 @@ QCoro::Task<void> MacOSSessionPlaybackPage::loadData(QPointer<MacOSSessionPlayba
 
 void MacOSSessionPlaybackPage::close() {
     container_.notifier(bLESimulationProvider).stop();
-    navigation_.goBack();
+    navigation_.backOr(paths::sessions());
 }
 
 void MacOSSessionPlaybackPage::rebuildViewSwitch() {

@@ -8,7 +8,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/pages/maps/map_points.h"
 #include "app/pages/maps/map_web_surface.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/ble_simulation_provider.h"
 #include "platform/state/provider.h"
 
@@ -43,7 +43,7 @@ public:
     enum class Body { loading, error, ready, track };
 
     MacOSSessionPlaybackPage(ProviderContainer& container, QString filePath, std::optional<QString> sessionName,
-                             SessionPageNavigation navigation, MapWebSurfaceFactory mapFactory = {}, QWidget* parent = nullptr);
+                             KvNavigator& navigation, MapWebSurfaceFactory mapFactory = {}, QWidget* parent = nullptr);
     ~MacOSSessionPlaybackPage() override;
 
     // The text after the last "/" (the whole path without one).
@@ -123,7 +123,7 @@ private:
     ProviderContainer& container_;
     QString filePath_;
     std::optional<QString> sessionName_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     MapWebSurfaceFactory mapFactory_;
     bool macOS_ = false;
     bool loading_ = true;

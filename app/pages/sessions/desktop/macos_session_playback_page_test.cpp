@@ -8,6 +8,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/maps/live_metrics_dashboard.h"
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/web_gps_track_map.h"
@@ -54,7 +55,6 @@ protected:
         DocumentsFolder::setInstance(nullptr);
     }
     PlaybackPage* open(const QString& path, std::optional<QString> name = QStringLiteral("RUN.CSV"), int w = 1400, int h = 900) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, {}, [this] { ++backs; }};
         page = new PlaybackPage(*c, path, std::move(name), nav, [this](QWidget* parent) {
             auto surface = std::make_unique<test::FakeMapSurface>(parent);
             surfaces.push_back(surface.get());
@@ -103,12 +103,13 @@ protected:
     ScriptedSaveFileDialog saveDialog;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     // The track map may rebuild its surface; a dropped one reads as null.
     std::vector<QPointer<test::FakeMapSurface>> surfaces;
     PlaybackPage* page = nullptr;
-    QStringList pushed;
-    int backs = 0;
+    QStringList& pushed = nav.pushed;
+    int& backs = nav.backs;
     QStringList firstTexts;
 };
 

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/overlay_host.h"
@@ -37,8 +38,8 @@ void snipLog(const QString& line) { qCWarning(kvSnipping).noquote() << line; }
 } // namespace
 
 MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container, SnippingPageInputs inputs,
-                                                   SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), inputs_(std::move(inputs)), navigation_(std::move(navigation)), stats_(inputs_.points) {
+                                                   KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), inputs_(std::move(inputs)), navigation_(navigation), stats_(inputs_.points) {
     setObjectName(QStringLiteral("MacOSSessionSnippingPage"));
     setFocusPolicy(Qt::StrongFocus);
     macOS_ = container_.read(useMacOSStylingProvider);
@@ -158,7 +159,7 @@ void MacOSSessionSnippingPage::rebuild() {
     }
 }
 
-void MacOSSessionSnippingPage::close() { navigation_.goBack(); }
+void MacOSSessionSnippingPage::close() { navigation_.backOr(paths::sessionDetails(inputs_.sessionId)); }
 
 void MacOSSessionSnippingPage::error(const QString& text) {
     if (shown()) StandardSnackbarVariants::error(this, text);

@@ -11,7 +11,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/models/drill_segment_mapper.h"
 #include "platform/state/provider.h"
 
@@ -52,7 +52,7 @@ public:
                        "metrics; trim, split and full-session figures need the recording.");
     static constexpr int kErrorTextLimit = 120;
 
-    MacOSSessionSnippingPage(ProviderContainer& container, SnippingPageInputs inputs, SessionPageNavigation navigation,
+    MacOSSessionSnippingPage(ProviderContainer& container, SnippingPageInputs inputs, KvNavigator& navigation,
                              QWidget* parent = nullptr);
     ~MacOSSessionSnippingPage() override;
 
@@ -114,7 +114,7 @@ private:
 
     ProviderContainer& container_;
     SnippingPageInputs inputs_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     SnippingEditor editor_;
     SnippingPointStats stats_;
     DrillSegmentMapper mapper_;

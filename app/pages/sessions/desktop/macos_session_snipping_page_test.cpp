@@ -6,6 +6,7 @@
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label_test_support.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/snipping_panels.h"
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
@@ -59,6 +60,16 @@ SegmentModel snipStored(double start, double end, const QString& title, std::opt
     return m;
 }
 
+// Back hides the page, as leaving it would.
+class SnippingNavigator : public test::RecordingNavigator {
+public:
+    void backOr(const QString& fallback) override {
+        RecordingNavigator::backOr(fallback);
+        if (page) page->hide();
+    }
+    QWidget* page = nullptr;
+};
+
 class SnippingPageTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
@@ -99,11 +110,8 @@ protected:
     MacOSSessionSnippingPage* open(SnippingPageInputs in, int w = 1400, int h = 900) {
         window.reset();
         backs = 0;
-        SessionPageNavigation nav{[](const QString&) {}, [](const QString&) {}, [this] {
-                                      ++backs;
-                                      if (page) page->hide();
-                                  }};
         page = new MacOSSessionSnippingPage(*c, std::move(in), nav);
+        nav.page = page;
         window = std::make_unique<test::PageWindow>(page, w, h);
         return page;
     }
@@ -139,9 +147,10 @@ protected:
     std::optional<test::ScopedTimeZone> zone;
     std::shared_ptr<InMemoryPreferencesStore> prefs;
     std::unique_ptr<ProviderContainer> c;
+    SnippingNavigator nav;
     std::unique_ptr<test::PageWindow> window;
     MacOSSessionSnippingPage* page = nullptr;
-    int backs = 0;
+    int& backs = nav.backs;
 };
 
 TEST_F(SnippingPageTest, TheBarsOfferWhatTheStateAllows) {

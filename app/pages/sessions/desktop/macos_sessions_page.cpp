@@ -85,8 +85,8 @@ QString sessionsLower(const std::optional<QString>& text) { return text.value_or
 
 QCoro::Task<void> sessionsLoadMore(ProviderContainer* container) { co_await container->notifier(sessionProvider).loadMore(); }
 QCoro::Task<void> sessionsReload(ProviderContainer* container) { co_await container->notifier(sessionProvider).reloadData(); }
-QCoro::Task<void> sessionsOpenCreate(const QWidget* context, SessionPageNavigation navigation) {
-    co_await MacOSCreateSessionDialog::show(context, std::move(navigation));
+QCoro::Task<void> sessionsOpenCreate(const QWidget* context, KvNavigator& navigation) {
+    co_await MacOSCreateSessionDialog::show(context, navigation);
 }
 
 } // namespace
@@ -110,22 +110,20 @@ std::vector<SessionModel> applySessionFilters(const std::vector<SessionModel>& s
     return out;
 }
 
-MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, SessionPageNavigation navigation, Openers openers, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), openers_(std::move(openers)) {
+MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSSessionsPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    MacOSSessionsHeaderStrip::Actions actions;
-    actions.onNew = [this] { openCreateSession(); };
-    // Without the import sheet IMPORT stays disabled and says so.
-    if (openers_.importCsv)
-        actions.onImport = [this] { openers_.importCsv(this); };
-    else actions.importMissing = QString::fromLatin1(kSessionImportMissing);
-    actions.onCompare = [this] { navigation_.pushTo(paths::sessionCompare()); };
-    actions.onPlayback = [this] { navigation_.pushTo(paths::playbackHistory()); };
-    strip_ = new MacOSSessionsHeaderStrip(container_, search_, [this](const QString& text) { setSearchText(text); }, actions, this);
+    // Until someone takes the import, IMPORT stays disabled and says why.
+    strip_ = new MacOSSessionsHeaderStrip(container_, search_, QString::fromLatin1(kSessionImportMissing), this);
+    connect(strip_, &MacOSSessionsHeaderStrip::searchEdited, this, &MacOSSessionsPage::setSearchText);
+    connect(strip_, &MacOSSessionsHeaderStrip::newTapped, this, &MacOSSessionsPage::openCreateSession);
+    connect(strip_, &MacOSSessionsHeaderStrip::importTapped, this, &MacOSSessionsPage::importCsvRequested);
+    connect(strip_, &MacOSSessionsHeaderStrip::compareTapped, this, [this] { navigation_.push(paths::sessionCompare()); });
+    connect(strip_, &MacOSSessionsHeaderStrip::playbackTapped, this, [this] { navigation_.push(paths::playbackHistory()); });
     v->addWidget(strip_);
     filters_ = new ActiveSessionFiltersBar(QMargins(20, 8, 20, 8), this);
     connect(filters_, &ActiveSessionFiltersBar::sportRemoved, this, [this] { container_.notifier(selectedSportTypeProvider).set(std::nullopt); });
@@ -272,17 +270,15 @@ QWidget* MacOSSessionsPage::emptyState() {
     connect(create, &KvButtonBase::tapped, this, [this] { openCreateSession(); });
     buttons->addWidget(create);
     auto* import = new SessionPageButton(QStringLiteral("IMPORT FROM CSV"), false, sessionsAccent(), w);
-    connect(import, &KvButtonBase::tapped, this, [this] {
-        if (openers_.importCsv) openers_.importCsv(this);
-    });
-    if (!openers_.importCsv) {
+    connect(import, &KvButtonBase::tapped, this, &MacOSSessionsPage::importCsvRequested);
+    if (!offers(&MacOSSessionsPage::importCsvRequested)) {
         import->setActive(false);
         import->setToolTip(QString::fromLatin1(kSessionImportMissing));
     }
     buttons->addWidget(import);
     if (container_.read(templatesEnabledProvider)) {
         auto* templates = new SessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
-        connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.pushTo(paths::templates()); });
+        connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::templates()); });
         buttons->addWidget(templates);
     }
     buttons->addStretch(1);
@@ -319,7 +315,7 @@ void MacOSSessionsPage::openCreateSession() {
 }
 
 void MacOSSessionsPage::openSession(const SessionModel& session) {
-    if (session.id) navigation_.pushTo(paths::sessionDetails(*session.id));
+    if (session.id) navigation_.push(paths::sessionDetails(*session.id));
 }
 
 SessionRowMenu* MacOSSessionsPage::openContextMenu(const SessionModel& session, QPoint globalPosition) {
@@ -328,7 +324,7 @@ SessionRowMenu* MacOSSessionsPage::openContextMenu(const SessionModel& session, 
     const SessionModel chosen = session;
     std::vector<SessionRowMenu::Entry> entries = SessionRowMenu::sessionEntries();
     for (SessionRowMenu::Entry& e : entries)
-        if (e.value == QLatin1String("export") && !openers_.exportSession) {
+        if (e.value == QLatin1String("export") && !offers(&MacOSSessionsPage::exportRequested)) {
             e.enabled = false;
             e.tooltip = QString::fromLatin1(kSessionExportMissing);
         }
@@ -345,11 +341,11 @@ SessionRowMenu* MacOSSessionsPage::openMenu() const { return qobject_cast<Sessio
 void MacOSSessionsPage::runMenuChoice(const QString& value, const SessionModel& session) {
     if (!session.id) return;
     const QString id = *session.id;
-    if (value == QLatin1String("view")) navigation_.pushTo(paths::sessionDetails(id));
-    else if (value == QLatin1String("compare")) navigation_.pushTo(paths::sessionCompare(id));
+    if (value == QLatin1String("view")) navigation_.push(paths::sessionDetails(id));
+    else if (value == QLatin1String("compare")) navigation_.push(paths::sessionCompare(id));
     else if (value == QLatin1String("duplicate")) spawn(MacOSDuplicateSessionDialog::show(this, session, id), "MacOSSessionsPage.duplicate");
     else if (value == QLatin1String("export")) {
-        if (openers_.exportSession) openers_.exportSession(this, session);
+        emit exportRequested(session);
     } else if (value == QLatin1String("delete")) spawn(confirmDelete(id), "MacOSSessionsPage.confirmDelete");
 }
 
@@ -393,14 +389,18 @@ void MacOSSessionsPage::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), tokens().background);
 }
 
+void MacOSSessionsPage::connectNotify(const QMetaMethod& signal) {
+    KvWidget::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&MacOSSessionsPage::importCsvRequested)) strip_->setImportMissing(QString());
+}
+
 void MacOSSessionsPage::showEvent(QShowEvent* e) {
     KvWidget::showEvent(e);
     setFocus(Qt::OtherFocusReason);
 }
 
-SessionsPage::SessionsPage(ProviderContainer& container, SessionPageNavigation navigation, MacOSSessionsPage::Openers openers,
-                           QWidget* parent)
-    : QWidget(parent), page_(new MacOSSessionsPage(container, std::move(navigation), std::move(openers), this)) {
+SessionsPage::SessionsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : QWidget(parent), page_(new MacOSSessionsPage(container, navigation, this)) {
     setObjectName(QStringLiteral("SessionsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -4,10 +4,11 @@
 // error and empty states over a status bar with the coach's total.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
+#include <QMetaMethod>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -43,15 +44,9 @@ class MacOSSessionsPage : public KvWidget {
 public:
     static constexpr quint32 kAccent = 0xFFFF4A3D;
 
-    // What the page opens that other screens provide.
-    struct Openers {
-        std::function<void(const QWidget* context)> importCsv;
-        std::function<void(const QWidget* context, const SessionModel& session)> exportSession;
-    };
     enum class Content { loading, error, empty, table };
 
-    MacOSSessionsPage(ProviderContainer& container, SessionPageNavigation navigation, Openers openers,
-                      QWidget* parent = nullptr);
+    MacOSSessionsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSSessionsPage() override;
 
     QString searchText() const { return search_; }
@@ -75,11 +70,22 @@ public:
     SessionRowMenu* openMenu() const;
     QCoro::Task<void> confirmDelete(QString sessionId);
 
+signals:
+    // IMPORT and IMPORT FROM CSV: the CSV import. Both stay disabled while nothing is connected.
+    void importCsvRequested();
+    // A row's EXPORT: its export sheet. Disabled while nothing is connected.
+    void exportRequested(const SessionModel& session);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    template <typename Signal>
+    bool offers(Signal signal) const {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
     void rebuild();
     void runMenuChoice(const QString& value, const SessionModel& session);
     QWidget* loadingState();
@@ -88,8 +94,7 @@ private:
     QWidget* tableState();
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
-    Openers openers_;
+    KvNavigator& navigation_;
     QString search_;
     Content content_ = Content::loading;
     std::vector<SessionModel> shown_;
@@ -109,8 +114,7 @@ private:
 class SessionsPage : public QWidget {
     Q_OBJECT
 public:
-    SessionsPage(ProviderContainer& container, SessionPageNavigation navigation, MacOSSessionsPage::Openers openers,
-                 QWidget* parent = nullptr);
+    SessionsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     MacOSSessionsPage* page() const { return page_; }
 
 private:

@@ -7,6 +7,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
@@ -66,11 +67,10 @@ protected:
         seed("mutation($o: [sessions_insert_input!]!) { insert_sessions(objects: $o) { affected_rows } }", {{"o", objects}});
     }
     MacOSSessionsPage* open(int w = 1400, int h = 900) {
-        MacOSSessionsPage::Openers openers;
-        openers.importCsv = [this](const QWidget*) { ++imports; };
-        openers.exportSession = [this](const QWidget*, const SessionModel& s) { exports << s.id.value_or(QString()); };
-        auto* outer = new SessionsPage(*c, SessionPageNavigation{[this](const QString& l) { pushed << l; }, {}, {}}, openers);
+        auto* outer = new SessionsPage(*c, nav);
         page = outer->page();
+        QObject::connect(page, &MacOSSessionsPage::importCsvRequested, page, [this] { ++imports; });
+        QObject::connect(page, &MacOSSessionsPage::exportRequested, page, [this](const SessionModel& s) { exports << s.id.value_or(QString()); });
         firstTotal = page->headerStrip()->totalText();
         firstMatches = page->headerStrip()->matchCount();
         window = std::make_unique<ListPageWindow>(outer, w, h);
@@ -92,9 +92,11 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<ListPageWindow> window;
     MacOSSessionsPage* page = nullptr;
-    QStringList pushed, exports;
+    QStringList& pushed = nav.pushed;
+    QStringList exports;
     int imports = 0;
     QString firstTotal;
     int firstMatches = -1;
@@ -255,7 +257,7 @@ TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
 // say what is missing; they do nothing.
 TEST_F(SessionsListPageTest, ControlsWithoutTheirSheetsAreDisabledAndSayWhy) {
     signIn();
-    auto* outer = new SessionsPage(*c, SessionPageNavigation{[this](const QString& l) { pushed << l; }, {}, {}}, {});
+    auto* outer = new SessionsPage(*c, nav);
     page = outer->page();
     window = std::make_unique<ListPageWindow>(outer, 1400, 900);
     c->attachTo(window->window.get());

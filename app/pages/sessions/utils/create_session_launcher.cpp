@@ -4,8 +4,8 @@
 
 namespace kv {
 
-QCoro::Task<std::optional<bool>> openCreateSessionFlow(const QWidget* context, SessionPageNavigation navigation) {
-    return MacOSCreateSessionDialog::show(context, std::move(navigation));
+QCoro::Task<std::optional<bool>> openCreateSessionFlow(const QWidget* context, KvNavigator& navigation) {
+    return MacOSCreateSessionDialog::show(context, navigation);
 }
 
 } // namespace kv

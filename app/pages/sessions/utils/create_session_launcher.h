@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -11,6 +11,6 @@ namespace kv {
 
 // Opens the new-session dialog without a team or sport over context: true after a creation,
 // false after CANCEL, none when dismissed.
-QCoro::Task<std::optional<bool>> openCreateSessionFlow(const QWidget* context, SessionPageNavigation navigation);
+QCoro::Task<std::optional<bool>> openCreateSessionFlow(const QWidget* context, KvNavigator& navigation);
 
 } // namespace kv

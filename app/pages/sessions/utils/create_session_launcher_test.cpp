@@ -2,6 +2,7 @@
 #include "app/pages/sessions/utils/create_session_launcher.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
 #include "app/providers/auth_providers.h"
 #include "app/services/service_test_support.h"
@@ -26,7 +27,8 @@ TEST_F(CreateSessionLauncherTest, OpensTheDialogWithoutTeamOrSport) {
     window->resize(1024, 768);
     window->show();
     QApplication::setActiveWindow(window.get());
-    QCoro::Task<std::optional<bool>> task = openCreateSessionFlow(window.get(), {});
+    test::RecordingNavigator nav;
+    QCoro::Task<std::optional<bool>> task = openCreateSessionFlow(window.get(), nav);
     MacOSCreateSessionDialog* form = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (form = window->findChild<MacOSCreateSessionDialog*>()) != nullptr; }));
     test::settle(5);

@@ -80,7 +80,7 @@ CsvImportRead readCsvImportFile(const QString& path) {
     return out;
 }
 
-QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, ProviderContainer& container, SessionPageNavigation navigation) {
+QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, ProviderContainer& container, KvNavigator& navigation) {
     QPointer<const QWidget> page(context);
     ProviderContainer* c = &container;
     std::optional<QString> picked;
@@ -147,13 +147,13 @@ QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, Provider
         co_return;
     }
 
-    ImportGPSDataSheet::Push push = [navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
+    ImportGPSDataSheet::Push push = [&navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
     auto sheet = ImportGPSDataSheet::show(page, *c, sessionId, push);
     const std::optional<bool> imported = co_await std::move(sheet);
     if (imported.value_or(false)) {
         auto refreshing = c->notifier(sessionProvider).refresh();
         co_await std::move(refreshing);
-        if (page) navigation.pushTo(paths::sessionDetails(sessionId));
+        if (page) navigation.push(paths::sessionDetails(sessionId));
         co_return;
     }
     if (!page) co_return;

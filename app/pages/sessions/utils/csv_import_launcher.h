@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -26,6 +26,6 @@ CsvImportRead readCsvImportFile(const QString& path);
 // prepared and parsed, a session created from the file's first row, and the import sheet opened
 // on it. After "Done" the list is refreshed and the new session's details open; when the sheet
 // ends without an import the coach is asked whether to keep the new, empty session.
-QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, ProviderContainer& container, SessionPageNavigation navigation);
+QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, ProviderContainer& container, KvNavigator& navigation);
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "app/components/kv_dialog.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/providers/auth_providers.h"
@@ -54,9 +55,7 @@ protected:
         files.answer = path;
         done = false;
         spawn([](CsvImportLauncherTest* t) -> QCoro::Task<void> {
-            SessionPageNavigation navigation;
-            navigation.push = [t](const QString& location) { t->pushed = location; };
-            co_await launchCsvImportWithNewSession(t->window.get(), t->container, navigation);
+            co_await launchCsvImportWithNewSession(t->window.get(), t->container, t->nav);
             t->done = true;
         }(this), "test.launch");
     }
@@ -81,7 +80,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<QWidget> window;
     bool done = false;
-    QString pushed;
+    test::RecordingNavigator nav;
 };
 
 TEST(CsvImportRead, LineEndsHeaderOnlyAndSizeCap) {
@@ -151,7 +150,7 @@ TEST_F(CsvImportLauncherTest, NewSessionThenImportOrAskToKeep) {
     test::settle(10, 10);
     QTest::mouseClick(sheet->findChild<QWidget*>("importDone"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 15000));
-    EXPECT_EQ(pushed, "/sessions/details/" + id);
+    EXPECT_EQ(nav.pushed, QStringList{"/sessions/details/" + id});
 
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "keep" : "delete");

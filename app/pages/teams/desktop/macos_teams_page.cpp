@@ -83,8 +83,8 @@ std::vector<TeamModel> sortTeams(std::vector<TeamModel> teams, const QString& ke
     return teams;
 }
 
-MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)) {
+MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSTeamsPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -103,11 +103,10 @@ MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, SessionPageNavigati
     loading_ = teamsHost(teamListLoadingView(), body_);
     error_ = teamsHost(teamListErrorView([c] { spawn(teamsReload(c), "MacOSTeamsPage.retry"); }), body_);
     emptyHost_ = teamsHost(nullptr, body_);
-    MacOSTeamsTable::Actions actions;
-    actions.onTap = [this](const TeamModel& team) { openTeam(team); };
-    actions.onMenu = [this](const TeamModel& team, QPoint at) { openContextMenu(team, at); };
-    actions.onSort = [c](const QString& key) { c->notifier(teamSortOrderProvider).set(key); };
-    table_ = new MacOSTeamsTable(actions);
+    table_ = new MacOSTeamsTable;
+    connect(table_, &MacOSTeamsTable::activated, this, [this](const TeamModel& team) { openTeam(team); });
+    connect(table_, &MacOSTeamsTable::menuRequested, this, [this](const TeamModel& team, QPoint at) { openContextMenu(team, at); });
+    connect(table_, &MacOSTeamsTable::sortRequested, this, [c](const QString& key) { c->notifier(teamSortOrderProvider).set(key); });
     tableHost_ = teamsHost(table_, body_);
     for (QWidget* w : {loading_, error_, emptyHost_, tableHost_}) body_->addWidget(w);
     v->addWidget(body_, 1);
@@ -186,7 +185,7 @@ void MacOSTeamsPage::rebuild() {
 void MacOSTeamsPage::openCreateTeam() { spawn(teamsCreate(QPointer<QWidget>(this)), "MacOSTeamsPage.createTeam"); }
 
 void MacOSTeamsPage::openTeam(const TeamModel& team) {
-    if (team.id) navigation_.pushTo(paths::teamDetails(*team.id));
+    if (team.id) navigation_.push(paths::teamDetails(*team.id));
 }
 
 SessionRowMenu* MacOSTeamsPage::openContextMenu(const TeamModel& team, QPoint globalPosition) {
@@ -214,7 +213,7 @@ void MacOSTeamsPage::runMenuChoice(const QString& value, const TeamModel& team) 
     if (!team.id) return;
     const QString id = *team.id;
     // EDIT TEAM opens the team's page, whose EDIT button edits it.
-    if (value == QLatin1String("view") || value == QLatin1String("edit")) navigation_.pushTo(paths::teamDetails(id));
+    if (value == QLatin1String("view") || value == QLatin1String("edit")) navigation_.push(paths::teamDetails(id));
     else if (value == QLatin1String("delete")) spawn(confirmDelete(id), "MacOSTeamsPage.confirmDelete");
 }
 

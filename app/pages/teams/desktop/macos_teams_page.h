@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -35,7 +35,7 @@ class MacOSTeamsPage : public KvWidget {
 public:
     enum class Content { loading, error, empty, table };
 
-    MacOSTeamsPage(ProviderContainer& container, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSTeamsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSTeamsPage() override;
 
     Content content() const { return content_; }
@@ -66,7 +66,7 @@ private:
     void runMenuChoice(const QString& value, const TeamModel& team);
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     QString search_;
     Content content_ = Content::loading;
     std::vector<TeamModel> shown_;

@@ -45,9 +45,9 @@ QCoro::Task<void> detailsEdit(QPointer<QWidget> context, TeamModel team) {
     if (!context) co_return;
     co_await MacOSEditTeamDialog::show(context.data(), std::move(team));
 }
-QCoro::Task<void> detailsNewSession(QPointer<QWidget> context, SessionPageNavigation navigation, CreateSessionDialogOptions options) {
+QCoro::Task<void> detailsNewSession(QPointer<QWidget> context, KvNavigator& navigation, CreateSessionDialogOptions options) {
     if (!context) co_return;
-    co_await MacOSCreateSessionDialog::show(context.data(), std::move(navigation), std::move(options));
+    co_await MacOSCreateSessionDialog::show(context.data(), navigation, std::move(options));
 }
 
 QWidget* detailsInset(QWidget* child, QWidget* parent, QMargins margins = {}) {
@@ -285,28 +285,28 @@ void MacOSTeamTabBar::keyPressEvent(QKeyEvent* e) {
 
 // ---- page -----------------------------------------------------------------------------------
 
-MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, Openers openers,
+MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation, Openers openers,
                                            QWidget* parent)
-    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(std::move(navigation)), openers_(std::move(openers)) {
+    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(navigation), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("MacOSTeamDetailsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     // While there is no team to show, the toolbar holds the crumb alone.
     TeamModel none;
     none.is_generic = true;
-    stateBar_ = new MacOSTeamDetailsToolbar(none, [this] { navigation_.goBack(); }, {}, this);
+    stateBar_ = new MacOSTeamDetailsToolbar(none, [this] { navigation_.backOr(paths::teams()); }, {}, this);
     v->addWidget(stateBar_);
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
     loading_ = teamLoadingView(QStringLiteral("teamLoading"), QStringLiteral("LOADING TEAM…"), stack_);
     auto* back = new KvSecondaryButton(QStringLiteral("GO BACK"));
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::teams()); });
     auto* retryButton = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     connect(retryButton, &KvButtonBase::tapped, this, [this] { retry(); });
     error_ = teamMessageViewWith(QStringLiteral("teamError"), KvIcon::material(MaterialIcons::error), true, QStringLiteral("UNABLE TO LOAD TEAM"),
                              QStringLiteral("Please try again."), {back, retryButton}, stack_);
     auto* leave = new TeamPrimaryButton(QStringLiteral("GO BACK"), DesktopIcons::chevronLeft());
-    connect(leave, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(leave, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::teams()); });
     notFound_ = teamMessageViewWith(QStringLiteral("teamNotFound"), KvIcon::material(MaterialIcons::searchOff), false,
                                 QStringLiteral("TEAM NOT FOUND"), QStringLiteral("This team may have been deleted or you may not have access."),
                                 {leave}, stack_, 280);
@@ -367,7 +367,7 @@ void MacOSTeamDetailsPage::buildTeamView() {
             if (card->objectName() == QLatin1String("teamSessionsCard")) card->setCount(int(cardCount(team_.sessionCount)));
         }
         if (!genericChanged) return;
-        auto* toolbar = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.goBack(); }, [this] { openEdit(); }, teamView_);
+        auto* toolbar = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.backOr(paths::teams()); }, [this] { openEdit(); }, teamView_);
         teamView_->layout()->replaceWidget(toolbar_, toolbar);
         toolbar_->deleteLater();
         toolbar_ = toolbar;
@@ -378,7 +378,7 @@ void MacOSTeamDetailsPage::buildTeamView() {
     auto* v = new QVBoxLayout(teamView_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbar_ = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.goBack(); }, [this] { openEdit(); }, teamView_);
+    toolbar_ = new MacOSTeamDetailsToolbar(team_, [this] { navigation_.backOr(paths::teams()); }, [this] { openEdit(); }, teamView_);
     v->addWidget(toolbar_);
     banner_ = new MacOSTeamHeroBanner(team_, teamView_);
     v->addWidget(banner_);
@@ -465,7 +465,7 @@ void MacOSTeamDetailsPage::openNewSession() {
 
 void MacOSTeamDetailsPage::openAddPlayer() {
     reloadOnShow_ = true;
-    navigation_.pushTo(paths::teamAddPlayer(teamId_));
+    navigation_.push(paths::teamAddPlayer(teamId_));
 }
 
 void MacOSTeamDetailsPage::showEvent(QShowEvent* e) {

@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -106,7 +106,7 @@ public:
     enum class Shown { loading, error, notFound, team };
     enum Tab { playersTab = 0, sessionsTab = 1, analyticsTab = 2 };
     using Openers = TeamDetailsOpeners;
-    MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, Openers openers = {},
+    MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation, Openers openers = {},
                          QWidget* parent = nullptr);
     ~MacOSTeamDetailsPage() override;
 
@@ -146,7 +146,7 @@ private:
 
     ProviderContainer& container_;
     QString teamId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Openers openers_;
     Shown shown_ = Shown::loading;
     int tab_ = playersTab;

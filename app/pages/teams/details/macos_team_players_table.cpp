@@ -71,9 +71,9 @@ void paintAccentBadge(QPainter& p, const KvTokens& t, const QRectF& box, const Q
 
 } // namespace
 
-MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, SessionPageNavigation navigation,
+MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, KvNavigator& navigation,
                                              std::function<void()> onAddPlayer, QWidget* parent)
-    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(std::move(navigation)),
+    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(navigation),
       onAddPlayer_(std::move(onAddPlayer)) {
     setObjectName(QStringLiteral("MacOSTeamPlayersTable"));
     auto* v = new QVBoxLayout(this);
@@ -81,10 +81,6 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
 
-    TeamDetailsTable::Actions actions;
-    actions.onActivate = [this](int row) { openRow(row); };
-    actions.onMenu = [this](int row, QPoint at) { openMenu(row, at); };
-    actions.onSort = [this](const QString& key) { sortBy(key); };
     auto text = [this](int row, int column) { return row < int(rows_.size()) ? playersCellText(rows_[size_t(row)], column) : QString(); };
     auto paint = [this](QPainter& p, const KvTokens& t, int row, int column, const TeamDetailsTable::Cell& cell) {
         if (row >= int(rows_.size()) || !rows_[size_t(row)].player) return;
@@ -135,7 +131,10 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
         default: break;
         }
     };
-    table_ = new TeamDetailsTable(playersColumns(), text, paint, actions, stack_);
+    table_ = new TeamDetailsTable(playersColumns(), text, paint, stack_);
+    connect(table_, &TeamDetailsTable::activated, this, [this](int row) { openRow(row); });
+    connect(table_, &TeamDetailsTable::menuRequested, this, [this](int row, QPoint at) { openMenu(row, at); });
+    connect(table_, &TeamDetailsTable::sortRequested, this, [this](const QString& key) { sortBy(key); });
     table_->view()->setAccessibleName(QStringLiteral("Players"));
     stack_->addWidget(table_);
     auto* add = new TeamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add());

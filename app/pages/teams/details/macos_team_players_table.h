@@ -6,7 +6,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -25,7 +25,7 @@ class TeamDetailsTable;
 class MacOSTeamPlayersTable : public KvWidget {
     Q_OBJECT
 public:
-    MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, SessionPageNavigation navigation,
+    MacOSTeamPlayersTable(ProviderContainer& container, TeamModel team, QString teamId, KvNavigator& navigation,
                           std::function<void()> onAddPlayer, QWidget* parent = nullptr);
     ~MacOSTeamPlayersTable() override;
 
@@ -58,7 +58,7 @@ private:
     ProviderContainer& container_;
     TeamModel team_;
     QString teamId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     std::function<void()> onAddPlayer_;
     QString key_ = QStringLiteral("name");
     bool ascending_ = true;

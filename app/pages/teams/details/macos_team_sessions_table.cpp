@@ -57,8 +57,8 @@ QWidget* sessionsHost(QWidget* child, QWidget* parent) {
 } // namespace
 
 MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, TeamModel team, QString teamId,
-                                               SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(std::move(navigation)) {
+                                               KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), team_(std::move(team)), teamId_(std::move(teamId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSTeamSessionsTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -81,10 +81,6 @@ MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, Tea
                              QStringLiteral("NO SESSIONS YET"), QStringLiteral("Create a session to start tracking training load and match data."),
                              {create}, stack_);
 
-    TeamDetailsTable::Actions actions;
-    actions.onActivate = [this](int row) { openRow(row); };
-    actions.onMenu = [this](int row, QPoint at) { openMenu(row, at); };
-    actions.onSort = [this](const QString& key) { sortBy(key); };
     auto text = [this](int row, int column) { return row < int(rows_.size()) ? sessionsCellText(rows_[size_t(row)], column) : QString(); };
     auto paint = [this](QPainter& p, const KvTokens& t, int row, int column, const TeamDetailsTable::Cell& cell) {
         if (row >= int(rows_.size())) return;
@@ -124,7 +120,10 @@ MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, Tea
         default: break;
         }
     };
-    table_ = new TeamDetailsTable(sessionsColumns(), text, paint, actions);
+    table_ = new TeamDetailsTable(sessionsColumns(), text, paint);
+    connect(table_, &TeamDetailsTable::activated, this, [this](int row) { openRow(row); });
+    connect(table_, &TeamDetailsTable::menuRequested, this, [this](int row, QPoint at) { openMenu(row, at); });
+    connect(table_, &TeamDetailsTable::sortRequested, this, [this](const QString& key) { sortBy(key); });
     table_->view()->setAccessibleName(QStringLiteral("Sessions"));
     for (QWidget* w : {loading_, error_, empty_}) stack_->addWidget(w);
     stack_->addWidget(sessionsHost(table_, stack_));
@@ -194,7 +193,7 @@ bool MacOSTeamSessionsTable::stillShown(const SessionModel& session) const {
 
 void MacOSTeamSessionsTable::openRow(int row) {
     if (row < 0 || row >= int(rows_.size()) || !rows_[size_t(row)].id) return;
-    navigation_.pushTo(paths::sessionDetails(*rows_[size_t(row)].id));
+    navigation_.push(paths::sessionDetails(*rows_[size_t(row)].id));
 }
 
 SessionRowMenu* MacOSTeamSessionsTable::menu() const { return menu_.data(); }
@@ -221,7 +220,7 @@ SessionRowMenu* MacOSTeamSessionsTable::openMenu(int row, QPoint globalPosition)
 
 void MacOSTeamSessionsTable::runChoice(const QString& value, const SessionModel& session) {
     if (value == QLatin1String("view")) {
-        if (session.id) navigation_.pushTo(paths::sessionDetails(*session.id));
+        if (session.id) navigation_.push(paths::sessionDetails(*session.id));
     } else if (value == QLatin1String("duplicate")) {
         // The create-session page takes the team and its sport from this map.
         navigation_.pushWith(paths::createSession(), createSessionExtra(session));

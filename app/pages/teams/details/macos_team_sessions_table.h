@@ -7,7 +7,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -29,7 +29,7 @@ class MacOSTeamSessionsTable : public KvWidget {
     Q_OBJECT
 public:
     enum class Shown { loading, error, empty, rows };
-    MacOSTeamSessionsTable(ProviderContainer& container, TeamModel team, QString teamId, SessionPageNavigation navigation,
+    MacOSTeamSessionsTable(ProviderContainer& container, TeamModel team, QString teamId, KvNavigator& navigation,
                            QWidget* parent = nullptr);
     ~MacOSTeamSessionsTable() override;
 
@@ -63,7 +63,7 @@ private:
     ProviderContainer& container_;
     TeamModel team_;
     QString teamId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     QString key_ = QStringLiteral("date");
     bool ascending_ = false;
     Shown shown_ = Shown::loading;

@@ -129,7 +129,7 @@ void TeamTableHeader::mouseReleaseEvent(QMouseEvent* e) {
     const auto& columns = model_->columns();
     if (section < 0 || section >= int(columns.size())) return;
     const QString key = columns[size_t(section)].sortKey;
-    if (!key.isEmpty() && onSort) onSort(key);
+    if (!key.isEmpty()) emit sortRequested(key);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -163,17 +163,14 @@ private:
 
 // ---- table ----------------------------------------------------------------------------------
 
-TeamDetailsTable::TeamDetailsTable(std::vector<TeamTableColumn> columns, TeamTableModel::TextOf text, PaintCell paint, Actions actions,
-                                   QWidget* parent)
-    : KvWidget(parent), actions_(std::move(actions)), paint_(std::move(paint)) {
+TeamDetailsTable::TeamDetailsTable(std::vector<TeamTableColumn> columns, TeamTableModel::TextOf text, PaintCell paint, QWidget* parent)
+    : KvWidget(parent), paint_(std::move(paint)) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     view_ = new QTableView(this);
     model_ = new TeamTableModel(std::move(columns), std::move(text), this);
     header_ = new TeamTableHeader(model_, view_);
-    header_->onSort = [this](const QString& key) {
-        if (actions_.onSort) actions_.onSort(key);
-    };
+    connect(header_, &TeamTableHeader::sortRequested, this, &TeamDetailsTable::sortRequested);
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
     view_->verticalHeader()->hide();
@@ -250,13 +247,13 @@ bool TeamDetailsTable::eventFilter(QObject* watched, QEvent* event) {
             auto* m = static_cast<QMouseEvent*>(event);
             const QModelIndex i = view_->indexAt(m->position().toPoint());
             if (!i.isValid()) break;
-            if (m->button() == Qt::LeftButton && actions_.onActivate) {
+            if (m->button() == Qt::LeftButton) {
                 view_->setCurrentIndex(i);
-                actions_.onActivate(i.row());
+                emit activated(i.row());
                 return true;
             }
-            if (m->button() == Qt::RightButton && actions_.onMenu) {
-                actions_.onMenu(i.row(), m->globalPosition().toPoint());
+            if (m->button() == Qt::RightButton) {
+                emit menuRequested(i.row(), m->globalPosition().toPoint());
                 return true;
             }
             break;
@@ -267,12 +264,12 @@ bool TeamDetailsTable::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
         const int row = view_->currentIndex().row();
-        if (menuKey && actions_.onMenu) {
-            if (row >= 0) actions_.onMenu(row, view_->viewport()->mapToGlobal(rowRect(row).center()));
+        if (menuKey) {
+            if (row >= 0) emit menuRequested(row, view_->viewport()->mapToGlobal(rowRect(row).center()));
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && actions_.onActivate) {
-            if (row >= 0) actions_.onActivate(row);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            if (row >= 0) emit activated(row);
             return true;
         }
     } else if (watched == view_ && event->type() == QEvent::FocusIn) {

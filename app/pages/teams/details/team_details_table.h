@@ -49,7 +49,10 @@ class TeamTableHeader : public QHeaderView {
 public:
     TeamTableHeader(const TeamTableModel* model, QWidget* parent);
     void setSort(QString key, bool ascending);
-    std::function<void(const QString&)> onSort;
+
+signals:
+    // A sortable column's header was clicked.
+    void sortRequested(const QString& key);
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
@@ -81,13 +84,7 @@ public:
         double textScale;
     };
     using PaintCell = std::function<void(QPainter&, const KvTokens&, int row, int column, const Cell&)>;
-    struct Actions {
-        std::function<void(int row)> onActivate;
-        std::function<void(int row, QPoint globalPosition)> onMenu;
-        std::function<void(const QString& key)> onSort;
-    };
-    TeamDetailsTable(std::vector<TeamTableColumn> columns, TeamTableModel::TextOf text, PaintCell paint, Actions actions,
-                     QWidget* parent = nullptr);
+    TeamDetailsTable(std::vector<TeamTableColumn> columns, TeamTableModel::TextOf text, PaintCell paint, QWidget* parent = nullptr);
 
     void setRows(int count, const QString& sortKey, bool ascending);
     QTableView* view() const { return view_; }
@@ -98,6 +95,13 @@ public:
     // The header label's box of a column in table coordinates (for a test's click).
     QRect headerRect(int column) const;
 
+signals:
+    // Click or Return on a row.
+    void activated(int row);
+    // Right click or the menu key on a row, with where the menu opens.
+    void menuRequested(int row, QPoint globalPosition);
+    void sortRequested(const QString& key);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
@@ -106,7 +110,6 @@ private:
     void layoutColumns();
     void setHovered(int row);
 
-    Actions actions_;
     PaintCell paint_;
     QTableView* view_;
     TeamTableModel* model_;

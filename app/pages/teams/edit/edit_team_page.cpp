@@ -1,5 +1,6 @@
 #include "app/pages/teams/edit/edit_team_page.h"
 
+#include "app/config/route_paths.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -39,8 +40,8 @@ KvFormField* editPageText(const QString& label, TextController* controller, cons
 
 } // namespace
 
-EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)),
+EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation),
       form_(new EditTeamForm(container, std::move(team), EditTeamForm::StoredLevel::knownOnly, this)) {
     setObjectName(QStringLiteral("EditTeamPage"));
     auto* v = new QVBoxLayout(this);
@@ -48,7 +49,7 @@ EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, Session
     v->setSpacing(0);
     AdaptiveAppBar::Options bar;
     bar.title = new KvLabel(QStringLiteral("Edit Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    bar.leading = teamPageBackButton([this] { navigation_.goBack(); }, this);
+    bar.leading = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
     v->addWidget(new AdaptiveAppBar(bar, this));
 
     column_ = new QWidget;
@@ -173,7 +174,7 @@ QCoro::Task<void> EditTeamPage::save() {
         co_return;
     }
     StandardSnackbarVariants::success(this, QStringLiteral("Team updated successfully"));
-    navigation_.goBack();
+    navigation_.backOr(paths::teams());
 }
 
 void EditTeamPage::paintEvent(QPaintEvent*) {

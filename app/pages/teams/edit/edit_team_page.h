@@ -5,7 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -22,7 +22,7 @@ class KvPrimaryButton;
 class EditTeamPage : public KvWidget {
     Q_OBJECT
 public:
-    EditTeamPage(ProviderContainer& container, TeamModel team, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    EditTeamPage(ProviderContainer& container, TeamModel team, KvNavigator& navigation, QWidget* parent = nullptr);
     ~EditTeamPage() override;
 
     EditTeamForm* form() const { return form_; }
@@ -47,7 +47,7 @@ private:
     void placeSaveBar();
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     EditTeamForm* form_;
     QWidget* column_;
     QVBoxLayout* fields_;

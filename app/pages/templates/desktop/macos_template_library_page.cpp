@@ -91,9 +91,9 @@ std::vector<SessionTemplateModel> searchTemplates(const std::vector<SessionTempl
     return out;
 }
 
-MacOSTemplateLibraryPage::MacOSTemplateLibraryPage(ProviderContainer& container, TemplateLibraryNavigation navigation, bool selectMode,
+MacOSTemplateLibraryPage::MacOSTemplateLibraryPage(ProviderContainer& container, KvNavigator& navigation, bool selectMode,
                                                    std::optional<QString> teamId, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), selectMode_(selectMode), teamId_(std::move(teamId)),
+    : KvWidget(parent), container_(container), navigation_(navigation), selectMode_(selectMode), teamId_(std::move(teamId)),
       macOS_(container.read(useMacOSStylingProvider)) {
     setObjectName(QStringLiteral("MacOSTemplateLibraryPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -108,7 +108,7 @@ MacOSTemplateLibraryPage::MacOSTemplateLibraryPage(ProviderContainer& container,
     callbacks.onTab = [this](int index) { setTabIndex(index); };
     callbacks.onNew = [this] { startCreate(container_.read(templateFilterProvider).activity); };
     callbacks.onBack = [this] {
-        if (navigation_.back) navigation_.back();
+        navigation_.backOr(paths::home());
     };
     toolbar_ = new MacOSTemplateToolbar(search_, tab_, selectMode_, macOS_, callbacks, this);
     v->addWidget(toolbar_);
@@ -276,14 +276,11 @@ void MacOSTemplateLibraryPage::rebuild() {
 
     if (selected_ && previewRoom_) {
         const SessionTemplateModel t = *selected_;
-        MacOSTemplatePreviewPanel::Actions a;
-        a.use = [this, t] { spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession"); };
-        a.duplicate = [this, t] { spawn(duplicateTemplate(t), "MacOSTemplateLibraryPage.duplicate"); };
-        if (!t.isSystemTemplate) {
-            a.edit = [this, t] { spawn(editTemplate(t), "MacOSTemplateLibraryPage.edit"); };
-            a.remove = [this, t] { spawn(deleteTemplate(t), "MacOSTemplateLibraryPage.delete"); };
-        }
-        preview_ = new MacOSTemplatePreviewPanel(t, a, macOS_, row_);
+        preview_ = new MacOSTemplatePreviewPanel(t, macOS_, row_);
+        connect(preview_, &MacOSTemplatePreviewPanel::useTapped, this, [this, t] { spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession"); });
+        connect(preview_, &MacOSTemplatePreviewPanel::duplicateTapped, this, [this, t] { spawn(duplicateTemplate(t), "MacOSTemplateLibraryPage.duplicate"); });
+        connect(preview_, &MacOSTemplatePreviewPanel::editTapped, this, [this, t] { spawn(editTemplate(t), "MacOSTemplateLibraryPage.edit"); });
+        connect(preview_, &MacOSTemplatePreviewPanel::deleteTapped, this, [this, t] { spawn(deleteTemplate(t), "MacOSTemplateLibraryPage.delete"); });
         preview_->setFixedWidth(320);
         rh->addWidget(preview_);
     }
@@ -385,11 +382,11 @@ QCoro::Task<void> MacOSTemplateLibraryPage::createSessionFromTemplate(SessionTem
         co_return;
     }
     templateSnack(self, QStringLiteral("Session created: ") + session->name.value_or(QString()), SnackbarType::success);
-    const TemplateLibraryNavigation navigation = self->navigation_;
+    KvNavigator& navigation = self->navigation_;
     if (session->id) {
-        if (navigation.replace) navigation.replace(paths::sessionDetails(*session->id));
-    } else if (navigation.back) {
-        navigation.back();
+        navigation.replace(paths::sessionDetails(*session->id));
+    } else {
+        navigation.backOr(paths::home());
     }
 }
 

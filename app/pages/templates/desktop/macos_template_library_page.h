@@ -3,6 +3,7 @@
 // grid, the selected template's preview, a status bar; create, edit, duplicate, delete, and a
 // planned session made from a template.
 
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_template_model.h"
 #include "platform/state/provider.h"
@@ -25,12 +26,6 @@ class MacOSTemplatePreviewPanel;
 class MacOSTemplateSidebar;
 class MacOSTemplateToolbar;
 
-// Where the library sends the coach: back, and replacing itself with another page.
-struct TemplateLibraryNavigation {
-    std::function<void()> back;
-    std::function<void(const QString&)> replace;
-};
-
 // The templates kept by a search: an empty query keeps all; else the lower-cased, untrimmed
 // query is looked for in the lower-cased name, description and sport.
 std::vector<SessionTemplateModel> searchTemplates(const std::vector<SessionTemplateModel>& templates, const QString& query);
@@ -40,7 +35,7 @@ class MacOSTemplateLibraryPage : public KvWidget {
 public:
     enum class Content { loading, error, empty, grid };
 
-    MacOSTemplateLibraryPage(ProviderContainer& container, TemplateLibraryNavigation navigation, bool selectMode = false,
+    MacOSTemplateLibraryPage(ProviderContainer& container, KvNavigator& navigation, bool selectMode = false,
                              std::optional<QString> teamId = std::nullopt, QWidget* parent = nullptr);
     ~MacOSTemplateLibraryPage() override;
 
@@ -86,7 +81,7 @@ private:
     const std::vector<SessionTemplateModel>* list() const;
 
     ProviderContainer& container_;
-    TemplateLibraryNavigation navigation_;
+    KvNavigator& navigation_;
     bool selectMode_;
     std::optional<QString> teamId_;
     bool macOS_;

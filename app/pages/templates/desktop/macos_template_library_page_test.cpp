@@ -10,6 +10,7 @@
 #include "app/components/brutalist_text_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/text_controller.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/create_template_sheet.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/templates/desktop/components/macos_template_grid.h"
@@ -77,10 +78,7 @@ protected:
         addTemplate("Netball court", "netball", "training", coachA);
     }
     MacOSTemplateLibraryPage* open(int w = 1400, int h = 900, bool selectMode = false, std::optional<QString> teamId = std::nullopt) {
-        TemplateLibraryNavigation navigation;
-        navigation.back = [this] { ++backs; };
-        navigation.replace = [this](const QString& location) { replaced << location; };
-        page = new MacOSTemplateLibraryPage(*c, navigation, selectMode, std::move(teamId));
+        page = new MacOSTemplateLibraryPage(*c, nav, selectMode, std::move(teamId));
         firstContent = page->content();
         firstStatus = page->statusText();
         window = std::make_unique<LibraryWindow>(page, w, h);
@@ -136,10 +134,11 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<LibraryWindow> window;
     MacOSTemplateLibraryPage* page = nullptr;
-    QStringList replaced;
-    int backs = 0;
+    QStringList& replaced = nav.replaced;
+    int& backs = nav.backs;
     int templates = 0;
     MacOSTemplateLibraryPage::Content firstContent{};
     QString firstStatus;
@@ -614,14 +613,11 @@ TEST(TemplatePreviewPanel, ShowsTheTemplateAndItsActions) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.t.name.toStdString());
         int uses = 0, edits = 0, dups = 0, deletes = 0;
-        MacOSTemplatePreviewPanel::Actions a;
-        a.use = [&] { ++uses; };
-        a.duplicate = [&] { ++dups; };
-        if (!row.t.isSystemTemplate) {
-            a.edit = [&] { ++edits; };
-            a.remove = [&] { ++deletes; };
-        }
-        auto* panel = new MacOSTemplatePreviewPanel(row.t, a, false);
+        auto* panel = new MacOSTemplatePreviewPanel(row.t, false);
+        QObject::connect(panel, &MacOSTemplatePreviewPanel::useTapped, panel, [&] { ++uses; });
+        QObject::connect(panel, &MacOSTemplatePreviewPanel::duplicateTapped, panel, [&] { ++dups; });
+        QObject::connect(panel, &MacOSTemplatePreviewPanel::editTapped, panel, [&] { ++edits; });
+        QObject::connect(panel, &MacOSTemplatePreviewPanel::deleteTapped, panel, [&] { ++deletes; });
         panel->setFixedWidth(320);
         LibraryWindow window(panel, 320, 700);
         EXPECT_EQ(templateActivityLabel(row.t.activity), row.activity);

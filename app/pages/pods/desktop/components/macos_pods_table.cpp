@@ -112,7 +112,7 @@ void PodsHeaderView::paintEvent(QPaintEvent* e) {
 void PodsHeaderView::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
     const KvTokens& t = KvTokens::of(this);
     const QString key = PodsTableModel::sortKeyOf(logicalIndex);
-    const bool sortable = !key.isEmpty() && onHeaderTap;
+    const bool sortable = !key.isEmpty();
     const bool active = !key.isEmpty() && key == key_;
     p->save();
     p->fillRect(rect, t.surface);
@@ -135,7 +135,7 @@ void PodsHeaderView::paintSection(QPainter* p, const QRect& rect, int logicalInd
 
 void PodsHeaderView::mouseMoveEvent(QMouseEvent* e) {
     const int section = logicalIndexAt(e->position().toPoint());
-    const bool sortable = section >= 0 && !PodsTableModel::sortKeyOf(section).isEmpty() && onHeaderTap;
+    const bool sortable = section >= 0 && !PodsTableModel::sortKeyOf(section).isEmpty();
     setCursor(sortable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (section != hovered_) {
         hovered_ = section;
@@ -153,7 +153,7 @@ void PodsHeaderView::mouseReleaseEvent(QMouseEvent* e) {
     const int section = logicalIndexAt(e->position().toPoint());
     if (section < 0) return;
     const QString key = PodsTableModel::sortKeyOf(section);
-    if (!key.isEmpty() && onHeaderTap) onHeaderTap(key);
+    if (!key.isEmpty()) emit sortTapped(key);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -243,8 +243,7 @@ private:
 
 // ---- table ----------------------------------------------------------------------------------
 
-MacOSPodsTable::MacOSPodsTable(bool macOS, Actions actions, QWidget* parent)
-    : KvWidget(parent), macOS_(macOS), actions_(std::move(actions)) {
+MacOSPodsTable::MacOSPodsTable(bool macOS, QWidget* parent) : KvWidget(parent), macOS_(macOS) {
     setObjectName(QStringLiteral("MacOSPodsTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +251,7 @@ MacOSPodsTable::MacOSPodsTable(bool macOS, Actions actions, QWidget* parent)
     view_->setObjectName(QStringLiteral("podsTableView"));
     model_ = new PodsTableModel(this);
     header_ = new PodsHeaderView(view_);
-    header_->onHeaderTap = [this](const QString& key) { headerTapped(key); };
+    connect(header_, &PodsHeaderView::sortTapped, this, &MacOSPodsTable::headerTapped);
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
     view_->verticalHeader()->hide();
@@ -273,7 +272,7 @@ MacOSPodsTable::MacOSPodsTable(bool macOS, Actions actions, QWidget* parent)
     tapTimer_.setSingleShot(true);
     tapTimer_.setInterval(QApplication::doubleClickInterval());
     connect(&tapTimer_, &QTimer::timeout, this, [this] {
-        if (pendingTap_ && pendingTap_->id && actions_.onTap) actions_.onTap(*pendingTap_);
+        if (pendingTap_ && pendingTap_->id) emit tapped(*pendingTap_);
         pendingTap_.reset();
     });
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -285,16 +284,15 @@ MacOSPodsTable::MacOSPodsTable(bool macOS, Actions actions, QWidget* parent)
     connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         tapTimer_.stop();
         pendingTap_.reset();
-        if (const PodModel* pod = podAt(i); pod && actions_.onDoubleTap) actions_.onDoubleTap(*pod);
+        if (const PodModel* pod = podAt(i)) emit opened(*pod);
     });
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& i) {
         // Enter on a row opens it as a double click does.
         if (QApplication::mouseButtons() != Qt::NoButton) return;
-        if (const PodModel* pod = podAt(i); pod && actions_.onDoubleTap) actions_.onDoubleTap(*pod);
+        if (const PodModel* pod = podAt(i)) emit opened(*pod);
     });
     connect(view_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (const PodModel* pod = podAt(view_->indexAt(at)); pod && actions_.onMenu)
-            actions_.onMenu(*pod, view_->viewport()->mapToGlobal(at));
+        if (const PodModel* pod = podAt(view_->indexAt(at))) emit menuRequested(*pod, view_->viewport()->mapToGlobal(at));
     });
 }
 
@@ -312,8 +310,7 @@ void MacOSPodsTable::setPods(std::vector<PodModel> pods, const QString& sortKey,
 }
 
 void MacOSPodsTable::headerTapped(const QString& key) {
-    if (!actions_.onSort) return;
-    actions_.onSort(key, key == sortKey_ ? !ascending_ : true);
+    emit sortRequested(key, key == sortKey_ ? !ascending_ : true);
 }
 
 bool MacOSPodsTable::showsSerial(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 1440 : 1366); }

@@ -50,7 +50,10 @@ public:
     void setSort(QString key, bool ascending);
     QString sortKey() const { return key_; }
     bool ascending() const { return ascending_; }
-    std::function<void(const QString&)> onHeaderTap;
+
+signals:
+    // A sortable section was clicked.
+    void sortTapped(const QString& key);
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
@@ -68,13 +71,7 @@ private:
 class MacOSPodsTable : public KvWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const PodModel&)> onTap;
-        std::function<void(const PodModel&)> onDoubleTap;
-        std::function<void(const PodModel&, QPoint)> onMenu;
-        std::function<void(const QString&, bool)> onSort;
-    };
-    MacOSPodsTable(bool macOS, Actions actions, QWidget* parent = nullptr);
+    explicit MacOSPodsTable(bool macOS, QWidget* parent = nullptr);
 
     void setPods(std::vector<PodModel> pods, const QString& sortKey, bool ascending);
     // The header's handler: the same key flips the direction, another sorts ascending.
@@ -90,6 +87,14 @@ public:
     PodsHeaderView* header() const { return header_; }
     int hoveredRow() const { return hovered_; }
 
+signals:
+    // A single click on a row (once the double click's wait is over).
+    void tapped(const PodModel& pod);
+    // A double click or Enter on a row.
+    void opened(const PodModel& pod);
+    void menuRequested(const PodModel& pod, QPoint globalPosition);
+    void sortRequested(const QString& key, bool ascending);
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,7 +104,6 @@ private:
     const PodModel* podAt(const QModelIndex& index) const;
 
     bool macOS_;
-    Actions actions_;
     QString sortKey_;
     bool ascending_ = true;
     int hovered_ = -1;

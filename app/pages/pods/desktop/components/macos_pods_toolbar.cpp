@@ -31,8 +31,8 @@ TextStyle toolbarText(bool macOS, int weight = 500) { return KvTheme::sansStyle(
 
 } // namespace
 
-PodSortDropdown::PodSortDropdown(QString sortKey, bool macOS, std::function<void(const QString&)> onSortKey, QWidget* parent)
-    : KvButtonBase(parent), key_(std::move(sortKey)), macOS_(macOS), onSortKey_(std::move(onSortKey)) {
+PodSortDropdown::PodSortDropdown(QString sortKey, bool macOS, QWidget* parent)
+    : KvButtonBase(parent), key_(std::move(sortKey)), macOS_(macOS) {
     setObjectName(QStringLiteral("podSortDropdown"));
     trackHover(macOS ? 100 : 83);
     setFixedHeight(30);
@@ -95,17 +95,14 @@ QMenu* PodSortDropdown::openMenu() {
         QFont f = a->font();
         f.setWeight(current ? QFont::DemiBold : QFont::Normal);
         a->setFont(f);
-        connect(a, &QAction::triggered, this, [this, value = QString::fromLatin1(e.value)] {
-            if (onSortKey_) onSortKey_(value);
-        });
+        connect(a, &QAction::triggered, this, [this, value = QString::fromLatin1(e.value)] { emit sortKeyChosen(value); });
     }
     menu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, 36)));
     return menu;
 }
 
-MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, Actions actions, QWidget* parent)
-    : KvWidget(parent), actions_(std::move(actions)) {
+MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSPodsToolbar"));
     setFixedHeight(52);
     auto* h = new QHBoxLayout(this);
@@ -113,9 +110,7 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     h->setSpacing(0);
     search_ = new KvSearchInput(QString(), QStringLiteral("Search pods..."), 200.0, KvSearchVariant::compact, this);
     search_->setObjectName(QStringLiteral("podSearch"));
-    connect(search_, &KvSearchInput::changed, this, [this](const QString& text) {
-        if (actions_.onSearch) actions_.onSearch(text);
-    });
+    connect(search_, &KvSearchInput::changed, this, &MacOSPodsToolbar::searchChanged);
     h->addWidget(search_);
     h->addSpacing(12);
     status_ = new BrutalistSegmented({{QStringLiteral("all"), QStringLiteral("All")},
@@ -123,20 +118,17 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
                                       {QStringLiteral("inactive"), QStringLiteral("Inactive")}},
                                      statusFilter, this);
     status_->setObjectName(QStringLiteral("podStatusFilter"));
-    connect(status_, &BrutalistSegmented::changed, this, [this](const QString& value) {
-        if (actions_.onStatus) actions_.onStatus(value);
-    });
+    connect(status_, &BrutalistSegmented::changed, this, &MacOSPodsToolbar::statusChosen);
     h->addWidget(status_);
     h->addStretch(1);
-    sort_ = new PodSortDropdown(sortKey, macOS, actions_.onSortKey, this);
+    sort_ = new PodSortDropdown(sortKey, macOS, this);
+    connect(sort_, &PodSortDropdown::sortKeyChosen, this, &MacOSPodsToolbar::sortKeyChosen);
     h->addWidget(sort_);
     h->addSpacing(12);
     pair_ = new KvPrimaryButton(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
     pair_->setObjectName(QStringLiteral("podPairButton"));
     pair_->setMinimumHeight(macOS ? 28 : 32);
-    connect(pair_, &KvPrimaryButton::tapped, this, [this] {
-        if (actions_.onPair) actions_.onPair();
-    });
+    connect(pair_, &KvPrimaryButton::tapped, this, &MacOSPodsToolbar::pairTapped);
     h->addWidget(pair_);
 }
 

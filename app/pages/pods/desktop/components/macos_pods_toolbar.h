@@ -18,14 +18,17 @@ class KvSearchInput;
 class PodSortDropdown : public KvButtonBase {
     Q_OBJECT
 public:
-    PodSortDropdown(QString sortKey, bool macOS, std::function<void(const QString&)> onSortKey, QWidget* parent = nullptr);
+    PodSortDropdown(QString sortKey, bool macOS, QWidget* parent = nullptr);
     static QString labelOf(const QString& sortKey);
     QString label() const { return labelOf(key_); }
     void setSortKey(const QString& key);
-    // Opens the menu 36 px below the button; its choice goes to the sort-key action.
+    // Opens the menu 36 px below the button; its choice is sent as sortKeyChosen.
     QMenu* openMenu();
     QMenu* menu() const { return menu_; }
     QSize sizeHint() const override;
+
+signals:
+    void sortKeyChosen(const QString& key);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -33,20 +36,13 @@ protected:
 private:
     QString key_;
     bool macOS_;
-    std::function<void(const QString&)> onSortKey_;
     QPointer<QMenu> menu_;
 };
 
 class MacOSPodsToolbar : public KvWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString&)> onSearch;
-        std::function<void(const QString&)> onStatus;
-        std::function<void(const QString&)> onSortKey;
-        std::function<void()> onPair;
-    };
-    MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, Actions actions, QWidget* parent = nullptr);
+    MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent = nullptr);
 
     void setShown(const QString& statusFilter, const QString& sortKey);
     KvSearchInput* search() const { return search_; }
@@ -54,11 +50,16 @@ public:
     PodSortDropdown* sortDropdown() const { return sort_; }
     KvPrimaryButton* pairButton() const { return pair_; }
 
+signals:
+    void searchChanged(const QString& text);
+    void statusChosen(const QString& filter);
+    void sortKeyChosen(const QString& key);
+    void pairTapped();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    Actions actions_;
     KvSearchInput* search_;
     BrutalistSegmented* status_;
     PodSortDropdown* sort_;

@@ -293,10 +293,10 @@ void AnalyticsSegmentGroup::paintEvent(QPaintEvent*) {
 }
 
 MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName,
-                                             QString sessionTypeLabel, SessionPageNavigation navigation, QWidget* parent,
+                                             QString sessionTypeLabel, KvNavigator& navigation, QWidget* parent,
                                              AnalyticsToolbarActions actions, bool isBusy)
     : KvWidget(parent), container_(container), playerName_(std::move(playerName)), sessionName_(std::move(sessionName)),
-      sessionTypeLabel_(std::move(sessionTypeLabel)), navigation_(std::move(navigation)) {
+      sessionTypeLabel_(std::move(sessionTypeLabel)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSAnalyticsToolbar"));
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -307,11 +307,11 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     auto* crumbs = new QHBoxLayout;
     crumbs->setSpacing(8);
     sessionsCrumb_ = new AnalyticsCrumb(QStringLiteral("SESSIONS"), true, this);
-    connect(sessionsCrumb_, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
+    connect(sessionsCrumb_, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     crumbs->addWidget(sessionsCrumb_);
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
     sessionCrumb_ = new AnalyticsCrumb(sessionName_.toUpper(), false, this);
-    connect(sessionCrumb_, &KvButtonBase::tapped, this, [this] { navigation_.goBack(); });
+    connect(sessionCrumb_, &KvButtonBase::tapped, this, &MacOSAnalyticsToolbar::sessionCrumbTapped);
     crumbs->addWidget(sessionCrumb_);
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
     auto* player = analyticsCrumbLabel(playerName_.toUpper(), KvColor::ink);

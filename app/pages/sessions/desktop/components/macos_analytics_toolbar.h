@@ -6,7 +6,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QString>
@@ -112,7 +112,7 @@ class MacOSAnalyticsToolbar : public KvWidget {
     Q_OBJECT
 public:
     MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName, QString sessionTypeLabel,
-                          SessionPageNavigation navigation, QWidget* parent = nullptr, AnalyticsToolbarActions actions = {},
+                          KvNavigator& navigation, QWidget* parent = nullptr, AnalyticsToolbarActions actions = {},
                           bool isBusy = false);
     ~MacOSAnalyticsToolbar() override;
 
@@ -136,6 +136,10 @@ public:
     AnalyticsSegmentGroup* seasonChips() const { return season_; }
     AnalyticsDensityToggle* densityToggle() const { return density_; }
 
+signals:
+    // The session's crumb: back to the session.
+    void sessionCrumbTapped();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -143,7 +147,7 @@ private:
     void refresh();
     ProviderContainer& container_;
     QString playerName_, sessionName_, sessionTypeLabel_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     std::set<ComparisonType> builtModes_;
     QHBoxLayout* chips_ = nullptr;
     KvButtonBase* sessionsCrumb_ = nullptr;

@@ -61,12 +61,12 @@ QCoro::Task<std::optional<bool>> csdNoContainer() { co_return std::nullopt; }
 
 // ---- show -------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<bool>> MacOSCreateSessionDialog::show(const QWidget* context, SessionPageNavigation navigation,
+QCoro::Task<std::optional<bool>> MacOSCreateSessionDialog::show(const QWidget* context, KvNavigator& navigation,
                                                                 CreateSessionDialogOptions options) {
     ProviderContainer* container = ProviderContainer::of(context);
     if (!container) return csdNoContainer();
     const bool sheet = context->window()->width() < kDialogMinWindowWidth;
-    auto* form = new MacOSCreateSessionDialog(*container, std::move(navigation), options.teamId, options.sport, sheet);
+    auto* form = new MacOSCreateSessionDialog(*container, navigation, options.teamId, options.sport, sheet);
     KvDialog* dialog = form->frame();
     if (sheet) return showRoute<bool>(context, dialog->makeRoute(context));
     // The dialog form stays open on a click beside it; Escape is CANCEL.
@@ -80,10 +80,10 @@ QCoro::Task<std::optional<bool>> MacOSCreateSessionDialog::show(const QWidget* c
 
 // ---- form -------------------------------------------------------------------------------------
 
-MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container, SessionPageNavigation navigation,
+MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container, KvNavigator& navigation,
                                                    std::optional<QString> teamId, std::optional<QString> sport,
                                                    bool asBottomSheet, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(std::move(navigation)), teamId_(std::move(teamId)),
+    : KvWidget(parent), container_(container), navigation_(navigation), teamId_(std::move(teamId)),
       sportArgument_(std::move(sport)), sheet_(asBottomSheet), nameController_(new TextController(QString(), this)),
       date_(DateTime::nowFromSystem()) {
     setObjectName(QStringLiteral("MacOSCreateSessionDialog"));
@@ -463,7 +463,7 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
 
     QPointer<MacOSCreateSessionDialog> self(this);
     ProviderContainer* c = &container_;
-    const SessionPageNavigation navigation = navigation_;
+    KvNavigator& navigation = navigation_;
     const QString activity = activity_;
     const QString sport = *sport_;
     const DateTime date = date_;
@@ -480,7 +480,7 @@ QCoro::Task<void> MacOSCreateSessionDialog::validateAndCreate() {
         QPointer<QWidget> window(self->window());
         closeRouteOf(self->frame_, true);
         if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session created successfully"));
-        navigation.pushTo(paths::sessionDetails(*newId));
+        navigation.push(paths::sessionDetails(*newId));
     }
     if (created.failed && csdShown(self)) StandardSnackbarVariants::error(self, QStringLiteral("Error creating session"));
     if (self) self->setCreating(false);

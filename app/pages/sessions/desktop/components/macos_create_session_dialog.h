@@ -6,7 +6,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_template_model.h"
 #include "app/models/sport_option_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
@@ -43,10 +43,10 @@ public:
 
     // Opens the form over context: true after a creation, false after CANCEL, none when the
     // sheet is dismissed. The new session's page is pushed through navigation.
-    static QCoro::Task<std::optional<bool>> show(const QWidget* context, SessionPageNavigation navigation,
+    static QCoro::Task<std::optional<bool>> show(const QWidget* context, KvNavigator& navigation,
                                                  CreateSessionDialogOptions options = {});
 
-    MacOSCreateSessionDialog(ProviderContainer& container, SessionPageNavigation navigation, std::optional<QString> teamId,
+    MacOSCreateSessionDialog(ProviderContainer& container, KvNavigator& navigation, std::optional<QString> teamId,
                              std::optional<QString> sport, bool asBottomSheet, QWidget* parent = nullptr);
     ~MacOSCreateSessionDialog() override;
 
@@ -105,7 +105,7 @@ private:
     void refreshName();
 
     ProviderContainer& container_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     std::optional<QString> teamId_;
     std::optional<QString> sportArgument_;
     bool sheet_;

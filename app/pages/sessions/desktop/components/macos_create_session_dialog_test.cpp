@@ -8,6 +8,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/create_session_team_picker.h"
 #include "app/providers/auth/onboarding_providers.h"
@@ -67,7 +68,6 @@ protected:
         window->resize(w, h);
         window->show();
         QApplication::setActiveWindow(window.get());
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, {}, {}};
         task.emplace(MacOSCreateSessionDialog::show(window.get(), nav, options));
         ASSERT_TRUE(test::waitUntil([&] { return (form = window->findChild<MacOSCreateSessionDialog*>()) != nullptr; }));
         test::settle(10);
@@ -112,11 +112,12 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> container;
+    test::RecordingNavigator nav;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     MacOSCreateSessionDialog* form = nullptr;
     std::optional<QCoro::Task<std::optional<bool>>> task;
-    QStringList pushed;
+    QStringList& pushed = nav.pushed;
     int templates = 0;
 };
 

@@ -206,8 +206,8 @@ QCoro::Task<void> toolbarRecalculate(QPointer<QWidget> screen, ProviderContainer
 }
 
 QCoro::Task<void> toolbarSegment(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session, QString sessionId,
-                                 SessionPageNavigation navigation) {
-    auto run = SessionRecalculationFlows::segmentAllPlayers(screen, container, std::move(session), sessionId, std::move(navigation));
+                                 KvNavigator& navigation) {
+    auto run = SessionRecalculationFlows::segmentAllPlayers(screen, container, std::move(session), sessionId, navigation);
     co_await std::move(run);
 }
 
@@ -231,21 +231,21 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
             return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
         };
     o.metricVisibility = &showMetricVisibilitySheet;
-    o.saveTemplate = [](const SessionModel& session, const SessionPageNavigation& navigation) -> QWidget* {
+    o.saveTemplate = [](const SessionModel& session, KvNavigator& navigation) -> QWidget* {
         return new SaveTemplateSheet(session, navigation);
     };
     o.importGps = [](const QWidget* context, ProviderContainer& container, QString sessionId,
-                     SessionPageNavigation navigation) -> QCoro::Task<std::optional<bool>> {
-        ImportGPSDataSheet::Push push = [navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
+                     KvNavigator& navigation) -> QCoro::Task<std::optional<bool>> {
+        ImportGPSDataSheet::Push push = [&navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
         return ImportGPSDataSheet::show(context, container, std::move(sessionId), std::move(push));
     };
     return o;
 }
 
 MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& container, const SessionModel& session, QString sessionId,
-                                                       SessionPageNavigation navigation, Openers openers, QWidget* parent)
+                                                       KvNavigator& navigation, Openers openers, QWidget* parent)
     : KvWidget(parent), container_(container), session_(std::make_unique<SessionModel>(session)), sessionId_(std::move(sessionId)),
-      navigation_(std::move(navigation)), openers_(std::move(openers)) {
+      navigation_(navigation), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("MacOSSessionDetailsToolbar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* h = new QHBoxLayout(this);
@@ -259,7 +259,7 @@ MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& contai
     c->setSpacing(8);
     auto* back = new ToolbarBackCrumb(crumbs);
     back_ = back;
-    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.goTo(paths::sessions()); });
+    connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     c->addWidget(back);
     monthSeparator_ = crumbLabel(QStringLiteral("/"), 600, KvColor::inkSubtle, crumbs);
     month_ = crumbLabel(QString(), 600, KvColor::inkMuted, crumbs);
@@ -343,7 +343,7 @@ void MacOSSessionDetailsToolbar::runAction(const QString& label) {
         spawn(toolbarSegment(QPointer<QWidget>(this), &container_, *session_, sessionId_, navigation_),
               "MacOSSessionDetailsToolbar.segmentAllPlayers");
     else if (label == QLatin1String("THRESHOLDS")) spawn(showThresholdSettings(self), "MacOSSessionDetailsToolbar.thresholds");
-    else if (label == QLatin1String("COMPARE")) navigation_.pushTo(paths::sessionCompare(sessionId_));
+    else if (label == QLatin1String("COMPARE")) navigation_.push(paths::sessionCompare(sessionId_));
     else if (label == QLatin1String("METRICS")) spawn(showMetricVisibility(self), "MacOSSessionDetailsToolbar.metrics");
     else if (label == QLatin1String("MORE")) showMoreActionsMenu();
 }
@@ -434,9 +434,9 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::showMetricVisibility(QPointer<MacO
 QCoro::Task<void> MacOSSessionDetailsToolbar::showSaveTemplate(QPointer<MacOSSessionDetailsToolbar> self) {
     if (!self || !self->openers_.saveTemplate) co_return;
     const SessionModel session = *self->session_;
-    const SessionPageNavigation navigation = self->navigation_;
+    KvNavigator& navigation = self->navigation_;
     auto builder = self->openers_.saveTemplate;
-    auto shown = AdaptiveSheet::show<bool>(self, [builder, session, navigation] { return builder(session, navigation); });
+    auto shown = AdaptiveSheet::show<bool>(self, [builder, session, &navigation] { return builder(session, navigation); });
     co_await std::move(shown);
 }
 
@@ -456,7 +456,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
     const QString sessionId = self->sessionId_;
     const QString name = self->session_->name.value_or(QString());
     ProviderContainer* container = &self->container_;
-    const SessionPageNavigation navigation = self->navigation_;
+    KvNavigator& navigation = self->navigation_;
     QPointer<QWidget> window = self->window();
 
     auto* content = new QWidget;
@@ -503,7 +503,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
         co_return;
     }
     toolbarSnack(window, QStringLiteral("Session deleted"), SnackbarType::success);
-    navigation.goBack();
+    navigation.backOr(paths::sessions());
 }
 
 void MacOSSessionDetailsToolbar::resizeEvent(QResizeEvent* e) {

@@ -4,7 +4,7 @@
 // actions). Every whole-session action of the page starts here.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -38,14 +38,14 @@ public:
             thresholdEditor;
         std::function<QCoro::Task<void>(const QWidget*, QString sessionId, QString userId)> metricVisibility;
         // The save-as-template sheet's content.
-        std::function<QWidget*(const SessionModel&, const SessionPageNavigation&)> saveTemplate;
+        std::function<QWidget*(const SessionModel&, KvNavigator&)> saveTemplate;
         // The GPS import sheet over the prepared import state; true when data was imported.
-        std::function<QCoro::Task<std::optional<bool>>(const QWidget*, ProviderContainer&, QString sessionId, SessionPageNavigation)> importGps;
+        std::function<QCoro::Task<std::optional<bool>>(const QWidget*, ProviderContainer&, QString sessionId, KvNavigator&)> importGps;
     };
     static Openers defaultOpeners();
 
     MacOSSessionDetailsToolbar(ProviderContainer& container, const SessionModel& session, QString sessionId,
-                               SessionPageNavigation navigation, Openers openers = defaultOpeners(), QWidget* parent = nullptr);
+                               KvNavigator& navigation, Openers openers = defaultOpeners(), QWidget* parent = nullptr);
     ~MacOSSessionDetailsToolbar() override;
 
     // The page's rebuild: the session record it shows now.
@@ -94,7 +94,7 @@ private:
     ProviderContainer& container_;
     std::unique_ptr<SessionModel> session_;
     QString sessionId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     Openers openers_;
     QWidget* back_ = nullptr;
     KvLabel* monthSeparator_ = nullptr;

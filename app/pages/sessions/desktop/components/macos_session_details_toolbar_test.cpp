@@ -204,7 +204,7 @@ TEST_F(SessionDetailsToolbarTest, ImportInvalidatesTheSessionOnlyAfterAnImport) 
     static std::optional<bool> answer;
     static bool freshImport = false;
     MacOSSessionDetailsToolbar::Openers o = MacOSSessionDetailsToolbar::defaultOpeners();
-    o.importGps = [](const QWidget*, ProviderContainer&, QString, SessionPageNavigation) -> QCoro::Task<std::optional<bool>> { co_return answer; };
+    o.importGps = [](const QWidget*, ProviderContainer&, QString, KvNavigator&) -> QCoro::Task<std::optional<bool>> { co_return answer; };
     open(loadSession(), o);
     const QString id = tq(sessionA);
     // Watch the three holders; count their reloads.

@@ -97,9 +97,9 @@ int64_t MacOSSessionInfoPanel::teamPlayerCount(const TeamModel& team) {
 }
 
 MacOSSessionInfoPanel::MacOSSessionInfoPanel(ProviderContainer& container, SessionModel session, QString sessionId,
-                                             SessionPageNavigation navigation, QWidget* parent)
+                                             KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), session_(std::move(session)), sessionId_(std::move(sessionId)),
-      navigation_(std::move(navigation)) {
+      navigation_(navigation) {
     setObjectName(QStringLiteral("sessionInfoPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +196,7 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     buttons << add;
     auto* compare = new BrutalistQuickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
     connect(compare, &KvButtonBase::tapped, this,
-            [this] { navigation_.pushTo(paths::sessionCompare(sessionId_)); });
+            [this] { navigation_.push(paths::sessionCompare(sessionId_)); });
     buttons << compare;
     quick_ = new BrutalistCollapsibleSection(QStringLiteral("QUICK ACTIONS"), buttons);
     return quick_;

@@ -2,7 +2,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -31,7 +31,7 @@ class TeamModel;
 class MacOSSessionInfoPanel : public KvWidget {
     Q_OBJECT
 public:
-    MacOSSessionInfoPanel(ProviderContainer& container, SessionModel session, QString sessionId, SessionPageNavigation navigation,
+    MacOSSessionInfoPanel(ProviderContainer& container, SessionModel session, QString sessionId, KvNavigator& navigation,
                           QWidget* parent = nullptr);
 
     // Colours and labels of the chips; activity and status are taken lower-cased.
@@ -64,7 +64,7 @@ private:
     ProviderContainer& container_;
     SessionModel session_;
     QString sessionId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     QWidget* header_ = nullptr;
     KvLabel* name_ = nullptr;
     KvLabel* team_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 
 #include "app/components/kv_label.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/add_players_sheet.h"
@@ -116,7 +117,6 @@ protected:
         ServiceBackendTest::TearDown();
     }
     MacOSSessionInfoPanel* open(SessionModel session, const std::string& id = sessionA, int w = 1400, int h = 900) {
-        SessionPageNavigation nav{[this](const QString& l) { pushed << l; }, {}, {}};
         panel = new MacOSSessionInfoPanel(*c, std::move(session), QString::fromStdString(id), nav);
         firstTeamsState = panel->teamsState();
         window = std::make_unique<InfoPanelWindow>(panel, w, h);
@@ -143,9 +143,10 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> c;
+    test::RecordingNavigator nav;
     std::unique_ptr<InfoPanelWindow> window;
     MacOSSessionInfoPanel* panel = nullptr;
-    QStringList pushed;
+    QStringList& pushed = nav.pushed;
     QString firstTeamsState;
 };
 

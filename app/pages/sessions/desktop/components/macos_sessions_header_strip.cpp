@@ -173,9 +173,9 @@ protected:
 
 } // namespace
 
-MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container, QString searchText,
-                                                   std::function<void(const QString&)> onSearchChanged, Actions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), onSearchChanged_(std::move(onSearchChanged)), searchText_(std::move(searchText)) {
+MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container, QString searchText, const QString& importMissing,
+                                                   QWidget* parent)
+    : KvWidget(parent), container_(container), searchText_(std::move(searchText)) {
     setObjectName(QStringLiteral("MacOSSessionsHeaderStrip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* h = new QHBoxLayout(this);
@@ -214,29 +214,24 @@ MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container,
     search_->setText(searchText_);
     search_->setFont(KvTheme::monoStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 0.8}).font(textScale()));
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (onSearchChanged_) onSearchChanged_(text);
-    });
+    connect(search_, &QLineEdit::textEdited, this, &MacOSSessionsHeaderStrip::searchEdited);
     h->addWidget(new StripSearchBox(search_, this), 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const std::pair<const char*, std::function<void()>> rows[] = {
-        {"NEW", actions.onNew}, {"IMPORT", actions.onImport}, {"COMPARE", actions.onCompare}, {"PLAYBACK", actions.onPlayback}};
+    using Tapped = void (MacOSSessionsHeaderStrip::*)();
+    const std::pair<const char*, Tapped> rows[] = {{"NEW", &MacOSSessionsHeaderStrip::newTapped},
+                                                   {"IMPORT", &MacOSSessionsHeaderStrip::importTapped},
+                                                   {"COMPARE", &MacOSSessionsHeaderStrip::compareTapped},
+                                                   {"PLAYBACK", &MacOSSessionsHeaderStrip::playbackTapped}};
     const KvIcon icons[] = {DesktopIcons::add(), KvIcon::material(0xe9fc), KvIcon::material(0xe8d4), DesktopIcons::playCircle()};
     for (int i = 0; i < 4; ++i) {
         auto* b = new StripActionButton(icons[i], QString::fromLatin1(rows[i].first), i == 0, this);
-        std::function<void()> act = rows[i].second;
-        connect(b, &KvButtonBase::tapped, this, [act] {
-            if (act) act();
-        });
-        if (!act && i == 1) {
-            b->setActive(false);
-            b->setToolTip(actions.importMissing);
-        }
+        connect(b, &KvButtonBase::tapped, this, rows[i].second);
         buttons->addWidget(b);
     }
     h->addLayout(buttons);
+    setImportMissing(importMissing);
 
     listWatch_ = container_.listen(sessionProvider, [this](const AsyncValue<PaginatedSessions>&) { refreshCounts(); });
     refreshCounts();
@@ -253,6 +248,12 @@ QString MacOSSessionsHeaderStrip::totalText() const { return total_->text(); }
 
 KvButtonBase* MacOSSessionsHeaderStrip::button(const QString& label) const {
     return findChild<KvButtonBase*>(label);
+}
+
+void MacOSSessionsHeaderStrip::setImportMissing(const QString& why) {
+    KvButtonBase* import = button(QStringLiteral("IMPORT"));
+    import->setActive(why.isEmpty());
+    import->setToolTip(why);
 }
 
 void MacOSSessionsHeaderStrip::refreshCounts() {

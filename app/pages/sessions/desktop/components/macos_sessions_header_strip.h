@@ -19,17 +19,9 @@ class KvLabel;
 class MacOSSessionsHeaderStrip : public KvWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> onNew;
-        std::function<void()> onImport;
-        std::function<void()> onCompare;
-        std::function<void()> onPlayback;
-        // Without onImport: why IMPORT is disabled (its tooltip).
-        QString importMissing{};
-    };
-
-    MacOSSessionsHeaderStrip(ProviderContainer& container, QString searchText, std::function<void(const QString&)> onSearchChanged,
-                             Actions actions, QWidget* parent = nullptr);
+    // importMissing: why IMPORT is disabled (its tooltip); empty while it works.
+    MacOSSessionsHeaderStrip(ProviderContainer& container, QString searchText, const QString& importMissing,
+                             QWidget* parent = nullptr);
     ~MacOSSessionsHeaderStrip() override;
 
     // The page's search text; replaces the field's text only when it differs from both the
@@ -41,6 +33,15 @@ public:
     int trainingCount() const { return training_; }
     QLineEdit* searchField() const { return search_; }
     KvButtonBase* button(const QString& label) const;
+    // Disables IMPORT with the reason as its tooltip; an empty reason enables it.
+    void setImportMissing(const QString& why);
+
+signals:
+    void searchEdited(const QString& text);
+    void newTapped();
+    void importTapped();
+    void compareTapped();
+    void playbackTapped();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,7 +50,6 @@ private:
     void refreshCounts();
 
     ProviderContainer& container_;
-    std::function<void(const QString&)> onSearchChanged_;
     QString searchText_;
     QLineEdit* search_ = nullptr;
     KvLabel* total_ = nullptr;

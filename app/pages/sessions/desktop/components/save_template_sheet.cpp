@@ -92,8 +92,8 @@ protected:
 
 } // namespace
 
-SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), session_(std::make_unique<SessionModel>(session)), navigation_(std::move(navigation)),
+SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), session_(std::make_unique<SessionModel>(session)), navigation_(navigation),
       nameController_(new TextController(initialName(session), this)),
       descriptionController_(new TextController(QString(), this)) {
     setObjectName(QStringLiteral("saveTemplateSheet"));
@@ -128,9 +128,9 @@ SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, SessionPageNav
 
 SaveTemplateSheet::~SaveTemplateSheet() = default;
 
-QCoro::Task<void> SaveTemplateSheet::show(const QWidget* context, const SessionModel& session, SessionPageNavigation navigation) {
+QCoro::Task<void> SaveTemplateSheet::show(const QWidget* context, const SessionModel& session, KvNavigator& navigation) {
     const SessionModel copy = session; // taken before the first suspension
-    WidgetBuilder builder = [copy, navigation] { return new SaveTemplateSheet(copy, navigation); };
+    WidgetBuilder builder = [copy, &navigation] { return new SaveTemplateSheet(copy, navigation); };
     auto shown = AdaptiveSheet::show<bool>(context, std::move(builder));
     co_await std::move(shown);
 }
@@ -355,12 +355,12 @@ QCoro::Task<void> SaveTemplateSheet::saveTemplate(QPointer<SaveTemplateSheet> se
     // Taken before the sheet goes: the message shows on the window after it.
     QWidget* window = self->window();
     SnackbarMessenger* messenger = SnackbarMessenger::of(self);
-    const SessionPageNavigation navigation = self->navigation_;
+    KvNavigator& navigation = self->navigation_;
     self->close();
     auto* bar = new KvSnackBar(QStringLiteral("Template saved: ") + name, SnackbarType::success, std::chrono::seconds(4), window);
     bar->setObjectName(QStringLiteral("templateSavedSnackbar"));
     bar->setPersistent(true);
-    bar->setAction(QStringLiteral("View Templates"), [navigation] { navigation.pushTo(paths::templates()); });
+    bar->setAction(QStringLiteral("View Templates"), [&navigation] { navigation.push(paths::templates()); });
     messenger->show(bar);
 }
 

@@ -4,8 +4,8 @@
 // duration, classification, intensity, drills and match periods.
 
 #include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/pages/sessions/desktop/components/template_form.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -29,12 +29,12 @@ class SaveTemplateSheet : public KvWidget {
     Q_OBJECT
 public:
     // navigation takes the success message's "View Templates" to the template library.
-    explicit SaveTemplateSheet(const SessionModel& session, SessionPageNavigation navigation = {}, QWidget* parent = nullptr);
+    explicit SaveTemplateSheet(const SessionModel& session, KvNavigator& navigation, QWidget* parent = nullptr);
     ~SaveTemplateSheet() override;
 
     // Opens the sheet over context (a dialog of at most 500 x 600 on desktop-sized windows, else a
     // bottom sheet); completes when it closes.
-    static QCoro::Task<void> show(const QWidget* context, const SessionModel& session, SessionPageNavigation navigation = {});
+    static QCoro::Task<void> show(const QWidget* context, const SessionModel& session, KvNavigator& navigation);
 
     // "Untitled Session Template" and the like: the session's name (or "Untitled Session") and " Template".
     static QString initialName(const SessionModel& session);
@@ -80,7 +80,7 @@ private:
     static QCoro::Task<void> saveTemplate(QPointer<SaveTemplateSheet> self);
 
     std::unique_ptr<SessionModel> session_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     // Owned by the sheet, kept alive by a save that outlasts it.
     TextController* nameController_;
     TextController* descriptionController_;

@@ -12,6 +12,7 @@
 #include "app/components/kv_label_test_support.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
@@ -117,9 +118,7 @@ protected:
     SaveTemplateSheet* open(const SessionModel& session) {
         SnackbarMessenger::of(window.get())->hideCurrent();
         pushed.clear();
-        SessionPageNavigation navigation;
-        navigation.push = [this](const QString& location) { pushed << location; };
-        task.emplace(SaveTemplateSheet::show(window.get(), session, navigation));
+        task.emplace(SaveTemplateSheet::show(window.get(), session, nav));
         SaveTemplateSheet* sheet = nullptr;
         EXPECT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
         QTest::qWait(220);
@@ -157,10 +156,11 @@ protected:
     }
 
     std::unique_ptr<ProviderContainer> container;
+    test::RecordingNavigator nav;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     std::optional<QCoro::Task<void>> task;
-    QStringList pushed;
+    QStringList& pushed = nav.pushed;
 };
 
 TEST_F(SaveTemplateSheetTest, CardAndSummaryTextsFollowTheSession) {

@@ -1,6 +1,7 @@
 #pragma once
 // Test fixture: the session details toolbar over the local backend, with seeded sessions, rows and recordings.
 
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
@@ -65,12 +66,6 @@ using namespace devserver::test;
 inline const std::string kToolbarCara = "2a000000-0000-4000-8000-0000000000c7";
 
 inline QString tq(const std::string& s) { return QString::fromStdString(s); }
-
-// One pushed location with its extra.
-struct ToolbarPush {
-    QString location;
-    std::any extra;
-};
 
 class SessionDetailsToolbarTest : public test::ServiceBackendTest {
 protected:
@@ -175,9 +170,6 @@ protected:
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
-        SessionPageNavigation nav{[this](const QString& l) { pushed.push_back({l, {}}); }, [this](const QString& l) { went << l; },
-                                  [this] { ++backs; },
-                                  [this](const QString& l, std::any extra) { pushed.push_back({l, std::move(extra)}); }};
         toolbar = new MacOSSessionDetailsToolbar(*c, session, session.id.value_or(tq(sessionA)), nav, std::move(openers), window.get());
         v->addWidget(toolbar);
         v->addStretch(1);
@@ -215,9 +207,10 @@ protected:
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
     MacOSSessionDetailsToolbar* toolbar = nullptr;
-    std::vector<ToolbarPush> pushed;
-    QStringList went;
-    int backs = 0;
+    test::RecordingNavigator nav;
+    std::vector<test::RecordingNavigator::Push>& pushed = nav.pushes;
+    QStringList& went = nav.went;
+    int& backs = nav.backs;
     int rowCount = 0;
     std::optional<test::ScopedTimeZone> zone;
 };

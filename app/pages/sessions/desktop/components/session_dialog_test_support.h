@@ -3,7 +3,7 @@
 // container, the snack bar shown, the pickers answered as the coach would, a fixed clock and zone.
 
 #include "app/components/components_test_window.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth_providers.h"
@@ -26,14 +26,6 @@
 
 namespace kv::test {
 
-// Records where the dialogs navigate.
-class SessionDialogNavigator final : public KvNavigator {
-public:
-    void go(const QString& location) override { went << location; }
-    void push(const QString& location) override { pushed << location; }
-    bool canPop() const override { return false; }
-    void pop() override {}
-    QStringList went, pushed;
 };
 
 class SessionDialogTest : public ServiceBackendTest {
@@ -119,7 +111,7 @@ protected:
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> window;
     ThemeManager* manager = nullptr;
-    SessionDialogNavigator navigator;
+    RecordingNavigator navigator;
 };
 
 } // namespace kv::test

@@ -234,7 +234,7 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
 }
 
 QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
-                                    QString sessionId, SessionPageNavigation navigation) {
+                                    QString sessionId, KvNavigator& navigation) {
     std::vector<SessionDataModel> rows;
     try {
         auto load = loadKeptSessionRows(container, sessionId);

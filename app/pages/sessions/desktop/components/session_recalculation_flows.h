@@ -9,7 +9,7 @@
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -54,7 +54,7 @@ QCoro::Task<void> recalculateSessionData(QPointer<QWidget> screen, ProviderConta
 // Picks the reference player (asks when several are synced), loads the points and opens the
 // segment editor for all players.
 QCoro::Task<void> segmentAllPlayers(QPointer<QWidget> screen, ProviderContainer* container, SessionModel session,
-                                    QString sessionId, SessionPageNavigation navigation);
+                                    QString sessionId, KvNavigator& navigation);
 
 } // namespace SessionRecalculationFlows
 

@@ -178,7 +178,7 @@ void TeamsHeaderView::mouseReleaseEvent(QMouseEvent* e) {
     const int section = logicalIndexAt(e->position().toPoint());
     if (section < 0) return;
     const QString key = TeamsTableModel::sortKeyOf(section);
-    if (!key.isEmpty() && onSort) onSort(key);
+    if (!key.isEmpty()) emit sortRequested(key);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -257,8 +257,8 @@ private:
 
 // ---- table ----------------------------------------------------------------------------------
 
-MacOSTeamsTable::MacOSTeamsTable(Actions actions, QWidget* parent)
-    : KvWidget(parent), actions_(std::move(actions)), fade_(new QVariantAnimation(this)) {
+MacOSTeamsTable::MacOSTeamsTable(QWidget* parent)
+    : KvWidget(parent), fade_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("MacOSTeamsTable"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -267,9 +267,7 @@ MacOSTeamsTable::MacOSTeamsTable(Actions actions, QWidget* parent)
     view_->setAccessibleName(QStringLiteral("Teams"));
     model_ = new TeamsTableModel(this);
     header_ = new TeamsHeaderView(view_);
-    header_->onSort = [this](const QString& key) {
-        if (actions_.onSort) actions_.onSort(key);
-    };
+    connect(header_, &TeamsHeaderView::sortRequested, this, &MacOSTeamsTable::sortRequested);
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
     view_->verticalHeader()->hide();
@@ -359,15 +357,15 @@ bool MacOSTeamsTable::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex i = view_->indexAt(m->position().toPoint());
             const TeamModel* team = teamAt(i.row());
             if (!team) break;
-            if (m->button() == Qt::LeftButton && actions_.onTap) {
+            if (m->button() == Qt::LeftButton) {
                 view_->setCurrentIndex(i);
                 const TeamModel chosen = *team;
-                actions_.onTap(chosen);
+                emit activated(chosen);
                 return true;
             }
-            if (m->button() == Qt::RightButton && actions_.onMenu) {
+            if (m->button() == Qt::RightButton) {
                 const TeamModel chosen = *team;
-                actions_.onMenu(chosen, m->globalPosition().toPoint());
+                emit menuRequested(chosen, m->globalPosition().toPoint());
                 return true;
             }
             break;
@@ -378,17 +376,17 @@ bool MacOSTeamsTable::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool menuKey = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
         const int row = view_->currentIndex().row();
-        if (menuKey && actions_.onMenu) {
+        if (menuKey) {
             if (const TeamModel* team = teamAt(row)) {
                 const TeamModel chosen = *team;
-                actions_.onMenu(chosen, view_->viewport()->mapToGlobal(rowRect(row).center()));
+                emit menuRequested(chosen, view_->viewport()->mapToGlobal(rowRect(row).center()));
             }
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && actions_.onTap) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             if (const TeamModel* team = teamAt(row)) {
                 const TeamModel chosen = *team;
-                actions_.onTap(chosen);
+                emit activated(chosen);
             }
             return true;
         }

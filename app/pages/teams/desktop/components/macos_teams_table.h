@@ -47,7 +47,10 @@ public:
     explicit TeamsHeaderView(QWidget* parent = nullptr);
     void setSortKey(QString key);
     QString sortKey() const { return key_; }
-    std::function<void(const QString&)> onSort;
+
+signals:
+    // A sortable column's header was clicked.
+    void sortRequested(const QString& key);
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
@@ -65,12 +68,7 @@ class MacOSTeamsTable : public KvWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 56;
-    struct Actions {
-        std::function<void(const TeamModel&)> onTap;
-        std::function<void(const TeamModel&, QPoint globalPosition)> onMenu;
-        std::function<void(const QString&)> onSort;
-    };
-    explicit MacOSTeamsTable(Actions actions, QWidget* parent = nullptr);
+    explicit MacOSTeamsTable(QWidget* parent = nullptr);
 
     void setTeams(std::vector<TeamModel> teams, const QString& sortKey);
     QTableView* view() const { return view_; }
@@ -82,6 +80,13 @@ public:
     // The row's box in the view's viewport.
     QRect rowRect(int row) const;
 
+signals:
+    // Click or Return on a row.
+    void activated(const TeamModel& team);
+    // Right click or the menu key on a row, with where the menu opens.
+    void menuRequested(const TeamModel& team, QPoint globalPosition);
+    void sortRequested(const QString& key);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
@@ -91,7 +96,6 @@ private:
     void setHovered(int row);
     const TeamModel* teamAt(int row) const;
 
-    Actions actions_;
     QTableView* view_;
     TeamsTableModel* model_;
     TeamsHeaderView* header_;

@@ -62,8 +62,8 @@ std::pair<QString, QString> MacOSTeamAnalyticsPanel::emptyTexts(int days) {
     return {QStringLiteral("No session data in the last %1 days.").arg(days), QStringLiteral("Select ALL to see the team's full history.")};
 }
 
-MacOSTeamAnalyticsPanel::MacOSTeamAnalyticsPanel(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(std::move(navigation)) {
+MacOSTeamAnalyticsPanel::MacOSTeamAnalyticsPanel(ProviderContainer& container, QString teamId, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSTeamAnalyticsPanel"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -169,10 +169,10 @@ void MacOSTeamAnalyticsPanel::showContent(const TeamAnalyticsComplete& a) {
     pair_->addWidget(panelSection(QStringLiteral("LOAD TREND"), trend_, captions_), 1, Qt::AlignTop);
     pair_->addWidget(panelSection(QStringLiteral("INTENSITY & SOURCE"), intensity_, captions_), 1, Qt::AlignTop);
     v->addLayout(pair_);
-    const SessionPageNavigation navigation = navigation_;
-    players_ = new TeamPlayerTable(container_, a.players, [navigation](const QString& id) { navigation.pushTo(paths::playerDetails(id)); });
+    KvNavigator& navigation = navigation_;
+    players_ = new TeamPlayerTable(container_, a.players, [&navigation](const QString& id) { navigation.push(paths::playerDetails(id)); });
     v->addWidget(panelSection(QStringLiteral("PLAYERS"), players_, captions_));
-    sessions_ = new TeamSessionComparison(container_, a.sessions, [navigation](const QString& id) { navigation.pushTo(paths::sessionDetails(id)); });
+    sessions_ = new TeamSessionComparison(container_, a.sessions, [&navigation](const QString& id) { navigation.push(paths::sessionDetails(id)); });
     v->addWidget(panelSection(QStringLiteral("SESSIONS"), sessions_, captions_));
     if (!a.positions.empty()) {
         positions_ = new TeamPositionalBreakdown(container_, a.positions);

@@ -4,7 +4,7 @@
 // sessions and the positions of the period.
 
 #include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/session_page_navigation.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/providers/teams/team_analytics_complete_provider.h"
 
 #include <QString>
@@ -29,7 +29,7 @@ class MacOSTeamAnalyticsPanel : public KvWidget {
     Q_OBJECT
 public:
     enum class Shown { loading, error, empty, content };
-    MacOSTeamAnalyticsPanel(ProviderContainer& container, QString teamId, SessionPageNavigation navigation, QWidget* parent = nullptr);
+    MacOSTeamAnalyticsPanel(ProviderContainer& container, QString teamId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSTeamAnalyticsPanel() override;
 
     static const std::vector<int>& dayOptions(); // 7, 14, 30, 0
@@ -65,7 +65,7 @@ private:
     void arrange();
     ProviderContainer& container_;
     QString teamId_;
-    SessionPageNavigation navigation_;
+    KvNavigator& navigation_;
     int days_ = 30;
     Shown shown_ = Shown::loading;
     ProviderSubscription watch_;

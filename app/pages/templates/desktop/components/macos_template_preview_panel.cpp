@@ -233,8 +233,8 @@ void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topL
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = widget->textScale()});
 }
 
-MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, Actions actions, bool macOS, QWidget* parent)
-    : KvWidget(parent), template_(sessionTemplate), actions_(std::move(actions)), macOS_(macOS) {
+MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, bool macOS, QWidget* parent)
+    : KvWidget(parent), template_(sessionTemplate), macOS_(macOS) {
     setObjectName(QStringLiteral("MacOSTemplatePreviewPanel"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(macOS ? 1 : 1, 0, 0, 0);
@@ -306,30 +306,27 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     fv->setSpacing(8);
     use_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("Use Template"), DesktopIcons::play(macOS), macOS, footer);
     use_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(use_, &TemplateLibraryButton::tapped, this, [this] {
-        if (actions_.use) actions_.use();
-    });
+    connect(use_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::useTapped);
     fv->addWidget(use_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    if (actions_.edit) {
+    const bool editable = !template_.isSystemTemplate;
+    if (editable) {
         edit_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(macOS), macOS, footer);
         edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(edit_, &TemplateLibraryButton::tapped, this, [this] { actions_.edit(); });
+        connect(edit_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::editTapped);
         row->addWidget(edit_, 1);
     }
     duplicate_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(macOS), macOS, footer);
     duplicate_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(duplicate_, &TemplateLibraryButton::tapped, this, [this] {
-        if (actions_.duplicate) actions_.duplicate();
-    });
+    connect(duplicate_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::duplicateTapped);
     row->addWidget(duplicate_, 1);
-    if (actions_.remove) {
+    if (editable) {
         delete_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::destructive, QString(), DesktopIcons::delete_(macOS), macOS, footer);
         delete_->setObjectName(QStringLiteral("Delete"));
         delete_->setAccessibleName(QStringLiteral("Delete"));
         delete_->setToolTip(QStringLiteral("Delete"));
-        connect(delete_, &TemplateLibraryButton::tapped, this, [this] { actions_.remove(); });
+        connect(delete_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::deleteTapped);
         row->addWidget(delete_);
     }
     fv->addLayout(row);

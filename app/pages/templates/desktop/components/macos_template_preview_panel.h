@@ -27,13 +27,8 @@ QString templateCapitalized(const QString& text);
 class MacOSTemplatePreviewPanel : public KvWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> use;
-        std::function<void()> edit; // empty: no "Edit"
-        std::function<void()> duplicate;
-        std::function<void()> remove; // empty: no delete button
-    };
-    MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, Actions actions, bool macOS, QWidget* parent = nullptr);
+    // A system template has no "Edit" and no delete button.
+    MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, bool macOS, QWidget* parent = nullptr);
 
     const SessionTemplateModel& sessionTemplate() const { return template_; }
     // The details rows as label and value, in order.
@@ -47,12 +42,17 @@ public:
     TemplateLibraryButton* duplicateButton() const { return duplicate_; }
     TemplateLibraryButton* deleteButton() const { return delete_; }
 
+signals:
+    void useTapped();
+    void editTapped();
+    void duplicateTapped();
+    void deleteTapped();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     SessionTemplateModel template_;
-    Actions actions_;
     bool macOS_;
     std::vector<std::pair<QString, QString>> details_;
     QStringList drills_;
