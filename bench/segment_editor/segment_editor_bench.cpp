@@ -1,6 +1,7 @@
 // The segment editor at a recording's size: the speed chart painted at 72,000 and 200,000
 // points, and one editor rebuild per drag event (the drag, the sidebar row, the details panel's
 // window figures and the chart's inputs) over 72,000 points, without and with the chart's paint.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 #include "app/pages/sessions/desktop/macos_session_snipping_page.h"
 #include "app/providers/sessions/segment_apply_provider.h"
@@ -41,6 +42,7 @@ BENCHMARK(BM_VelocityChartPaint)->Arg(72000)->Arg(200000)->Unit(benchmark::kMill
 
 struct BenchPage {
     kv::ProviderContainer container;
+    kv::test::RecordingNavigator navigator;
     std::unique_ptr<kv::MacOSSessionSnippingPage> page;
     explicit BenchPage(int n) {
         kv::SnippingPageInputs in;
@@ -48,7 +50,7 @@ struct BenchPage {
         in.dataId = QStringLiteral("d");
         in.points = benchPoints(n);
         in.playerId = QStringLiteral("p");
-        page = std::make_unique<kv::MacOSSessionSnippingPage>(container, std::move(in), kv::SessionPageNavigation{});
+        page = std::make_unique<kv::MacOSSessionSnippingPage>(container, std::move(in), navigator);
         page->resize(1400, 900);
         page->show();
         QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 // Start-up of the program until its window shows the welcome page (a signed-out user, no
 // backend), and the session list with 2,000 sessions from the moment its data arrive.
+#include "app/design_system/recording_navigator.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -100,10 +101,11 @@ void BM_SessionList2000(benchmark::State& state) {
                                                       {"start_time", day.toIso8601String().toStdString()}}));
     }
     for (auto _ : state) {
+        kv::test::RecordingNavigator navigator;
         ProviderContainer container;
         auto window = std::make_unique<QWidget>();
         new ThemeManager(window.get(), ThemeMode::dark);
-        auto* page = new SessionsPage(container, SessionPageNavigation{[](const QString&) {}, {}, {}}, {});
+        auto* page = new SessionsPage(container, navigator, {});
         (new QVBoxLayout(window.get()))->addWidget(page);
         window->resize(1400, 900);
         window->show();

@@ -6,6 +6,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/pods/pod_pairing_page.h"
 #include "app/pages/pods/sheets/ble_pod_scan_sheet.h"
@@ -82,9 +83,7 @@ protected:
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
     }
     PodPairingPage* openPage(QSize size = QSize(1400, 900)) {
-        PodPageNavigation navigation;
-        navigation.back = [this] { ++backs; };
-        page = new PodPairingPage(*c, navigation);
+        page = new PodPairingPage(*c, nav);
         window = std::make_unique<test::PageWindow>(page, size.width(), size.height());
         c->attachTo(window->window.get());
         return page;
@@ -130,7 +129,8 @@ protected:
     RecordingAppSettingsOpener settings;
     PodPairingPage* page = nullptr;
     std::unique_ptr<test::PageWindow> window;
-    int backs = 0;
+    test::RecordingNavigator nav;
+    int& backs = nav.backs;
 };
 
 TEST_F(PodPairingTest, PairsThenKnowsThePodThenRelinksTheSameRow) {

@@ -26,8 +26,6 @@
 
 namespace kv::test {
 
-};
-
 class SessionDialogTest : public ServiceBackendTest {
 protected:
     void SetUp() override {
