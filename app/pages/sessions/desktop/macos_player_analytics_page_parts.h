@@ -6,7 +6,6 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
-#include "app/services/metric_preferences_repository.h"
 #include "app/theme/kv/kv_tokens.h"
 #include "platform/state/provider.h"
 
