@@ -7,6 +7,7 @@
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
 #include "app/theme/kv/kv_tokens.h"
+#include "app/providers/metric_selection.h"
 #include "platform/state/provider.h"
 
 #include <QString>
