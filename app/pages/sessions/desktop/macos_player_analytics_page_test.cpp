@@ -345,7 +345,8 @@ TEST_F(PlayerAnalyticsPageTest, FigureTapsChooseTheTabAtTheTopAndTheDensity) {
     page->selectTab(MacOSPlayerAnalyticsPage::history);
     EXPECT_EQ(page->tabBodyTitles(), QStringList{"DISTANCE · LAST 6 SESSIONS"});
     page->tabBody()->widget()->setMinimumHeight(3000);
-    test::settle(3);
+    // The scroll range follows the taller body once the layout has run.
+    ASSERT_TRUE(test::waitUntil([&] { return page->tabBody()->verticalScrollBar()->maximum() >= 400; }, 5000));
     page->tabBody()->verticalScrollBar()->setValue(400);
     ASSERT_EQ(page->tabBody()->verticalScrollBar()->value(), 400);
     QTest::mouseClick(page->heroStrip()->tile("hsr"), Qt::LeftButton);
