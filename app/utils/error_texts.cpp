@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 namespace kv {
@@ -26,11 +27,17 @@ auto withException(std::exception_ptr error, F f, decltype(f(std::declval<const 
     return otherwise;
 }
 
+// The sentence our own user-facing failures carry, if the error is one.
+const QString* ownSentence(const std::exception& error) {
+    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return &mf->message;
+    if (const auto* ff = dynamic_cast<const FileFailure*>(&error)) return &ff->message;
+    return nullptr;
+}
+
 } // namespace
 
 QString userErrorText(const std::exception& error, const QString& fallback) {
-    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
-    if (const auto* ff = dynamic_cast<const FileFailure*>(&error)) return ff->message;
+    if (const QString* own = ownSentence(error)) return *own;
     if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
     if (dynamic_cast<const std::runtime_error*>(&error)) return exceptionText(error);
     return fallback;
@@ -42,8 +49,7 @@ QString userErrorText(std::exception_ptr error, const QString& fallback) {
 
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
     qCDebug(kvApp).noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
-    if (const auto* mf = dynamic_cast<const MutationFailure*>(&error)) return mf->message;
-    if (const auto* ff = dynamic_cast<const FileFailure*>(&error)) return ff->message;
+    if (const QString* own = ownSentence(error)) return *own;
     if (isNetworkFailure(error)) return kNetworkErrorSentence;
     return fallback;
 }
@@ -53,14 +59,10 @@ QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
         qCDebug(kvApp).noquote() << QStringLiteral("Handled error: null");
         return fallback;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return friendlyMessage(e, fallback);
-    } catch (...) {
-        qCDebug(kvApp).noquote() << QStringLiteral("Handled error: unknown");
-    }
-    return fallback;
+    std::optional<QString> text = withException(
+        error, [&fallback](const std::exception& e) { return std::optional(friendlyMessage(e, fallback)); }, std::optional<QString>());
+    if (!text) qCDebug(kvApp).noquote() << QStringLiteral("Handled error: unknown");
+    return text.value_or(fallback);
 }
 
 QString friendlyGraphQLError(const std::exception& error) {
