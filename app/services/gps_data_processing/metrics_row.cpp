@@ -39,7 +39,8 @@ struct RowBlock {
     std::array<double, kRowBlockSize + 1> v, acc, dec, dist, storedPower, computedPower, ax, ay, az, accelSquared, gyroZ,
         quality, lat, lon;
     std::array<uint8_t, kRowBlockSize + 1> bits;
-    bool clean = false; // the values of the core sweep all finite and present
+    bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
+    bool ownClean = false; // the same for the block's own samples
 };
 
 // Kept per thread between sessions, so that no session pays for fresh pages. The whole-
@@ -62,8 +63,14 @@ struct RowBuffers {
     }
 };
 
+// Copies a block of samples into the columns. Which values are present comes from each
+// sample; whether they are finite is told by one sum of them all for the block (a value not
+// finite makes it infinite or NaN; a finite sum means every value is finite, and a sum that
+// overflows only sends the block the slow way), and only a block with a sum not finite is
+// looked at value by value.
 void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork) {
     RowBlock& c = b.block;
+    const bool beforeClean = c.count == 0 || c.ownClean;
     if (c.count > 0) {
         const size_t l = c.count;
         for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.storedPower, &c.computedPower, &c.ax, &c.ay, &c.az,
@@ -73,45 +80,74 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     }
     c.first = first;
     c.count = count;
-    double probe = 0; // see coreFigures
-    bool present = true;
+    double probe = 0;
+    unsigned all = 0xff;
+    int64_t* timeUs = b.timeUs.data() + first - 1;
     for (size_t k = 1; k <= count; ++k) {
-        const size_t i = first + k - 1;
-        const GPSDataPoint& q = p[i];
+        const GPSDataPoint& q = p[first + k - 1];
         const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
         const double x = q.accelXOr0(), y = q.accelYOr0(), z = q.accelZOr0();
-        b.timeUs[i] = q.timestampUs();
-        b.distanceOr0[i] = finiteOr0(dist);
-        b.hardWork[i] = uint8_t(hardWork(a, d, v, q.hasMetabolicPower(), q.metabolicPowerOr0()));
+        const double power = q.metabolicPowerOr0(), gz = q.gyroZOr0(), quality = q.gpsQualityOr0();
+        const double lat = q.latitudeOr0(), lon = q.longitudeOr0();
+        timeUs[k] = q.timestampUs();
         c.v[k] = v;
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
-        c.storedPower[k] = q.metabolicPowerOr0();
+        c.storedPower[k] = power;
         c.ax[k] = x;
         c.ay[k] = y;
         c.az[k] = z;
-        c.accelSquared[k] = x * x + y * y + z * z;
-        c.gyroZ[k] = q.gyroZOr0();
-        c.quality[k] = q.gpsQualityOr0();
-        c.lat[k] = q.latitudeOr0();
-        c.lon[k] = q.longitudeOr0();
-        c.bits[k] = uint8_t((hasFiniteAccelXYZ(q) ? kRowAccelXYZ : 0) | (hasFiniteAccelZ(q) ? kRowAccelZ : 0) |
-                            (hasFiniteGyroZ(q) ? kRowGyroZ : 0) |
-                            (q.hasGpsQuality() && fin(q.gpsQualityOr0()) ? kRowQuality : 0) |
-                            (usablePosition(q) ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
-                            (q.hasAccelX() ? kRowAccelX : 0));
-        present &= q.hasMetabolicPower() & q.hasAccelXYZ();
-        probe += (v + a) * 0 + (d + dist) * 0 + (q.metabolicPowerOr0() + x) * 0 + (y + z) * 0;
+        c.gyroZ[k] = gz;
+        c.quality[k] = quality;
+        c.lat[k] = lat;
+        c.lon[k] = lon;
+        const unsigned bits = (q.hasAccelXYZ() ? kRowAccelXYZ : 0) | (q.hasAccelZ() ? kRowAccelZ : 0) |
+                              (q.hasGyroZ() ? kRowGyroZ : 0) | (q.hasGpsQuality() ? kRowQuality : 0) |
+                              (q.hasPosition() ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
+                              (q.hasAccelX() ? kRowAccelX : 0);
+        c.bits[k] = uint8_t(bits);
+        all &= bits;
+        probe += (((v + a) + (d + dist)) + ((power + x) + (y + z))) + ((gz + quality) + (lat + lon));
     }
-    c.clean = present && probe == 0;
+    const bool finite = fin(probe);
+    if (!finite) {
+        // The flags of a value not finite are cleared.
+        for (size_t k = 1; k <= count; ++k) {
+            const unsigned bits = c.bits[k];
+            const bool xyz = (bits & kRowAccelXYZ) && fin(c.ax[k]) && fin(c.ay[k]) && fin(c.az[k]);
+            const bool z = (bits & kRowAccelZ) && fin(c.az[k]);
+            const bool gz = (bits & kRowGyroZ) && fin(c.gyroZ[k]);
+            const bool quality = (bits & kRowQuality) && fin(c.quality[k]);
+            const bool position = (bits & kRowPosition) && fin(c.lat[k]) && fin(c.lon[k]);
+            c.bits[k] = uint8_t((xyz ? kRowAccelXYZ : 0) | (z ? kRowAccelZ : 0) | (gz ? kRowGyroZ : 0) |
+                                (quality ? kRowQuality : 0) | (position ? kRowPosition : 0) | (bits & kRowPower) |
+                                (bits & kRowAccelX));
+        }
+    }
+    // Clean: every value finite, the power and the three axes present, in this block and in
+    // the sample kept from the block before.
+    c.ownClean = finite && (all & kRowPower) && (all & kRowAccelXYZ);
+    c.clean = c.ownClean && beforeClean;
+    double* distanceOr0 = b.distanceOr0.data() + first - 1;
+    uint8_t* hard = b.hardWork.data() + first - 1;
+    if (finite && (all & kRowPower)) {
+        for (size_t k = 1; k <= count; ++k) {
+            distanceOr0[k] = c.dist[k];
+            hard[k] = uint8_t(unsigned(c.acc[k] > hardWork.accel) | unsigned(c.dec[k] > hardWork.decel) << 1 |
+                              unsigned(c.v[k] > hardWork.sprint) << 2 | unsigned(c.storedPower[k] > hardWork.power) << 3);
+        }
+    } else {
+        for (size_t k = 1; k <= count; ++k) {
+            distanceOr0[k] = finiteOr0(c.dist[k]);
+            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, c.storedPower[k]));
+        }
+    }
+    for (size_t k = 1; k <= count; ++k) {
+        const double x = c.ax[k], y = c.ay[k], z = c.az[k];
+        c.accelSquared[k] = x * x + y * y + z * z;
+    }
     for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
-}
-
-// fn(k, i) for every slot k of the block and its sample i.
-template <typename Fn>
-[[gnu::always_inline]] inline void rowEach(const RowBlock& c, const Fn& fn) {
-    for (size_t k = 1; k <= c.count; ++k) fn(k, c.first + k - 1);
 }
 
 template <typename... Steps>
@@ -353,70 +389,77 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     const int64_t* ts = buffers.timeUs.data();
     const double* distanceOr0 = buffers.distanceOr0.data();
     const uint8_t* hardWork = buffers.hardWork.data();
-    const auto timeAt = [ts](size_t j) { return ts[j]; };
-    const auto distanceAt = [distanceOr0](size_t j) { return distanceOr0[j]; };
-    const auto hardWorkAt = [hardWork](size_t j) { return unsigned(hardWork[j]); };
-    for (size_t first = 0; first < n; first += kRowBlockSize) {
-        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
-        const RowBlock& c = buffers.block;
+    // The steps over one block; in a clean block no value is tested for being finite.
+    const auto runBlock = [&]<bool Clean>(const RowBlock& c) {
+        const size_t first = c.first, count = c.count;
+        // From the second sample on: slot k0 is the first whose sample has one before it.
+        const size_t k0 = first == 0 ? 2 : 1;
+        const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         core.run(CoreColumns{ts + first, &c.v[1], &c.dist[1], &c.acc[1], &c.dec[1], &c.storedPower[1], &c.ax[1],
-                             &c.ay[1], &c.az[1], &c.bits[1], kRowPower, kRowAccelXYZ, c.count, c.clean});
-        rowEach(c, [&](size_t k, size_t i) {
-            const double v = c.v[k];
-            maxAccel.at(c.acc[k]);
-            top.at(i, v);
-            sprints.at(v);
-            hsrs.at(v);
-            sprintRuns.at(v, ts[i]);
-            hsrRuns.at(v, ts[i]);
-        });
-        // The next block's samples are fetched while this one is worked on.
-        if (first + 2 * kRowBlockSize <= n) {
-            const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
-            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 64) __builtin_prefetch(next + line);
+                             &c.ay[1], &c.az[1], &c.bits[1], kRowPower, kRowAccelXYZ, count, Clean});
+        for (size_t k = 1; k <= count; ++k) {
+            const size_t i = first + k - 1;
+            const double v = c.v[k], a = c.acc[k], d = c.dec[k];
+            maxAccel.at<Clean>(a);
+            top.at<Clean>(i, v);
+            sprints.at<Clean>(v);
+            hsrs.at<Clean>(v);
+            sprintRuns.at<Clean>(v, t[k]);
+            hsrRuns.at<Clean>(v, t[k]);
+            powerPlay.at<Clean>(points, i, a, d, v);
+            accel2.at<Clean>(points, i, a, d, v);
+            impactDecel.at<Clean>(points, i, a, d, v);
+            decel2.at<Clean>(points, i, a, d, v);
         }
-        rowEach(c, [&](size_t k, size_t i) {
-            peak1.at(i, timeAt, distanceAt);
-            peak3.at(i, timeAt, distanceAt);
-            peak5.at(i, timeAt, distanceAt);
-            if (i == 0) return;
-            const int64_t lenUs = ts[i] - ts[i - 1], ms = lenUs / 1000;
-            if (above90.enabled) above90.at(lenUs, c.v[k - 1]);
-            onPitch.at(ms, c.v[k - 1], c.v[k]);
+        peak1.run(first, first + count, ts, distanceOr0);
+        peak3.run(first, first + count, ts, distanceOr0);
+        peak5.run(first, first + count, ts, distanceOr0);
+        for (size_t k = k0; k <= count; ++k) {
+            const int64_t lenUs = t[k] - t[k - 1], ms = lenUs / 1000;
+            if (above90.enabled) above90.at<Clean>(lenUs, c.v[k - 1]);
+            onPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
             gaps.at(lenUs);
-        });
-        rowEach(c, [&](size_t k, size_t i) {
-            const bool stored = c.bits[k] & kRowPower;
-            if (i > 0) {
-                const int64_t ms = (ts[i] - ts[i - 1]) / 1000;
+            if (Clean) {
+                powerZones.at(c.storedPower[k], ms);
+            } else {
                 double power;
-                if (zonePower(stored, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
+                if (zonePower(c.bits[k] & kRowPower, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
                     powerZones.at(power, ms);
-                hmld.at(c.dist[k], c.computedPower[k]);
             }
-        });
-        rowEach(c, [&](size_t k, size_t i) {
+            hmld.at<Clean>(c.dist[k], c.computedPower[k]);
+            playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
+            if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, c.gyroZ[k], ms, c.dist[k]);
+        }
+        for (size_t k = 1; k <= count; ++k) {
             const uint8_t bits = c.bits[k];
             quality.at(bits & kRowQuality, c.quality[k]);
             presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
             mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
-            if (i > 0) playerLoadFromAccel.at(c.acc[k - 1], c.acc[k]);
-        });
-        rowEach(c, [&](size_t, size_t i) { hie.at(i, timeAt, hardWorkAt); });
-        rowEach(c, [&](size_t k, size_t i) {
-            const double a = c.acc[k], d = c.dec[k], v = c.v[k];
-            powerPlay.at(points, i, a, d, v);
-            accel2.at(points, i, a, d, v);
-            impactDecel.at(points, i, a, d, v);
-            decel2.at(points, i, a, d, v);
-        });
-        rowEach(c, [&](size_t k, size_t i) {
+        }
+        hie.run(first, first + count, ts, hardWork);
+        for (size_t k = 1; k <= count; ++k) {
+            const size_t i = first + k - 1;
             const bool xyz = c.bits[k] & kRowAccelXYZ;
-            jumps.at(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
-            if (i > 0) turns.at(c.bits[k] & kRowGyroZ, c.gyroZ[k], (ts[i] - ts[i - 1]) / 1000, c.dist[k]);
+            jumps.at<Clean>(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
             impacts.at(points, i, xyz, c.accelSquared[k]);
-            deliveries.at(ts[i], xyz, c.accelSquared[k], c.v[k]);
-        });
+            deliveries.at<Clean>(t[k], xyz, c.accelSquared[k], c.v[k]);
+        }
+    };
+    for (size_t first = 0; first < n; first += kRowBlockSize) {
+        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
+        // The next block's samples are fetched while this one is worked on.
+        if (first + 2 * kRowBlockSize <= n) {
+            const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
+            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 256) {
+                __builtin_prefetch(next + line);
+                __builtin_prefetch(next + line + 64);
+                __builtin_prefetch(next + line + 128);
+                __builtin_prefetch(next + line + 192);
+            }
+        }
+        const RowBlock& c = buffers.block;
+        if (c.clean) runBlock.template operator()<true>(c);
+        else runBlock.template operator()<false>(c);
     }
     doneAll(points, maxAccel, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality, powerZones, hmld,
             playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns, impactDecel, powerPlay, accel2, decel2, jumps,
