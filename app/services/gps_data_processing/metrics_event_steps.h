@@ -82,9 +82,15 @@ struct RunStep : Step {
     }
     template <bool Finite = false>
     [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
+        if (acceleration) at<Finite, true>(p, i, a, d, v);
+        else at<Finite, false>(p, i, a, d, v);
+    }
+    // The same for a step whose kind is known: `Acceleration` is `acceleration`.
+    template <bool Finite, bool Acceleration>
+    [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
         double value;
         bool belongs;
-        if (acceleration) {
+        if (Acceleration) {
             if (!Finite && (!fin(a) || !fin(d))) return;
             belongs = a > threshold && d < threshold;
             value = a;

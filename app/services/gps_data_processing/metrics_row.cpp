@@ -31,6 +31,7 @@ enum RowBit : uint8_t {
     kRowPosition = 1 << 4, // latitude and longitude present and finite
     kRowPower = 1 << 5,    // metabolic power present
     kRowAccelX = 1 << 6,   // accelX present
+    kRowAll = (1 << 7) - 1,
 };
 
 // Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
@@ -41,6 +42,7 @@ struct RowBlock {
     std::array<uint8_t, kRowBlockSize + 1> bits;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
+    uint8_t all = 0;       // the flags every sample of the block has
 };
 
 // Kept per thread between sessions, so that no session pays for fresh pages. The whole-
@@ -83,6 +85,8 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     double probe = 0;
     unsigned all = 0xff;
     int64_t* timeUs = b.timeUs.data() + first - 1;
+    double* distanceOr0 = b.distanceOr0.data() + first - 1;
+    uint8_t* hard = b.hardWork.data() + first - 1;
     for (size_t k = 1; k <= count; ++k) {
         const GPSDataPoint& q = p[first + k - 1];
         const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
@@ -108,6 +112,12 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
                               (q.hasAccelX() ? kRowAccelX : 0);
         c.bits[k] = uint8_t(bits);
         all &= bits;
+        c.accelSquared[k] = x * x + y * y + z * z;
+        // As the criteria and finiteOr0 give them when every value is finite; redone below otherwise.
+        distanceOr0[k] = dist;
+        const double mp = (bits & kRowPower) ? power : 0.0;
+        hard[k] = uint8_t(unsigned(a > hardWork.accel) | unsigned(d > hardWork.decel) << 1 |
+                          unsigned(v > hardWork.sprint) << 2 | unsigned(mp > hardWork.power) << 3);
         probe += (((v + a) + (d + dist)) + ((power + x) + (y + z))) + ((gz + quality) + (lat + lon));
     }
     const bool finite = fin(probe);
@@ -129,24 +139,13 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     // the sample kept from the block before.
     c.ownClean = finite && (all & kRowPower) && (all & kRowAccelXYZ);
     c.clean = c.ownClean && beforeClean;
-    double* distanceOr0 = b.distanceOr0.data() + first - 1;
-    uint8_t* hard = b.hardWork.data() + first - 1;
-    if (finite && (all & kRowPower)) {
-        for (size_t k = 1; k <= count; ++k) {
-            distanceOr0[k] = c.dist[k];
-            hard[k] = uint8_t(unsigned(c.acc[k] > hardWork.accel) | unsigned(c.dec[k] > hardWork.decel) << 1 |
-                              unsigned(c.v[k] > hardWork.sprint) << 2 | unsigned(c.storedPower[k] > hardWork.power) << 3);
-        }
-    } else {
+    if (!finite) {
         for (size_t k = 1; k <= count; ++k) {
             distanceOr0[k] = finiteOr0(c.dist[k]);
             hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, c.storedPower[k]));
         }
     }
-    for (size_t k = 1; k <= count; ++k) {
-        const double x = c.ax[k], y = c.ay[k], z = c.az[k];
-        c.accelSquared[k] = x * x + y * y + z * z;
-    }
+    c.all = finite ? uint8_t(all) : 0;
     for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
 }
 
@@ -406,14 +405,12 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             hsrs.at<Clean>(v);
             sprintRuns.at<Clean>(v, t[k]);
             hsrRuns.at<Clean>(v, t[k]);
-            powerPlay.at<Clean>(points, i, a, d, v);
-            accel2.at<Clean>(points, i, a, d, v);
-            impactDecel.at<Clean>(points, i, a, d, v);
-            decel2.at<Clean>(points, i, a, d, v);
+            powerPlay.at<Clean, true>(points, i, a, d, v);
+            accel2.at<Clean, true>(points, i, a, d, v);
+            impactDecel.at<Clean, false>(points, i, a, d, v);
+            decel2.at<Clean, false>(points, i, a, d, v);
         }
-        peak1.run(first, first + count, ts, distanceOr0);
-        peak3.run(first, first + count, ts, distanceOr0);
-        peak5.run(first, first + count, ts, distanceOr0);
+        runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
         for (size_t k = k0; k <= count; ++k) {
             const int64_t lenUs = t[k] - t[k - 1], ms = lenUs / 1000;
             if (above90.enabled) above90.at<Clean>(lenUs, c.v[k - 1]);
@@ -430,11 +427,22 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
             if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, c.gyroZ[k], ms, c.dist[k]);
         }
-        for (size_t k = 1; k <= count; ++k) {
-            const uint8_t bits = c.bits[k];
-            quality.at(bits & kRowQuality, c.quality[k]);
-            presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
-            mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
+        if (c.all == kRowAll) {
+            // Every flag on every sample.
+            presence.accelXYZ += count, presence.accelZ += count, presence.gyroZ += count;
+            presence.anyAccelX = true;
+            quality.scored += count;
+            for (size_t k = 1; k <= count; ++k) {
+                quality.good += c.quality[k] > kGoodGpsQuality;
+                mean.at(true, c.lat[k], c.lon[k]);
+            }
+        } else {
+            for (size_t k = 1; k <= count; ++k) {
+                const uint8_t bits = c.bits[k];
+                quality.at(bits & kRowQuality, c.quality[k]);
+                presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
+                mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
+            }
         }
         hie.run(first, first + count, ts, hardWork);
         for (size_t k = 1; k <= count; ++k) {

@@ -181,6 +181,36 @@ struct PeakWindowStep : Step {
     }
 };
 
+// run(from, to, …) of three windows in one loop.
+inline void runPeakWindows(PeakWindowStep& w1, PeakWindowStep& w2, PeakWindowStep& w3, size_t from, size_t to,
+                           const int64_t* timeUs, const double* distance) {
+    if (w1.limitUs < 0 || w2.limitUs < 0 || w3.limitUs < 0) {
+        w1.run(from, to, timeUs, distance);
+        w2.run(from, to, timeUs, distance);
+        w3.run(from, to, timeUs, distance);
+        return;
+    }
+    const int64_t l1 = w1.limitUs, l2 = w2.limitUs, l3 = w3.limitUs;
+    size_t s1 = w1.s, s2 = w2.s, s3 = w3.s;
+    double t1 = w1.sum, t2 = w2.sum, t3 = w3.sum, b1 = w1.best, b2 = w2.best, b3 = w3.best;
+    for (size_t e = std::max<size_t>(from, 1); e < to; ++e) {
+        const double d = distance[e];
+        const int64_t end = timeUs[e];
+        t1 += d;
+        while (s1 < e && end - timeUs[s1] >= l1) t1 -= distance[++s1];
+        if (t1 > b1) b1 = t1;
+        t2 += d;
+        while (s2 < e && end - timeUs[s2] >= l2) t2 -= distance[++s2];
+        if (t2 > b2) b2 = t2;
+        t3 += d;
+        while (s3 < e && end - timeUs[s3] >= l3) t3 -= distance[++s3];
+        if (t3 > b3) b3 = t3;
+    }
+    w1.s = s1, w1.sum = t1, w1.best = b1;
+    w2.s = s2, w2.sum = t2, w2.best = b2;
+    w3.s = s3, w3.sum = t3, w3.best = b3;
+}
+
 struct TimeOnPitchStep : Step {
     int64_t activeMs = 0, pendingMs = 0;
     void closePause() {
