@@ -37,8 +37,7 @@ enum RowBit : uint8_t {
 // Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
 struct RowBlock {
     size_t first = 0, count = 0;
-    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, storedPower, computedPower, ax, ay, az, accelSquared, gyroZ,
-        quality, lat, lon;
+    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, computedPower, accelSquared;
     std::array<uint8_t, kRowBlockSize + 1> bits;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
@@ -75,8 +74,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     const bool beforeClean = c.count == 0 || c.ownClean;
     if (c.count > 0) {
         const size_t l = c.count;
-        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.storedPower, &c.computedPower, &c.ax, &c.ay, &c.az,
-                          &c.accelSquared, &c.gyroZ, &c.quality, &c.lat, &c.lon})
+        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.computedPower, &c.accelSquared})
             (*col)[0] = (*col)[l];
         c.bits[0] = c.bits[l];
     }
@@ -98,14 +96,6 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
-        c.storedPower[k] = power;
-        c.ax[k] = x;
-        c.ay[k] = y;
-        c.az[k] = z;
-        c.gyroZ[k] = gz;
-        c.quality[k] = quality;
-        c.lat[k] = lat;
-        c.lon[k] = lon;
         const unsigned bits = (q.hasAccelXYZ() ? kRowAccelXYZ : 0) | (q.hasAccelZ() ? kRowAccelZ : 0) |
                               (q.hasGyroZ() ? kRowGyroZ : 0) | (q.hasGpsQuality() ? kRowQuality : 0) |
                               (q.hasPosition() ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
@@ -124,12 +114,13 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     if (!finite) {
         // The flags of a value not finite are cleared.
         for (size_t k = 1; k <= count; ++k) {
+            const GPSDataPoint& q = p[first + k - 1];
             const unsigned bits = c.bits[k];
-            const bool xyz = (bits & kRowAccelXYZ) && fin(c.ax[k]) && fin(c.ay[k]) && fin(c.az[k]);
-            const bool z = (bits & kRowAccelZ) && fin(c.az[k]);
-            const bool gz = (bits & kRowGyroZ) && fin(c.gyroZ[k]);
-            const bool quality = (bits & kRowQuality) && fin(c.quality[k]);
-            const bool position = (bits & kRowPosition) && fin(c.lat[k]) && fin(c.lon[k]);
+            const bool xyz = (bits & kRowAccelXYZ) && fin(q.accelXOr0()) && fin(q.accelYOr0()) && fin(q.accelZOr0());
+            const bool z = (bits & kRowAccelZ) && fin(q.accelZOr0());
+            const bool gz = (bits & kRowGyroZ) && fin(q.gyroZOr0());
+            const bool quality = (bits & kRowQuality) && fin(q.gpsQualityOr0());
+            const bool position = (bits & kRowPosition) && fin(q.latitudeOr0()) && fin(q.longitudeOr0());
             c.bits[k] = uint8_t((xyz ? kRowAccelXYZ : 0) | (z ? kRowAccelZ : 0) | (gz ? kRowGyroZ : 0) |
                                 (quality ? kRowQuality : 0) | (position ? kRowPosition : 0) | (bits & kRowPower) |
                                 (bits & kRowAccelX));
@@ -142,7 +133,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     if (!finite) {
         for (size_t k = 1; k <= count; ++k) {
             distanceOr0[k] = finiteOr0(c.dist[k]);
-            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, c.storedPower[k]));
+            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, p[first + k - 1].metabolicPowerOr0()));
         }
     }
     c.all = finite ? uint8_t(all) : 0;
@@ -394,8 +385,8 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         // From the second sample on: slot k0 is the first whose sample has one before it.
         const size_t k0 = first == 0 ? 2 : 1;
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
-        core.run(CoreColumns{ts + first, &c.v[1], &c.dist[1], &c.acc[1], &c.dec[1], &c.storedPower[1], &c.ax[1],
-                             &c.ay[1], &c.az[1], &c.bits[1], kRowPower, kRowAccelXYZ, count, Clean});
+        const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
+        core.run(CorePoints{P + 1, count, Clean});
         for (size_t k = 1; k <= count; ++k) {
             const size_t i = first + k - 1;
             const double v = c.v[k], a = c.acc[k], d = c.dec[k];
@@ -417,15 +408,16 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             onPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
             gaps.at(lenUs);
             if (Clean) {
-                powerZones.at(c.storedPower[k], ms);
+                powerZones.at(P[k].metabolicPowerOr0(), ms);
             } else {
                 double power;
-                if (zonePower(c.bits[k] & kRowPower, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
+                if (zonePower(c.bits[k] & kRowPower, P[k].metabolicPowerOr0(), c.v[k], c.acc[k], c.computedPower[k],
+                              power))
                     powerZones.at(power, ms);
             }
             hmld.at<Clean>(c.dist[k], c.computedPower[k]);
             playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
-            if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, c.gyroZ[k], ms, c.dist[k]);
+            if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, P[k].gyroZOr0(), ms, c.dist[k]);
         }
         if (c.all == kRowAll) {
             // Every flag on every sample.
@@ -433,22 +425,22 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             presence.anyAccelX = true;
             quality.scored += count;
             for (size_t k = 1; k <= count; ++k) {
-                quality.good += c.quality[k] > kGoodGpsQuality;
-                mean.at(true, c.lat[k], c.lon[k]);
+                quality.good += P[k].gpsQualityOr0() > kGoodGpsQuality;
+                mean.at(true, P[k].latitudeOr0(), P[k].longitudeOr0());
             }
         } else {
             for (size_t k = 1; k <= count; ++k) {
                 const uint8_t bits = c.bits[k];
-                quality.at(bits & kRowQuality, c.quality[k]);
+                quality.at(bits & kRowQuality, P[k].gpsQualityOr0());
                 presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
-                mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
+                mean.at(bits & kRowPosition, P[k].latitudeOr0(), P[k].longitudeOr0());
             }
         }
         hie.run(first, first + count, ts, hardWork);
         for (size_t k = 1; k <= count; ++k) {
             const size_t i = first + k - 1;
             const bool xyz = c.bits[k] & kRowAccelXYZ;
-            jumps.at<Clean>(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
+            jumps.at<Clean>(c.bits[k] & kRowAccelZ, P[k].accelZOr0(), c.v[k]);
             impacts.at(points, i, xyz, c.accelSquared[k]);
             deliveries.at<Clean>(t[k], xyz, c.accelSquared[k], c.v[k]);
         }

@@ -196,14 +196,15 @@ inline void runPeakWindows(PeakWindowStep& w1, PeakWindowStep& w2, PeakWindowSte
     for (size_t e = std::max<size_t>(from, 1); e < to; ++e) {
         const double d = distance[e];
         const int64_t end = timeUs[e];
+        // The limits are 1000 µs or more, so the start never passes e (end − timeUs[e] is 0).
         t1 += d;
-        while (s1 < e && end - timeUs[s1] >= l1) t1 -= distance[++s1];
+        while (end - timeUs[s1] >= l1) t1 -= distance[++s1];
         if (t1 > b1) b1 = t1;
         t2 += d;
-        while (s2 < e && end - timeUs[s2] >= l2) t2 -= distance[++s2];
+        while (end - timeUs[s2] >= l2) t2 -= distance[++s2];
         if (t2 > b2) b2 = t2;
         t3 += d;
-        while (s3 < e && end - timeUs[s3] >= l3) t3 -= distance[++s3];
+        while (end - timeUs[s3] >= l3) t3 -= distance[++s3];
         if (t3 > b3) b3 = t3;
     }
     w1.s = s1, w1.sum = t1, w1.best = b1;
