@@ -8,6 +8,9 @@
 #include "platform/base/json.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::metrics {
 
@@ -149,11 +152,20 @@ struct HieStep : Step {
         }();
         return table[bits & 15];
     }
+    // Whether three or more of the criteria are met in a window with these counts.
+    static bool threeMet(Counts window) {
+        const Counts some = window > 0; // −1 where met
+#if defined(__SSE2__)
+        // One bit per lane; the masks with three or four bits.
+        const int lanesMet = _mm_movemask_ps(_mm_castsi128_ps(__m128i(some)));
+        return (0xE880u >> lanesMet) & 1;
+#else
+        return -(some[0] + some[1] + some[2] + some[3]) >= 3;
+#endif
+    }
     // The window [s, end) is complete.
     void decide(unsigned startBits, size_t end) {
-        const Counts some = inWindow > 0; // −1 where met
-        const int met = -(some[0] + some[1] + some[2] + some[3]);
-        if (met >= 3) {
+        if (threeMet(inWindow)) {
             ++count;
             s = end;
             inWindow = Counts{};
@@ -190,8 +202,7 @@ struct HieStep : Step {
             }
             while (start < i && ts >= timeUs[start] + kHieWindowUs) {
                 // decide(bits[start], i)
-                const Counts some = window > 0;
-                if (-(some[0] + some[1] + some[2] + some[3]) >= 3) {
+                if (threeMet(window)) {
                     ++found;
                     start = i;
                     window = Counts{};
