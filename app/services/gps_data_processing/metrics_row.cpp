@@ -13,13 +13,15 @@ namespace {
 
 // ---- The whole row from columns --------------------------------------------------------
 //
-// calculateSessionMetrics copies the samples, a block at a time, into small columns and
-// runs the steps over each block in short loops of their own: a loop reads a few 8-byte
-// columns while they sit in the cache and keeps little state. What several steps need of a
-// sample (the computed metabolic power, the squared acceleration, which optional values
-// are present and finite, the four kinds of hard work) is worked out once when the block is
-// filled. Each loop applies its steps' at(…) in sample order, so every figure is its single
-// function's to the last bit.
+// calculateSessionMetrics copies the values that several loops read, a block of samples at a
+// time, into small columns and runs the steps over each block in a few loops, each step in
+// the loop that reads what it needs; a value read by one loop only is read from the sample in
+// place (the block is in the cache then). What several steps need of a sample (the computed
+// metabolic power, the squared acceleration, which optional values are present and finite,
+// the four kinds of hard work) is worked out once when the block is filled. A clean block
+// (every value finite, the power and the three axes present) runs loops that test nothing
+// for being finite. Each loop applies its steps' at(…) in sample order, so every figure is
+// its single function's to the last bit.
 
 constexpr size_t kRowBlockSize = 256;
 
@@ -41,7 +43,7 @@ struct RowBlock {
     std::array<uint8_t, kRowBlockSize + 1> bits;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
-    uint8_t all = 0;       // the flags every sample of the block has
+    uint8_t all = 0;       // the flags every sample of the block has (0 when a value is not finite)
 };
 
 // Kept per thread between sessions, so that no session pays for fresh pages. The whole-
