@@ -21,8 +21,9 @@ struct SpeedRunStep : Step {
     bool inRun = false;
     int64_t firstUs = 0, lastUs = 0;
     SpeedRunStep(double t, std::vector<Interval>* o) : threshold(t), out(o) {}
+    template <bool Finite = false>
     void at(double v, int64_t tsUs) {
-        if (!fin(v)) return;
+        if (!Finite && !fin(v)) return;
         if (v > threshold) {
             if (!inRun) firstUs = tsUs;
             inRun = true;
@@ -106,6 +107,7 @@ struct DeliveryStep : Step {
         return limit;
     }
     // `usable`: the three axes are present and finite; `squared`: the squared magnitude.
+    template <bool Finite = false>
     void at(int64_t ts, bool usable, double squared, double v) {
         if (usable && squared > squaredG && (!haveLast || (ts - lastDeliveryUs) / 1000 >= kDeliveryPauseMs) &&
             haveFast && earliestSinceFastUs >= ts - kRunUpLookBackUs) {
@@ -113,7 +115,7 @@ struct DeliveryStep : Step {
             lastDeliveryUs = ts;
             haveLast = true;
         }
-        if (fin(v) && v >= kRunUpSpeedMs) {
+        if ((Finite || fin(v)) && v >= kRunUpSpeedMs) {
             haveFast = true;
             earliestSinceFastUs = ts;
         } else if (haveFast) {

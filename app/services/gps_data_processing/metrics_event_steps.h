@@ -31,8 +31,9 @@ struct PlayerLoadStep : Step {
 
 struct PlayerLoadFromAccelerationStep : Step {
     double sum = 0;
+    template <bool Finite = false>
     void at(double before, double a) {
-        if (fin(before) && fin(a)) sum += std::abs(a - before);
+        if (Finite || (fin(before) && fin(a))) sum += std::abs(a - before);
     }
     void step(GPSPoints p, size_t i) {
         if (i > 0) at(p[i - 1].acceleration(), p[i].acceleration());
@@ -79,15 +80,22 @@ struct RunStep : Step {
         }
         open = false;
     }
+    template <bool Finite = false>
+    [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
+        if (acceleration) at<Finite, true>(p, i, a, d, v);
+        else at<Finite, false>(p, i, a, d, v);
+    }
+    // The same for a step whose kind is known: `Acceleration` is `acceleration`.
+    template <bool Finite, bool Acceleration>
     [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d, double v) {
         double value;
         bool belongs;
-        if (acceleration) {
-            if (!fin(a) || !fin(d)) return;
+        if (Acceleration) {
+            if (!Finite && (!fin(a) || !fin(d))) return;
             belongs = a > threshold && d < threshold;
             value = a;
         } else {
-            if (!fin(d)) return;
+            if (!Finite && !fin(d)) return;
             belongs = d > threshold;
             value = d;
         }
@@ -103,7 +111,7 @@ struct RunStep : Step {
         }
         last = i;
         peak = std::max(peak, value);
-        if (fin(v)) maxVelocity = std::max(maxVelocity, v);
+        if (Finite || fin(v)) maxVelocity = std::max(maxVelocity, v);
     }
     void step(GPSPoints p, size_t i) { at(p, i, p[i].acceleration(), p[i].deceleration(), p[i].velocity()); }
     void done(GPSPoints p) { finish(p); }
@@ -122,6 +130,7 @@ struct JumpStep : Step {
     double freeFallSpeed = 0;
     explicit JumpStep(bool on) : enabled(on) {}
     // `usable`: accelZ is present and finite.
+    template <bool Finite = false>
     void at(bool usable, double accelZ, double v) {
         ++sinceJump;
         if (!usable) {
@@ -132,17 +141,17 @@ struct JumpStep : Step {
         const double g = std::abs(accelZ);
         if (g < kFreeFallG) {
             if (lowRun == 0) freeFallSpeed = 0;
-            if (fin(v) && v > freeFallSpeed) freeFallSpeed = v;
+            if ((Finite || fin(v)) && v > freeFallSpeed) freeFallSpeed = v;
             ++lowRun;
             if (lowRun >= 2) sinceFreeFall = 0;
             return;
         }
-        if (g >= kLandingG) landing(g, v);
+        if (g >= kLandingG) landing(g, v, Finite);
         ++sinceFreeFall;
         lowRun = 0;
     }
-    [[gnu::noinline]] void landing(double g, double v) {
-        const double speed = fin(v) ? std::max(freeFallSpeed, v) : freeFallSpeed;
+    [[gnu::noinline]] void landing(double g, double v, bool finite) {
+        const double speed = finite || fin(v) ? std::max(freeFallSpeed, v) : freeFallSpeed;
         if (sinceFreeFall <= kFreeFallToLandingSamples && sinceJump > kSamplesBetweenJumps && speed <= kMaxJumpSpeedMs) {
             result.landingPeaks.push_back(g);
             ++result.jumpCount;
@@ -171,12 +180,13 @@ struct TurnStep : Step {
     }
     // Every sample but the first, `ms` after the sample before; `usable`: gyroZ is present
     // and finite.
+    template <bool Finite = false>
     void at(bool usable, double gz, int64_t ms, double d) {
         if (!usable) {
             close();
             return;
         }
-        if (std::abs(gz) >= kLateralGyroRadS && fin(d)) lateral += d;
+        if (std::abs(gz) >= kLateralGyroRadS && (Finite || fin(d))) lateral += d;
         if (std::abs(gz) >= kTurnGyroRadS) {
             double len = double(ms) / 1000.0;
             if (ms < 1 || len > kLongestTurnIntervalS) len = 0.1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kv::geometry {
@@ -12,24 +13,67 @@ namespace {
 // The first point that reaches each direction's greatest value, with the bounding box, when
 // every coordinate is finite (false otherwise). For finite points the direction products are
 // exactly ±x, ±y, ±(x + y) and ±(x − y), so the greatest of each is the opposite of a least:
-// four least and four greatest values, each kept with the first point that has it.
+// four least and four greatest values, each kept with the first point that has it. One pass
+// finds the values two lanes at a time and keeps them per chunk of points; the first point
+// with a value is then looked for only in the first chunk that has it. The bounding box is
+// read from those points, so it is the values as the points hold them.
 bool geometryFiniteExtremes(std::span<const Point2D> pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
                             double& minY, double& maxY) {
-    const Point2D& p0 = pts[0];
-    double lo[4] = {p0.x, p0.y, p0.x + p0.y, p0.x - p0.y}, hi[4] = {lo[0], lo[1], lo[2], lo[3]};
-    size_t loAt[4] = {}, hiAt[4] = {};
-    double probe = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point2D& p = pts[i];
-        const double v[4] = {p.x, p.y, p.x + p.y, p.x - p.y};
-        for (int k = 0; k < 4; ++k) {
-            if (v[k] < lo[k]) lo[k] = v[k], loAt[k] = i;
-            if (v[k] > hi[k]) hi[k] = v[k], hiAt[k] = i;
+    using Lanes = double __attribute__((vector_size(16)));
+    using Mask = long __attribute__((vector_size(16)));
+    // (x, y) and (x + y, x − y): x + (−y) is x − y exactly.
+    const auto axes = [](const Point2D& p) {
+        Lanes a;
+        std::memcpy(&a, &p, sizeof a);
+        return a;
+    };
+    const auto diagonals = [](Lanes a) {
+        return __builtin_shuffle(a, Mask{0, 0}) + __builtin_shuffle(a, Mask{1, 1}) * Lanes{1, -1};
+    };
+    constexpr size_t kChunk = 256;
+    struct Chunk {
+        Lanes lo1, hi1, lo2, hi2;
+    };
+    thread_local std::vector<Chunk> chunks;
+    chunks.resize((pts.size() + kChunk - 1) / kChunk);
+    const Lanes first = axes(pts[0]);
+    Lanes lo1 = first, hi1 = first, lo2 = diagonals(first), hi2 = lo2;
+    Lanes probe{0, 0};
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const size_t end = std::min(pts.size(), (c + 1) * kChunk);
+        const Lanes start = axes(pts[c * kChunk]);
+        Lanes cl1 = start, ch1 = start, cl2 = diagonals(start), ch2 = cl2;
+        for (size_t i = c * kChunk; i < end; ++i) {
+            const Lanes a = axes(pts[i]), d = diagonals(a);
+            cl1 = a < cl1 ? a : cl1;
+            ch1 = a > ch1 ? a : ch1;
+            cl2 = d < cl2 ? d : cl2;
+            ch2 = d > ch2 ? d : ch2;
+            probe += a * 0;
         }
-        probe += p.x * 0 + p.y * 0;
+        chunks[c] = {cl1, ch1, cl2, ch2};
+        lo1 = cl1 < lo1 ? cl1 : lo1;
+        hi1 = ch1 > hi1 ? ch1 : hi1;
+        lo2 = cl2 < lo2 ? cl2 : lo2;
+        hi2 = ch2 > hi2 ? ch2 : hi2;
     }
-    if (probe != 0) return false;
-    minX = lo[0], maxX = hi[0], minY = lo[1], maxY = hi[1];
+    if (probe[0] + probe[1] != 0) return false;
+    // Quantity k: 0 x, 1 y, 2 x + y, 3 x − y; `high` the greatest, else the least.
+    const auto firstWith = [&](unsigned k, bool high) {
+        const Lanes Chunk::*field = k < 2 ? (high ? &Chunk::hi1 : &Chunk::lo1) : (high ? &Chunk::hi2 : &Chunk::lo2);
+        const double value = k < 2 ? (high ? hi1 : lo1)[k] : (high ? hi2 : lo2)[k - 2];
+        size_t c = 0;
+        while ((chunks[c].*field)[k & 1] != value) ++c;
+        size_t i = c * kChunk;
+        while (true) {
+            const Lanes a = axes(pts[i]);
+            if ((k < 2 ? a : diagonals(a))[k & 1] == value) return i;
+            ++i;
+        }
+    };
+    size_t loAt[4], hiAt[4];
+    for (unsigned k = 0; k < 4; ++k) loAt[k] = firstWith(k, false), hiAt[k] = firstWith(k, true);
+    minX = pts[loAt[0]].x, maxX = pts[hiAt[0]].x, minY = pts[loAt[1]].y, maxY = pts[hiAt[1]].y;
     // The directions of geometryDropInterior in order: −x, −(x + y), −y, x − y, x, x + y, y, −(x − y).
     const size_t at[8] = {loAt[0], loAt[2], loAt[1], hiAt[3], hiAt[0], hiAt[2], hiAt[1], loAt[3]};
     for (size_t k = 0; k < 8; ++k) ext[k] = pts[at[k]];

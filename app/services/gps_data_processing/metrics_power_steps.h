@@ -8,6 +8,9 @@
 #include "platform/base/json.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::metrics {
 
@@ -71,7 +74,8 @@ struct HmldStep : Step {
     double sum = 0;
     explicit HmldStep(double t) : threshold(t) {}
     // Every sample but the first, with its computed power.
-    void at(double d, double computedPower) { sum += fin(d) && computedPower > threshold ? d : 0.0; }
+    template <bool Finite = false>
+    void at(double d, double computedPower) { sum += (Finite || fin(d)) && computedPower > threshold ? d : 0.0; }
     void step(GPSPoints p, size_t i) {
         if (i > 0) at(p[i].distance(), metabolicPower(p[i].velocity(), p[i].acceleration()));
     }
@@ -148,11 +152,20 @@ struct HieStep : Step {
         }();
         return table[bits & 15];
     }
+    // Whether three or more of the criteria are met in a window with these counts.
+    static bool threeMet(Counts window) {
+        const Counts some = window > 0; // −1 where met
+#if defined(__SSE2__)
+        // One bit per lane; the masks with three or four bits.
+        const int lanesMet = _mm_movemask_ps(_mm_castsi128_ps(__m128i(some)));
+        return (0xE880u >> lanesMet) & 1;
+#else
+        return -(some[0] + some[1] + some[2] + some[3]) >= 3;
+#endif
+    }
     // The window [s, end) is complete.
     void decide(unsigned startBits, size_t end) {
-        const Counts some = inWindow > 0; // −1 where met
-        const int met = -(some[0] + some[1] + some[2] + some[3]);
-        if (met >= 3) {
+        if (threeMet(inWindow)) {
             ++count;
             s = end;
             inWindow = Counts{};
@@ -174,6 +187,33 @@ struct HieStep : Step {
     }
     void step(GPSPoints p, size_t i) {
         at(i, [p](size_t j) { return p[j].timestampUs(); }, [p, this](size_t j) { return criteria(p[j]); });
+    }
+    // at(i, …) for i = from … to − 1 over columns, the walk's state held in locals meanwhile.
+    void run(size_t from, size_t to, const int64_t* timeUs, const uint8_t* bits) {
+        if (!valid) return;
+        size_t start = s;
+        Counts window = inWindow;
+        int found = count;
+        for (size_t i = from; i < to; ++i) {
+            const int64_t ts = timeUs[i];
+            if (i > 0 && ts < timeUs[i - 1]) {
+                valid = false;
+                break;
+            }
+            while (start < i && ts >= timeUs[start] + kHieWindowUs) {
+                // decide(bits[start], i)
+                if (threeMet(window)) {
+                    ++found;
+                    start = i;
+                    window = Counts{};
+                } else {
+                    window -= lanes(bits[start]);
+                    ++start;
+                }
+            }
+            window += lanes(bits[i]);
+        }
+        s = start, inWindow = window, count = found;
     }
     template <typename Bits>
     void finish(size_t n, const Bits& bits) {

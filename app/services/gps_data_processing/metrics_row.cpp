@@ -13,13 +13,15 @@ namespace {
 
 // ---- The whole row from columns --------------------------------------------------------
 //
-// calculateSessionMetrics copies the samples, a block at a time, into small columns and
-// runs the steps over each block in short loops of their own: a loop reads a few 8-byte
-// columns while they sit in the cache and keeps little state. What several steps need of a
-// sample (the computed metabolic power, the squared acceleration, which optional values
-// are present and finite, the four kinds of hard work) is worked out once when the block is
-// filled. Each loop applies its steps' at(…) in sample order, so every figure is its single
-// function's to the last bit.
+// calculateSessionMetrics copies the values that several loops read, a block of samples at a
+// time, into small columns and runs the steps over each block in a few loops, each step in
+// the loop that reads what it needs; a value read by one loop only is read from the sample in
+// place (the block is in the cache then). What several steps need of a sample (the computed
+// metabolic power, the squared acceleration, which optional values are present and finite,
+// the four kinds of hard work) is worked out once when the block is filled. A clean block
+// (every value finite, the power and the three axes present) runs loops that test nothing
+// for being finite. Each loop applies its steps' at(…) in sample order, so every figure is
+// its single function's to the last bit.
 
 constexpr size_t kRowBlockSize = 256;
 
@@ -31,15 +33,17 @@ enum RowBit : uint8_t {
     kRowPosition = 1 << 4, // latitude and longitude present and finite
     kRowPower = 1 << 5,    // metabolic power present
     kRowAccelX = 1 << 6,   // accelX present
+    kRowAll = (1 << 7) - 1,
 };
 
 // Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
 struct RowBlock {
     size_t first = 0, count = 0;
-    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, storedPower, computedPower, ax, ay, az, accelSquared, gyroZ,
-        quality, lat, lon;
+    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, computedPower, accelSquared;
     std::array<uint8_t, kRowBlockSize + 1> bits;
-    bool clean = false; // the values of the core sweep all finite and present
+    bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
+    bool ownClean = false; // the same for the block's own samples
+    uint8_t all = 0;       // the flags every sample of the block has (0 when a value is not finite)
 };
 
 // Kept per thread between sessions, so that no session pays for fresh pages. The whole-
@@ -62,56 +66,80 @@ struct RowBuffers {
     }
 };
 
+// Copies a block of samples into the columns. Which values are present comes from each
+// sample; whether they are finite is told by one sum of them all for the block (a value not
+// finite makes it infinite or NaN; a finite sum means every value is finite, and a sum that
+// overflows only sends the block the slow way), and only a block with a sum not finite is
+// looked at value by value.
 void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork) {
     RowBlock& c = b.block;
+    const bool beforeClean = c.count == 0 || c.ownClean;
     if (c.count > 0) {
         const size_t l = c.count;
-        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.storedPower, &c.computedPower, &c.ax, &c.ay, &c.az,
-                          &c.accelSquared, &c.gyroZ, &c.quality, &c.lat, &c.lon})
+        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.computedPower, &c.accelSquared})
             (*col)[0] = (*col)[l];
         c.bits[0] = c.bits[l];
     }
     c.first = first;
     c.count = count;
-    double probe = 0; // see coreFigures
-    bool present = true;
+    double probe = 0;
+    unsigned all = 0xff;
+    int64_t* timeUs = b.timeUs.data() + first - 1;
+    double* distanceOr0 = b.distanceOr0.data() + first - 1;
+    uint8_t* hard = b.hardWork.data() + first - 1;
     for (size_t k = 1; k <= count; ++k) {
-        const size_t i = first + k - 1;
-        const GPSDataPoint& q = p[i];
+        const GPSDataPoint& q = p[first + k - 1];
         const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
         const double x = q.accelXOr0(), y = q.accelYOr0(), z = q.accelZOr0();
-        b.timeUs[i] = q.timestampUs();
-        b.distanceOr0[i] = finiteOr0(dist);
-        b.hardWork[i] = uint8_t(hardWork(a, d, v, q.hasMetabolicPower(), q.metabolicPowerOr0()));
+        const double power = q.metabolicPowerOr0(), gz = q.gyroZOr0(), quality = q.gpsQualityOr0();
+        const double lat = q.latitudeOr0(), lon = q.longitudeOr0();
+        timeUs[k] = q.timestampUs();
         c.v[k] = v;
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
-        c.storedPower[k] = q.metabolicPowerOr0();
-        c.ax[k] = x;
-        c.ay[k] = y;
-        c.az[k] = z;
+        const unsigned bits = (q.hasAccelXYZ() ? kRowAccelXYZ : 0) | (q.hasAccelZ() ? kRowAccelZ : 0) |
+                              (q.hasGyroZ() ? kRowGyroZ : 0) | (q.hasGpsQuality() ? kRowQuality : 0) |
+                              (q.hasPosition() ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
+                              (q.hasAccelX() ? kRowAccelX : 0);
+        c.bits[k] = uint8_t(bits);
+        all &= bits;
         c.accelSquared[k] = x * x + y * y + z * z;
-        c.gyroZ[k] = q.gyroZOr0();
-        c.quality[k] = q.gpsQualityOr0();
-        c.lat[k] = q.latitudeOr0();
-        c.lon[k] = q.longitudeOr0();
-        c.bits[k] = uint8_t((hasFiniteAccelXYZ(q) ? kRowAccelXYZ : 0) | (hasFiniteAccelZ(q) ? kRowAccelZ : 0) |
-                            (hasFiniteGyroZ(q) ? kRowGyroZ : 0) |
-                            (q.hasGpsQuality() && fin(q.gpsQualityOr0()) ? kRowQuality : 0) |
-                            (usablePosition(q) ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
-                            (q.hasAccelX() ? kRowAccelX : 0));
-        present &= q.hasMetabolicPower() & q.hasAccelXYZ();
-        probe += (v + a) * 0 + (d + dist) * 0 + (q.metabolicPowerOr0() + x) * 0 + (y + z) * 0;
+        // As the criteria and finiteOr0 give them when every value is finite; redone below otherwise.
+        distanceOr0[k] = dist;
+        const double mp = (bits & kRowPower) ? power : 0.0;
+        hard[k] = uint8_t(unsigned(a > hardWork.accel) | unsigned(d > hardWork.decel) << 1 |
+                          unsigned(v > hardWork.sprint) << 2 | unsigned(mp > hardWork.power) << 3);
+        probe += (((v + a) + (d + dist)) + ((power + x) + (y + z))) + ((gz + quality) + (lat + lon));
     }
-    c.clean = present && probe == 0;
+    const bool finite = fin(probe);
+    if (!finite) {
+        // The flags of a value not finite are cleared.
+        for (size_t k = 1; k <= count; ++k) {
+            const GPSDataPoint& q = p[first + k - 1];
+            const unsigned bits = c.bits[k];
+            const bool xyz = (bits & kRowAccelXYZ) && fin(q.accelXOr0()) && fin(q.accelYOr0()) && fin(q.accelZOr0());
+            const bool z = (bits & kRowAccelZ) && fin(q.accelZOr0());
+            const bool gz = (bits & kRowGyroZ) && fin(q.gyroZOr0());
+            const bool quality = (bits & kRowQuality) && fin(q.gpsQualityOr0());
+            const bool position = (bits & kRowPosition) && fin(q.latitudeOr0()) && fin(q.longitudeOr0());
+            c.bits[k] = uint8_t((xyz ? kRowAccelXYZ : 0) | (z ? kRowAccelZ : 0) | (gz ? kRowGyroZ : 0) |
+                                (quality ? kRowQuality : 0) | (position ? kRowPosition : 0) | (bits & kRowPower) |
+                                (bits & kRowAccelX));
+        }
+    }
+    // Clean: every value finite, the power and the three axes present, in this block and in
+    // the sample kept from the block before.
+    c.ownClean = finite && (all & kRowPower) && (all & kRowAccelXYZ);
+    c.clean = c.ownClean && beforeClean;
+    if (!finite) {
+        for (size_t k = 1; k <= count; ++k) {
+            distanceOr0[k] = finiteOr0(c.dist[k]);
+            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, p[first + k - 1].metabolicPowerOr0()));
+        }
+    }
+    c.all = finite ? uint8_t(all) : 0;
     for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
-}
-
-// fn(k, i) for every slot k of the block and its sample i.
-template <typename Fn>
-[[gnu::always_inline]] inline void rowEach(const RowBlock& c, const Fn& fn) {
-    for (size_t k = 1; k <= c.count; ++k) fn(k, c.first + k - 1);
 }
 
 template <typename... Steps>
@@ -353,70 +381,87 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     const int64_t* ts = buffers.timeUs.data();
     const double* distanceOr0 = buffers.distanceOr0.data();
     const uint8_t* hardWork = buffers.hardWork.data();
-    const auto timeAt = [ts](size_t j) { return ts[j]; };
-    const auto distanceAt = [distanceOr0](size_t j) { return distanceOr0[j]; };
-    const auto hardWorkAt = [hardWork](size_t j) { return unsigned(hardWork[j]); };
+    // The steps over one block; in a clean block no value is tested for being finite.
+    const auto runBlock = [&]<bool Clean>(const RowBlock& c) {
+        const size_t first = c.first, count = c.count;
+        // From the second sample on: slot k0 is the first whose sample has one before it.
+        const size_t k0 = first == 0 ? 2 : 1;
+        const int64_t* t = ts + first - 1; // t[k]: the time of slot k
+        const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
+        core.run(CorePoints{P + 1, count, Clean});
+        for (size_t k = 1; k <= count; ++k) {
+            const size_t i = first + k - 1;
+            const double v = c.v[k], a = c.acc[k], d = c.dec[k];
+            maxAccel.at<Clean>(a);
+            top.at<Clean>(i, v);
+            sprints.at<Clean>(v);
+            hsrs.at<Clean>(v);
+            sprintRuns.at<Clean>(v, t[k]);
+            hsrRuns.at<Clean>(v, t[k]);
+            powerPlay.at<Clean, true>(points, i, a, d, v);
+            accel2.at<Clean, true>(points, i, a, d, v);
+            impactDecel.at<Clean, false>(points, i, a, d, v);
+            decel2.at<Clean, false>(points, i, a, d, v);
+        }
+        runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
+        for (size_t k = k0; k <= count; ++k) {
+            const int64_t lenUs = t[k] - t[k - 1], ms = lenUs / 1000;
+            if (above90.enabled) above90.at<Clean>(lenUs, c.v[k - 1]);
+            onPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
+            gaps.at(lenUs);
+            if (Clean) {
+                powerZones.at(P[k].metabolicPowerOr0(), ms);
+            } else {
+                double power;
+                if (zonePower(c.bits[k] & kRowPower, P[k].metabolicPowerOr0(), c.v[k], c.acc[k], c.computedPower[k],
+                              power))
+                    powerZones.at(power, ms);
+            }
+            hmld.at<Clean>(c.dist[k], c.computedPower[k]);
+            playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
+            if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, P[k].gyroZOr0(), ms, c.dist[k]);
+        }
+        if (c.all == kRowAll) {
+            // Every flag on every sample.
+            presence.accelXYZ += count, presence.accelZ += count, presence.gyroZ += count;
+            presence.anyAccelX = true;
+            quality.scored += count;
+            for (size_t k = 1; k <= count; ++k) {
+                quality.good += P[k].gpsQualityOr0() > kGoodGpsQuality;
+                mean.at(true, P[k].latitudeOr0(), P[k].longitudeOr0());
+            }
+        } else {
+            for (size_t k = 1; k <= count; ++k) {
+                const uint8_t bits = c.bits[k];
+                quality.at(bits & kRowQuality, P[k].gpsQualityOr0());
+                presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
+                mean.at(bits & kRowPosition, P[k].latitudeOr0(), P[k].longitudeOr0());
+            }
+        }
+        hie.run(first, first + count, ts, hardWork);
+        for (size_t k = 1; k <= count; ++k) {
+            const size_t i = first + k - 1;
+            const bool xyz = c.bits[k] & kRowAccelXYZ;
+            jumps.at<Clean>(c.bits[k] & kRowAccelZ, P[k].accelZOr0(), c.v[k]);
+            impacts.at(points, i, xyz, c.accelSquared[k]);
+            deliveries.at<Clean>(t[k], xyz, c.accelSquared[k], c.v[k]);
+        }
+    };
     for (size_t first = 0; first < n; first += kRowBlockSize) {
         rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
-        const RowBlock& c = buffers.block;
-        core.run(CoreColumns{ts + first, &c.v[1], &c.dist[1], &c.acc[1], &c.dec[1], &c.storedPower[1], &c.ax[1],
-                             &c.ay[1], &c.az[1], &c.bits[1], kRowPower, kRowAccelXYZ, c.count, c.clean});
-        rowEach(c, [&](size_t k, size_t i) {
-            const double v = c.v[k];
-            maxAccel.at(c.acc[k]);
-            top.at(i, v);
-            sprints.at(v);
-            hsrs.at(v);
-            sprintRuns.at(v, ts[i]);
-            hsrRuns.at(v, ts[i]);
-        });
         // The next block's samples are fetched while this one is worked on.
         if (first + 2 * kRowBlockSize <= n) {
             const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
-            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 64) __builtin_prefetch(next + line);
-        }
-        rowEach(c, [&](size_t k, size_t i) {
-            peak1.at(i, timeAt, distanceAt);
-            peak3.at(i, timeAt, distanceAt);
-            peak5.at(i, timeAt, distanceAt);
-            if (i == 0) return;
-            const int64_t lenUs = ts[i] - ts[i - 1], ms = lenUs / 1000;
-            if (above90.enabled) above90.at(lenUs, c.v[k - 1]);
-            onPitch.at(ms, c.v[k - 1], c.v[k]);
-            gaps.at(lenUs);
-        });
-        rowEach(c, [&](size_t k, size_t i) {
-            const bool stored = c.bits[k] & kRowPower;
-            if (i > 0) {
-                const int64_t ms = (ts[i] - ts[i - 1]) / 1000;
-                double power;
-                if (zonePower(stored, c.storedPower[k], c.v[k], c.acc[k], c.computedPower[k], power))
-                    powerZones.at(power, ms);
-                hmld.at(c.dist[k], c.computedPower[k]);
+            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 256) {
+                __builtin_prefetch(next + line);
+                __builtin_prefetch(next + line + 64);
+                __builtin_prefetch(next + line + 128);
+                __builtin_prefetch(next + line + 192);
             }
-        });
-        rowEach(c, [&](size_t k, size_t i) {
-            const uint8_t bits = c.bits[k];
-            quality.at(bits & kRowQuality, c.quality[k]);
-            presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
-            mean.at(bits & kRowPosition, c.lat[k], c.lon[k]);
-            if (i > 0) playerLoadFromAccel.at(c.acc[k - 1], c.acc[k]);
-        });
-        rowEach(c, [&](size_t, size_t i) { hie.at(i, timeAt, hardWorkAt); });
-        rowEach(c, [&](size_t k, size_t i) {
-            const double a = c.acc[k], d = c.dec[k], v = c.v[k];
-            powerPlay.at(points, i, a, d, v);
-            accel2.at(points, i, a, d, v);
-            impactDecel.at(points, i, a, d, v);
-            decel2.at(points, i, a, d, v);
-        });
-        rowEach(c, [&](size_t k, size_t i) {
-            const bool xyz = c.bits[k] & kRowAccelXYZ;
-            jumps.at(c.bits[k] & kRowAccelZ, c.az[k], c.v[k]);
-            if (i > 0) turns.at(c.bits[k] & kRowGyroZ, c.gyroZ[k], (ts[i] - ts[i - 1]) / 1000, c.dist[k]);
-            impacts.at(points, i, xyz, c.accelSquared[k]);
-            deliveries.at(ts[i], xyz, c.accelSquared[k], c.v[k]);
-        });
+        }
+        const RowBlock& c = buffers.block;
+        if (c.clean) runBlock.template operator()<true>(c);
+        else runBlock.template operator()<false>(c);
     }
     doneAll(points, maxAccel, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality, powerZones, hmld,
             playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns, impactDecel, powerPlay, accel2, decel2, jumps,

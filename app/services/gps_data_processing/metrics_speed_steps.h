@@ -23,9 +23,10 @@ struct MaxSpeedStep : Step {
 
 struct MaxAccelerationStep : Step {
     double best = 0;
+    template <bool Finite = false>
     void at(double acceleration) {
         const double a = std::abs(acceleration);
-        if (fin(a) && a > best) best = a;
+        if ((Finite || fin(a)) && a > best) best = a;
     }
     void step(GPSPoints p, size_t i) { at(p[i].acceleration()); }
 };
@@ -53,8 +54,9 @@ struct EffortEntriesStep : Step {
     bool inEffort = false;
     int efforts = 0;
     explicit EffortEntriesStep(double t) : threshold(t) {}
+    template <bool Finite = false>
     void at(double v) {
-        if (!fin(v)) return;
+        if (!Finite && !fin(v)) return;
         const bool above = v > threshold;
         efforts += above && !inEffort;
         inEffort = above;
@@ -71,9 +73,10 @@ struct Above90Step : Step {
         if (enabled) limit = kShareOfPersonalMax * *personalMax;
     }
     // `len` from the sample before, at `vBefore`.
+    template <bool Finite = false>
     void at(int64_t len, double vBefore) {
         if (len <= 0 || len > kLongestAbove90IntervalUs) return;
-        if (fin(vBefore) && vBefore >= limit) totalUs += len;
+        if ((Finite || fin(vBefore)) && vBefore >= limit) totalUs += len;
     }
     void step(GPSPoints p, size_t i) {
         if (enabled && i > 0) at(sinceBeforeUs(p, i), p[i - 1].velocity());
@@ -85,8 +88,9 @@ struct Above90Step : Step {
 struct TopSpeedStep : Step {
     double top = 0;
     size_t index = 0;
+    template <bool Finite = false>
     void at(size_t i, double v) {
-        if (fin(v) && v > top) {
+        if ((Finite || fin(v)) && v > top) {
             top = v;
             index = i;
         }
@@ -147,11 +151,66 @@ struct PeakWindowStep : Step {
     void step(GPSPoints p, size_t e) {
         at(e, [p](size_t j) { return p[j].timestampUs(); }, [p](size_t j) { return finiteOr0(p[j].distance()); });
     }
+    // at(e, …) for e = from … to − 1 over columns, the walk's state held in locals meanwhile.
+    void run(size_t from, size_t to, const int64_t* timeUs, const double* distance) {
+        if (limitUs >= 0) {
+            runWith(from, to, timeUs, distance, [this](int64_t us) { return us >= limitUs; });
+        } else {
+            runWith(from, to, timeUs, distance, [this](int64_t us) { return us / 1000 > windowMs; });
+        }
+    }
+    template <typename Beyond>
+    [[gnu::always_inline]] void runWith(size_t from, size_t to, const int64_t* timeUs, const double* distance,
+                                        const Beyond& isBeyond) {
+        size_t start = s;
+        double total = sum, top = best;
+        for (size_t e = std::max<size_t>(from, 1); e < to; ++e) {
+            total += distance[e];
+            const int64_t end = timeUs[e];
+            while (start < e && isBeyond(end - timeUs[start])) {
+                ++start;
+                total -= distance[start];
+            }
+            if (total > top) top = total;
+        }
+        s = start, sum = total, best = top;
+    }
     std::optional<double> result(GPSPoints p) const {
         if (p.size() < 2) return std::nullopt;
         return best;
     }
 };
+
+// run(from, to, …) of three windows in one loop.
+inline void runPeakWindows(PeakWindowStep& w1, PeakWindowStep& w2, PeakWindowStep& w3, size_t from, size_t to,
+                           const int64_t* timeUs, const double* distance) {
+    if (w1.limitUs < 0 || w2.limitUs < 0 || w3.limitUs < 0) {
+        w1.run(from, to, timeUs, distance);
+        w2.run(from, to, timeUs, distance);
+        w3.run(from, to, timeUs, distance);
+        return;
+    }
+    const int64_t l1 = w1.limitUs, l2 = w2.limitUs, l3 = w3.limitUs;
+    size_t s1 = w1.s, s2 = w2.s, s3 = w3.s;
+    double t1 = w1.sum, t2 = w2.sum, t3 = w3.sum, b1 = w1.best, b2 = w2.best, b3 = w3.best;
+    for (size_t e = std::max<size_t>(from, 1); e < to; ++e) {
+        const double d = distance[e];
+        const int64_t end = timeUs[e];
+        // The limits are 1000 µs or more, so the start never passes e (end − timeUs[e] is 0).
+        t1 += d;
+        while (end - timeUs[s1] >= l1) t1 -= distance[++s1];
+        if (t1 > b1) b1 = t1;
+        t2 += d;
+        while (end - timeUs[s2] >= l2) t2 -= distance[++s2];
+        if (t2 > b2) b2 = t2;
+        t3 += d;
+        while (end - timeUs[s3] >= l3) t3 -= distance[++s3];
+        if (t3 > b3) b3 = t3;
+    }
+    w1.s = s1, w1.sum = t1, w1.best = b1;
+    w2.s = s2, w2.sum = t2, w2.best = b2;
+    w3.s = s3, w3.sum = t3, w3.best = b3;
+}
 
 struct TimeOnPitchStep : Step {
     int64_t activeMs = 0, pendingMs = 0;
@@ -159,12 +218,14 @@ struct TimeOnPitchStep : Step {
         if (pendingMs > 0 && pendingMs < kLongestOnPitchPauseMs) activeMs += pendingMs;
         pendingMs = 0;
     }
-    static bool moving(double v) { return fin(v) && v >= kStandingSpeedMs; }
+    template <bool Finite = false>
+    static bool moving(double v) { return (Finite || fin(v)) && v >= kStandingSpeedMs; }
     // `ms` from the sample before, at `vBefore`, to this one at `v`.
+    template <bool Finite = false>
     void at(int64_t ms, double vBefore, double v) {
         if (ms <= 0 || ms > kLongestOnPitchIntervalMs) {
             closePause();
-        } else if (moving(vBefore) || moving(v)) {
+        } else if (moving<Finite>(vBefore) || moving<Finite>(v)) {
             closePause();
             activeMs += ms;
         } else {
