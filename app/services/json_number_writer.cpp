@@ -99,36 +99,35 @@ constexpr char kNumberPairs[] = "00010203040506070809101112131415161718192021222
                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                 "8081828384858687888990919293949596979899";
 
-// The decimal digits of `d` (below 10^9) ending at `end`; gives their start.
-char* numberDigitsBefore(uint32_t d, char* end) {
-    while (d >= 100) {
-        end -= 2;
-        std::memcpy(end, kNumberPairs + 2 * (d % 100), 2);
-        d /= 100;
-    }
-    if (d >= 10) {
-        end -= 2;
-        std::memcpy(end, kNumberPairs + 2 * d, 2);
-    } else {
-        *--end = char('0' + d);
-    }
-    return end;
+// Exactly eight digits of `d` (below 10^8) at `out`: the two halves, their pairs and their
+// digits split in lanes of one 64-bit word at once.
+void numberEightDigits(uint32_t d, char* out) {
+    const uint64_t halves = uint64_t(d / 10000) | uint64_t(d % 10000) << 32;
+    const uint64_t hundreds = (halves * 10486) >> 20 & 0x0000007F0000007FULL;
+    const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000FULL;
+    const uint64_t digits = (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ULL;
+    std::memcpy(out, &digits, 8);
 }
 
-// Exactly eight digits of `d` (below 10^8) ending at `end`.
-void numberEightDigitsBefore(uint32_t d, char* end) {
-    for (int i = 0; i < 4; ++i, d /= 100) std::memcpy(end - 2 * (i + 1), kNumberPairs + 2 * (d % 100), 2);
-}
+constexpr uint64_t kNumberPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                     100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                     1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                     1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+                                     1000000000000000000ULL};
 
-// The decimal digits of `d` (below 10^17) ending at `end`; gives their start.
+// The decimal digits of `d` (1 to below 10^17) ending at `end`; gives their start. Whole
+// groups of eight are written, leading zeros included, before the start (24 bytes of room).
 char* numberDigitsBefore(uint64_t d, char* end) {
-    if (d < 100000000) return numberDigitsBefore(uint32_t(d), end);
-    numberEightDigitsBefore(uint32_t(d % 100000000), end);
-    d /= 100000000;
-    end -= 8;
-    if (d < 100000000) return numberDigitsBefore(uint32_t(d), end);
-    numberEightDigitsBefore(uint32_t(d % 100000000), end);
-    return numberDigitsBefore(uint32_t(d / 100000000), end - 8);
+    const int t = ((64 - std::countl_zero(d)) * 1233) >> 12;
+    const int count = t + 1 - (d < kNumberPow10[t] ? 1 : 0);
+    char* p = end;
+    do {
+        p -= 8;
+        numberEightDigits(uint32_t(d % 100000000), p);
+        d /= 100000000;
+    } while (d);
+    return end - count;
 }
 
 } // namespace

@@ -293,5 +293,37 @@ TEST(RawObjectReader, LongObjectsReadAsTheyInflateAsTheTreeReadsThem) {
     EXPECT_EQ(decodeRawGpsObject(test::gzipText(written), 1 << 30).points.size(), pts.size());
 }
 
+
+// The writer's own deflate gives the text ISA-L's levels give, in a stream zlib and the decoder
+// take: a recording over many blocks, with fields that share digits with the sample before,
+// fields that do not, absent ones and a day's turn.
+TEST(RawObjectReader, OwnDeflateWritesTheTextOfEveryLevel) {
+    std::vector<GPSDataPoint> pts;
+    const DateTime t0 = DateTime::utc(2024, 3, 31, 23, 58, 0);
+    for (int i = 0; i < 30000; ++i) {
+        const double x = std::sin(i * 0.01) * (i % 97 == 0 ? 1e300 : 7.5);
+        GPSDataPoint::Fields f{.timestamp = t0.add(Duration::fromMicroseconds(int64_t(i) * 100'003)),
+                               .latitude = 51.5 + i * 1e-7, .longitude = -0.12 - i * 3e-8, .velocity = std::abs(x),
+                               .acceleration = x / 3, .deceleration = 0, .distance = std::abs(x) / 10,
+                               .heartRate = 60 + i % 120, .metabolicPower = x * x, .gpsQuality = double(i % 5),
+                               .accelX = x, .accelY = -x, .accelZ = 1 / (1 + x * x)};
+        if (i % 13 == 0) f.latitude = std::nullopt;
+        if (i % 17 == 0) f.metabolicPower = std::nullopt;
+        if (i % 1000 == 7) f.timestamp = f.timestamp.toLocal();
+        pts.emplace_back(f);
+    }
+    const QByteArray own = SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), -1);
+    const QByteArray text = GpsCacheService::gunzip(own, 1 << 30);
+    for (int level : {0, 1, 3})
+        EXPECT_EQ(GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), level), 1 << 30),
+                  text) << "level " << level;
+    const RawGpsObject decoded = decodeRawGpsObject(own, 1 << 30);
+    ASSERT_EQ(decoded.points.size(), pts.size());
+    const RawGpsObject read = readRawGpsObject(std::string_view(text.constData(), size_t(text.size())));
+    for (size_t i = 0; i < pts.size(); i += 997) expectSamePoint(decoded.points[i], read.points[i], "point " + std::to_string(i));
+    // Smaller than ISA-L's fastest level on such text.
+    EXPECT_LT(own.size(), SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), 0).size());
+}
+
 } // namespace
 } // namespace kv

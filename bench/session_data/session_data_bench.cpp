@@ -7,6 +7,7 @@
 #include "bench/metrics/synthetic_trace.h"
 
 #include <benchmark/benchmark.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -68,7 +69,8 @@ void BM_Row(benchmark::State& state) {
 }
 BENCHMARK(BM_Row)->Unit(benchmark::kMillisecond);
 
-// The raw object at the compressor's levels (ISA-L 0-3; the default is SPS::kRawGpsLevel).
+// The raw object at the compressor's levels (-1 the writer's own deflate, ISA-L 0-3; the default is
+// SPS::kRawGpsLevel).
 void BM_RawObjectAtLevel(benchmark::State& state) {
     const auto& p = onePlayer();
     const int level = int(state.range(0));
@@ -77,7 +79,7 @@ void BM_RawObjectAtLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(raw = SPS::rawGpsObject(p, "player", "session", DateTime::local(2024, 9, 14), level));
     state.counters["gzip_bytes"] = double(raw.size());
 }
-BENCHMARK(BM_RawObjectAtLevel)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawObjectAtLevel)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The raw object's numbers of one player alone: std::to_chars (0) and the shortest writer (1).
 void BM_RawObjectNumbers(benchmark::State& state) {
@@ -119,6 +121,33 @@ void BM_ZlibOnTheText(benchmark::State& state) {
     state.counters["gzip_bytes"] = double(written);
 }
 BENCHMARK(BM_ZlibOnTheText)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// ISA-L on the same JSON text, whole, at its levels: the compressor's share of the raw object.
+void BM_IsalOnTheText(benchmark::State& state) {
+    static const QByteArray text =
+        GpsCacheService::gunzip(SPS::rawGpsObject(onePlayer(), "player", "session", DateTime::local(2024, 9, 14)), 1 << 30);
+    static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
+                                             ISAL_DEF_LVL3_DEFAULT};
+    const int level = int(state.range(0));
+    std::vector<uint8_t> out(size_t(text.size()) + (1 << 20)), levelBuf(kLevelBuf[level]);
+    auto z = std::make_unique<isal_zstream>();
+    for (auto _ : state) {
+        isal_deflate_init(z.get());
+        z->gzip_flag = IGZIP_GZIP;
+        z->level = uint32_t(level);
+        z->level_buf = levelBuf.data();
+        z->level_buf_size = uint32_t(levelBuf.size());
+        z->end_of_stream = 1;
+        z->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(text.constData()));
+        z->avail_in = uint32_t(text.size());
+        z->next_out = out.data();
+        z->avail_out = uint32_t(out.size());
+        isal_deflate(z.get());
+    }
+    state.counters["text_bytes"] = double(text.size());
+    state.counters["gzip_bytes"] = double(z->total_out);
+}
+BENCHMARK(BM_IsalOnTheText)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Reading one player's stored raw object back into points: inflated and scanned straight into
 // points (the download path), against zlib and the JSON tree it replaced.
