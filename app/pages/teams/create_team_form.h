@@ -41,6 +41,25 @@ private:
     std::optional<QString> error_;
 };
 
+// The sport, age-group and level drop-downs of a team form over the form's values (read at each
+// build); every choice is built again when any value or the options change.
+class TeamFormChoices {
+public:
+    using Changed = std::function<void(const QString&)>;
+    using SportItems = std::function<QStringList(const std::vector<SportOptionModel>&)>;
+    explicit TeamFormChoices(ProviderContainer& container) : container_(container) {}
+
+    CreateTeamChoice* sport(const QString& label, const QString& hint, SportItems items, const std::optional<QString>* value, Changed changed,
+                            QWidget* parent);
+    CreateTeamChoice* ageGroup(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed, QWidget* parent);
+    CreateTeamChoice* level(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed, QWidget* parent);
+    void rebuild();
+
+private:
+    ProviderContainer& container_;
+    QList<QPointer<CreateTeamChoice>> choices_;
+};
+
 class CreateTeamForm : public QObject {
     Q_OBJECT
 public:
@@ -94,7 +113,6 @@ private:
     void scheduleAutoSport();
     void runAutoSport();
     void bindText(TextController* controller, void (CreateTeamState::*setter)(std::optional<QString>));
-    void rebuildChoices();
 
     ProviderContainer& container_;
     QPointer<QWidget> owner_;
@@ -108,7 +126,7 @@ private:
     bool autoScheduled_ = false;
     // The options last seen, as "value\ttitle" lines.
     std::optional<QStringList> lastOptions_;
-    QList<QPointer<CreateTeamChoice>> choices_;
+    TeamFormChoices choices_;
     std::vector<ProviderSubscription> watches_;
 };
 

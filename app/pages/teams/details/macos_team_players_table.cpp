@@ -33,7 +33,7 @@ namespace {
 
 enum PlayersColumn { roster_playerColumn, roster_positionColumn, roster_ageColumn, roster_roleColumn, roster_joinedColumn, roster_menuColumn };
 
-std::vector<TeamTableColumn> playersColumns() {
+std::vector<KvTableColumn> playersColumns() {
     return {{QStringLiteral("PLAYER"), 0, QStringLiteral("name")},
             {QStringLiteral("POS"), 130, QStringLiteral("position")},
             {QStringLiteral("AGE"), 60},

@@ -28,7 +28,7 @@ namespace {
 
 enum SessionsColumn { list_sessionColumn, list_typeColumn, list_dateColumn, list_durationColumn, list_menuColumn };
 
-std::vector<TeamTableColumn> sessionsColumns() {
+std::vector<KvTableColumn> sessionsColumns() {
     return {{QStringLiteral("SESSION"), 0, QStringLiteral("name")},
             {QStringLiteral("TYPE"), 110, QStringLiteral("type")},
             {QStringLiteral("DATE"), 140, QStringLiteral("date")},

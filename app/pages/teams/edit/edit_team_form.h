@@ -3,6 +3,7 @@
 // form's sport, age group and level, the drop-downs over them, the checks and the saving flag.
 
 #include "app/models/team_model.h"
+#include "app/pages/teams/create_team_form.h"
 #include "platform/state/provider.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ class QWidget;
 
 namespace kv {
 
-class CreateTeamChoice;
 class SportOptionModel;
 class TextController;
 
@@ -64,8 +64,6 @@ signals:
     void savingChanged(bool saving);
 
 private:
-    void rebuildChoices();
-
     ProviderContainer& container_;
     TeamModel team_;
     TextController* name_;
@@ -75,7 +73,7 @@ private:
     TextController* description_;
     std::optional<QString> sport_, ageGroup_, level_;
     bool saving_ = false;
-    QList<QPointer<CreateTeamChoice>> choices_;
+    TeamFormChoices choices_;
     std::vector<ProviderSubscription> watches_;
 };
 
