@@ -1,8 +1,10 @@
 #include "app/components/kv_form_dialog.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
+#include "app/theme/kv/kv_theme.h"
 
 namespace kv {
 
@@ -27,6 +29,21 @@ OverlayRoute* formDialogRoute(KvDialog* frame, bool barrierDismissible) {
     style.fixedWidth = frame->options().width;
     style.barrierDismissible = barrierDismissible;
     return new OverlayRoute(frame, style);
+}
+
+QCoro::Task<bool> confirmDestructive(const QWidget* context, KvConfirmQuestion question) {
+    auto* text = KvLabel::wrapping(question.text, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
+    text->setReadableOn(KvColor::surface);
+    KvDialog::Options options;
+    options.width = 420;
+    options.primary = KvDialogAction{.label = question.confirm, .destructive = true};
+    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
+    auto* dialog = new KvDialog(question.title, KvDialog::body(text), options);
+    dialog->setObjectName(question.objectName);
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
+    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    const std::optional<bool> confirmed = co_await dialog->show<bool>(context);
+    co_return confirmed.value_or(false);
 }
 
 } // namespace kv

@@ -20,7 +20,6 @@
 #include "platform/base/task_guard.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,17 +27,6 @@
 namespace kv {
 
 namespace {
-
-KvFormField* addTeamText(const QString& label, TextController* controller, const QString& hint, Validator validator, QWidget* parent,
-                         KeyboardType keyboard = KeyboardType::text, int lines = 1) {
-    KvFormField::Options o;
-    o.controller = controller;
-    o.hint = hint;
-    o.validator = std::move(validator);
-    o.keyboardType = keyboard;
-    o.maxLines = lines;
-    return new KvFormField(label, o, parent);
-}
 
 // Validators run on every edit; the page shows their messages only once submitted.
 std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
@@ -65,24 +53,31 @@ AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget*
     auto* fields = new QVBoxLayout(column_);
     fields->setContentsMargins(24, 24, 24, 32);
     fields->setSpacing(16);
-    name_ = addTeamText(QStringLiteral("Team Name"), form_->name(), QStringLiteral("Enter Team Name"),
-                        [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); }, column_);
+    name_ = new KvFormField(QStringLiteral("Team Name"),
+                            {.controller = form_->name(),
+                             .validator = [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); },
+                             .hint = QStringLiteral("Enter Team Name")},
+                            column_);
     name_->setObjectName(QStringLiteral("teamNameField"));
     fields->addWidget(name_);
     sport_ = form_->sportChoice(QStringLiteral("Sport"), QStringLiteral("Select Sport"), true, column_);
     fields->addWidget(sport_);
     fields->addWidget(form_->ageGroupChoice(QStringLiteral("Age Group"), QStringLiteral("Select Age Group"), column_));
     fields->addWidget(form_->levelChoice(QStringLiteral("Level"), QStringLiteral("Select Level"), column_));
-    location_ = addTeamText(QStringLiteral("Location"), form_->location(), QStringLiteral("Enter location or venue"), {}, column_);
+    location_ = new KvFormField(QStringLiteral("Location"), {.controller = form_->location(), .hint = QStringLiteral("Enter location or venue")}, column_);
     fields->addWidget(location_);
-    email_ = addTeamText(QStringLiteral("Contact Email"), form_->contactEmail(), QStringLiteral("Enter contact email (optional)"),
-                         &addTeamEmail, column_, KeyboardType::emailAddress);
+    email_ = new KvFormField(QStringLiteral("Contact Email"),
+                             {.controller = form_->contactEmail(), .validator = &addTeamEmail, .hint = QStringLiteral("Enter contact email (optional)"),
+                              .keyboardType = KeyboardType::emailAddress},
+                             column_);
     email_->setObjectName(QStringLiteral("teamEmailField"));
     fields->addWidget(email_);
-    auto* season = addTeamText(QStringLiteral("Season"), form_->season(), QStringLiteral("e.g., 2024"), {}, column_);
+    auto* season = new KvFormField(QStringLiteral("Season"), {.controller = form_->season(), .hint = QStringLiteral("e.g., 2024")}, column_);
     fields->addWidget(season);
-    fields->addWidget(addTeamText(QStringLiteral("Description"), form_->description(), QStringLiteral("Enter team description (optional)"),
-                                  {}, column_, KeyboardType::multiline, 3));
+    fields->addWidget(new KvFormField(QStringLiteral("Description"),
+                                      {.controller = form_->description(), .hint = QStringLiteral("Enter team description (optional)"), .maxLines = 3,
+                                       .keyboardType = KeyboardType::multiline},
+                                      column_));
     fields->addSpacing(8);
     submit_ = new KvPrimaryButton(QStringLiteral("Create Team"), {}, form_->isBusy(), column_);
     submit_->setObjectName(QStringLiteral("createTeamButton"));
@@ -95,8 +90,7 @@ AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget*
     connect(form_, &CreateTeamForm::sportChanged, this, [this] {
         if (form_->sport()) sport_->setErrorText(std::nullopt);
     });
-    for (KvFormField* f : {name_, location_, email_, season})
-        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSubmit(); });
+    submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSubmit(); });
 
     // The form column, 400 wide on wider windows, scrolling.
     auto* holder = new QWidget;

@@ -1,6 +1,7 @@
 #include "app/pages/teams/create_team_form.h"
 
 #include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_field.h"
 #include "app/components/text_controller.h"
 #include "app/models/sport_option_model.h"
 #include "app/models/team_model.h"
@@ -11,10 +12,16 @@
 #include "platform/base/log_categories.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
+
+void submitTeamOnEnter(std::initializer_list<KvFormField*> fields, QObject* receiver, std::function<void()> submit) {
+    for (KvFormField* f : fields)
+        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) QObject::connect(line, &QLineEdit::returnPressed, receiver, submit);
+}
 
 // ---- choice ---------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,11 @@ class CreateTeamState;
 class SportOptionModel;
 class TeamModel;
 class KvDropdownField;
+class KvFormField;
 class TextController;
+
+// Enter in each of the fields that is one line high calls submit.
+void submitTeamOnEnter(std::initializer_list<KvFormField*> fields, QObject* receiver, std::function<void()> submit);
 
 // A drop-down that is built again whenever its choices change; the error text shown under it
 // stays across the rebuilds.

@@ -9,24 +9,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 namespace kv {
-
-namespace {
-
-KvFormField* teamDialogText(const QString& label, TextController* controller, const QString& hint, QWidget* parent,
-                            KeyboardType keyboard = KeyboardType::text, int lines = 1, std::optional<int> maxLength = {}) {
-    KvFormField::Options o;
-    o.controller = controller;
-    o.hint = hint;
-    o.keyboardType = keyboard;
-    o.maxLines = lines;
-    o.maxLength = maxLength;
-    return new KvFormField(label, o, parent);
-}
-
-} // namespace
 
 TeamFormDialog::TeamFormDialog(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {}
 
@@ -37,32 +21,31 @@ QCoro::Task<std::optional<bool>> TeamFormDialog::showModal(const QWidget* contex
 }
 
 KvFormField* TeamFormDialog::makeName(TextController* text) {
-    KvFormField::Options options;
-    options.controller = text;
-    options.hint = QStringLiteral("e.g. U16 Boys");
-    options.autofocus = true;
-    name_ = new KvFormField(QStringLiteral("Team Name"), options, this);
+    name_ = new KvFormField(QStringLiteral("Team Name"), {.controller = text, .hint = QStringLiteral("e.g. U16 Boys"), .autofocus = true}, this);
     name_->setObjectName(QStringLiteral("teamNameField"));
     return name_;
 }
 
 KvFormField* TeamFormDialog::makeLocation(TextController* text) {
-    return location_ = teamDialogText(QStringLiteral("Location"), text, QStringLiteral("City or venue"), this);
+    return location_ = new KvFormField(QStringLiteral("Location"), {.controller = text, .hint = QStringLiteral("City or venue")}, this);
 }
 
 KvFormField* TeamFormDialog::makeSeason(TextController* text) {
-    return season_ = teamDialogText(QStringLiteral("Season"), text, QStringLiteral("e.g. 2026"), this);
+    return season_ = new KvFormField(QStringLiteral("Season"), {.controller = text, .hint = QStringLiteral("e.g. 2026")}, this);
 }
 
 KvFormField* TeamFormDialog::makeEmail(TextController* text) {
-    email_ = teamDialogText(QStringLiteral("Contact Email"), text, QStringLiteral("coach@club.com"), this, KeyboardType::emailAddress);
+    email_ = new KvFormField(QStringLiteral("Contact Email"),
+                             {.controller = text, .hint = QStringLiteral("coach@club.com"), .keyboardType = KeyboardType::emailAddress}, this);
     email_->setObjectName(QStringLiteral("teamEmailField"));
     return email_;
 }
 
 KvFormField* TeamFormDialog::makeDescription(TextController* text) {
-    return description_ = teamDialogText(QStringLiteral("Description"), text, QStringLiteral("Short note about the squad (optional)"), this,
-                                         KeyboardType::multiline, 3, 240);
+    return description_ = new KvFormField(QStringLiteral("Description"),
+                                          {.controller = text, .hint = QStringLiteral("Short note about the squad (optional)"), .maxLines = 3,
+                                           .maxLength = 240, .keyboardType = KeyboardType::multiline},
+                                          this);
 }
 
 void TeamFormDialog::wireFields(CreateTeamChoice* sport) {
@@ -77,9 +60,7 @@ void TeamFormDialog::wireFields(CreateTeamChoice* sport) {
         emailError_.reset();
         refreshErrors();
     });
-    // Enter in a one-line field submits.
-    for (KvFormField* f : {name_, location_, season_, email_})
-        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSubmit(); });
+    submitTeamOnEnter({name_, location_, season_, email_}, this, [this] { requestSubmit(); });
 }
 
 KvDialog* TeamFormDialog::frameWith(const FrameText& text) {

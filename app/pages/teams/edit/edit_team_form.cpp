@@ -4,7 +4,12 @@
 #include "app/models/sport_option_model.h"
 #include "app/providers/playing_categories_provider.h"
 #include "app/providers/preferred_sports_provider.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/utils/form_validators.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/log_categories.h"
+
+#include <QPointer>
 
 namespace kv {
 
@@ -60,6 +65,22 @@ void EditTeamForm::chooseLevel(const QString& value) {
 std::optional<QString> EditTeamForm::sportError() const {
     if (!sport_ || sport_->trimmed().isEmpty()) return QStringLiteral("Please select a sport");
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> EditTeamForm::send(TeamModel team) {
+    QPointer<EditTeamForm> self(this);
+    setSaving(true);
+    ProviderContainer* c = &container_;
+    std::optional<QString> failure;
+    try {
+        co_await updateTeam(c, team);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return failure;
+    setSaving(false);
+    if (failure) qCDebug(kvApp).noquote() << "Error updating team:" << *failure;
+    co_return failure;
 }
 
 void EditTeamForm::setSaving(bool saving) {

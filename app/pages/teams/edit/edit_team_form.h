@@ -6,6 +6,7 @@
 #include "app/pages/teams/create_team_form.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -58,6 +59,9 @@ public:
 
     bool isSaving() const { return saving_; }
     void setSaving(bool saving);
+    // Sends the team with the saving flag raised (lowered again after); the failure's text, which
+    // is logged, or none after a save.
+    QCoro::Task<std::optional<QString>> send(TeamModel team);
 
 signals:
     void sportChanged();

@@ -7,9 +7,6 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/teams/edit/edit_team_form.h"
-#include "app/providers/teams/teams_provider.h"
-#include "platform/base/exception_text.h"
-#include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
 
 #include <QPointer>
@@ -89,21 +86,11 @@ QCoro::Task<void> MacOSEditTeamDialog::save() {
     QPointer<MacOSEditTeamDialog> self(this);
     dropFocus();
     if (!validate()) co_return;
-    form_->setSaving(true);
-    ProviderContainer* c = &container_;
-    const TeamModel team = changedTeam();
     KvDialog* frame = currentFrame();
     QPointer<QWidget> host = frame ? frame->window() : QWidget::window();
-    std::optional<QString> failure;
-    try {
-        co_await updateTeam(c, team);
-    } catch (const std::exception& e) {
-        failure = exceptionText(e);
-    }
+    const std::optional<QString> failure = co_await form_->send(changedTeam());
     if (!self) co_return;
-    form_->setSaving(false);
     if (failure) {
-        qCDebug(kvApp).noquote() << "Error updating team:" << *failure;
         StandardSnackbarVariants::error(this, QStringLiteral("Failed to update team. Please try again."));
         co_return;
     }
