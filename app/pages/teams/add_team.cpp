@@ -14,6 +14,7 @@
 #include "app/models/team_model.h"
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/pages/teams/team_form_page.h"
 #include "app/utils/form_validators.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/log_categories.h"
@@ -39,20 +40,10 @@ std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
 AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), navigation_(navigation), form_(new CreateTeamForm(container, this)) {
     setObjectName(QStringLiteral("AddTeam"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    QWidget* back = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    bar.leading = back;
-    v->addWidget(new AdaptiveAppBar(bar, this));
-
-    column_ = new QWidget;
-    column_->setObjectName(QStringLiteral("addTeamFields"));
-    auto* fields = new QVBoxLayout(column_);
-    fields->setContentsMargins(24, 24, 24, 32);
-    fields->setSpacing(16);
+    const TeamFormPage page = makeTeamFormPage(this, QStringLiteral("Create Team"), QStringLiteral("addTeamFields"),
+                                               [this] { navigation_.backOr(paths::teams()); });
+    column_ = page.column;
+    QVBoxLayout* fields = page.fields;
     name_ = new KvFormField(QStringLiteral("Team Name"),
                             {.controller = form_->name(),
                              .validator = [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); },
@@ -93,14 +84,7 @@ AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget*
     submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSubmit(); });
 
     // The form column, 400 wide on wider windows, scrolling.
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
-    h->addStretch(1);
-    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
-    scroll->setWidgetResizable(true);
-    v->addWidget(scroll, 1);
+    scrollTeamFormPage(this, page);
     layoutWidth();
 }
 

@@ -11,6 +11,7 @@
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/pages/teams/edit/edit_team_form.h"
+#include "app/pages/teams/team_form_page.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/task_guard.h"
 
@@ -25,19 +26,10 @@ EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavig
     : KvWidget(parent), container_(container), navigation_(navigation),
       form_(new EditTeamForm(container, std::move(team), EditTeamForm::StoredLevel::knownOnly, this)) {
     setObjectName(QStringLiteral("EditTeamPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Edit Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    bar.leading = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
-    v->addWidget(new AdaptiveAppBar(bar, this));
-
-    column_ = new QWidget;
-    column_->setObjectName(QStringLiteral("editTeamFields"));
-    fields_ = new QVBoxLayout(column_);
-    fields_->setContentsMargins(24, 24, 24, 32);
-    fields_->setSpacing(16);
+    const TeamFormPage page = makeTeamFormPage(this, QStringLiteral("Edit Team"), QStringLiteral("editTeamFields"),
+                                               [this] { navigation_.backOr(paths::teams()); });
+    column_ = page.column;
+    fields_ = page.fields;
     // A name of blanks is refused too.
     name_ = new KvFormField(QStringLiteral("Team Name *"),
                             {.controller = form_->name(),
@@ -76,14 +68,7 @@ EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavig
     connect(form_, &EditTeamForm::sportChanged, this, [this] { sport_->setErrorText(std::nullopt); });
     submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSave(); });
 
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
-    h->addStretch(1);
-    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
-    scroll->setWidgetResizable(true);
-    v->addWidget(scroll, 1);
+    scrollTeamFormPage(this, page);
     column_->setFixedWidth(448);
     placeSaveBar();
 }
