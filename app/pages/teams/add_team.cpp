@@ -14,13 +14,13 @@
 #include "app/models/team_model.h"
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
+#include "app/pages/teams/team_form_page.h"
 #include "app/utils/form_validators.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,17 +28,6 @@
 namespace kv {
 
 namespace {
-
-KvFormField* addTeamText(const QString& label, TextController* controller, const QString& hint, Validator validator, QWidget* parent,
-                         KeyboardType keyboard = KeyboardType::text, int lines = 1) {
-    KvFormField::Options o;
-    o.controller = controller;
-    o.hint = hint;
-    o.validator = std::move(validator);
-    o.keyboardType = keyboard;
-    o.maxLines = lines;
-    return new KvFormField(label, o, parent);
-}
 
 // Validators run on every edit; the page shows their messages only once submitted.
 std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
@@ -51,38 +40,35 @@ std::optional<QString> addTeamEmail(const std::optional<QString>& text) {
 AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), navigation_(navigation), form_(new CreateTeamForm(container, this)) {
     setObjectName(QStringLiteral("AddTeam"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    QWidget* back = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Create Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    bar.leading = back;
-    v->addWidget(new AdaptiveAppBar(bar, this));
-
-    column_ = new QWidget;
-    column_->setObjectName(QStringLiteral("addTeamFields"));
-    auto* fields = new QVBoxLayout(column_);
-    fields->setContentsMargins(24, 24, 24, 32);
-    fields->setSpacing(16);
-    name_ = addTeamText(QStringLiteral("Team Name"), form_->name(), QStringLiteral("Enter Team Name"),
-                        [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); }, column_);
+    const TeamFormPage page = makeTeamFormPage(this, QStringLiteral("Create Team"), QStringLiteral("addTeamFields"),
+                                               [this] { navigation_.backOr(paths::teams()); });
+    column_ = page.column;
+    QVBoxLayout* fields = page.fields;
+    name_ = new KvFormField(QStringLiteral("Team Name"),
+                            {.controller = form_->name(),
+                             .validator = [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); },
+                             .hint = QStringLiteral("Enter Team Name")},
+                            column_);
     name_->setObjectName(QStringLiteral("teamNameField"));
     fields->addWidget(name_);
     sport_ = form_->sportChoice(QStringLiteral("Sport"), QStringLiteral("Select Sport"), true, column_);
     fields->addWidget(sport_);
     fields->addWidget(form_->ageGroupChoice(QStringLiteral("Age Group"), QStringLiteral("Select Age Group"), column_));
     fields->addWidget(form_->levelChoice(QStringLiteral("Level"), QStringLiteral("Select Level"), column_));
-    location_ = addTeamText(QStringLiteral("Location"), form_->location(), QStringLiteral("Enter location or venue"), {}, column_);
+    location_ = new KvFormField(QStringLiteral("Location"), {.controller = form_->location(), .hint = QStringLiteral("Enter location or venue")}, column_);
     fields->addWidget(location_);
-    email_ = addTeamText(QStringLiteral("Contact Email"), form_->contactEmail(), QStringLiteral("Enter contact email (optional)"),
-                         &addTeamEmail, column_, KeyboardType::emailAddress);
+    email_ = new KvFormField(QStringLiteral("Contact Email"),
+                             {.controller = form_->contactEmail(), .validator = &addTeamEmail, .hint = QStringLiteral("Enter contact email (optional)"),
+                              .keyboardType = KeyboardType::emailAddress},
+                             column_);
     email_->setObjectName(QStringLiteral("teamEmailField"));
     fields->addWidget(email_);
-    auto* season = addTeamText(QStringLiteral("Season"), form_->season(), QStringLiteral("e.g., 2024"), {}, column_);
+    auto* season = new KvFormField(QStringLiteral("Season"), {.controller = form_->season(), .hint = QStringLiteral("e.g., 2024")}, column_);
     fields->addWidget(season);
-    fields->addWidget(addTeamText(QStringLiteral("Description"), form_->description(), QStringLiteral("Enter team description (optional)"),
-                                  {}, column_, KeyboardType::multiline, 3));
+    fields->addWidget(new KvFormField(QStringLiteral("Description"),
+                                      {.controller = form_->description(), .hint = QStringLiteral("Enter team description (optional)"), .maxLines = 3,
+                                       .keyboardType = KeyboardType::multiline},
+                                      column_));
     fields->addSpacing(8);
     submit_ = new KvPrimaryButton(QStringLiteral("Create Team"), {}, form_->isBusy(), column_);
     submit_->setObjectName(QStringLiteral("createTeamButton"));
@@ -95,18 +81,10 @@ AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget*
     connect(form_, &CreateTeamForm::sportChanged, this, [this] {
         if (form_->sport()) sport_->setErrorText(std::nullopt);
     });
-    for (KvFormField* f : {name_, location_, email_, season})
-        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSubmit(); });
+    submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSubmit(); });
 
     // The form column, 400 wide on wider windows, scrolling.
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
-    h->addStretch(1);
-    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
-    scroll->setWidgetResizable(true);
-    v->addWidget(scroll, 1);
+    scrollTeamFormPage(this, page);
     layoutWidth();
 }
 

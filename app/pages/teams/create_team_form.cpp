@@ -1,6 +1,7 @@
 #include "app/pages/teams/create_team_form.h"
 
 #include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_field.h"
 #include "app/components/text_controller.h"
 #include "app/models/sport_option_model.h"
 #include "app/models/team_model.h"
@@ -11,10 +12,16 @@
 #include "platform/base/log_categories.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv {
+
+void submitTeamOnEnter(std::initializer_list<KvFormField*> fields, QObject* receiver, std::function<void()> submit) {
+    for (KvFormField* f : fields)
+        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) QObject::connect(line, &QLineEdit::returnPressed, receiver, submit);
+}
 
 // ---- choice ---------------------------------------------------------------------------------
 
@@ -46,6 +53,51 @@ void CreateTeamChoice::setErrorText(std::optional<QString> text) {
     if (field_) field_->setErrorText(error_);
 }
 
+// ---- choices ------------------------------------------------------------------------------
+
+CreateTeamChoice* TeamFormChoices::sport(const QString& label, const QString& hint, SportItems items, const std::optional<QString>* value,
+                                         Changed changed, QWidget* parent) {
+    auto* choice = new CreateTeamChoice([this, label, hint, items, value, changed]() -> KvDropdownField* {
+        const std::vector<SportOptionModel> options = container_.read(filteredSportOptionsProvider);
+        const QStringList values = items(options);
+        std::function<QString(const QString&)> itemLabel = [options](const QString& v) { return CreateTeamForm::sportLabel(options, v); };
+        auto* field = makeDropdownField<QString>(label, *value, QList<QString>(values.begin(), values.end()), itemLabel, changed, hint);
+        field->setObjectName(QStringLiteral("teamSportField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+CreateTeamChoice* TeamFormChoices::ageGroup(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed,
+                                            QWidget* parent) {
+    auto* choice = new CreateTeamChoice([this, label, hint, value, changed]() -> KvDropdownField* {
+        const QStringList items = ageGroupItemsFor(container_, *value);
+        auto* field = makeDropdownField<QString>(label, *value, QList<QString>(items.begin(), items.end()), {}, changed, hint);
+        field->setObjectName(QStringLiteral("teamAgeGroupField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+CreateTeamChoice* TeamFormChoices::level(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed,
+                                         QWidget* parent) {
+    auto* choice = new CreateTeamChoice([label, hint, value, changed]() -> KvDropdownField* {
+        // A value outside the five shows as no selection.
+        auto* field = makeDropdownField<QString>(label, *value, CreateTeamForm::levelChoices(), {}, changed, hint);
+        field->setObjectName(QStringLiteral("teamLevelField"));
+        return field;
+    }, parent);
+    choices_ << choice;
+    return choice;
+}
+
+void TeamFormChoices::rebuild() {
+    for (const QPointer<CreateTeamChoice>& c : std::as_const(choices_))
+        if (c) c->rebuild();
+}
+
 // ---- form -----------------------------------------------------------------------------------
 
 const QStringList& CreateTeamForm::levelChoices() {
@@ -75,7 +127,7 @@ std::optional<QString> CreateTeamForm::nameError(const QString& name) {
 CreateTeamForm::CreateTeamForm(ProviderContainer& container, QWidget* owner)
     : QObject(owner), container_(container), owner_(owner), name_(new TextController(QString(), this)),
       location_(new TextController(QString(), this)), email_(new TextController(QString(), this)),
-      season_(new TextController(QString(), this)), description_(new TextController(QString(), this)) {
+      season_(new TextController(QString(), this)), description_(new TextController(QString(), this)), choices_(container) {
     // The held team lives while the form watches it.
     watches_.push_back(container_.listen(createTeamStateProvider, [](const TeamModel&) {}));
     watches_.push_back(container_.listen(createTeamLoadingProvider, [this](const bool& busy) { emit busyChanged(busy); }));
@@ -89,10 +141,10 @@ CreateTeamForm::CreateTeamForm(ProviderContainer& container, QWidget* owner)
         const QStringList keys = keysOf(options);
         if (lastOptions_ && *lastOptions_ == keys) return;
         lastOptions_ = keys;
-        rebuildChoices();
+        choices_.rebuild();
         scheduleAutoSport();
     }));
-    watches_.push_back(container_.listen(playingCategoriesProvider, [this](const auto&) { rebuildChoices(); }));
+    watches_.push_back(container_.listen(playingCategoriesProvider, [this](const auto&) { choices_.rebuild(); }));
     container_.read(sportOptionStateProvider); // starts loading the options
     bindText(name_, &CreateTeamState::setName);
     bindText(location_, &CreateTeamState::setLocation);
@@ -129,78 +181,51 @@ void CreateTeamForm::runAutoSport() {
     autoSport_ = true;
     sport_ = options.front().value.toLower();
     container_.notifier(createTeamStateProvider).setSport(*sport_);
-    rebuildChoices();
+    choices_.rebuild();
     emit sportChanged();
 }
 
 void CreateTeamForm::chooseSport(const QString& value) {
     sport_ = value.toLower();
     container_.notifier(createTeamStateProvider).setSport(*sport_);
-    rebuildChoices();
+    choices_.rebuild();
     emit sportChanged();
 }
 
 void CreateTeamForm::chooseAgeGroup(const QString& value) {
     ageGroup_ = value;
     container_.notifier(createTeamStateProvider).setAgeGroup(value);
-    rebuildChoices();
+    choices_.rebuild();
 }
 
 void CreateTeamForm::chooseLevel(const QString& value) {
     level_ = value;
     container_.notifier(createTeamStateProvider).setLevel(value);
-    rebuildChoices();
+    choices_.rebuild();
 }
 
 std::vector<SportOptionModel> CreateTeamForm::sportOptions() const { return container_.read(filteredSportOptionsProvider); }
 TeamModel CreateTeamForm::heldTeam() const { return container_.read(createTeamStateProvider); }
 bool CreateTeamForm::isBusy() const { return container_.read(createTeamLoadingProvider); }
 
-void CreateTeamForm::rebuildChoices() {
-    for (const QPointer<CreateTeamChoice>& c : std::as_const(choices_))
-        if (c) c->rebuild();
-}
-
 CreateTeamChoice* CreateTeamForm::sportChoice(const QString& label, const QString& hint, bool withCurrentSport, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint, withCurrentSport]() -> KvDropdownField* {
-        const std::vector<SportOptionModel> options = sportOptions();
+    auto items = [this, withCurrentSport](const std::vector<SportOptionModel>& options) {
         std::optional<QString> current;
         if (withCurrentSport) {
             const std::optional<QString> held = heldTeam().sport;
             current = held && !held->isEmpty() ? held : sport_;
         }
-        const QStringList items = sportItems(options, current);
-        std::function<QString(const QString&)> itemLabel = [options](const QString& v) { return sportLabel(options, v); };
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseSport(v); };
-        auto* field = makeDropdownField<QString>(label, sport_, QList<QString>(items.begin(), items.end()), itemLabel, changed, hint);
-        field->setObjectName(QStringLiteral("teamSportField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+        return sportItems(options, current);
+    };
+    return choices_.sport(label, hint, items, &sport_, [this](const QString& v) { chooseSport(v); }, parent);
 }
 
 CreateTeamChoice* CreateTeamForm::ageGroupChoice(const QString& label, const QString& hint, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
-        const QStringList items = ageGroupItemsFor(container_, ageGroup_);
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseAgeGroup(v); };
-        auto* field = makeDropdownField<QString>(label, ageGroup_, QList<QString>(items.begin(), items.end()), {}, changed, hint);
-        field->setObjectName(QStringLiteral("teamAgeGroupField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+    return choices_.ageGroup(label, hint, &ageGroup_, [this](const QString& v) { chooseAgeGroup(v); }, parent);
 }
 
 CreateTeamChoice* CreateTeamForm::levelChoice(const QString& label, const QString& hint, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseLevel(v); };
-        auto* field = makeDropdownField<QString>(label, level_, levelChoices(), {}, changed, hint);
-        field->setObjectName(QStringLiteral("teamLevelField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+    return choices_.level(label, hint, &level_, [this](const QString& v) { chooseLevel(v); }, parent);
 }
 
 QCoro::Task<void> CreateTeamForm::insert(TeamModel team) {

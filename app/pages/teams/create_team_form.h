@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,11 @@ class CreateTeamState;
 class SportOptionModel;
 class TeamModel;
 class KvDropdownField;
+class KvFormField;
 class TextController;
+
+// Enter in each of the fields that is one line high calls submit.
+void submitTeamOnEnter(std::initializer_list<KvFormField*> fields, QObject* receiver, std::function<void()> submit);
 
 // A drop-down that is built again whenever its choices change; the error text shown under it
 // stays across the rebuilds.
@@ -39,6 +44,25 @@ private:
     std::function<KvDropdownField*()> build_;
     KvDropdownField* field_ = nullptr;
     std::optional<QString> error_;
+};
+
+// The sport, age-group and level drop-downs of a team form over the form's values (read at each
+// build); every choice is built again when any value or the options change.
+class TeamFormChoices {
+public:
+    using Changed = std::function<void(const QString&)>;
+    using SportItems = std::function<QStringList(const std::vector<SportOptionModel>&)>;
+    explicit TeamFormChoices(ProviderContainer& container) : container_(container) {}
+
+    CreateTeamChoice* sport(const QString& label, const QString& hint, SportItems items, const std::optional<QString>* value, Changed changed,
+                            QWidget* parent);
+    CreateTeamChoice* ageGroup(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed, QWidget* parent);
+    CreateTeamChoice* level(const QString& label, const QString& hint, const std::optional<QString>* value, Changed changed, QWidget* parent);
+    void rebuild();
+
+private:
+    ProviderContainer& container_;
+    QList<QPointer<CreateTeamChoice>> choices_;
 };
 
 class CreateTeamForm : public QObject {
@@ -94,7 +118,6 @@ private:
     void scheduleAutoSport();
     void runAutoSport();
     void bindText(TextController* controller, void (CreateTeamState::*setter)(std::optional<QString>));
-    void rebuildChoices();
 
     ProviderContainer& container_;
     QPointer<QWidget> owner_;
@@ -108,7 +131,7 @@ private:
     bool autoScheduled_ = false;
     // The options last seen, as "value\ttitle" lines.
     std::optional<QStringList> lastOptions_;
-    QList<QPointer<CreateTeamChoice>> choices_;
+    TeamFormChoices choices_;
     std::vector<ProviderSubscription> watches_;
 };
 

@@ -2,12 +2,13 @@
 
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_phone_field.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
-#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
@@ -43,13 +44,9 @@ KvLabel* editPlayerHeading(const QString& text, QWidget* parent) {
     return l;
 }
 
-QHBoxLayout* editPlayerPair(QWidget* a, QWidget* b, bool stretch = true) {
-    auto* h = new QHBoxLayout;
-    h->setSpacing(14);
-    h->addWidget(a, stretch ? 1 : 0, Qt::AlignTop);
-    h->addWidget(b, stretch ? 1 : 0, Qt::AlignTop);
-    if (!stretch) h->addStretch(1);
-    return h;
+// Two fields side by side, sharing the row's width.
+void editPlayerPair(QVBoxLayout* column, QWidget* a, QWidget* b) {
+    KvFormBuilder(column).row({{a, 1, Qt::AlignTop}, {b, 1, Qt::AlignTop}}, 14);
 }
 
 // The information banner of a player who keeps their own profile.
@@ -148,13 +145,7 @@ QCoro::Task<std::optional<bool>> EditPlayerDialog::show(const QWidget* context, 
     ProviderContainer* container = ProviderContainer::of(context);
     if (!container) return editPlayerNoContainer();
     auto* form = new EditPlayerDialog(*container, std::move(input));
-    KvDialog* dialog = form->frame();
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = dialog->options().width;
-    style.barrierDismissible = true;
-    return showRoute<bool>(context, new OverlayRoute(dialog, style));
+    return showRoute<bool>(context, formDialogRoute(form->frame(), true));
 }
 
 EditPlayerDialog::EditPlayerDialog(ProviderContainer& container, EditPlayerInput input, QWidget* parent)
@@ -205,7 +196,7 @@ void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
     column->addWidget(editPlayerHeading(QStringLiteral("Personal"), this));
     KvFormField* first = text(QStringLiteral("First Name"), p.first_name, QStringLiteral("Given name"));
     KvFormField* last = text(QStringLiteral("Last Name"), p.last_name, QStringLiteral("Family name"));
-    column->addLayout(editPlayerPair(first, last));
+    editPlayerPair(column, first, last);
     for (KvFormField* f : {first, last})
         connect(f, &KvFormField::changed, f, [f](const QString& t) {
             if (!t.trimmed().isEmpty()) f->setErrorText(std::nullopt);
@@ -232,8 +223,8 @@ void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
 
     column->addSpacing(4);
     column->addWidget(editPlayerHeading(QStringLiteral("Details"), this));
-    column->addLayout(editPlayerPair(text(QStringLiteral("School"), p.school, QStringLiteral("School name")),
-                                     text(QStringLiteral("Club"), p.club, QStringLiteral("Club name"))));
+    editPlayerPair(column, text(QStringLiteral("School"), p.school, QStringLiteral("School name")),
+                   text(QStringLiteral("Club"), p.club, QStringLiteral("Club name")));
     column->addWidget(text(QStringLiteral("ID Number"), p.id_number, QStringLiteral("National ID or passport")));
 
     column->addSpacing(4);
@@ -245,7 +236,12 @@ void EditPlayerDialog::buildManaged(QVBoxLayout* column) {
     KvFormField* weight = text(QStringLiteral("Weight (kg)"), measureText(p.weight_kg), QStringLiteral("70"), KeyboardType::number);
     height->setFixedWidth(130);
     weight->setFixedWidth(130);
-    column->addLayout(editPlayerPair(height, weight, false));
+    auto* measures = new QHBoxLayout;
+    measures->setSpacing(14);
+    measures->addWidget(height, 0, Qt::AlignTop);
+    measures->addWidget(weight, 0, Qt::AlignTop);
+    measures->addStretch(1);
+    column->addLayout(measures);
 }
 
 void EditPlayerDialog::buildSelfManaged(QVBoxLayout* column) {
@@ -291,7 +287,7 @@ void EditPlayerDialog::buildMembership(QVBoxLayout* column) {
         role_->setValue(i);
         roleKey_ = roles()[size_t(i)].first;
     });
-    column->addLayout(editPlayerPair(jerseyField, role_));
+    editPlayerPair(column, jerseyField, role_);
 
     KvFormField::Options notes;
     notes.initialValue = m.notes.value_or(QString());
@@ -340,15 +336,9 @@ KvFormField* EditPlayerDialog::field(const QString& label) const {
 
 KvDialog* EditPlayerDialog::frame() {
     if (frame_) return frame_;
-    KvDialog::Options options;
-    options.width = 580;
-    options.primary = KvDialogAction{.label = QStringLiteral("SAVE")};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* scroll = new KvScrollArea(this, Qt::Vertical);
-    scroll->setObjectName(QStringLiteral("editPlayerScroll"));
-    scroll->setMaximumHeight(600);
-    frame_ = new KvDialog(QStringLiteral("Edit Player"), KvDialog::body(scroll), options);
-    frame_->setObjectName(QStringLiteral("editPlayerDialog"));
+    frame_ = makeFormDialogFrame(this, {.title = QStringLiteral("Edit Player"), .primary = QStringLiteral("SAVE"),
+                                        .objectName = QStringLiteral("editPlayerDialog"), .scrollName = QStringLiteral("editPlayerScroll"),
+                                        .width = 580, .maxHeight = 600});
     connect(frame_, &KvDialog::primaryPressed, this, [this] { requestSave(); });
     connect(frame_, &KvDialog::secondaryPressed, this, [this] {
         if (!saving_) closeRouteOf(frame_);

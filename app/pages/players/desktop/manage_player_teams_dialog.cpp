@@ -1,6 +1,7 @@
 #include "app/pages/players/desktop/manage_player_teams_dialog.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
@@ -136,14 +137,8 @@ QCoro::Task<void> ManagePlayerTeamsDialog::show(const QWidget* context, QString 
     ProviderContainer* container = ProviderContainer::of(context);
     if (!container) return manageTeamsNoContainer();
     auto* body = new ManagePlayerTeamsDialog(*container, std::move(playerId));
-    KvDialog* dialog = body->frame();
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = dialog->options().width;
-    style.barrierDismissible = true;
     auto run = [](QCoro::Task<std::optional<bool>> shown) -> QCoro::Task<void> { co_await std::move(shown); };
-    return run(showRoute<bool>(context, new OverlayRoute(dialog, style)));
+    return run(showRoute<bool>(context, formDialogRoute(body->frame(), true)));
 }
 
 ManagePlayerTeamsDialog::ManagePlayerTeamsDialog(ProviderContainer& container, QString playerId, QWidget* parent)

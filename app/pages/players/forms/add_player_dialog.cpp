@@ -3,12 +3,13 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_dropdown_field.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_phone_field.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
-#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/design_system/overlay_host.h"
@@ -45,14 +46,6 @@ KvLabel* sectionNote(const QString& text, QWidget* parent) {
     auto* l = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, parent);
     l->setReadableOn(KvColor::surface);
     return l;
-}
-
-QHBoxLayout* pair(QWidget* a, QWidget* b, int second = 1) {
-    auto* h = new QHBoxLayout;
-    h->setSpacing(14);
-    h->addWidget(a, 1, Qt::AlignTop);
-    h->addWidget(b, second, Qt::AlignTop);
-    return h;
 }
 
 // The dialog's error box.
@@ -186,13 +179,7 @@ void TeamCheckboxTile::leaveEvent(QEvent*) {
 QCoro::Task<std::optional<QString>> AddPlayerDialog::show(const QWidget* parent, ProviderContainer& container) {
     if (!parent) return noDialog();
     auto* form = new AddPlayerDialog(container);
-    KvDialog* dialog = form->frame();
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = dialog->options().width;
-    style.barrierDismissible = true;
-    return showRoute<QString>(parent, new OverlayRoute(dialog, style));
+    return showRoute<QString>(parent, formDialogRoute(form->frame(), true));
 }
 
 AddPlayerDialog::AddPlayerDialog(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
@@ -203,13 +190,13 @@ AddPlayerDialog::AddPlayerDialog(ProviderContainer& container, QWidget* parent) 
     c->setSpacing(14);
     c->addWidget(sectionTitle(QStringLiteral("PLAYER DETAILS"), this));
     c->addWidget(sectionNote(QStringLiteral("Enter the player information"), this));
-    c->addLayout(pair(fields_->firstName(), fields_->lastName()));
+    KvFormBuilder(c).row({{fields_->firstName(), 1, Qt::AlignTop}, {fields_->lastName(), 1, Qt::AlignTop}}, 14);
     c->addWidget(fields_->ageGroup());
-    c->addLayout(pair(fields_->dateOfBirth(), fields_->phone()));
-    c->addLayout(pair(fields_->school(), fields_->club()));
+    KvFormBuilder(c).row({{fields_->dateOfBirth(), 1, Qt::AlignTop}, {fields_->phone(), 1, Qt::AlignTop}}, 14);
+    KvFormBuilder(c).row({{fields_->school(), 1, Qt::AlignTop}, {fields_->club(), 1, Qt::AlignTop}}, 14);
     c->addWidget(fields_->idNumber());
     c->addWidget(sectionTitle(QStringLiteral("PHYSICAL ATTRIBUTES"), this));
-    c->addLayout(pair(fields_->height(), fields_->weight()));
+    KvFormBuilder(c).row({{fields_->height(), 1, Qt::AlignTop}, {fields_->weight(), 1, Qt::AlignTop}}, 14);
     c->addSpacing(6);
     c->addWidget(sectionTitle(QStringLiteral("SPORTS *"), this));
     c->addWidget(sectionNote(QStringLiteral("Select every sport the player practices. One is the primary."), this));
@@ -242,15 +229,9 @@ AddPlayerDialog::~AddPlayerDialog() = default;
 
 KvDialog* AddPlayerDialog::frame() {
     if (frame_) return frame_;
-    KvDialog::Options options;
-    options.width = 600;
-    options.primary = KvDialogAction{.label = QStringLiteral("CREATE PLAYER")};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* scroll = new KvScrollArea(this, Qt::Vertical);
-    scroll->setObjectName(QStringLiteral("addPlayerScroll"));
-    scroll->setMaximumHeight(560);
-    frame_ = new KvDialog(QStringLiteral("Add New Player"), KvDialog::body(scroll), options);
-    frame_->setObjectName(QStringLiteral("addPlayerDialog"));
+    frame_ = makeFormDialogFrame(this, {.title = QStringLiteral("Add New Player"), .primary = QStringLiteral("CREATE PLAYER"),
+                                        .objectName = QStringLiteral("addPlayerDialog"), .scrollName = QStringLiteral("addPlayerScroll"),
+                                        .width = 600});
     connect(frame_, &KvDialog::primaryPressed, this, [this] { spawn(createPlayer(), "AddPlayerDialog.create"); });
     connect(frame_, &KvDialog::secondaryPressed, this, [this] {
         if (!container_.read(desktopCreatePlayerProvider).isLoading()) closeRouteOf(frame_);

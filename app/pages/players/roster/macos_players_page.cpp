@@ -2,6 +2,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/route_paths.h"
@@ -417,20 +418,13 @@ void MacOSPlayersPage::runMenuChoice(const QString& value, const CoachPlayerList
 
 QCoro::Task<void> MacOSPlayersPage::confirmRemovePlayer(CoachPlayerListItem item) {
     QPointer<MacOSPlayersPage> self(this);
-    auto* text = KvLabel::wrapping(QStringLiteral("Remove ") + item.player.displayName() +
+    KvConfirmQuestion question{.title = QStringLiteral("REMOVE PLAYER?"),
+                               .text = QStringLiteral("Remove ") + item.player.displayName() +
                                        QStringLiteral(" from your teams?\n\nTheir sessions and history are kept, and you can add them back."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("REMOVE"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("REMOVE PLAYER?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmRemovePlayer"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
-    if (!self || !confirmed.value_or(false)) co_return;
+                               .confirm = QStringLiteral("REMOVE"),
+                               .objectName = QStringLiteral("confirmRemovePlayer")};
+    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    if (!self || !confirmed) co_return;
     co_await self->removeFromTeams(std::move(item));
 }
 

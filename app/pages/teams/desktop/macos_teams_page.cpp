@@ -1,6 +1,7 @@
 #include "app/pages/teams/desktop/macos_teams_page.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
@@ -220,20 +221,13 @@ void MacOSTeamsPage::runMenuChoice(const QString& value, const TeamModel& team) 
 QCoro::Task<void> MacOSTeamsPage::confirmDelete(QString teamId) {
     QPointer<MacOSTeamsPage> self(this);
     ProviderContainer* c = &container_;
-    auto* text = KvLabel::wrapping(QStringLiteral("This action cannot be undone. Sessions and player assignments tied to this team will "
-                                                  "lose their team reference."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("DELETE"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("Delete Team?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmDeleteTeam"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
-    if (!self || !confirmed.value_or(false)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Delete Team?"),
+                               .text = QStringLiteral("This action cannot be undone. Sessions and player assignments tied to this team will "
+                                       "lose their team reference."),
+                               .confirm = QStringLiteral("DELETE"),
+                               .objectName = QStringLiteral("confirmDeleteTeam")};
+    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    if (!self || !confirmed) co_return;
     std::exception_ptr failure;
     try {
         co_await c->notifier(teamsProvider).deleteTeam(teamId);

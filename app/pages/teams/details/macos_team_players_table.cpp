@@ -1,6 +1,7 @@
 #include "app/pages/teams/details/macos_team_players_table.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -33,7 +34,7 @@ namespace {
 
 enum PlayersColumn { roster_playerColumn, roster_positionColumn, roster_ageColumn, roster_roleColumn, roster_joinedColumn, roster_menuColumn };
 
-std::vector<TeamTableColumn> playersColumns() {
+std::vector<KvTableColumn> playersColumns() {
     return {{QStringLiteral("PLAYER"), 0, QStringLiteral("name")},
             {QStringLiteral("POS"), 130, QStringLiteral("position")},
             {QStringLiteral("AGE"), 60},
@@ -251,19 +252,12 @@ QCoro::Task<void> MacOSTeamPlayersTable::editPlayer(TeamPlayerModel membership) 
 QCoro::Task<void> MacOSTeamPlayersTable::confirmRemove(TeamPlayerModel membership) {
     QPointer<MacOSTeamPlayersTable> self(this);
     const QString name = membership.player ? membership.player->displayName() : QStringLiteral("this player");
-    auto* text = KvLabel::wrapping(QStringLiteral("Remove ") + name + QStringLiteral(" from the team? This will not delete the player profile."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("REMOVE"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("Remove Player?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmRemovePlayer"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
-    if (!self || !confirmed.value_or(false) || !membership.id || !self->stillShown(membership)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Remove Player?"),
+                               .text = QStringLiteral("Remove ") + name + QStringLiteral(" from the team? This will not delete the player profile."),
+                               .confirm = QStringLiteral("REMOVE"),
+                               .objectName = QStringLiteral("confirmRemovePlayer")};
+    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    if (!self || !confirmed || !membership.id || !self->stillShown(membership)) co_return;
     co_await self->removeMembership(std::move(membership));
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/teams/details/macos_team_sessions_table.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -28,7 +29,7 @@ namespace {
 
 enum SessionsColumn { list_sessionColumn, list_typeColumn, list_dateColumn, list_durationColumn, list_menuColumn };
 
-std::vector<TeamTableColumn> sessionsColumns() {
+std::vector<KvTableColumn> sessionsColumns() {
     return {{QStringLiteral("SESSION"), 0, QStringLiteral("name")},
             {QStringLiteral("TYPE"), 110, QStringLiteral("type")},
             {QStringLiteral("DATE"), 140, QStringLiteral("date")},
@@ -232,19 +233,12 @@ void MacOSTeamSessionsTable::runChoice(const QString& value, const SessionModel&
 QCoro::Task<void> MacOSTeamSessionsTable::confirmDelete(SessionModel session) {
     QPointer<MacOSTeamSessionsTable> self(this);
     const QString name = session.name ? *session.name : QStringLiteral("this session");
-    auto* text = KvLabel::wrapping(QStringLiteral("Delete \"") + name + QStringLiteral("\"? This action cannot be undone."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("DELETE"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("Delete Session?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmDeleteSession"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
-    if (!self || !confirmed.value_or(false) || !session.id) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Delete Session?"),
+                               .text = QStringLiteral("Delete \"") + name + QStringLiteral("\"? This action cannot be undone."),
+                               .confirm = QStringLiteral("DELETE"),
+                               .objectName = QStringLiteral("confirmDeleteSession")};
+    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    if (!self || !confirmed || !session.id) co_return;
     co_await deleteSession(&self->container_, QPointer<QWidget>(self->window()), self->teamId_, std::move(session));
 }
 

@@ -1,12 +1,15 @@
 #include "app/pages/teams/edit/edit_team_form.h"
 
-#include "app/components/kv_dropdown_field.h"
 #include "app/components/text_controller.h"
 #include "app/models/sport_option_model.h"
-#include "app/pages/teams/create_team_form.h"
 #include "app/providers/playing_categories_provider.h"
 #include "app/providers/preferred_sports_provider.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/utils/form_validators.h"
+#include "platform/base/exception_text.h"
+#include "platform/base/log_categories.h"
+
+#include <QPointer>
 
 namespace kv {
 
@@ -23,7 +26,7 @@ std::optional<QString> EditTeamForm::pageEmailError(const std::optional<QString>
 }
 
 EditTeamForm::EditTeamForm(ProviderContainer& container, TeamModel team, StoredLevel level, QObject* parent)
-    : QObject(parent), container_(container), team_(std::move(team)) {
+    : QObject(parent), container_(container), team_(std::move(team)), choices_(container) {
     auto text = [this](const std::optional<QString>& v) { return new TextController(v.value_or(QString()), this); };
     name_ = text(team_.name);
     location_ = text(team_.location);
@@ -33,7 +36,7 @@ EditTeamForm::EditTeamForm(ProviderContainer& container, TeamModel team, StoredL
     if (team_.sport) sport_ = team_.sport->toLower();
     ageGroup_ = team_.age_group;
     if (level == StoredLevel::asStored || (team_.level && CreateTeamForm::levelChoices().contains(*team_.level))) level_ = team_.level;
-    auto again = [this](const auto&) { rebuildChoices(); };
+    auto again = [this](const auto&) { choices_.rebuild(); };
     watches_.push_back(container_.listen(filteredSportOptionsProvider, again));
     watches_.push_back(container_.listen(playingCategoriesProvider, again));
     container_.read(sportOptionStateProvider); // starts loading the options
@@ -45,23 +48,39 @@ EditTeamForm::~EditTeamForm() {
 
 void EditTeamForm::chooseSport(const QString& value) {
     sport_ = value.toLower();
-    rebuildChoices();
+    choices_.rebuild();
     emit sportChanged();
 }
 
 void EditTeamForm::chooseAgeGroup(const QString& value) {
     ageGroup_ = value;
-    rebuildChoices();
+    choices_.rebuild();
 }
 
 void EditTeamForm::chooseLevel(const QString& value) {
     level_ = value;
-    rebuildChoices();
+    choices_.rebuild();
 }
 
 std::optional<QString> EditTeamForm::sportError() const {
     if (!sport_ || sport_->trimmed().isEmpty()) return QStringLiteral("Please select a sport");
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> EditTeamForm::send(TeamModel team) {
+    QPointer<EditTeamForm> self(this);
+    setSaving(true);
+    ProviderContainer* c = &container_;
+    std::optional<QString> failure;
+    try {
+        co_await updateTeam(c, team);
+    } catch (const std::exception& e) {
+        failure = exceptionText(e);
+    }
+    if (!self) co_return failure;
+    setSaving(false);
+    if (failure) qCDebug(kvApp).noquote() << "Error updating team:" << *failure;
+    co_return failure;
 }
 
 void EditTeamForm::setSaving(bool saving) {
@@ -70,47 +89,17 @@ void EditTeamForm::setSaving(bool saving) {
     emit savingChanged(saving);
 }
 
-void EditTeamForm::rebuildChoices() {
-    for (const QPointer<CreateTeamChoice>& c : std::as_const(choices_))
-        if (c) c->rebuild();
-}
-
 CreateTeamChoice* EditTeamForm::sportChoice(const QString& label, const QString& hint, StoredSportAt at, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint, at]() -> KvDropdownField* {
-        const std::vector<SportOptionModel> options = container_.read(filteredSportOptionsProvider);
-        const QStringList items = sportItems(options, team_.sport, at);
-        std::function<QString(const QString&)> itemLabel = [options](const QString& v) { return CreateTeamForm::sportLabel(options, v); };
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseSport(v); };
-        auto* field = makeDropdownField<QString>(label, sport_, QList<QString>(items.begin(), items.end()), itemLabel, changed, hint);
-        field->setObjectName(QStringLiteral("teamSportField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+    auto items = [this, at](const std::vector<SportOptionModel>& options) { return sportItems(options, team_.sport, at); };
+    return choices_.sport(label, hint, items, &sport_, [this](const QString& v) { chooseSport(v); }, parent);
 }
 
 CreateTeamChoice* EditTeamForm::ageGroupChoice(const QString& label, const QString& hint, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
-        const QStringList items = ageGroupItemsFor(container_, ageGroup_);
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseAgeGroup(v); };
-        auto* field = makeDropdownField<QString>(label, ageGroup_, QList<QString>(items.begin(), items.end()), {}, changed, hint);
-        field->setObjectName(QStringLiteral("teamAgeGroupField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+    return choices_.ageGroup(label, hint, &ageGroup_, [this](const QString& v) { chooseAgeGroup(v); }, parent);
 }
 
 CreateTeamChoice* EditTeamForm::levelChoice(const QString& label, const QString& hint, QWidget* parent) {
-    auto* choice = new CreateTeamChoice([this, label, hint]() -> KvDropdownField* {
-        std::function<void(const QString&)> changed = [this](const QString& v) { chooseLevel(v); };
-        // A stored level outside the five shows as no selection.
-        auto* field = makeDropdownField<QString>(label, level_, CreateTeamForm::levelChoices(), {}, changed, hint);
-        field->setObjectName(QStringLiteral("teamLevelField"));
-        return field;
-    }, parent);
-    choices_ << choice;
-    return choice;
+    return choices_.level(label, hint, &level_, [this](const QString& v) { chooseLevel(v); }, parent);
 }
 
 } // namespace kv

@@ -3,8 +3,10 @@
 // form's sport, age group and level, the drop-downs over them, the checks and the saving flag.
 
 #include "app/models/team_model.h"
+#include "app/pages/teams/create_team_form.h"
 #include "platform/state/provider.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,6 @@ class QWidget;
 
 namespace kv {
 
-class CreateTeamChoice;
 class SportOptionModel;
 class TextController;
 
@@ -58,14 +59,15 @@ public:
 
     bool isSaving() const { return saving_; }
     void setSaving(bool saving);
+    // Sends the team with the saving flag raised (lowered again after); the failure's text, which
+    // is logged, or none after a save.
+    QCoro::Task<std::optional<QString>> send(TeamModel team);
 
 signals:
     void sportChanged();
     void savingChanged(bool saving);
 
 private:
-    void rebuildChoices();
-
     ProviderContainer& container_;
     TeamModel team_;
     TextController* name_;
@@ -75,7 +77,7 @@ private:
     TextController* description_;
     std::optional<QString> sport_, ageGroup_, level_;
     bool saving_ = false;
-    QList<QPointer<CreateTeamChoice>> choices_;
+    TeamFormChoices choices_;
     std::vector<ProviderSubscription> watches_;
 };
 

@@ -11,71 +11,51 @@
 #include "app/pages/teams/create_team_form.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/pages/teams/edit/edit_team_form.h"
-#include "app/providers/teams/teams_provider.h"
+#include "app/pages/teams/team_form_page.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/exception_text.h"
-#include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace kv {
 
-namespace {
-
-KvFormField* editPageText(const QString& label, TextController* controller, const QString& hint, Validator validator, QWidget* parent,
-                          KeyboardType keyboard = KeyboardType::text, int lines = 1) {
-    KvFormField::Options o;
-    o.controller = controller;
-    o.hint = hint;
-    o.validator = std::move(validator);
-    o.keyboardType = keyboard;
-    o.maxLines = lines;
-    return new KvFormField(label, o, parent);
-}
-
-} // namespace
-
 EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), navigation_(navigation),
       form_(new EditTeamForm(container, std::move(team), EditTeamForm::StoredLevel::knownOnly, this)) {
     setObjectName(QStringLiteral("EditTeamPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Edit Team"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    bar.leading = teamPageBackButton([this] { navigation_.backOr(paths::teams()); }, this);
-    v->addWidget(new AdaptiveAppBar(bar, this));
-
-    column_ = new QWidget;
-    column_->setObjectName(QStringLiteral("editTeamFields"));
-    fields_ = new QVBoxLayout(column_);
-    fields_->setContentsMargins(24, 24, 24, 32);
-    fields_->setSpacing(16);
+    const TeamFormPage page = makeTeamFormPage(this, QStringLiteral("Edit Team"), QStringLiteral("editTeamFields"),
+                                               [this] { navigation_.backOr(paths::teams()); });
+    column_ = page.column;
+    fields_ = page.fields;
     // A name of blanks is refused too.
-    name_ = editPageText(QStringLiteral("Team Name *"), form_->name(), QStringLiteral("Enter team name"),
-                         [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); }, column_);
+    name_ = new KvFormField(QStringLiteral("Team Name *"),
+                            {.controller = form_->name(),
+                             .validator = [](const std::optional<QString>& t) { return CreateTeamForm::nameError(t.value_or(QString())); },
+                             .hint = QStringLiteral("Enter team name")},
+                            column_);
     name_->setObjectName(QStringLiteral("teamNameField"));
     fields_->addWidget(name_);
     sport_ = form_->sportChoice(QStringLiteral("Sport *"), QStringLiteral("Select sport"), EditTeamForm::StoredSportAt::first, column_);
     fields_->addWidget(sport_);
     fields_->addWidget(form_->ageGroupChoice(QStringLiteral("Age Group"), QStringLiteral("Select age group"), column_));
     fields_->addWidget(form_->levelChoice(QStringLiteral("Level"), QStringLiteral("Select level"), column_));
-    location_ = editPageText(QStringLiteral("Location"), form_->location(), QStringLiteral("Venue or location"), {}, column_);
+    location_ = new KvFormField(QStringLiteral("Location"), {.controller = form_->location(), .hint = QStringLiteral("Venue or location")}, column_);
     fields_->addWidget(location_);
-    email_ = editPageText(QStringLiteral("Contact Email"), form_->contactEmail(), QStringLiteral("coach@club.com"), &EditTeamForm::pageEmailError,
-                          column_, KeyboardType::emailAddress);
+    email_ = new KvFormField(QStringLiteral("Contact Email"),
+                             {.controller = form_->contactEmail(), .validator = &EditTeamForm::pageEmailError, .hint = QStringLiteral("coach@club.com"),
+                              .keyboardType = KeyboardType::emailAddress},
+                             column_);
     email_->setObjectName(QStringLiteral("teamEmailField"));
     fields_->addWidget(email_);
-    auto* season = editPageText(QStringLiteral("Season"), form_->season(), QStringLiteral("e.g. 2026"), {}, column_);
+    auto* season = new KvFormField(QStringLiteral("Season"), {.controller = form_->season(), .hint = QStringLiteral("e.g. 2026")}, column_);
     fields_->addWidget(season);
-    fields_->addWidget(editPageText(QStringLiteral("Description"), form_->description(), QStringLiteral("Team description"), {}, column_,
-                                    KeyboardType::multiline, 3));
+    fields_->addWidget(new KvFormField(QStringLiteral("Description"),
+                                       {.controller = form_->description(), .hint = QStringLiteral("Team description"), .maxLines = 3,
+                                        .keyboardType = KeyboardType::multiline},
+                                       column_));
     fields_->addSpacing(8);
     save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), {}, false, column_);
     save_->setObjectName(QStringLiteral("saveTeamButton"));
@@ -86,17 +66,9 @@ EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavig
     connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
     connect(form_, &EditTeamForm::savingChanged, save_, &KvPrimaryButton::setLoading);
     connect(form_, &EditTeamForm::sportChanged, this, [this] { sport_->setErrorText(std::nullopt); });
-    for (KvFormField* f : {name_, location_, email_, season})
-        if (auto* line = qobject_cast<QLineEdit*>(f->editor())) connect(line, &QLineEdit::returnPressed, this, [this] { requestSave(); });
+    submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSave(); });
 
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(column_, 0, Qt::AlignTop | Qt::AlignLeft);
-    h->addStretch(1);
-    auto* scroll = new KvScrollArea(holder, Qt::Vertical, this);
-    scroll->setWidgetResizable(true);
-    v->addWidget(scroll, 1);
+    scrollTeamFormPage(this, page);
     column_->setFixedWidth(448);
     placeSaveBar();
 }
@@ -157,19 +129,9 @@ QCoro::Task<void> EditTeamPage::save() {
     QPointer<EditTeamPage> self(this);
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     if (!validate()) co_return;
-    form_->setSaving(true);
-    ProviderContainer* c = &container_;
-    const TeamModel team = changedTeam();
-    std::optional<QString> failure;
-    try {
-        co_await updateTeam(c, team);
-    } catch (const std::exception& e) {
-        failure = exceptionText(e);
-    }
+    const std::optional<QString> failure = co_await form_->send(changedTeam());
     if (!self) co_return;
-    form_->setSaving(false);
     if (failure) {
-        qCDebug(kvApp).noquote() << "Error updating team:" << *failure;
         StandardSnackbarVariants::error(this, QStringLiteral("Failed to update team. Please try again."));
         co_return;
     }

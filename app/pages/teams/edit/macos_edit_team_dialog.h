@@ -4,22 +4,14 @@
 // and a non-blank e-mail, sends the team with its cleared fields as no value, reloads the team
 // and the team list and closes.
 
-#include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
-#include "platform/state/provider.h"
-
-#include <QCoroTask>
-#include <QString>
-#include <optional>
+#include "app/pages/teams/team_form_dialog.h"
 
 namespace kv {
 
-class CreateTeamChoice;
 class EditTeamForm;
-class KvDialog;
-class KvFormField;
 
-class MacOSEditTeamDialog : public KvWidget {
+class MacOSEditTeamDialog : public TeamFormDialog {
     Q_OBJECT
 public:
     // Shows the dialog modally over context: true after a save, false after CANCEL (or
@@ -31,14 +23,7 @@ public:
 
     KvDialog* frame();
     EditTeamForm* form() const { return form_; }
-    KvFormField* nameField() const { return name_; }
-    KvFormField* locationField() const { return location_; }
-    KvFormField* emailField() const { return email_; }
-    CreateTeamChoice* sportChoice() const { return sport_; }
     CreateTeamChoice* levelChoice() const { return level_; }
-    std::optional<QString> nameError() const { return nameError_; }
-    std::optional<QString> sportError() const { return sportError_; }
-    std::optional<QString> emailError() const { return emailError_; }
 
     // What SAVE sends: trimmed texts, an empty optional text as no value.
     TeamModel changedTeam() const;
@@ -46,22 +31,12 @@ public:
     QCoro::Task<void> save();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool isBusy() const override;
+    void requestSubmit() override;
 
 private:
-    void refreshErrors();
-    void requestSave();
-
-    ProviderContainer& container_;
     EditTeamForm* form_;
-    KvDialog* frame_ = nullptr;
-    KvFormField* name_;
-    CreateTeamChoice* sport_;
     CreateTeamChoice* level_;
-    KvFormField* location_;
-    KvFormField* email_;
-    KvFormField* description_;
-    std::optional<QString> nameError_, sportError_, emailError_;
 };
 
 } // namespace kv

@@ -190,19 +190,6 @@ QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent) {
     return back;
 }
 
-// ---- sort header ----------------------------------------------------------------------------
-
-void paintTeamSortHeader(QPainter& p, const QRectF& rect, const KvTokens& t, const QColor& background, const QString& label,
-                         bool active, bool hovered, double textScale) {
-    TextStyle style = teamViewMono(10, active ? 800 : 700, 1.2);
-    style.color = t.readable(active ? t.ink : hovered ? t.inkMuted : t.inkSubtle, background);
-    const double w = KvText::measure(style, label, KvText::kUnbounded, {.textScale = textScale}).width();
-    KvText::draw(p, QRectF(rect.left(), rect.top(), std::min(rect.width(), w + 1), rect.height()), style, label,
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale});
-    if (active && w + 14 <= rect.width())
-        paintKvIcon(p, QRectF(rect.left() + w + 3, rect.center().y() - 6, 12, 12), KvIcon::material(0xe5db), 12, *style.color);
-}
-
 // ---- section header -------------------------------------------------------------------------
 
 namespace {

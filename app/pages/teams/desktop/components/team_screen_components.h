@@ -65,10 +65,6 @@ public:
 // go (to the page beneath, else where the page belongs); without a navigator, the fallback.
 QWidget* teamPageBackButton(std::function<void()> fallback, QWidget* parent = nullptr);
 
-// A sortable column label of the team table: emphasised with a downward arrow while active.
-void paintTeamSortHeader(QPainter& p, const QRectF& rect, const KvTokens& t, const QColor& background, const QString& label,
-                         bool active, bool hovered, double textScale);
-
 // A section caption of the create-team form: small heavy capitals, then a line to the end.
 class TeamSectionHeader : public KvWidget {
     Q_OBJECT
