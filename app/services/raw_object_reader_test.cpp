@@ -325,5 +325,26 @@ TEST(RawObjectReader, OwnDeflateWritesTheTextOfEveryLevel) {
     EXPECT_LT(own.size(), SegmentProcessingService::rawGpsObject(pts, "p", "s", DateTime::utc(2024, 5, 4), 0).size());
 }
 
+// Recordings too short to repeat anything: no point, one, two with the same values, and a point
+// whose numbers are all at their widest.
+TEST(RawObjectReader, OwnDeflateOfShortRecordings) {
+    const DateTime t0 = DateTime::utc(2024, 1, 1, 0, 0, 0);
+    auto point = [&](int i, double v) {
+        return GPSDataPoint(GPSDataPoint::Fields{.timestamp = t0.add(Duration::fromSeconds(i)), .latitude = v, .longitude = -v,
+                                                 .velocity = v, .acceleration = -v, .deceleration = v, .distance = v,
+                                                 .heartRate = 0, .metabolicPower = v, .gpsQuality = v, .accelX = v,
+                                                 .accelY = v, .accelZ = v});
+    };
+    const std::vector<std::vector<GPSDataPoint>> cases = {
+        {}, {point(0, 1.5)}, {point(0, 2.25), point(1, 2.25)}, {point(0, -1.2345678901234567e-300), point(1, 1.7976931348623157e308)}};
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const QByteArray own = SegmentProcessingService::rawGpsObject(cases[c], "p", "s", t0, -1);
+        EXPECT_EQ(GpsCacheService::gunzip(own, 1 << 30),
+                  GpsCacheService::gunzip(SegmentProcessingService::rawGpsObject(cases[c], "p", "s", t0, 1), 1 << 30))
+            << "case " << c;
+        EXPECT_EQ(decodeRawGpsObject(own, 1 << 30).points.size(), cases[c].size()) << "case " << c;
+    }
+}
+
 } // namespace
 } // namespace kv
