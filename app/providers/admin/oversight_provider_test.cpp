@@ -1,5 +1,6 @@
 // The oversight holders and their services against the local backend.
 #include "app/providers/admin/session_oversight_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
@@ -210,8 +211,8 @@ TEST_F(OversightTest, AFailedLoadKeepsTheSearchForRetry) {
 TEST_F(OversightTest, ACoachIsRefusedBothLists) {
     addTeam(teamA, "Lions", "rugby");
     auth->token = QString::fromStdString(tokenFor(coachA));
-    TeamOversightService teamsService;
-    SessionOversightService sessionsService;
+    TeamOversightService teamsService(ClientSource(&svc::signedInClient));
+    SessionOversightService sessionsService(ClientSource(&svc::signedInClient));
     EXPECT_NE(oversightRefusal(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
     const DateTime now = DateTime::nowFromSystem();
     EXPECT_NE(oversightRefusal(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))

@@ -1,4 +1,6 @@
 #include "app/providers/auth/auth_flow.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
@@ -187,12 +189,12 @@ QCoro::Task<void> AuthFlow::fetchSession(ProviderContainer& container) {
 QCoro::Task<void> AuthFlow::getUser(ProviderContainer& container) {
     // A load overtaken by a newer one or by a sign-out is dropped.
     const UserLoadTicket load = beginUserLoad();
-    AuthService auth;
+    AuthService auth(container.read(graphQLClientProvider));
     const QString role = co_await auth.getAmplifyUserRole();
     const QString id = co_await auth.getAmplifyUserId();
     if (!isCurrentUserLoad(load)) co_return;
     container.notifier(roleProvider).set(role);
-    UserService users;
+    UserService users(container.read(graphQLClientProvider));
     UserModel user = co_await users.getAppUser(id);
     if (!claimUserLoad(load)) co_return;
     container.notifier(userStateProvider).set(std::move(user));
@@ -220,7 +222,7 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
             co_await configureAmplify(container);
         }
         co_await signOut(container);
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         result = co_await service.signIn(email.trimmed(), password.trimmed());
         if (result.isSignedIn) {
             pendingPassword_.reset();
@@ -251,7 +253,7 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     std::exception_ptr failure;
     SignInResult result;
     try {
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         result = co_await service.verifyOTP(value);
     } catch (...) {
         failure = std::current_exception();
@@ -301,7 +303,7 @@ QCoro::Task<SignUpResult> AuthFlow::signUp(ProviderContainer& container, QString
 }
 
 QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code) {
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     co_await service.confirmSignUp(email, code);
     // Only the password typed for this very address signs in; one held for another is dropped.
     const std::optional<HeldSignIn> pending = std::exchange(pendingPassword_, std::nullopt);
@@ -310,7 +312,7 @@ QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container,
 }
 
 QCoro::Task<void> AuthFlow::resendSignUpCode(QString email) {
-    AuthService service;
+    AuthService service(ClientSource(&svc::signedInClient));
     co_await service.resendSignUpCode(email);
 }
 
@@ -318,7 +320,7 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
     container.notifier(loadingProvider).set(true);
     std::exception_ptr failure;
     try {
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         co_await service.changePassword(oldPassword, newPassword);
     } catch (...) {
         failure = std::current_exception();
@@ -345,7 +347,7 @@ static QCoro::Task<void> clearBackgroundSync() {
 QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     Graph::clearClient();
     UnAuthClient::clearClient();
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     co_await service.signOut();
     pendingChallenge_.reset();
     dropUserLoads();
@@ -361,7 +363,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
 }
 
 QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     QString id;
     try {
         id = co_await service.getAmplifyUserId();

@@ -1,4 +1,5 @@
 #include "app/providers/session_data/session_recalculation.h"
+#include "app/services/client_source.h"
 
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/gps_cache_providers.h"
@@ -115,7 +116,7 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
 }
 
 QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId) {
-    SessionDataService data;
+    SessionDataService data(ClientSource(&svc::signedInClient));
     co_return co_await data.resolveSessionThresholds(sessionId);
 }
 
