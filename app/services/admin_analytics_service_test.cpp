@@ -66,7 +66,7 @@ TEST_F(AdminBackendTest, HealthIsMeasuredOnTheStopwatchAndDownWhenTheBackendIsGo
     for (const Case& k : {Case{2000, "healthy", "Responded in 2000ms"}, Case{2001, "degraded", "Responded in 2001ms"}}) {
         SCOPED_TRACE(k.elapsed);
         int64_t reads = 0;
-        AdminAnalyticsService service([&reads, &k] { return reads++ == 0 ? int64_t(5000) : 5000 + k.elapsed; });
+        AdminAnalyticsService service(ClientSource(&svc::signedInClient), [&reads, &k] { return reads++ == 0 ? int64_t(5000) : 5000 + k.elapsed; });
         const std::vector<SystemHealth> health = run(service.getSystemHealth());
         ASSERT_EQ(health.size(), 1u);
         EXPECT_EQ(health[0].component, "GraphQL API");

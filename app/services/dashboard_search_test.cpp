@@ -28,7 +28,7 @@ protected:
         insertRow("sessions", s);
         return id;
     }
-    DashboardService service(ClientSource(&svc::signedInClient));
+    DashboardService service{ClientSource(&svc::signedInClient)};
     const QString a = QString::fromStdString(coachA);
 };
 

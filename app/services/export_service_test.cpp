@@ -571,7 +571,7 @@ TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
     const QString token = QString::fromStdString(tokenFor(devserver::demoCoachId));
     auto rowsClient = std::make_shared<GraphQLClient>(QUrl(server->graphqlUrl()), createGraphHttpClient(),
                                                       [token]() -> QCoro::Task<QString> { co_return QStringLiteral("Bearer ") + token; });
-    ExportService withoutMeta(std::make_shared<SessionDataService>(fixedClient(rowsClient)));
+    ExportService withoutMeta(std::make_shared<SessionDataService>(fixedClient(rowsClient)), ClientSource(&svc::signedInClient));
     const Json blind = exportReadBack(kCsvReadBack, run(withoutMeta.exportSessionComparisonCSV({ids[0], ids[1]}, false, std::nullopt)));
     ASSERT_TRUE(blind.is_array());
     EXPECT_EQ(blind[0][1], "Session 1 (" + ids[0].toStdString() + ")");

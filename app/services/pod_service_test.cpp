@@ -23,7 +23,7 @@ protected:
         for (const PodModel& p : run(service.getPods(QString::fromStdString(coachA)))) out.push_back(p.name.value_or(QString()));
         return out;
     }
-    PodService service(ClientSource(&svc::signedInClient));
+    PodService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(PodServiceTest, ACreatedPodIsListedByItsOwnerAndStaysThereWhenUnlinked) {

@@ -68,7 +68,7 @@ protected:
     }
     static std::string QUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
     int sessionCount() { return int(adminRows("sessions", "id").size()); }
-    SessionContextService service(ClientSource(&svc::signedInClient));
+    SessionContextService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(SessionContextServiceTest, ContextReadCarriesCurrentContextOnly) {

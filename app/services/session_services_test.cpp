@@ -38,7 +38,7 @@ protected:
         return u;
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
-    SessionService sessions(ClientSource(&svc::signedInClient));
+    SessionService sessions{ClientSource(&svc::signedInClient)};
 };
 
 // ---- sessions ---------------------------------------------------------------------------------

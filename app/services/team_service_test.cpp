@@ -37,7 +37,7 @@ protected:
     }
     inline static const std::string genericPlayer = "2c000000-0000-4000-8000-0000000000c1";
     inline static const std::string memberA1 = "5a000000-0000-4000-8000-0000000000a1";
-    TeamService service(ClientSource(&svc::signedInClient));
+    TeamService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(TeamServiceTest, GetTeamsListsOwnTeamsFirstThenGenericOnesAndSkipsDeleted) {

@@ -17,7 +17,7 @@ using namespace devserver::test;
 
 class UserServiceTest : public test::ServiceBackendTest {
 protected:
-    UserService service(ClientSource(&svc::signedInClient));
+    UserService service{ClientSource(&svc::signedInClient)};
     const QString a = QString::fromStdString(coachA);
 };
 
@@ -220,7 +220,7 @@ protected:
         ServiceBackendTest::TearDown();
     }
     std::shared_ptr<RecordingPool> pool;
-    AuthService service(ClientSource(&svc::signedInClient));
+    AuthService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(AuthServiceTest, SignInTrimsAndChoosesTheFlowByFlavour) {

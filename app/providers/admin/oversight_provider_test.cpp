@@ -35,6 +35,7 @@ std::string oversightId(int prefix, int i) {
 // The real service, holding back the reply for one search text until released.
 class HeldTeamService final : public TeamOversightService {
 public:
+    HeldTeamService() : TeamOversightService(ClientSource(&svc::signedInClient)) {}
     QCoro::Task<TeamOversightPage> getAllTeams(int offset, std::optional<QString> search) override {
         const bool hold = search == heldText;
         TeamOversightPage page = co_await TeamOversightService::getAllTeams(offset, search);

@@ -9,7 +9,8 @@ namespace kv {
 
 const Provider<std::shared_ptr<ExportService>> exportServiceProvider([](Ref& ref) {
     std::shared_ptr<SessionDataService> data = ref.read(sessionDataServiceProvider);
-    return std::make_shared<ExportService>(data ? std::move(data) : std::make_shared<SessionDataService>(ref.read(graphQLClientProvider)));
+    ClientSource client = ref.read(graphQLClientProvider);
+    return std::make_shared<ExportService>(data ? std::move(data) : std::make_shared<SessionDataService>(client), client);
 });
 
 } // namespace kv
