@@ -5,6 +5,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/background_sync_provider.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -331,12 +332,11 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
 }
 
 // Background sync tasks and their history belong to the user who signs out.
-static QCoro::Task<void> clearBackgroundSync() {
+static QCoro::Task<void> clearBackgroundSync(std::shared_ptr<BackgroundSyncService> sync) {
     QString failure;
     try {
-        auto& sync = BackgroundSyncService::instance();
-        co_await sync.cancelAllSyncs();
-        sync.clearHistory();
+        co_await sync->cancelAllSyncs();
+        sync->clearHistory();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -358,7 +358,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
     runSignOutResets(container);
-    co_await clearBackgroundSync();
+    co_await clearBackgroundSync(container.read(backgroundSyncServiceProvider));
     setState(container, AuthState::loggedOut);
 }
 
