@@ -1,4 +1,5 @@
 #include "app/providers/session_data/gps_cache_providers.h"
+#include "app/services/client_source.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/raw_object_store.h"
 #include "app/services/segment_processing_service.h"
@@ -114,7 +115,7 @@ TEST_F(GpsCacheStateTest, RefreshRebuildsTheCacheFromTheRecording) {
     auto store = std::make_shared<GpsMemoryStore>();
     store->objects[QStringLiteral("public/gps_data/run.json.gz")] =
         SegmentProcessingService::rawGpsObject(points, QString::fromStdString(playerA1), QString::fromStdString(sessionA), t0);
-    GpsCacheService service(store);
+    GpsCacheService service(ClientSource(&svc::signedInClient), store);
     GpsCacheService* servicePtr = &service;
     c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([servicePtr](Ref&) { return servicePtr; }));
 

@@ -4,5 +4,7 @@ namespace kv {
 
 const Provider<ClientSource> graphQLClientProvider([](Ref&) { return ClientSource(&svc::signedInClient); },
                                                    Lifetime::keepAlive);
+const Provider<ClientSource> graphQLSignedOutClientProvider([](Ref&) { return ClientSource(&svc::signedOutClient); },
+                                                            Lifetime::keepAlive);
 
 } // namespace kv

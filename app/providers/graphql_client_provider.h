@@ -8,5 +8,7 @@
 namespace kv {
 
 extern const Provider<ClientSource> graphQLClientProvider;
+// The client without credentials (an invitation preview before sign-in).
+extern const Provider<ClientSource> graphQLSignedOutClientProvider;
 
 } // namespace kv

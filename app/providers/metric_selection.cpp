@@ -1,4 +1,6 @@
 #include "app/providers/metric_selection.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/providers/auth_providers.h"
@@ -11,7 +13,7 @@
 namespace kv {
 
 const Provider<std::shared_ptr<MetricPreferencesRepository>> metricPreferencesRepositoryProvider(
-    [](Ref&) { return std::make_shared<MetricPreferencesRepository>(); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<MetricPreferencesRepository>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
 
 MetricKeySet defaultVisibleMetricKeys() { return MetricKeySet(metricColumnKeys(playertekColumns())); }
 MetricKeySet allMetricKeys() { return MetricKeySet(metricColumnKeys(allMetricColumns())); }
@@ -183,7 +185,7 @@ QCoro::Task<void> SessionMetricVisibility::fetch() {
     const QString sessionId = arg().first;
     std::optional<QString> failure;
     try {
-        SessionMetricVisibilityService service;
+        SessionMetricVisibilityService service(ref().read(graphQLClientProvider));
         const auto stored = co_await service.getVisibility(sessionId);
         if (!alive || !stored) co_return;
         MetricCardVisibility next = visibilityAllVisible();
@@ -207,7 +209,7 @@ QCoro::Task<void> SessionMetricVisibility::toggleMetric(QString key) {
     const std::optional<QString> user = selectionSignedInUser(ref());
     bool failed = false;
     try {
-        SessionMetricVisibilityService service;
+        SessionMetricVisibilityService service(ref().read(graphQLClientProvider));
         failed = !co_await service.setVisibility(sessionId, key, !previous, user);
     } catch (const std::exception& e) {
         svc::log(QString::fromUtf8("Exception in toggleMetric: ") + svc::errorText(e));

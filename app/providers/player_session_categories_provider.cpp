@@ -1,4 +1,5 @@
 #include "app/providers/player_session_categories_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/player_session_category_service.h"
 #include "app/services/service_support.h"
@@ -14,8 +15,8 @@ std::optional<QString> categoryText(const Json& row, const char* key) {
     return QString::fromStdString(v.get<std::string>());
 }
 
-QCoro::Task<SessionCategoryMap> sessionCategoriesLoad(Ref, QString playerId) {
-    PlayerSessionCategoryService service;
+QCoro::Task<SessionCategoryMap> sessionCategoriesLoad(Ref ref, QString playerId) {
+    PlayerSessionCategoryService service(ref.read(graphQLClientProvider));
     try {
         const std::vector<Json> rows = co_await service.getPlayerSessionCategories(playerId);
         SessionCategoryMap map;

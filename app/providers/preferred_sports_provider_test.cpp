@@ -1,5 +1,6 @@
 // The sport options offered to the signed-in user, against the local backend.
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/services/client_source.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/preferred_sports_provider.h"
 #include "app/services/preferences_service.h"
@@ -125,7 +126,7 @@ TEST_F(PreferredSportsSaveTest, WithoutAUserNothingIsStoredAndTheSaveFails) {
 // The row rules pin the rows to the token's user, whatever user id the request names.
 TEST_F(PreferredSportsSaveTest, AnotherUsersIdStoresNothingForThem) {
     insertRow("user_preferred_sports", {{"user_id", coachB}, {"sport_value", "rugby"}});
-    PreferredSportsService service;
+    PreferredSportsService service(ClientSource(&svc::signedInClient));
     try {
         test::runTask(service.replacePreferredSports({"hockey"}, QString::fromStdString(coachB)));
     } catch (const std::exception&) {

@@ -1,4 +1,5 @@
 #include "app/providers/service_providers.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
@@ -13,24 +14,24 @@
 
 namespace kv {
 
-const Provider<std::shared_ptr<TeamService>> teamServiceProvider([](Ref&) { return std::make_shared<TeamService>(); });
-const Provider<std::shared_ptr<UserService>> userServiceProvider([](Ref&) { return std::make_shared<UserService>(); });
-const Provider<std::shared_ptr<AuthService>> authServiceProvider([](Ref&) { return std::make_shared<AuthService>(); });
+const Provider<std::shared_ptr<TeamService>> teamServiceProvider([](Ref& ref) { return std::make_shared<TeamService>(ref.read(graphQLClientProvider)); });
+const Provider<std::shared_ptr<UserService>> userServiceProvider([](Ref& ref) { return std::make_shared<UserService>(ref.read(graphQLClientProvider)); });
+const Provider<std::shared_ptr<AuthService>> authServiceProvider([](Ref& ref) { return std::make_shared<AuthService>(ref.read(graphQLClientProvider)); });
 const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider(
-    [](Ref&) { return std::make_shared<AvatarService>(); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<AvatarService>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
 
 const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider(
-    [](Ref& ref) { return std::make_shared<MetricThresholdService>(ref.read(preferencesStoreProvider)); });
+    [](Ref& ref) { return std::make_shared<MetricThresholdService>(ref.read(graphQLClientProvider), ref.read(preferencesStoreProvider)); });
 
 const Provider<std::shared_ptr<NotificationService>> notificationServiceProvider(
-    [](Ref&) { return std::make_shared<NotificationService>(); });
+    [](Ref& ref) { return std::make_shared<NotificationService>(ref.read(graphQLClientProvider)); });
 const Provider<std::shared_ptr<PreferredSportsService>> preferredSportsServiceProvider(
-    [](Ref&) { return std::make_shared<PreferredSportsService>(); });
-const Provider<std::shared_ptr<ProfileService>> profileServiceProvider([](Ref&) { return std::make_shared<ProfileService>(); });
+    [](Ref& ref) { return std::make_shared<PreferredSportsService>(ref.read(graphQLClientProvider)); });
+const Provider<std::shared_ptr<ProfileService>> profileServiceProvider([](Ref& ref) { return std::make_shared<ProfileService>(ref.read(graphQLClientProvider)); });
 const Provider<std::shared_ptr<PreferencesService>> preferencesServiceProvider(
     [](Ref& ref) { return std::make_shared<PreferencesService>(ref.read(preferencesStoreProvider)); });
 
 const Provider<std::shared_ptr<SessionDataService>> sessionDataServiceProvider(
-    [](Ref&) { return std::make_shared<SessionDataService>(); });
+    [](Ref& ref) { return std::make_shared<SessionDataService>(ref.read(graphQLClientProvider)); });
 
 } // namespace kv

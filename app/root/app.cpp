@@ -130,7 +130,7 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
     if (F::currentFlavor() == Flavor::dev) {
         if (auto location = requestedStartLocation(launch.arguments)) openOnceSignedIn(app, *location);
     }
-    spawn(initializeLaunchServices(), "initializeLaunchServices");
+    spawn(initializeLaunchServices(rootContainer()), "initializeLaunchServices");
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
+#include "app/providers/background_sync_provider.h"
 #include "app/services/background_sync_service.h"
 #include "platform/cloud/cloud_core.h"
 #include "platform/system/connectivity_service.h"
@@ -12,12 +13,19 @@
 
 namespace kv {
 
-std::vector<LaunchStep> defaultLaunchSteps() {
+namespace {
+
+// The container keeps the service alive; the task holds it too until it ends.
+QCoro::Task<void> initializeBackgroundSync(std::shared_ptr<BackgroundSyncService> sync) { co_await sync->initialize(); }
+
+} // namespace
+
+std::vector<LaunchStep> defaultLaunchSteps(ProviderContainer& container) {
     return {
         {QString::fromLatin1(CloudCore::initializeCallName), [] { return CloudCore::initializeApp(F::cloudAppOptions()); }},
         {QStringLiteral("ConnectivityService.initialize"), [] { return ConnectivityService::instance().initialize(); }},
         {QStringLiteral("LocalNotificationService.initialize"), [] { return LocalNotificationService::instance().initialize(); }},
-        {QStringLiteral("BackgroundSyncService.initialize"), [] { return BackgroundSyncService::instance().initialize(); }},
+        {QStringLiteral("BackgroundSyncService.initialize"), [&container] { return initializeBackgroundSync(container.read(backgroundSyncServiceProvider)); }},
     };
 }
 
@@ -38,6 +46,8 @@ QCoro::Task<void> initializeLaunchServices(std::vector<LaunchStep> steps) {
     }
 }
 
-QCoro::Task<void> initializeLaunchServices() { return initializeLaunchServices(defaultLaunchSteps()); }
+QCoro::Task<void> initializeLaunchServices(ProviderContainer& container) {
+    return initializeLaunchServices(defaultLaunchSteps(container));
+}
 
 } // namespace kv

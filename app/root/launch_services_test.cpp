@@ -33,7 +33,8 @@ TEST(LaunchServices, EachStepRunsInItsOwnGuardInOrder) {
                                          "LocalNotificationService.initialize", "BackgroundSyncService.initialize"}));
     EXPECT_TRUE(log.contains("CloudCore.initializeApp failed: no network"));
     EXPECT_TRUE(log.contains("ConnectivityService.initialize failed: no network"));
-    auto names = defaultLaunchSteps();
+    ProviderContainer container;
+    auto names = defaultLaunchSteps(container);
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[1].callName, "ConnectivityService.initialize");
     EXPECT_EQ(names[3].callName, "BackgroundSyncService.initialize");

@@ -27,8 +27,7 @@ enum class AccountMutation {
 class AccountAccessService {
 public:
     // Through these clients: signed in, and without credentials for a preview before sign-in.
-    explicit AccountAccessService(ClientSource signedIn = &svc::signedInClient,
-                                  ClientSource signedOut = &svc::signedOutClient)
+    AccountAccessService(ClientSource signedIn, ClientSource signedOut)
         : signedIn_(std::move(signedIn)), signedOut_(std::move(signedOut)) {}
     // The signed-in user's account with its members and their scopes.
     QCoro::Task<QueryResult> getMyAccount();

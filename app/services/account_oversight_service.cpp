@@ -66,8 +66,8 @@ const QString kOversightLogPrefix = QStringLiteral("[AccountOversightService] Er
     }
 }
 
-QCoro::Task<QueryResult> accountsChange(const char* document, Json variables) {
-    QueryResult result = co_await svc::adminMutate(QString::fromUtf8(document), std::move(variables));
+QCoro::Task<QueryResult> accountsChange(std::shared_ptr<GraphQLClient> client, const char* document, Json variables) {
+    QueryResult result = co_await svc::adminMutate(client, QString::fromUtf8(document), std::move(variables));
     svc::throwOnError(result);
     co_return result;
 }
@@ -79,7 +79,7 @@ QCoro::Task<AccountPage> AccountOversightService::getAllAccounts(std::optional<Q
         const std::optional<std::string> pattern = consoleSearchPattern(search);
         Json variables = {{"limit", kPageSize}, {"offset", offset}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(accountsDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), accountsDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         AccountPage page;
         page.accounts = svc::convertRows<AdminAccount>(result.data, "account", [](const Json& row) { return AdminAccount::fromMap(row); });
@@ -93,7 +93,7 @@ QCoro::Task<AccountPage> AccountOversightService::getAllAccounts(std::optional<Q
 
 QCoro::Task<std::vector<AdminOrganisation>> AccountOversightService::getAllOrganisations() {
     try {
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kOversightGetAllOrganisations), Json::object());
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kOversightGetAllOrganisations), Json::object());
         svc::throwOnError(result);
         co_return svc::convertRows<AdminOrganisation>(result.data, "organisation", &AdminOrganisation::fromMap);
     } catch (...) {
@@ -104,7 +104,7 @@ QCoro::Task<std::vector<AdminOrganisation>> AccountOversightService::getAllOrgan
 QCoro::Task<AdminOrganisation> AccountOversightService::createOrganisation(QString name) {
     try {
         Json variables = Json{{"name", name.toStdString()}};
-        QueryResult result = co_await accountsChange(kOversightCreateOrganisation, std::move(variables));
+        QueryResult result = co_await accountsChange(client_(), kOversightCreateOrganisation, std::move(variables));
         const Json* row = svc::field(result.data, "insert_organisation_one");
         if (!row || !row->is_object()) throw ServiceException(QStringLiteral("The organisation was not created"));
         co_return AdminOrganisation::fromMap(*row);
@@ -116,7 +116,7 @@ QCoro::Task<AdminOrganisation> AccountOversightService::createOrganisation(QStri
 QCoro::Task<void> AccountOversightService::setAccountOrganisation(QString accountId, std::optional<QString> organisationId) {
     try {
         Json variables = {{"accountId", accountId.toStdString()}, {"organisationId", svc::orNull(organisationId)}};
-        co_await accountsChange(kOversightSetAccountOrganisation, std::move(variables));
+        co_await accountsChange(client_(), kOversightSetAccountOrganisation, std::move(variables));
     } catch (...) {
         accountsChangeFailed("setAccountOrganisation");
     }
@@ -125,7 +125,7 @@ QCoro::Task<void> AccountOversightService::setAccountOrganisation(QString accoun
 QCoro::Task<void> AccountOversightService::removeMember(QString memberId) {
     try {
         Json variables = Json{{"memberId", memberId.toStdString()}};
-        co_await accountsChange(kOversightRemoveAccountMember, std::move(variables));
+        co_await accountsChange(client_(), kOversightRemoveAccountMember, std::move(variables));
     } catch (...) {
         accountsChangeFailed("removeMember");
     }
@@ -134,7 +134,7 @@ QCoro::Task<void> AccountOversightService::removeMember(QString memberId) {
 QCoro::Task<void> AccountOversightService::updateMemberRole(QString memberId, QString role) {
     try {
         Json variables = {{"memberId", memberId.toStdString()}, {"role", role.toStdString()}};
-        co_await accountsChange(kOversightUpdateAccountMemberRole, std::move(variables));
+        co_await accountsChange(client_(), kOversightUpdateAccountMemberRole, std::move(variables));
     } catch (...) {
         accountsChangeFailed("updateMemberRole");
     }
@@ -142,7 +142,7 @@ QCoro::Task<void> AccountOversightService::updateMemberRole(QString memberId, QS
 
 QCoro::Task<std::vector<AdminAccount>> AccountOversightService::getAccountChoices() {
     try {
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kOversightGetAccountChoices), Json::object());
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kOversightGetAccountChoices), Json::object());
         svc::throwOnError(result);
         co_return svc::convertRows<AdminAccount>(result.data, "account", [](const Json& row) { return AdminAccount::fromMap(row); });
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/account_access.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,6 +21,7 @@ struct AccountPage {
 // state. The changes throw a MutationFailure carrying the backend's message.
 class AccountOversightService {
 public:
+    explicit AccountOversightService(ClientSource client) : client_(std::move(client)) {}
     static constexpr int kPageSize = 50;
 
     // 50 accounts (newest first) from `offset`, with owner, organisation and members. Without a
@@ -36,6 +38,9 @@ public:
     // Every account (newest first) with its owner and organisation, without members: the targets
     // a pod can be distributed to.
     QCoro::Task<std::vector<AdminAccount>> getAccountChoices();
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

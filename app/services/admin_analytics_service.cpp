@@ -99,15 +99,15 @@ std::vector<DateTime> timesOf(const Json& data, const char* table, const char* c
 
 } // namespace
 
-AdminAnalyticsService::AdminAnalyticsService(Stopwatch stopwatch)
-    : stopwatch_(stopwatch ? std::move(stopwatch) : Stopwatch(&steadyMilliseconds)) {}
+AdminAnalyticsService::AdminAnalyticsService(ClientSource client, Stopwatch stopwatch)
+    : client_(std::move(client)), stopwatch_(stopwatch ? std::move(stopwatch) : Stopwatch(&steadyMilliseconds)) {}
 
 QCoro::Task<std::optional<PlatformStats>> AdminAnalyticsService::getPlatformStats() {
     try {
         Json variables = {{"oneDayAgo", svc::consoleWindowStart(Duration::fromSeconds(86400)).toStdString()},
                           {"sevenDaysAgo", svc::consoleWindowStart(Duration::fromSeconds(604800)).toStdString()},
                           {"thirtyDaysAgo", svc::consoleWindowStart(Duration::fromSeconds(2592000)).toStdString()}};
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetPlatformStats), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetPlatformStats), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching platform stats: "));
         if (!result.data.is_object()) co_return std::nullopt;
         const Json& d = result.data;
@@ -153,7 +153,7 @@ std::vector<ActivityItem> activityItemsFrom(const Json& data, std::size_t limit)
 QCoro::Task<std::vector<ActivityItem>> AdminAnalyticsService::getRecentActivity() {
     try {
         Json variables = {{"limit", 20}};
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetRecentActivity), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetRecentActivity), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching recent activity: "));
         co_return activityItemsFrom(result.data);
     } catch (const std::exception& e) {
@@ -169,7 +169,7 @@ QCoro::Task<std::vector<SystemHealth>> AdminAnalyticsService::getSystemHealth() 
     const int64_t started = stopwatch();
     try {
         Json variables = Json::object();
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kHealthPing), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kHealthPing), std::move(variables));
         const int64_t ms = stopwatch() - started;
         if (result.hasException()) {
             h.status = QStringLiteral("down");
@@ -214,7 +214,7 @@ std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data) {
 QCoro::Task<std::vector<UsageTrendPoint>> AdminAnalyticsService::getUsageTrends(int days) {
     try {
         Json variables = {{"timeago", svc::consoleWindowStart(Duration::fromDays(days)).toStdString()}};
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetUsageTrends), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetUsageTrends), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching usage trends: "));
         co_return usageTrendsFrom(result.data);
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "app/models/admin_dashboard.h"
 #include "platform/base/date_time.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <cstdint>
@@ -17,7 +18,7 @@ class AdminAnalyticsService {
 public:
     // Milliseconds on a steady clock; the health check reads it before and after its ping.
     using Stopwatch = std::function<int64_t()>;
-    explicit AdminAnalyticsService(Stopwatch stopwatch = {});
+    explicit AdminAnalyticsService(ClientSource client, Stopwatch stopwatch = {});
 
     // None when the reply carries no data; a missing count reads 0. Throws on failure.
     QCoro::Task<std::optional<PlatformStats>> getPlatformStats();
@@ -31,6 +32,7 @@ public:
     QCoro::Task<std::vector<UsageTrendPoint>> getUsageTrends(int days);
 
 private:
+    ClientSource client_;
     Stopwatch stopwatch_;
 };
 

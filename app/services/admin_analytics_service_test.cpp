@@ -1,5 +1,6 @@
 // The console's audit writes and the administration dashboard's reads against the local backend.
 #include "app/services/admin_analytics_service.h"
+#include "app/services/client_source.h"
 #include "app/services/audit_security_service.h"
 #include "app/services/service_support.h"
 #include "app/services/service_test_support.h"
@@ -30,7 +31,7 @@ TEST_F(AdminBackendTest, DashboardFiguresOfTheDemoDataAreTheBackendsRows) {
     QTemporaryDir dir;
     devserver::ensureDemoUsers(*server, dir.path());
     signInAsAdmin(devserver::demoAdminId);
-    AdminAnalyticsService service;
+    AdminAnalyticsService service(ClientSource(&svc::signedInClient));
     const std::optional<PlatformStats> stats = run(service.getPlatformStats());
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->totalCoaches, 2);
@@ -65,7 +66,7 @@ TEST_F(AdminBackendTest, HealthIsMeasuredOnTheStopwatchAndDownWhenTheBackendIsGo
     for (const Case& k : {Case{2000, "healthy", "Responded in 2000ms"}, Case{2001, "degraded", "Responded in 2001ms"}}) {
         SCOPED_TRACE(k.elapsed);
         int64_t reads = 0;
-        AdminAnalyticsService service([&reads, &k] { return reads++ == 0 ? int64_t(5000) : 5000 + k.elapsed; });
+        AdminAnalyticsService service(ClientSource(&svc::signedInClient), [&reads, &k] { return reads++ == 0 ? int64_t(5000) : 5000 + k.elapsed; });
         const std::vector<SystemHealth> health = run(service.getSystemHealth());
         ASSERT_EQ(health.size(), 1u);
         EXPECT_EQ(health[0].component, "GraphQL API");
@@ -74,7 +75,7 @@ TEST_F(AdminBackendTest, HealthIsMeasuredOnTheStopwatchAndDownWhenTheBackendIsGo
         EXPECT_FALSE(health[0].lastChecked.isUtc());
     }
     server->stop();
-    const std::vector<SystemHealth> down = run(AdminAnalyticsService().getSystemHealth());
+    const std::vector<SystemHealth> down = run(AdminAnalyticsService(ClientSource(&svc::signedInClient)).getSystemHealth());
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].status, "down");
     EXPECT_FALSE(down[0].message.isEmpty());
@@ -154,7 +155,7 @@ TEST_F(AdminBackendTest, UsageTrendsCountOnTheLocalDay) {
         SCOPED_TRACE(k.tz);
         test::ScopedTimeZone zone(k.tz);
         EXPECT_EQ(svc::consoleWindowStart(Duration::fromDays(30)), k.windowStart);
-        const std::vector<UsageTrendPoint> points = run(AdminAnalyticsService().getUsageTrends(30));
+        const std::vector<UsageTrendPoint> points = run(AdminAnalyticsService(ClientSource(&svc::signedInClient)).getUsageTrends(30));
         ASSERT_EQ(points.size(), k.days.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(points[i].date, DateTime::local(2026, k.days[i].month, k.days[i].day));
@@ -170,7 +171,7 @@ TEST_F(AdminBackendTest, AnAuditRowIsTheAdministratorsAndARefusalThrows) {
     insertUser(adminAda, "Ada", 4);
     insertUser(coachB, "Bob");
     signInAsAdmin(adminAda);
-    AuditSecurityService service;
+    AuditSecurityService service(ClientSource(&svc::signedInClient));
     AuditEntry entry;
     entry.action = AuditAction::configChange;
     entry.entityType = AuditEntityType::featureFlag;

@@ -63,9 +63,9 @@ QString usersTextOfField(const QueryResult& result, const char* field, const cha
     }
 }
 
-QCoro::Task<int64_t> usersBulkChange(const char* document, Json variables, const char* field, const char* method, const char* logWord) {
+QCoro::Task<int64_t> usersBulkChange(std::shared_ptr<GraphQLClient> client, const char* document, Json variables, const char* field, const char* method, const char* logWord) {
     try {
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(document), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client, QString::fromUtf8(document), std::move(variables));
         svc::throwOnError(result);
         const int64_t n = usersAffectedRows(result, field);
         svc::log(QStringLiteral("[AdminService] ") + QString::fromLatin1(logWord) + QString::number(n) + QStringLiteral(" users"));
@@ -88,7 +88,7 @@ QCoro::Task<std::pair<int64_t, std::vector<AdminUserRow>>> AdminService::getUser
         const std::optional<std::string> pattern = consoleSearchPattern(search);
         Json variables = {{"limit", kPageSize}, {"offset", offset}, {"roleIds", roleIds}, {"disabled", disabled}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(usersAdminUsersDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), usersAdminUsersDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         int64_t total = 0;
@@ -104,7 +104,7 @@ QCoro::Task<std::pair<int64_t, std::vector<AdminUserRow>>> AdminService::getUser
 QCoro::Task<void> AdminService::disableUser(QString id) {
     try {
         Json variables = Json{{"id", id.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kDisableUser), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kDisableUser), std::move(variables));
         svc::throwOnError(result);
         svc::log(QStringLiteral("[AdminService] Disabled User: ") + svc::sizeText(result.data));
     } catch (...) {
@@ -115,7 +115,7 @@ QCoro::Task<void> AdminService::disableUser(QString id) {
 QCoro::Task<void> AdminService::enableUser(QString id) {
     try {
         Json variables = Json{{"id", id.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kEnableUser), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kEnableUser), std::move(variables));
         svc::throwOnError(result);
         svc::log(QStringLiteral("[AdminService] Enabled User: ") + svc::sizeText(result.data));
     } catch (...) {
@@ -124,22 +124,22 @@ QCoro::Task<void> AdminService::enableUser(QString id) {
 }
 
 QCoro::Task<int64_t> AdminService::bulkDisableUsers(QStringList ids) {
-    return usersBulkChange(kBulkDisable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkDisableUsers", "Bulk disabled ");
+    return usersBulkChange(client_(), kBulkDisable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkDisableUsers", "Bulk disabled ");
 }
 
 QCoro::Task<int64_t> AdminService::bulkEnableUsers(QStringList ids) {
-    return usersBulkChange(kBulkEnable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkEnableUsers", "Bulk enabled ");
+    return usersBulkChange(client_(), kBulkEnable, Json{{"ids", usersIdList(ids)}}, "update_user", "bulkEnableUsers", "Bulk enabled ");
 }
 
 QCoro::Task<int64_t> AdminService::bulkUpdateUserRoles(QStringList ids, int roleId) {
-    return usersBulkChange(kBulkRoles, Json{{"ids", usersIdList(ids)}, {"role_id", roleId}}, "update_user", "bulkUpdateUserRoles",
+    return usersBulkChange(client_(), kBulkRoles, Json{{"ids", usersIdList(ids)}, {"role_id", roleId}}, "update_user", "bulkUpdateUserRoles",
                       "Bulk updated roles for ");
 }
 
 QCoro::Task<QString> AdminService::resetUserPassword(QString userId) {
     try {
         Json variables = Json{{"userId", userId.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResetPassword), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kResetPassword), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error resetting password: "));
         co_return usersTextOfField(result, "admin_reset_user_password", "email");
     } catch (...) {
@@ -150,7 +150,7 @@ QCoro::Task<QString> AdminService::resetUserPassword(QString userId) {
 QCoro::Task<void> AdminService::removeUser(QString userId) {
     try {
         Json variables = Json{{"userId", userId.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kRemoveUser), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kRemoveUser), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error removing user: "));
     } catch (...) {
         usersLogAndRethrow("removeUser");
@@ -160,7 +160,7 @@ QCoro::Task<void> AdminService::removeUser(QString userId) {
 QCoro::Task<QString> AdminService::resendInvitation(QString memberId) {
     try {
         Json variables = Json{{"memberId", memberId.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResendInvitation), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kResendInvitation), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error resending invitation: "));
         co_return usersTextOfField(result, "send_account_invitation", "sent_to");
     } catch (...) {
@@ -171,7 +171,7 @@ QCoro::Task<QString> AdminService::resendInvitation(QString memberId) {
 QCoro::Task<void> AdminService::registerPortalUser(RegisterPortalUser user) {
     try {
         Json variables = Json{{"user", user.toMap()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kCreatePortalUser), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kCreatePortalUser), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminService] Error creating portal user: "));
     } catch (...) {
         usersLogAndRethrow("registerPortalUser");

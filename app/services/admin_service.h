@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/admin_users.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -15,6 +16,7 @@ namespace kv {
 // The console's user administration, in the platform-administrator role. Holds no state.
 class AdminService {
 public:
+    explicit AdminService(ClientSource client) : client_(std::move(client)) {}
     static constexpr int kPageSize = 20;
 
     // One page of 20 users (newest first) and the count of every match. Without a search text
@@ -33,6 +35,9 @@ public:
     // The address the invitation went to ("" when the reply names none).
     QCoro::Task<QString> resendInvitation(QString memberId);
     QCoro::Task<void> registerPortalUser(RegisterPortalUser user);
+
+private:
+    ClientSource client_;
 };
 
 // The "%text%" pattern of a console search; none for an empty text (no name condition).

@@ -84,7 +84,7 @@ QCoro::Task<AuditLogPage> AuditSecurityService::getAuditLogs(std::optional<Audit
         Json variables = {{"limit", kLogPageSize},      {"offset", offset},   {"startDate", auditInstant(startDate)},
                           {"endDate", auditInstant(endDate)}, {"action", pattern}, {"entityType", "%%"},
                           {"userId", nullptr}};
-        QueryResult result = co_await svc::adminQuery(auditLogsDocument(), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), auditLogsDocument(), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error fetching audit logs: "));
         auditRequireData(result);
         AuditLogPage page;
@@ -99,7 +99,7 @@ QCoro::Task<AuditLogPage> AuditSecurityService::getAuditLogs(std::optional<Audit
 QCoro::Task<SecurityEventPage> AuditSecurityService::getSecurityEvents(std::optional<bool> resolved) {
     try {
         Json variables = {{"limit", kEventLimit}, {"offset", nullptr}, {"resolved", resolved ? Json(*resolved) : Json(nullptr)}};
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetSecurityEvents), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetSecurityEvents), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error fetching security events: "));
         auditRequireData(result);
         SecurityEventPage page;
@@ -114,7 +114,7 @@ QCoro::Task<SecurityEventPage> AuditSecurityService::getSecurityEvents(std::opti
 QCoro::Task<AuditStatistics> AuditSecurityService::getAuditStatistics(DateTime endDate, DateTime startDate) {
     try {
         Json variables = {{"startDate", auditInstant(startDate)}, {"endDate", auditInstant(endDate)}};
-        QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetAuditStatistics), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetAuditStatistics), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error fetching audit statistics: "));
         auditRequireData(result);
         AuditStatistics stats;
@@ -129,7 +129,7 @@ QCoro::Task<AuditStatistics> AuditSecurityService::getAuditStatistics(DateTime e
 QCoro::Task<void> AuditSecurityService::resolveSecurityEvent(QString id, QString resolvedBy) {
     try {
         Json variables = {{"id", id.toStdString()}, {"resolved_by", resolvedBy.toStdString()}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kResolveSecurityEvent), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kResolveSecurityEvent), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error resolving security event: "));
         auditRequireData(result);
     } catch (...) {
@@ -153,7 +153,7 @@ QCoro::Task<AuditLog> AuditSecurityService::createAuditLog(AuditEntry entry) {
             {"user_agent", nullptr},
             {"changes", nullptr},
         };
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kCreateAuditLog), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kCreateAuditLog), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error creating audit log: "));
         const Json* row = svc::field(result.data, "insert_audit_logs_one");
         if (!row) throw ServiceException(QStringLiteral("The audit row was not written"));

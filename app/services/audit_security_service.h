@@ -2,6 +2,7 @@
 
 #include "app/models/admin_audit.h"
 #include "platform/base/json.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -45,6 +46,7 @@ using AuditStatistics = std::map<QString, int64_t>;
 // Every method throws on failure.
 class AuditSecurityService {
 public:
+    explicit AuditSecurityService(ClientSource client) : client_(std::move(client)) {}
     static constexpr int kLogPageSize = 20;
     static constexpr int kEventLimit = 50;
 
@@ -61,6 +63,9 @@ public:
     // Inserts one audit row; the returned record carries only the row's id and timestamp.
     // Throws on failure.
     QCoro::Task<AuditLog> createAuditLog(AuditEntry entry);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -119,7 +119,7 @@ QCoro::Task<void> AuthService::removeAccount(QString userId) {
     const QString document =
         QStringLiteral("mutation RemoveUserAccount($id: String!) { remove_user_account(userId: $id) { success } }");
     Json vars = {{"id", userId.toStdString()}};
-    QueryResult r = co_await svc::mutate(document, std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), document, std::move(vars), std::nullopt);
     if (r.exception) {
         svc::log(r.exception->toString());
         throw OperationException(*r.exception);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/cloud_clients.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -17,6 +18,7 @@ public:
 // The thin layer over the user pool, and the account removal.
 class AuthService {
 public:
+    explicit AuthService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<SignInResult> signIn(QString email, QString password);
     QCoro::Task<SignInResult> verifyOTP(QString answer);
     QCoro::Task<SignUpResult> confirmSignUp(QString email, QString code);
@@ -28,6 +30,9 @@ public:
     QCoro::Task<void> removeAccount(QString userId);
 
     static constexpr int signInTimeoutSeconds = 30;
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

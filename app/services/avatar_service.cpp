@@ -30,7 +30,7 @@ QCoro::Task<void> AvatarService::saveKey(QString userId, std::optional<QString> 
         "mutation UpdateUserAvatar($id: uuid!, $avatarKey: String) { update_user_by_pk(pk_columns: "
         "{id: $id}, _set: {avatar_key: $avatarKey}) { id avatar_key } }");
     Json vars = {{"id", userId.toStdString()}, {"avatarKey", svc::orNull(key)}};
-    QueryResult r = co_await svc::mutate(document, std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), document, std::move(vars), std::nullopt);
     svc::throwOnError(r);
     svc::requireRow(r.data, "update_user_by_pk", QStringLiteral("User"));
 }

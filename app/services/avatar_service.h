@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/client_source.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -10,6 +12,7 @@ namespace kv {
 // The profile photo: upload to object storage, its key in the user row, download URLs.
 class AvatarService {
 public:
+    explicit AvatarService(ClientSource client) : client_(std::move(client)) {}
     // Uploads the image under protected/<identity id>/avatars/<ms>.<ext>; gives the stored key.
     // Throws ServiceException for a file that is not a JPEG, PNG, WebP or HEIC image.
     QCoro::Task<QString> upload(QString localPath);
@@ -21,6 +24,9 @@ public:
     // The path under the identity's prefix: "avatars/<ms>.<ext>", the extension taken from the
     // file name (not the folders) in lower case. Throws ServiceException for other types.
     static QString avatarPath(const QString& localPath, qint64 epochMilliseconds);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -7,10 +7,7 @@
 
 namespace kv {
 
-BackgroundSyncService& BackgroundSyncService::instance() {
-    static BackgroundSyncService s(LocalNotificationService::instance());
-    return s;
-}
+BackgroundSyncService::BackgroundSyncService() : BackgroundSyncService(LocalNotificationService::instance()) {}
 
 BackgroundSyncService::BackgroundSyncService(LocalNotificationService& notifications) : notifications_(notifications) {}
 

@@ -15,11 +15,12 @@ struct PodSyncTask {
     QString podName;
 };
 
-// The process-wide background sync service: its running tasks by id and the finished ones.
+// The background sync service: its running tasks by id and the finished ones.
 // Nothing starts background tasks yet, so both stay empty; sign-out still clears them.
 class BackgroundSyncService {
 public:
-    static BackgroundSyncService& instance();
+    // Over the desktop's notifications.
+    BackgroundSyncService();
     explicit BackgroundSyncService(LocalNotificationService& notifications);
 
     QCoro::Task<void> initialize();

@@ -11,10 +11,15 @@ class GraphQLClient;
 
 using ClientSource = std::function<std::shared_ptr<GraphQLClient>()>;
 
+// A source that always gives this client (a test's client of the local backend, say).
+inline ClientSource fixedClient(std::shared_ptr<GraphQLClient> client) {
+    return [client = std::move(client)] { return client; };
+}
+
 namespace svc {
 
-// The application's signed-in client (and the one without credentials): the one place services
-// reach it, as the default source of those built without one.
+// The application's signed-in client (and the one without credentials): what the providers wire
+// into the services they build; services never call these themselves.
 std::shared_ptr<GraphQLClient> signedInClient();
 std::shared_ptr<GraphQLClient> signedOutClient();
 

@@ -1,5 +1,6 @@
 // The services over the real cloud client, against the local backend's sign-in and storage.
 #include "app/services/cloud_adapters.h"
+#include "app/services/client_source.h"
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
@@ -49,7 +50,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
     const QString email = QStringLiteral("kim@example.com");
     const cloud::SignUpResult up = runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"),
                                                              {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Kim Park")}}));
-    AuthService auth;
+    AuthService auth(ClientSource(&svc::signedInClient));
     runTask(auth.confirmSignUp(QStringLiteral(" kim@example.com "), QString::fromStdString(server->outbox().back().code)));
     const SignInResult r = runTask(auth.signIn(email, QStringLiteral("Password-1")));
     EXPECT_TRUE(r.isSignedIn);
@@ -57,7 +58,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
     EXPECT_EQ(runTask(auth.getAmplifyUserRole()), QStringLiteral("user"));
 
     // The GraphQL client takes the pool's ID token.
-    UserService users;
+    UserService users(ClientSource(&svc::signedInClient));
     const UserModel me = runTask(users.getAppUser(up.userId));
     EXPECT_EQ(me.email, email);
 
@@ -67,7 +68,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\x89PNG face");
     f.close();
-    AvatarService avatars;
+    AvatarService avatars(ClientSource(&svc::signedInClient));
     const QString key = runTask(avatars.upload(picture));
     EXPECT_TRUE(key.startsWith(QStringLiteral("protected/us-east-2:"))) << key.toStdString();
     EXPECT_TRUE(key.endsWith(QStringLiteral(".png"))) << key.toStdString();
@@ -84,7 +85,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
 }
 
 TEST_F(CloudAdaptersTest, PoolErrorsReachTheCallerWithTheirMessage) {
-    AuthService auth;
+    AuthService auth(ClientSource(&svc::signedInClient));
     try {
         runTask(auth.signIn(QStringLiteral("nobody@example.com"), QStringLiteral("Password-1")));
         ADD_FAILURE() << "signed in";

@@ -1,4 +1,5 @@
 #include "app/models/user_model.h"
+#include "app/services/client_source.h"
 #include "app/services/dashboard_service.h"
 #include "app/services/search_service.h"
 #include "app/services/service_test_support.h"
@@ -27,7 +28,7 @@ protected:
         insertRow("sessions", s);
         return id;
     }
-    DashboardService service;
+    DashboardService service{ClientSource(&svc::signedInClient)};
     const QString a = QString::fromStdString(coachA);
 };
 
@@ -180,7 +181,7 @@ TEST(LocalPreferencesTest, CoachPreferencesAndNotificationSettings) {
 
 TEST_F(DashboardTest, PreferredSportsReplaceInOneRequest) {
     for (const char* v : {"cricket", "netball"}) insertRow("sports_enum", {{"value", v}, {"title", v}});
-    PreferredSportsService sports;
+    PreferredSportsService sports(ClientSource(&svc::signedInClient));
     EXPECT_TRUE(test::runTask(sports.getPreferredSports(a)).empty());
     auto rows = test::runTask(sports.replacePreferredSports({QStringLiteral("cricket"), QStringLiteral("netball")}, a));
     ASSERT_EQ(rows.size(), 2u);

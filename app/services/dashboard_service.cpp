@@ -91,10 +91,10 @@ std::string dashUtc(const DateTime& t) { return t.toUtc().toIso8601String().toSt
 
 // Sends a list query; failures are logged and give an empty list.
 template <typename T, typename F>
-QCoro::Task<std::vector<T>> dashList(const char* method, QString document, Json vars, const char* field, F convert) {
+QCoro::Task<std::vector<T>> dashList(std::shared_ptr<GraphQLClient> client, const char* method, QString document, Json vars, const char* field, F convert) {
     std::optional<QString> failure;
     try {
-        QueryResult r = co_await svc::query(document, std::move(vars));
+        QueryResult r = co_await svc::query(client, document, std::move(vars));
         if (r.exception) {
             svc::log(dashLine(method, " error: ") + r.exception->toString());
             co_return std::vector<T>{};
@@ -186,7 +186,7 @@ QCoro::Task<std::optional<CoachDashboardSummary>> DashboardService::getCoachDash
     std::optional<QString> failure;
     try {
         Json vars = {{"userId", userId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kDashSummary), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kDashSummary), std::move(vars));
         svc::throwOnError(r, dashLine("getCoachDashboardSummary", " error: "));
         CoachDashboardSummary s;
         s.teamCount = dashCount(r.data, "teams_aggregate");
@@ -203,7 +203,7 @@ QCoro::Task<std::optional<CoachDashboardSummary>> DashboardService::getCoachDash
 QCoro::Task<std::vector<DailyLoadSummary>> DashboardService::getWeeklyLoadSummary(QString userId) {
     const DateTime start = DateTime::fromMicrosecondsSinceEpoch(Clock::instance().now().microsecondsSinceEpoch() - 2419200LL * 1000000LL);
     Json vars = {{"userId", userId.toStdString()}, {"startDate", dashUtc(start)}};
-    co_return co_await dashList<DailyLoadSummary>(
+    co_return co_await dashList<DailyLoadSummary>(client_(), 
         "getWeeklyLoadSummary", QString::fromLatin1(kDashWeekly), std::move(vars), "session_data", [](const std::vector<Json>& rows) {
             std::map<QString, DailyLoadSummary> days;
             for (const Json& row : rows) {
@@ -225,7 +225,7 @@ QCoro::Task<std::vector<DailyLoadSummary>> DashboardService::getWeeklyLoadSummar
 
 QCoro::Task<std::vector<TeamReadinessDetail>> DashboardService::getTeamReadinessDetail(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
-    co_return co_await dashList<TeamReadinessDetail>("getTeamReadinessDetail", QString::fromLatin1(kDashTeams), std::move(vars),
+    co_return co_await dashList<TeamReadinessDetail>(client_(), "getTeamReadinessDetail", QString::fromLatin1(kDashTeams), std::move(vars),
                                                      "teams", [](const std::vector<Json>& rows) { return dashEach(rows, &TeamReadinessDetail::fromMap); });
 }
 
@@ -234,25 +234,25 @@ QCoro::Task<std::vector<TodaySession>> DashboardService::getTodaySessions(QStrin
     const DateTime start = DateTime::local(now.year(), now.month(), now.day());
     const DateTime end = DateTime::fromMicrosecondsSinceEpoch(start.microsecondsSinceEpoch() + 86400LL * 1000000LL);
     Json vars = {{"userId", userId.toStdString()}, {"todayStart", dashUtc(start)}, {"todayEnd", dashUtc(end)}};
-    co_return co_await dashList<TodaySession>("getTodaySessions", QString::fromLatin1(kDashToday), std::move(vars), "sessions",
+    co_return co_await dashList<TodaySession>(client_(), "getTodaySessions", QString::fromLatin1(kDashToday), std::move(vars), "sessions",
                                               [](const std::vector<Json>& rows) { return dashEach(rows, &TodaySession::fromMap); });
 }
 
 QCoro::Task<std::vector<RecentActivity>> DashboardService::getRecentActivity(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
-    co_return co_await dashList<RecentActivity>("getRecentActivity", QString::fromLatin1(kDashRecentActivity), std::move(vars),
+    co_return co_await dashList<RecentActivity>(client_(), "getRecentActivity", QString::fromLatin1(kDashRecentActivity), std::move(vars),
                                                 "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &RecentActivity::fromMap); });
 }
 
 QCoro::Task<std::vector<CalendarSession>> DashboardService::getRecentSessions(QString userId) {
     Json vars = {{"userId", userId.toStdString()}, {"now", dashUtc(Clock::instance().now())}};
-    co_return co_await dashList<CalendarSession>("getRecentSessions", QString::fromLatin1(kDashRecentSessions), std::move(vars),
+    co_return co_await dashList<CalendarSession>(client_(), "getRecentSessions", QString::fromLatin1(kDashRecentSessions), std::move(vars),
                                                  "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &CalendarSession::fromMap); });
 }
 
 QCoro::Task<std::vector<PlayerRanking>> DashboardService::getTopPlayers(DateTime startDate, DateTime endDate, QString userId) {
     Json vars = {{"userId", userId.toStdString()}, {"startDate", dashUtc(startDate)}, {"endDate", dashUtc(endDate)}};
-    co_return co_await dashList<PlayerRanking>(
+    co_return co_await dashList<PlayerRanking>(client_(), 
         "getTopPlayers", QString::fromLatin1(kDashTopPlayers), std::move(vars), "session_data", [](const std::vector<Json>& rows) {
             std::vector<PlayerRanking> order;
             std::map<QString, size_t> index;
@@ -289,7 +289,7 @@ QCoro::Task<std::vector<PlayerRanking>> DashboardService::getTopPlayers(DateTime
 QCoro::Task<std::vector<CalendarSession>> DashboardService::getSessionsByDateRange(DateTime startDate, DateTime endDate,
                                                                                     QString userId) {
     Json vars = {{"userId", userId.toStdString()}, {"startDate", dashUtc(startDate)}, {"endDate", dashUtc(endDate)}};
-    co_return co_await dashList<CalendarSession>("getSessionsByDateRange", QString::fromLatin1(kDashRange), std::move(vars),
+    co_return co_await dashList<CalendarSession>(client_(), "getSessionsByDateRange", QString::fromLatin1(kDashRange), std::move(vars),
                                                  "sessions", [](const std::vector<Json>& rows) { return dashEach(rows, &CalendarSession::fromMap); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/date_time.h"
 #include "platform/base/json_fwd.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -98,6 +99,7 @@ struct PlayerRanking {
 // The home dashboard's reads. No operation throws: failures give empty lists or no summary.
 class DashboardService {
 public:
+    explicit DashboardService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::optional<CoachDashboardSummary>> getCoachDashboardSummary(QString userId);
     QCoro::Task<std::vector<DailyLoadSummary>> getWeeklyLoadSummary(QString userId);
     QCoro::Task<std::vector<TeamReadinessDetail>> getTeamReadinessDetail(QString userId);
@@ -106,6 +108,9 @@ public:
     QCoro::Task<std::vector<CalendarSession>> getRecentSessions(QString userId);
     QCoro::Task<std::vector<PlayerRanking>> getTopPlayers(DateTime startDate, DateTime endDate, QString userId);
     QCoro::Task<std::vector<CalendarSession>> getSessionsByDateRange(DateTime startDate, DateTime endDate, QString userId);
+
+private:
+    ClientSource client_;
 };
 
 // The six reads of the dashboard's load, run at once; a failing card leaves the others filled.

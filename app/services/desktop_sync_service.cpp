@@ -282,7 +282,7 @@ QCoro::Task<void> DesktopSyncService::_processAndSave(ProgressCallback progress,
     std::optional<QString> teamId;
     if (session.session_teams && !session.session_teams->empty()) teamId = session.session_teams->front().team_id;
 
-    MetricThresholdService thresholdService(options_.preferences);
+    MetricThresholdService thresholdService(options_.client, options_.preferences);
     const MetricThresholds thresholds = co_await thresholdService.resolveThresholds(sessionId, teamId);
 
     auto data = std::make_shared<SessionDataService>(options_.client, options_.rawStore);
@@ -345,7 +345,7 @@ QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QStrin
     std::optional<PodModel> found;
     std::exception_ptr failure;
     try {
-        PodService pods;
+        PodService pods(options_.client);
         const std::vector<PodModel> list = co_await pods.getPods(*userId);
         for (const PodModel& p : list) {
             if (p.name && p.name->compare(deviceName, Qt::CaseInsensitive) == 0) {
@@ -375,7 +375,7 @@ QCoro::Task<void> DesktopSyncService::_ensurePodAssignment(QString playerId, QSt
                                                            QString fileName) {
     std::exception_ptr failure;
     try {
-        SessionContextService context;
+        SessionContextService context(options_.client);
         const PodAssignmentMap assignment = {{playerId, podId}};
         co_await context.assignPodsToPlayers(assignment, sessionId, std::nullopt, fileName);
         qCDebug(kvSync).noquote() << QStringLiteral("Assigned pod ") + podId + QStringLiteral(" to player ") + playerId +

@@ -57,7 +57,7 @@ struct PodLogDecoder {
 // What a sync talks to; empty members take the application's defaults.
 struct DesktopSyncOptions {
     std::shared_ptr<RawObjectStore> rawStore = nullptr;       // raw GPS objects (cloud storage)
-    std::shared_ptr<GraphQLClient> client = nullptr;          // session data (Graph's client)
+    ClientSource client = nullptr;                            // the backend (given by the provider)
     std::shared_ptr<PreferencesStore> preferences = nullptr;  // threshold copies (the app's store)
     // Told what a sync changed of a session: its context (a pod assignment), its data rows, or
     // both; and that the pods may have changed (a pod found, registered or synced).

@@ -31,20 +31,20 @@ Json emailSince(int days) { return Json{{"since", svc::consoleWindowStart(Durati
 } // namespace
 
 QCoro::Task<EmailStats> EmailStatsService::getStats(int days) {
-    QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetEmailStats), emailSince(days));
+    QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetEmailStats), emailSince(days));
     svc::throwOnError(result, QStringLiteral("[EmailStatsService] getStats: "));
     co_return EmailStats::fromMap(result.data);
 }
 
 QCoro::Task<std::vector<TemplateBreakdown>> EmailStatsService::getByTemplate(int days) {
-    QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetEmailStatsByTemplate), emailSince(days));
+    QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetEmailStatsByTemplate), emailSince(days));
     svc::throwOnError(result, QStringLiteral("[EmailStatsService] getByTemplate: "));
     co_return templateBreakdownFrom(result.data);
 }
 
 QCoro::Task<std::vector<EmailMessageSummary>> EmailStatsService::getRecent() {
     Json variables = {{"limit", kRecentLimit}};
-    QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kGetRecentEmails), std::move(variables));
+    QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetRecentEmails), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[EmailStatsService] getRecent: "));
     co_return svc::convertRows<EmailMessageSummary>(result.data, "email_message", &EmailMessageSummary::fromMap);
 }

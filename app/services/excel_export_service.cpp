@@ -1,4 +1,5 @@
 #include "app/services/excel_export_service.h"
+#include "app/services/client_source.h"
 
 #include "app/models/session_model.h"
 #include "app/services/export_file_naming.h"
@@ -11,7 +12,7 @@
 namespace kv {
 
 ExcelExportService::ExcelExportService(std::shared_ptr<SessionDataService> sessionData)
-    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>()) {}
+    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>(&svc::signedInClient)) {}
 
 std::vector<ExcelExportService::PlayerGroup> ExcelExportService::groupByPlayer(const std::vector<SessionDataModel>& rows,
                                                                                const QHash<QString, QString>& names,

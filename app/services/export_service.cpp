@@ -1,4 +1,5 @@
 #include "app/services/export_service.h"
+#include "app/services/client_source.h"
 
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
@@ -44,8 +45,9 @@ void exportCopyReplacing(const QString& from, const QString& to) {
 
 } // namespace
 
-ExportService::ExportService(std::shared_ptr<SessionDataService> sessionData)
-    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>()) {}
+ExportService::ExportService(std::shared_ptr<SessionDataService> sessionData, ClientSource sessionsClient)
+    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>(&svc::signedInClient)),
+      sessionsClient_(sessionsClient ? std::move(sessionsClient) : sessionData_->clientSource()) {}
 
 std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::vector<SessionDataModel>& rows,
                                                                      const std::optional<ExportColumnConfig>& config, DistanceUnit distanceUnit,
@@ -113,7 +115,7 @@ QCoro::Task<SessionComparisonExportTables> ExportService::_buildSessionCompariso
     std::vector<SessionModel> sessions;
     std::exception_ptr metaFailure;
     try {
-        SessionContextService context;
+        SessionContextService context(sessionsClient_);
         auto meta = context.getCompareSessionMeta(sessionIds);
         sessions = co_await std::move(meta);
     } catch (...) {

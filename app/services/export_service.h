@@ -3,6 +3,7 @@
 #include "app/config/metric_catalog.h"
 #include "app/models/display_units.h"
 #include "app/models/export_column_config.h"
+#include "app/services/client_source.h"
 #include "app/services/session_comparison_export.h"
 
 #include <QCoroTask>
@@ -23,8 +24,9 @@ struct SessionDataModel;
 // chooses. Reads the session's rows through its SessionDataService; keeps nothing else.
 class ExportService {
 public:
-    // No service: a new one with an empty position cache.
-    explicit ExportService(std::shared_ptr<SessionDataService> sessionData = nullptr);
+    // No service: a new one with an empty position cache. The sessions' records are read through
+    // `sessionsClient` (none: the session data service's client).
+    explicit ExportService(std::shared_ptr<SessionDataService> sessionData = nullptr, ClientSource sessionsClient = nullptr);
 
     struct CsvExport {
         QByteArray csv; // UTF-8
@@ -85,6 +87,7 @@ public:
 
 private:
     std::shared_ptr<SessionDataService> sessionData_;
+    ClientSource sessionsClient_;
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "app/services/excel_export_service.h"
+#include "app/services/client_source.h"
 #include "app/services/export_service.h"
 
 #include "app/models/player_model.h"
@@ -298,7 +299,7 @@ TEST_F(ExportServiceTest, DemoSessionExportsReadBack) {
     const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
     ASSERT_EQ(sessions.size(), 1u);
     const QString sessionId = QString::fromStdString(sessions[0]["id"].get<std::string>());
-    SessionContextService context;
+    SessionContextService context(ClientSource(&svc::signedInClient));
     const SessionModel session = run(context.getSessionWithContext(sessionId));
     const QString fileBase = sanitizeExportFileName(*session.name) + QStringLiteral("_") + formatDatePattern(*session.date, u"yyyy-MM-dd");
     const MetricColumns columns{exportColumn("total_distance_m"), exportColumn("max_speed_ms")};
@@ -570,7 +571,7 @@ TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
     const QString token = QString::fromStdString(tokenFor(devserver::demoCoachId));
     auto rowsClient = std::make_shared<GraphQLClient>(QUrl(server->graphqlUrl()), createGraphHttpClient(),
                                                       [token]() -> QCoro::Task<QString> { co_return QStringLiteral("Bearer ") + token; });
-    ExportService withoutMeta(std::make_shared<SessionDataService>(rowsClient));
+    ExportService withoutMeta(std::make_shared<SessionDataService>(fixedClient(rowsClient)), ClientSource(&svc::signedInClient));
     const Json blind = exportReadBack(kCsvReadBack, run(withoutMeta.exportSessionComparisonCSV({ids[0], ids[1]}, false, std::nullopt)));
     ASSERT_TRUE(blind.is_array());
     EXPECT_EQ(blind[0][1], "Session 1 (" + ids[0].toStdString() + ")");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/faq_model.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <vector>
@@ -10,7 +11,11 @@ namespace kv {
 // The entries of the help pages.
 class FaqService {
 public:
+    explicit FaqService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::vector<FaqModel>> getFaq();
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

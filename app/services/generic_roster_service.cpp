@@ -7,7 +7,7 @@ namespace kv {
 QCoro::Task<std::vector<GenericRosterConfigModel>> GenericRosterService::getRosterConfigs() {
     const QString document =
         QStringLiteral("query GetGenericRosterConfig { generic_roster_config { sport session_type max_players } }");
-    QueryResult r = co_await svc::query(document, Json::object());
+    QueryResult r = co_await svc::query(client_(), document, Json::object());
     svc::throwOnError(r, QStringLiteral("Error fetching generic roster config: "));
     co_return svc::convertRows<GenericRosterConfigModel>(r.data, "generic_roster_config", &GenericRosterConfigModel::fromMap);
 }

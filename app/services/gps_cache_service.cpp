@@ -86,15 +86,10 @@ Json cacheServiceOrNull(const std::optional<double>& v) { return v ? Json(*v) : 
 
 } // namespace
 
-GpsCacheService::GpsCacheService(std::shared_ptr<RawObjectStore> store, std::shared_ptr<GraphQLClient> client)
-    : store_(store ? std::move(store) : RawObjectStore::cloud()), client_(std::move(client)) {}
+GpsCacheService::GpsCacheService(ClientSource client, std::shared_ptr<RawObjectStore> store)
+    : client_(std::move(client)), store_(store ? std::move(store) : RawObjectStore::cloud()) {}
 
-GpsCacheService& GpsCacheService::instance() {
-    static GpsCacheService* service = new GpsCacheService();
-    return *service;
-}
-
-std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_ ? client_ : svc::signedInClient(); }
+std::shared_ptr<GraphQLClient> GpsCacheService::client() const { return client_(); }
 
 // ---- Pure steps ----------------------------------------------------------------------------
 
@@ -394,12 +389,12 @@ QCoro::Task<std::optional<int>> GpsCacheService::refreshCacheForSession(std::fun
 
 QCoro::Task<QueryResult> GpsCacheService::queryHeatmapPoints(QString sessionDataId) {
     Json vars = {{"session_data_id", sessionDataId.toStdString()}};
-    co_return co_await svc::query(QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
+    co_return co_await svc::query(client_(), QString::fromLatin1(kGpsHeatmapQuery), std::move(vars), FetchPolicy::noCache);
 }
 
 QCoro::Task<QueryResult> GpsCacheService::queryTimelineRows(QString sessionDataId) {
     Json vars = {{"session_data_id", sessionDataId.toStdString()}};
-    co_return co_await svc::query(QString::fromLatin1(kGpsTimelineQuery), std::move(vars), FetchPolicy::networkOnly);
+    co_return co_await svc::query(client_(), QString::fromLatin1(kGpsTimelineQuery), std::move(vars), FetchPolicy::networkOnly);
 }
 
 } // namespace kv

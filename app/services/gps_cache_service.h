@@ -5,6 +5,7 @@
 #include "app/config/metric_profile.h"
 #include "app/models/gps_data_point.h"
 #include "app/services/raw_object_reader.h"
+#include "app/services/client_source.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json_fwd.h"
 
@@ -32,11 +33,8 @@ public:
     static constexpr int kCacheStride = 10;
     static constexpr int kSampleRate = 10;
 
-    // No store: the cloud client's object storage; no client: the authenticated client of Graph.
-    explicit GpsCacheService(std::shared_ptr<RawObjectStore> store = nullptr,
-                             std::shared_ptr<GraphQLClient> client = nullptr);
-    // The shared instance, made at first use.
-    static GpsCacheService& instance();
+    // No store: the cloud client's object storage.
+    explicit GpsCacheService(ClientSource client, std::shared_ptr<RawObjectStore> store = nullptr);
 
     // The size limit of an inflated raw object; larger ones are refused.
     void setMaxInflatedBytes(int64_t bytes) { maxInflatedBytes_ = bytes; }
@@ -45,10 +43,10 @@ public:
     // The cached points in time order; none when there are none or on failure.
     QCoro::Task<std::optional<std::vector<GPSDataPoint>>> loadGpsPointsFromCache(QString sessionDataId);
     // The cached points of the row that have a position, in time order, as the backend replied
-    // (through the authenticated client of Graph, never from the client's cache).
-    static QCoro::Task<QueryResult> queryHeatmapPoints(QString sessionDataId);
+    // (never from the client's cache).
+    QCoro::Task<QueryResult> queryHeatmapPoints(QString sessionDataId);
     // Every cached row of the row for the session timeline, in time order, from the backend.
-    static QCoro::Task<QueryResult> queryTimelineRows(QString sessionDataId);
+    QCoro::Task<QueryResult> queryTimelineRows(QString sessionDataId);
     // The points of the raw object under the row's key; none when nothing usable was found.
     QCoro::Task<std::optional<std::vector<GPSDataPoint>>> downloadAndParseGpsData(QString rawDataUrl);
     // Rebuilds the row's cache from the raw object; the number of rows built, or none when the
@@ -81,8 +79,8 @@ private:
     QCoro::Task<void> clearExistingCache(QString sessionDataId);
     std::shared_ptr<GraphQLClient> client() const;
 
+    ClientSource client_;
     std::shared_ptr<RawObjectStore> store_;
-    std::shared_ptr<GraphQLClient> client_;
     int64_t maxInflatedBytes_ = kDefaultMaxInflatedBytes;
 };
 

@@ -154,7 +154,7 @@ TEST_F(GpsCacheServiceTest, RebuildDownloadsTheRawObjectAndReplacesTheCache) {
     putObject("public/" + key, SegmentProcessingService::rawGpsObject(pts, QString::fromStdString(playerA),
                                                                       QString::fromStdString(session), DateTime::utc(2024, 6, 1)));
     const std::string row = sessionDataRow(playerA, {{"raw_data_url", key.toStdString()}});
-    GpsCacheService service(cloud->store, client);
+    GpsCacheService service(fixedClient(client), cloud->store);
     // Old rows of this row, which the rebuild replaces.
     runTask(insertGpsCachePointsChunked(GpsCacheService::buildCacheRows(test::steadyPoints(70, 1.0), QString::fromStdString(row),
                                                                         std::nullopt, std::nullopt, {}, nullptr),
@@ -202,7 +202,7 @@ TEST_F(GpsCacheServiceTest, RebuildDownloadsTheRawObjectAndReplacesTheCache) {
 }
 
 TEST_F(GpsCacheServiceTest, DownloadTriesBothKeysAndRefusesWhatItCannotUse) {
-    GpsCacheService service(cloud->store, client);
+    GpsCacheService service(fixedClient(client), cloud->store);
     // An object outside "public/" is found under its key as stored, after the "public/" try.
     const QString id = runTask(cloud->auth->identityId());
     const QString own = QStringLiteral("protected/%1/gps.json.gz").arg(id);

@@ -36,10 +36,10 @@ MetricKeySet prefSetOfList(const Json& list) {
     return set;
 }
 
-QCoro::Task<std::optional<MetricKeySet>> prefLoad(QString document, Json vars, const char* field, QString what) {
+QCoro::Task<std::optional<MetricKeySet>> prefLoad(std::shared_ptr<GraphQLClient> client, QString document, Json vars, const char* field, QString what) {
     std::optional<QString> failure;
     try {
-        QueryResult r = co_await svc::query(document, std::move(vars));
+        QueryResult r = co_await svc::query(std::move(client), document, std::move(vars));
         if (r.exception) {
             svc::log(prefText("Error fetching ") + what + prefText(": ") + r.exception->toString());
             co_return std::nullopt;
@@ -61,10 +61,10 @@ QCoro::Task<std::optional<MetricKeySet>> prefLoad(QString document, Json vars, c
 }
 
 // Logs a failure; whether the write went through.
-QCoro::Task<bool> prefWrite(QString document, Json vars, QString verb, QString what) {
+QCoro::Task<bool> prefWrite(std::shared_ptr<GraphQLClient> client, QString document, Json vars, QString verb, QString what) {
     std::optional<QString> failure;
     try {
-        QueryResult r = co_await svc::mutate(document, std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(std::move(client), document, std::move(vars), std::nullopt);
         if (r.exception) {
             svc::log(prefText("Error ") + verb + prefText(" ") + what + prefText(": ") + r.exception->toString());
             co_return false;
@@ -113,40 +113,40 @@ std::optional<MetricKeySet> parseVisibleKeys(const Json& value) {
 
 QCoro::Task<std::optional<MetricKeySet>> MetricPreferencesRepository::loadUserPreferences(QString userId) {
     Json vars = {{"user_id", userId.toStdString()}};
-    co_return co_await prefLoad(QString::fromLatin1(kPrefGetUser), std::move(vars), "user_metric_preferences_by_pk",
+    co_return co_await prefLoad(client_(), QString::fromLatin1(kPrefGetUser), std::move(vars), "user_metric_preferences_by_pk",
                                 prefText("user metric preferences"));
 }
 
 QCoro::Task<void> MetricPreferencesRepository::saveUserPreferences(QString userId, MetricKeySet keys) {
     Json vars = {{"user_id", userId.toStdString()}, {"visible_keys", prefList(keys)}};
-    co_await prefWrite(QString::fromLatin1(kPrefUpsertUser), std::move(vars), prefText("saving"), prefText("user metric preferences"));
+    co_await prefWrite(client_(), QString::fromLatin1(kPrefUpsertUser), std::move(vars), prefText("saving"), prefText("user metric preferences"));
 }
 
 QCoro::Task<void> MetricPreferencesRepository::deleteUserPreferences(QString userId) {
     Json vars = {{"user_id", userId.toStdString()}};
-    co_await prefWrite(QString::fromLatin1(kPrefDeleteUser), std::move(vars), prefText("deleting"), prefText("user metric preferences"));
+    co_await prefWrite(client_(), QString::fromLatin1(kPrefDeleteUser), std::move(vars), prefText("deleting"), prefText("user metric preferences"));
 }
 
 QCoro::Task<std::optional<MetricKeySet>> MetricPreferencesRepository::loadSessionSelection(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
-    co_return co_await prefLoad(QString::fromLatin1(kPrefGetSession), std::move(vars), "session_metric_selection_by_pk",
+    co_return co_await prefLoad(client_(), QString::fromLatin1(kPrefGetSession), std::move(vars), "session_metric_selection_by_pk",
                                 prefText("session metric selection"));
 }
 
 QCoro::Task<bool> MetricPreferencesRepository::saveSessionSelection(QString sessionId, MetricKeySet keys,
                                                                     std::optional<QString> updatedBy) {
     Json vars = {{"session_id", sessionId.toStdString()}, {"visible_keys", prefList(keys)}, {"updated_by", svc::orNull(updatedBy)}};
-    co_return co_await prefWrite(QString::fromLatin1(kPrefUpsertSession), std::move(vars), prefText("saving"), prefText("session metric selection"));
+    co_return co_await prefWrite(client_(), QString::fromLatin1(kPrefUpsertSession), std::move(vars), prefText("saving"), prefText("session metric selection"));
 }
 
 QCoro::Task<bool> MetricPreferencesRepository::deleteSessionSelection(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
-    co_return co_await prefWrite(QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
+    co_return co_await prefWrite(client_(), QString::fromLatin1(kPrefDeleteSession), std::move(vars), prefText("deleting"), prefText("session metric selection"));
 }
 
 QCoro::Task<std::optional<std::vector<std::pair<QString, bool>>>> SessionMetricVisibilityService::getVisibility(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kVisibilityGet), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kVisibilityGet), std::move(vars));
     if (r.exception) {
         svc::log(QString::fromUtf8("Error fetching metric visibility: ") + r.exception->toString());
         co_return std::nullopt;
@@ -167,7 +167,7 @@ QCoro::Task<bool> SessionMetricVisibilityService::setVisibility(QString sessionI
                  {"metric_key", key.toStdString()},
                  {"is_visible", visible},
                  {"updated_by", svc::orNull(updatedBy)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kVisibilityUpsert), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kVisibilityUpsert), std::move(vars), std::nullopt);
     if (r.exception) {
         svc::log(QString::fromUtf8("Error upserting metric visibility: ") + r.exception->toString());
         co_return false;

@@ -45,17 +45,17 @@ std::map<QString, std::optional<MetricProfileOverride>>& profCache() {
 }
 
 // The query of one load through the execution routine: throws the result's error.
-QCoro::Task<Json> profExecute(QString document, Json variables, bool mutation) {
+QCoro::Task<Json> profExecute(std::shared_ptr<GraphQLClient> client, QString document, Json variables, bool mutation) {
     QueryResult r;
-    if (mutation) r = co_await svc::mutate(document, std::move(variables), std::nullopt);
-    else r = co_await svc::query(document, std::move(variables));
+    if (mutation) r = co_await svc::mutate(client, document, std::move(variables), std::nullopt);
+    else r = co_await svc::query(std::move(client), document, std::move(variables));
     svc::throwOnError(r);
     co_return r.data;
 }
 
 // The stored copy answers offline, and while the backend's row is not newer than it; otherwise
 // the backend's answer stands (no row: no override) and becomes the copy.
-QCoro::Task<std::optional<MetricProfileOverride>> profLoad(QString key, QString document, Json variables) {
+QCoro::Task<std::optional<MetricProfileOverride>> profLoad(std::shared_ptr<GraphQLClient> client, QString key, QString document, Json variables) {
     auto& cache = profCache();
     if (auto it = cache.find(key); it != cache.end()) co_return it->second;
     auto store = svc::preferences();
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<MetricProfileOverride>> profLoad(QString key, QString 
     std::optional<QString> loadFailure;
     std::optional<MetricProfileOverride> found;
     try {
-        Json data = co_await profExecute(document, std::move(variables), false);
+        Json data = co_await profExecute(std::move(client), document, std::move(variables), false);
         std::vector<Json> rows = svc::rowsOf(data, "metric_profile_overrides");
         if (!rows.empty()) found = MetricProfileOverride::fromJson(rows.front());
     } catch (const std::exception& e) {
@@ -104,11 +104,6 @@ bool profPresent(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 
 } // namespace
 
-const MetricProfileService& MetricProfileService::instance() {
-    static const MetricProfileService service;
-    return service;
-}
-
 QString MetricProfileService::localCopyKey(const QString& cacheKey) {
     QString k = cacheKey;
     k.replace(QLatin1Char(':'), QLatin1Char('_'));
@@ -140,7 +135,7 @@ MetricProfile MetricProfileService::ageScaledProfile(const std::optional<QString
 MetricProfile MetricProfileService::resolveProfile(const std::optional<QString>& sport,
                                                    const std::optional<QString>& ageGroup,
                                                    const std::optional<QString>& teamId,
-                                                   const std::optional<QString>& sessionId) const {
+                                                   const std::optional<QString>& sessionId) {
     MetricProfile base = ageScaledProfile(sport, ageGroup);
     const auto& cache = profCache();
     auto applied = [&](const QString& key) -> std::optional<MetricProfile> {
@@ -175,12 +170,12 @@ QCoro::Task<void> MetricProfileService::prefetchOverrides(QString sessionId, std
 
 QCoro::Task<std::optional<MetricProfileOverride>> MetricProfileService::loadTeamOverride(QString teamId) const {
     Json vars = {{"teamId", teamId.toStdString()}};
-    co_return co_await profLoad(QStringLiteral("team:") + teamId, QString::fromLatin1(kProfTeam), std::move(vars));
+    co_return co_await profLoad(client_(), QStringLiteral("team:") + teamId, QString::fromLatin1(kProfTeam), std::move(vars));
 }
 
 QCoro::Task<std::optional<MetricProfileOverride>> MetricProfileService::loadSessionOverride(QString sessionId) const {
     Json vars = {{"sessionId", sessionId.toStdString()}};
-    co_return co_await profLoad(QStringLiteral("session:") + sessionId, QString::fromLatin1(kProfSession), std::move(vars));
+    co_return co_await profLoad(client_(), QStringLiteral("session:") + sessionId, QString::fromLatin1(kProfSession), std::move(vars));
 }
 
 void MetricProfileService::cacheOverride(const MetricProfileOverride& o) {
@@ -196,7 +191,7 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
     std::exception_ptr lookupError;
     try {
         Json vars = {{"teamId", teamId.toStdString()}};
-        Json data = co_await profExecute(QString::fromLatin1(kProfTeam), std::move(vars), false);
+        Json data = co_await profExecute(client_(), QString::fromLatin1(kProfTeam), std::move(vars), false);
         std::vector<Json> rows = svc::rowsOf(data, "metric_profile_overrides");
         if (!rows.empty() && rows.front().value("id", Json()).is_string())
             existingId = toQString(rows.front()["id"].get<std::string>());
@@ -219,7 +214,7 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
                     {"label", svc::orNull(o.label)},
                     {"updated_at", now}};
         Json vars = {{"id", existingId->toStdString()}, {"set", std::move(set)}};
-        data = co_await profExecute(QString::fromLatin1(kProfUpdate), std::move(vars), true);
+        data = co_await profExecute(client_(), QString::fromLatin1(kProfUpdate), std::move(vars), true);
         field = "update_metric_profile_overrides_by_pk";
     } else {
         Json object = {{"team_id", teamId.toStdString()}};
@@ -230,7 +225,7 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
         object["label"] = svc::orNull(o.label);
         object["updated_at"] = now;
         Json vars = {{"object", std::move(object)}};
-        data = co_await profExecute(QString::fromLatin1(kProfInsert), std::move(vars), true);
+        data = co_await profExecute(client_(), QString::fromLatin1(kProfInsert), std::move(vars), true);
         field = "insert_metric_profile_overrides_one";
     }
     if (!svc::hasRow(data, field)) throw NotFoundException(QStringLiteral("Metric profile override"));
@@ -250,7 +245,7 @@ QCoro::Task<MetricProfileOverride> MetricProfileService::saveTeamOverride(Metric
 
 QCoro::Task<void> MetricProfileService::deleteTeamOverride(QString teamId) const {
     Json vars = {{"teamId", teamId.toStdString()}};
-    co_await profExecute(QString::fromLatin1(kProfDelete), std::move(vars), true);
+    co_await profExecute(client_(), QString::fromLatin1(kProfDelete), std::move(vars), true);
     const QString key = QStringLiteral("team:") + teamId;
     profCache()[key] = std::nullopt;
     std::optional<QString> failure;
@@ -274,7 +269,7 @@ MetricProfile comparisonProfileForSession(const SessionModel* session) {
             if (st.team) ageGroup = st.team->age_group;
         }
     }
-    return MetricProfileService::instance().resolveProfile(sport, ageGroup, teamId, sessionId);
+    return MetricProfileService::resolveProfile(sport, ageGroup, teamId, sessionId);
 }
 
 std::vector<MetricProfile> comparisonProfilesForAggregates(const std::vector<SessionMetricsAggregate>& aggregates) {

@@ -3,6 +3,7 @@
 #include "app/config/metric_profile.h"
 #include "app/models/session_metrics_aggregate.h"
 #include "app/models/session_model.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -14,14 +15,15 @@ namespace kv {
 // group, then the session's override, else the team's. One override cache for the whole run.
 class MetricProfileService {
 public:
-    static const MetricProfileService& instance();
+    explicit MetricProfileService(ClientSource client) : client_(std::move(client)) {}
 
     QCoro::Task<MetricProfile> resolveProfileWithOverrides(std::optional<QString> sport, std::optional<QString> ageGroup,
                                                            std::optional<QString> teamId, QString sessionId) const;
     // From the cache only.
-    MetricProfile resolveProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup,
-                                 const std::optional<QString>& teamId = std::nullopt,
-                                 const std::optional<QString>& sessionId = std::nullopt) const;
+    // From the overrides loaded so far (shared by every instance); no request.
+    static MetricProfile resolveProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup,
+                                        const std::optional<QString>& teamId = std::nullopt,
+                                        const std::optional<QString>& sessionId = std::nullopt);
     static MetricProfile codeProfileForSport(const std::optional<QString>& sport);
     // The built-in profile scaled to the age group.
     static MetricProfile ageScaledProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup);
@@ -36,6 +38,9 @@ public:
     static QString localCopyKey(const QString& cacheKey);
     // Forgets every cached override (tests simulate a restart).
     static void resetCacheForTesting();
+
+private:
+    ClientSource client_;
 };
 
 // From the cache, for compared sessions: the resolved profile of the session's first session

@@ -1,4 +1,5 @@
 #include "app/config/metric_profiles.h"
+#include "app/services/client_source.h"
 #include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/metric_preferences_repository.h"
 #include "app/services/metric_profile_service.h"
@@ -76,7 +77,7 @@ TEST_F(MetricServicesTest, ThresholdResolutionOrder) {
             if (c.copyStamp) copy["updated_at"] = c.copyStamp;
             store->values[key] = QString::fromStdString(copy.dump());
         }
-        MetricThresholdService service(store);
+        MetricThresholdService service(ClientSource(&svc::signedInClient), store);
         MetricThresholds t = run(service.resolveThresholds(q(sessionA), c.passTeam ? std::optional<QString>(q(teamA)) : std::nullopt));
         EXPECT_DOUBLE_EQ(t.sprintThresholdMs, c.expectedSprint) << c.name;
         if (c.expectedCopy == 0) {
@@ -90,7 +91,7 @@ TEST_F(MetricServicesTest, ThresholdResolutionOrder) {
 
 TEST_F(MetricServicesTest, AStaleThresholdCopyIsRefreshedAndAnswersOffline) {
     seedThresholds({{"team_id", teamA}, {"sprint_threshold_ms", 6.2}});
-    MetricThresholdService first(store);
+    MetricThresholdService first(ClientSource(&svc::signedInClient), store);
     EXPECT_DOUBLE_EQ(run(first.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.2);
     const QString key = MetricThresholdService::localCopyKey(q(teamA));
     // The copy carries the row's stamp.
@@ -101,18 +102,18 @@ TEST_F(MetricServicesTest, AStaleThresholdCopyIsRefreshedAndAnswersOffline) {
     seed("mutation($t: uuid!, $at: timestamptz!) { update_metric_thresholds(where: {team_id: {_eq: $t}}, "
          "_set: {sprint_threshold_ms: 6.9, updated_at: $at}) { affected_rows } }",
          {{"t", teamA}, {"at", stamp->add(Duration::fromSeconds(60)).toUtc().toIso8601String().toStdString()}});
-    MetricThresholdService later(store);
+    MetricThresholdService later(ClientSource(&svc::signedInClient), store);
     EXPECT_DOUBLE_EQ(run(later.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.9);
     EXPECT_DOUBLE_EQ(MetricThresholds::fromJsonString(store->values.at(key)).sprintThresholdMs, 6.9);
 
     // Offline, the refreshed copy answers.
     server->stop();
-    MetricThresholdService offline(store);
+    MetricThresholdService offline(ClientSource(&svc::signedInClient), store);
     EXPECT_DOUBLE_EQ(run(offline.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.9);
 }
 
 TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {
-    MetricThresholdService service(store);
+    MetricThresholdService service(ClientSource(&svc::signedInClient), store);
     MetricThresholds t = MetricThresholdPresets::scaleThresholdsForAge(MetricThresholds::defaults(), QStringLiteral("U12"));
     t.teamId = q(teamA);
     t.ecms = 0.75;
@@ -131,7 +132,7 @@ TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {
     EXPECT_EQ(adminRows("metric_thresholds", "id").size(), 1u);
     EXPECT_DOUBLE_EQ(run(service.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.0);
     // A fresh instance (a restart) reads the local copy.
-    MetricThresholdService later(store);
+    MetricThresholdService later(ClientSource(&svc::signedInClient), store);
     server->stop();
     EXPECT_DOUBLE_EQ(run(later.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.0);
     EXPECT_EQ(store->values.at(QStringLiteral("unrelated")), "keep me");
@@ -146,7 +147,7 @@ TEST_F(MetricServicesTest, TeamSaveInsertsThenUpdatesAndKeepsALocalCopy) {
 }
 
 TEST_F(MetricServicesTest, TeamRowsSavedTwiceAtOnceStayOneRow) {
-    MetricThresholdService service(store), other(store);
+    MetricThresholdService service(ClientSource(&svc::signedInClient), store), other(ClientSource(&svc::signedInClient), store);
     MetricThresholds t = MetricThresholds::defaults();
     t.teamId = q(teamA);
     MetricThresholds u = t;
@@ -163,7 +164,7 @@ TEST_F(MetricServicesTest, TeamRowsSavedTwiceAtOnceStayOneRow) {
     run(service.saveSessionOverride(t));
     EXPECT_EQ(adminRows("metric_thresholds", "id").size(), 2u);
 
-    const MetricProfileService& profiles = MetricProfileService::instance();
+    const MetricProfileService profiles(ClientSource(&svc::signedInClient));
     MetricProfileOverride o;
     o.teamId = q(teamA);
     o.label = QStringLiteral("first");
@@ -184,7 +185,7 @@ TEST_F(MetricServicesTest, MalformedLocalCopyFallsBackToTheBackendAndIsReplaced)
     };
     for (const char* bad : {"{not json", "[1,2]", "\"text\""}) {
         store->values[key] = QString::fromUtf8(bad);
-        MetricThresholdService service(store);
+        MetricThresholdService service(ClientSource(&svc::signedInClient), store);
         EXPECT_DOUBLE_EQ(run(service.getTeamThresholds(q(teamA))).sprintThresholdMs, 6.6) << bad;
         EXPECT_NE(store->values.at(key), QString::fromUtf8(bad));
         EXPECT_EQ(store->values.at(QStringLiteral("unrelated")), "keep me");
@@ -192,13 +193,13 @@ TEST_F(MetricServicesTest, MalformedLocalCopyFallsBackToTheBackendAndIsReplaced)
     // Backend down and no copy: the defaults, not cached.
     store->values.erase(key);
     server->stop();
-    MetricThresholdService offline(store);
+    MetricThresholdService offline(ClientSource(&svc::signedInClient), store);
     EXPECT_DOUBLE_EQ(run(offline.getTeamThresholds(q(teamA))).sprintThresholdMs, 4.4);
     EXPECT_FALSE(store->values.count(key));
 }
 
 TEST_F(MetricServicesTest, SessionOverridesSaveDeleteAndClearCache) {
-    MetricThresholdService service(store);
+    MetricThresholdService service(ClientSource(&svc::signedInClient), store);
     MetricThresholds o;
     o.sessionId = q(sessionA);
     o.sprintThresholdMs = 8.0;
@@ -254,7 +255,7 @@ TEST_F(MetricServicesTest, SessionOverrideReplacesTeamOverrideAndCopiesSurviveAR
     };
     insertRow("metric_profile_overrides", overrideRow(teamA, std::nullopt, {{"visibleColumns", {"total_distance_m"}}}));
     insertRow("metric_profile_overrides", overrideRow(teamA, sessionA, {{"visibleColumns", {"max_speed_ms", "sprint_distance_m"}}}));
-    const MetricProfileService& service = MetricProfileService::instance();
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
     MetricProfile p = run(service.resolveProfileWithOverrides(QStringLiteral("rugby"), std::nullopt, q(teamA), q(sessionA)));
     ASSERT_EQ(p.visibleColumns.size(), 2u);
     EXPECT_EQ(p.visibleColumns[0]->key, "max_speed_ms");
@@ -275,7 +276,7 @@ TEST_F(MetricServicesTest, SessionOverrideReplacesTeamOverrideAndCopiesSurviveAR
 }
 
 TEST_F(MetricServicesTest, TeamOverrideSaveAndDelete) {
-    const MetricProfileService& service = MetricProfileService::instance();
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
     MetricProfileOverride o;
     o.teamId = q(teamA);
     o.sport = QStringLiteral("rugby");
@@ -304,7 +305,7 @@ TEST_F(MetricServicesTest, TeamOverrideSaveAndDelete) {
 // The stored copy of a team override answers offline and while the backend's row is not newer;
 // a newer row, or the row's removal elsewhere, replaces it.
 TEST_F(MetricServicesTest, TeamOverrideCopyGivesWayToTheBackend) {
-    const MetricProfileService& service = MetricProfileService::instance();
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
     const QString copyKey = MetricProfileService::localCopyKey(QStringLiteral("team:") + q(teamA));
     insertRow("metric_profile_overrides", {{"team_id", teamA}, {"overrides", {{"visibleColumns", {"total_distance_m"}}}},
                                            {"updated_at", "2026-01-01T00:00:00Z"}});
@@ -364,7 +365,7 @@ TEST(ParseVisibleKeysTest, StoredForms) {
 }
 
 TEST_F(MetricServicesTest, PreferencesRoundTripsAndMalformedRows) {
-    MetricPreferencesRepository repo;
+    MetricPreferencesRepository repo(ClientSource(&svc::signedInClient));
     const QString user = q(coachA);
     EXPECT_FALSE(run(repo.loadUserPreferences(user)));
     run(repo.saveUserPreferences(user, MetricKeySet({QStringLiteral("b"), QStringLiteral("a")})));

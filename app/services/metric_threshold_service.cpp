@@ -71,8 +71,8 @@ bool thrIsNewer(const MetricThresholds& server, const MetricThresholds& copy) {
 
 } // namespace
 
-MetricThresholdService::MetricThresholdService(std::shared_ptr<PreferencesStore> store)
-    : store_(store ? std::move(store) : svc::preferences()) {}
+MetricThresholdService::MetricThresholdService(ClientSource client, std::shared_ptr<PreferencesStore> store)
+    : client_(std::move(client)), store_(store ? std::move(store) : svc::preferences()) {}
 
 QCoro::Task<MetricThresholds> MetricThresholdService::resolveThresholds(std::optional<QString> sessionId,
                                                                         std::optional<QString> teamId) {
@@ -100,7 +100,7 @@ QCoro::Task<MetricThresholds> MetricThresholdService::resolve(std::optional<QStr
         std::exception_ptr failure;
         try {
             Json vars = {{"sessionId", sessionId->toStdString()}};
-            QueryResult r = co_await svc::query(QString::fromLatin1(kThrSession), std::move(vars));
+            QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kThrSession), std::move(vars));
             svc::throwOnError(r, QString());
             if (std::optional<Json> row = thrFirstRow(r.data)) {
                 MetricThresholds t = MetricThresholds::fromJson(*row);
@@ -133,7 +133,7 @@ QCoro::Task<MetricThresholds> MetricThresholdService::teamThresholds(QString tea
     std::exception_ptr failure;
     try {
         Json vars = {{"teamId", teamId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kThrTeam), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kThrTeam), std::move(vars));
         svc::throwOnError(r, thrText("Error fetching team thresholds: "));
         if (std::optional<Json> row = thrFirstRow(r.data)) fetched = MetricThresholds::fromJson(*row);
     } catch (const OperationException&) {
@@ -155,7 +155,7 @@ QCoro::Task<MetricThresholds> MetricThresholdService::teamThresholds(QString tea
 }
 
 QCoro::Task<std::optional<QString>> MetricThresholdService::existingRowId(const char* document, Json vars) {
-    QueryResult r = co_await svc::query(QString::fromLatin1(document), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(document), std::move(vars));
     svc::throwOnError(r, thrText("Error fetching the existing thresholds row: "));
     if (std::optional<Json> row = thrFirstRow(r.data); row && row->value("id", Json()).is_string())
         co_return toQString((*row)["id"].get<std::string>());
@@ -189,13 +189,13 @@ QCoro::Task<MetricThresholds> MetricThresholdService::saveTeamThresholds(MetricT
         if (!existingId) {
             map["team_id"] = teamId.toStdString();
             Json vars = {{"object", std::move(map)}};
-            w = co_await svc::mutate(QString::fromLatin1(kThrInsert), std::move(vars), std::nullopt);
+            w = co_await svc::mutate(client_(), QString::fromLatin1(kThrInsert), std::move(vars), std::nullopt);
             svc::throwOnError(w, thrText("Error inserting team thresholds: "));
             field = "insert_metric_thresholds_one";
         } else {
             map.erase("team_id");
             Json vars = {{"id", existingId->toStdString()}, {"set", std::move(map)}};
-            w = co_await svc::mutate(QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
+            w = co_await svc::mutate(client_(), QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
             svc::throwOnError(w, thrText("Error updating team thresholds: "));
             field = "update_metric_thresholds_by_pk";
         }
@@ -223,14 +223,14 @@ QCoro::Task<MetricThresholds> MetricThresholdService::saveSessionOverride(Metric
         const char* field;
         if (!existingId) {
             Json vars = {{"object", std::move(map)}};
-            w = co_await svc::mutate(QString::fromLatin1(kThrInsertSession), std::move(vars), std::nullopt);
+            w = co_await svc::mutate(client_(), QString::fromLatin1(kThrInsertSession), std::move(vars), std::nullopt);
             svc::throwOnError(w, thrText("Error inserting session thresholds: "));
             field = "insert_metric_thresholds_one";
         } else {
             map.erase("team_id");
             map.erase("session_id");
             Json vars = {{"id", existingId->toStdString()}, {"set", std::move(map)}};
-            w = co_await svc::mutate(QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
+            w = co_await svc::mutate(client_(), QString::fromLatin1(kThrUpdate), std::move(vars), std::nullopt);
             svc::throwOnError(w, thrText("Error updating session thresholds: "));
             field = "update_metric_thresholds_by_pk";
         }
@@ -249,7 +249,7 @@ QCoro::Task<MetricThresholds> MetricThresholdService::saveSessionOverride(Metric
 QCoro::Task<void> MetricThresholdService::deleteSessionOverride(QString sessionId) {
     try {
         Json vars = {{"sessionId", sessionId.toStdString()}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kThrDelete), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kThrDelete), std::move(vars), std::nullopt);
         svc::throwOnError(r, thrText("Error deleting session thresholds: "));
         cache_.erase(thrSessionKey(sessionId));
         svc::log(thrText("Deleted session override for ") + sessionId);

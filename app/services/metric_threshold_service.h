@@ -2,6 +2,7 @@
 
 #include "app/models/metric_thresholds.h"
 #include "platform/base/json_fwd.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,7 +19,7 @@ class PreferencesStore;
 class MetricThresholdService {
 public:
     // No store: the services' shared preferences store.
-    explicit MetricThresholdService(std::shared_ptr<PreferencesStore> store = nullptr);
+    explicit MetricThresholdService(ClientSource client, std::shared_ptr<PreferencesStore> store = nullptr);
 
     // Session override, else the team's thresholds, else the defaults; never fails.
     QCoro::Task<MetricThresholds> resolveThresholds(std::optional<QString> sessionId, std::optional<QString> teamId);
@@ -38,8 +39,9 @@ private:
     QCoro::Task<MetricThresholds> resolve(std::optional<QString> sessionId, std::optional<QString> teamId, bool strict);
     QCoro::Task<MetricThresholds> teamThresholds(QString teamId, bool strict);
     // The id of the stored row the query finds, or none; throws when the backend cannot be asked.
-    static QCoro::Task<std::optional<QString>> existingRowId(const char* document, Json vars);
+    QCoro::Task<std::optional<QString>> existingRowId(const char* document, Json vars);
     QCoro::Task<void> writeLocalCopy(QString teamId, MetricThresholds thresholds);
+    ClientSource client_;
     std::shared_ptr<PreferencesStore> store_;
     std::map<QString, MetricThresholds> cache_;
 };

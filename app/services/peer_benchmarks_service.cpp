@@ -39,7 +39,7 @@ Json benchText(const std::optional<QString>& v) {
 
 QCoro::Task<std::vector<PeerBenchmarkRow>> PeerBenchmarksService::fetch(QString sport, QString category) {
     Json variables = {{"sport", sport.toStdString()}, {"category", category.toStdString()}};
-    QueryResult result = co_await svc::adminQuery(QString::fromUtf8(kBenchmarksQuery), std::move(variables));
+    QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kBenchmarksQuery), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[PeerBenchmarksService] Error fetching benchmarks: "));
     co_return svc::convertRows<PeerBenchmarkRow>(result.data, "position_age_benchmarks", &PeerBenchmarkRow::fromGraphql);
 }
@@ -53,20 +53,20 @@ QCoro::Task<void> PeerBenchmarksService::insertDefault(PeerBenchmarkDefault row)
                       {"mean", svc::orNull(row.mean)},
                       {"p50", svc::orNull(row.p50)},
                       {"p90", svc::orNull(row.p90)}};
-    QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kBenchmarkInsert), std::move(variables));
+    QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kBenchmarkInsert), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[PeerBenchmarksService] Error adding a default: "));
 }
 
 QCoro::Task<void> PeerBenchmarksService::updateValues(QString id, std::optional<double> mean, std::optional<double> p50,
                                                       std::optional<double> p90) {
     Json variables = {{"id", id.toStdString()}, {"mean", svc::orNull(mean)}, {"p50", svc::orNull(p50)}, {"p90", svc::orNull(p90)}};
-    QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kBenchmarkUpdate), std::move(variables));
+    QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kBenchmarkUpdate), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[PeerBenchmarksService] Error saving values: "));
 }
 
 QCoro::Task<void> PeerBenchmarksService::deleteRow(QString id) {
     Json variables = {{"id", id.toStdString()}};
-    QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kBenchmarkDelete), std::move(variables));
+    QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kBenchmarkDelete), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[PeerBenchmarksService] Error deleting a row: "));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/peer_benchmark_row.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -25,6 +26,7 @@ struct PeerBenchmarkDefault {
 // platform-administrator role. Holds no state; each call throws the reply's error.
 class PeerBenchmarksService {
 public:
+    explicit PeerBenchmarksService(ClientSource client) : client_(std::move(client)) {}
     // Rows of one sport and category by metric, group and position (nulls first), then year
     // (newest first, nulls last); a missing list is empty.
     QCoro::Task<std::vector<PeerBenchmarkRow>> fetch(QString sport, QString category);
@@ -33,6 +35,9 @@ public:
     // New values (a missing one sets null); the row becomes an admin row computed now.
     QCoro::Task<void> updateValues(QString id, std::optional<double> mean, std::optional<double> p50, std::optional<double> p90);
     QCoro::Task<void> deleteRow(QString id);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

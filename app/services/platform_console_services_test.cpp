@@ -1,6 +1,7 @@
 // The platform settings and the audit page's services against the local backend, in the
 // platform-administrator role; the public reads also against fixed replies.
 #include "app/services/audit_security_service.h"
+#include "app/services/client_source.h"
 #include "app/services/service_support.h"
 #include "app/services/service_test_support.h"
 #include "app/services/system_settings_service.h"
@@ -174,7 +175,7 @@ TEST_F(PlatformConsoleServicesTest, ACoachIsRefusedEveryAdministratorOperation) 
     const std::string event = insertRow("security_events", {{"id", "e0000000-0000-4000-8000-000000000001"}, {"event_type", "sign_in_locked"}, {"severity", "high"}});
     signInAs(coachA);
     SystemSettingsService service = settings();
-    AuditSecurityService audit;
+    AuditSecurityService audit(ClientSource(&svc::signedInClient));
     const QString alice = QString::fromStdString(coachA);
     EXPECT_THROW(runTask(service.getFeatureFlags()), std::exception);
     EXPECT_THROW(runTask(service.getSystemSettings()), std::exception);
@@ -199,7 +200,7 @@ TEST_F(PlatformConsoleServicesTest, TheTrailPagesTwentyAtATimeInsideTheWindow) {
     addLog("bulkUpdate", "high", end.subtract(Duration::fromMinutes(30)));
     addLog("delete", "critical", end.subtract(Duration::fromMinutes(20)));
     addLog("update", "low", end.subtract(Duration::fromDays(31))); // outside the window
-    AuditSecurityService audit;
+    AuditSecurityService audit(ClientSource(&svc::signedInClient));
     AuditLogPage first = runTask(audit.getAuditLogs(std::nullopt, end, 0, start));
     EXPECT_EQ(first.totalCount, 20);
     EXPECT_EQ(first.logs.size(), 20u);
@@ -224,7 +225,7 @@ TEST_F(PlatformConsoleServicesTest, WrongPasswordsLeaveAnEventThatTheServerResol
     insertUser(kAssistant, "Asa");
     server->putConfirmedUser(kAssistant, "asa@example.com", "Asa-password-1");
     for (int i = 0; i < 5; ++i) signIn("asa@example.com", "Wrong-password-1");
-    AuditSecurityService audit;
+    AuditSecurityService audit(ClientSource(&svc::signedInClient));
     SecurityEventPage open = runTask(audit.getSecurityEvents(false));
     ASSERT_EQ(open.totalCount, 1);
     EXPECT_EQ(open.events[0].eventType, "sign_in_locked");

@@ -77,14 +77,14 @@ const char* PlayerCohortService::positionAgeBenchmarksDocument() { return kCohor
 
 QCoro::Task<Json> PlayerCohortService::getPlayerYearMemberships(QString playerId, QString since, QString until) {
     Json variables = {{"player_id", playerId.toStdString()}, {"since", since.toStdString()}, {"until", until.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kCohortYearMemberships), std::move(variables));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kCohortYearMemberships), std::move(variables));
     svc::throwOnError(r);
     co_return cohortRows(r, "session_players");
 }
 
 QCoro::Task<Json> PlayerCohortService::getSessionPlayersByCategory(QString category, QString since, QString until) {
     Json variables = {{"category", category.toStdString()}, {"since", since.toStdString()}, {"until", until.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kCohortSessionPlayers), std::move(variables));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kCohortSessionPlayers), std::move(variables));
     svc::throwOnError(r);
     co_return cohortRows(r, "session_players");
 }
@@ -93,14 +93,14 @@ QCoro::Task<Json> PlayerCohortService::getSessionDataForSessions(std::vector<QSt
     Json ids = Json::array();
     for (size_t i = 0; i < sessionIds.size() && i < size_t(kMaxSessionIds); ++i) ids.push_back(sessionIds[i].toStdString());
     Json variables = {{"sessionIds", std::move(ids)}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kCohortSessionData), std::move(variables));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kCohortSessionData), std::move(variables));
     svc::throwOnError(r);
     co_return cohortRows(r, "session_data");
 }
 
 QCoro::Task<Json> PlayerCohortService::getPositionAgeBenchmarks(QString sport, int year, QString category) {
     Json variables = {{"sport", sport.toStdString()}, {"year", year}, {"category", category.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kCohortBenchmarks), std::move(variables));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kCohortBenchmarks), std::move(variables));
     svc::throwOnError(r);
     co_return cohortRows(r, "position_age_benchmarks");
 }

@@ -2,6 +2,7 @@
 
 #include "app/graphql/operation_exception.h"
 #include "platform/base/json_fwd.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -15,6 +16,7 @@ namespace kv {
 // root field's rows (an empty list when the reply has none) and throws a GraphQL error.
 class PlayerCohortService {
 public:
+    explicit PlayerCohortService(ClientSource client) : client_(std::move(client)) {}
     // The most session ids one GetSessionDataForSessions may name.
     static constexpr int kMaxSessionIds = 400;
 
@@ -29,6 +31,9 @@ public:
     static const char* sessionPlayersByCategoryDocument();
     static const char* sessionDataForSessionsDocument();
     static const char* positionAgeBenchmarksDocument();
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -19,7 +19,7 @@ const char* const kGetPlayerSessionCategories =
 
 QCoro::Task<std::vector<Json>> PlayerSessionCategoryService::getPlayerSessionCategories(QString playerId) {
     Json variables = {{"player_id", playerId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kGetPlayerSessionCategories), std::move(variables));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetPlayerSessionCategories), std::move(variables));
     svc::throwOnError(r);
     co_return svc::rowsOf(r.data, "session_players");
 }

@@ -11,7 +11,7 @@ namespace kv {
 // The backend's active playing categories (the age groups of teams and players), in its order.
 class PlayingCategoryService {
 public:
-    explicit PlayingCategoryService(ClientSource client = &svc::signedInClient) : client_(std::move(client)) {}
+    explicit PlayingCategoryService(ClientSource client) : client_(std::move(client)) {}
     // Through the client's default fetch policy; an error is logged and thrown.
     QCoro::Task<std::vector<PlayingCategoryModel>> getPlayingCategories();
 

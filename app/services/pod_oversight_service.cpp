@@ -40,7 +40,7 @@ QCoro::Task<FleetPage> PodOversightService::getFleet(std::optional<QString> sear
         const std::optional<std::string> pattern = consoleSearchPattern(search);
         Json variables = {{"limit", kFleetLimit}, {"offset", 0}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(fleetDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), fleetDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         FleetPage page;
         page.pods = svc::convertRows<FleetPod>(result.data, "pod", &FleetPod::fromMap);
@@ -55,7 +55,7 @@ QCoro::Task<FleetPage> PodOversightService::getFleet(std::optional<QString> sear
 QCoro::Task<void> PodOversightService::setDistribution(std::optional<QString> accountId, std::optional<QString> coachUserId, QString id) {
     try {
         Json variables = {{"id", id.toStdString()}, {"accountId", svc::orNull(accountId)}, {"coachUserId", svc::orNull(coachUserId)}};
-        QueryResult result = co_await svc::adminMutate(QString::fromUtf8(kFleetSetPodDistribution), std::move(variables));
+        QueryResult result = co_await svc::adminMutate(client_(), QString::fromUtf8(kFleetSetPodDistribution), std::move(variables));
         svc::throwOnError(result);
         svc::requireRow(result.data, "update_pod_by_pk", QStringLiteral("Pod"));
     } catch (...) {

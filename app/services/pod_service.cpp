@@ -56,7 +56,7 @@ PodModel podRow(const Json& data, const char* name) {
 
 QCoro::Task<std::vector<PodModel>> PodService::getPods(QString userId) {
     Json vars = {{"id", userId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kPodList), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPodList), std::move(vars));
     svc::throwOnError(r);
     podRequireList(r.data, "pod");
     co_return svc::convertRows<PodModel>(r.data, "pod", &PodModel::fromMap);
@@ -64,7 +64,7 @@ QCoro::Task<std::vector<PodModel>> PodService::getPods(QString userId) {
 
 QCoro::Task<std::vector<PodRecording>> PodService::getPodRecordings(QString podId) {
     Json vars = {{"podId", podId.toStdString()}, {"limit", 100}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kPodRecordings), std::move(vars), FetchPolicy::noCache);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPodRecordings), std::move(vars), FetchPolicy::noCache);
     svc::throwOnError(r);
     podRequireList(r.data, "session_data");
     co_return svc::convertRows<PodRecording>(r.data, "session_data", &PodRecording::fromMap);
@@ -73,7 +73,7 @@ QCoro::Task<std::vector<PodRecording>> PodService::getPodRecordings(QString podI
 QCoro::Task<void> PodService::markPodSynced(QString podId) {
     const QString now = Clock::instance().now().toUtc().toIso8601String();
     Json vars = {{"id", podId.toStdString()}, {"last_synced", now.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodMarkSynced), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPodMarkSynced), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("markPodSynced error: "));
     svc::requireRow(r.data, "update_pod_by_pk", podText("Pod"));
 }
@@ -89,7 +89,7 @@ QCoro::Task<PodModel> PodService::createPod(std::optional<QString> deviceSerial,
                  {"gps_module_type", svc::orNull(gpsModuleType)},
                  {"status", status.toStdString()},
                  {"linked", linked}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodCreate), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPodCreate), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("createPod error: "));
     if (!svc::hasRow(r.data, "insert_pod_one")) throw ServiceException(podText("Failed to create pod"));
     co_return PodModel::fromMap(r.data["insert_pod_one"]);
@@ -120,14 +120,14 @@ QCoro::Task<PodModel> PodService::updatePod(QString id, PodFieldsUpdate fields) 
     put("gps_module_type", fields.gpsModuleType);
     put("status", fields.status);
     put("location", fields.location);
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodUpdate), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPodUpdate), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("updatePod error: "));
     co_return podRow(r.data, "update_pod_by_pk");
 }
 
 QCoro::Task<DeviceSerialStatus> PodService::checkDeviceSerial(QString deviceSerial) {
     Json vars = {{"device_serial", deviceSerial.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kPodCheckSerial), std::move(vars), FetchPolicy::networkOnly);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPodCheckSerial), std::move(vars), FetchPolicy::networkOnly);
     svc::throwOnError(r, podText("checkDeviceSerialExists error: "));
     const Json* status = svc::field(r.data, "check_device_serial");
     if (!status || !status->is_object()) throw ServiceException(podText("CheckDeviceSerial returned no data"));
@@ -146,7 +146,7 @@ QCoro::Task<bool> PodService::checkDeviceSerialExists(QString deviceSerial) {
 QCoro::Task<PodModel> PodService::relinkPod(QString podId, QString userId) {
     svc::log(podText("RELINK POD: ") + podId);
     Json vars = {{"id", podId.toStdString()}, {"user_id", userId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodRelink), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPodRelink), std::move(vars), std::nullopt);
     svc::throwOnError(r, podText("relinkPod error: "));
     co_return podRow(r.data, "update_pod_by_pk");
 }
@@ -154,7 +154,7 @@ QCoro::Task<PodModel> PodService::relinkPod(QString podId, QString userId) {
 QCoro::Task<void> PodService::unlinkPod(QString podId) {
     svc::log(podText("UNLINK POD: ") + podId);
     Json vars = {{"id", podId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPodUnlink), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPodUnlink), std::move(vars), std::nullopt);
     if (r.exception) {
         svc::log(r.exception->toString());
         throw OperationException(*r.exception);

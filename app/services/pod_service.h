@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/pod_model.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -12,6 +13,7 @@ namespace kv {
 // The signed-in coach's GPS pods and the recordings made with them.
 class PodService {
 public:
+    explicit PodService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::vector<PodModel>> getPods(QString userId);
     QCoro::Task<std::vector<PodRecording>> getPodRecordings(QString podId);
     QCoro::Task<void> markPodSynced(QString podId);
@@ -30,6 +32,9 @@ public:
     QCoro::Task<void> unlinkPod(QString podId);
     // Links an unlinked pod of the coach's to them again.
     QCoro::Task<PodModel> relinkPod(QString podId, QString userId);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -1,5 +1,6 @@
 // The coach's pods against the local backend: one owner column, written and read alike.
 #include "app/services/pod_service.h"
+#include "app/services/client_source.h"
 #include "app/services/service_test_support.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ protected:
         for (const PodModel& p : run(service.getPods(QString::fromStdString(coachA)))) out.push_back(p.name.value_or(QString()));
         return out;
     }
-    PodService service;
+    PodService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(PodServiceTest, ACreatedPodIsListedByItsOwnerAndStaysThereWhenUnlinked) {

@@ -66,7 +66,7 @@ QCoro::Task<bool> NotificationPreferencesService::getSystemMessagesEnabled() { c
 
 QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSportsService::getPreferredSports(QString userId) {
     Json vars = {{"user_id", userId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kPrefSportsGet), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPrefSportsGet), std::move(vars));
     svc::throwOnError(r, QString::fromUtf8("Error fetching preferred sports: "));
     if (r.data.is_null()) throw ServiceException(QString::fromUtf8("GetUserPreferredSports returned no data"));
     co_return svc::convertRows<UserPreferredSportModel>(r.data, "user_preferred_sports", &UserPreferredSportModel::fromMap);
@@ -77,7 +77,7 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSportsService::replac
     Json objects = Json::array();
     for (const QString& v : sportValues) objects.push_back({{"user_id", userId.toStdString()}, {"sport_value", v.toStdString()}});
     Json vars = {{"user_id", userId.toStdString()}, {"objects", std::move(objects)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kPrefSportsReplace), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kPrefSportsReplace), std::move(vars), std::nullopt);
     svc::throwOnError(r, QString::fromUtf8("Error replacing preferred sports: "));
     std::vector<UserPreferredSportModel> out;
     if (const Json* ins = svc::field(r.data, "insert_user_preferred_sports"); ins && ins->is_object())

@@ -5,6 +5,7 @@
 
 #include "app/models/coach_preferences.h"
 #include "app/models/sport_option_model.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -53,9 +54,13 @@ private:
 
 class PreferredSportsService {
 public:
+    explicit PreferredSportsService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::vector<UserPreferredSportModel>> getPreferredSports(QString userId);
     // One request: the user's sports are deleted and the given ones inserted, or nothing changes.
     QCoro::Task<std::vector<UserPreferredSportModel>> replacePreferredSports(QStringList sportValues, QString userId);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -55,7 +55,7 @@ std::vector<NotificationModel> notificationsFromRows(const Json& rows) {
 
 QCoro::Task<std::vector<NotificationModel>> NotificationService::getNotifications(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRefNotifications), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefNotifications), std::move(vars));
     refThrowOnError(r);
     const Json* rows = svc::field(r.data, "notification");
     if (!rows || !rows->is_array()) throw ServiceException(QStringLiteral("Missing notification in the answer"));
@@ -64,14 +64,14 @@ QCoro::Task<std::vector<NotificationModel>> NotificationService::getNotification
 
 QCoro::Task<void> NotificationService::updateNotifications(QString id) {
     Json vars = {{"id", id.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kRefReadNotification), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kRefReadNotification), std::move(vars));
     refThrowOnError(r);
     svc::requireRow(r.data, "update_notification_by_pk", QString::fromUtf8("Notification"));
 }
 
 QCoro::Task<int64_t> NotificationService::markAllNotificationsAsRead(QString userId) {
     Json vars = {{"userId", userId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kRefMarkAllRead), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kRefMarkAllRead), std::move(vars));
     refThrowOnError(r);
     const Json* result = svc::field(r.data, "update_notification");
     if (result && result->is_object() && result->value("affected_rows", Json()).is_number_integer())
@@ -80,19 +80,19 @@ QCoro::Task<int64_t> NotificationService::markAllNotificationsAsRead(QString use
 }
 
 QCoro::Task<std::vector<SportOptionModel>> ProfileService::getSportOptions() {
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRefSportOptions), Json::object());
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefSportOptions), Json::object());
     refThrowOnError(r);
     co_return refRows<SportOptionModel>(r, "sports_enum", &SportOptionModel::fromMap);
 }
 
 QCoro::Task<std::vector<SportPositionModel>> ProfileService::getSportPositions(FetchPolicy policy) {
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRefSportPositions), Json::object(), policy);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefSportPositions), Json::object(), policy);
     refThrowOnError(r);
     co_return refRows<SportPositionModel>(r, "sport_positions", &SportPositionModel::fromMap);
 }
 
 QCoro::Task<std::vector<FaqModel>> FaqService::getFaq() {
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRefFaq), Json::object());
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefFaq), Json::object());
     svc::throwOnError(r);
     co_return refRows<FaqModel>(r, "faq", &FaqModel::fromMap);
 }

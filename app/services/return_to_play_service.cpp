@@ -62,7 +62,7 @@ std::pair<std::string, std::string> rtpBaselineWindow(const DateTime& injuryDate
 
 QCoro::Task<std::optional<ReturnToPlayProgression>> ReturnToPlayService::getProgression(QString playerId) {
     Json vars = {{"playerId", playerId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRtpLatest), std::move(vars), FetchPolicy::noCache);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRtpLatest), std::move(vars), FetchPolicy::noCache);
     svc::throwOnError(r);
     const Json* list = svc::field(r.data, "return_to_play");
     if (!list || !list->is_array()) throw ServiceException(rtpText("Missing return_to_play in the answer"));
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<ReturnToPlayProgression>> ReturnToPlayService::getProg
 QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::startProgression(ReturnToPlayProgression plan) {
     const auto [from, to] = rtpBaselineWindow(plan.injuryDate);
     Json vars = {{"playerId", plan.playerId.toStdString()}, {"from", from}, {"to", to}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kRtpBaseline), std::move(vars), FetchPolicy::noCache);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRtpBaseline), std::move(vars), FetchPolicy::noCache);
     svc::throwOnError(r);
     const Json* agg = svc::field(r.data, "session_data_aggregate");
     if (!agg || !agg->contains("aggregate") || !(*agg)["aggregate"].is_object())
@@ -94,7 +94,7 @@ QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::startProgression(Retur
     }
 
     Json ins = {{"object", plan.toInsertInput()}};
-    QueryResult w = co_await svc::mutate(QString::fromLatin1(kRtpInsert), std::move(ins), std::nullopt);
+    QueryResult w = co_await svc::mutate(client_(), QString::fromLatin1(kRtpInsert), std::move(ins), std::nullopt);
     svc::throwOnError(w);
     if (!svc::hasRow(w.data, "insert_return_to_play_one")) throw ServiceException(rtpText("Failed to start return-to-play plan"));
     co_return ReturnToPlayProgression::fromRow(w.data["insert_return_to_play_one"]);
@@ -102,7 +102,7 @@ QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::startProgression(Retur
 
 QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::store(ReturnToPlayProgression plan) {
     Json vars = {{"id", plan.id.toStdString()}, {"set", plan.toUpdateSet()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kRtpUpdate), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kRtpUpdate), std::move(vars), std::nullopt);
     svc::throwOnError(r);
     if (!svc::hasRow(r.data, "update_return_to_play_by_pk"))
         throw std::logic_error((rtpText("Return-to-play plan ") + plan.id +

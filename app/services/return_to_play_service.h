@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/return_to_play.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,6 +12,7 @@ namespace kv {
 // A player's return-to-play plan through its seven stages.
 class ReturnToPlayService {
 public:
+    explicit ReturnToPlayService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::optional<ReturnToPlayProgression>> getProgression(QString playerId);
     // Stores a new plan with the pre-injury distance baseline. When the player had a plan
     // before, its stage history and notes are kept at the front of the new plan's lists.
@@ -25,6 +27,7 @@ public:
 
 private:
     QCoro::Task<ReturnToPlayProgression> store(ReturnToPlayProgression plan);
+    ClientSource client_;
 };
 
 } // namespace kv

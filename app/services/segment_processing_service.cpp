@@ -1,4 +1,5 @@
 #include "app/services/segment_processing_service.h"
+#include "app/services/client_source.h"
 #include "app/services/segment_processing_internal.h"
 #include "platform/base/log_categories.h"
 
@@ -39,8 +40,8 @@ SegmentProcessingService::SegmentProcessingService(std::shared_ptr<RawObjectStor
                                                    std::shared_ptr<SessionDataService> sessionDataService,
                                                    SpeedBandsForSession speedBands, std::shared_ptr<PodService> pods)
     : store_(store ? std::move(store) : RawObjectStore::cloud()),
-      data_(sessionDataService ? std::move(sessionDataService) : std::make_shared<SessionDataService>()),
-      speedBands_(std::move(speedBands)), pods_(pods ? std::move(pods) : std::make_shared<PodService>()) {}
+      data_(sessionDataService ? std::move(sessionDataService) : std::make_shared<SessionDataService>(&svc::signedInClient)),
+      speedBands_(std::move(speedBands)), pods_(pods ? std::move(pods) : std::make_shared<PodService>(&svc::signedInClient)) {}
 
 Json SegmentProcessingService::rowMapOf(const SessionDataModel& row) {
     Json map = row.toMap();

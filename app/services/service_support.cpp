@@ -12,21 +12,19 @@ namespace kv::svc {
 std::shared_ptr<GraphQLClient> signedInClient() { return Graph::api().client(); }
 std::shared_ptr<GraphQLClient> signedOutClient() { return UnAuthClient::api().client(); }
 
-QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy) {
+QCoro::Task<QueryResult> query(std::shared_ptr<GraphQLClient> client, QString document, Json variables, FetchPolicy policy) {
     QueryOptions o;
     o.document = std::move(document);
     o.variables = std::move(variables);
     o.fetchPolicy = policy;
-    auto client = signedInClient();
     co_return co_await client->query(std::move(o));
 }
 
-QCoro::Task<QueryResult> mutate(QString document, Json variables, std::optional<FetchPolicy> policy) {
+QCoro::Task<QueryResult> mutate(std::shared_ptr<GraphQLClient> client, QString document, Json variables, std::optional<FetchPolicy> policy) {
     MutationOptions o;
     o.document = std::move(document);
     o.variables = std::move(variables);
     o.fetchPolicy = policy;
-    auto client = signedInClient();
     co_return co_await client->mutate(std::move(o));
 }
 
@@ -41,15 +39,13 @@ QueryOptions adminOptions(QString document, Json variables) {
 }
 } // namespace
 
-QCoro::Task<QueryResult> adminQuery(QString document, Json variables) {
+QCoro::Task<QueryResult> adminQuery(std::shared_ptr<GraphQLClient> client, QString document, Json variables) {
     QueryOptions o = adminOptions(std::move(document), std::move(variables));
-    auto client = signedInClient();
     co_return co_await client->query(std::move(o));
 }
 
-QCoro::Task<QueryResult> adminMutate(QString document, Json variables) {
+QCoro::Task<QueryResult> adminMutate(std::shared_ptr<GraphQLClient> client, QString document, Json variables) {
     MutationOptions o = adminOptions(std::move(document), std::move(variables));
-    auto client = signedInClient();
     co_return co_await client->mutate(std::move(o));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// What every backend service shares: sending an operation through the one authenticated
-// client, the bracketed log lines, reading root fields and the errors of our own.
+// What every backend service shares: sending an operation through the client it was given, the bracketed log lines, reading root fields and the errors of our own.
 
 #include "app/graphql/client.h"
+#include "app/services/client_source.h"
 #include "platform/base/duration.h"
 #include "platform/base/json.h"
 
@@ -32,14 +32,16 @@ public:
 
 namespace svc {
 
-// A query through Graph.api.client (fetched at every call), network-only unless told.
-QCoro::Task<QueryResult> query(QString document, Json variables, FetchPolicy policy = FetchPolicy::networkOnly);
+// A query through the given client (services take it from their source at every call),
+// network-only unless told.
+QCoro::Task<QueryResult> query(std::shared_ptr<GraphQLClient> client, QString document, Json variables,
+                               FetchPolicy policy = FetchPolicy::networkOnly);
 // A mutation; no policy: the client's default for mutations.
-QCoro::Task<QueryResult> mutate(QString document, Json variables,
+QCoro::Task<QueryResult> mutate(std::shared_ptr<GraphQLClient> client, QString document, Json variables,
                                 std::optional<FetchPolicy> policy = FetchPolicy::networkOnly);
 // The same in the platform-administrator role (platformAdminContext); queries network-only.
-QCoro::Task<QueryResult> adminQuery(QString document, Json variables);
-QCoro::Task<QueryResult> adminMutate(QString document, Json variables);
+QCoro::Task<QueryResult> adminQuery(std::shared_ptr<GraphQLClient> client, QString document, Json variables);
+QCoro::Task<QueryResult> adminMutate(std::shared_ptr<GraphQLClient> client, QString document, Json variables);
 
 // The local preferences store of services made without one (QSettings unless replaced).
 std::shared_ptr<PreferencesStore> preferences();

@@ -165,7 +165,7 @@ QCoro::Task<SessionModel> SessionContextService::readSession(QString sessionId, 
                            ctxText(kCtxSessionSelection) + ctxText(kCtxStructureSelection) +
                            ctxText(" } }");
         Json vars = {{"session_id", ctxId(sessionId)}};
-        QueryResult r = co_await svc::query(std::move(document), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), std::move(document), std::move(vars));
         ctxThrowOnError(r, "Error fetching session with context: ");
         if (!r.data.is_object()) throw ServiceException(ctxText("no data in the answer"));
         const Json* row = svc::field(r.data, "sessions_by_pk");
@@ -193,7 +193,7 @@ QCoro::Task<SessionModel> SessionContextService::getSessionWithStructure(QString
 QCoro::Task<std::vector<SessionTeamModel>> SessionContextService::getSessionTeams(QString sessionId) {
     try {
         Json vars = {{"session_id", ctxId(sessionId)}};
-        QueryResult r = co_await svc::query(ctxText(kCtxTeams), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), ctxText(kCtxTeams), std::move(vars));
         ctxThrowOnError(r, "Error fetching session teams: ");
         ctxRequireField(r, "session_teams");
         co_return svc::convertRows<SessionTeamModel>(r.data, "session_teams",
@@ -207,7 +207,7 @@ QCoro::Task<std::vector<SessionTeamModel>> SessionContextService::getSessionTeam
 QCoro::Task<std::vector<PlayerPodAssignmentModel>> SessionContextService::getSessionPodAssignments(QString sessionId) {
     try {
         Json vars = {{"session_id", ctxId(sessionId)}};
-        QueryResult r = co_await svc::query(ctxText(kCtxAssignments), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), ctxText(kCtxAssignments), std::move(vars));
         ctxThrowOnError(r, "Error fetching session pod assignments: ");
         ctxRequireField(r, "player_pod_assignments");
         co_return svc::convertRows<PlayerPodAssignmentModel>(
@@ -222,7 +222,7 @@ QCoro::Task<std::vector<SessionModel>> SessionContextService::getCompareSessionM
     if (sessionIds.empty()) co_return std::vector<SessionModel>{};
     try {
         Json vars = {{"sessionIds", ctxIdList(sessionIds)}};
-        QueryResult r = co_await svc::query(ctxText(kCtxCompareMeta), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), ctxText(kCtxCompareMeta), std::move(vars));
         ctxThrowOnError(r, "Error fetching compare session meta: ");
         co_return svc::convertRows<SessionModel>(r.data, "sessions",
                                                  [](const Json& row) { return SessionModel::fromMap(row); });
@@ -239,7 +239,7 @@ QCoro::Task<std::map<QString, std::optional<QString>>> SessionContextService::pl
     std::map<QString, std::optional<QString>> positions;
     if (playerIds.empty()) co_return positions;
     Json vars = {{"playerIds", ctxIdList(playerIds)}};
-    QueryResult r = co_await svc::query(ctxText(kCtxPositions), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), ctxText(kCtxPositions), std::move(vars));
     if (r.hasException()) {
         svc::log(ctxText("Error fetching player positions: ") + r.exception->toString());
         co_return positions;
@@ -267,7 +267,7 @@ QCoro::Task<std::vector<SessionPlayerModel>> SessionContextService::enrollPlayer
                                {"updated_at", "now()"}});
         }
         Json vars = {{"players", std::move(objects)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxEnroll), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxEnroll), std::move(vars));
         ctxThrowOnError(r, "Error enrolling players in session: ");
         std::vector<SessionPlayerModel> out;
         for (const Json& row : ctxReturning(r, "insert_session_players")) out.push_back(SessionPlayerModel::fromMap(row));
@@ -284,7 +284,7 @@ QCoro::Task<SessionTeamModel> SessionContextService::addTeamToSession(QString se
     try {
         Json vars = {{"session_id", ctxId(sessionId)}, {"team_id", ctxId(teamId)},
                      {"added_by_user_id", svc::orNull(addedByUserId)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxAddTeam), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxAddTeam), std::move(vars));
         ctxThrowOnError(r, "Error adding team to session: ");
         co_return SessionTeamModel::fromMap(ctxRequireField(r, "insert_session_teams_one"));
     } catch (const std::exception& e) {
@@ -296,7 +296,7 @@ QCoro::Task<SessionTeamModel> SessionContextService::addTeamToSession(QString se
 QCoro::Task<int> SessionContextService::linkTeamsOfPlayers(std::vector<QString> playerIds, QString sessionId) {
     if (playerIds.empty()) co_return 0;
     Json vars = {{"playerIds", ctxIdList(playerIds)}};
-    QueryResult r = co_await svc::query(ctxText(kCtxActiveTeams), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), ctxText(kCtxActiveTeams), std::move(vars));
     svc::throwOnError(r);
     std::set<QString> teamIds;
     std::vector<QString> ordered;
@@ -321,7 +321,7 @@ QCoro::Task<int> SessionContextService::linkTeamsOfPlayers(std::vector<QString> 
 QCoro::Task<void> SessionContextService::removePlayerFromSession(QString sessionPlayerId) {
     try {
         Json vars = {{"id", ctxId(sessionPlayerId)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxRemovePlayer), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxRemovePlayer), std::move(vars));
         ctxThrowOnError(r, "Error removing player from session: ");
         svc::log(ctxText("Player removed from session successfully"));
     } catch (const std::exception& e) {
@@ -335,7 +335,7 @@ QCoro::Task<int> SessionContextService::updateSessionPlayerLineup(QString sessio
     try {
         Json vars = {{"session_id", ctxId(sessionId)}, {"player_id", ctxId(playerId)},
                      {"is_starter", isStarter ? Json(*isStarter) : Json()}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxLineup), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxLineup), std::move(vars));
         ctxThrowOnError(r, "Error updating session_player lineup flag: ");
         co_return ctxAffectedRows(r, "update_session_players");
     } catch (const std::exception& e) {
@@ -349,7 +349,7 @@ QCoro::Task<int> SessionContextService::updateSessionPlayerPosition(QString sess
     try {
         Json vars = {{"session_id", ctxId(sessionId)}, {"player_id", ctxId(playerId)},
                      {"position", svc::orNull(position)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxPosition), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxPosition), std::move(vars));
         ctxThrowOnError(r, "Error updating session_player position: ");
         co_return ctxAffectedRows(r, "update_session_players");
     } catch (const std::exception& e) {
@@ -370,7 +370,7 @@ QCoro::Task<std::vector<PlayerPodAssignmentModel>> SessionContextService::assign
             objects.push_back(std::move(o));
         }
         Json vars = {{"assignments", std::move(objects)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxAssignPods), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxAssignPods), std::move(vars));
         ctxThrowOnError(r, "Error assigning pods to players: ");
         std::vector<PlayerPodAssignmentModel> out;
         for (const Json& row : ctxReturning(r, "insert_player_pod_assignments"))
@@ -386,7 +386,7 @@ QCoro::Task<std::vector<PlayerPodAssignmentModel>> SessionContextService::assign
 QCoro::Task<PlayerPodAssignmentModel> SessionContextService::reassignPod(QString assignmentId, QString podId) {
     try {
         Json vars = {{"id", ctxId(assignmentId)}, {"pod_id", ctxId(podId)}, {"notes", nullptr}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxReassign), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxReassign), std::move(vars));
         ctxThrowOnError(r, "Error reassigning pod: ");
         co_return PlayerPodAssignmentModel::fromMap(ctxRequireField(r, "update_player_pod_assignments_by_pk"));
     } catch (const std::exception& e) {
@@ -398,7 +398,7 @@ QCoro::Task<PlayerPodAssignmentModel> SessionContextService::reassignPod(QString
 QCoro::Task<void> SessionContextService::unassignPod(QString assignmentId) {
     try {
         Json vars = {{"id", ctxId(assignmentId)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxUnassign), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxUnassign), std::move(vars));
         ctxThrowOnError(r, "Error unassigning pod: ");
         svc::log(ctxText("Pod unassigned successfully"));
     } catch (const std::exception& e) {
@@ -421,7 +421,7 @@ QCoro::Task<PodSyncLogModel> SessionContextService::logPodSync(QString podId, QS
                      {"errors_count", errorsCount},
                      {"avg_gps_quality", svc::orNull(avgGpsQuality)},
                      {"battery_at_sync", nullptr}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxLogSync), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxLogSync), std::move(vars));
         ctxThrowOnError(r, "Error logging pod sync: ");
         PodSyncLogModel log = PodSyncLogModel::fromMap(ctxRequireField(r, "insert_pod_sync_log_one"));
         svc::log(ctxText("Logged pod sync: pod=") + podId + ctxText(", session=") + sessionId + ctxText(", duration=") +
@@ -514,7 +514,7 @@ QCoro::Task<QString> SessionContextService::duplicateSession(QString sourceSessi
         }
 
         Json vars = {{"session", std::move(session)}};
-        QueryResult r = co_await svc::mutate(ctxText(kCtxDuplicate), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), ctxText(kCtxDuplicate), std::move(vars), std::nullopt);
         ctxThrowOnError(r, "Error creating session: ");
         const Json& created = ctxRequireField(r, "insert_sessions_one");
         if (!created.value("id", Json()).is_string()) throw ServiceException(ctxText("the new session has no id"));

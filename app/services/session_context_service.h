@@ -3,6 +3,7 @@
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
 #include "platform/base/date_time.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,6 +21,7 @@ using PodAssignmentMap = std::vector<std::pair<QString, QString>>;
 // pod sync log; and the copy of a session. Stateless: make one wherever it is needed.
 class SessionContextService {
 public:
+    explicit SessionContextService(ClientSource client) : client_(std::move(client)) {}
     // The session with its drills and match periods, segments, teams (with their active
     // members), players, current pod assignments, events (with their player, drill and period)
     // and the full-session rollup. Throws "Session not found: <id>".
@@ -64,6 +66,7 @@ public:
 private:
     QCoro::Task<SessionModel> readSession(QString sessionId, bool withStructure);
     QCoro::Task<std::map<QString, std::optional<QString>>> playerPositions(std::vector<QString> playerIds);
+    ClientSource client_;
 };
 
 } // namespace kv

@@ -1,4 +1,5 @@
 #include "app/models/player_model.h"
+#include "app/services/client_source.h"
 #include "app/models/pod_model.h"
 #include "app/models/team_model.h"
 #include "app/services/session_context_service.h"
@@ -67,7 +68,7 @@ protected:
     }
     static std::string QUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
     int sessionCount() { return int(adminRows("sessions", "id").size()); }
-    SessionContextService service;
+    SessionContextService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(SessionContextServiceTest, ContextReadCarriesCurrentContextOnly) {

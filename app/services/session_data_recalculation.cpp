@@ -95,7 +95,7 @@ QCoro::Task<MetricProfile> SessionDataService::resolveProfileForSession(QString 
                     ageGroup = QString::fromStdString(team["age_group"].get<std::string>());
             }
         }
-        profile = co_await MetricProfileService::instance().resolveProfileWithOverrides(sport, ageGroup, teamId, sessionId);
+        profile = co_await MetricProfileService(client_).resolveProfileWithOverrides(sport, ageGroup, teamId, sessionId);
     } catch (const std::exception& e) {
         qCDebug(kvSync).noquote() << QStringLiteral("resolveProfileForSession error: ") + exceptionText(e);
         profile.reset();
@@ -117,7 +117,7 @@ QCoro::Task<MetricThresholds> SessionDataService::resolveSessionThresholds(QStri
     } catch (const std::exception&) {
         teamId.reset();
     }
-    MetricThresholdService thresholds;
+    MetricThresholdService thresholds(client_);
     co_return co_await thresholds.resolveThresholds(sessionId, teamId);
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
         if (rawKey.isEmpty())
             co_return AllMetricsRecalculationResult::error(
                 QStringLiteral("No raw GPS recording is stored for this session; its metrics were left unchanged"));
-        GpsCacheService raw(rawStore_, client());
+        GpsCacheService raw(client_, rawStore_);
         std::optional<std::vector<GPSDataPoint>> points = co_await raw.downloadAndParseGpsData(rawKey);
         if (!points)
             co_return AllMetricsRecalculationResult::error(
@@ -266,7 +266,7 @@ QCoro::Task<RecalculationResult> SessionDataService::recalculatePowerPlaysAndImp
         const Json rows = r.data.is_object() ? r.data.value("session_data", Json()) : Json();
         if (!rows.is_array()) co_return RecalculationResult{0, 0, 0, QStringLiteral("No session data found")};
         const MetricThresholds t = co_await resolveSessionThresholds(sessionId);
-        GpsCacheService raw(rawStore_, client());
+        GpsCacheService raw(client_, rawStore_);
         for (const Json& row : rows) {
             const QString id = recalcText(row, "id");
             const QString rawKey = recalcText(row, "raw_data_url");
@@ -341,7 +341,7 @@ QCoro::Task<GpsRecacheResult> SessionDataService::recacheGpsData(QString session
     try {
         qCDebug(kvSync).noquote() << QStringLiteral("Re-caching GPS data for session_data: ") + sessionDataId;
         const MetricProfile profile = co_await resolveProfileForSession(sessionId);
-        GpsCacheService cache(rawStore_, client());
+        GpsCacheService cache(client_, rawStore_);
         const std::optional<int> count =
             co_await cache.refreshCacheForSession(nullptr, playerId, std::nullopt, profile, rawDataUrl, sessionDataId);
         result = count ? GpsRecacheResult::succeeded(QStringLiteral("Successfully re-cached %1 GPS points").arg(*count))

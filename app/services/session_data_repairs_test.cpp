@@ -50,7 +50,7 @@ class SessionDataRepairsTest : public test::SessionBackendTest {
 protected:
     void SetUp() override {
         SessionBackendTest::SetUp();
-        data = std::make_shared<SessionDataService>(nullptr, cloud->store);
+        data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient), cloud->store);
         service = std::make_unique<SPS>(cloud->store, data);
     }
     Json row(const std::string& id, const std::string& selection) {
@@ -376,7 +376,7 @@ TEST_F(SessionDataResyncTest, ChecksAtTheirScopes) {
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 closed = probe.serverPort();
     probe.close();
-    SessionDataService down(test::sessionBackendClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    SessionDataService down(fixedClient(test::sessionBackendClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
     EXPECT_EQ(runTask(down.checkExistingDirectImport(qs(session), qs(playerA), QStringLiteral("vendor.csv"))).count, 0);
     EXPECT_THROW(runTask(down.checkExistingSessionData(qs(session))), OperationException);
 }

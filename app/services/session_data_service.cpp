@@ -140,10 +140,10 @@ QString SessionDataService::upsertConflictClause() {
            columns.join(QStringLiteral(", ")) + QStringLiteral("]}");
 }
 
-SessionDataService::SessionDataService(std::shared_ptr<GraphQLClient> client, std::shared_ptr<RawObjectStore> rawStore)
+SessionDataService::SessionDataService(ClientSource client, std::shared_ptr<RawObjectStore> rawStore)
     : client_(std::move(client)), rawStore_(std::move(rawStore)) {}
 
-std::shared_ptr<GraphQLClient> SessionDataService::client() const { return client_ ? client_ : svc::signedInClient(); }
+std::shared_ptr<GraphQLClient> SessionDataService::client() const { return client_(); }
 
 QCoro::Task<QueryResult> SessionDataService::send(QString document, Json variables, bool mutation) {
     QueryOptions o;
@@ -542,7 +542,7 @@ void SessionDataService::syncLog(const QString& message) {
 
 QCoro::Task<QueryResult> SessionDataService::queryPlayerRecentSessions(QString playerId, int limit) {
     Json vars = {{"playerId", playerId.toStdString()}, {"limit", limit}};
-    co_return co_await svc::query(QString::fromLatin1(kAnalyticsRecentSessions), std::move(vars));
+    co_return co_await svc::query(client_(), QString::fromLatin1(kAnalyticsRecentSessions), std::move(vars));
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "app/models/session_data_model.h"
 #include "app/config/metric_profile.h"
 #include "app/models/load_management/personal_best_guard.h"
+#include "app/services/client_source.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json_fwd.h"
 
@@ -89,10 +90,9 @@ public:
     // "on_conflict: {constraint: unique_session_player, update_columns: [...]}" of the upsert.
     static QString upsertConflictClause();
 
-    // No client: the authenticated client of Graph at each call; no store: the cloud client's
-    // object storage (the raw recordings the repairs read).
-    explicit SessionDataService(std::shared_ptr<GraphQLClient> client = nullptr,
-                                std::shared_ptr<RawObjectStore> rawStore = nullptr);
+    // The client is asked at each call; no store: the cloud client's object storage (the raw
+    // recordings the repairs read).
+    explicit SessionDataService(ClientSource client, std::shared_ptr<RawObjectStore> rawStore = nullptr);
 
     QCoro::Task<std::vector<SessionDataModel>> getSessionDataBySession(QString sessionId);
     QCoro::Task<std::vector<SessionDataModel>> getSessionDataByPlayer(QString playerId, int limit,
@@ -146,8 +146,8 @@ public:
     QCoro::Task<void> updatePowerPlaysAndImpacts(QString id, int powerPlays, int impacts);
 
     // The player's latest full-session rows with a distance of dated sessions, newest first, at
-    // most `limit`, as the backend replied (through the authenticated client of Graph).
-    static QCoro::Task<QueryResult> queryPlayerRecentSessions(QString playerId, int limit);
+    // most `limit`, as the backend replied.
+    QCoro::Task<QueryResult> queryPlayerRecentSessions(QString playerId, int limit);
 
     // Re-import detection.
     QCoro::Task<ExistingSessionDataInfo> checkExistingSessionData(QString sessionId);
@@ -183,6 +183,7 @@ public:
 
     // The client this store sends through (for the pipelines' own operations).
     std::shared_ptr<GraphQLClient> client() const;
+    const ClientSource& clientSource() const { return client_; }
 
 private:
     QCoro::Task<QueryResult> send(QString document, Json variables, bool mutation);
@@ -190,7 +191,7 @@ private:
                                                         QString failurePrefix);
     QCoro::Task<int> affectedRows(QString document, Json variables, QString logText);
 
-    std::shared_ptr<GraphQLClient> client_;
+    ClientSource client_;
     std::shared_ptr<RawObjectStore> rawStore_;
     std::map<QString, std::map<QString, std::optional<QString>>> positionCache_;
 };

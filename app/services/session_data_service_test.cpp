@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(SessionDataServiceTest, UpsertStoresTheComputedRowAndKeepsWhatAConflictMustNotReplace) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     Json row = computedRow(playerA, session, 3.0);
     row["position"] = "GK"; // the session player's position wins
     const auto id = test::runTask(store.saveSessionData(row));
@@ -141,7 +141,7 @@ TEST_F(SessionDataServiceTest, UpsertStoresTheComputedRowAndKeepsWhatAConflictMu
 }
 
 TEST_F(SessionDataServiceTest, ReadsByPlayerAndForComparison) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     for (const auto& s : {session, older, gone}) test::runTask(store.upsertSessionData(computedRow(playerA, s, 3.0)));
     const std::string drill = insert("session_drills", {{"session_id", older}, {"name", "Rondo"}});
     Json drillRow = computedRow(playerB, older, 4.0);
@@ -189,7 +189,7 @@ TEST_F(SessionDataServiceTest, ComparisonReadsEveryFullRowPastOnePage) {
     Json oldRow = {{"session_id", older}, {"player_id", playerB}, {"full_or_drill", nullptr}, {"created_at", "2020-01-01T00:00:00Z"}};
     insert("session_data", oldRow);
 
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const auto compared = test::runTask(
         store.getCompareSessionData({QString::fromStdString(session), QString::fromStdString(older)}));
     ASSERT_EQ(compared.size(), 811u);
@@ -200,7 +200,7 @@ TEST_F(SessionDataServiceTest, ComparisonReadsEveryFullRowPastOnePage) {
 }
 
 TEST_F(SessionDataServiceTest, UpdatesAndDeletions) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const auto id = *test::runTask(store.upsertSessionData(computedRow(playerA, session, 3.0)));
     const Json updated = test::runTask(store.updateSessionData(id, Json{{"momentum_peak", 612.5}}));
     EXPECT_EQ(updated["id"], id.toStdString());
@@ -225,7 +225,7 @@ TEST_F(SessionDataServiceTest, UpdatesAndDeletions) {
 }
 
 TEST_F(SessionDataServiceTest, APlayersFullSessionRowAndSplitRowsAreKeptApart) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const QString s = QString::fromStdString(session), a = QString::fromStdString(playerA);
     const std::string rondo = insert("session_drills", {{"session_id", session}, {"name", "Rondo"}});
     const std::string sprints = insert("session_drills", {{"session_id", session}, {"name", "Sprints"}});
@@ -273,20 +273,20 @@ TEST_F(SessionDataServiceTest, FailedReadsThrowAndAFailedPositionLookupIsCachedE
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 closed = probe.serverPort();
     probe.close();
-    SessionDataService down(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    SessionDataService down(fixedClient(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
     // A failed read is an error, never an empty list (a player with no data is not one who ran 0 m).
     EXPECT_THROW(test::runTask(down.getSessionDataBySession(QString::fromStdString(session))), OperationException);
     EXPECT_THROW(test::runTask(down.getSessionDataByPlayer(QString::fromStdString(playerA), 5)), OperationException);
     EXPECT_TRUE(test::runTask(down.getSessionPlayerPositions(QString::fromStdString(session))).empty());
 
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     EXPECT_EQ(test::runTask(store.getSessionPlayerPositions(QString::fromStdString(session))).size(), 2u);
 }
 
 // ---- Personal bests -----------------------------------------------------------------------------
 
 TEST_F(SessionDataServiceTest, OfferedTopSpeedsAreJudgedBeforeTheyBecomeABest) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const QString a = QString::fromStdString(playerA);
     const DateTime when = DateTime::utc(2024, 6, 1, 12);
     EXPECT_TRUE(test::runTask(store.getPlayerPersonalBests({})).empty());
@@ -318,7 +318,7 @@ TEST_F(SessionDataServiceTest, OfferedTopSpeedsAreJudgedBeforeTheyBecomeABest) {
 }
 
 TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const QString a = QString::fromStdString(playerA);
     EXPECT_EQ(test::runTask(store.recalculatePlayerPB(a)).message, "No session data found for player");
     // Three rows, oldest first: 7.5 m/s, a 40 m/s spike, 8.1 m/s.
@@ -346,18 +346,18 @@ TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 closed = probe.serverPort();
     probe.close();
-    SessionDataService down(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x"));
+    SessionDataService down(fixedClient(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
     const auto failed = test::runTask(down.recalculatePlayerPB(a));
     EXPECT_EQ(failed.playersUpdated + failed.sessionsUpdated, 0);
     EXPECT_FALSE(failed.message.isEmpty());
 }
 
 TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
-    SessionDataService store(client);
+    SessionDataService store(fixedClient(client));
     const auto pts = sessionDataPoints(6001, 4.2);
     const auto id = *test::runTask(store.upsertSessionData(computedRow(playerA, session, 4.2)));
     test::RawStoreSession cloud(*server);
-    SPS service(cloud.store, std::make_shared<SessionDataService>(client));
+    SPS service(cloud.store, std::make_shared<SessionDataService>(fixedClient(client)));
     int last = 0;
     const int n = test::runTask(service.cacheGpsPoints(pts, [&](int built, int) { last = built; },
                                                        QString::fromStdString(playerA), QString::fromStdString(pod), id,
@@ -377,7 +377,7 @@ TEST_F(SessionDataServiceTest, ChartCacheRowsAreStoredThroughTheBackend) {
 }
 
 TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCache) {
-    auto data = std::make_shared<SessionDataService>(client);
+    auto data = std::make_shared<SessionDataService>(fixedClient(client));
     test::RawStoreSession cloud(*server);
     SPS service(cloud.store, data);
     std::vector<SyncStage> stages;
@@ -411,7 +411,7 @@ TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCach
                                 "full_or_drill } gps_data_points_cache_aggregate { aggregate { count } } }");
     const QString rawKey = QString::fromStdString(row["session_data"][0]["raw_data_url"].get<std::string>());
     EXPECT_TRUE(rawKey.startsWith("gps_data/"));
-    const auto raw = test::runTask(GpsCacheService(cloud.store, client).downloadAndParseGpsData(rawKey));
+    const auto raw = test::runTask(GpsCacheService(fixedClient(client), cloud.store).downloadAndParseGpsData(rawKey));
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->size(), 2500u);
     EXPECT_EQ(row["session_data"][0]["data_source"], "pod");
@@ -431,7 +431,7 @@ TEST_F(SessionDataServiceTest, FullSessionPipelineSavesTheRowTheRawKeyAndTheCach
 }
 
 TEST_F(SessionDataServiceTest, ProcessFullSessionUpdatesInPlaceAndOffersTheBest) {
-    auto data = std::make_shared<SessionDataService>(client);
+    auto data = std::make_shared<SessionDataService>(fixedClient(client));
     test::RawStoreSession cloud(*server);
     SPS service(cloud.store, data);
     const QString a = QString::fromStdString(playerA), s = QString::fromStdString(session);

@@ -35,7 +35,7 @@ QCoro::Task<SessionOversightPage> SessionOversightService::getAllSessions(int of
                           {"startDate", startDate.toUtc().toIso8601String().toStdString()},
                           {"endDate", endDate.toUtc().toIso8601String().toStdString()}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(sessionsDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), sessionsDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[SessionOversightService] Error fetching sessions: "));
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         SessionOversightPage page;

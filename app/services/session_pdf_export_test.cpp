@@ -1,4 +1,5 @@
 #include "app/services/session_pdf_export.h"
+#include "app/services/client_source.h"
 
 #include "app/models/player_model.h"
 #include "app/models/session_model.h"
@@ -206,7 +207,7 @@ TEST_F(SessionPdfBackendTest, DemoSessionReportIsWrittenUnderItsName) {
     const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
     ASSERT_EQ(sessions.size(), 1u);
     const QString id = QString::fromStdString(sessions[0]["id"].get<std::string>());
-    SessionContextService context;
+    SessionContextService context(ClientSource(&svc::signedInClient));
     const SessionModel session = run(context.getSessionWithContext(id));
     ExportService service;
     EXPECT_EQ(test::expectThrows<std::runtime_error>(service.generateSessionPDF(id, {}, DistanceUnit::meters, pdfReportColumns(4), session, SpeedUnit::kmh)),

@@ -100,7 +100,7 @@ QString sessionQuoted(const std::optional<QString>& title) {
 
 QCoro::Task<SessionsPage> SessionService::getSessions(UserModel user, int offset) {
     Json vars = {{"userId", user.id.value_or(QString()).toStdString()}, {"limit", 20}, {"offset", offset}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kSessionGetSessions), std::move(vars));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSessionGetSessions), std::move(vars));
     svc::throwOnError(r, sessionLine("GraphQL exception: "));
     try {
         if (!svc::field(r.data, "sessions")) throw ServiceException(QString::fromUtf8("no sessions in the answer"));
@@ -121,7 +121,7 @@ QCoro::Task<std::vector<SessionModel>> SessionService::getSessionsByTeamId(QStri
     try {
         svc::log(sessionLine("Fetching sessions for team: ") + teamId);
         Json vars = {{"team_id", teamId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kSessionByTeam), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSessionByTeam), std::move(vars));
         svc::throwOnError(r, sessionLine("GraphQL exception: "));
         svc::log(sessionLine("Query result data: ") + svc::sizeText(r.data));
         svc::log(sessionLine("Found ") + QString::number(svc::rowsOf(r.data, "session_teams").size()) +
@@ -140,7 +140,7 @@ QCoro::Task<std::vector<SessionModel>> SessionService::getCompareTeamSessions(QS
     try {
         svc::log(sessionLine("Fetching compare sessions for team: ") + teamId);
         Json vars = {{"team_id", teamId.toStdString()}, {"limit", 200}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kSessionCompare), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSessionCompare), std::move(vars));
         svc::throwOnError(r, sessionLine("GraphQL exception: "));
         co_return sessionsOfTeamRows(r.data);
     } catch (const std::exception& e) {
@@ -152,7 +152,7 @@ QCoro::Task<std::vector<SessionModel>> SessionService::getCompareTeamSessions(QS
 
 QCoro::Task<QString> SessionService::addSession(Json columns) {
     Json vars = {{"session", std::move(columns)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionAdd), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionAdd), std::move(vars));
     svc::throwOnError(r);
     const Json* row = svc::field(r.data, "insert_sessions_one");
     if (!row || !row->is_object() || !row->value("id", Json()).is_string())
@@ -178,7 +178,7 @@ Json SessionService::updateVariables(const SessionModel& s) {
 
 QCoro::Task<void> SessionService::updateSession(SessionModel session) {
     Json vars = updateVariables(session);
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionUpdate), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionUpdate), std::move(vars));
     svc::throwOnError(r, QString::fromUtf8("Error updating session: "));
     svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
     svc::log(QString::fromUtf8("Session updated successfully: ") + session.id.value_or(QString()));
@@ -186,14 +186,14 @@ QCoro::Task<void> SessionService::updateSession(SessionModel session) {
 
 QCoro::Task<void> SessionService::updateSessionStatus(QString id, QString status) {
     Json vars = {{"id", id.toStdString()}, {"session_status", status.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionStatusUpdate), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionStatusUpdate), std::move(vars));
     svc::throwOnError(r, QString::fromUtf8("Error updating session status: "));
     svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
 }
 
 QCoro::Task<void> SessionService::deleteSession(QString id) {
     Json vars = {{"id", id.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionDelete), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionDelete), std::move(vars));
     svc::throwOnError(r);
     svc::requireRow(r.data, "update_sessions_by_pk", QString::fromUtf8("Session"));
 }
@@ -237,7 +237,7 @@ std::optional<std::vector<SegmentModel>> sessionReturnedSegments(const Json& dat
 
 QCoro::Task<std::vector<SegmentModel>> SessionService::insertSessionSegments(std::vector<SegmentModel> segments) {
     Json vars = {{"segments", sessionSegmentObjects(segments)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionInsertSegments), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionInsertSegments), std::move(vars));
     svc::throwOnError(r);
     std::optional<std::vector<SegmentModel>> stored = sessionReturnedSegments(r.data);
     co_return stored ? std::move(*stored) : segments;
@@ -248,7 +248,7 @@ QCoro::Task<std::vector<SegmentModel>> SessionService::replaceSessionSegments(QS
     Json vars = {{"session_id", sessionId.toStdString()}, {"segments", sessionSegmentObjects(segments)}};
     if (playerId) vars["player_id"] = playerId->toStdString();
     const char* document = playerId ? kSessionReplaceSegmentsOfPlayer : kSessionReplaceSegments;
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(document), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(document), std::move(vars));
     svc::throwOnError(r);
     std::optional<std::vector<SegmentModel>> stored = sessionReturnedSegments(r.data);
     co_return stored ? std::move(*stored) : segments;
@@ -256,19 +256,19 @@ QCoro::Task<std::vector<SegmentModel>> SessionService::replaceSessionSegments(QS
 
 QCoro::Task<void> SessionService::deleteSegmentsBySession(QString sessionId) {
     Json vars = {{"session_id", sessionId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionDeleteBySession), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionDeleteBySession), std::move(vars));
     svc::throwOnError(r);
 }
 
 QCoro::Task<void> SessionService::deleteSegmentsBySessionAndPlayer(QString sessionId, QString playerId) {
     Json vars = {{"session_id", sessionId.toStdString()}, {"player_id", playerId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionDeleteBySessionAndPlayer), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionDeleteBySessionAndPlayer), std::move(vars));
     svc::throwOnError(r);
 }
 
 QCoro::Task<void> SessionService::deleteSegment(QString id) {
     Json vars = {{"id", id.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kSessionDeleteSegment), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kSessionDeleteSegment), std::move(vars));
     svc::throwOnError(r);
     svc::requireRow(r.data, "update_session_segments_by_pk", QString::fromUtf8("Segment"));
 }

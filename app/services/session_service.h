@@ -3,6 +3,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/models/user_model.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,6 +21,7 @@ struct SessionsPage {
 // Sessions and their segments.
 class SessionService {
 public:
+    explicit SessionService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<SessionsPage> getSessions(UserModel user, int offset);
     QCoro::Task<std::vector<SessionModel>> getSessionsByTeamId(QString teamId);
     QCoro::Task<std::vector<SessionModel>> getCompareTeamSessions(QString teamId);
@@ -41,6 +43,9 @@ public:
 
     // The UpdateSession variables of a record: times as UTC ISO-8601 text.
     static Json updateVariables(const SessionModel& session);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

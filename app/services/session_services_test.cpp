@@ -1,4 +1,5 @@
 #include "app/services/faq_service.h"
+#include "app/services/client_source.h"
 #include "app/services/notification_service.h"
 #include "app/services/pod_service.h"
 #include "app/services/profile_service.h"
@@ -37,7 +38,7 @@ protected:
         return u;
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
-    SessionService sessions;
+    SessionService sessions{ClientSource(&svc::signedInClient)};
 };
 
 // ---- sessions ---------------------------------------------------------------------------------
@@ -168,7 +169,7 @@ TEST_F(SessionServicesTest, SegmentsAreCheckedFirstThenUpsertedAndDeleted) {
 // ---- templates --------------------------------------------------------------------------------
 
 TEST_F(SessionServicesTest, TemplatesListDetailsUpdateDelete) {
-    TemplateService templates;
+    TemplateService templates(ClientSource(&svc::signedInClient));
     SessionTemplateModel t;
     t.name = QStringLiteral("Speed");
     t.sport = QStringLiteral("rugby");
@@ -215,7 +216,7 @@ TEST_F(SessionServicesTest, TemplatesListEveryVisibleTemplateUnderItsTabWhatever
     insertRow("session_templates", {{"name", "Cup final"}, {"sport", "Soccer"}, {"activity", "Match"}, {"created_by_user_id", coachA}});
     insertRow("session_templates", {{"name", "Recovery swim"}, {"sport", "soccer"}, {"activity", "recovery"}, {"created_by_user_id", coachA}});
     insertRow("session_templates", {{"name", "Other coach"}, {"sport", "soccer"}, {"activity", "training"}, {"created_by_user_id", coachB}});
-    TemplateService templates;
+    TemplateService templates(ClientSource(&svc::signedInClient));
     const auto names = [&](const char* activity, std::optional<QString> sport) {
         QStringList out;
         for (const auto& t : run(templates.getTemplates(QString::fromLatin1(activity), sport, q(coachA)))) out << t.name;
@@ -239,7 +240,7 @@ TEST_F(SessionServicesTest, TemplatesListEveryVisibleTemplateUnderItsTabWhatever
 }
 
 TEST_F(SessionServicesTest, SessionFromTemplateKeepsTheLocalDayInItsNameAndTheInstantInUtc) {
-    TemplateService templates;
+    TemplateService templates(ClientSource(&svc::signedInClient));
     SessionTemplateModel t;
     t.name = QStringLiteral("Match prep");
     t.sport = QStringLiteral("rugby");
@@ -285,7 +286,7 @@ TEST_F(SessionServicesTest, SessionFromTemplateKeepsTheLocalDayInItsNameAndTheIn
 // ---- pods -------------------------------------------------------------------------------------
 
 TEST_F(SessionServicesTest, PodsCreateUpdateUnlinkAndRecordings) {
-    PodService pods;
+    PodService pods(ClientSource(&svc::signedInClient));
     PodModel b = run(pods.createPod(QStringLiteral("SER-2"), QStringLiteral("Beta"), QStringLiteral("active"), q(coachA)));
     EXPECT_FALSE(b.linked);
     EXPECT_FALSE(b.firmwareVersion);
@@ -340,7 +341,7 @@ TEST_F(SessionServicesTest, PodsCreateUpdateUnlinkAndRecordings) {
 
 TEST_F(SessionServicesTest, ReturnToPlayBaselineStagesAndHistoryKeptOnReEnrolment) {
     test::ScopedTimeZone zone("Australia/Sydney");
-    ReturnToPlayService rtp;
+    ReturnToPlayService rtp(ClientSource(&svc::signedInClient));
     EXPECT_FALSE(run(rtp.getProgression(q(playerA1))));
     // Injury on 2026-04-10 (local); the window is [2026-03-13 00:00, 2026-04-10 00:00) local, across
     // the end of daylight saving time on 2026-04-05.
@@ -450,7 +451,7 @@ TEST_F(SessionServicesTest, NotificationsProfileAndFaq) {
     insertRow("notification", {{"id", n1}, {"user_id", coachA}, {"title", "t1"}, {"message", "m1"}, {"type", "info"}, {"created_at", "2026-01-01T10:00:00Z"}});
     insertRow("notification", {{"user_id", coachA}, {"title", "t2"}, {"message", "m2"}, {"type", "info"}, {"created_at", "2026-01-02T10:00:00Z"}});
     insertRow("notification", {{"user_id", coachB}, {"title", "theirs"}, {"message", "m"}, {"type", "info"}});
-    NotificationService notifications;
+    NotificationService notifications(ClientSource(&svc::signedInClient));
     auto list = run(notifications.getNotifications(q(coachA)));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].title, "t2");
@@ -463,7 +464,7 @@ TEST_F(SessionServicesTest, NotificationsProfileAndFaq) {
 
     insertRow("sports_enum", {{"value", "rugby"}, {"title", "Rugby"}});
     insertRow("sport_positions", {{"position", "Wing"}, {"sport", "rugby"}});
-    ProfileService profile;
+    ProfileService profile(ClientSource(&svc::signedInClient));
     EXPECT_EQ(run(profile.getSportOptions()).size(), 1u);
     auto positions = run(profile.getSportPositions());
     ASSERT_EQ(positions.size(), 1u);
@@ -473,7 +474,7 @@ TEST_F(SessionServicesTest, NotificationsProfileAndFaq) {
     insertRow("faq", {{"name", "Old"}, {"question", "Gone?"}, {"deleted_at", "2026-01-01T00:00:00Z"}});
     insertRow("faq", {{"name", "Empty"}, {"question", "None?"}});
     insertRow("faq_answers", {{"question_id", q1}, {"name", "a"}, {"answer", "Like this"}});
-    FaqService faq;
+    FaqService faq(ClientSource(&svc::signedInClient));
     auto entries = run(faq.getFaq());
     ASSERT_EQ(entries.size(), 2u);
 }

@@ -43,13 +43,14 @@ Json sessionEnrolmentRow(const QString& sessionId, const TeamPlayerModel& member
     return row;
 }
 
-SessionTeamLinkingService::SessionTeamLinkingService(std::shared_ptr<TeamService> teams) : teams_(std::move(teams)) {}
+SessionTeamLinkingService::SessionTeamLinkingService(ClientSource client, std::shared_ptr<TeamService> teams)
+    : client_(std::move(client)), teams_(std::move(teams)) {}
 
 QCoro::Task<void> SessionTeamLinkingService::linkTeamAndPlayers(QString sessionId, QString teamId, QString addedByUserId) {
     Json link = {{"session_id", sessionId.toStdString()},
                  {"team_id", teamId.toStdString()},
                  {"added_by_user_id", addedByUserId.toStdString()}};
-    const QueryResult linked = co_await svc::mutate(QString::fromLatin1(kLinkAddTeam), std::move(link));
+    const QueryResult linked = co_await svc::mutate(client_(), QString::fromLatin1(kLinkAddTeam), std::move(link));
     svc::throwOnError(linked);
 
     const std::vector<TeamPlayerModel> roster = co_await teams_->getTeamPlayers(teamId);
@@ -58,7 +59,7 @@ QCoro::Task<void> SessionTeamLinkingService::linkTeamAndPlayers(QString sessionI
     for (const TeamPlayerModel& membership : roster)
         rows.push_back(sessionEnrolmentRow(sessionId, membership, DateTime::nowFromSystem()));
     Json players = {{"players", std::move(rows)}};
-    const QueryResult enrolled = co_await svc::mutate(QString::fromLatin1(kLinkEnroll), std::move(players));
+    const QueryResult enrolled = co_await svc::mutate(client_(), QString::fromLatin1(kLinkEnroll), std::move(players));
     svc::throwOnError(enrolled);
 }
 

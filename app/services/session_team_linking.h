@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/json_fwd.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,10 +21,11 @@ Json sessionEnrolmentRow(const QString& sessionId, const TeamPlayerModel& member
 // order they joined. The first failure is thrown; what was written before it stays.
 class SessionTeamLinkingService {
 public:
-    explicit SessionTeamLinkingService(std::shared_ptr<TeamService> teams);
+    SessionTeamLinkingService(ClientSource client, std::shared_ptr<TeamService> teams);
     QCoro::Task<void> linkTeamAndPlayers(QString sessionId, QString teamId, QString addedByUserId);
 
 private:
+    ClientSource client_;
     std::shared_ptr<TeamService> teams_;
 };
 

@@ -42,11 +42,11 @@ const char* const kGetTeamSessionData = R"(query GetTeamSessionData($teamId: uui
 
 } // namespace
 
-QCoro::Task<std::vector<Json>> fetchTeamSessionRows(QString teamId, QString since, int pageSize) {
+QCoro::Task<std::vector<Json>> fetchTeamSessionRows(ClientSource client, QString teamId, QString since, int pageSize) {
     std::vector<Json> rows;
     for (int offset = 0;; offset += pageSize) {
         Json variables{{"teamId", teamId.toStdString()}, {"since", since.toStdString()}, {"limit", pageSize}, {"offset", offset}};
-        QueryResult r = co_await svc::query(QString::fromUtf8(kGetTeamSessionData), std::move(variables));
+        QueryResult r = co_await svc::query(client(), QString::fromUtf8(kGetTeamSessionData), std::move(variables));
         svc::throwOnError(r, QStringLiteral("[TeamAnalyticsComplete] error: "));
         std::vector<Json> page = svc::rowsOf(r.data, "session_data");
         const std::size_t got = page.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/client_source.h"
 #include "platform/base/json_fwd.h"
 
 #include <QCoroTask>
@@ -9,7 +10,7 @@
 namespace kv {
 
 // The team's full-session rows from `since` on, ordered by session date then row id, read in
-// pages of `pageSize` until a page comes back short. A failure is thrown.
-QCoro::Task<std::vector<Json>> fetchTeamSessionRows(QString teamId, QString since, int pageSize);
+// pages of `pageSize` (each through the source's client) until a page comes back short. A failure is thrown.
+QCoro::Task<std::vector<Json>> fetchTeamSessionRows(ClientSource client, QString teamId, QString since, int pageSize);
 
 } // namespace kv

@@ -29,7 +29,7 @@ QCoro::Task<TeamOversightPage> TeamOversightService::getAllTeams(int offset, std
         const std::optional<std::string> pattern = consoleSearchPattern(search);
         Json variables = {{"limit", kPageSize}, {"offset", offset}};
         if (pattern) variables["search"] = *pattern;
-        QueryResult result = co_await svc::adminQuery(teamsDocument(pattern.has_value()), std::move(variables));
+        QueryResult result = co_await svc::adminQuery(client_(), teamsDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[TeamOversightService] Error fetching teams: "));
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         TeamOversightPage page;

@@ -151,7 +151,7 @@ QCoro::Task<std::vector<TeamModel>> TeamService::getTeams(UserModel user) {
         const QString userId = user.id.value_or(QString());
         svc::log(teamLine("getTeams called for user: ") + userId);
         Json vars1 = {{"id", userId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetTeams), std::move(vars1));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetTeams), std::move(vars1));
         svc::throwOnError(r, teamLine("GraphQL Exception: "));
         // Only the size of the answer is logged: its rows hold personal data.
         svc::log(teamLine("Query successful, data: ") + svc::sizeText(r.data));
@@ -187,7 +187,7 @@ QCoro::Task<std::vector<TeamModel>> TeamService::getTeams(UserModel user) {
 QCoro::Task<TeamModel> TeamService::getTeam(QString teamId) {
     try {
         Json vars2 = {{"id", teamId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetTeam), std::move(vars2));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetTeam), std::move(vars2));
         svc::throwOnError(r, teamLine("getTeam error: "));
         if (r.data.is_null()) throw ServiceException(QString::fromUtf8("GetTeam returned no data"));
         if (!svc::field(r.data, "teams_by_pk")) {
@@ -203,7 +203,7 @@ QCoro::Task<TeamModel> TeamService::getTeam(QString teamId) {
 
 QCoro::Task<void> TeamService::addTeam(Json object) {
     Json vars3 = {{"object", std::move(object)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kAddTeam), std::move(vars3));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kAddTeam), std::move(vars3));
     svc::throwOnError(r);
 }
 
@@ -217,14 +217,14 @@ QCoro::Task<void> TeamService::updateTeam(TeamModel team) {
                  {"location", svc::orNull(team.location)},
                  {"contact_email", svc::orNull(team.contact_email)},
                  {"season", svc::orNull(team.season)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUpdateTeam), std::move(vars));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUpdateTeam), std::move(vars));
     svc::throwOnError(r);
     svc::requireRow(r.data, "update_teams_by_pk", QString::fromUtf8("Team"));
 }
 
 QCoro::Task<void> TeamService::deleteTeam(QString teamId) {
     Json vars4 = {{"id", teamId.toStdString()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kDeleteTeam), std::move(vars4));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kDeleteTeam), std::move(vars4));
     svc::throwOnError(r);
     svc::requireRow(r.data, "update_teams_by_pk", QString::fromUtf8("Team"));
 }
@@ -232,7 +232,7 @@ QCoro::Task<void> TeamService::deleteTeam(QString teamId) {
 QCoro::Task<std::vector<TeamPlayerModel>> TeamService::getTeamPlayers(QString teamId) {
     try {
         Json vars5 = {{"team_id", teamId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetTeamPlayers), std::move(vars5));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetTeamPlayers), std::move(vars5));
         svc::throwOnError(r, teamLine("getTeamPlayers error: "));
         co_return svc::convertRows<TeamPlayerModel>(r.data, "team_players", &TeamPlayerModel::fromMap);
     } catch (const std::exception& e) {
@@ -244,7 +244,7 @@ QCoro::Task<std::vector<TeamPlayerModel>> TeamService::getTeamPlayers(QString te
 QCoro::Task<std::vector<Json>> TeamService::getPlayerTeamIds(QString playerId) {
     try {
         Json vars101 = {{"player_id", playerId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetPlayerTeamIds), std::move(vars101));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetPlayerTeamIds), std::move(vars101));
         svc::throwOnError(r, teamLine("getPlayerTeamIds error: "));
         std::vector<Json> out;
         for (const Json& row : svc::rowsOf(r.data, "team_players")) {
@@ -267,7 +267,7 @@ QCoro::Task<TeamPlayerModel> TeamService::addPlayerToTeam(QString playerId, QStr
                      {"player_id", playerId.toStdString()},
                      {"jersey_number", svc::orNull(jerseyNumber)},
                      {"role", role.value_or(QString::fromUtf8("player")).toStdString()}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kAddPlayerToTeam), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kAddPlayerToTeam), std::move(vars));
         svc::throwOnError(r, teamLine("addPlayerToTeam error: "));
         if (!svc::hasRow(r.data, "insert_team_players_one"))
             throw ServiceException(QString::fromUtf8("Failed to add player to team"));
@@ -281,7 +281,7 @@ QCoro::Task<TeamPlayerModel> TeamService::addPlayerToTeam(QString playerId, QStr
 QCoro::Task<void> TeamService::removePlayerFromTeamById(QString teamPlayerId) {
     try {
         Json vars6 = {{"team_player_id", teamPlayerId.toStdString()}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kRemovePlayerFromTeam), std::move(vars6));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kRemovePlayerFromTeam), std::move(vars6));
         svc::throwOnError(r, teamLine("removePlayerFromTeamById error: "));
         svc::requireRow(r.data, "update_team_players_by_pk", QString::fromUtf8("Team membership"));
     } catch (const std::exception& e) {
@@ -306,7 +306,7 @@ QCoro::Task<void> TeamService::updateTeamPlayer(TeamPlayerUpdate update) {
         Json vars = {{"team_player_id", update.teamPlayerId.toStdString()}, {"role", svc::orNull(update.role)}};
         if (update.jerseyNumber) vars["jersey_number"] = svc::orNull(*update.jerseyNumber);
         if (update.notes) vars["notes"] = svc::orNull(*update.notes);
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kUpdateTeamPlayer), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUpdateTeamPlayer), std::move(vars));
         svc::throwOnError(r, teamLine("updateTeamPlayer error: "));
         svc::requireRow(r.data, "update_team_players_by_pk", QString::fromUtf8("Team membership"));
         svc::log(teamLine("updateTeamPlayer success: ") + svc::sizeText(r.data));
@@ -323,7 +323,7 @@ QCoro::Task<std::vector<CoachPlayerWithTeams>> TeamService::getCoachPlayers(QStr
         std::vector<Json> rows;
         for (int offset = 0;; offset += pageSize) {
             Json vars = {{"coach_id", coachId.toStdString()}, {"limit", pageSize}, {"offset", offset}};
-            QueryResult r = co_await svc::query(QString::fromLatin1(kGetCoachPlayers), std::move(vars));
+            QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetCoachPlayers), std::move(vars));
             svc::throwOnError(r, teamLine("getCoachPlayers error: "));
             std::vector<Json> page = svc::rowsOf(r.data, "players");
             const size_t n = page.size();
@@ -356,7 +356,7 @@ QCoro::Task<std::vector<CoachPlayerWithTeams>> TeamService::getCoachPlayers(QStr
 QCoro::Task<std::vector<PlayerModel>> TeamService::getAvailablePlayers(QString teamId) {
     try {
         Json vars102 = {{"team_id", teamId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetAvailablePlayers), std::move(vars102));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetAvailablePlayers), std::move(vars102));
         svc::throwOnError(r, teamLine("getAvailablePlayers error: "));
         co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
@@ -386,7 +386,7 @@ QCoro::Task<std::vector<PlayerModel>> TeamService::searchAvailablePlayers(QStrin
         Json where = searchAvailableWhere(text, teamId);
         if (where.is_null()) co_return std::vector<PlayerModel>{};
         Json vars7 = {{"where", std::move(where)}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kSearchAvailablePlayers), std::move(vars7));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSearchAvailablePlayers), std::move(vars7));
         svc::throwOnError(r, teamLine("searchAvailablePlayers error: "));
         co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
@@ -397,7 +397,7 @@ QCoro::Task<std::vector<PlayerModel>> TeamService::searchAvailablePlayers(QStrin
 
 QCoro::Task<std::vector<PlayerModel>> TeamService::getGenericPlayers() {
     try {
-        QueryResult r = co_await svc::query(QString::fromLatin1(kGetGenericPlayers), Json::object());
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetGenericPlayers), Json::object());
         svc::throwOnError(r, teamLine("getGenericPlayers error: "));
         co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
@@ -435,7 +435,7 @@ QCoro::Task<std::optional<QString>> TeamService::createManagedPlayer(ManagedPlay
             player["sports"] = {{"data", data}};
         }
         Json vars8 = {{"player", std::move(player)}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kCreateManagedPlayer), std::move(vars8));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kCreateManagedPlayer), std::move(vars8));
         svc::throwOnError(r, teamLine("createManagedPlayer error: "));
         if (!svc::hasRow(r.data, "insert_players_one")) throw ServiceException(QString::fromUtf8("Failed to create managed player"));
         const Json& row = r.data["insert_players_one"];
@@ -464,7 +464,7 @@ QCoro::Task<void> TeamService::updateManagedPlayer(QString playerId, std::option
         put("id_number", u.idNumber);
         put("height_cm", u.heightCm);
         put("weight_kg", u.weightKg);
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kUpdateManagedPlayer), std::move(vars));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUpdateManagedPlayer), std::move(vars));
         svc::throwOnError(r, teamLine("updateManagedPlayer error: "));
         svc::requireRow(r.data, "update_players_by_pk", QString::fromUtf8("Player"));
     } catch (const std::exception& e) {
@@ -476,7 +476,7 @@ QCoro::Task<void> TeamService::updateManagedPlayer(QString playerId, std::option
 QCoro::Task<void> TeamService::updatePlayerWeight(QString playerId, double weightKg) {
     try {
         Json vars9 = {{"player_id", playerId.toStdString()}, {"weight_kg", weightKg}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kUpdatePlayerWeight), std::move(vars9));
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUpdatePlayerWeight), std::move(vars9));
         svc::throwOnError(r, teamLine("updatePlayerWeight error: "));
         if (!svc::hasRow(r.data, "update_players_by_pk")) {
             // The Part's message carries the full response; it holds no row here (null), only its shape.
@@ -493,7 +493,7 @@ QCoro::Task<void> TeamService::updatePlayerWeight(QString playerId, double weigh
 
 QCoro::Task<std::vector<PlayerSportModel>> TeamService::getPlayerSports(QString playerId) {
     Json vars10 = {{"player_id", playerId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kGetPlayerSports), std::move(vars10));
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetPlayerSports), std::move(vars10));
     if (r.exception) {
         svc::log(teamLine("getPlayerSports error: ") + r.exception->toString());
         throw ServiceException(QString::fromUtf8("Failed to load player sports: ") + r.exception->toString());
@@ -504,7 +504,7 @@ QCoro::Task<std::vector<PlayerSportModel>> TeamService::getPlayerSports(QString 
 QCoro::Task<void> TeamService::setPlayerSports(QString playerId, std::vector<PlayerSportModel> sports) {
     if (sports.empty()) co_return;
     Json vars11 = {{"objects", teamSportInsertForms(playerId, sports)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kAddPlayerSportsBatch), std::move(vars11), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kAddPlayerSportsBatch), std::move(vars11), std::nullopt);
     if (r.exception) {
         svc::log(teamLine("setPlayerSports error: ") + r.exception->toString());
         throw ServiceException(QString::fromUtf8("Failed to save player sports: ") + r.exception->toString());
@@ -514,7 +514,7 @@ QCoro::Task<void> TeamService::setPlayerSports(QString playerId, std::vector<Pla
 QCoro::Task<void> TeamService::replacePlayerSports(QString playerId, std::vector<PlayerSportModel> sports) {
     if (sports.empty()) throw ServiceException(QString::fromUtf8("Cannot replace sports with an empty list"));
     Json vars = {{"player_id", playerId.toStdString()}, {"objects", teamSportInsertForms(playerId, sports)}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kReplacePlayerSports), std::move(vars), std::nullopt);
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kReplacePlayerSports), std::move(vars), std::nullopt);
     if (r.exception) {
         svc::log(teamLine("replacePlayerSports error: ") + r.exception->toString());
         throw ServiceException(QString::fromUtf8("Failed to replace player sports: ") + r.exception->toString());
@@ -526,7 +526,7 @@ QCoro::Task<void> TeamService::replacePlayerSports(QString playerId, std::vector
             break;
         }
     Json vars2 = {{"player_id", playerId.toStdString()}, {"preferred_sport", primary->sport_value.toStdString()}};
-    QueryResult r2 = co_await svc::mutate(QString::fromLatin1(kUpdatePlayerPreferredSport), std::move(vars2), std::nullopt);
+    QueryResult r2 = co_await svc::mutate(client_(), QString::fromLatin1(kUpdatePlayerPreferredSport), std::move(vars2), std::nullopt);
     if (r2.exception) svc::log(teamLine("preferred_sport sync error: ") + r2.exception->toString());
 }
 

@@ -8,6 +8,7 @@
 #include "app/models/user_model.h"
 #include "platform/base/date_time.h"
 #include "platform/base/json_fwd.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -77,6 +78,7 @@ struct TeamPlayerUpdate {
 // Teams, memberships, players and player sports of the signed-in coach.
 class TeamService {
 public:
+    explicit TeamService(ClientSource client) : client_(std::move(client)) {}
     QCoro::Task<std::vector<TeamModel>> getTeams(UserModel user);
     // An empty TeamModel when the team does not exist (or may not be read).
     QCoro::Task<TeamModel> getTeam(QString teamId);
@@ -110,6 +112,9 @@ public:
 
     // The $where of SearchAvailablePlayers for the words of `text` (null when no word is left).
     static Json searchAvailableWhere(const QString& text, const QString& teamId);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

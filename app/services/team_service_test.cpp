@@ -1,4 +1,5 @@
 #include "app/services/generic_roster_service.h"
+#include "app/services/client_source.h"
 #include "app/services/service_support.h"
 #include "app/services/service_test_support.h"
 #include "app/services/team_service.h"
@@ -36,7 +37,7 @@ protected:
     }
     inline static const std::string genericPlayer = "2c000000-0000-4000-8000-0000000000c1";
     inline static const std::string memberA1 = "5a000000-0000-4000-8000-0000000000a1";
-    TeamService service;
+    TeamService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(TeamServiceTest, GetTeamsListsOwnTeamsFirstThenGenericOnesAndSkipsDeleted) {
@@ -193,7 +194,7 @@ TEST_F(TeamServiceTest, GenericPlayersAndRosterRules) {
     auto generic = run(service.getGenericPlayers());
     ASSERT_EQ(generic.size(), 1u);
     EXPECT_EQ(generic[0].last_name, "One");
-    GenericRosterService roster;
+    GenericRosterService roster(ClientSource(&svc::signedInClient));
     EXPECT_TRUE(run(roster.getRosterConfigs()).empty());
     insertRow("generic_roster_config", {{"sport", "rugby"}, {"session_type", "training"}, {"max_players", 12}});
     auto rules = run(roster.getRosterConfigs());

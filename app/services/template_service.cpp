@@ -63,7 +63,7 @@ QCoro::Task<std::vector<SessionTemplateModel>> TemplateService::getTemplates(QSt
         // written in other letters ("Training", "Soccer"), or an activity other than the two
         // the library shows, must not hide a template.
         Json vars = {{"userId", userId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kTemplateList), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kTemplateList), std::move(vars));
         svc::throwOnError(r, templateText("Error fetching templates: "));
         std::vector<SessionTemplateModel> list;
         const QString tab = templateActivityTab(activity);
@@ -84,7 +84,7 @@ QCoro::Task<std::vector<SessionTemplateModel>> TemplateService::getTemplates(QSt
 QCoro::Task<SessionTemplateModel> TemplateService::getTemplateDetails(QString templateId) {
     try {
         Json vars = {{"templateId", templateId.toStdString()}};
-        QueryResult r = co_await svc::query(QString::fromLatin1(kTemplateDetails), std::move(vars));
+        QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kTemplateDetails), std::move(vars));
         svc::throwOnError(r, templateText("Error fetching template details: "));
         if (!svc::hasRow(r.data, "session_templates_by_pk"))
             throw ServiceException(templateText("Template not found: ") + templateId);
@@ -125,7 +125,7 @@ QCoro::Task<QString> TemplateService::createTemplate(SessionTemplateModel t) {
                      {"sessionIntensity", svc::orNull(t.sessionIntensity)},
                      {"drills", std::move(drills)},
                      {"periods", std::move(periods)}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kTemplateCreate), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kTemplateCreate), std::move(vars), std::nullopt);
         svc::throwOnError(r, templateText("Error creating template: "));
         const Json* row = svc::field(r.data, "insert_session_templates_one");
         if (!row || !row->value("id", Json()).is_string()) throw ServiceException(templateText("Failed to create template"));
@@ -146,7 +146,7 @@ QCoro::Task<void> TemplateService::updateTemplate(SessionTemplateModel t) {
                      {"description", svc::orNull(t.description)},
                      {"expectedDurationMinutes", svc::orNull(t.expectedDurationMinutes)},
                      {"isPublic", t.isPublic}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kTemplateUpdate), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kTemplateUpdate), std::move(vars), std::nullopt);
         svc::throwOnError(r, templateText("Error updating template: "));
         svc::requireRow(r.data, "update_session_templates_by_pk", templateText("Template"));
         svc::log(templateText("Updated template: ") + t.name + templateText(" (") + *t.id + templateText(")"));
@@ -159,7 +159,7 @@ QCoro::Task<void> TemplateService::updateTemplate(SessionTemplateModel t) {
 QCoro::Task<void> TemplateService::deleteTemplate(QString id) {
     try {
         Json vars = {{"id", id.toStdString()}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kTemplateDelete), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kTemplateDelete), std::move(vars), std::nullopt);
         svc::throwOnError(r, templateText("Error deleting template: "));
         svc::requireRow(r.data, "update_session_templates_by_pk", templateText("Template"));
         svc::log(templateText("Deleted template: ") + id);
@@ -196,7 +196,7 @@ QCoro::Task<SessionModel> TemplateService::createSessionFromTemplate(DateTime da
                         {"expected_duration_minutes", svc::orNull(t.expectedDurationMinutes)},
                         {"session_drills", {{"data", std::move(drills)}}}};
         Json vars = {{"session", std::move(session)}};
-        QueryResult r = co_await svc::mutate(QString::fromLatin1(kTemplateCreateSession), std::move(vars), std::nullopt);
+        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kTemplateCreateSession), std::move(vars), std::nullopt);
         svc::throwOnError(r, templateText("Error creating session from template: "));
         const Json* row = svc::field(r.data, "insert_sessions_one");
         if (!row || !row->value("id", Json()).is_string())
@@ -206,7 +206,7 @@ QCoro::Task<SessionModel> TemplateService::createSessionFromTemplate(DateTime da
                  QString::number(drillCount) + templateText(" drills"));
         if (teamId) {
             Json link = {{"session_id", id.toStdString()}, {"team_id", teamId->toStdString()}, {"added_by_user_id", userId.toStdString()}};
-            QueryResult lr = co_await svc::mutate(QString::fromLatin1(kTemplateAddTeam), std::move(link), std::nullopt);
+            QueryResult lr = co_await svc::mutate(client_(), QString::fromLatin1(kTemplateAddTeam), std::move(link), std::nullopt);
             if (lr.exception)
                 svc::log(templateText("Warning: failed to link session ") + id + templateText(" to team ") + *teamId +
                          templateText(": ") + lr.exception->toString());

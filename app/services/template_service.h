@@ -3,6 +3,7 @@
 #include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
 #include "platform/base/date_time.h"
+#include "app/services/client_source.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -14,6 +15,7 @@ namespace kv {
 // Session templates with their drills, and planned sessions made from them.
 class TemplateService {
 public:
+    explicit TemplateService(ClientSource client) : client_(std::move(client)) {}
     // The templates of the user and the public ones of a library tab ("training" or "match"),
     // and of a sport when one is given (letter case ignored).
     QCoro::Task<std::vector<SessionTemplateModel>> getTemplates(QString activity, std::optional<QString> sport, QString userId);
@@ -27,6 +29,9 @@ public:
     // as its UTC instant.
     QCoro::Task<SessionModel> createSessionFromTemplate(DateTime date, QString templateId, QString userId,
                                                         std::optional<QString> teamId = std::nullopt);
+
+private:
+    ClientSource client_;
 };
 
 } // namespace kv

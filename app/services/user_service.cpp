@@ -38,7 +38,7 @@ QString UserNotFoundException::toString() const { return QString::fromUtf8(what(
 
 QCoro::Task<UserModel> UserService::getAppUser(QString userId) {
     Json vars1 = {{"userId", userId.toStdString()}};
-    QueryResult r = co_await svc::query(QString::fromLatin1(kUserGetUser), std::move(vars1), FetchPolicy::noCache);
+    QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kUserGetUser), std::move(vars1), FetchPolicy::noCache);
     svc::throwOnError(r);
     if (!svc::hasRow(r.data, "user"))
         throw UserNotFoundException(userId, QString::fromUtf8("User authenticated but profile not found in database"));
@@ -48,7 +48,7 @@ QCoro::Task<UserModel> UserService::getAppUser(QString userId) {
 QCoro::Task<UserModel> UserService::editProfile(EditProfileModel profile) {
     const QString id = profile.id.value_or(QString());
     Json vars2 = {{"id", id.toStdString()}, {"user", profile.toChangesMap()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUserUpdate), std::move(vars2));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUserUpdate), std::move(vars2));
     svc::throwOnError(r);
     userRequireUpdated(r);
     co_return co_await getAppUser(id);
@@ -57,7 +57,7 @@ QCoro::Task<UserModel> UserService::editProfile(EditProfileModel profile) {
 QCoro::Task<UserModel> UserService::updateUserNotifications(QString userId, bool optOut) {
     svc::log(userId);
     Json vars3 = {{"id", userId.toStdString()}, {"unsub_notifications", optOut}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUserSetUnsub), std::move(vars3));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUserSetUnsub), std::move(vars3));
     svc::throwOnError(r);
     userRequireUpdated(r);
     co_return co_await getAppUser(userId);
@@ -66,7 +66,7 @@ QCoro::Task<UserModel> UserService::updateUserNotifications(QString userId, bool
 QCoro::Task<UserModel> UserService::updateUserRole(QString userId, int roleId) {
     svc::log(userId);
     Json vars101 = {{"id", userId.toStdString()}, {"role_id", roleId}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUserSetRole), std::move(vars101));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUserSetRole), std::move(vars101));
     svc::throwOnError(r);
     userRequireUpdated(r);
     co_return co_await getAppUser(userId);
@@ -74,14 +74,14 @@ QCoro::Task<UserModel> UserService::updateUserRole(QString userId, int roleId) {
 
 QCoro::Task<CoachModel> UserService::addCoachProfile(CoachModel coach) {
     Json vars4 = {{"object", coach.toMap()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUserAddCoach), std::move(vars4));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUserAddCoach), std::move(vars4));
     svc::throwOnError(r);
     co_return coach;
 }
 
 QCoro::Task<PlayerAddModel> UserService::addPlayerProfile(PlayerAddModel player) {
     Json vars5 = {{"object", player.toMap()}};
-    QueryResult r = co_await svc::mutate(QString::fromLatin1(kUserAddPlayer), std::move(vars5));
+    QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kUserAddPlayer), std::move(vars5));
     svc::throwOnError(r);
     std::optional<QString> id;
     if (const Json* row = svc::field(r.data, "insert_players_one"); row && row->is_object())

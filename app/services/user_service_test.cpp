@@ -1,4 +1,5 @@
 #include "platform/base/timer_source.h"
+#include "app/services/client_source.h"
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
 #include "app/services/service_support.h"
@@ -16,7 +17,7 @@ using namespace devserver::test;
 
 class UserServiceTest : public test::ServiceBackendTest {
 protected:
-    UserService service;
+    UserService service{ClientSource(&svc::signedInClient)};
     const QString a = QString::fromStdString(coachA);
 };
 
@@ -132,7 +133,7 @@ TEST_F(UserServiceTest, AvatarUploadSaveUrlAndRemove) {
     ObjectStorageClient::setInstance(storage);
     auto clock = std::make_shared<FixedClock>();
     Clock::setInstance(clock);
-    AvatarService avatars;
+    AvatarService avatars(ClientSource(&svc::signedInClient));
     const QString first = run(avatars.upload(QStringLiteral("/pics/Me.PNG")));
     EXPECT_EQ(first, "protected/us-east-2:identity/avatars/1700000000123.png");
     clock->ms += 1;
@@ -219,7 +220,7 @@ protected:
         ServiceBackendTest::TearDown();
     }
     std::shared_ptr<RecordingPool> pool;
-    AuthService service;
+    AuthService service{ClientSource(&svc::signedInClient)};
 };
 
 TEST_F(AuthServiceTest, SignInTrimsAndChoosesTheFlowByFlavour) {
@@ -260,9 +261,9 @@ TEST_F(AuthServiceTest, SessionIdRoleAndAccountRemoval) {
 }
 
 TEST(CloudClientsTest, UnconfiguredClientsFail) {
-    AuthService auth;
+    AuthService auth(ClientSource(&svc::signedInClient));
     EXPECT_THROW(test::runTask(auth.signOut()), CloudNotConfiguredException);
-    AvatarService avatars;
+    AvatarService avatars(ClientSource(&svc::signedInClient));
     EXPECT_THROW(test::runTask(avatars.urlFor(QStringLiteral("k"))), CloudNotConfiguredException);
 }
 

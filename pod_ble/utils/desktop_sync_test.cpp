@@ -104,7 +104,7 @@ protected:
         EXPECT_EQ(r.devices.size(), 1u);
         return r.devices.empty() ? UsbPodDevice{} : r.devices.front();
     }
-    SessionModel sessionModel() { return runTask(SessionContextService().getSessionWithContext(desktopSyncText(session))); }
+    SessionModel sessionModel() { return runTask(SessionContextService(ClientSource(&svc::signedInClient)).getSessionWithContext(desktopSyncText(session))); }
     DesktopSyncService service() {
         DesktopSyncOptions o;
         o.rawStore = cloud->store;

@@ -141,7 +141,7 @@ QCoro::Task<DemoRecordingsResult> syncDemoRecordings(std::shared_ptr<RawObjectSt
     if (r.hasException()) throw *r.exception;
     const Json sessions = r.data.is_object() ? r.data.value("sessions", Json::array()) : Json::array();
 
-    auto data = std::make_shared<SessionDataService>();
+    auto data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient));
     SegmentProcessingService pipeline(store, data);
     DemoRecordingsResult out;
     const int64_t newestStart = sessions.empty() ? 0 : demoTime(sessions[0]["start_time"]).value_or(0);

@@ -50,7 +50,7 @@ TEST_F(DemoRecordingsTest, TheRecordingReadsBackAndItsCacheHoldsEveryTenthPoint)
     sync();
     const Json recorded = adminRows("session_data", "id raw_data_url", {{"raw_data_url", {{"_is_null", false}}}});
     ASSERT_GE(recorded.size(), 2u);
-    GpsCacheService cache(storage->store);
+    GpsCacheService cache(ClientSource(&svc::signedInClient), storage->store);
     for (size_t i = 0; i < 2; ++i) {
         const QString id = QString::fromStdString(recorded[i]["id"].get<std::string>());
         const auto raw = runTask(cache.downloadAndParseGpsData(QString::fromStdString(recorded[i]["raw_data_url"].get<std::string>())));
@@ -80,7 +80,7 @@ TEST_F(DemoRecordingsTest, PlayerRowsCarryTheLoadComputationsFigures) {
                                 "acwr_updated_at last_session_date");
         ASSERT_TRUE(p["acwr_updated_at"].is_string()) << p.dump();
         const auto asOf = DateTime::tryParse(p["acwr_updated_at"].get<std::string>());
-        SessionDataService data;
+        SessionDataService data{ClientSource(&svc::signedInClient)};
         const auto rows = runTask(data.getPlayerLoadWindow(QString::fromStdString(player)));
         ASSERT_FALSE(rows.empty());
         const EnhancedAcwr expected = CoreLoadMetrics::enhancedACWR(LoadRowRefs(loadRowRefs(rows)), asOf);

@@ -68,7 +68,7 @@ protected:
                                                             std::nullopt, std::nullopt, number(sp["player"]["weight_kg"])),
                                 120000));
         }
-        SessionDataService data;
+        SessionDataService data(ClientSource(&svc::signedInClient));
         rows = runTask(data.getSessionDataBySession(sessionId));
         ASSERT_EQ(rows.size(), size_t(kPlayers));
         std::sort(rows.begin(), rows.end(), [](const SessionDataModel& a, const SessionDataModel& b) { return *a.player_id < *b.player_id; });

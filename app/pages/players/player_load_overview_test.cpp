@@ -272,7 +272,7 @@ TEST_F(DemoLucasTest, ViewProgressClearProgressAnnotateAndBack) {
     auto* load = waitFor(static_cast<RTPLoadSheet*>(nullptr));
     load->distanceField()->setText(QStringLiteral("5200"));
     confirm(load);
-    const auto stored = test::runTask(ReturnToPlayService().getProgression(q(lucas)), 30000);
+    const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(lucas)), 30000);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->currentStage, RTPStage::fullTraining);
     EXPECT_EQ(stored->notes.size(), 2u);

@@ -178,7 +178,7 @@ TEST_F(TrackerPageTest, StartClearProgressAndAnnotateThroughTheSheets) {
     EXPECT_EQ(count("rtpLoadRow"), 1);
 
     // What the page shows is what the backend stored.
-    const auto stored = test::runTask(ReturnToPlayService().getProgression(q(playerId)), 30000);
+    const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(playerId)), 30000);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->currentStage, RTPStage::rest);
     EXPECT_EQ(stored->notes.size(), plan()->notes.size());
@@ -280,7 +280,7 @@ TEST_F(TrackerPageTest, SavesQueueFailKeepThePlanAndNamesTheAuthor) {
     page = nullptr;
     test::runTask(std::move(late), 30000);
     EXPECT_EQ(snack(), QStringLiteral("Couldn't save that. Please try again."));
-    const auto stored = test::runTask(ReturnToPlayService().getProgression(q(playerId)), 30000);
+    const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(playerId)), 30000);
     EXPECT_EQ(stored->notes.size(), 4u);
 }
 

@@ -1,4 +1,6 @@
 #include "app/providers/account/account_access_provider.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/graphql/client.h"
@@ -25,8 +27,8 @@ std::vector<Json> accessRows(const Json& data, const char* key) {
     return out;
 }
 
-QCoro::Task<std::optional<Account>> readMyAccount(Ref) {
-    QueryResult r = co_await AccountAccessService().getMyAccount();
+QCoro::Task<std::optional<Account>> readMyAccount(Ref ref) {
+    QueryResult r = co_await AccountAccessService(ref.read(graphQLClientProvider), ref.read(graphQLSignedOutClientProvider)).getMyAccount();
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << QStringLiteral("myAccount query failed: ") + r.exception->toString();
         throw *r.exception;
@@ -39,7 +41,7 @@ QCoro::Task<std::optional<Account>> readMyAccount(Ref) {
 QCoro::Task<std::vector<TeamModel>> readScopableTeams(Ref ref) {
     const std::optional<UserModel> user = ref.watch(userStateProvider);
     if (!user || !user->id) co_return std::vector<TeamModel>{};
-    QueryResult r = co_await AccountAccessService().getScopableTeams(*user->id);
+    QueryResult r = co_await AccountAccessService(ref.read(graphQLClientProvider), ref.read(graphQLSignedOutClientProvider)).getScopableTeams(*user->id);
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << QStringLiteral("scopableTeams query failed: ") + r.exception->toString();
         throw *r.exception;
@@ -84,7 +86,7 @@ std::monostate AccountAccess::build() { return {}; }
 
 QCoro::Task<Json> AccountAccess::run(AccountMutation mutation, Json variables, QString name) {
     const LivenessGuard alive = guard();
-    QueryResult r = co_await AccountAccessService().mutate(mutation, std::move(variables));
+    QueryResult r = co_await AccountAccessService(ref().read(graphQLClientProvider), ref().read(graphQLSignedOutClientProvider)).mutate(mutation, std::move(variables));
     if (r.hasException()) {
         qCDebug(kvServices).noquote() << name + QStringLiteral(" failed: ") + r.exception->toString();
         throw *r.exception;

@@ -1,4 +1,5 @@
 #include "app/providers/admin/account_oversight_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/audit_recorder.h"
 #include "app/providers/admin/user_management_provider.h"
@@ -119,7 +120,7 @@ QCoro::Task<QString> AccountOversightNotifier::resendInvitation(QString memberId
 }
 
 const Provider<std::shared_ptr<AccountOversightService>> accountOversightServiceProvider(
-    [](Ref&) { return std::make_shared<AccountOversightService>(); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<AccountOversightService>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
 
 const NotifierProvider<AccountOversightNotifier> accountOversightProvider(Lifetime::keepAlive, [] {
     // The next administrator starts with a list of their own.

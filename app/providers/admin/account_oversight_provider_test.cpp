@@ -1,5 +1,6 @@
 // The accounts holder, the account and pod fleet services against the local backend.
 #include "app/providers/admin/account_oversight_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/admin/pod_fleet_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
@@ -378,8 +379,8 @@ TEST_F(AccountOversightTest, ACoachIsRefusedEveryOperation) {
     insertRow("pod", {{"id", podA}, {"name", "Pod 1"}, {"device_serial", "KV-1"}, {"user_id", coachA}, {"coach_user_id", coachA},
                       {"account_id", oversightAccountId(1)}});
     auth->token = QString::fromStdString(tokenFor(coachA));
-    AccountOversightService accounts;
-    PodOversightService pods;
+    AccountOversightService accounts(ClientSource(&svc::signedInClient));
+    PodOversightService pods(ClientSource(&svc::signedInClient));
     const QString account = QString::fromStdString(oversightAccountId(1));
     const QString member = QString::fromStdString(oversightMemberId(1));
     EXPECT_THROW(run(accounts.getAllAccounts(std::nullopt, 0)), std::exception);

@@ -1,4 +1,5 @@
 #include "app/providers/admin/audit_recorder.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
@@ -61,6 +62,6 @@ const Provider<std::shared_ptr<AuditRecorder>> auditRecorderProvider(
     Lifetime::keepAlive);
 
 const Provider<std::shared_ptr<AuditSecurityService>> auditSecurityServiceProvider(
-    [](Ref&) { return std::make_shared<AuditSecurityService>(); });
+    [](Ref& ref) { return std::make_shared<AuditSecurityService>(ref.read(graphQLClientProvider)); });
 
 } // namespace kv

@@ -1,8 +1,9 @@
 #include "app/providers/admin/email_stats_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 namespace kv {
 
-const Provider<std::shared_ptr<EmailStatsService>> emailStatsServiceProvider([](Ref&) { return std::make_shared<EmailStatsService>(); });
+const Provider<std::shared_ptr<EmailStatsService>> emailStatsServiceProvider([](Ref& ref) { return std::make_shared<EmailStatsService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<EmailStatsWindow> emailStatsWindowProvider(Lifetime::autoDispose);
 

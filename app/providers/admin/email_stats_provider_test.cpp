@@ -1,5 +1,6 @@
 // The e-mail figures, their service and holders against the local backend.
 #include "app/providers/admin/email_stats_provider.h"
+#include "app/services/client_source.h"
 #include "app/services/service_test_support.h"
 
 namespace kv {
@@ -106,7 +107,7 @@ TEST_F(EmailStatsTest, TheFiguresComeFromTheRowsTheBackendWrote) {
     ASSERT_FALSE(link.empty());
     for (int i = 0; i < 2; ++i) gql("query($t: uuid!) { get_invitation_preview(args: {p_token: $t}) { status } }", {{"t", link}});
 
-    EmailStatsService service;
+    EmailStatsService service(ClientSource(&svc::signedInClient));
     const EmailStats s = run(service.getStats(30));
     EXPECT_EQ(s.sent, 2);
     EXPECT_EQ(s.delivered, 1);
@@ -133,7 +134,7 @@ TEST_F(EmailStatsTest, TemplatesAreCountedLargestFirstWithUnknownForNone) {
     mail("account_invitation", "delivered", 3);
     mail("", "bounced", 2);
     mail("forgot_password", "delivered", 1);
-    const std::vector<TemplateBreakdown> kinds = run(EmailStatsService().getByTemplate(7));
+    const std::vector<TemplateBreakdown> kinds = run(EmailStatsService(ClientSource(&svc::signedInClient)).getByTemplate(7));
     ASSERT_EQ(kinds.size(), 3u);
     EXPECT_EQ(kinds[0].templateName, "account_invitation");
     EXPECT_EQ(kinds[1].templateName, "unknown");
@@ -141,8 +142,8 @@ TEST_F(EmailStatsTest, TemplatesAreCountedLargestFirstWithUnknownForNone) {
     EXPECT_EQ(kinds[2].label(), "forgot password");
     // Rows from before the window are left out.
     seed("mutation { update_email_message(where: {template: {_eq: \"forgot_password\"}}, _set: {created_at: \"2020-01-01T00:00:00Z\"}) { affected_rows } }");
-    EXPECT_EQ(run(EmailStatsService().getByTemplate(7)).size(), 2u);
-    EXPECT_EQ(run(EmailStatsService().getStats(7)).sent, 5);
+    EXPECT_EQ(run(EmailStatsService(ClientSource(&svc::signedInClient)).getByTemplate(7)).size(), 2u);
+    EXPECT_EQ(run(EmailStatsService(ClientSource(&svc::signedInClient)).getStats(7)).sent, 5);
 }
 
 TEST_F(EmailStatsTest, AWindowChangeReloadsTheFiguresButNotTheRecentList) {
@@ -167,7 +168,7 @@ TEST_F(EmailStatsTest, AWindowChangeReloadsTheFiguresButNotTheRecentList) {
 
 TEST_F(EmailStatsTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachA));
-    EmailStatsService service;
+    EmailStatsService service(ClientSource(&svc::signedInClient));
     EXPECT_NE(emailRefusal(service.getStats(30)).find("not in allowed roles"), std::string::npos);
     EXPECT_NE(emailRefusal(service.getByTemplate(30)).find("not in allowed roles"), std::string::npos);
     EXPECT_NE(emailRefusal(service.getRecent()).find("not in allowed roles"), std::string::npos);

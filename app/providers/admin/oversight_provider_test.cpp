@@ -1,5 +1,6 @@
 // The oversight holders and their services against the local backend.
 #include "app/providers/admin/session_oversight_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/admin/team_oversight_provider.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
@@ -34,6 +35,7 @@ std::string oversightId(int prefix, int i) {
 // The real service, holding back the reply for one search text until released.
 class HeldTeamService final : public TeamOversightService {
 public:
+    HeldTeamService() : TeamOversightService(ClientSource(&svc::signedInClient)) {}
     QCoro::Task<TeamOversightPage> getAllTeams(int offset, std::optional<QString> search) override {
         const bool hold = search == heldText;
         TeamOversightPage page = co_await TeamOversightService::getAllTeams(offset, search);
@@ -210,8 +212,8 @@ TEST_F(OversightTest, AFailedLoadKeepsTheSearchForRetry) {
 TEST_F(OversightTest, ACoachIsRefusedBothLists) {
     addTeam(teamA, "Lions", "rugby");
     auth->token = QString::fromStdString(tokenFor(coachA));
-    TeamOversightService teamsService;
-    SessionOversightService sessionsService;
+    TeamOversightService teamsService(ClientSource(&svc::signedInClient));
+    SessionOversightService sessionsService(ClientSource(&svc::signedInClient));
     EXPECT_NE(oversightRefusal(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
     const DateTime now = DateTime::nowFromSystem();
     EXPECT_NE(oversightRefusal(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))

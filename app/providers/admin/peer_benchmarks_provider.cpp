@@ -1,4 +1,5 @@
 #include "app/providers/admin/peer_benchmarks_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/sign_out.h"
 #include "app/services/service_support.h"
@@ -172,7 +173,7 @@ QCoro::Task<void> PeerBenchmarksNotifier::deleteRow(PeerBenchmarkRow row) {
 }
 
 const Provider<std::shared_ptr<PeerBenchmarksService>> peerBenchmarksServiceProvider(
-    [](Ref&) { return std::make_shared<PeerBenchmarksService>(); });
+    [](Ref& ref) { return std::make_shared<PeerBenchmarksService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<PeerBenchmarksNotifier> peerBenchmarksProvider(Lifetime::keepAlive, [] {
     // The next administrator starts from the defaults.

@@ -1,5 +1,6 @@
 // The peer benchmarks holder and its operations against the local backend.
 #include "app/providers/admin/peer_benchmarks_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/sign_out.h"
 #include "app/services/service_test_support.h"
 #include "app/utils/mutation_failure.h"
@@ -197,7 +198,7 @@ TEST_F(PeerBenchmarksTest, AnObservedRowCannotBeDeletedHereOrByTheBackend) {
     EXPECT_EQ(failureOf(holder().deleteRow(observed)), "Observed peer aggregates cannot be deleted.");
     EXPECT_EQ(changes, 0); // no request, no reload
     // Asked directly, the backend refuses too.
-    EXPECT_NE(benchRefusal(PeerBenchmarksService().deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
+    EXPECT_NE(benchRefusal(PeerBenchmarksService(ClientSource(&svc::signedInClient)).deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
               std::string::npos);
     EXPECT_FALSE(adminRow("position_age_benchmarks", kObservedRow, "id").is_null());
     // An admin row goes, and the list follows.
@@ -274,7 +275,7 @@ TEST_F(PeerBenchmarksTest, AFailedLoadKeepsTheRowsAndShowsTheError) {
 
 TEST_F(PeerBenchmarksTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachA));
-    PeerBenchmarksService service;
+    PeerBenchmarksService service(ClientSource(&svc::signedInClient));
     const std::string refused = "not in allowed roles";
     EXPECT_NE(benchRefusal(service.fetch(QStringLiteral("soccer"), QStringLiteral("U16"))).find(refused), std::string::npos);
     PeerBenchmarkDefault d{QStringLiteral("soccer"), QStringLiteral("U16"), std::nullopt, std::nullopt, QStringLiteral("load_score"), 1.0, 2.0, 3.0};

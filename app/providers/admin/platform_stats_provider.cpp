@@ -1,9 +1,10 @@
 #include "app/providers/admin/platform_stats_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 namespace kv {
 
 const Provider<std::shared_ptr<AdminAnalyticsService>> adminAnalyticsServiceProvider(
-    [](Ref&) { return std::make_shared<AdminAnalyticsService>(); });
+    [](Ref& ref) { return std::make_shared<AdminAnalyticsService>(ref.read(graphQLClientProvider)); });
 
 namespace {
 

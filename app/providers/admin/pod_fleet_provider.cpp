@@ -1,4 +1,5 @@
 #include "app/providers/admin/pod_fleet_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/providers/admin/audit_recorder.h"
@@ -150,7 +151,7 @@ QCoro::Task<std::vector<AdminAccount>> PodFleetNotifier::loadDistributionTargets
 }
 
 const Provider<std::shared_ptr<PodOversightService>> podOversightServiceProvider(
-    [](Ref&) { return std::make_shared<PodOversightService>(); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<PodOversightService>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
 
 const NotifierProvider<PodFleetNotifier> podFleetProvider(Lifetime::keepAlive, [] {
     // The next administrator starts with a fleet of their own.

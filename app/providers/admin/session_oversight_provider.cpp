@@ -1,4 +1,5 @@
 #include "app/providers/admin/session_oversight_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/service_support.h"
 #include "app/utils/error_texts.h"
@@ -28,7 +29,7 @@ QCoro::Task<SessionOversight::Patch> SessionOversight::fetchPage(SessionOversigh
 }
 
 const Provider<std::shared_ptr<SessionOversightService>> sessionOversightServiceProvider(
-    [](Ref&) { return std::make_shared<SessionOversightService>(); });
+    [](Ref& ref) { return std::make_shared<SessionOversightService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<SessionOversight> sessionOversightProvider(Lifetime::autoDispose);
 

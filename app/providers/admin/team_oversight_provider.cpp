@@ -1,4 +1,5 @@
 #include "app/providers/admin/team_oversight_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/service_support.h"
 #include "app/utils/error_texts.h"
@@ -23,7 +24,7 @@ QCoro::Task<TeamOversight::Patch> TeamOversight::fetchPage(TeamOversightState as
 }
 
 const Provider<std::shared_ptr<TeamOversightService>> teamOversightServiceProvider(
-    [](Ref&) { return std::make_shared<TeamOversightService>(); });
+    [](Ref& ref) { return std::make_shared<TeamOversightService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<TeamOversight> teamOversightProvider(Lifetime::autoDispose);
 

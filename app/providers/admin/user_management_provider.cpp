@@ -1,4 +1,5 @@
 #include "app/providers/admin/user_management_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/admin/audit_recorder.h"
 #include "app/providers/sign_out.h"
@@ -260,7 +261,7 @@ QCoro::Task<void> UserManagementNotifier::removeUser(AdminUserRow row) {
     if (alive.alive()) co_await loadUsers();
 }
 
-const Provider<std::shared_ptr<AdminService>> adminServiceProvider([](Ref&) { return std::make_shared<AdminService>(); });
+const Provider<std::shared_ptr<AdminService>> adminServiceProvider([](Ref& ref) { return std::make_shared<AdminService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<UserManagementNotifier> userManagementProvider(Lifetime::keepAlive, [] {
     // The next administrator starts with a list of their own.

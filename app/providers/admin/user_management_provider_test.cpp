@@ -1,5 +1,6 @@
 // The users holder and the user administration service against the local backend.
 #include "app/providers/admin/create_admin_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/admin/user_management_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sign_out.h"
@@ -199,7 +200,7 @@ TEST_F(UserManagementTest, EachChangeLeavesItsAuditRow) {
     run(holder().disableUser(bob));
     run(holder().enableUser(bob));
     // A reset needs a sign-in: a portal user has one.
-    run(AdminService().registerPortalUser(RegisterPortalUser{}.copyWith({.email = QStringLiteral("rae@example.com"), .role_id = 1})));
+    run(AdminService(ClientSource(&svc::signedInClient)).registerPortalUser(RegisterPortalUser{}.copyWith({.email = QStringLiteral("rae@example.com"), .role_id = 1})));
     const QString rae = QString::fromStdString(adminRows("user", "id", {{"email", {{"_eq", "rae@example.com"}}}})[0]["id"].get<std::string>());
     EXPECT_EQ(run(holder().resetPassword(rae)), "rae@example.com");
     holder().toggleUserSelection(bob);
@@ -258,7 +259,7 @@ TEST_F(UserManagementTest, ARefusedChangeKeepsTheSelectionAndRecordsNothing) {
 
 TEST_F(UserManagementTest, ADisabledUserIsStoppedAtSignInAndAtTheNextRequest) {
     started();
-    run(AdminService().registerPortalUser(RegisterPortalUser{}.copyWith({.email = QStringLiteral("rae@example.com"), .role_id = 2})));
+    run(AdminService(ClientSource(&svc::signedInClient)).registerPortalUser(RegisterPortalUser{}.copyWith({.email = QStringLiteral("rae@example.com"), .role_id = 2})));
     const std::string rae = adminRows("user", "id", {{"email", {{"_eq", "rae@example.com"}}}})[0]["id"].get<std::string>();
     const std::string password = server->outbox().back().code;
     ASSERT_EQ(signIn("rae@example.com", password).body["ChallengeName"], "NEW_PASSWORD_REQUIRED");
@@ -274,7 +275,7 @@ TEST_F(UserManagementTest, ADisabledUserIsStoppedAtSignInAndAtTheNextRequest) {
 
 TEST_F(UserManagementTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachB));
-    AdminService s;
+    AdminService s(ClientSource(&svc::signedInClient));
     const QString id = QString::fromStdString(kPlayer);
     RegisterPortalUser u = RegisterPortalUser{}.copyWith({.email = QStringLiteral("new@example.com"), .role_id = 2});
     EXPECT_THROW(run(s.getUsers(false, 0, {1, 2, 3, 4}, std::nullopt)), std::exception);

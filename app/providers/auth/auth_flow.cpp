@@ -1,8 +1,11 @@
 #include "app/providers/auth/auth_flow.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/providers/background_sync_provider.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -187,12 +190,12 @@ QCoro::Task<void> AuthFlow::fetchSession(ProviderContainer& container) {
 QCoro::Task<void> AuthFlow::getUser(ProviderContainer& container) {
     // A load overtaken by a newer one or by a sign-out is dropped.
     const UserLoadTicket load = beginUserLoad();
-    AuthService auth;
+    AuthService auth(container.read(graphQLClientProvider));
     const QString role = co_await auth.getAmplifyUserRole();
     const QString id = co_await auth.getAmplifyUserId();
     if (!isCurrentUserLoad(load)) co_return;
     container.notifier(roleProvider).set(role);
-    UserService users;
+    UserService users(container.read(graphQLClientProvider));
     UserModel user = co_await users.getAppUser(id);
     if (!claimUserLoad(load)) co_return;
     container.notifier(userStateProvider).set(std::move(user));
@@ -220,7 +223,7 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
             co_await configureAmplify(container);
         }
         co_await signOut(container);
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         result = co_await service.signIn(email.trimmed(), password.trimmed());
         if (result.isSignedIn) {
             pendingPassword_.reset();
@@ -251,7 +254,7 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     std::exception_ptr failure;
     SignInResult result;
     try {
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         result = co_await service.verifyOTP(value);
     } catch (...) {
         failure = std::current_exception();
@@ -301,7 +304,7 @@ QCoro::Task<SignUpResult> AuthFlow::signUp(ProviderContainer& container, QString
 }
 
 QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code) {
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     co_await service.confirmSignUp(email, code);
     // Only the password typed for this very address signs in; one held for another is dropped.
     const std::optional<HeldSignIn> pending = std::exchange(pendingPassword_, std::nullopt);
@@ -310,7 +313,7 @@ QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container,
 }
 
 QCoro::Task<void> AuthFlow::resendSignUpCode(QString email) {
-    AuthService service;
+    AuthService service(ClientSource(&svc::signedInClient));
     co_await service.resendSignUpCode(email);
 }
 
@@ -318,7 +321,7 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
     container.notifier(loadingProvider).set(true);
     std::exception_ptr failure;
     try {
-        AuthService service;
+        AuthService service(container.read(graphQLClientProvider));
         co_await service.changePassword(oldPassword, newPassword);
     } catch (...) {
         failure = std::current_exception();
@@ -329,12 +332,11 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
 }
 
 // Background sync tasks and their history belong to the user who signs out.
-static QCoro::Task<void> clearBackgroundSync() {
+static QCoro::Task<void> clearBackgroundSync(std::shared_ptr<BackgroundSyncService> sync) {
     QString failure;
     try {
-        auto& sync = BackgroundSyncService::instance();
-        co_await sync.cancelAllSyncs();
-        sync.clearHistory();
+        co_await sync->cancelAllSyncs();
+        sync->clearHistory();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -345,7 +347,7 @@ static QCoro::Task<void> clearBackgroundSync() {
 QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     Graph::clearClient();
     UnAuthClient::clearClient();
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     co_await service.signOut();
     pendingChallenge_.reset();
     dropUserLoads();
@@ -356,12 +358,12 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.invalidate(sessionProvider);
     container.notifier(roleProvider).set(QString());
     runSignOutResets(container);
-    co_await clearBackgroundSync();
+    co_await clearBackgroundSync(container.read(backgroundSyncServiceProvider));
     setState(container, AuthState::loggedOut);
 }
 
 QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
-    AuthService service;
+    AuthService service(container.read(graphQLClientProvider));
     QString id;
     try {
         id = co_await service.getAmplifyUserId();

@@ -1,4 +1,5 @@
 #include "app/providers/auth/onboarding_providers.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth/user_providers.h"
@@ -59,7 +60,7 @@ QCoro::Task<AddPlayerProfileResult> CreatePlayerState::addPlayerProfile(PlayerAd
         model.school = profile.school;
         model.club = profile.club;
         model.id_number = profile.id_number;
-        UserService users;
+        UserService users(container->read(graphQLClientProvider));
         const PlayerAddModel added = co_await users.addPlayerProfile(model);
         id = added.id;
         onboardingRefreshUser(*container);
@@ -77,7 +78,7 @@ QCoro::Task<AddPlayerProfileResult> CreatePlayerState::addPlayerProfile(PlayerAd
         onboardingLog(QStringLiteral("[CreatePlayerState] addPlayerProfile returned null id; cannot insert player_sports rows"));
     } else {
         try {
-            TeamService teams;
+            TeamService teams(container->read(graphQLClientProvider));
             co_await teams.setPlayerSports(*id, sports);
             result.sportsSaved = true;
         } catch (const std::exception& e) {
@@ -95,7 +96,7 @@ QCoro::Task<CoachModel> CreateCoachState::addCoachProfile(CoachModel profile) {
         const std::optional<UserModel> user = container->read(userStateProvider);
         model = profile;
         model.user_id = user ? user->id : std::nullopt;
-        UserService users;
+        UserService users(container->read(graphQLClientProvider));
         co_await users.addCoachProfile(model);
         onboardingRefreshUser(*container);
     } catch (...) {

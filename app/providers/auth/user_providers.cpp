@@ -1,4 +1,6 @@
 #include "app/providers/auth/user_providers.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
@@ -92,10 +94,11 @@ void UserNotifier::clearUserState() { clearRecord(); }
 
 QCoro::Task<std::optional<UserModel>> UserNotifier::loadRecord(UserLoadTicket ticket) {
     const LivenessGuard alive = guard();
-    AuthService auth;
+    const ClientSource client = ref().read(graphQLClientProvider);
+    AuthService auth(client);
     const QString id = co_await auth.getAmplifyUserId();
     if (id.isEmpty()) throw SignedOutException();
-    UserService users;
+    UserService users(client);
     UserModel user = co_await users.getAppUser(id);
     // A record overtaken by a sign-out or a newer load (possibly of someone else) is dropped.
     if (!alive || !claimUserLoad(ticket)) co_return std::nullopt;
@@ -157,9 +160,10 @@ QCoro::Task<void> UserNotifier::updateUnsub(bool unsub) {
     const UserLoadTicket ticket = beginUserLoad();
     std::exception_ptr failure;
     try {
-        AuthService auth;
+        const ClientSource client = ref().read(graphQLClientProvider);
+        AuthService auth(client);
         const QString id = co_await auth.getAmplifyUserId();
-        UserService users;
+        UserService users(client);
         UserModel user = co_await users.updateUserNotifications(id, unsub);
         if (alive && claimUserLoad(ticket)) {
             ref().container().notifier(userStateProvider).set(user);
@@ -177,14 +181,14 @@ QCoro::Task<void> UserNotifier::updateUserRole(int roleId) {
     const UserLoadTicket ticket = beginUserLoad();
     std::exception_ptr failure;
     try {
-        AuthService auth;
+        AuthService auth(container->read(graphQLClientProvider));
         const QString id = co_await auth.getAmplifyUserId();
         const std::optional<UserModel> current = container->read(userStateProvider);
         if (current && current->role_id && *current->role_id == roleId) {
             ToastHelper::showErrorToast(QStringLiteral("Role Already Selected"));
             co_return;
         }
-        UserService users;
+        UserService users(container->read(graphQLClientProvider));
         UserModel user = co_await users.updateUserRole(id, roleId);
         // The record of a user who signed out meanwhile is not put back.
         if (!claimUserLoad(ticket)) co_return;

@@ -1,4 +1,5 @@
 #include "app/providers/dashboard/coach_dashboard_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/auth_providers.h"
@@ -14,7 +15,7 @@ QString _requireUserId(const Ref& ref) {
 }
 
 const Provider<std::shared_ptr<DashboardService>> dashboardServiceProvider(
-    [](Ref&) { return std::make_shared<DashboardService>(); });
+    [](Ref& ref) { return std::make_shared<DashboardService>(ref.read(graphQLClientProvider)); });
 
 namespace {
 

@@ -1,4 +1,6 @@
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "app/providers/graphql_client_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/gps_import/gps_import_internal.h"
 
 #include "app/models/import_quality_flag.h"
@@ -56,7 +58,7 @@ QCoro::Task<void> GPSImportNotifier::_performImport(QString sessionId) {
     const bool ownFormat = s.provider == GPSProvider::korvane;
     std::shared_ptr<SessionDataService> store = ref().read(sessionDataServiceProvider);
     std::shared_ptr<PreferencesStore> preferences = ref().read(preferencesStoreProvider);
-    SessionContextService context;
+    SessionContextService context(ref().read(graphQLClientProvider));
 
     ImportRunPlan plan;
     std::map<QString, double> bests;

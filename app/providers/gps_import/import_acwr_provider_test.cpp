@@ -3,6 +3,7 @@
 
 #include "app/graphql/http/graph_http_client.h"
 #include "app/providers/service_providers.h"
+#include "app/services/client_source.h"
 #include "app/services/session_data_service.h"
 #include "devserver/devserver.h"
 #include "platform/base/clock.h"
@@ -31,7 +32,7 @@ protected:
                                                       [token] { return atRiskBearer(token); });
         container.overrideWith(sessionDataServiceProvider,
                                Provider<std::shared_ptr<SessionDataService>>(
-                                   [client](Ref&) { return std::make_shared<SessionDataService>(client); }));
+                                   [client](Ref&) { return std::make_shared<SessionDataService>(fixedClient(client)); }));
         const DateTime now = Clock::instance().now().toUtc();
         recent = insert("sessions", {{"name", "Recent"}, {"user_id", coach},
                                      {"date", now.subtract(Duration::fromDays(2)).toIso8601String().toStdString()}});

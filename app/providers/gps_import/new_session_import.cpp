@@ -1,4 +1,5 @@
 #include "app/providers/gps_import/new_session_import.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
@@ -94,7 +95,7 @@ QCoro::Task<NewSessionImport> importGpsFileIntoNewSession(ProviderContainer& con
 
     const GpsImportSessionMeta meta = extractGpsImportSessionMeta(*provider, headers, firstRow);
     out.sessionName = sessionName && !sessionName->trimmed().isEmpty() ? *sessionName : meta.name;
-    SessionService sessions;
+    SessionService sessions(container.read(graphQLClientProvider));
     Json columns = newImportSessionColumns(meta, out.sessionName, userId);
     try {
         out.sessionId = co_await sessions.addSession(std::move(columns));
@@ -116,7 +117,7 @@ QCoro::Task<NewSessionImport> importGpsFileIntoNewSession(ProviderContainer& con
     std::optional<QString> failure;
     try {
         if (!meta.sport) {
-            SessionContextService context;
+            SessionContextService context(container.read(graphQLClientProvider));
             SessionModel stored = co_await context.getSessionWithContext(*out.sessionId);
             stored.sport = newImportTeamsSport(stored).value_or(kNewImportDefaultSport);
             co_await sessions.updateSession(stored);

@@ -1,5 +1,6 @@
 // The inbox holder against the local backend, signed in through the user pool.
 #include "app/providers/notifications/notification_filters.h"
+#include "app/services/client_source.h"
 #include "app/providers/notifications/notifications_provider.h"
 
 #include "app/providers/auth/auth_flow_test_support.h"
@@ -118,7 +119,7 @@ TEST_F(InboxHolderTest, AnotherUsersIdMarksNothing) {
     signInCoach("pinned@example.com");
     insertUser(devserver::test::coachB, "Bob");
     const std::string theirs = addNotification(devserver::test::coachB, "alert", false, 1);
-    NotificationService service;
+    NotificationService service(ClientSource(&svc::signedInClient));
     EXPECT_EQ(runTask(service.markAllNotificationsAsRead(QString::fromStdString(devserver::test::coachB))), 0);
     test::expectThrows<NotFoundException>(service.updateNotifications(QString::fromStdString(theirs)));
     const Json row = seed("query($id: uuid!) { notification_by_pk(id: $id) { read } }", {{"id", theirs}});

@@ -1,4 +1,5 @@
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/players_provider.h"
 #include "app/providers/playing_categories_provider.h"
@@ -64,7 +65,7 @@ QCoro::Task<std::optional<PlayerModel>> cohortPlayer(Ref ref, QString playerId) 
 QCoro::Task<PlayerPeerBenchmark> cohortLoad(Ref ref, PlayerCohortKey key) {
     const QString since = competitionYearStart(key.year).toIso8601String();
     const QString until = competitionYearEndExclusive(key.year).toIso8601String();
-    PlayerCohortService service;
+    PlayerCohortService service(ref.read(graphQLClientProvider));
 
     std::vector<CohortMembershipRow> yearMemberships;
     try {
@@ -86,7 +87,7 @@ QCoro::Task<PlayerPeerBenchmark> cohortLoad(Ref ref, PlayerCohortKey key) {
 
     PositionGroupTable table;
     try {
-        ProfileService profile;
+        ProfileService profile(ref.read(graphQLClientProvider));
         std::vector<Json> rows;
         for (const SportPositionModel& p : co_await profile.getSportPositions(FetchPolicy::cacheFirst)) rows.push_back(p.toMap());
         table = tablePositionGroupsFromRows(rows);

@@ -1,4 +1,5 @@
 #include "app/providers/player_performance/player_stats_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/player_performance/player_sessions_provider.h"
 #include "app/providers/service_providers.h"
@@ -67,8 +68,8 @@ QCoro::Task<PlayerLoadMetrics> loadMetricsLoad(Ref ref, QString playerId) {
     co_return m;
 }
 
-QCoro::Task<std::optional<ReturnToPlayProgression>> rtpProgressionLoad(Ref, QString playerId) {
-    ReturnToPlayService service;
+QCoro::Task<std::optional<ReturnToPlayProgression>> rtpProgressionLoad(Ref ref, QString playerId) {
+    ReturnToPlayService service(ref.read(graphQLClientProvider));
     co_return co_await service.getProgression(playerId);
 }
 

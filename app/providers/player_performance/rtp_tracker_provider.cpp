@@ -1,4 +1,5 @@
 #include "app/providers/player_performance/rtp_tracker_provider.h"
+#include "app/services/client_source.h"
 
 #include "app/services/return_to_play_service.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<void> RtpTrackerNotifier::load() {
     std::exception_ptr failure;
     std::optional<ReturnToPlayProgression> plan;
     try {
-        ReturnToPlayService service;
+        ReturnToPlayService service(ref().read(graphQLClientProvider));
         plan = co_await service.getProgression(playerId);
     } catch (...) {
         failure = std::current_exception();
@@ -55,7 +56,7 @@ QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::save(Change change)
     std::exception_ptr failure;
     ReturnToPlayProgression stored;
     try {
-        ReturnToPlayService service;
+        ReturnToPlayService service(ref().read(graphQLClientProvider));
         stored = co_await change(service, base);
     } catch (...) {
         failure = std::current_exception();

@@ -1,4 +1,5 @@
 #include "app/providers/pods/pods_provider.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/graphql/operation_exception.h"
@@ -167,7 +168,7 @@ QCoro::Task<bool> PodNotifier::checkDeviceSerialExists(QString deviceSerial) {
 } // namespace pods
 
 const AsyncNotifierProvider<pods::PodNotifier> podProvider;
-const Provider<std::shared_ptr<PodService>> podServiceProvider([](Ref&) { return std::make_shared<PodService>(); });
+const Provider<std::shared_ptr<PodService>> podServiceProvider([](Ref& ref) { return std::make_shared<PodService>(ref.read(graphQLClientProvider)); });
 
 std::vector<PodModel> currentPods(ProviderContainer& container) {
     const PodListState state = container.read(podProvider);

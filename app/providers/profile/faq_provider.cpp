@@ -1,4 +1,5 @@
 #include "app/providers/profile/faq_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/faq_service.h"
 #include "platform/base/task_guard.h"
@@ -8,7 +9,7 @@
 
 namespace kv {
 
-const Provider<std::shared_ptr<FaqService>> faqServiceProvider([](Ref&) { return std::make_shared<FaqService>(); });
+const Provider<std::shared_ptr<FaqService>> faqServiceProvider([](Ref& ref) { return std::make_shared<FaqService>(ref.read(graphQLClientProvider)); });
 
 AsyncValue<std::vector<FaqModel>> FaqNotifier::build() {
     const LivenessGuard alive = guard();

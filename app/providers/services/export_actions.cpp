@@ -1,4 +1,6 @@
 #include "app/providers/services/export_actions.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/team_model.h"
 #include "app/providers/services/export_service_provider.h"
@@ -15,7 +17,7 @@ namespace kv {
 namespace {
 
 std::shared_ptr<ExportService> exportServiceOf(ProviderContainer* container) {
-    return container ? container->read(exportServiceProvider) : std::make_shared<ExportService>();
+    return container ? container->read(exportServiceProvider) : std::make_shared<ExportService>(std::make_shared<SessionDataService>(&svc::signedInClient));
 }
 
 } // namespace
@@ -35,7 +37,7 @@ QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColum
         std::shared_ptr<ExportService> service = exportServiceOf(container);
         co_return co_await service->exportSessionCSV(sessionId, settings, distance, columns, std::move(session), speed);
     }
-    ExcelExportService excel(std::make_shared<SessionDataService>());
+    ExcelExportService excel(std::make_shared<SessionDataService>(container->read(graphQLClientProvider)));
     co_return co_await excel.exportSessionExcel(settings, distance, columns, std::move(session), sessionId, speed);
 }
 
@@ -46,7 +48,8 @@ QCoro::Task<MetricProfile> sessionExportProfile(SessionModel session, QString se
         teamId = first.team_id;
         if (first.team) ageGroup = first.team->age_group;
     }
-    co_return co_await MetricProfileService::instance().resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
+    MetricProfileService profiles(ClientSource(&svc::signedInClient));
+    co_return co_await profiles.resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
 }
 
 QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, ExportFileFormat format, std::vector<QString> sessionIds,

@@ -1,5 +1,7 @@
 #include "app/providers/session_data/desktop_sync_providers.h"
 
+#include "app/providers/graphql_client_provider.h"
+
 #include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/session_data_providers.h"
 #include "app/providers/session_data/session_pod_data_provider.h"
@@ -27,6 +29,7 @@ DesktopSyncService desktopSyncService(ProviderContainer* container, DesktopSyncO
             if (container->exists(podProvider)) spawn(container->notifier(podProvider).refresh(), "PodNotifier.refresh");
         };
     }
+    if (!options.client) options.client = container ? container->read(graphQLClientProvider) : ClientSource(&svc::signedInClient);
     return DesktopSyncService(std::move(options));
 }
 

@@ -1,4 +1,6 @@
 #include "app/providers/session_data/gps_cache_providers.h"
+#include "app/providers/graphql_client_provider.h"
+#include "app/services/client_source.h"
 
 #include "app/graphql/operation_exception.h"
 #include "app/models/team_model.h"
@@ -26,9 +28,10 @@ double gpsNumberOrZero(const Json& row, const char* key) {
     return v.is_number() ? v.get<double>() : 0.0;
 }
 
-QCoro::Task<std::vector<GpsHeatmapPoint>> gpsLoadHeatmap(Ref, QString id) {
+QCoro::Task<std::vector<GpsHeatmapPoint>> gpsLoadHeatmap(Ref ref, QString id) {
     try {
-        QueryResult r = co_await GpsCacheService::queryHeatmapPoints(id);
+        GpsCacheService* service = ref.read(gpsCacheServiceProvider);
+        QueryResult r = co_await service->queryHeatmapPoints(id);
         svc::throwOnError(r, QStringLiteral("gpsHeatmapPoints: GraphQL exception: "));
         const QString prefix = QStringLiteral("gpsHeatmapPoints(") + id + QStringLiteral("): ");
         if (!r.data.is_object()) {
@@ -73,7 +76,7 @@ QCoro::Task<std::vector<GPSDataPoint>> gpsLoadTrack(Ref ref, QString id) {
 // The session's metric profile: its sport scaled to its first team's age group, with the
 // session's or the team's override.
 QCoro::Task<MetricProfile> gpsProfileForSession(QString sessionId) {
-    SessionContextService context;
+    SessionContextService context(ClientSource(&svc::signedInClient));
     SessionModel session = co_await context.getSessionWithContext(sessionId);
     std::optional<QString> ageGroup, teamId;
     if (session.session_teams && !session.session_teams->empty()) {
@@ -81,7 +84,8 @@ QCoro::Task<MetricProfile> gpsProfileForSession(QString sessionId) {
         teamId = first.team_id;
         if (first.team) ageGroup = first.team->age_group;
     }
-    co_return co_await MetricProfileService::instance().resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
+    MetricProfileService profiles(ClientSource(&svc::signedInClient));
+    co_return co_await profiles.resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
 }
 
 } // namespace
@@ -148,13 +152,21 @@ QCoro::Task<bool> GpsCacheRefresh::refresh(QString playerId, std::optional<QStri
     co_return true;
 }
 
-const Provider<GpsCacheService*> gpsCacheServiceProvider([](Ref&) { return &GpsCacheService::instance(); });
+namespace {
+// The one cache service of the container, over the signed-in client.
+const Provider<std::shared_ptr<GpsCacheService>> gpsCacheServiceOwnerProvider(
+    [](Ref& ref) { return std::make_shared<GpsCacheService>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
+} // namespace
+
+const Provider<GpsCacheService*> gpsCacheServiceProvider(
+    [](Ref& ref) { return ref.read(gpsCacheServiceOwnerProvider).get(); }, Lifetime::keepAlive);
 const FutureProviderFamily<std::vector<GpsHeatmapPoint>, QString> gpsHeatmapPointsProvider(&gpsLoadHeatmap);
 const FutureProviderFamily<std::vector<GPSDataPoint>, QString> gpsTrackPointsProvider(&gpsLoadTrack);
 const NotifierProviderFamily<GpsCacheRefresh, QString> gpsCacheRefreshProvider;
 
 QCoro::Task<std::optional<Json>> loadTimelineCacheRows(QString sessionDataId) {
-    const QueryResult result = co_await GpsCacheService::queryTimelineRows(sessionDataId);
+    GpsCacheService service(ClientSource(&svc::signedInClient));
+    const QueryResult result = co_await service.queryTimelineRows(sessionDataId);
     if (result.hasException()) throw *result.exception;
     const Json& d = result.data;
     if (d.is_object() && d.contains("gps_data_points_cache")) co_return d["gps_data_points_cache"];

@@ -28,10 +28,11 @@ QCoro::Task<std::optional<PlayerSeasonBaseline>> analyticsLoadBaseline(Ref ref, 
     co_return buildPlayerSeasonBaseline(query.activityFilter, query.sessionId, rows);
 }
 
-QCoro::Task<std::vector<PlayerHistorySession>> analyticsLoadHistory(Ref, QString playerId) {
+QCoro::Task<std::vector<PlayerHistorySession>> analyticsLoadHistory(Ref ref, QString playerId) {
     const QString prefix = QStringLiteral("playerRecentSessions(") + playerId + QStringLiteral("): ");
     try {
-        QueryResult r = co_await SessionDataService::queryPlayerRecentSessions(playerId, kAnalyticsHistoryLimit);
+        std::shared_ptr<SessionDataService> service = ref.read(sessionDataServiceProvider);
+        QueryResult r = co_await service->queryPlayerRecentSessions(playerId, kAnalyticsHistoryLimit);
         svc::throwOnError(r, prefix);
         std::vector<PlayerHistorySession> out =
             svc::convertRows<PlayerHistorySession>(r.data, "session_data", &PlayerHistorySession::fromMap);

@@ -1,4 +1,5 @@
 #include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/player_model.h"
 #include "app/models/session_model.h"
@@ -31,7 +32,8 @@ QCoro::Task<std::vector<SessionDataModel>> sessionDataLoadBest(Ref ref, QString 
 }
 
 QCoro::Task<std::optional<std::vector<GPSDataPoint>>> sessionDataCachedPoints(QString sessionDataId) {
-    co_return co_await GpsCacheService::instance().loadGpsPointsFromCache(std::move(sessionDataId));
+    GpsCacheService cache(ClientSource(&svc::signedInClient));
+    co_return co_await cache.loadGpsPointsFromCache(std::move(sessionDataId));
 }
 
 // The segment of the player, else the session-wide one, among the segments of the title.
@@ -74,7 +76,7 @@ QCoro::Task<std::vector<SessionDataModel>> sessionDataLoadSegmentFiltered(Ref re
 
     std::optional<QString> teamId;
     if (session.session_teams && !session.session_teams->empty()) teamId = session.session_teams->front().team_id;
-    auto thresholdService = std::make_shared<MetricThresholdService>(ref.read(preferencesStoreProvider));
+    auto thresholdService = std::make_shared<MetricThresholdService>(ref.read(graphQLClientProvider), ref.read(preferencesStoreProvider));
     CachedChartPointsLoader loader = ref.read(cachedChartPointsLoaderProvider);
     MetricThresholds thresholds = co_await thresholdService->resolveThresholds(sessionId, teamId);
     if (!ref.mounted()) throw StateError("build replaced");

@@ -1,5 +1,7 @@
 #include "app/providers/session_data/session_recalculation.h"
+#include "app/services/client_source.h"
 
+#include "app/models/player_model.h"
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -115,7 +117,7 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
 }
 
 QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId) {
-    SessionDataService data;
+    SessionDataService data(ClientSource(&svc::signedInClient));
     co_return co_await data.resolveSessionThresholds(sessionId);
 }
 

@@ -1,4 +1,6 @@
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/service_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -14,19 +16,19 @@ namespace kv {
 
 namespace {
 
-QCoro::Task<SessionModel> sessionContextLoad(Ref, QString sessionId) {
-    SessionContextService service;
+QCoro::Task<SessionModel> sessionContextLoad(Ref ref, QString sessionId) {
+    SessionContextService service(ref.read(graphQLClientProvider));
     co_return co_await service.getSessionWithContext(std::move(sessionId));
 }
 
-QCoro::Task<std::vector<SessionModel>> sessionContextCompareMetaLoad(Ref, std::vector<QString> sessionIds) {
+QCoro::Task<std::vector<SessionModel>> sessionContextCompareMetaLoad(Ref ref, std::vector<QString> sessionIds) {
     if (sessionIds.empty()) co_return std::vector<SessionModel>{};
-    SessionContextService service;
+    SessionContextService service(ref.read(graphQLClientProvider));
     co_return co_await service.getCompareSessionMeta(std::move(sessionIds));
 }
 
-QCoro::Task<std::vector<SessionModel>> sessionContextTeamSessionsLoad(Ref, QString teamId) {
-    SessionService service;
+QCoro::Task<std::vector<SessionModel>> sessionContextTeamSessionsLoad(Ref ref, QString teamId) {
+    SessionService service(ref.read(graphQLClientProvider));
     co_return co_await service.getCompareTeamSessions(std::move(teamId));
 }
 
@@ -39,14 +41,14 @@ const FutureProviderFamily<std::vector<SessionModel>, QString> compareTeamSessio
 
 QCoro::Task<void> setSessionPlayerLineup(ProviderContainer* container, QString sessionId, QString playerId,
                                          std::optional<bool> isStarter) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     co_await service.updateSessionPlayerLineup(sessionId, playerId, isStarter);
     container->invalidate(sessionContextProvider(sessionId));
 }
 
 QCoro::Task<void> setSessionPlayerPosition(ProviderContainer* container, QString sessionId, QString playerId,
                                            std::optional<QString> position) {
-    SessionContextService contextService;
+    SessionContextService contextService(container->read(graphQLClientProvider));
     co_await contextService.updateSessionPlayerPosition(sessionId, playerId, position);
     std::exception_ptr rowsFailure;
     try {
@@ -67,7 +69,7 @@ QCoro::Task<void> removeSessionPlayer(ProviderContainer* container, QString sess
         std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
         co_await data->deleteSessionDataBySessionAndPlayer(sessionId, playerId);
     }
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     co_await service.removePlayerFromSession(sessionPlayerId);
     container->invalidate(sessionContextProvider(sessionId));
     container->invalidate(sessionDataProvider(sessionId));
@@ -78,7 +80,7 @@ QCoro::Task<void> clearSessionPlayerData(ProviderContainer* container, QString s
     std::shared_ptr<SessionDataService> data = container->read(sessionDataServiceProvider);
     co_await data->deleteSessionDataBySessionAndPlayer(sessionId, playerId);
     if (podAssignmentId) {
-        SessionContextService service;
+        SessionContextService service(container->read(graphQLClientProvider));
         co_await service.unassignPod(*podAssignmentId);
     }
     container->invalidate(sessionContextProvider(sessionId));
@@ -87,7 +89,7 @@ QCoro::Task<void> clearSessionPlayerData(ProviderContainer* container, QString s
 
 QCoro::Task<void> assignSessionPlayerPod(ProviderContainer* container, QString sessionId, QString playerId, QString podId,
                                          std::optional<QString> assignmentId) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     if (!assignmentId) {
         PodAssignmentMap pairs{{playerId, podId}};
         co_await service.assignPodsToPlayers(pairs, sessionId);
@@ -107,17 +109,17 @@ QCoro::Task<void> assignSessionPlayerPod(ProviderContainer* container, QString s
 }
 
 QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId) {
-    SessionContextService service;
+    SessionContextService service(ClientSource(&svc::signedInClient));
     co_return co_await service.getSessionTeams(sessionId);
 }
 
 QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(QString sessionId) {
-    SessionContextService service;
+    SessionContextService service(ClientSource(&svc::signedInClient));
     co_return co_await service.getSessionPodAssignments(sessionId);
 }
 
 QCoro::Task<void> unassignSessionPlayerPods(ProviderContainer* container, QString sessionId, QString playerId) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     const std::vector<PlayerPodAssignmentModel> assignments = co_await service.getSessionPodAssignments(sessionId);
     for (const auto& a : assignments) {
         if (a.player_id != playerId || a.unassigned_at) continue;
@@ -128,7 +130,7 @@ QCoro::Task<void> unassignSessionPlayerPods(ProviderContainer* container, QStrin
 
 QCoro::Task<int> saveSessionPodAssignments(ProviderContainer* container, QString sessionId,
                                            std::vector<std::pair<QString, QString>> assignments) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     std::exception_ptr failure;
     int current = 0;
     try {
@@ -157,14 +159,14 @@ QCoro::Task<int> saveSessionPodAssignments(ProviderContainer* container, QString
 }
 
 QCoro::Task<void> addPlayersToSession(ProviderContainer* container, QString sessionId, std::vector<QString> playerIds) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     co_await service.enrollPlayersInSession(std::move(playerIds), sessionId);
     container->invalidate(sessionContextProvider(sessionId));
 }
 
 QCoro::Task<int> assignTeamToSession(ProviderContainer* container, QString sessionId, QString teamId,
                                      std::optional<QString> addedByUserId) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     std::exception_ptr failure;
     int enrolled = 0;
     try {

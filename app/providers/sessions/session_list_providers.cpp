@@ -1,4 +1,6 @@
 #include "app/providers/sessions/session_list_providers.h"
+#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
@@ -185,7 +187,7 @@ QCoro::Task<void> SessionNotifier::deleteSegment(QString id) {
 }
 
 const NotifierProvider<SessionNotifier> sessionProvider;
-const Provider<std::shared_ptr<SessionService>> sessionServiceProvider([](Ref&) { return std::make_shared<SessionService>(); });
+const Provider<std::shared_ptr<SessionService>> sessionServiceProvider([](Ref& ref) { return std::make_shared<SessionService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<SelectedSportType> selectedSportTypeProvider;
 const NotifierProvider<SelectedDate> selectedDateProvider;
@@ -234,7 +236,7 @@ QCoro::Task<void> TeamSessionsNotifier::fetch() {
     const uint64_t generation = ++generation_;
     const QString teamId = arg();
     sessionListLog(QStringLiteral("[TeamSessionsProvider] Fetching sessions for team: ") + teamId);
-    SessionService service;
+    SessionService service(ref().read(graphQLClientProvider));
     std::optional<std::vector<SessionModel>> sessions;
     std::exception_ptr failure;
     try {
@@ -257,7 +259,7 @@ const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider
 
 QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sourceSessionId, QString name, DateTime date,
                                       QString userId, bool includeStructure, bool includeTeamsAndPlayers) {
-    SessionContextService service;
+    SessionContextService service(container->read(graphQLClientProvider));
     const QString id =
         co_await service.duplicateSession(sourceSessionId, name, date, userId, includeStructure, includeTeamsAndPlayers);
     container->invalidate(sessionProvider);

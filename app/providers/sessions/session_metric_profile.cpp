@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_metric_profile.h"
+#include "app/services/client_source.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/models/team_model.h"
@@ -25,7 +26,7 @@ MetricProfile buildSessionMetricProfile(Ref& ref, const QString& sessionId) {
         if (first.team) ageGroup = first.team->age_group;
     }
     try {
-        return MetricProfileService::instance().resolveProfile(session->sport, ageGroup, teamId, sessionId);
+        return MetricProfileService::resolveProfile(session->sport, ageGroup, teamId, sessionId);
     } catch (const std::exception& e) {
         // C++ exceptions carry no stack trace: the line ends with the exception's type.
         qCDebug(kvApp).noquote() << QStringLiteral("[MacOSTeamAnalytics] profile resolution failed: ") + QString::fromUtf8(e.what()) +
@@ -47,19 +48,22 @@ std::vector<MetricProfile> comparedSessionProfiles(const std::vector<SessionMetr
 }
 
 MetricProfile teamBaseMetricProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup) {
-    return MetricProfileService::instance().resolveProfile(sport, ageGroup);
+    return MetricProfileService::resolveProfile(sport, ageGroup);
 }
 
 QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(QString teamId) {
-    return MetricProfileService::instance().loadTeamOverride(std::move(teamId));
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
+    co_return co_await service.loadTeamOverride(std::move(teamId));
 }
 
 QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(MetricProfileOverride override_) {
-    return MetricProfileService::instance().saveTeamOverride(std::move(override_));
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
+    co_return co_await service.saveTeamOverride(std::move(override_));
 }
 
 QCoro::Task<void> deleteTeamMetricProfileOverride(QString teamId) {
-    return MetricProfileService::instance().deleteTeamOverride(std::move(teamId));
+    const MetricProfileService service(ClientSource(&svc::signedInClient));
+    co_await service.deleteTeamOverride(std::move(teamId));
 }
 
 } // namespace kv

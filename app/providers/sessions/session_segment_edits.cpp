@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_segment_edits.h"
+#include "app/services/client_source.h"
 
 #include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/sessions/segment_apply_provider.h"
@@ -11,7 +12,7 @@
 namespace kv {
 
 QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(QString sessionId, std::optional<QString> teamId) {
-    MetricThresholdService service;
+    MetricThresholdService service(ClientSource(&svc::signedInClient));
     co_return co_await service.resolveThresholds(sessionId, teamId);
 }
 

@@ -1,4 +1,5 @@
 #include "app/providers/sessions/session_selection_providers.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/service_providers.h"
@@ -29,7 +30,7 @@ bool selectionContains(const std::vector<QString>& ids, const QString& id) {
 QCoro::Task<void> linkTeamAndPlayers(ProviderContainer* container, QString sessionId, QString teamId) {
     const std::optional<UserModel> user = container->read(userStateProvider);
     if (!user || !user->id || user->id->isEmpty()) co_return;
-    SessionTeamLinkingService linking(container->read(teamServiceProvider));
+    SessionTeamLinkingService linking(container->read(graphQLClientProvider), container->read(teamServiceProvider));
     co_await linking.linkTeamAndPlayers(std::move(sessionId), std::move(teamId), *user->id);
 }
 
@@ -52,7 +53,7 @@ QCoro::Task<QString> CreateSessionState::addSession(SessionModel session) {
         fields["date"] = selectionUtcOrNull(session.date);
         fields["start_time"] = selectionUtcOrNull(session.start_time);
         fields["user_id"] = user->id->toStdString();
-        SessionService service;
+        SessionService service(container->read(graphQLClientProvider));
         id = co_await service.addSession(std::move(fields));
         if (!alive) {
             svc::log(QStringLiteral("CreateSessionState disposed after addSession - returning sessionId without state update"));

@@ -1,4 +1,5 @@
 #include "app/providers/teams/team_analytics_complete_provider.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/load_management/analytics_aggregation.h"
 #include "app/services/service_support.h"
@@ -294,9 +295,9 @@ QString teamAnalyticsSince(int days, const DateTime& now) {
 
 namespace {
 
-QCoro::Task<TeamAnalyticsValue> teamAnalyticsLoad(Ref, TeamAnalyticsKey key) {
+QCoro::Task<TeamAnalyticsValue> teamAnalyticsLoad(Ref ref, TeamAnalyticsKey key) {
     const QString since = teamAnalyticsSince(key.days, Clock::instance().now());
-    std::vector<Json> rows = co_await fetchTeamSessionRows(key.teamId, since, kTeamAnalyticsPageSize);
+    std::vector<Json> rows = co_await fetchTeamSessionRows(ref.read(graphQLClientProvider), key.teamId, since, kTeamAnalyticsPageSize);
     // A long history takes longer than a frame to add up: on a worker, plain rows in.
     QFuture<TeamAnalyticsValue> computing = QtConcurrent::run(
         [r = std::move(rows)] { return TeamAnalyticsValue(std::make_shared<const TeamAnalyticsComplete>(TeamAnalyticsComplete::fromRawRows(r))); });

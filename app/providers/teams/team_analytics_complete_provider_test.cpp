@@ -1,5 +1,6 @@
 // Team analytics: the figures of raw rows, and the paged query against the local backend.
 #include "app/providers/teams/team_analytics_complete_provider.h"
+#include "app/services/client_source.h"
 #include "app/providers/teams/teams_test_support.h"
 #include "app/services/team_analytics_rows.h"
 #include "platform/base/clock.h"
@@ -203,7 +204,7 @@ protected:
         insertRow("session_data", r);
     }
     std::vector<Json> fetch(const std::string& team, const QString& since, int pageSize) {
-        return test::runTask(fetchTeamSessionRows(QString::fromStdString(team), since, pageSize));
+        return test::runTask(fetchTeamSessionRows(ClientSource(&svc::signedInClient), QString::fromStdString(team), since, pageSize));
     }
     TeamAnalyticsValue held(int days, const std::string& team) {
         const auto provider = teamAnalyticsCompleteProvider(TeamAnalyticsKey{days, QString::fromStdString(team)});

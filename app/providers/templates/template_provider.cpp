@@ -1,4 +1,5 @@
 #include "app/providers/templates/template_provider.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
@@ -227,7 +228,7 @@ const NotifierProvider<TemplateFilterNotifier> templateFilterProvider;
 
 // ---- service holder ---------------------------------------------------------------------------
 
-std::shared_ptr<TemplateService> templateService(Ref&) { return std::make_shared<TemplateService>(); }
+std::shared_ptr<TemplateService> templateService(Ref& ref) { return std::make_shared<TemplateService>(ref.read(graphQLClientProvider)); }
 
 const Provider<std::shared_ptr<TemplateService>> templateServiceProvider(&templateService);
 
@@ -257,7 +258,7 @@ QCoro::Task<SessionModel> createSessionFromTemplate(ProviderContainer* container
 }
 
 QCoro::Task<QString> saveNewTemplate(ProviderContainer* container, SessionTemplateModel templ) {
-    TemplateService service;
+    TemplateService service(container->read(graphQLClientProvider));
     const QString id = co_await service.createTemplate(std::move(templ));
     container->invalidate(templateProvider);
     co_return id;

@@ -1,5 +1,6 @@
 // The template list and its filter against the local backend.
 #include "app/providers/templates/template_provider.h"
+#include "app/services/client_source.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/services/service_support.h"
@@ -151,7 +152,7 @@ TEST_F(TemplateStateTest, DuplicatesAsAPrivateCopyWithItsDrillsAndReloadsBeforeC
     ASSERT_TRUE(copyId.has_value());
     // The list was reloaded before the call completed.
     EXPECT_EQ(templateNames(c->read(templateProvider)), QStringList({"Warm-ups", "Warm-ups (Copy)"}));
-    TemplateService service;
+    TemplateService service(ClientSource(&svc::signedInClient));
     const SessionTemplateModel copy = test::runTask(service.getTemplateDetails(*copyId));
     EXPECT_EQ(copy.name, "Warm-ups (Copy)");
     EXPECT_EQ(copy.createdByUserId, QString::fromStdString(coachA));

@@ -73,8 +73,8 @@ protected:
         seed("mutation($id: uuid!) { update_players(where: {id: {_eq: $id}}, _set: {is_managed: true, personal_max_speed_ms: 9.5}) "
              "{ affected_rows } }",
              {{"id", playerA}});
-        data = std::make_shared<SessionDataService>(nullptr, cloud->store);
-        gps = std::make_shared<GpsCacheService>(cloud->store);
+        data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient), cloud->store);
+        gps = std::make_shared<GpsCacheService>(ClientSource(&svc::signedInClient), cloud->store);
         c = std::make_unique<ProviderContainer>();
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(

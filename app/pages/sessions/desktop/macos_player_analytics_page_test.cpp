@@ -614,7 +614,7 @@ protected:
         const auto text = [](const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); };
         const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
         sessionId = text(s["id"]);
-        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>());
+        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         int others = 0;
         for (const Json& sp : s["session_players"]) {
             const QString player = text(sp["player_id"]);

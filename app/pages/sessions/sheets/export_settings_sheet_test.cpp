@@ -45,7 +45,7 @@ protected:
         container.attachTo(window->get());
         window->get()->show();
         QApplication::setActiveWindow(window->get());
-        SessionContextService context;
+        SessionContextService context(ClientSource(&svc::signedInClient));
         sessionModel = test::runTask(context.getSessionWithContext(QString::fromStdString(session)));
     }
     void TearDown() override {

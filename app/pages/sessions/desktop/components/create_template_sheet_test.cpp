@@ -109,7 +109,7 @@ protected:
         t.activity = activity;
         t.createdByUserId = createSheetQ(coachA);
         t.expectedDurationMinutes = 60;
-        TemplateService service;
+        TemplateService service(ClientSource(&svc::signedInClient));
         const QString id = run(service.createTemplate(t));
         return run(service.getTemplateDetails(id));
     }

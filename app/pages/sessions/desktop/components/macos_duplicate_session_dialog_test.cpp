@@ -67,7 +67,7 @@ protected:
         insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"total_distance_m", 5000}});
     }
     SessionModel loadSession() {
-        SessionContextService service;
+        SessionContextService service(ClientSource(&svc::signedInClient));
         return runTask(service.getSessionWithContext(dupQ(sessionA)));
     }
     MacOSDuplicateSessionDialog* open(const SessionModel& session, const std::string& id = sessionA) {

@@ -51,7 +51,7 @@ protected:
         insertRow("sessions", row);
     }
     SessionModel loadSession() {
-        SessionContextService service;
+        SessionContextService service(ClientSource(&svc::signedInClient));
         return runTask(service.getSessionWithContext(editQ(sessionA)));
     }
     Json storedRow() {

@@ -164,7 +164,7 @@ protected:
         insertRow("session_match_periods", p);
     }
     SessionModel load(const std::string& id) {
-        SessionContextService service;
+        SessionContextService service(ClientSource(&svc::signedInClient));
         return run(service.getSessionWithContext(QString::fromStdString(id)));
     }
     // The section of the session in a test window; the toggle folds it as the page would.

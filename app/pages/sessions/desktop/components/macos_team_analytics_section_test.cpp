@@ -123,7 +123,7 @@ bool& analyticsGateOpen() {
 }
 QCoro::Task<std::optional<std::vector<GPSDataPoint>>> analyticsGatedPoints(QString rowId) {
     while (!analyticsGateOpen()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    co_return co_await GpsCacheService::instance().loadGpsPointsFromCache(std::move(rowId));
+    co_return co_await GpsCacheService(ClientSource(&svc::signedInClient)).loadGpsPointsFromCache(std::move(rowId));
 }
 
 // Ann, Ben, Cara and Dan are enrolled (Dan without data); Eve has a row but is no session player.

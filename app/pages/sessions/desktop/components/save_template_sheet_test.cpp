@@ -254,7 +254,7 @@ TEST_F(SaveTemplateSheetTest, SavesTheTemplateWithItsDrillsAndPeriodsAndOffersTh
                        std::to_string(p["planned_duration_minutes"].get<int>()) + (p["is_break"].get<bool>() ? "/break" : ""));
     EXPECT_EQ(periods, (std::set<std::string>{"First half/1/40", "Half time/2/10/break"}));
     // The service reads it back the same way.
-    TemplateService service;
+    TemplateService service(ClientSource(&svc::signedInClient));
     SessionTemplateModel read = run(service.getTemplateDetails(templateSheetQ(t["id"].get<std::string>())));
     EXPECT_EQ(read.sessionClassification, "competitive");
     EXPECT_EQ(read.sessionIntensity, "HIGH");
@@ -279,7 +279,7 @@ TEST_F(SaveTemplateSheetTest, ATemplateOfASessionWithoutSportIsGeneralAndListedU
     EXPECT_EQ(rows[0]["sport"], "General");
     EXPECT_EQ(rows[0]["activity"], "training");
     // The library's list holds it, with every sport and with its own.
-    TemplateService service;
+    TemplateService service(ClientSource(&svc::signedInClient));
     for (const std::optional<QString>& sport : {std::optional<QString>(), std::optional<QString>(QStringLiteral("general"))}) {
         const auto listed = run(service.getTemplates(QStringLiteral("training"), sport, templateSheetQ(coachA)));
         ASSERT_EQ(listed.size(), 1u);

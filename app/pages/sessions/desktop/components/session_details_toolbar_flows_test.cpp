@@ -58,7 +58,7 @@ TEST(SessionRecalculationFlowHelpers, KeptRowsNamesSegmentsAndMessages) {
 TEST_F(SessionDetailsToolbarTest, RecalculateMetricsReportsWhatTheServiceDid) {
     // The rows' recordings live in the backend's object storage.
     test::RawStoreSession cloud(*server);
-    auto data = std::make_shared<SessionDataService>(nullptr, cloud.store);
+    auto data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient), cloud.store);
     c->overrideWith(sessionDataServiceProvider, Provider<std::shared_ptr<SessionDataService>>([data](Ref&) { return data; }));
     open(loadSession());
     // No rows at all.

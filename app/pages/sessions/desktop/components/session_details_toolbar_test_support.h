@@ -120,7 +120,7 @@ protected:
     // The rows' raw recordings in the backend's object storage, read by the flows from there.
     void useRawStore() {
         cloud = std::make_unique<test::RawStoreSession>(*server);
-        auto gps = std::make_shared<GpsCacheService>(cloud->store);
+        auto gps = std::make_shared<GpsCacheService>(ClientSource(&svc::signedInClient), cloud->store);
         c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([gps](Ref&) { return gps.get(); }));
     }
     enum class Recording { stored, missing, none };
