@@ -9,6 +9,7 @@
 #include "app/design_system/adaptive_window.h"
 #include "app/pages/load_management/chart_sizing.h"
 #include "app/pages/load_management/squad_panel_parts.h"
+#include "app/pages/load_management/layout_reset.h"
 #include "app/providers/players_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/date_format.h"
@@ -165,13 +166,7 @@ void LoadProgressionChart::showPoints() {
     if (!body_) return;
     const LoadProgressionKey key{selectedId_.value_or(QString()), days_};
     const auto state = container_.read(loadProgressionProvider(key));
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropLayoutItems(content_);
     chart_ = nullptr;
     stats_.clear();
     if (state.isLoading()) {
@@ -193,13 +188,7 @@ void LoadProgressionChart::showPoints() {
 }
 
 void LoadProgressionChart::drawChart() {
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropLayoutItems(content_);
     const bool hmld = metric_ == QLatin1String("HMLD");
     auto acute = [hmld](const LoadDataPoint& p) { return hmld ? p.acuteHmld : p.acuteHie; };
     auto chronic = [hmld](const LoadDataPoint& p) { return hmld ? p.chronicHmld : p.chronicHie; };

@@ -12,6 +12,7 @@
 #include "app/pages/load_management/player_load_cards.h"
 #include "app/pages/load_management/recovery_timeline.h"
 #include "app/pages/load_management/squad_panel_parts.h"
+#include "app/pages/load_management/layout_reset.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/load_management/squad_load_provider.h"
@@ -339,13 +340,7 @@ MacOSLoadManagementPage::~MacOSLoadManagementPage() = default;
 bool MacOSLoadManagementPage::macLook() const { return container_.read(useMacOSStylingProvider); }
 
 void MacOSLoadManagementPage::buildToolbar() {
-    while (QLayoutItem* item = toolbar_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropLayoutItems(toolbar_);
     rangeOptions_.clear();
     riskOptions_.clear();
     toolbarGaps_.clear();
@@ -410,13 +405,7 @@ void MacOSLoadManagementPage::fitToolbar() {
 QString MacOSLoadManagementPage::refreshTooltip() const { return refreshButton_ ? refreshButton_->toolTip() : QString(); }
 
 void MacOSLoadManagementPage::showTeams() {
-    while (QLayoutItem* item = teamList_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropLayoutItems(teamList_);
     teamItems_.clear();
     auto* head = new QHBoxLayout;
     auto* caption = new KvLabel(QStringLiteral("TEAMS"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1}), KvColor::inkMuted,
@@ -481,13 +470,7 @@ void MacOSLoadManagementPage::watchRisk() {
 }
 
 void MacOSLoadManagementPage::showRisk() {
-    while (QLayoutItem* item = riskBody_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    dropLayoutItems(riskBody_);
     riskTexts_.clear();
     const AsyncValue<Json> state = selectedTeam_ ? container_.read(teamReadinessProvider(*selectedTeam_)) : container_.read(coachReadinessProvider);
     if (state.isLoading()) {

@@ -8,6 +8,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_filter_chip.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_icon.h"
@@ -186,14 +187,7 @@ MacOSSessionSelectorDialog::~MacOSSessionSelectorDialog() {
     playersWatch_.close();
 }
 
-OverlayRoute* MacOSSessionSelectorDialog::makeRoute() {
-    RouteStyle s;
-    s.kind = RouteStyle::Kind::dialog;
-    s.insets = QMargins(40, 32, 40, 32);
-    s.fixedWidth = 600;
-    s.barrierDismissible = false;
-    return new OverlayRoute(this, s);
-}
+OverlayRoute* MacOSSessionSelectorDialog::makeRoute() { return formDialogRoute(this, 600, false); }
 
 QCoro::Task<void> MacOSSessionSelectorDialog::show(const QWidget* context, ProviderContainer& container, ComparePickerMode mode) {
     auto* dialog = new MacOSSessionSelectorDialog(container, mode);

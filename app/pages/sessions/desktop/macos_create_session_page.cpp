@@ -242,7 +242,7 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     form.add(createSessionRequiredLabel(QStringLiteral("Activity Type"), w));
     for (const auto& [label, value] : {std::pair{QStringLiteral("Training"), QStringLiteral("training")},
                                        std::pair{QStringLiteral("Match"), QStringLiteral("match")}}) {
-        auto* b = new CreateSessionPageChoice(label, false, w);
+        auto* b = new CreateSessionChoice(label, false, false, CreateSessionLook::page, w);
         b->setProperty("activity", value);
         const QString chosen = value;
         connect(b, &KvButtonBase::tapped, this, [this, chosen] { setActivity(chosen); });
@@ -394,7 +394,7 @@ void MacOSCreateSessionPage::refresh() {
     static_cast<KvInputBox*>(nameBox_)->setError(nameEmpty);
     nameRequired_->setVisible(nameEmpty);
     for (KvButtonBase* b : std::as_const(segments_))
-        static_cast<CreateSessionPageChoice*>(b)->setSelected(activity_ && b->property("activity").toString() == *activity_);
+        static_cast<CreateSessionChoice*>(b)->setSelected(activity_ && b->property("activity").toString() == *activity_);
     rebuildSport();
     static_cast<CreateSessionSelector*>(dateSelector_)->setValue(dateText(), !date_, false);
     static_cast<CreateSessionSelector*>(timeSelector_)->setValue(timeText(), !time_, time_.has_value());
@@ -468,7 +468,7 @@ void MacOSCreateSessionPage::rebuildSport() {
     chips->setObjectName(QStringLiteral("sportSelector"));
     KvFlowLayout* flow = createSessionFlow(chips, 8);
     for (const QString& label : sportChoices()) {
-        auto* chip = new CreateSessionPageChoice(label, true, chips);
+        auto* chip = new CreateSessionChoice(label, true, false, CreateSessionLook::page, chips);
         chip->setSelected(label.compare(sport_, Qt::CaseInsensitive) == 0);
         connect(chip, &KvButtonBase::tapped, this, [this, label] { setSport(label); });
         flow->addWidget(chip);
@@ -549,7 +549,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
             auto* cards = new QWidget(w);
             KvFlowLayout* flow = createSessionFlow(cards, 12);
             for (const SessionTemplateModel& t : kept) {
-                auto* card = new CreateSessionPageTemplateCard(t, chosen_ && chosen_->id == t.id, macOS_ ? 8 : 4, cards);
+                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::page, cards, macOS_ ? 8 : 4);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }

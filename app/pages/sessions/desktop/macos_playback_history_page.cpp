@@ -2,6 +2,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
@@ -478,20 +479,14 @@ QCoro::Task<void> MacOSPlaybackHistoryPage::navigateToPlayback(QPointer<MacOSPla
 
 QCoro::Task<void> MacOSPlaybackHistoryPage::clearHistory(QPointer<MacOSPlaybackHistoryPage> self) {
     if (!self) co_return;
-    auto* text = KvLabel::wrapping(QStringLiteral("This will remove all stored GPS file references. The original files will not be deleted."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("Clear"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(QStringLiteral("Clear Playback History"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmClearPlaybackHistory"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    auto shown = dialog->show<bool>(self.data());
-    const std::optional<bool> answer = co_await std::move(shown);
-    if (!answer || !*answer || !self) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Clear Playback History"),
+                               .text = QStringLiteral("This will remove all stored GPS file references. The original files will not be deleted."),
+                               .confirm = QStringLiteral("Clear"),
+                               .objectName = QStringLiteral("confirmClearPlaybackHistory"),
+                               .cancel = QStringLiteral("Cancel")};
+    auto asked = confirmDestructive(self.data(), std::move(question));
+    const bool confirmed = co_await std::move(asked);
+    if (!confirmed || !self) co_return;
     ProviderContainer* c = &self->container_;
     auto clear = c->notifier(playbackHistoryProvider).clearAll();
     co_await std::move(clear);

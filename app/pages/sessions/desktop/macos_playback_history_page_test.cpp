@@ -2,6 +2,7 @@
 // opening (directly or through the player choice), removal and the confirmed clear.
 #include "app/pages/sessions/desktop/macos_playback_history_page.h"
 
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
@@ -55,8 +56,7 @@ protected:
         Clock::setInstance(std::make_shared<FixedClock>(now));
         store = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = store](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, store);
     }
     void TearDown() override {
         page = nullptr;

@@ -13,6 +13,7 @@
 #include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -43,7 +44,6 @@
 #include "app/providers/session_data/session_recalculation.h"
 #include "platform/base/exception_text.h"
 #include "platform/router/router.h"
-#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/player_analytics_providers.h"
@@ -194,21 +194,13 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
 
 QCoro::Task<bool> MacOSPlayerAnalyticsPage::confirmResync(const QWidget* context, QString sourceName, QString playerName) {
     if (!context) co_return false;
-    auto* text = KvLabel::wrapping(QStringLiteral("The data of ") + playerName + QStringLiteral(" in this session will be replaced with ") +
+    KvConfirmQuestion question{.title = QStringLiteral("Replace ") + playerName + QStringLiteral("'s data?"),
+                               .text = QStringLiteral("The data of ") + playerName + QStringLiteral(" in this session will be replaced with ") +
                                        sourceName + QStringLiteral(". This cannot be undone."),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("Resync"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(QStringLiteral("Replace ") + playerName + QStringLiteral("'s data?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmAnalyticsResync"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    auto shown = dialog->show<bool>(context);
-    const std::optional<bool> answer = co_await std::move(shown);
-    co_return answer.value_or(false);
+                               .confirm = QStringLiteral("Resync"),
+                               .objectName = QStringLiteral("confirmAnalyticsResync"),
+                               .cancel = QStringLiteral("Cancel")};
+    co_return co_await confirmDestructive(context, std::move(question));
 }
 
 QCoro::Task<void> MacOSPlayerAnalyticsPage::handleResync(QPointer<MacOSPlayerAnalyticsPage> self, SessionModel session,

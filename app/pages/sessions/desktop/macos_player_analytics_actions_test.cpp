@@ -9,6 +9,7 @@
 #include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/preferences_provider.h"
 #include "app/providers/service_providers.h"
@@ -77,8 +78,7 @@ protected:
         gps = std::make_shared<GpsCacheService>(ClientSource(&svc::signedInClient), cloud->store);
         c = std::make_unique<ProviderContainer>();
         prefs = std::make_shared<InMemoryPreferencesStore>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
         c->overrideWith(sessionDataServiceProvider, Provider<std::shared_ptr<SessionDataService>>([d = data](Ref&) { return d; }));
         c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([g = gps](Ref&) { return g.get(); }));
         UserModel u;

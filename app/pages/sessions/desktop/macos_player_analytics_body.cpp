@@ -14,6 +14,7 @@
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -43,7 +44,6 @@
 #include "app/providers/session_data/session_recalculation.h"
 #include "platform/base/exception_text.h"
 #include "platform/router/router.h"
-#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/player_analytics_providers.h"
@@ -217,13 +217,13 @@ void MacOSPlayerAnalyticsPage::buildContentFrame() {
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbarSlot_ = sessionPageSlot(content_);
+    toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     v->addSpacing(16);
-    heroSlot_ = sessionPageSlot(content_);
+    heroSlot_ = new KvFormSlot(content_);
     v->addWidget(heroSlot_);
     v->addSpacing(16);
-    chipsSlot_ = sessionPageSlot(content_);
+    chipsSlot_ = new KvFormSlot(content_);
     v->addWidget(chipsSlot_);
     auto* tabs = new AnalyticsTabBar(selectedTab_, [this](int i) { selectTab(i); });
     tabBar_ = tabs;
@@ -258,14 +258,14 @@ void MacOSPlayerAnalyticsPage::fillHero() {
         if (const auto* value = baseline.valueOrNull()) in.references.season = *value;
     }
     hero_ = new MacOSAnalyticsHeroStrip(container_, std::move(in), [this](const QString& key) { onHeroMetricTap(key); });
-    sessionPageFillSlot(heroSlot_, hero_);
+    heroSlot_->replace(hero_);
 }
 
 void MacOSPlayerAnalyticsPage::fillChips() {
     const AsyncValue<std::vector<QString>>& titles = container_.read(uniqueSessionSegmentTitlesProvider(sessionId_));
     const std::vector<QString>* list = titles.valueOrNull();
     if (titles.hasError() || !list || list->empty()) {
-        sessionPageFillSlot(chipsSlot_, nullptr);
+        chipsSlot_->replace(nullptr);
         chipsSlot_->hide();
         return;
     }
@@ -286,7 +286,7 @@ void MacOSPlayerAnalyticsPage::fillChips() {
     h->addStretch(1);
     auto* scroll = new KvScrollArea(row, Qt::Horizontal);
     scroll->setObjectName(QStringLiteral("segmentChipScroll"));
-    sessionPageFillSlot(chipsSlot_, scroll);
+    chipsSlot_->replace(scroll);
     chipsSlot_->show();
 }
 

@@ -14,6 +14,7 @@
 #include "app/components/analytics/visible_metrics_scope.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -43,7 +44,6 @@
 #include "app/providers/session_data/session_recalculation.h"
 #include "platform/base/exception_text.h"
 #include "platform/router/router.h"
-#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/metric_selection.h"
 #include "app/providers/session_data/player_analytics_providers.h"
@@ -382,7 +382,7 @@ void MacOSPlayerAnalyticsPage::fillToolbar() {
     toolbar_ = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
                                          navigation_, nullptr, toolbarActions(), busy_);
     connect(toolbar_, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
-    sessionPageFillSlot(toolbarSlot_, toolbar_);
+    toolbarSlot_->replace(toolbar_);
 }
 
 void MacOSPlayerAnalyticsPage::handleCompare() { navigation_.push(paths::sessionCompare(sessionId_)); }

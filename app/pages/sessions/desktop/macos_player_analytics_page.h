@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace kv {
 
 class KvButtonBase;
+class KvFormSlot;
 class KvScrollArea;
 class MacOSAnalyticsHeroStrip;
 class MacOSAnalyticsToolbar;
@@ -127,9 +128,9 @@ private:
     QVBoxLayout* root_ = nullptr;
     QWidget* stateWidget_ = nullptr;
     QWidget* content_ = nullptr;
-    QWidget* toolbarSlot_ = nullptr;
-    QWidget* heroSlot_ = nullptr;
-    QWidget* chipsSlot_ = nullptr;
+    KvFormSlot* toolbarSlot_ = nullptr;
+    KvFormSlot* heroSlot_ = nullptr;
+    KvFormSlot* chipsSlot_ = nullptr;
     QWidget* tabBar_ = nullptr;
     KvScrollArea* scroll_ = nullptr;
     MacOSAnalyticsToolbar* toolbar_ = nullptr;

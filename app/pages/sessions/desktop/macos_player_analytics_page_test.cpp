@@ -16,6 +16,7 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 #include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/pages/sessions/sheets/set_weight_sheet.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/session_data/player_analytics_providers.h"
@@ -86,8 +87,7 @@ protected:
         zone.emplace("UTC");
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
@@ -181,8 +181,7 @@ TEST_F(PlayerAnalyticsPageTest, EachStateShowsItsTextsAndEscapeLeavesFromIt) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
         auto subscription = c->listen(analyticsSegmentSelectionProvider(analyticsTestText(sessionA)), [](const std::optional<QString>&) {});
         if (k.setup) k.setup();
@@ -501,8 +500,7 @@ TEST_F(PlayerAnalyticsDemoTest, SnapshotsOfMasonClarkesPageInBothDensitiesAndOfT
     using V = MacOSPlayerAnalyticsPage::View;
     auto prefs = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer c;
-    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    test::keepPreferencesIn(c, prefs);
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
     for (const QString& player : {masonId, absentId}) {
@@ -564,8 +562,7 @@ TEST_F(PlayerAnalyticsDemoTest, AClearedWeightSetThroughTheSheetGivesTheMomentum
          {{"id", masonId.toStdString()}, {"s", sessionId.toStdString()}});
     auto prefs = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer c;
-    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    test::keepPreferencesIn(c, prefs);
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
     test::runTask(c.notifier(playerAnalyticsUIProvider).setDensity(AnalyticsDensity::advanced));
@@ -653,8 +650,7 @@ protected:
 TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensities) {
     auto prefs = std::make_shared<InMemoryPreferencesStore>();
     ProviderContainer c;
-    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    test::keepPreferencesIn(c, prefs);
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
     auto density = c.listen(playerAnalyticsUIProvider, [](const AnalyticsUIState&) {});
     test::RecordingNavigator navigator;

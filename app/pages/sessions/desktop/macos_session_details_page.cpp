@@ -7,6 +7,7 @@
 #include "app/components/kv_secondary_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -22,7 +23,6 @@
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
-#include "app/pages/sessions/desktop/components/session_page_slot.h"
 #include "app/pages/sessions/desktop/components/session_section_stand_in.h"
 #include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/session_data/session_data_providers.h"
@@ -445,7 +445,7 @@ void MacOSSessionDetailsPage::buildContent() {
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbarSlot_ = sessionPageSlot(content_);
+    toolbarSlot_ = new KvFormSlot(content_);
     v->addWidget(toolbarSlot_);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -453,12 +453,12 @@ void MacOSSessionDetailsPage::buildContent() {
     panel_ = new SessionDetailsPanel(content_);
     auto* pv = new QVBoxLayout(panel_);
     pv->setContentsMargins(16, 16, 18, 16);
-    infoSlot_ = sessionPageSlot(panel_);
+    infoSlot_ = new KvFormSlot(panel_);
     pv->addWidget(infoSlot_, 1);
     row->addWidget(panel_);
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
-    heroSlot_ = sessionPageSlot(content_);
+    heroSlot_ = new KvFormSlot(content_);
     heroSlot_->layout()->setContentsMargins(0, 0, 0, 0);
     main->addWidget(heroSlot_);
     auto* tabBar = new SessionDetailsTabBar([this](int i) { tabs_->setCurrentIndex(i); }, content_);
@@ -468,8 +468,8 @@ void MacOSSessionDetailsPage::buildContent() {
 
     QVBoxLayout* players = nullptr;
     tabs_->addWidget(scrollingTab(playersRefresh_, players));
-    structureSlot_ = sessionPageSlot(nullptr);
-    dataSlot_ = sessionPageSlot(nullptr);
+    structureSlot_ = new KvFormSlot(nullptr);
+    dataSlot_ = new KvFormSlot(nullptr);
     players->addWidget(structureSlot_);
     players->addWidget(dataSlot_);
     playerList_ = new MacOSPlayerListSection(
@@ -508,13 +508,13 @@ void MacOSSessionDetailsPage::fillSession(const SessionModel& session) {
     if (toolbar_) toolbar_->setSession(session);
     else {
         toolbar_ = new MacOSSessionDetailsToolbar(container_, session, sessionId_, navigation_);
-        sessionPageFillSlot(toolbarSlot_, toolbar_);
+        toolbarSlot_->replace(toolbar_);
     }
-    sessionPageFillSlot(infoSlot_, new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
-    sessionPageFillSlot(heroSlot_, new MacOSSessionHeroStrip(container_, session));
+    infoSlot_->replace(new MacOSSessionInfoPanel(container_, session, sessionId_, navigation_));
+    heroSlot_->replace(new MacOSSessionHeroStrip(container_, session));
     structure_ = new MacOSSessionStructureSection(session, isSectionCollapsed("structure"),
                                                   [this] { toggleSection(QStringLiteral("structure")); });
-    sessionPageFillSlot(structureSlot_, structure_);
+    structureSlot_->replace(structure_);
     // A session without drills and periods shows no structure, nor the space for it.
     structureSlot_->setVisible(!structure_->isEmpty());
 }
@@ -533,10 +533,10 @@ void MacOSSessionDetailsPage::onDataChanged() {
                                                           .tone = EmptyStateTone::warning,
                                                           .compact = true});
         notice->setObjectName(QStringLiteral("detailsDataError"));
-        sessionPageFillSlot(dataSlot_, notice);
+        dataSlot_->replace(notice);
     } else if (!state.valueOrNull()) {
         dataState_ = QStringLiteral("loading");
-        sessionPageFillSlot(dataSlot_, new SessionDetailsLoadingBox(nullptr));
+        dataSlot_->replace(new SessionDetailsLoadingBox(nullptr));
     } else {
         dataState_ = QStringLiteral("rows");
         const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
@@ -545,7 +545,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
                                                    session ? session->user_id.value_or(QString()) : QString(),
                                                    *state.valueOrNull(), isSectionCollapsed("metrics"),
                                                    [this] { toggleSection(QStringLiteral("metrics")); });
-        sessionPageFillSlot(dataSlot_, metricsGrid_);
+        dataSlot_->replace(metricsGrid_);
     }
 }
 

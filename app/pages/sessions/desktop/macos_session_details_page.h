@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace kv {
 
 class AdaptiveRefreshIndicator;
+class KvFormSlot;
 class KvScrollArea;
 class MacOSPlayerListSection;
 class MacOSSessionDetailsToolbar;
@@ -96,15 +97,15 @@ private:
     QVBoxLayout* root_ = nullptr;
     QWidget* stateWidget_ = nullptr; // loading, error or not-found body
     QWidget* content_ = nullptr;
-    QWidget* toolbarSlot_ = nullptr;
+    KvFormSlot* toolbarSlot_ = nullptr;
     MacOSSessionDetailsToolbar* toolbar_ = nullptr;
     QWidget* panel_ = nullptr;
-    QWidget* infoSlot_ = nullptr;
-    QWidget* heroSlot_ = nullptr;
+    KvFormSlot* infoSlot_ = nullptr;
+    KvFormSlot* heroSlot_ = nullptr;
     QWidget* tabBar_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
-    QWidget* structureSlot_ = nullptr;
-    QWidget* dataSlot_ = nullptr;
+    KvFormSlot* structureSlot_ = nullptr;
+    KvFormSlot* dataSlot_ = nullptr;
     MacOSSessionMetricsGrid* metricsGrid_ = nullptr;
     AdaptiveRefreshIndicator* playersRefresh_ = nullptr;
     AdaptiveRefreshIndicator* analyticsRefresh_ = nullptr;

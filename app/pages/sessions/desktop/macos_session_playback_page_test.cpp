@@ -13,6 +13,7 @@
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/web_gps_track_map.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/providers/ble_simulation_provider.h"
 #include "app/providers/preferences_provider.h"
 #include "platform/system/documents_folder.h"
@@ -44,8 +45,7 @@ protected:
         SaveFileDialog::setInstance(&saveDialog);
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
     }
     void TearDown() override {
         page = nullptr;
@@ -341,8 +341,7 @@ TEST_F(PlaybackPageTest, MissingUnreadableAndOversizedFilesShowTheReason) {
         if (QString(k.name) == "unreadable" && root) continue;
         window.reset();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
         c->overrideWith(playbackMaxFileBytesProvider, Provider<qint64>([cap = k.cap](Ref&) { return cap; }));
         open(k.path);
         ASSERT_TRUE(waitLoaded());

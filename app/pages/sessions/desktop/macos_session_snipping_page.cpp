@@ -2,6 +2,7 @@
 
 #include "app/config/route_paths.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -216,18 +217,9 @@ void MacOSSessionSnippingPage::setKeptHalf(const QString& half) {
 }
 
 QCoro::Task<bool> MacOSSessionSnippingPage::confirm(QString title, QString message, QString action) {
-    auto* text = KvLabel::wrapping(message, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = action, .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(title, KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("snippingConfirm"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
-    const std::optional<bool> answer = co_await dialog->show<bool>(this);
-    co_return answer.value_or(false);
+    KvConfirmQuestion question{.title = title, .text = message, .confirm = action, .objectName = QStringLiteral("snippingConfirm"),
+                               .cancel = QStringLiteral("Cancel")};
+    co_return co_await confirmDestructive(this, std::move(question));
 }
 
 QCoro::Task<void> MacOSSessionSnippingPage::deleteSegment(int index) {

@@ -10,6 +10,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/sessions/desktop/components/snipping_panels.h"
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/segment_apply_provider.h"
 #include "app/services/segment_processing_service.h"
@@ -77,8 +78,7 @@ protected:
         zone.emplace("UTC");
         prefs = std::make_shared<InMemoryPreferencesStore>();
         c = std::make_unique<ProviderContainer>();
-        c->overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                      [s = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }, Lifetime::keepAlive));
+        test::keepPreferencesIn(*c, prefs);
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},

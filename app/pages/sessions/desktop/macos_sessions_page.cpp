@@ -6,7 +6,9 @@
 #include "app/components/active_session_filters_bar.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
@@ -129,9 +131,7 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, KvNavigator& 
     connect(filters_, &ActiveSessionFiltersBar::sportRemoved, this, [this] { container_.notifier(selectedSportTypeProvider).set(std::nullopt); });
     connect(filters_, &ActiveSessionFiltersBar::dateRemoved, this, [this] { container_.notifier(selectedDateProvider).set(std::nullopt); });
     v->addWidget(filters_);
-    contentSlot_ = new QWidget(this);
-    auto* slotLayout = new QVBoxLayout(contentSlot_);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
+    contentSlot_ = new KvFormSlot(this);
     v->addWidget(contentSlot_, 1);
     auto* bar = new SessionListStatusBar(this);
     auto* bh = new QHBoxLayout(bar);
@@ -197,13 +197,7 @@ void MacOSSessionsPage::rebuild() {
         content_ = shown_.empty() ? Content::empty : Content::table;
         next = shown_.empty() ? emptyState() : tableState();
     }
-    if (contentWidget_) {
-        contentWidget_->hide();
-        contentWidget_->deleteLater();
-    }
-    contentWidget_ = next;
-    contentSlot_->layout()->addWidget(next);
-    if (contentSlot_->isVisible()) next->show();
+    contentSlot_->replace(next);
     if (table_ && scroll > 0) {
         QPointer<MacOSSessionsList> table(table_);
         QTimer::singleShot(0, this, [table, scroll] {
@@ -352,19 +346,10 @@ void MacOSSessionsPage::runMenuChoice(const QString& value, const SessionModel& 
 QCoro::Task<void> MacOSSessionsPage::confirmDelete(QString sessionId) {
     QPointer<MacOSSessionsPage> self(this);
     ProviderContainer* c = &container_;
-    auto* text = KvLabel::wrapping(QStringLiteral("This action cannot be undone."), KvTheme::sansStyle({.fontSize = 13, .height = 1.5}),
-                                   KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("DELETE"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("DELETE SESSION?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("confirmDeleteSession"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(this);
-    if (!self || !confirmed.value_or(false)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("DELETE SESSION?"), .text = QStringLiteral("This action cannot be undone."),
+                               .confirm = QStringLiteral("DELETE"), .objectName = QStringLiteral("confirmDeleteSession")};
+    const bool confirmed = co_await confirmDestructive(this, std::move(question));
+    if (!self || !confirmed) co_return;
     QString failure;
     try {
         co_await c->notifier(sessionProvider).deleteSession(sessionId);

@@ -22,6 +22,7 @@ namespace kv {
 
 class ActiveSessionFiltersBar;
 class DateTime;
+class KvFormSlot;
 class KvLabel;
 class MacOSSessionsHeaderStrip;
 class MacOSSessionsList;
@@ -102,8 +103,7 @@ private:
 
     MacOSSessionsHeaderStrip* strip_ = nullptr;
     ActiveSessionFiltersBar* filters_ = nullptr;
-    QWidget* contentSlot_ = nullptr;
-    QWidget* contentWidget_ = nullptr;
+    KvFormSlot* contentSlot_ = nullptr;
     MacOSSessionsList* table_ = nullptr;
     KvLabel* status_ = nullptr;
     QPointer<QWidget> menu_;

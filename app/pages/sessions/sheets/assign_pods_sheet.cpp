@@ -1,5 +1,6 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet.h"
 #include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
+#include "app/pages/sessions/sheets/sheet_top_path.h"
 
 namespace kv {
 
@@ -93,19 +94,9 @@ void AssignPodsSheet::close() {
 void AssignPodsSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    const double radius = 16;
-    QPainterPath path;
-    path.moveTo(r.left(), r.bottom());
-    path.lineTo(r.left(), r.top() + radius);
-    path.quadTo(r.left(), r.top(), r.left() + radius, r.top());
-    path.lineTo(r.right() - radius, r.top());
-    path.quadTo(r.right(), r.top(), r.right(), r.top() + radius);
-    path.lineTo(r.right(), r.bottom());
-    path.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(tokens().surface);
-    p.drawPath(path);
+    p.drawPath(sheetTopPath(QRectF(rect()), 16));
 }
 
 void AssignPodsSheet::keyPressEvent(QKeyEvent* e) {

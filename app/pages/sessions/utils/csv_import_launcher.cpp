@@ -1,6 +1,7 @@
 #include "app/pages/sessions/utils/csv_import_launcher.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/overlay_host.h"
@@ -34,21 +35,16 @@ struct LaunchHold {
 };
 
 QCoro::Task<bool> askKeepEmptySession(const QWidget* context, QString name) {
-    auto* text = KvLabel::wrapping(QStringLiteral("Nothing was imported into \"") + name +
+    KvConfirmQuestion question{.title = QStringLiteral("Keep the empty session?"),
+                               .text = QStringLiteral("Nothing was imported into \"") + name +
                                        QStringLiteral("\". Keep the new session without data, or delete it?"),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 440;
-    options.primary = KvDialogAction{.label = QStringLiteral("Delete"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Keep")};
-    auto* dialog = new KvDialog(QStringLiteral("Keep the empty session?"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("keepImportedSession"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    auto shown = dialog->show<bool>(context);
-    const std::optional<bool> remove = co_await std::move(shown);
-    co_return !remove.value_or(false);
+                               .confirm = QStringLiteral("Delete"),
+                               .objectName = QStringLiteral("keepImportedSession"),
+                               .cancel = QStringLiteral("Keep"),
+                               .width = 440};
+    auto asked = confirmDestructive(context, std::move(question));
+    const bool remove = co_await std::move(asked);
+    co_return !remove;
 }
 
 } // namespace

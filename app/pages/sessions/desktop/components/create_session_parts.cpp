@@ -87,18 +87,17 @@ KvLabel* createSessionCaption(const QString& text, QWidget* parent) {
     return l;
 }
 
-CreateSessionChoice::CreateSessionChoice(const QString& label, bool chip, bool selected, QWidget* parent)
-    : KvButtonBase(parent), label_(label), chip_(chip), selected_(selected), fill_(new KvColorAnim(this, kDialogAnimMs)),
-      border_(new KvColorAnim(this, kDialogAnimMs)) {
+CreateSessionChoice::CreateSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent)
+    : KvButtonBase(parent), label_(label), chip_(chip), selected_(selected), look_(look) {
+    if (look_ == CreateSessionLook::dialog) {
+        fill_ = new KvColorAnim(this, kDialogAnimMs);
+        border_ = new KvColorAnim(this, kDialogAnimMs);
+    }
     setObjectName(label);
     setAccessibleName(label);
     trackHover(kDialogAnimMs);
-    if (chip_) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    } else {
-        setFixedHeight(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    if (!chip_ && look_ == CreateSessionLook::dialog) setFixedHeight(40);
+    setSizePolicy(chip_ ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void CreateSessionChoice::setSelected(bool on) {
@@ -108,6 +107,10 @@ void CreateSessionChoice::setSelected(bool on) {
 }
 
 QSize CreateSessionChoice::sizeHint() const {
+    if (look_ == CreateSessionLook::page) {
+        const QSizeF s = KvText::measure(createSessionSans(13, 600), label_, KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width())) + 32, chip_ ? 34 : 38);
+    }
     if (!chip_) return QSize(120, 40);
     const QSizeF s = KvText::measure(dialogControlStyle(700), label_, KvText::kUnbounded, {.textScale = textScale()});
     return QSize(int(std::ceil(s.width())) + 28, 32);
@@ -117,11 +120,20 @@ void CreateSessionChoice::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
-    const double radius = chip_ ? 16 : 4;
-    const QColor fill = selected_ ? t.accent : (hovered() ? t.surface : t.background);
-    const QColor border = selected_ || (chip_ && hovered()) ? t.accent : t.lineStrong;
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, fill_->value(fill), border_->value(border), 1);
-    TextStyle s = dialogControlStyle(chip_ ? 700 : (selected_ ? 800 : 600));
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool page = look_ == CreateSessionLook::page;
+    const double radius = page ? (chip_ ? 17 : 6) : (chip_ ? 16 : 4);
+    TextStyle s;
+    if (page) {
+        const QColor fill = selected_ ? t.accent : (hovered() ? t.raised2 : t.raised);
+        KvPaint::box(p, r, radius, fill, selected_ ? t.accent : t.line, 1);
+        s = createSessionSans(13, selected_ ? 600 : 500);
+    } else {
+        const QColor fill = selected_ ? t.accent : (hovered() ? t.surface : t.background);
+        const QColor border = selected_ || (chip_ && hovered()) ? t.accent : t.lineStrong;
+        KvPaint::box(p, r, radius, fill_->value(fill), border_->value(border), 1);
+        s = dialogControlStyle(chip_ ? 700 : (selected_ ? 800 : 600));
+    }
     s.color = selected_ ? t.onFill(t.accent) : t.ink;
     KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius, t.accent);
@@ -211,26 +223,39 @@ void CreateSessionTemplateToggle::paintEvent(QPaintEvent*) {
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
 }
 
-CreateSessionTemplateCard::CreateSessionTemplateCard(const SessionTemplateModel& templ, bool selected, QWidget* parent)
-    : KvButtonBase(parent), name_(templ.name.toUpper()), training_(templ.activity.toLower() == QLatin1String("training")),
-      selected_(selected), fill_(new KvColorAnim(this, kDialogAnimMs)), border_(new KvColorAnim(this, kDialogAnimMs)) {
-    if (templ.expectedDurationMinutes) minutes_ = QString::number(*templ.expectedDurationMinutes) + QStringLiteral(" MIN");
-    setObjectName(QStringLiteral("templateCard"));
+CreateSessionTemplateCard::CreateSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look,
+                                                     QWidget* parent, double radius)
+    : KvButtonBase(parent), name_(look == CreateSessionLook::dialog ? templ.name.toUpper() : templ.name),
+      training_(templ.activity.toLower() == QLatin1String("training")), chosen_(chosen), look_(look), radius_(radius) {
+    const bool dialog = look_ == CreateSessionLook::dialog;
+    if (dialog) {
+        fill_ = new KvColorAnim(this, kDialogAnimMs);
+        border_ = new KvColorAnim(this, kDialogAnimMs);
+    }
+    if (templ.expectedDurationMinutes)
+        minutes_ = QString::number(*templ.expectedDurationMinutes) + (dialog ? QStringLiteral(" MIN") : QStringLiteral(" min"));
+    setObjectName(dialog ? QStringLiteral("templateCard") : QStringLiteral("pageTemplateCard"));
     setAccessibleName(templ.name);
     trackHover(kDialogAnimMs);
-    setFixedSize(170, 92);
+    if (dialog) setFixedSize(170, 92);
+    else setFixedSize(180, 104);
 }
 
 void CreateSessionTemplateCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (look_ == CreateSessionLook::dialog) paintDialogLook(p);
+    else paintPageLook(p);
+}
+
+void CreateSessionTemplateCard::paintDialogLook(QPainter& p) {
     const KvTokens& t = tokens();
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = selected_ ? withOpacity(t.accent, 0.08) : (hovered() ? t.raised : t.background);
-    const QColor border = selected_ ? t.accent : (hovered() ? t.inkMuted : t.lineStrong);
-    KvPaint::box(p, r, 6, fill_->value(fill), border_->value(border), 1);
-    paintKvIcon(p, QRectF(10, 8, 18, 18), training_ ? DesktopIcons::running() : DesktopIcons::flag(), 16, selected_ ? t.accent : t.inkMuted);
-    if (selected_) paintKvIcon(p, QRectF(width() - 28, 8, 18, 18), DesktopIcons::checkCircle(), 16, t.accent);
+    const QColor fill = chosen_ ? withOpacity(t.accent, 0.08) : (hovered() ? t.raised : t.background);
+    const QColor border = chosen_ ? t.accent : (hovered() ? t.inkMuted : t.lineStrong);
+    KvPaint::box(p, r, radius_, fill_->value(fill), border_->value(border), 1);
+    paintKvIcon(p, QRectF(10, 8, 18, 18), training_ ? DesktopIcons::running() : DesktopIcons::flag(), 16, chosen_ ? t.accent : t.inkMuted);
+    if (chosen_) paintKvIcon(p, QRectF(width() - 28, 8, 18, 18), DesktopIcons::checkCircle(), 16, t.accent);
     TextStyle s = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6});
     s.color = t.ink;
     KvText::draw(p, QRectF(10, 32, width() - 20, 34), s, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
@@ -239,7 +264,27 @@ void CreateSessionTemplateCard::paintEvent(QPaintEvent*) {
         m.color = t.inkMuted;
         KvText::draw(p, QRectF(10, height() - 22, width() - 20, 14), m, minutes_, {.textScale = textScale()});
     }
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, t.accent);
+}
+
+void CreateSessionTemplateCard::paintPageLook(QPainter& p) {
+    const KvTokens& t = tokens();
+    const double bw = chosen_ ? 2 : 1;
+    const QRectF r = QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    KvPaint::box(p, r, radius_, chosen_ ? t.accent : (hovered() ? t.raised2 : t.raised), chosen_ ? t.accent : t.line, bw);
+    // On the accent fill the texts take its readable colour.
+    const QColor onCard = chosen_ ? t.onFill(t.accent) : t.ink;
+    paintKvIcon(p, QRectF(12, 10, 20, 20), training_ ? DesktopIcons::fitness() : DesktopIcons::running(), 18, chosen_ ? onCard : t.accent);
+    if (chosen_) paintKvIcon(p, QRectF(width() - 32, 10, 20, 20), DesktopIcons::checkCircle(), 18, onCard);
+    TextStyle n = createSessionSans(13, 600);
+    n.color = onCard;
+    KvText::draw(p, QRectF(12, 36, width() - 24, 38), n, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
+    if (!minutes_.isEmpty()) {
+        TextStyle m = createSessionSans(11, 500);
+        m.color = chosen_ ? onCard : t.readable(t.inkMuted, t.raised);
+        KvText::draw(p, QRectF(12, height() - 26, width() - 24, 16), m, minutes_, {.textScale = textScale()});
+    }
+    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, chosen_ ? onCard : t.accent);
 }
 
 void CreateSessionNoteBox::paintEvent(QPaintEvent*) {
@@ -327,37 +372,6 @@ void CreateSessionButton::paintEvent(QPaintEvent*) {
     x += ts.width() + 4;
     if (trail_) paintKvIcon(p, QRectF(x, 0, 18, height()), *trail_, 16, ink);
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-}
-
-CreateSessionPageChoice::CreateSessionPageChoice(const QString& label, bool chip, QWidget* parent)
-    : KvButtonBase(parent), label_(label), chip_(chip) {
-    setObjectName(label);
-    setAccessibleName(label);
-    trackHover(120);
-    setSizePolicy(chip ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void CreateSessionPageChoice::setSelected(bool on) {
-    selected_ = on;
-    update();
-}
-
-QSize CreateSessionPageChoice::sizeHint() const {
-    const QSizeF s = KvText::measure(createSessionSans(13, 600), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(s.width())) + 32, chip_ ? 34 : 38);
-}
-
-void CreateSessionPageChoice::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = selected_ ? t.accent : (hovered() ? t.raised2 : t.raised);
-    KvPaint::box(p, r, chip_ ? 17 : 6, fill, selected_ ? t.accent : t.line, 1);
-    TextStyle s = createSessionSans(13, selected_ ? 600 : 500);
-    s.color = selected_ ? t.onFill(t.accent) : t.ink;
-    KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), chip_ ? 17 : 6, t.accent);
 }
 
 CreateSessionSelector::CreateSessionSelector(const QString& name, KvIcon icon, QWidget* parent) : KvButtonBase(parent), icon_(icon) {
@@ -484,38 +498,6 @@ void CreateSessionTemplateRow::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(Qt::white));
     p.drawEllipse(QRectF(track.left() + (on_ ? 21 : 3), track.top() + 3, 18, 18));
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, t.accent);
-}
-
-CreateSessionPageTemplateCard::CreateSessionPageTemplateCard(const SessionTemplateModel& templ, bool chosen, double radius, QWidget* parent)
-    : KvButtonBase(parent), name_(templ.name), training_(templ.activity.toLower() == QLatin1String("training")), chosen_(chosen),
-      radius_(radius) {
-    if (templ.expectedDurationMinutes) minutes_ = QString::number(*templ.expectedDurationMinutes) + QStringLiteral(" min");
-    setObjectName(QStringLiteral("pageTemplateCard"));
-    setAccessibleName(templ.name);
-    trackHover(120);
-    setFixedSize(180, 104);
-}
-
-void CreateSessionPageTemplateCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const double bw = chosen_ ? 2 : 1;
-    const QRectF r = QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
-    KvPaint::box(p, r, radius_, chosen_ ? t.accent : (hovered() ? t.raised2 : t.raised), chosen_ ? t.accent : t.line, bw);
-    // On the accent fill the texts take its readable colour.
-    const QColor onCard = chosen_ ? t.onFill(t.accent) : t.ink;
-    paintKvIcon(p, QRectF(12, 10, 20, 20), training_ ? DesktopIcons::fitness() : DesktopIcons::running(), 18, chosen_ ? onCard : t.accent);
-    if (chosen_) paintKvIcon(p, QRectF(width() - 32, 10, 20, 20), DesktopIcons::checkCircle(), 18, onCard);
-    TextStyle n = createSessionSans(13, 600);
-    n.color = onCard;
-    KvText::draw(p, QRectF(12, 36, width() - 24, 38), n, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
-    if (!minutes_.isEmpty()) {
-        TextStyle m = createSessionSans(11, 500);
-        m.color = chosen_ ? onCard : t.readable(t.inkMuted, t.raised);
-        KvText::draw(p, QRectF(12, height() - 26, width() - 24, 16), m, minutes_, {.textScale = textScale()});
-    }
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, chosen_ ? onCard : t.accent);
 }
 
 void CreateSessionPanel::paintEvent(QPaintEvent*) {

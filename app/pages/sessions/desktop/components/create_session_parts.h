@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace kv {
 
 class CreateSessionTeamPicker;
@@ -55,11 +57,16 @@ QCoro::Task<SessionCreation> createSessionLogged(ProviderContainer* container, S
 KvLabel* createSessionCaption(const QString& text, QWidget* parent);
 TextStyle createSessionCaptionStyle();
 
-// One of the activity buttons (accent fill when selected) or a sport chip (round; its border
-// turns accent under the pointer).
+// The look of a control both forms show: the dialog's (spaced mono capitals, 120 ms colour
+// changes) or the page's (sans texts on raised fills).
+enum class CreateSessionLook { dialog, page };
+
+// One of the activity buttons or a sport chip, accent filled when selected. In the dialog's look a
+// chip's border turns accent under the pointer; in the page's the buttons are the segments of the
+// activity control.
 class CreateSessionChoice : public KvButtonBase {
 public:
-    CreateSessionChoice(const QString& label, bool chip, bool selected, QWidget* parent);
+    CreateSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent);
     void setSelected(bool on);
     bool isSelected() const { return selected_; }
     QSize sizeHint() const override;
@@ -71,8 +78,9 @@ private:
     QString label_;
     bool chip_;
     bool selected_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
+    CreateSessionLook look_;
+    KvColorAnim* fill_ = nullptr; // the dialog's look
+    KvColorAnim* border_ = nullptr;
 };
 
 // The date box: a calendar icon, the date and a down arrow.
@@ -118,21 +126,28 @@ private:
     KvTween* knob_;
 };
 
-// One template to choose: its kind icon, the name in capitals and its planned minutes.
+// One template to choose: its kind icon, the name and its planned minutes; the dialog's look
+// writes them in capitals and tints the card when chosen, the page's fills it with the accent.
 class CreateSessionTemplateCard : public KvButtonBase {
 public:
-    CreateSessionTemplateCard(const SessionTemplateModel& templ, bool selected, QWidget* parent);
+    // radius: the page's corners (the dialog's are 6).
+    CreateSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look, QWidget* parent, double radius = 6);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintDialogLook(QPainter& p);
+    void paintPageLook(QPainter& p);
+
     QString name_;
     QString minutes_;
     bool training_;
-    bool selected_;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
+    bool chosen_;
+    CreateSessionLook look_;
+    double radius_;
+    KvColorAnim* fill_ = nullptr; // the dialog's look
+    KvColorAnim* border_ = nullptr;
 };
 
 // The box of the template grid's empty note.
@@ -170,23 +185,6 @@ private:
     Kind kind_;
     std::optional<KvIcon> lead_, trail_;
     bool busy_ = false;
-};
-
-// One segment of the activity control, or one sport chip.
-class CreateSessionPageChoice : public KvButtonBase {
-public:
-    CreateSessionPageChoice(const QString& label, bool chip, QWidget* parent);
-    void setSelected(bool on);
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    bool chip_;
-    bool selected_ = false;
 };
 
 // The date or time box: a leading icon, the value (or its placeholder) and a trailing icon; a
@@ -246,20 +244,6 @@ protected:
 
 private:
     bool on_;
-    double radius_;
-};
-
-// A template card of the page: accent fill when chosen.
-class CreateSessionPageTemplateCard : public KvButtonBase {
-public:
-    CreateSessionPageTemplateCard(const SessionTemplateModel& templ, bool chosen, double radius, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString name_, minutes_;
-    bool training_, chosen_;
     double radius_;
 };
 

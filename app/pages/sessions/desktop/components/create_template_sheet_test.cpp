@@ -10,25 +10,16 @@
 #include "app/components/brutalist_style.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
-#include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/components/text_controller.h"
-#include "app/design_system/overlay_host.h"
-#include "app/design_system/standard_snackbar.h"
 #include "app/models/session_template_model.h"
-#include "app/providers/auth_providers.h"
+#include "app/pages/sessions/desktop/components/template_sheet_test_support.h"
 #include "app/providers/templates/template_provider.h"
-#include "app/services/service_test_support.h"
 #include "app/services/template_service.h"
-#include "app/theme/kv/theme_manager.h"
-#include "platform/testing/test_output.h"
-#include "platform/testing/widget_actions.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 #include <functional>
 
 namespace kv {
@@ -39,36 +30,8 @@ using devserver::test::coachB;
 
 QString createSheetQ(const std::string& s) { return QString::fromStdString(s); }
 
-class CreateTemplateSheetTest : public test::ServiceBackendTest {
+class CreateTemplateSheetTest : public test::TemplateSheetTest<CreateTemplateSheet, std::optional<QString>> {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        container = std::make_unique<ProviderContainer>();
-        window = std::make_unique<QWidget>();
-        manager = new ThemeManager(window.get(), ThemeMode::dark);
-        container->attachTo(window.get());
-        window->resize(1400, 900);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        signInUser(coachA);
-    }
-    void TearDown() override {
-        if (task) test::runTask(std::move(*task));
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void signInUser(const std::string& id) {
-        UserModel user;
-        user.id = createSheetQ(id);
-        container->notifier(userStateProvider).set(user);
-    }
-    CreateTemplateSheet* waitForSheet() {
-        CreateTemplateSheet* sheet = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
-        QTest::qWait(220); // the entrance
-        return sheet;
-    }
     CreateTemplateSheet* openCreate(const QString& activity, std::optional<QString> sport = std::nullopt) {
         SnackbarMessenger::of(window.get())->hideCurrent();
         task.emplace(CreateTemplateSheet::show(window.get(), activity, std::move(sport)));
@@ -79,13 +42,6 @@ protected:
         task.emplace(CreateTemplateSheet::showEdit(window.get(), t));
         return waitForSheet();
     }
-    CreateTemplateSheet* shownSheet() const {
-        for (auto* s : window->findChildren<CreateTemplateSheet*>()) {
-            const OverlayRoute* r = OverlayRoute::of(s);
-            if (s->isVisible() && r && !r->isClosed()) return s;
-        }
-        return nullptr;
-    }
     // The dialog's result once it has closed.
     std::optional<QString> closedSheet() {
         EXPECT_TRUE(task);
@@ -94,8 +50,6 @@ protected:
         task.reset();
         return result;
     }
-    KvSnackBar* bar() const { return SnackbarMessenger::of(window.get())->current(); }
-    QString snack() const { return bar() ? bar()->message() : QString(); }
     Json templates() {
         return adminRows("session_templates", "id name description sport activity created_by_user_id is_public is_system_template"
                                               " expected_duration_minutes template_drills { id }");
@@ -113,21 +67,6 @@ protected:
         const QString id = run(service.createTemplate(t));
         return run(service.getTemplateDetails(id));
     }
-    void snapshots(const QString& name) {
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->resize(size);
-            QTest::qWait(30);
-            test::snapshotBothThemes(manager, window.get(), name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()),
-                                     [] { QTest::qWait(30); });
-        }
-        window->resize(1400, 900);
-        QTest::qWait(30);
-    }
-
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<QWidget> window;
-    ThemeManager* manager = nullptr;
-    std::optional<QCoro::Task<std::optional<QString>>> task;
 };
 
 TEST_F(CreateTemplateSheetTest, CreateModePreselectsTheActivityAndSport) {

@@ -2,6 +2,7 @@
 #include "app/config/route_paths.h"
 #include "platform/base/log_categories.h"
 
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
@@ -70,12 +71,7 @@ QCoro::Task<std::optional<bool>> MacOSCreateSessionDialog::show(const QWidget* c
     KvDialog* dialog = form->frame();
     if (sheet) return showRoute<bool>(context, dialog->makeRoute(context));
     // The dialog form stays open on a click beside it; Escape is CANCEL.
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = dialog->options().width;
-    style.barrierDismissible = false;
-    return showRoute<bool>(context, new OverlayRoute(dialog, style));
+    return showRoute<bool>(context, formDialogRoute(dialog, false));
 }
 
 // ---- form -------------------------------------------------------------------------------------
@@ -111,7 +107,7 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
     form.gap(18).add(createSessionCaption(QStringLiteral("ACTIVITY"), this)).gap(8);
     for (const auto& [label, value] : {std::pair{QStringLiteral("TRAINING"), QStringLiteral("training")},
                                        std::pair{QStringLiteral("MATCH"), QStringLiteral("match")}}) {
-        auto* b = new CreateSessionChoice(label, false, false, this);
+        auto* b = new CreateSessionChoice(label, false, false, CreateSessionLook::dialog, this);
         b->setProperty("activity", value);
         const QString chosen = value;
         connect(b, &KvButtonBase::tapped, this, [this, chosen] { setActivity(chosen); });
@@ -333,7 +329,7 @@ void MacOSCreateSessionDialog::rebuildSport() {
         auto* chips = new QWidget(w);
         KvFlowLayout* flow = createSessionFlow(chips, 8);
         for (const SportOptionModel& o : options) {
-            auto* chip = new CreateSessionChoice(o.title.toUpper(), true, o.value.toLower() == sport_.value_or(QString()).toLower(), chips);
+            auto* chip = new CreateSessionChoice(o.title.toUpper(), true, o.value.toLower() == sport_.value_or(QString()).toLower(), CreateSessionLook::dialog, chips);
             const QString value = o.value;
             connect(chip, &KvButtonBase::tapped, this, [this, value] { setSport(value); });
             flow->addWidget(chip);
@@ -433,7 +429,7 @@ void MacOSCreateSessionDialog::rebuildGrid() {
             KvFlowLayout* flow = createSessionFlow(cards, 8);
             for (size_t i = 0; i < kept.size() && i < size_t(kMaxTemplateCards); ++i) {
                 const SessionTemplateModel t = kept[i];
-                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, cards);
+                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::dialog, cards);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }

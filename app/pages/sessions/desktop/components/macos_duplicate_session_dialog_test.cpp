@@ -8,7 +8,6 @@
 #include "app/pages/sessions/desktop/components/session_dialog_parts.h"
 #include "app/pages/sessions/desktop/components/session_dialog_test_support.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_context_service.h"
 #include "platform/base/task_guard.h"
 
 #include <QLineEdit>
@@ -32,20 +31,11 @@ protected:
     }
     // A session with a team, two players with pods, two drills and a period.
     void seedSession(Json extra = Json::object()) {
-        Json row = {{"id", sessionA},
-                    {"name", "Morning Training"},
-                    {"user_id", coachA},
-                    {"activity", "training"},
-                    {"sport", "rugby"},
-                    {"date", "2026-03-03T07:00:00Z"},
-                    {"start_time", "2026-03-03T07:30:00Z"},
-                    {"session_classification", "Skills"},
-                    {"session_intensity", "GREEN"},
-                    {"expected_duration_minutes", 75},
-                    {"ball_in_play", true},
-                    {"session_status", "completed"}};
+        Json row = {{"name", "Morning Training"},    {"sport", "rugby"},
+                    {"session_classification", "Skills"}, {"session_intensity", "GREEN"},
+                    {"expected_duration_minutes", 75}, {"session_status", "completed"}};
         row.update(extra);
-        insertRow("sessions", row);
+        insertDialogSession(row);
     }
     void seedContext() {
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
@@ -65,10 +55,6 @@ protected:
                                             {"planned_duration_minutes", 40}});
         insertRow("session_events", {{"session_id", sessionA}, {"event_type", "injury"}, {"event_time_seconds", 30}});
         insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"total_distance_m", 5000}});
-    }
-    SessionModel loadSession() {
-        SessionContextService service(ClientSource(&svc::signedInClient));
-        return runTask(service.getSessionWithContext(dupQ(sessionA)));
     }
     MacOSDuplicateSessionDialog* open(const SessionModel& session, const std::string& id = sessionA) {
         task.emplace(MacOSDuplicateSessionDialog::show(window.get(), session, dupQ(id)));

@@ -9,7 +9,6 @@
 #include "app/pages/sessions/desktop/components/session_dialog_test_support.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/session_context_service.h"
 #include "platform/base/task_guard.h"
 
 #include <QLineEdit>
@@ -35,24 +34,11 @@ protected:
         SessionDialogTest::TearDown();
     }
     void seedSession(Json extra = Json::object()) {
-        Json row = {{"id", sessionA},
-                    {"name", "Tuesday Training"},
-                    {"user_id", coachA},
-                    {"activity", "training"},
-                    {"sport", "Rugby"},
-                    {"date", "2026-03-03T07:00:00Z"},
-                    {"start_time", "2026-03-03T07:30:00Z"},
-                    {"end_time", "2026-03-03T09:00:00Z"},
-                    {"session_classification", "Attack"},
-                    {"session_intensity", "AMBER"},
-                    {"expected_duration_minutes", 60},
-                    {"ball_in_play", true}};
+        Json row = {{"name", "Tuesday Training"},     {"sport", "Rugby"},
+                    {"end_time", "2026-03-03T09:00:00Z"}, {"session_classification", "Attack"},
+                    {"session_intensity", "AMBER"},       {"expected_duration_minutes", 60}};
         row.update(extra);
-        insertRow("sessions", row);
-    }
-    SessionModel loadSession() {
-        SessionContextService service(ClientSource(&svc::signedInClient));
-        return runTask(service.getSessionWithContext(editQ(sessionA)));
+        insertDialogSession(row);
     }
     Json storedRow() {
         return adminRow("sessions", sessionA,

@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
@@ -628,18 +629,8 @@ QCoro::Task<void> MacOSPlayerListSection::handleReassignPod(MergedPlayer player)
 }
 
 QCoro::Task<bool> MacOSPlayerListSection::confirm(QString title, QString text, QString action, QString name) {
-    auto* message = KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    message->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 440;
-    options.primary = KvDialogAction{.label = action, .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(title, KvDialog::body(message), options);
-    dialog->setObjectName(name);
-    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> answer = co_await dialog->show<bool>(this);
-    co_return answer.value_or(false);
+    KvConfirmQuestion question{.title = title, .text = text, .confirm = action, .objectName = name, .cancel = QStringLiteral("Cancel"), .width = 440};
+    co_return co_await confirmDestructive(this, std::move(question));
 }
 
 QCoro::Task<void> MacOSPlayerListSection::confirmRemovePlayer(MergedPlayer player) {

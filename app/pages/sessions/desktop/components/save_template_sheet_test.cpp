@@ -7,26 +7,17 @@
 #include "app/components/brutalist_secondary_button.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
-#include "app/components/components_test_window.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"
 #include "app/components/text_controller.h"
-#include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"
-#include "app/design_system/standard_snackbar.h"
 #include "app/models/session_model.h"
 #include "app/models/session_template_model.h"
-#include "app/providers/auth_providers.h"
-#include "app/services/service_test_support.h"
+#include "app/pages/sessions/desktop/components/template_sheet_test_support.h"
 #include "app/services/template_service.h"
-#include "app/theme/kv/theme_manager.h"
-#include "platform/testing/test_output.h"
-#include "platform/testing/widget_actions.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QVariantAnimation>
 #include <functional>
 #include <set>
@@ -90,46 +81,14 @@ SessionModel templateSheetBlankNamedSession() {
     return s;
 }
 
-class SaveTemplateSheetTest : public test::ServiceBackendTest {
+class SaveTemplateSheetTest : public test::TemplateSheetTest<SaveTemplateSheet, void> {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        container = std::make_unique<ProviderContainer>();
-        window = std::make_unique<QWidget>();
-        manager = new ThemeManager(window.get(), ThemeMode::dark);
-        container->attachTo(window.get());
-        window->resize(1400, 900);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        signInUser(coachA);
-    }
-    void TearDown() override {
-        if (task) test::runTask(std::move(*task));
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void signInUser(const std::string& id) {
-        UserModel user;
-        user.id = templateSheetQ(id);
-        container->notifier(userStateProvider).set(user);
-    }
     // The sheet open over the window, its entrance done.
     SaveTemplateSheet* open(const SessionModel& session) {
         SnackbarMessenger::of(window.get())->hideCurrent();
         pushed.clear();
         task.emplace(SaveTemplateSheet::show(window.get(), session, nav));
-        SaveTemplateSheet* sheet = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
-        QTest::qWait(220);
-        return sheet;
-    }
-    SaveTemplateSheet* shownSheet() const {
-        for (auto* s : window->findChildren<SaveTemplateSheet*>()) {
-            const OverlayRoute* r = OverlayRoute::of(s);
-            if (s->isVisible() && r && !r->isClosed()) return s;
-        }
-        return nullptr;
+        return waitForSheet();
     }
     // Waits until the sheet's task has ended (the sheet closed).
     void closedSheet() {
@@ -137,29 +96,13 @@ protected:
         test::runTask(std::move(*task));
         task.reset();
     }
-    KvSnackBar* bar() const { return SnackbarMessenger::of(window.get())->current(); }
-    QString snack() const { return bar() ? bar()->message() : QString(); }
     void typeName(SaveTemplateSheet* sheet, const QString& text) { sheet->nameField()->controller()->setText(text); }
     Json templates() { return adminRows("session_templates", "id name description sport activity created_by_user_id is_public is_system_template"
                                                              " expected_duration_minutes session_classification session_intensity"
                                                              " template_drills(order_by: {created_at: asc}) { name planned_duration_minutes order_index }"
                                                              " match_template_periods { period_name period_number planned_duration_minutes is_break }"); }
-    void snapshots(const QString& name) {
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->resize(size);
-            QTest::qWait(30);
-            test::snapshotBothThemes(manager, window.get(), name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()),
-                                     [] { QTest::qWait(30); });
-        }
-        window->resize(1400, 900);
-        QTest::qWait(30);
-    }
 
-    std::unique_ptr<ProviderContainer> container;
     test::RecordingNavigator nav;
-    std::unique_ptr<QWidget> window;
-    ThemeManager* manager = nullptr;
-    std::optional<QCoro::Task<void>> task;
     QStringList& pushed = nav.pushed;
 };
 

@@ -1,12 +1,15 @@
 #pragma once
 // Test helpers of the session edit and duplicate dialogs: a themed window holding the state
-// container, the snack bar shown, the pickers answered as the coach would, a fixed clock and zone.
+// container, the session they open on, the snack bar shown, the pickers answered as the coach
+// would, a fixed clock and zone.
 
 #include "app/components/components_test_window.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/models/session_model.h"
 #include "app/providers/auth_providers.h"
+#include "app/services/session_context_service.h"
 #include "app/services/service_test_support.h"
 #include "app/theme/kv/theme_manager.h"
 #include "platform/base/clock.h"
@@ -49,6 +52,20 @@ protected:
         Clock::setInstance(nullptr);
         zone.reset();
         ServiceBackendTest::TearDown();
+    }
+
+    // A training session of coach A on 3 March 2026 from 07:30 UTC with the ball in play, its
+    // other columns (and any of these) from fields.
+    void insertDialogSession(const Json& fields) {
+        Json row = {{"id", devserver::test::sessionA}, {"user_id", devserver::test::coachA}, {"activity", "training"},
+                    {"date", "2026-03-03T07:00:00Z"}, {"start_time", "2026-03-03T07:30:00Z"}, {"ball_in_play", true}};
+        row.update(fields);
+        insertRow("sessions", row);
+    }
+    // That session with its context, as the pages hand it to the dialogs.
+    SessionModel loadSession() {
+        SessionContextService service(ClientSource(&svc::signedInClient));
+        return runTask(service.getSessionWithContext(QString::fromStdString(devserver::test::sessionA)));
     }
 
     QString snack() const {

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
+#include "app/pages/sessions/sheets/sheet_top_path.h"
 
 namespace kv {
 
@@ -308,19 +309,9 @@ void ImportGPSDataSheet::playBack() {
 void ImportGPSDataSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    const double radius = 12;
-    QPainterPath path;
-    path.moveTo(r.left(), r.bottom());
-    path.lineTo(r.left(), r.top() + radius);
-    path.quadTo(r.left(), r.top(), r.left() + radius, r.top());
-    path.lineTo(r.right() - radius, r.top());
-    path.quadTo(r.right(), r.top(), r.right(), r.top() + radius);
-    path.lineTo(r.right(), r.bottom());
-    path.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(tokens().surface);
-    p.drawPath(path);
+    p.drawPath(sheetTopPath(QRectF(rect()), 12));
 }
 
 void ImportGPSDataSheet::keyPressEvent(QKeyEvent* e) {
