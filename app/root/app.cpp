@@ -13,7 +13,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/windows_update_provider.h"
-#include "app/root/router_navigator.h"
+#include "app/root/router_overlay_host.h"
 #include "platform/base/task_guard.h"
 #include "platform/host/color_scheme.h"
 #include "platform/router/router_view.h"

@@ -3,7 +3,7 @@
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/design_system/overlay_host.h"
-#include "app/root/router_navigator.h"
+#include "app/root/router_overlay_host.h"
 #include "platform/router/router_view.h"
 #include "platform/state/provider.h"
 #include "platform/system/connectivity_service.h"

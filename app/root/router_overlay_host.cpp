@@ -1,4 +1,4 @@
-#include "app/root/router_navigator.h"
+#include "app/root/router_overlay_host.h"
 
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
