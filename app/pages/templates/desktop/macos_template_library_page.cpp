@@ -192,6 +192,7 @@ void MacOSTemplateLibraryPage::rebuild() {
     statusName_->setText(selected_ ? selected_->name : QString());
 
     const bool hadFocus = row_->isAncestorOf(QApplication::focusWidget());
+    const bool gridFocus = grid_ && grid_->hasFocus();
     const int scroll = grid_ ? grid_->scrollOffset() : 0;
     auto* rh = static_cast<QHBoxLayout*>(row_->layout());
     while (QLayoutItem* item = rh->takeAt(0)) {
@@ -266,6 +267,7 @@ void MacOSTemplateLibraryPage::rebuild() {
             };
             cb.onDoubleClick = [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); };
             cb.onContextMenu = [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); };
+            cb.onCurrent = [this](const SessionTemplateModel& t) { selectTemplate(t); };
             grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, cb, row_);
             main_ = grid_;
             // A selection or reload keeps the place in the grid.
@@ -284,7 +286,8 @@ void MacOSTemplateLibraryPage::rebuild() {
         preview_->setFixedWidth(320);
         rh->addWidget(preview_);
     }
-    if (hadFocus) setFocus();
+    if (gridFocus && grid_) grid_->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus) setFocus();
 }
 
 void MacOSTemplateLibraryPage::startCreate(std::optional<QString> activity) { spawn(create(std::move(activity)), "MacOSTemplateLibraryPage.create"); }
