@@ -23,12 +23,16 @@ KvDialog* makeFormDialogFrame(QWidget* form, const KvFormDialogFrame& frame) {
 }
 
 OverlayRoute* formDialogRoute(KvDialog* frame, bool barrierDismissible) {
+    return formDialogRoute(frame, frame->options().width, barrierDismissible);
+}
+
+OverlayRoute* formDialogRoute(QWidget* content, double width, bool barrierDismissible) {
     RouteStyle style;
     style.kind = RouteStyle::Kind::dialog;
     style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = frame->options().width;
+    style.fixedWidth = width;
     style.barrierDismissible = barrierDismissible;
-    return new OverlayRoute(frame, style);
+    return new OverlayRoute(content, style);
 }
 
 QCoro::Task<bool> confirmDestructive(const QWidget* context, KvConfirmQuestion question) {
@@ -37,7 +41,7 @@ QCoro::Task<bool> confirmDestructive(const QWidget* context, KvConfirmQuestion q
     KvDialog::Options options;
     options.width = 420;
     options.primary = KvDialogAction{.label = question.confirm, .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
+    options.secondary = KvDialogAction{.label = question.cancel};
     auto* dialog = new KvDialog(question.title, KvDialog::body(text), options);
     dialog->setObjectName(question.objectName);
     QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });

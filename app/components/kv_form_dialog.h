@@ -28,12 +28,15 @@ KvDialog* makeFormDialogFrame(QWidget* form, const KvFormDialogFrame& frame);
 // A dialog route of the frame's width, 40 × 32 from the window's edges; a click beside it closes
 // it when barrierDismissible.
 OverlayRoute* formDialogRoute(KvDialog* frame, bool barrierDismissible);
+// The same route around any dialog content of this width.
+OverlayRoute* formDialogRoute(QWidget* content, double width, bool barrierDismissible);
 
 struct KvConfirmQuestion {
     QString title;
     QString text;
     QString confirm;    // the destructive action's label
     QString objectName; // the dialog's
+    QString cancel = QStringLiteral("CANCEL");
 };
 // A 420 wide dialog over context asking the question, CANCEL beside the destructive action;
 // true when confirmed.

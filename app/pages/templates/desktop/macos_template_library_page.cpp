@@ -3,6 +3,7 @@
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
@@ -326,19 +327,13 @@ QCoro::Task<void> MacOSTemplateLibraryPage::duplicateTemplate(SessionTemplateMod
 QCoro::Task<void> MacOSTemplateLibraryPage::deleteTemplate(SessionTemplateModel t) {
     QPointer<MacOSTemplateLibraryPage> self(this);
     ProviderContainer* container = &container_;
-    auto* message = KvLabel::wrapping(QStringLiteral("Are you sure you want to delete \"") + t.name + QStringLiteral("\"?"),
-                                      KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    message->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("Delete"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(QStringLiteral("Delete Template"), KvDialog::body(message), options);
-    dialog->setObjectName(QStringLiteral("deleteTemplateDialog"));
-    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> answer = co_await dialog->show<bool>(this);
-    if (!self || !answer.value_or(false)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Delete Template"),
+                               .text = QStringLiteral("Are you sure you want to delete \"") + t.name + QStringLiteral("\"?"),
+                               .confirm = QStringLiteral("Delete"),
+                               .objectName = QStringLiteral("deleteTemplateDialog"),
+                               .cancel = QStringLiteral("Cancel")};
+    const bool answer = co_await confirmDestructive(this, std::move(question));
+    if (!self || !answer) co_return;
     const QString id = t.id.value_or(QString());
     std::optional<QString> failure;
     try {
