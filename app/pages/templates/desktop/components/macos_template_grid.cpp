@@ -233,15 +233,8 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
     viewport()->setAttribute(Qt::WA_Hover, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    // On the view itself, so that the layout reserves the thin bar's width, not the style's.
-    const KvTokens& t = KvTokens::of(parent);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"
-                                 "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-                                 "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
-                                 "QScrollBar::handle:hover { background: %2; }"
-                                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                      .arg(t.lineStrong.name(), t.inkSubtle.name()));
+    viewport()->setMouseTracking(true);
+    restyle();
     setModel(model_);
     setItemDelegate(delegate_);
     if (selected) {
@@ -261,6 +254,29 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
     // The coach's own scrolling ends a pending restore.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
     place();
+}
+
+void MacOSTemplateGrid::restyle() {
+    // On the view itself, so that the layout reserves the thin bar's width, not the style's.
+    const KvTokens& t = KvTokens::of(this);
+    const QString css = QStringLiteral("QListView { background: transparent; border: none; }"
+                                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+                                       "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
+                                       "QScrollBar::handle:hover { background: %2; }"
+                                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                            .arg(t.lineStrong.name(), t.inkSubtle.name());
+    if (styleSheet() != css) setStyleSheet(css);
+}
+
+void MacOSTemplateGrid::changeEvent(QEvent* e) {
+    QListView::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) restyle();
+}
+
+void MacOSTemplateGrid::showEvent(QShowEvent* e) {
+    QListView::showEvent(e);
+    restyle();
 }
 
 int MacOSTemplateGrid::selectedRow() const {

@@ -100,12 +100,15 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool viewportEvent(QEvent*) override;
     void updateGeometries() override;
 
 private:
     void place();
     void setHovered(int row);
+    void restyle();
     void openMenuAtCurrent();
     int cols_ = 1;
     QSizeF card_{1, 1};
