@@ -277,6 +277,8 @@ void MacOSTemplateGrid::changeEvent(QEvent* e) {
 void MacOSTemplateGrid::showEvent(QShowEvent* e) {
     QListView::showEvent(e);
     restyle();
+    // A pending place in the grid is taken once the view shows.
+    place();
 }
 
 int MacOSTemplateGrid::selectedRow() const {
