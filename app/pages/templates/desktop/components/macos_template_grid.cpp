@@ -335,6 +335,8 @@ void MacOSTemplateGrid::place() {
 }
 
 void MacOSTemplateGrid::updateGeometries() {
+    // The base sets the range of the cells alone, which may cut the offset shown.
+    const int offset = verticalScrollBar()->value();
     QListView::updateGeometries();
     // The range covers the margins below the last row too.
     const int n = model_ ? model_->rowCount() : 0;
@@ -344,6 +346,7 @@ void MacOSTemplateGrid::updateGeometries() {
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    verticalScrollBar()->setValue(offset);
     if (pendingScroll_ && isVisible() && viewport()->width() > 100) {
         verticalScrollBar()->setValue(*pendingScroll_);
         if (verticalScrollBar()->value() == *pendingScroll_) pendingScroll_.reset();
