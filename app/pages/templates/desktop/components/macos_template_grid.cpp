@@ -276,6 +276,9 @@ void MacOSTemplateGrid::changeEvent(QEvent* e) {
 
 void MacOSTemplateGrid::showEvent(QShowEvent* e) {
     QListView::showEvent(e);
+    // A style sheet of its own keeps the theme's palette changes from the view: the manager tells.
+    if (!themeWatch_)
+        if (ThemeManager* m = ThemeManager::of(this)) themeWatch_ = connect(m, &ThemeManager::themeChanged, this, &MacOSTemplateGrid::restyle);
     restyle();
     // A pending place in the grid is taken once the view shows.
     place();

@@ -113,6 +113,7 @@ private:
     int cols_ = 1;
     QSizeF card_{1, 1};
     int hoveredRow_ = -1;
+    QMetaObject::Connection themeWatch_;
     std::optional<int> pendingScroll_;
     TemplateGridModel* model_;
     TemplateCardDelegate* delegate_;
