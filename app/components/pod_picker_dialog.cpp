@@ -3,6 +3,7 @@
 #include "app/components/pod_picker_result.h"
 #include "app/models/pod_matcher.h"
 
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -176,11 +177,7 @@ void PodPickerDialog::paintEvent(QPaintEvent*) {
 QCoro::Task<std::optional<PodPickerResult>> PodPickerDialog::show(const QWidget* context, std::vector<PodModel> pods,
                                                                  std::optional<QString> folderNameHint) {
     auto* dialog = new PodPickerDialog(std::move(pods), std::move(folderNameHint));
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = 420;
-    return showRoute<PodPickerResult>(context, new OverlayRoute(dialog, style));
+    return showRoute<PodPickerResult>(context, formDialogRoute(dialog, 420, true));
 }
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #include "app/pages/admin/admin_page_parts.h"
 
-#include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
@@ -116,19 +116,12 @@ void AdminMenuRow::paintEvent(QPaintEvent*) {
 
 QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) {
     QPointer<QWidget> self(page);
-    auto* text = KvLabel::wrapping(QStringLiteral("Are you sure you want to sign out?"),
-                                   KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    text->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("SIGN OUT"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("SIGN OUT"), KvDialog::body(text), options);
-    dialog->setObjectName(QStringLiteral("adminSignOutDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> confirmed = co_await dialog->show<bool>(page);
-    if (!self || !confirmed.value_or(false)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("SIGN OUT"),
+                               .text = QStringLiteral("Are you sure you want to sign out?"),
+                               .confirm = QStringLiteral("SIGN OUT"),
+                               .objectName = QStringLiteral("adminSignOutDialog")};
+    const bool confirmed = co_await confirmDestructive(page, std::move(question));
+    if (!self || !confirmed) co_return;
     QString failure;
     try {
         co_await signOut(*container);

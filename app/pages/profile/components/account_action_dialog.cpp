@@ -1,5 +1,6 @@
 #include "app/pages/profile/components/account_action_dialog.h"
 
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/accessibility_announcer.h"
@@ -137,14 +138,9 @@ QCoro::Task<void> AccountActionDialog::run() {
 }
 
 QCoro::Task<void> AccountActionDialog::show(const QWidget* context) {
-    RouteStyle style;
-    style.kind = RouteStyle::Kind::dialog;
-    style.insets = QMargins(40, 32, 40, 32);
-    style.fixedWidth = options().width;
-    style.barrierDismissible = false;
     // Typing goes to the confirmation field at once.
     if (field_) QTimer::singleShot(0, field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); });
-    co_await showRoute<bool>(context, new OverlayRoute(this, style));
+    co_await showRoute<bool>(context, formDialogRoute(this, false));
 }
 
 std::optional<QString> removeAccountRefusalReason(std::exception_ptr error) {

@@ -3,6 +3,7 @@
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
@@ -192,6 +193,7 @@ void MacOSTemplateLibraryPage::rebuild() {
     statusName_->setText(selected_ ? selected_->name : QString());
 
     const bool hadFocus = row_->isAncestorOf(QApplication::focusWidget());
+    const bool gridFocus = grid_ && grid_->hasFocus();
     const int scroll = grid_ ? grid_->scrollOffset() : 0;
     auto* rh = static_cast<QHBoxLayout*>(row_->layout());
     while (QLayoutItem* item = rh->takeAt(0)) {
@@ -266,6 +268,7 @@ void MacOSTemplateLibraryPage::rebuild() {
             };
             cb.onDoubleClick = [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); };
             cb.onContextMenu = [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); };
+            cb.onCurrent = [this](const SessionTemplateModel& t) { selectTemplate(t); };
             grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, cb, row_);
             main_ = grid_;
             // A selection or reload keeps the place in the grid.
@@ -284,7 +287,8 @@ void MacOSTemplateLibraryPage::rebuild() {
         preview_->setFixedWidth(320);
         rh->addWidget(preview_);
     }
-    if (hadFocus) setFocus();
+    if (gridFocus && grid_) grid_->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus) setFocus();
 }
 
 void MacOSTemplateLibraryPage::startCreate(std::optional<QString> activity) { spawn(create(std::move(activity)), "MacOSTemplateLibraryPage.create"); }
@@ -323,19 +327,13 @@ QCoro::Task<void> MacOSTemplateLibraryPage::duplicateTemplate(SessionTemplateMod
 QCoro::Task<void> MacOSTemplateLibraryPage::deleteTemplate(SessionTemplateModel t) {
     QPointer<MacOSTemplateLibraryPage> self(this);
     ProviderContainer* container = &container_;
-    auto* message = KvLabel::wrapping(QStringLiteral("Are you sure you want to delete \"") + t.name + QStringLiteral("\"?"),
-                                      KvTheme::sansStyle({.fontSize = 13, .height = 1.5}), KvColor::inkMuted);
-    message->setReadableOn(KvColor::surface);
-    KvDialog::Options options;
-    options.width = 420;
-    options.primary = KvDialogAction{.label = QStringLiteral("Delete"), .destructive = true};
-    options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
-    auto* dialog = new KvDialog(QStringLiteral("Delete Template"), KvDialog::body(message), options);
-    dialog->setObjectName(QStringLiteral("deleteTemplateDialog"));
-    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
-    const std::optional<bool> answer = co_await dialog->show<bool>(this);
-    if (!self || !answer.value_or(false)) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Delete Template"),
+                               .text = QStringLiteral("Are you sure you want to delete \"") + t.name + QStringLiteral("\"?"),
+                               .confirm = QStringLiteral("Delete"),
+                               .objectName = QStringLiteral("deleteTemplateDialog"),
+                               .cancel = QStringLiteral("Cancel")};
+    const bool answer = co_await confirmDestructive(this, std::move(question));
+    if (!self || !answer) co_return;
     const QString id = t.id.value_or(QString());
     std::optional<QString> failure;
     try {

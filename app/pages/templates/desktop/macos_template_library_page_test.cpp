@@ -26,6 +26,7 @@
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <optional>
 
 namespace kv {
 namespace {
@@ -93,11 +95,23 @@ protected:
         ASSERT_TRUE(loaded());
         test::settle(3);
     }
-    TemplateCard* card(const QString& name) {
-        if (!page->grid()) return nullptr;
-        for (auto* cd : page->grid()->cards())
-            if (cd->sessionTemplate().name == name) return cd;
-        return nullptr;
+    // A card of the grid: its row in the grid's model.
+    struct Card {
+        MacOSTemplateGrid* grid;
+        int row;
+        const SessionTemplateModel& sessionTemplate() const { return grid->templateAt(row); }
+        QStringList statusIcons() const { return templateCardStatusIcons(sessionTemplate()); }
+        QString footerText() const { return templateCardFooterText(sessionTemplate()); }
+        bool isSelected() const { return grid->selectedRow() == row; }
+        QWidget* surface() const { return grid->viewport(); }
+        // A point of the card in the viewport.
+        QPoint at(QPoint offset) const { return grid->cardArea(row).topLeft() + offset; }
+    };
+    std::optional<Card> card(const QString& name) {
+        if (!page->grid()) return std::nullopt;
+        for (int row = 0; row < page->grid()->templates()->rowCount(); ++row)
+            if (page->grid()->templateAt(row).name == name) return Card{page->grid(), row};
+        return std::nullopt;
     }
     void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
         ASSERT_NE(w, nullptr);
@@ -110,10 +124,10 @@ protected:
     }
     // A card's click lands after the double-click interval.
     void clickCard(const QString& name) {
-        TemplateCard* cd = card(name);
-        ASSERT_NE(cd, nullptr);
-        QSignalSpy clicked(cd, &TemplateCard::clicked);
-        QTest::mouseClick(cd, Qt::LeftButton, {}, QPoint(40, 40));
+        const std::optional<Card> cd = card(name);
+        ASSERT_TRUE(cd.has_value());
+        QSignalSpy clicked(cd->grid, &MacOSTemplateGrid::cardClicked);
+        QTest::mouseClick(cd->surface(), Qt::LeftButton, {}, cd->at(QPoint(40, 40)));
         ASSERT_TRUE(test::waitUntil([&] { return clicked.count() > 0; }, 5000));
         test::settle(2);
     }
@@ -160,6 +174,10 @@ TEST_F(TemplateLibraryPageTest, ListsFiltersAndSearches) {
     EXPECT_EQ(page->sidebar()->sportClear(), nullptr);
     EXPECT_TRUE(sportButton("All Sports")->isSelected());
     EXPECT_EQ(page->grid()->columns(), 3); // 1400 less the 220 sidebar
+    // The view keeps three cards to its first row, the fourth below.
+    auto cellTop = [&](int row) { return page->grid()->visualRect(page->grid()->templates()->index(row)).top(); };
+    EXPECT_EQ(cellTop(2), cellTop(0));
+    EXPECT_GT(cellTop(3), cellTop(0));
     // A system template that is public shows the lock, then the globe.
     EXPECT_EQ(card("System rugby")->statusIcons(), QStringList({"System Template", "Public"}));
     EXPECT_EQ(card("Own rugby")->footerText(), "Rugby · 0 drills · 45m");
@@ -367,20 +385,63 @@ TEST_F(TemplateLibraryPageTest, SelectsPreviewsDuplicatesAndDeletesWithKeysAndMe
     EXPECT_EQ(page->grid()->verticalScrollBar()->value(), scrolled);
 
     // The right button opens the menu at once; with the left button still held it does not.
-    TemplateCard* cd = card("Netball court");
-    QTest::mousePress(cd, Qt::RightButton, {}, QPoint(40, 40));
+    const std::optional<Card> cd = card("Netball court");
+    ASSERT_TRUE(cd.has_value());
+    cd->grid->scrollTo(cd->grid->templates()->index(cd->row));
+    test::settle(2);
+    QTest::mousePress(cd->surface(), Qt::RightButton, {}, cd->at(QPoint(40, 40)));
     test::settle(2);
     ASSERT_NE(page->contextMenu(), nullptr);
     EXPECT_TRUE(page->contextMenu()->isVisible());
     page->contextMenu()->close();
-    QTest::mouseRelease(cd, Qt::RightButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(cd->surface(), Qt::RightButton, {}, cd->at(QPoint(40, 40)));
     QMenu* before = page->contextMenu();
-    QMouseEvent both(QEvent::MouseButtonPress, QPointF(40, 40), cd->mapToGlobal(QPointF(40, 40)), Qt::RightButton,
+    QMouseEvent both(QEvent::MouseButtonPress, QPointF(cd->at(QPoint(40, 40))), cd->surface()->mapToGlobal(QPointF(cd->at(QPoint(40, 40)))), Qt::RightButton,
                      Qt::LeftButton | Qt::RightButton, {});
-    QApplication::sendEvent(cd, &both);
+    QApplication::sendEvent(cd->surface(), &both);
     test::settle(2);
     EXPECT_EQ(page->contextMenu(), before);
     EXPECT_FALSE(page->contextMenu() && page->contextMenu()->isVisible());
+}
+
+// The grid's keys: arrows move the selection, Return opens the details, the menu key the menu;
+// the cards reach accessibility by name.
+TEST_F(TemplateLibraryPageTest, GridKeysAndAccessibility) {
+    seedLibrary();
+    signIn();
+    open();
+    settleList();
+    ASSERT_NE(page->grid(), nullptr);
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(page->grid());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->childCount(), 4);
+    ASSERT_NE(view->child(0), nullptr);
+    EXPECT_EQ(view->child(0)->text(QAccessible::Name), "System rugby");
+
+    page->grid()->setFocus();
+    test::settle(2);
+    QTest::keyClick(page->grid(), Qt::Key_Right);
+    test::settle(2);
+    ASSERT_TRUE(page->selectedTemplate().has_value());
+    EXPECT_EQ(page->selectedTemplate()->name, "Netball court");
+    ASSERT_TRUE(page->grid()->hasFocus()); // the rebuilt grid keeps the focus
+    EXPECT_TRUE(card("Netball court")->isSelected());
+    QTest::keyClick(page->grid(), Qt::Key_Left);
+    test::settle(2);
+    EXPECT_EQ(page->selectedTemplate()->name, "System rugby");
+
+    QTest::keyClick(page->grid(), Qt::Key_Menu);
+    test::settle(2);
+    ASSERT_NE(page->contextMenu(), nullptr);
+    EXPECT_TRUE(page->contextMenu()->isVisible());
+    page->contextMenu()->close();
+    test::settle(2);
+
+    QTest::keyClick(page->grid(), Qt::Key_Return);
+    test::settle(3);
+    KvDialog* details = dialog("templateDetailsDialog");
+    ASSERT_NE(details, nullptr);
+    click(details->secondaryButton());
 }
 
 TEST_F(TemplateLibraryPageTest, DetailsDialogAndSessionsFromTemplates) {
@@ -393,9 +454,9 @@ TEST_F(TemplateLibraryPageTest, DetailsDialogAndSessionsFromTemplates) {
     EXPECT_EQ(page->toolbar()->subtitle(), "Tap to create session");
     // A double click opens the details even in select mode.
     // A double click as the platform sends it (press, release, double click, release) is no click.
-    QSignalSpy clicks(card("Own rugby"), &TemplateCard::clicked);
-    QTest::mouseClick(card("Own rugby"), Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::mouseDClick(card("Own rugby"), Qt::LeftButton, {}, QPoint(40, 40));
+    QSignalSpy clicks(page->grid(), &MacOSTemplateGrid::cardClicked);
+    QTest::mouseClick(card("Own rugby")->surface(), Qt::LeftButton, {}, card("Own rugby")->at(QPoint(40, 40)));
+    QTest::mouseDClick(card("Own rugby")->surface(), Qt::LeftButton, {}, card("Own rugby")->at(QPoint(40, 40)));
     test::settle(3);
     KvDialog* d = dialog("templateDetailsDialog");
     ASSERT_NE(d, nullptr);

@@ -6,9 +6,13 @@
 #include "app/design_system/kv_text.h"
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/theme/kv/kv_tokens.h"
+#include "app/theme/kv/theme_manager.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +22,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -30,6 +35,16 @@ QColor gridOver(const QColor& under, const QColor& fill) {
 }
 
 constexpr double kGridGap = 12;
+
+double gridTextScale(const QWidget* w) {
+    if (const ThemeManager* m = ThemeManager::of(w)) return m->textScaler().factor;
+    return 1.0;
+}
+
+// Whether a press comes from the secondary button alone of a mouse (touch and pen never open the menu).
+bool gridSecondaryPress(const QMouseEvent* e) {
+    return e->buttons() == Qt::RightButton && e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
+}
 
 } // namespace
 
@@ -49,80 +64,111 @@ KvIcon templateCardSportIcon(const QString& sport, bool macOS) {
     return DesktopIcons::star(macOS);
 }
 
-TemplateCard::TemplateCard(const SessionTemplateModel& sessionTemplate, bool selected, bool macOS, QWidget* parent)
-    : KvWidget(parent), template_(sessionTemplate), selected_(selected), macOS_(macOS), fill_(new KvColorAnim(this, macOS ? 100 : 83)) {
-    setObjectName(QStringLiteral("templateCard"));
-    setAccessibleName(sessionTemplate.name);
-    trackHover(macOS ? 100 : 83);
-    setClickable(true);
-    setMouseTracking(true);
-    // A click waits out the double-click interval, so that a double click is no click.
-    clickTimer_ = new QTimer(this);
-    clickTimer_->setSingleShot(true);
-    clickTimer_->setInterval(QApplication::doubleClickInterval());
-    connect(clickTimer_, &QTimer::timeout, this, &TemplateCard::clicked);
-}
-
-QStringList TemplateCard::statusIcons() const {
+QStringList templateCardStatusIcons(const SessionTemplateModel& t) {
     QStringList out;
-    if (template_.isSystemTemplate) out << QStringLiteral("System Template");
-    if (template_.isPublic) out << QStringLiteral("Public");
+    if (t.isSystemTemplate) out << QStringLiteral("System Template");
+    if (t.isPublic) out << QStringLiteral("Public");
     return out;
 }
 
-QString TemplateCard::footerText() const {
-    QString text = templateCapitalized(template_.sport) + QStringLiteral(" · ") +
-                   QString::number(template_.templateDrills ? template_.templateDrills->size() : 0) + QStringLiteral(" drills");
-    if (template_.expectedDurationMinutes) text += QStringLiteral(" · ") + QString::number(*template_.expectedDurationMinutes) + QStringLiteral("m");
+QString templateCardFooterText(const SessionTemplateModel& t) {
+    QString text = templateCapitalized(t.sport) + QStringLiteral(" · ") + QString::number(t.templateDrills ? t.templateDrills->size() : 0) +
+                   QStringLiteral(" drills");
+    if (t.expectedDurationMinutes) text += QStringLiteral(" · ") + QString::number(*t.expectedDurationMinutes) + QStringLiteral("m");
     return text;
 }
 
-QColor TemplateCard::backgroundColor() const {
-    const KvTokens& t = tokens();
+TemplateGridModel::TemplateGridModel(std::vector<SessionTemplateModel> templates, QObject* parent)
+    : QAbstractListModel(parent), templates_(std::move(templates)) {}
+
+int TemplateGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(templates_.size()); }
+
+QVariant TemplateGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(templates_.size())) return {};
+    const SessionTemplateModel& t = templates_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return t.name;
+    case Qt::AccessibleDescriptionRole: {
+        QStringList parts{templateActivityLabel(t.activity)};
+        parts << templateCardStatusIcons(t);
+        if (t.description && !t.description->isEmpty()) parts << *t.description;
+        parts << templateCardFooterText(t);
+        return parts.join(QStringLiteral(", "));
+    }
+    default: return {};
+    }
+}
+
+int TemplateGridModel::rowOf(const std::optional<QString>& id) const {
+    for (size_t i = 0; i < templates_.size(); ++i)
+        if (templates_[i].id == id) return int(i);
+    return -1;
+}
+
+TemplateCardDelegate::TemplateCardDelegate(const TemplateGridModel* model, bool macOS, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), macOS_(macOS) {}
+
+QSize TemplateCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    if (const auto* view = qobject_cast<const QListView*>(option.widget); view && view->gridSize().isValid()) return view->gridSize();
+    return QSize(int(std::round(card_.width() + kGridGap)), int(std::round(card_.height() + kGridGap)));
+}
+
+QColor TemplateCardDelegate::backgroundColor(const QWidget* view, bool selected, bool hovered) const {
+    const KvTokens& t = KvTokens::of(view);
     const QColor surface = t.isDark() ? gridOver(t.background, withOpacity(Qt::white, 0.03)) : QColor(Qt::white);
-    if (selected_) return gridOver(surface, withOpacity(t.accent, 0.1));
-    if (hovered()) return gridOver(surface, macOS_ ? MacOSStyling::getHoverColor(this) : WindowsStyling::getHoverBackground(this));
+    if (selected) return gridOver(surface, withOpacity(t.accent, 0.1));
+    if (hovered) return gridOver(surface, macOS_ ? MacOSStyling::getHoverColor(view) : WindowsStyling::getHoverBackground(view));
     return surface;
 }
 
-void TemplateCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void TemplateCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= model_->rowCount()) return;
+    const SessionTemplateModel& tpl = model_->templateAt(index.row());
+    const auto* grid = qobject_cast<const MacOSTemplateGrid*>(option.widget);
+    const QWidget* w = option.widget;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool hovered = grid ? grid->hoveredRow() == index.row() : option.state.testFlag(QStyle::State_MouseOver);
+    const QRect area = grid ? grid->cardArea(index.row()) : option.rect;
+    QPainter& p = *painter;
+    p.save();
+    p.setClipRect(area);
     p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(4, 2, -4, -6);
-    if (hovered() && !selected_) KvPaint::shadows(p, r, 8, {KvShadow{QPointF(0, 2), 8, 0, withOpacity(Qt::black, 0.08)}});
-    const QColor bg = fill_->value(backgroundColor());
-    const QColor border = selected_ ? t.accent : macOS_ ? MacOSStyling::getPanelBorderColor(this) : WindowsStyling::getCardStroke(this);
-    KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 8, bg, border, selected_ ? 2 : 1);
+    const KvTokens& t = KvTokens::of(w);
+    const double scale = gridTextScale(w);
+    const QRectF r = QRectF(area).adjusted(4, 2, -4, -6);
+    if (hovered && !selected) KvPaint::shadows(p, r, 8, {KvShadow{QPointF(0, 2), 8, 0, withOpacity(Qt::black, 0.08)}});
+    const QColor bg = backgroundColor(w, selected, hovered);
+    const QColor border = selected ? t.accent : macOS_ ? MacOSStyling::getPanelBorderColor(w) : WindowsStyling::getCardStroke(w);
+    KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 8, bg, border, selected ? 2 : 1);
     const double pad = 12;
-    paintTemplateActivityChip(p, this, QPointF(r.left() + pad, r.top() + pad), template_.activity, true, macOS_, bg);
+    paintTemplateActivityChip(p, t, scale, QPointF(r.left() + pad, r.top() + pad), tpl.activity, true, macOS_, bg);
     double x = r.right() - pad - 14;
     // Right to left: the globe is the last icon.
-    if (template_.isPublic) {
+    if (tpl.isPublic) {
         paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::globe(macOS_), 14, t.readable(t.accent, bg, 3));
         x -= 22;
     }
-    if (template_.isSystemTemplate) paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::lock(macOS_), 14, t.readable(t.inkMuted, bg, 3));
+    if (tpl.isSystemTemplate) paintKvIcon(p, QRectF(x, r.top() + pad, 14, 20), DesktopIcons::lock(macOS_), 14, t.readable(t.inkMuted, bg, 3));
     TextStyle name = KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600});
     name.color = t.ink;
     double y = r.top() + pad + 28;
-    KvText::draw(p, QRectF(r.left() + pad, y, r.width() - 2 * pad, 22), name, template_.name,
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
+    KvText::draw(p, QRectF(r.left() + pad, y, r.width() - 2 * pad, 22), name, tpl.name,
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
     y += 26;
     const double footerH = 32;
-    if (template_.description && !template_.description->isEmpty()) {
+    if (tpl.description && !tpl.description->isEmpty()) {
         TextStyle d = KvTheme::sansStyle({.fontSize = 12, .height = 1.35});
         d.color = t.readable(t.inkMuted, bg);
         const double room = r.bottom() - footerH - y - 4;
-        const double line = KvText::lineHeight(d, textScale());
+        const double line = KvText::lineHeight(d, scale);
         const int lines = std::clamp(int(room / line), 0, 2);
         if (lines > 0)
-            KvText::draw(p, QRectF(r.left() + pad, y, r.width() - 2 * pad, line * lines), d, *template_.description,
-                         {.maxLines = lines, .ellipsis = true, .textScale = textScale()});
+            KvText::draw(p, QRectF(r.left() + pad, y, r.width() - 2 * pad, line * lines), d, *tpl.description,
+                         {.maxLines = lines, .ellipsis = true, .textScale = scale});
     }
-    // The tinted footer.
-    // Inside the border (2 wide when selected).
-    const double bw = selected_ ? 2 : 1;
+    // The tinted footer, inside the border (2 wide when selected).
+    const double bw = selected ? 2 : 1;
     const QRectF foot(r.left() + bw, r.bottom() - footerH, r.width() - 2 * bw, footerH - bw);
     QPainterPath clip = KvPaint::roundedPath(foot, 0, 8 - bw);
     const QColor footFill = gridOver(bg, t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.03));
@@ -133,87 +179,135 @@ void TemplateCard::paintEvent(QPaintEvent*) {
     auto item = [&](const KvIcon& icon, const QString& text) {
         paintKvIcon(p, QRectF(fx, foot.top(), 12, foot.height()), icon, 12, f.color.value_or(t.inkMuted));
         fx += 16;
-        const double w = KvText::measure(f, text, KvText::kUnbounded, {.textScale = textScale()}).width() + 1;
-        KvText::draw(p, QRectF(fx, foot.top(), std::min(w, foot.right() - fx - 4), foot.height()), f, text,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-        fx += w + 12;
+        const double tw = KvText::measure(f, text, KvText::kUnbounded, {.textScale = scale}).width() + 1;
+        KvText::draw(p, QRectF(fx, foot.top(), std::min(tw, foot.right() - fx - 4), foot.height()), f, text,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
+        fx += tw + 12;
     };
-    item(templateCardSportIcon(template_.sport, macOS_), templateCapitalized(template_.sport));
-    item(DesktopIcons::listBullet(macOS_), QString::number(template_.templateDrills ? template_.templateDrills->size() : 0) + QStringLiteral(" drills"));
-    if (template_.expectedDurationMinutes && fx < foot.right() - 30)
-        item(DesktopIcons::clock(macOS_), QString::number(*template_.expectedDurationMinutes) + QStringLiteral("m"));
+    item(templateCardSportIcon(tpl.sport, macOS_), templateCapitalized(tpl.sport));
+    item(DesktopIcons::listBullet(macOS_), QString::number(tpl.templateDrills ? tpl.templateDrills->size() : 0) + QStringLiteral(" drills"));
+    if (tpl.expectedDurationMinutes && fx < foot.right() - 30)
+        item(DesktopIcons::clock(macOS_), QString::number(*tpl.expectedDurationMinutes) + QStringLiteral("m"));
+    p.restore();
 }
 
-void TemplateCard::mousePressEvent(QMouseEvent* e) {
-    // Only a press with the secondary button alone opens the menu, at once; touch and pen never.
-    if (e->buttons() == Qt::RightButton && e->pointingDevice() &&
-        e->pointingDevice()->type() == QInputDevice::DeviceType::Mouse) {
-        emit secondaryPressed(e->globalPosition().toPoint());
-        return;
-    }
-    if (e->button() == Qt::LeftButton) pressed_ = true;
-}
-
-void TemplateCard::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && pressed_ && rect().contains(e->position().toPoint())) clickTimer_->start();
-    pressed_ = false;
-}
-
-void TemplateCard::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) {
-        pressed_ = false;
-        clickTimer_->stop();
-        emit doubleClicked();
-    }
-}
-
-bool TemplateCard::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QRectF r = QRectF(rect()).adjusted(4, 2, -4, -6);
-        double x = r.right() - 12 - 14;
-        const QStringList icons = statusIcons();
-        for (int i = icons.size() - 1; i >= 0; --i) {
-            if (QRectF(x, r.top() + 12, 14, 20).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), icons[i], this);
-                return true;
-            }
-            x -= 22;
+bool TemplateCardDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (e->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(e, view, option, index);
+    const auto* grid = qobject_cast<const MacOSTemplateGrid*>(view);
+    const QRectF r = QRectF(grid ? grid->cardArea(index.row()) : option.rect).adjusted(4, 2, -4, -6);
+    double x = r.right() - 12 - 14;
+    const QStringList icons = templateCardStatusIcons(model_->templateAt(index.row()));
+    for (int i = int(icons.size()) - 1; i >= 0; --i) {
+        if (QRectF(x, r.top() + 12, 14, 20).contains(e->pos())) {
+            QToolTip::showText(e->globalPos(), icons[i], view);
+            return true;
         }
-        QToolTip::hideText();
-        e->ignore();
-        return true;
+        x -= 22;
     }
-    return KvWidget::event(e);
+    QToolTip::hideText();
+    return true;
 }
 
 MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
                                      Callbacks callbacks, QWidget* parent)
-    : KvScrollArea(new QWidget, Qt::Vertical, parent), callbacks_(std::move(callbacks)) {
+    : QListView(parent), callbacks_(std::move(callbacks)) {
     setObjectName(QStringLiteral("MacOSTemplateGrid"));
-    setFrameShape(QFrame::NoFrame);
+    model_ = new TemplateGridModel(templates, this);
+    delegate_ = new TemplateCardDelegate(model_, macOS, this);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSpacing(0);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(false);
-    canvas_ = widget();
-    canvas_->setAutoFillBackground(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    for (const SessionTemplateModel& t : templates) {
-        auto* card = new TemplateCard(t, selected && selected->id == t.id, macOS, canvas_);
-        const SessionTemplateModel copy = t;
-        connect(card, &TemplateCard::clicked, this, [this, copy] {
-            if (callbacks_.onClick) callbacks_.onClick(copy);
-        });
-        connect(card, &TemplateCard::doubleClicked, this, [this, copy] {
-            if (callbacks_.onDoubleClick) callbacks_.onDoubleClick(copy);
-        });
-        connect(card, &TemplateCard::secondaryPressed, this, [this, copy](QPoint at) {
-            if (callbacks_.onContextMenu) callbacks_.onContextMenu(copy, at);
-        });
-        cards_.push_back(card);
+    viewport()->setAttribute(Qt::WA_Hover, true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    restyle();
+    setModel(model_);
+    setItemDelegate(delegate_);
+    if (selected) {
+        const int row = model_->rowOf(selected->id);
+        if (row >= 0) selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
     }
+    // A click waits out the double-click interval, so that a double click is no click.
+    clickTimer_ = new QTimer(this);
+    clickTimer_->setSingleShot(true);
+    clickTimer_->setInterval(QApplication::doubleClickInterval());
+    connect(clickTimer_, &QTimer::timeout, this, [this] {
+        const int row = std::exchange(clickedRow_, -1);
+        if (row < 0 || row >= model_->rowCount()) return;
+        emit cardClicked(row);
+        if (callbacks_.onClick) callbacks_.onClick(model_->templateAt(row));
+    });
     // The coach's own scrolling ends a pending restore.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
     place();
+}
+
+void MacOSTemplateGrid::restyle() {
+    // On the view itself, so that the layout reserves the thin bar's width, not the style's.
+    const KvTokens& t = KvTokens::of(this);
+    const QString css = QStringLiteral("QListView { background: transparent; border: none; }"
+                                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+                                       "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
+                                       "QScrollBar::handle:hover { background: %2; }"
+                                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                            .arg(t.lineStrong.name(), t.inkSubtle.name());
+    if (styleSheet() != css) setStyleSheet(css);
+}
+
+void MacOSTemplateGrid::changeEvent(QEvent* e) {
+    QListView::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) restyle();
+}
+
+void MacOSTemplateGrid::showEvent(QShowEvent* e) {
+    QListView::showEvent(e);
+    // A style sheet of its own keeps the theme's palette changes from the view: the manager tells.
+    if (!themeWatch_)
+        if (ThemeManager* m = ThemeManager::of(this)) themeWatch_ = connect(m, &ThemeManager::themeChanged, this, &MacOSTemplateGrid::restyle);
+    restyle();
+    // A pending place in the grid is taken once the view shows.
+    place();
+}
+
+int MacOSTemplateGrid::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+QRect MacOSTemplateGrid::cardArea(int row) const {
+    // Cards sit where the free layout put them: the cells only place the rows and columns.
+    const int cols = std::max(1, cols_);
+    const int r = row / cols, col = row % cols;
+    const double x = kGridGap + col * (card_.width() + kGridGap) - 4;
+    const double y = kGridGap + r * (card_.height() + kGridGap) - 2;
+    return QRect(int(std::round(x)), int(std::round(y)), int(std::round(card_.width() + 8)), int(std::round(card_.height() + 8)))
+        .translated(-horizontalOffset(), -verticalOffset());
+}
+
+QRect MacOSTemplateGrid::cardRect(int row) const { return cardArea(row).adjusted(4, 2, -4, -6); }
+
+int MacOSTemplateGrid::rowAt(QPoint viewportPosition) const {
+    const QModelIndex index = indexAt(viewportPosition);
+    if (index.isValid() && cardArea(index.row()).contains(viewportPosition)) return index.row();
+    // The cells and the cards differ by a pixel or two at the edges.
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (cardArea(row).contains(viewportPosition)) return row;
+    return -1;
 }
 
 void MacOSTemplateGrid::restoreScroll(int offset) {
@@ -226,29 +320,124 @@ int MacOSTemplateGrid::scrollOffset() const { return pendingScroll_.value_or(ver
 int MacOSTemplateGrid::columns() const { return templateGridColumns(viewport()->width()); }
 
 void MacOSTemplateGrid::resizeEvent(QResizeEvent* e) {
-    KvScrollArea::resizeEvent(e);
+    QListView::resizeEvent(e);
     place();
 }
 
 void MacOSTemplateGrid::place() {
     const double w = viewport()->width();
-    const int cols = templateGridColumns(w);
-    const double cardW = std::max(1.0, (w - 2 * kGridGap - (cols - 1) * kGridGap) / cols);
-    const double cardH = cardW / 1.4;
-    // Cards draw 4 px inside their box at the sides (and 2/6 at top and bottom) for the shadow.
-    for (size_t i = 0; i < cards_.size(); ++i) {
-        const int row = int(i) / cols, col = int(i) % cols;
-        const double x = kGridGap + col * (cardW + kGridGap) - 4;
-        const double y = kGridGap + row * (cardH + kGridGap) - 2;
-        cards_[i]->setGeometry(QRect(int(std::round(x)), int(std::round(y)), int(std::round(cardW + 8)), int(std::round(cardH + 8))));
-    }
-    const int rows = cards_.empty() ? 0 : (int(cards_.size()) + cols - 1) / cols;
-    canvas_->resize(int(w), int(std::ceil(2 * kGridGap + rows * cardH + std::max(0, rows - 1) * kGridGap)));
+    cols_ = templateGridColumns(w);
+    const double cardW = std::max(1.0, (w - 2 * kGridGap - (cols_ - 1) * kGridGap) / cols_);
+    card_ = QSizeF(cardW, cardW / 1.4);
+    delegate_->setCardSize(card_);
+    // Whole cells no wider than the cards' pitch, so that a row always holds its columns.
+    const QSize cell(std::max(1, int(std::floor(cardW + kGridGap))), std::max(1, int(std::floor(card_.height() + kGridGap))));
+    if (gridSize() != cell) setGridSize(cell);
+    else viewport()->update();
+    updateGeometries();
+}
+
+void MacOSTemplateGrid::updateGeometries() {
+    // The base sets the range of the cells alone, which may cut the offset shown.
+    const int offset = verticalScrollBar()->value();
+    QListView::updateGeometries();
+    // The range covers the margins below the last row too.
+    const int n = model_ ? model_->rowCount() : 0;
+    const int cols = std::max(1, cols_);
+    const int rows = n == 0 ? 0 : (n + cols - 1) / cols;
+    const int height = int(std::ceil(2 * kGridGap + rows * card_.height() + std::max(0, rows - 1) * kGridGap));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    verticalScrollBar()->setValue(offset);
     if (pendingScroll_ && isVisible() && viewport()->width() > 100) {
-        verticalScrollBar()->setRange(0, std::max(0, canvas_->height() - viewport()->height()));
         verticalScrollBar()->setValue(*pendingScroll_);
         if (verticalScrollBar()->value() == *pendingScroll_) pendingScroll_.reset();
     }
+}
+
+void MacOSTemplateGrid::mousePressEvent(QMouseEvent* e) {
+    const int row = rowAt(e->position().toPoint());
+    if (gridSecondaryPress(e)) {
+        if (row >= 0 && callbacks_.onContextMenu) callbacks_.onContextMenu(model_->templateAt(row), e->globalPosition().toPoint());
+        e->accept();
+        return;
+    }
+    // The page keeps the selection: a press only takes the focus.
+    if (e->button() == Qt::LeftButton) {
+        pressedRow_ = row;
+        setFocus(Qt::MouseFocusReason);
+    }
+    e->accept();
+}
+
+void MacOSTemplateGrid::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && pressedRow_ >= 0 && rowAt(e->position().toPoint()) == pressedRow_) {
+        clickedRow_ = pressedRow_;
+        clickTimer_->start();
+    }
+    pressedRow_ = -1;
+    e->accept();
+}
+
+void MacOSTemplateGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    pressedRow_ = -1;
+    clickedRow_ = -1;
+    clickTimer_->stop();
+    const int row = rowAt(e->position().toPoint());
+    if (row >= 0 && callbacks_.onDoubleClick) callbacks_.onDoubleClick(model_->templateAt(row));
+    e->accept();
+}
+
+void MacOSTemplateGrid::mouseMoveEvent(QMouseEvent* e) {
+    setHovered(rowAt(e->position().toPoint()));
+    e->accept();
+}
+
+void MacOSTemplateGrid::setHovered(int row) {
+    if (row == hoveredRow_) return;
+    hoveredRow_ = row;
+    viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A card's shadow reaches past its cell.
+    viewport()->update();
+}
+
+bool MacOSTemplateGrid::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::Leave || e->type() == QEvent::HoverLeave) setHovered(-1);
+    if (e->type() == QEvent::Resize) {
+        const bool handled = QListView::viewportEvent(e);
+        place();
+        return handled;
+    }
+    return QListView::viewportEvent(e);
+}
+
+void MacOSTemplateGrid::openMenuAtCurrent() {
+    const QModelIndex current = currentIndex().isValid() ? currentIndex() : model_->index(std::max(0, selectedRow()));
+    if (!current.isValid() || !callbacks_.onContextMenu) return;
+    scrollTo(current);
+    const QRect card = cardRect(current.row());
+    callbacks_.onContextMenu(model_->templateAt(current.row()), viewport()->mapToGlobal(card.center()));
+}
+
+void MacOSTemplateGrid::contextMenuEvent(QContextMenuEvent* e) {
+    // The mouse's menu opens on the press already.
+    if (e->reason() == QContextMenuEvent::Keyboard) openMenuAtCurrent();
+    e->accept();
+}
+
+void MacOSTemplateGrid::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Menu && !e->modifiers()) {
+        openMenuAtCurrent();
+        e->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(e);
+    const QModelIndex now = currentIndex();
+    // The keys move the page's selection.
+    if (now.isValid() && now != before && callbacks_.onCurrent) callbacks_.onCurrent(model_->templateAt(now.row()));
 }
 
 } // namespace kv

@@ -1,83 +1,126 @@
 #pragma once
 // The templates as a grid of cards: 4 columns from 1200 wide, 3 from 900, 2 from 600, else 1;
-// cards 1.4 times as wide as high, 12 apart with a margin of 12.
+// cards 1.4 times as wide as high, 12 apart with a margin of 12. A list model of the templates
+// shown by an icon-mode list view whose delegate paints the cards.
 
 #include "app/design_system/kv_icon.h"
-#include "app/design_system/kv_scroll_area.h"
-#include "app/design_system/kv_widget.h"
 #include "app/models/session_template_model.h"
 
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPoint>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace kv {
 
 // Columns for the width available to the grid.
 int templateGridColumns(double width);
 KvIcon templateCardSportIcon(const QString& sport, bool macOS);
+// A card's status icons' tooltips in order ("System Template", "Public").
+QStringList templateCardStatusIcons(const SessionTemplateModel& t);
+// A card's footer: sport, drill count and expected minutes.
+QString templateCardFooterText(const SessionTemplateModel& t);
 
-// One template: activity badge and status icons, name, description, and a footer of sport,
-// drill count and expected minutes.
-class TemplateCard : public KvWidget {
+// The templates, one row each; the display text is the name.
+class TemplateGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    TemplateCard(const SessionTemplateModel& sessionTemplate, bool selected, bool macOS, QWidget* parent = nullptr);
-    const SessionTemplateModel& sessionTemplate() const { return template_; }
-    bool isSelected() const { return selected_; }
-    // The status icons' tooltips in order ("System Template", "Public").
-    QStringList statusIcons() const;
-    QString footerText() const;
-    QColor backgroundColor() const;
-
-signals:
-    void clicked();
-    void doubleClicked();
-    void secondaryPressed(QPoint globalPosition);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
+    explicit TemplateGridModel(std::vector<SessionTemplateModel> templates, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    const SessionTemplateModel& templateAt(int row) const { return templates_[size_t(row)]; }
+    // The row of the template with this id, or -1.
+    int rowOf(const std::optional<QString>& id) const;
 
 private:
-    SessionTemplateModel template_;
-    bool selected_;
-    bool macOS_;
-    bool pressed_ = false;
-    KvColorAnim* fill_;
-    class QTimer* clickTimer_;
+    std::vector<SessionTemplateModel> templates_;
 };
 
-class MacOSTemplateGrid : public KvScrollArea {
+// Paints one template as a card: activity badge and status icons, name, description, and a
+// footer of sport, drill count and expected minutes; the selected card in the accent.
+class TemplateCardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TemplateCardDelegate(const TemplateGridModel* model, bool macOS, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    void setCardSize(QSizeF size) { card_ = size; }
+    QColor backgroundColor(const QWidget* view, bool selected, bool hovered) const;
+
+private:
+    const TemplateGridModel* model_;
+    bool macOS_;
+    QSizeF card_;
+};
+
+class MacOSTemplateGrid : public QListView {
     Q_OBJECT
 public:
     struct Callbacks {
         std::function<void(const SessionTemplateModel&)> onClick;
         std::function<void(const SessionTemplateModel&)> onDoubleClick;
         std::function<void(const SessionTemplateModel&, QPoint)> onContextMenu;
+        // The keys moved the selection.
+        std::function<void(const SessionTemplateModel&)> onCurrent;
     };
     MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
                       Callbacks callbacks, QWidget* parent = nullptr);
-    const std::vector<TemplateCard*>& cards() const { return cards_; }
+    TemplateGridModel* templates() const { return model_; }
+    TemplateCardDelegate* cardDelegate() const { return delegate_; }
+    const SessionTemplateModel& templateAt(int row) const { return model_->templateAt(row); }
+    // The row of the selected card, or -1.
+    int selectedRow() const;
+    // A card's box in the view's viewport, and the area it paints (with room for its shadow).
+    QRect cardRect(int row) const;
+    QRect cardArea(int row) const;
+    // The card under this point of the viewport, or -1.
+    int rowAt(QPoint viewportPosition) const;
+    int hoveredRow() const { return hoveredRow_; }
     int columns() const;
     // Scrolls to this offset as soon as the cards are laid out (a rebuild keeps its place).
     void restoreScroll(int offset);
     // The offset shown, or the one still to restore.
     int scrollOffset() const;
 
+signals:
+    // A click, once the double-click interval has passed without a second one.
+    void cardClicked(int row);
+
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool viewportEvent(QEvent*) override;
+    void updateGeometries() override;
 
 private:
     void place();
+    void setHovered(int row);
+    void restyle();
+    void openMenuAtCurrent();
+    int cols_ = 1;
+    QSizeF card_{1, 1};
+    int hoveredRow_ = -1;
+    QMetaObject::Connection themeWatch_;
     std::optional<int> pendingScroll_;
-    QWidget* canvas_;
-    std::vector<TemplateCard*> cards_;
+    TemplateGridModel* model_;
+    TemplateCardDelegate* delegate_;
     Callbacks callbacks_;
+    QTimer* clickTimer_;
+    int pressedRow_ = -1;
+    int clickedRow_ = -1;
 };
 
 } // namespace kv

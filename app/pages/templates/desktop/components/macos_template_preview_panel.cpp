@@ -48,7 +48,7 @@ protected:
         const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
         p.fillRect(rect(), bg);
         p.fillRect(QRectF(0, height() - (macOS_ ? 0.5 : 1), width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
-        paintTemplateActivityChip(p, this, QPointF(12, 12), template_.activity, false, macOS_, bg);
+        paintTemplateActivityChip(p, tokens(), textScale(), QPointF(12, 12), template_.activity, false, macOS_, bg);
         double right = width() - 12;
         auto badge = [&](const QString& label, const QColor& color) {
             TextStyle s = KvTheme::sansStyle({.fontSize = 10, .fontWeight = 500});
@@ -207,16 +207,15 @@ QColor templateActivityColor(const QString& activity) {
 
 QString templateCapitalized(const QString& text) { return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1); }
 
-QSizeF templateActivityChipSize(const KvWidget* widget, const QString& activity, bool withIcon) {
-    const double w = KvText::measure(previewChipStyle(), templateActivityLabel(activity), KvText::kUnbounded, {.textScale = widget->textScale()}).width();
+QSizeF templateActivityChipSize(double textScale, const QString& activity, bool withIcon) {
+    const double w = KvText::measure(previewChipStyle(), templateActivityLabel(activity), KvText::kUnbounded, {.textScale = textScale}).width();
     return QSizeF(w + 16 + (withIcon ? 16 : 0), 20);
 }
 
-void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
-                               const QColor& under) {
-    const KvTokens& t = widget->tokens();
+void paintTemplateActivityChip(QPainter& p, const KvTokens& t, double textScale, QPointF topLeft, const QString& activity, bool withIcon,
+                               bool macOS, const QColor& under) {
     const QColor color = templateActivityColor(activity);
-    const QSizeF size = templateActivityChipSize(widget, activity, withIcon);
+    const QSizeF size = templateActivityChipSize(textScale, activity, withIcon);
     const QRectF r(topLeft, size);
     const QColor fill = previewOver(under, withOpacity(color, 0.15));
     KvPaint::box(p, r, 4, fill);
@@ -230,7 +229,7 @@ void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topL
     TextStyle s = previewChipStyle();
     s.color = ink;
     KvText::draw(p, QRectF(x, r.top(), r.right() - x, r.height()), s, templateActivityLabel(activity),
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = widget->textScale()});
+                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale});
 }
 
 MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel& sessionTemplate, bool macOS, QWidget* parent)

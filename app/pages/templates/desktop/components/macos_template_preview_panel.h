@@ -18,8 +18,8 @@ class TemplateLibraryButton;
 QString templateActivityLabel(const QString& activity);
 QColor templateActivityColor(const QString& activity);
 // The activity chip (the cards' one carries an icon before the text); its size for the text.
-QSizeF templateActivityChipSize(const KvWidget* widget, const QString& activity, bool withIcon);
-void paintTemplateActivityChip(QPainter& p, const KvWidget* widget, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
+QSizeF templateActivityChipSize(double textScale, const QString& activity, bool withIcon);
+void paintTemplateActivityChip(QPainter& p, const KvTokens& tokens, double textScale, QPointF topLeft, const QString& activity, bool withIcon, bool macOS,
                                const QColor& under);
 // The first character in capitals, the rest unchanged.
 QString templateCapitalized(const QString& text);
