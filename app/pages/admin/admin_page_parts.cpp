@@ -2,7 +2,10 @@
 
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_search_input.h"
+#include "app/components/kv_secondary_button.h"
 #include "app/config/route_paths.h"
+#include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -52,6 +56,40 @@ QWidget* adminEmptyBody(const QString& text) {
     label->setAlignment(Qt::AlignCenter);
     label->setReadableOn(KvColor::surface);
     return label;
+}
+
+AdminSearchBand adminSearchBand(const QString& objectName, const QString& query, const QString& placeholder) {
+    auto* band = new QWidget;
+    band->setObjectName(objectName);
+    auto* hl = new QHBoxLayout(band);
+    hl->setContentsMargins(16, 12, 16, 12);
+    hl->setSpacing(10);
+    auto* search = new KvSearchInput(query, placeholder, std::nullopt, KvSearchVariant::comfortable);
+    hl->addWidget(search, 1);
+    auto* refresh = new KvSecondaryButton(QStringLiteral("REFRESH"));
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    hl->addWidget(refresh);
+    return {band, search, refresh};
+}
+
+AdminListBody adminListBody(QListView* list, QMargins listMargins) {
+    AdminListBody b;
+    b.host = new QWidget;
+    b.stack = new QStackedLayout(b.host);
+    b.loading = new QWidget;
+    auto* lv = new QVBoxLayout(b.loading);
+    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
+    b.messageHost = new QWidget;
+    b.messageLayout = new QVBoxLayout(b.messageHost);
+    b.messageLayout->setContentsMargins(0, 0, 0, 0);
+    b.stack->addWidget(b.loading);
+    b.stack->addWidget(b.messageHost);
+    b.listHost = new QWidget;
+    auto* lh = new QVBoxLayout(b.listHost);
+    lh->setContentsMargins(listMargins);
+    lh->addWidget(list);
+    b.stack->addWidget(b.listHost);
+    return b;
 }
 
 QWidget* adminErrorBody(const QString& text) {

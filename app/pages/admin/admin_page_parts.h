@@ -9,11 +9,14 @@
 #include <QListView>
 #include <QString>
 
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace kv {
 
 class KvLabel;
+class KvSearchInput;
+class KvSecondaryButton;
 class ProviderContainer;
 
 // A console page's frame: the page's object name, a column without margins or spacing and the
@@ -25,6 +28,27 @@ QWidget* adminLoadingBody();
 // The console's card lists: a frameless list view on the page's own background.
 QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection = QAbstractItemView::NoSelection);
 QWidget* adminEmptyBody(const QString& text);
+
+// The band over a console list: the search field (with the held query) and REFRESH, 16 × 12
+// from its edges.
+struct AdminSearchBand {
+    QWidget* band;
+    KvSearchInput* search;
+    KvSecondaryButton* refresh;
+};
+AdminSearchBand adminSearchBand(const QString& objectName, const QString& query, const QString& placeholder);
+
+// A console list page's body, one of three at a time: the loading indicator, a host for the
+// message of an empty or failed state, and the list within the given margins.
+struct AdminListBody {
+    QWidget* host;
+    QStackedLayout* stack;
+    QWidget* loading;
+    QWidget* messageHost;
+    QVBoxLayout* messageLayout;
+    QWidget* listHost;
+};
+AdminListBody adminListBody(QListView* list, QMargins listMargins);
 QWidget* adminErrorBody(const QString& text);
 
 // A section's content, replaced whole when its holder's state changes.

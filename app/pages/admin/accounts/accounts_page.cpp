@@ -507,29 +507,14 @@ AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWi
 
     AccountOversightNotifier* n = &container_.notifier(accountOversightProvider);
 
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("accountsHeader"));
-    auto* hl = new QHBoxLayout(header);
-    hl->setContentsMargins(16, 12, 16, 12);
-    hl->setSpacing(10);
-    search_ = new KvSearchInput(container_.read(accountOversightProvider).searchQuery,
-                                QStringLiteral("Search by account, owner email or organisation…"), std::nullopt, KvSearchVariant::comfortable);
+    const AdminSearchBand band = adminSearchBand(QStringLiteral("accountsHeader"), container_.read(accountOversightProvider).searchQuery,
+                                                 QStringLiteral("Search by account, owner email or organisation…"));
+    search_ = band.search;
+    refresh_ = band.refresh;
     connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
-    hl->addWidget(search_, 1);
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"));
-    refresh_->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh_, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "AccountsPage.refresh"); });
-    hl->addWidget(refresh_);
-    v->addWidget(header);
+    v->addWidget(band.band);
 
-    auto* bodyHost = new QWidget;
-    body_ = new QStackedLayout(bodyHost);
-    loading_ = new QWidget;
-    auto* lv = new QVBoxLayout(loading_);
-    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
-    messageHost_ = new QWidget;
-    messageLayout_ = new QVBoxLayout(messageHost_);
-    messageLayout_->setContentsMargins(0, 0, 0, 0);
     list_ = adminListView(QStringLiteral("accountList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     model_ = new AccountListModel(list_);
@@ -545,14 +530,13 @@ AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWi
         delegate_->setFocusedAction(0);
         list_->viewport()->update();
     });
-    body_->addWidget(loading_);
-    body_->addWidget(messageHost_);
-    listHost_ = new QWidget;
-    auto* lh = new QVBoxLayout(listHost_);
-    lh->setContentsMargins(16, 14, 16, 4);
-    lh->addWidget(list_);
-    body_->addWidget(listHost_);
-    v->addWidget(bodyHost, 1);
+    const AdminListBody body = adminListBody(list_, QMargins(16, 14, 16, 4));
+    body_ = body.stack;
+    loading_ = body.loading;
+    messageHost_ = body.messageHost;
+    messageLayout_ = body.messageLayout;
+    listHost_ = body.listHost;
+    v->addWidget(body.host, 1);
 
     pagerHost_ = new QVBoxLayout;
     pagerHost_->setContentsMargins(0, 0, 0, 0);

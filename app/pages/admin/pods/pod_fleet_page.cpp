@@ -308,30 +308,15 @@ PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWi
 
     PodFleetNotifier* n = &container_.notifier(podFleetProvider);
 
-    auto* band = new QWidget;
-    band->setObjectName(QStringLiteral("fleetSearchBand"));
-    auto* hl = new QHBoxLayout(band);
-    hl->setContentsMargins(16, 12, 16, 12);
-    hl->setSpacing(10);
-    search_ = new KvSearchInput(container_.read(podFleetProvider).searchQuery, QStringLiteral("Search by pod name or serial…"), std::nullopt,
-                                KvSearchVariant::comfortable);
+    const AdminSearchBand band =
+        adminSearchBand(QStringLiteral("fleetSearchBand"), container_.read(podFleetProvider).searchQuery, QStringLiteral("Search by pod name or serial…"));
+    search_ = band.search;
+    refresh_ = band.refresh;
     connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
-    hl->addWidget(search_, 1);
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"));
-    refresh_->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh_, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "PodFleetPage.refresh"); });
-    hl->addWidget(refresh_);
-    v->addWidget(band);
+    v->addWidget(band.band);
     v->addWidget(new KvDivider);
 
-    auto* bodyHost = new QWidget;
-    body_ = new QStackedLayout(bodyHost);
-    loading_ = new QWidget;
-    auto* lv = new QVBoxLayout(loading_);
-    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
-    messageHost_ = new QWidget;
-    messageLayout_ = new QVBoxLayout(messageHost_);
-    messageLayout_->setContentsMargins(0, 0, 0, 0);
     list_ = adminListView(QStringLiteral("fleetList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     model_ = new PodFleetModel(list_);
@@ -343,14 +328,13 @@ PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWi
         list_->setCurrentIndex(model_->index(row));
         spawn(openDistributeDialog(model_->pod(row)), "PodFleetPage.distribute");
     });
-    body_->addWidget(loading_);
-    body_->addWidget(messageHost_);
-    listHost_ = new QWidget;
-    auto* lh = new QVBoxLayout(listHost_);
-    lh->setContentsMargins(14, 14, 14, 14);
-    lh->addWidget(list_);
-    body_->addWidget(listHost_);
-    v->addWidget(bodyHost, 1);
+    const AdminListBody body = adminListBody(list_, QMargins(14, 14, 14, 14));
+    body_ = body.stack;
+    loading_ = body.loading;
+    messageHost_ = body.messageHost;
+    messageLayout_ = body.messageLayout;
+    listHost_ = body.listHost;
+    v->addWidget(body.host, 1);
 
     setTabOrder(search_->editor(), refresh_);
     setTabOrder(refresh_, list_);
