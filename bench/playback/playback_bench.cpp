@@ -2,6 +2,7 @@
 // one tick (the sample, the running metrics, the holder's state, the dashboard), one frame of
 // the page (the map marker, badge, time and metrics panel; painting not included), and a seek to
 // the middle (metrics recomputed over 36,000 samples), alone and through the holder and page.
+#include "app/design_system/recording_navigator.h"
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
 #include "app/providers/ble_simulation_provider.h"
@@ -41,6 +42,7 @@ QByteArray playbackBenchLog(int n) {
 struct PlaybackBench {
     QTemporaryDir dir;
     std::unique_ptr<kv::ProviderContainer> container;
+    kv::test::RecordingNavigator navigator;
     std::unique_ptr<QWidget> window;
     kv::MacOSSessionPlaybackPage* page = nullptr;
     kv::test::FakeMapSurface* surface = nullptr;
@@ -59,7 +61,7 @@ struct PlaybackBench {
         window = std::make_unique<QWidget>();
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
-        page = new kv::MacOSSessionPlaybackPage(*container, path, QStringLiteral("Bench"), {}, [this](QWidget* parent) {
+        page = new kv::MacOSSessionPlaybackPage(*container, path, QStringLiteral("Bench"), navigator, [this](QWidget* parent) {
             auto s = std::make_unique<kv::test::FakeMapSurface>(parent);
             surface = s.get();
             return s;

@@ -57,10 +57,10 @@ public:
     void setUp() {
         SetUp();
         storage = std::make_unique<test::RawStoreSession>(*server);
-        gps = std::make_shared<GpsCacheService>(storage->store);
+        gps = std::make_shared<GpsCacheService>(ClientSource(&svc::signedInClient), storage->store);
         insertRow("sessions", {{"id", kSession}, {"name", "Tuesday"}, {"user_id", devserver::test::coachA},
                                {"start_time", "2026-03-03T09:00:00Z"}, {"end_time", "2026-03-03T11:00:00Z"}});
-        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>());
+        SegmentProcessingService pipeline(storage->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         const int64_t t0 = DateTime::parse(QStringLiteral("2026-03-03T09:00:00Z")).microsecondsSinceEpoch();
         for (int i = 0; i < kPlayers; ++i) {
             insertRow("players", {{"id", benchPlayer(i)}, {"first_name", "P" + std::to_string(i)}, {"coach_id", devserver::test::coachA}});
