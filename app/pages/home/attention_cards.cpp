@@ -179,8 +179,8 @@ QString attentionBadgeText(const CoachInsight& insight) {
 
 // ---- the list -----------------------------------------------------------------------------
 
-AttentionRequiredCard::AttentionRequiredCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), actions_(std::move(actions)) {
+AttentionRequiredCard::AttentionRequiredCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("AttentionRequiredCard"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +229,7 @@ void AttentionRequiredCard::refresh() {
             row->setObjectName(QStringLiteral("insightRow"));
             row->setAccessibleName((insight.playerName ? *insight.playerName + QStringLiteral(", ") : QString()) + attentionReason(insight));
             const std::optional<QString> player = insight.playerId;
-            KvNavigator& navigation = actions_.navigation;
+            KvNavigator& navigation = navigation_;
             connect(row, &KvButtonBase::tapped, this, [player, &navigation] {
                 if (player && !player->isEmpty()) navigation.push(paths::playerDetails(*player));
             });
@@ -263,7 +263,7 @@ void AttentionRequiredCard::refresh() {
 
 // ---- the verdict --------------------------------------------------------------------------
 
-AttentionCollapsedCard::AttentionCollapsedCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
+AttentionCollapsedCard::AttentionCollapsedCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("AttentionCollapsedCard"));
     auto* outer = new QVBoxLayout(this);
@@ -280,7 +280,7 @@ AttentionCollapsedCard::AttentionCollapsedCard(ProviderContainer& container, Hom
     reveal_ = new QWidget(card);
     auto* revealColumn = new QVBoxLayout(reveal_);
     revealColumn->setContentsMargins(14, 12, 14, 14);
-    list_ = new AttentionRequiredCard(container_, std::move(actions), reveal_);
+    list_ = new AttentionRequiredCard(container_, navigation, reveal_);
     revealColumn->addWidget(list_);
     reveal_->setMaximumHeight(0);
     auto* fade = new QGraphicsOpacityEffect(reveal_);

@@ -36,7 +36,7 @@ class AttentionRequiredCard : public KvWidget {
     Q_OBJECT
 public:
     enum class Content { loading, empty, rows };
-    AttentionRequiredCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    AttentionRequiredCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~AttentionRequiredCard() override;
     Content content() const { return content_; }
     const std::vector<HomeTapTarget*>& rows() const { return rows_; }
@@ -47,7 +47,7 @@ public:
 private:
     void refresh();
     ProviderContainer& container_;
-    HomeActions actions_;
+    KvNavigator& navigation_;
     QVBoxLayout* column_;
     bool expanded_ = false;
     Content content_ = Content::loading;
@@ -61,7 +61,7 @@ private:
 class AttentionCollapsedCard : public KvWidget {
     Q_OBJECT
 public:
-    AttentionCollapsedCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    AttentionCollapsedCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~AttentionCollapsedCard() override;
     bool expanded() const { return expanded_; }
     HomeTapTarget* header() const { return header_; }

@@ -124,19 +124,17 @@ void paintBell(QPainter& p, const QRectF& r, const KvTokens& t, double hover, in
 
 } // namespace
 
-DashboardHeader::DashboardHeader(ProviderContainer& container, HomeActions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), actions_(std::move(actions)) {
+DashboardHeader::DashboardHeader(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("DashboardHeader"));
     greetingBlock_ = new GreetingBlock(this);
     newSession_ = new KvPrimaryButton(QStringLiteral("NEW SESSION"), KvIcon::text(QStringLiteral("+")), false, this);
     newSession_->setObjectName(QStringLiteral("newSession"));
-    connect(newSession_, &KvButtonBase::tapped, this, [this] {
-        if (actions_.planSession) actions_.planSession();
-    });
+    connect(newSession_, &KvButtonBase::tapped, this, &DashboardHeader::planSessionRequested);
     bell_ = new HomeTapTarget({}, QSize(50, 50), this);
     bell_->setObjectName(QStringLiteral("notificationBell"));
     bell_->setFixedSize(50, 50);
-    connect(bell_, &KvButtonBase::tapped, this, [this] { actions_.navigation.push(paths::notifications()); });
+    connect(bell_, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::notifications()); });
     arrange(true);
     auto again = [this](const auto&) { refresh(); };
     watches_.push_back(container_.listen(userStateProvider, again));

@@ -23,7 +23,7 @@ QString bellAccessibleLabel(int unread);
 class DashboardHeader : public KvWidget {
     Q_OBJECT
 public:
-    DashboardHeader(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    DashboardHeader(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~DashboardHeader() override;
 
     // "GOOD MORNING, ANN" by the local hour of the clock; ", COACH" without a first name.
@@ -42,6 +42,10 @@ public:
     KvPrimaryButton* newSessionButton() const { return newSession_; }
     QWidget* greetingBlock() const { return greetingBlock_; }
 
+signals:
+    // NEW SESSION: the create-session flow is the page's to open.
+    void planSessionRequested();
+
 protected:
     void resizeEvent(QResizeEvent*) override;
 
@@ -49,7 +53,7 @@ private:
     void refresh();
     void arrange(bool desktop);
     ProviderContainer& container_;
-    HomeActions actions_;
+    KvNavigator& navigation_;
     QWidget* greetingBlock_;
     KvPrimaryButton* newSession_;
     HomeTapTarget* bell_;

@@ -19,9 +19,9 @@ QCoro::Task<void> homePlanSession(QPointer<QWidget> context, KvNavigator& naviga
 
 HomePage::HomePage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
-    QPointer<QWidget> self(this);
-    HomeActions actions{navigation, [self, &navigation] { spawn(homePlanSession(self, navigation), "HomePage.planSession"); }};
-    dashboard_ = new MacOSDashboard(container, std::move(actions), this);
+    dashboard_ = new MacOSDashboard(container, navigation, this);
+    connect(dashboard_, &MacOSDashboard::planSessionRequested, this,
+            [this, &navigation] { spawn(homePlanSession(QPointer<QWidget>(this), navigation), "HomePage.planSession"); });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(dashboard_);

@@ -266,14 +266,14 @@ TEST_F(HomePageTest, ColumnsByWidthAndTheHeaderByItsOwn) {
 
     for (const auto& [width, desktop] : {std::pair{600, true}, std::pair{599, false}}) {
         test::Window w(width + 48, 300);
-        auto* header = w.add(new DashboardHeader(*c, {nav, {}}), Qt::Alignment());
+        auto* header = w.add(new DashboardHeader(*c, nav), Qt::Alignment());
         header->setFixedWidth(width);
         test::settle(2);
         EXPECT_EQ(header->desktopLayout(), desktop) << width;
     }
     for (const auto& [width, oneRow] : {std::pair{720, true}, std::pair{719, false}}) {
         test::Window w(width + 48, 400);
-        auto* cards = w.add(new QuickActionCards(*c, {nav, {}}), Qt::Alignment());
+        auto* cards = w.add(new QuickActionCards(*c, nav), Qt::Alignment());
         cards->setFixedWidth(width);
         test::settle(2);
         EXPECT_EQ(cards->oneRow(), oneRow) << width;

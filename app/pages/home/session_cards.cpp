@@ -248,8 +248,8 @@ void paintQuickAction(QPainter& p, const QRectF& r, const KvTokens& t, double ho
 }
 } // namespace
 
-QuickActionCards::QuickActionCards(ProviderContainer& container, HomeActions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), actions_(std::move(actions)) {
+QuickActionCards::QuickActionCards(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("QuickActionCards"));
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
@@ -260,8 +260,8 @@ QuickActionCards::QuickActionCards(ProviderContainer& container, HomeActions act
         auto* card = new HomeTapTarget({}, QSize(160, 96), this);
         card->setObjectName(QStringLiteral("quickAction_") + d.label);
         connect(card, &KvButtonBase::tapped, this, [this, d] {
-            if (d.push) actions_.navigation.push(d.route);
-            else actions_.navigation.go(d.route);
+            if (d.push) navigation_.push(d.route);
+            else navigation_.go(d.route);
         });
         cards_.push_back(card);
     }
@@ -330,14 +330,14 @@ void QuickActionCards::resizeEvent(QResizeEvent* e) {
 // ---- the session cards --------------------------------------------------------------------
 
 SessionCardBody::SessionCardBody(ProviderContainer& container, SessionRowDelegate::Kind kind, int placeholders, const QString& emptyText,
-                                 const HomeActions& actions, QWidget* parent)
+                                 KvNavigator& navigation, QWidget* parent)
     : QStackedWidget(parent), container_(container) {
     skeleton_ = homeSkeleton(placeholders, 64, this);
     error_ = homeErrorView(&container_, this);
-    empty_ = homeEmptyState(emptyText, actions.planSession, this);
+    empty_ = homeEmptyState(emptyText, [this] { emit planSessionRequested(); }, this);
     view_ = homeRowsView(kind, &model_, this);
     for (QWidget* w : {skeleton_, static_cast<QWidget*>(error_), empty_, static_cast<QWidget*>(view_)}) addWidget(w);
-    connect(view_, &HomeRowsView::rowActivated, this, [this, &navigation = actions.navigation](int row) {
+    connect(view_, &HomeRowsView::rowActivated, this, [this, &navigation](int row) {
         if (row < 0 || row >= model_->rowCount()) return;
         const QString id = model_->session(row).id;
         if (!id.isEmpty()) navigation.push(paths::sessionDetails(id));
@@ -365,7 +365,7 @@ HomeCard* homeSessionCardFrame(QWidget* owner) {
 }
 } // namespace
 
-SessionListCard::SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
+SessionListCard::SessionListCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("SessionListCard"));
     HomeCard* card = homeSessionCardFrame(this);
@@ -378,7 +378,8 @@ SessionListCard::SessionListCard(ProviderContainer& container, HomeActions actio
     header->addWidget(count_);
     header->addStretch(1);
     card->column()->addLayout(header);
-    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::week, 3, QStringLiteral("No sessions scheduled."), actions, card);
+    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::week, 3, QStringLiteral("No sessions scheduled."), navigation, card);
+    connect(body_, &SessionCardBody::planSessionRequested, this, &SessionListCard::planSessionRequested);
     body_->rows()->setAccessibleName(QStringLiteral("Sessions"));
     card->column()->addWidget(body_);
     auto again = [this](const auto&) { refresh(); };
@@ -406,13 +407,14 @@ void SessionListCard::refresh() {
     body_->show(std::move(sessions));
 }
 
-RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, HomeActions actions, QWidget* parent)
-    : KvWidget(parent), container_(container), actions_(std::move(actions)) {
+RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("RecentSessionsCard"));
     HomeCard* card = homeSessionCardFrame(this);
     card->column()->addWidget(
         new KvLabel(QStringLiteral("RECENT SESSIONS"), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 800, .letterSpacing = 1.0}), KvColor::ink, card));
-    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::recent, 5, QStringLiteral("No recent sessions yet."), actions_, card);
+    body_ = new SessionCardBody(container_, SessionRowDelegate::Kind::recent, 5, QStringLiteral("No recent sessions yet."), navigation_, card);
+    connect(body_, &SessionCardBody::planSessionRequested, this, &RecentSessionsCard::planSessionRequested);
     body_->rows()->setAccessibleName(QStringLiteral("Recent sessions"));
     card->column()->addWidget(body_);
 
@@ -428,7 +430,7 @@ RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, HomeActions
         QSize(200, 40), card);
     footer_->setObjectName(QStringLiteral("seeAllSessions"));
     footer_->setAccessibleName(QStringLiteral("See all sessions"));
-    connect(footer_, &KvButtonBase::tapped, this, [this] { actions_.navigation.push(paths::sessions()); });
+    connect(footer_, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::sessions()); });
     card->column()->addWidget(footer_);
 
     auto again = [this](const auto&) { body_->show(container_.read(dashboardRecentSessionsProvider)); };

@@ -23,12 +23,6 @@ class HomeTapTarget;
 class KvLabel;
 class KvStatusView;
 
-// What the home cards do beyond their holders: the route moves and the create-session flow.
-struct HomeActions {
-    KvNavigator& navigation;
-    std::function<void()> planSession; // the create-session dialog, not awaited
-};
-
 class SessionRowsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -65,7 +59,7 @@ private:
 class QuickActionCards : public KvWidget {
     Q_OBJECT
 public:
-    QuickActionCards(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    QuickActionCards(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~QuickActionCards() override;
     // The shown value of "SESSIONS", "TEAMS", "PLAYERS" or "ALERTS".
     QString value(const QString& label) const;
@@ -79,7 +73,7 @@ private:
     void refresh();
     void arrange(bool oneRow);
     ProviderContainer& container_;
-    HomeActions actions_;
+    KvNavigator& navigation_;
     std::vector<HomeTapTarget*> cards_;
     std::vector<QString> values_;
     QGridLayout* grid_;
@@ -91,18 +85,22 @@ private:
 enum class SessionCardContent { loading, error, empty, rows };
 
 // The body both session cards share: placeholders while the controller loads, the error view
-// with RETRY when it failed holding no value, the empty state, or the rows.
+// with RETRY when it failed holding no value, the empty state (its PLAN A SESSION emits
+// planSessionRequested), or the rows.
 class SessionCardBody : public QStackedWidget {
     Q_OBJECT
 public:
     SessionCardBody(ProviderContainer& container, SessionRowDelegate::Kind kind, int placeholders, const QString& emptyText,
-                    const HomeActions& actions, QWidget* parent = nullptr);
+                    KvNavigator& navigation, QWidget* parent = nullptr);
     // Shows the sessions for the controller's state, in the current display units.
     void show(std::vector<CalendarSession> sessions);
     SessionCardContent content() const { return content_; }
     HomeRowsView* rows() const { return view_; }
     SessionRowsModel* model() const { return model_; }
     KvStatusView* errorView() const { return error_; }
+
+signals:
+    void planSessionRequested();
 
 private:
     ProviderContainer& container_;
@@ -117,7 +115,7 @@ private:
 class SessionListCard : public KvWidget {
     Q_OBJECT
 public:
-    SessionListCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    SessionListCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~SessionListCard() override;
     SessionCardContent content() const { return body_->content(); }
     QString title() const;
@@ -125,6 +123,9 @@ public:
     HomeRowsView* rows() const { return body_->rows(); }
     SessionRowsModel* model() const { return body_->model(); }
     KvStatusView* errorView() const { return body_->errorView(); }
+
+signals:
+    void planSessionRequested();
 
 private:
     void refresh();
@@ -138,16 +139,19 @@ private:
 class RecentSessionsCard : public KvWidget {
     Q_OBJECT
 public:
-    RecentSessionsCard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    RecentSessionsCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~RecentSessionsCard() override;
     SessionCardContent content() const { return body_->content(); }
     HomeRowsView* rows() const { return body_->rows(); }
     SessionRowsModel* model() const { return body_->model(); }
     HomeTapTarget* seeAll() const { return footer_; }
 
+signals:
+    void planSessionRequested();
+
 private:
     ProviderContainer& container_;
-    HomeActions actions_;
+    KvNavigator& navigation_;
     SessionCardBody* body_;
     HomeTapTarget* footer_;
     std::vector<ProviderSubscription> watches_;

@@ -36,7 +36,7 @@ TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QSt
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     if (teamId && !teamId->isEmpty()) {
-        page_ = new MacOSTeamDetailsPage(container, *teamId, navigation, {}, this);
+        page_ = new MacOSTeamDetailsPage(container, *teamId, navigation, this);
         v->addWidget(page_);
         return;
     }

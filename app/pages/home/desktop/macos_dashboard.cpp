@@ -25,18 +25,21 @@ protected:
 };
 } // namespace
 
-MacOSDashboard::MacOSDashboard(ProviderContainer& container, HomeActions actions, QWidget* parent) : KvWidget(parent) {
+MacOSDashboard::MacOSDashboard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSDashboard"));
     mainContent_ = new QWidget();
     auto* column = new QVBoxLayout(mainContent_);
     column->setContentsMargins(28, 24, 28, 28);
     column->setSpacing(16);
-    header_ = new DashboardHeader(container, actions, mainContent_);
-    quick_ = new QuickActionCards(container, actions, mainContent_);
+    header_ = new DashboardHeader(container, navigation, mainContent_);
+    quick_ = new QuickActionCards(container, navigation, mainContent_);
     calendar_ = new CalendarStrip(container, mainContent_);
-    sessions_ = new SessionListCard(container, actions, mainContent_);
-    attention_ = new AttentionCollapsedCard(container, actions, mainContent_);
-    recent_ = new RecentSessionsCard(container, actions, mainContent_);
+    sessions_ = new SessionListCard(container, navigation, mainContent_);
+    attention_ = new AttentionCollapsedCard(container, navigation, mainContent_);
+    recent_ = new RecentSessionsCard(container, navigation, mainContent_);
+    connect(header_, &DashboardHeader::planSessionRequested, this, &MacOSDashboard::planSessionRequested);
+    connect(sessions_, &SessionListCard::planSessionRequested, this, &MacOSDashboard::planSessionRequested);
+    connect(recent_, &RecentSessionsCard::planSessionRequested, this, &MacOSDashboard::planSessionRequested);
     for (QWidget* w : std::initializer_list<QWidget*>{header_, quick_, calendar_, sessions_, attention_}) column->addWidget(w);
     column->addStretch(1);
     mainScroll_ = new KvScrollArea(mainContent_, Qt::Vertical, this);

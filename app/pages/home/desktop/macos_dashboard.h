@@ -18,7 +18,7 @@ class DashboardHeader;
 class MacOSDashboard : public KvWidget {
     Q_OBJECT
 public:
-    MacOSDashboard(ProviderContainer& container, HomeActions actions, QWidget* parent = nullptr);
+    MacOSDashboard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
 
     bool wide() const { return wide_; }
     DashboardHeader* header() const { return header_; }
@@ -29,6 +29,10 @@ public:
     RecentSessionsCard* recentSessions() const { return recent_; }
     // The main column's scroll area.
     QScrollArea* mainScroll() const { return mainScroll_; }
+
+signals:
+    // NEW SESSION or an empty card's PLAN A SESSION.
+    void planSessionRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;

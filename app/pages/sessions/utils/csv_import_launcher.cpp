@@ -143,8 +143,7 @@ QCoro::Task<void> launchCsvImportWithNewSession(const QWidget* context, Provider
         co_return;
     }
 
-    ImportGPSDataSheet::Push push = [&navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
-    auto sheet = ImportGPSDataSheet::show(page, *c, sessionId, push);
+    auto sheet = ImportGPSDataSheet::show(page, *c, sessionId, &navigation);
     const std::optional<bool> imported = co_await std::move(sheet);
     if (imported.value_or(false)) {
         auto refreshing = c->notifier(sessionProvider).refresh();

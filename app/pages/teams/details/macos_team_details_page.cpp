@@ -285,9 +285,9 @@ void MacOSTeamTabBar::keyPressEvent(QKeyEvent* e) {
 
 // ---- page -----------------------------------------------------------------------------------
 
-MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation, Openers openers,
+MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation,
                                            QWidget* parent)
-    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(navigation), openers_(std::move(openers)) {
+    : KvWidget(parent), container_(container), teamId_(std::move(teamId)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSTeamDetailsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -448,15 +448,10 @@ void MacOSTeamDetailsPage::retry() { spawn(detailsRefreshTeam(&container_, teamI
 
 void MacOSTeamDetailsPage::openEdit() {
     if (shown_ != Shown::team || team_.isGeneric()) return;
-    if (openers_.editTeam) openers_.editTeam(this, team_);
-    else spawn(detailsEdit(QPointer<QWidget>(this), team_), "MacOSTeamDetailsPage.editTeam");
+    spawn(detailsEdit(QPointer<QWidget>(this), team_), "MacOSTeamDetailsPage.editTeam");
 }
 
 void MacOSTeamDetailsPage::openNewSession() {
-    if (openers_.newSession) {
-        openers_.newSession(this, team_);
-        return;
-    }
     CreateSessionDialogOptions options;
     options.teamId = teamId_;
     options.sport = team_.sport;

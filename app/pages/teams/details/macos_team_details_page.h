@@ -93,21 +93,12 @@ private:
     QVariantAnimation* slide_;
 };
 
-// What the team page opens beyond itself: the edit dialog and the new-session dialog. Empty ones
-// open the real dialogs.
-struct TeamDetailsOpeners {
-    std::function<void(const QWidget* context, const TeamModel& team)> editTeam{};
-    std::function<void(const QWidget* context, const TeamModel& team)> newSession{};
-};
-
 class MacOSTeamDetailsPage : public KvWidget {
     Q_OBJECT
 public:
     enum class Shown { loading, error, notFound, team };
     enum Tab { playersTab = 0, sessionsTab = 1, analyticsTab = 2 };
-    using Openers = TeamDetailsOpeners;
-    MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation, Openers openers = {},
-                         QWidget* parent = nullptr);
+    MacOSTeamDetailsPage(ProviderContainer& container, QString teamId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSTeamDetailsPage() override;
 
     QString teamId() const { return teamId_; }
@@ -147,7 +138,6 @@ private:
     ProviderContainer& container_;
     QString teamId_;
     KvNavigator& navigation_;
-    Openers openers_;
     Shown shown_ = Shown::loading;
     int tab_ = playersTab;
     bool reloadOnShow_ = false;

@@ -104,14 +104,11 @@ MacOSTemplateLibraryPage::MacOSTemplateLibraryPage(ProviderContainer& container,
     titleBar_ = new QWidget(this);
     titleBar_->setFixedHeight(macOS_ ? 52 : 32);
     v->addWidget(titleBar_);
-    MacOSTemplateToolbar::Callbacks callbacks;
-    callbacks.onSearch = [this](const QString& text) { setSearchQuery(text); };
-    callbacks.onTab = [this](int index) { setTabIndex(index); };
-    callbacks.onNew = [this] { startCreate(container_.read(templateFilterProvider).activity); };
-    callbacks.onBack = [this] {
-        navigation_.backOr(paths::home());
-    };
-    toolbar_ = new MacOSTemplateToolbar(search_, tab_, selectMode_, macOS_, callbacks, this);
+    toolbar_ = new MacOSTemplateToolbar(search_, tab_, selectMode_, macOS_, this);
+    connect(toolbar_, &MacOSTemplateToolbar::searchChanged, this, [this](const QString& text) { setSearchQuery(text); });
+    connect(toolbar_, &MacOSTemplateToolbar::tabSelected, this, [this](int index) { setTabIndex(index); });
+    connect(toolbar_, &MacOSTemplateToolbar::newRequested, this, [this] { startCreate(container_.read(templateFilterProvider).activity); });
+    connect(toolbar_, &MacOSTemplateToolbar::backRequested, this, [this] { navigation_.backOr(paths::home()); });
     v->addWidget(toolbar_);
     row_ = new QWidget(this);
     auto* rh = new QHBoxLayout(row_);
@@ -213,12 +210,14 @@ void MacOSTemplateLibraryPage::rebuild() {
     wide_ = w >= (macOS_ ? 900 : 1008);
     previewRoom_ = w >= (macOS_ ? 1024 : 640);
     if (wide_) {
-        MacOSTemplateSidebar::Callbacks cb;
-        cb.onSport = [this](std::optional<QString> sport) { container_.notifier(templateFilterProvider).setSport(std::move(sport)); };
-        cb.onPublicOnly = [this](bool on) { container_.notifier(templateFilterProvider).setShowPublicOnly(on); };
-        cb.onSystemOnly = [this](bool on) { container_.notifier(templateFilterProvider).setShowSystemOnly(on); };
-        cb.onReset = [this] { container_.notifier(templateFilterProvider).reset(); };
-        sidebar_ = new MacOSTemplateSidebar(filter.sport, filter.showPublicOnly, filter.showSystemOnly, macOS_, cb, row_);
+        sidebar_ = new MacOSTemplateSidebar(filter.sport, filter.showPublicOnly, filter.showSystemOnly, macOS_, row_);
+        connect(sidebar_, &MacOSTemplateSidebar::sportSelected, this,
+                [this](std::optional<QString> sport) { container_.notifier(templateFilterProvider).setSport(std::move(sport)); });
+        connect(sidebar_, &MacOSTemplateSidebar::publicOnlyChanged, this,
+                [this](bool on) { container_.notifier(templateFilterProvider).setShowPublicOnly(on); });
+        connect(sidebar_, &MacOSTemplateSidebar::systemOnlyChanged, this,
+                [this](bool on) { container_.notifier(templateFilterProvider).setShowSystemOnly(on); });
+        connect(sidebar_, &MacOSTemplateSidebar::resetRequested, this, [this] { container_.notifier(templateFilterProvider).reset(); });
         rh->addWidget(sidebar_);
     }
 
@@ -261,15 +260,15 @@ void MacOSTemplateLibraryPage::rebuild() {
             main_->setObjectName(QStringLiteral("templateEmptyState"));
         } else {
             content_ = Content::grid;
-            MacOSTemplateGrid::Callbacks cb;
-            cb.onClick = [this](const SessionTemplateModel& t) {
+            grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, row_);
+            connect(grid_, &MacOSTemplateGrid::templateClicked, this, [this](const SessionTemplateModel& t) {
                 if (selectMode_) spawn(createSessionFromTemplate(t), "MacOSTemplateLibraryPage.createSession");
                 else selectTemplate(t);
-            };
-            cb.onDoubleClick = [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); };
-            cb.onContextMenu = [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); };
-            cb.onCurrent = [this](const SessionTemplateModel& t) { selectTemplate(t); };
-            grid_ = new MacOSTemplateGrid(shown_, selected_, macOS_, cb, row_);
+            });
+            connect(grid_, &MacOSTemplateGrid::templateDoubleClicked, this,
+                    [this](const SessionTemplateModel& t) { spawn(showDetails(t), "MacOSTemplateLibraryPage.details"); });
+            connect(grid_, &MacOSTemplateGrid::templateMenuRequested, this, [this](const SessionTemplateModel& t, QPoint at) { openContextMenu(t, at); });
+            connect(grid_, &MacOSTemplateGrid::currentTemplateMoved, this, [this](const SessionTemplateModel& t) { selectTemplate(t); });
             main_ = grid_;
             // A selection or reload keeps the place in the grid.
             grid_->restoreScroll(scroll);

@@ -220,32 +220,10 @@ QCoro::Task<void> toolbarDuplicateDefault(const QWidget* context, const SessionM
 
 } // namespace
 
-MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners() {
-    Openers o;
-    o.edit = &toolbarEditDefault;
-    o.duplicate = &toolbarDuplicateDefault;
-    o.exportSession = &ExportSettingsSheet::show;
-    o.thresholdEditor = thresholdEditorFactory();
-    if (!o.thresholdEditor)
-        o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
-            return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
-        };
-    o.metricVisibility = &showMetricVisibilitySheet;
-    o.saveTemplate = [](const SessionModel& session, KvNavigator& navigation) -> QWidget* {
-        return new SaveTemplateSheet(session, navigation);
-    };
-    o.importGps = [](const QWidget* context, ProviderContainer& container, QString sessionId,
-                     KvNavigator& navigation) -> QCoro::Task<std::optional<bool>> {
-        ImportGPSDataSheet::Push push = [&navigation](const QString& location, std::any extra) { navigation.pushWith(location, std::move(extra)); };
-        return ImportGPSDataSheet::show(context, container, std::move(sessionId), std::move(push));
-    };
-    return o;
-}
-
 MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& container, const SessionModel& session, QString sessionId,
-                                                       KvNavigator& navigation, Openers openers, QWidget* parent)
+                                                       KvNavigator& navigation, QWidget* parent)
     : KvWidget(parent), container_(container), session_(std::make_unique<SessionModel>(session)), sessionId_(std::move(sessionId)),
-      navigation_(navigation), openers_(std::move(openers)) {
+      navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSSessionDetailsToolbar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* h = new QHBoxLayout(this);
@@ -384,34 +362,50 @@ void MacOSSessionDetailsToolbar::handleMenuAction(const QString& value) {
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showEditSheet(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.edit) co_return;
+    if (!self) co_return;
     const SessionModel session = *self->session_;
-    auto open = self->openers_.edit(self, session);
+    if (self->listened(&MacOSSessionDetailsToolbar::editRequested)) {
+        emit self->editRequested(session);
+        co_return;
+    }
+    auto open = toolbarEditDefault(self, session);
     co_await std::move(open);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showDuplicateSheet(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.duplicate) co_return;
+    if (!self) co_return;
     const SessionModel session = *self->session_;
     const QString sessionId = self->sessionId_;
-    auto open = self->openers_.duplicate(self, session, sessionId);
+    if (self->listened(&MacOSSessionDetailsToolbar::duplicateRequested)) {
+        emit self->duplicateRequested(session, sessionId);
+        co_return;
+    }
+    auto open = toolbarDuplicateDefault(self, session, sessionId);
     co_await std::move(open);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showExport(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.exportSession) co_return;
+    if (!self) co_return;
     const SessionModel session = *self->session_;
-    auto open = self->openers_.exportSession(self, session, self->sessionId_);
+    const QString sessionId = self->sessionId_;
+    if (self->listened(&MacOSSessionDetailsToolbar::exportRequested)) {
+        emit self->exportRequested(session, sessionId);
+        co_return;
+    }
+    auto open = ExportSettingsSheet::show(self, session, sessionId);
     co_await std::move(open);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showThresholdSettings(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.thresholdEditor) co_return;
+    if (!self) co_return;
     const SessionModel session = *self->session_;
     const QString sessionId = self->sessionId_;
     ProviderContainer* container = &self->container_;
     auto saved = std::make_shared<std::optional<MetricThresholds>>();
-    QWidget* editor = self->openers_.thresholdEditor(self->teamId(), sessionId, [saved](const MetricThresholds& t) { *saved = t; });
+    auto onSaved = [saved](const MetricThresholds& t) { *saved = t; };
+    const ThresholdEditorFactory& registered = thresholdEditorFactory();
+    QWidget* editor = registered ? registered(self->teamId(), sessionId, onSaved)
+                                 : new ThresholdSettingsPageStandIn(self->teamId(), sessionId, onSaved);
     RouteStyle style;
     style.kind = RouteStyle::Kind::dialog;
     style.insets = QMargins(40, 32, 40, 32);
@@ -426,29 +420,41 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::showThresholdSettings(QPointer<Mac
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showMetricVisibility(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.metricVisibility) co_return;
-    auto open = self->openers_.metricVisibility(self, self->sessionId_, self->session_->user_id.value_or(QString()));
+    if (!self) co_return;
+    const QString sessionId = self->sessionId_;
+    const QString userId = self->session_->user_id.value_or(QString());
+    if (self->listened(&MacOSSessionDetailsToolbar::metricVisibilityRequested)) {
+        emit self->metricVisibilityRequested(sessionId, userId);
+        co_return;
+    }
+    auto open = showMetricVisibilitySheet(self, sessionId, userId);
     co_await std::move(open);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::showSaveTemplate(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.saveTemplate) co_return;
+    if (!self) co_return;
     const SessionModel session = *self->session_;
     KvNavigator& navigation = self->navigation_;
-    auto builder = self->openers_.saveTemplate;
-    auto shown = AdaptiveSheet::show<bool>(self, [builder, session, &navigation] { return builder(session, navigation); });
+    auto shown = AdaptiveSheet::show<bool>(self, [session, &navigation] { return new SaveTemplateSheet(session, navigation); });
     co_await std::move(shown);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::importGpsData(QPointer<MacOSSessionDetailsToolbar> self) {
-    if (!self || !self->openers_.importGps) co_return;
+    if (!self) co_return;
     ProviderContainer* container = &self->container_;
     const QString sessionId = self->sessionId_;
     container->notifier(gPSImportProvider).reset();
-    auto open = self->openers_.importGps(self, *container, sessionId, self->navigation_);
+    if (self->listened(&MacOSSessionDetailsToolbar::importRequested)) {
+        emit self->importRequested(sessionId);
+        co_return;
+    }
+    auto open = ImportGPSDataSheet::show(self, *container, sessionId, &self->navigation_);
     const std::optional<bool> imported = co_await std::move(open);
-    if (!imported.value_or(false)) co_return;
-    invalidateSessionAndRows(container, sessionId);
+    if (self) self->importFinished(imported.value_or(false));
+}
+
+void MacOSSessionDetailsToolbar::importFinished(bool imported) {
+    if (imported) invalidateSessionAndRows(&container_, sessionId_);
 }
 
 QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessionDetailsToolbar> self) {

@@ -8,6 +8,7 @@
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,27 +26,11 @@ struct MetricThresholds;
 class MacOSSessionDetailsToolbar : public KvWidget {
     Q_OBJECT
 public:
-    // The sheets and dialogs the toolbar opens that other screens provide.
-    struct Openers {
-        std::function<QCoro::Task<void>(const QWidget*, const SessionModel&)> edit;
-        std::function<QCoro::Task<void>(const QWidget*, const SessionModel&, const QString&)> duplicate;
-        // The exported file's path, or none.
-        std::function<QCoro::Task<std::optional<QString>>(const QWidget*, const SessionModel&, QString sessionId)> exportSession;
-        // The threshold editor's content for a team (or none) and the session; it reports the
-        // saved thresholds through the callback and closes itself.
-        std::function<QWidget*(std::optional<QString> teamId, QString sessionId,
-                               std::function<void(const MetricThresholds&)> onSaved)>
-            thresholdEditor;
-        std::function<QCoro::Task<void>(const QWidget*, QString sessionId, QString userId)> metricVisibility;
-        // The save-as-template sheet's content.
-        std::function<QWidget*(const SessionModel&, KvNavigator&)> saveTemplate;
-        // The GPS import sheet over the prepared import state; true when data was imported.
-        std::function<QCoro::Task<std::optional<bool>>(const QWidget*, ProviderContainer&, QString sessionId, KvNavigator&)> importGps;
-    };
-    static Openers defaultOpeners();
-
+    // The edit, duplicate, export, metric-visibility and import controls open their sheets
+    // themselves unless something listens to the matching signal; a listener opens its own. The
+    // threshold editor is the registered one (thresholdEditorFactory), else the stand-in.
     MacOSSessionDetailsToolbar(ProviderContainer& container, const SessionModel& session, QString sessionId,
-                               KvNavigator& navigation, Openers openers = defaultOpeners(), QWidget* parent = nullptr);
+                               KvNavigator& navigation, QWidget* parent = nullptr);
     ~MacOSSessionDetailsToolbar() override;
 
     // The page's rebuild: the session record it shows now.
@@ -67,11 +52,22 @@ public:
     void showMoreActionsMenu();
     SessionRowMenu* moreActionsMenu() const;
     void handleMenuAction(const QString& value);
+    // What a listener to importRequested reports when its import sheet closed: true when data
+    // was imported (the session and its rows then reload).
+    void importFinished(bool imported);
 
     // The buttons show their icons alone (the window is too narrow for the labels).
     bool isCompact() const;
     // As narrow as the compact row allows: the window may go below the full row's width.
     QSize minimumSizeHint() const override;
+
+signals:
+    void editRequested(const SessionModel& session);
+    void duplicateRequested(const SessionModel& session, const QString& sessionId);
+    void exportRequested(const SessionModel& session, const QString& sessionId);
+    void metricVisibilityRequested(const QString& sessionId, const QString& userId);
+    // The import state is reset before it is emitted.
+    void importRequested(const QString& sessionId);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,6 +75,10 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
+    template <typename Signal>
+    bool listened(Signal signal) const {
+        return isSignalConnected(QMetaMethod::fromSignal(signal));
+    }
     void fitButtons();
     void runAction(const QString& label);
     void fillBreadcrumbs();
@@ -95,7 +95,6 @@ private:
     std::unique_ptr<SessionModel> session_;
     QString sessionId_;
     KvNavigator& navigation_;
-    Openers openers_;
     QWidget* back_ = nullptr;
     KvLabel* monthSeparator_ = nullptr;
     KvLabel* month_ = nullptr;

@@ -80,33 +80,32 @@ TEST_F(SessionDetailsToolbarTest, ButtonsOpenTheirSheetsWithTheSessionAndId) {
     };
     static Calls calls;
     calls = Calls{};
-    MacOSSessionDetailsToolbar::Openers o = MacOSSessionDetailsToolbar::defaultOpeners();
-    o.edit = [](const QWidget*, const SessionModel& s) -> QCoro::Task<void> {
-        calls.opened << "edit";
-        calls.sessionName = s.name.value_or(QString());
-        co_return;
-    };
-    o.duplicate = [](const QWidget*, const SessionModel&, const QString& id) -> QCoro::Task<void> {
-        calls.opened << "duplicate";
-        calls.sessionId = id;
-        co_return;
-    };
-    o.exportSession = [](const QWidget*, const SessionModel&, QString id) -> QCoro::Task<std::optional<QString>> {
-        calls.opened << "export:" + id;
-        co_return std::nullopt;
-    };
-    o.metricVisibility = [](const QWidget*, QString id, QString userId) -> QCoro::Task<void> {
-        calls.opened << "metrics:" + id;
-        calls.userId = userId;
-        co_return;
-    };
-    o.thresholdEditor = [](std::optional<QString> teamId, QString, std::function<void(const MetricThresholds&)>) -> QWidget* {
+    const ThresholdEditorFactory registered = thresholdEditorFactory();
+    setThresholdEditorFactory([](std::optional<QString> teamId, QString, std::function<void(const MetricThresholds&)>) -> QWidget* {
         calls.opened << "thresholds";
         calls.teamId = teamId;
         return new KvDialog(QStringLiteral("Thresholds"), new QWidget, {});
-    };
+    });
+    struct Restore {
+        ThresholdEditorFactory factory;
+        ~Restore() { setThresholdEditorFactory(std::move(factory)); }
+    } restore{registered};
     SessionModel session = loadSession();
-    open(session, o);
+    open(session);
+    QObject::connect(toolbar, &MacOSSessionDetailsToolbar::editRequested, toolbar, [](const SessionModel& s) {
+        calls.opened << "edit";
+        calls.sessionName = s.name.value_or(QString());
+    });
+    QObject::connect(toolbar, &MacOSSessionDetailsToolbar::duplicateRequested, toolbar, [](const SessionModel&, const QString& id) {
+        calls.opened << "duplicate";
+        calls.sessionId = id;
+    });
+    QObject::connect(toolbar, &MacOSSessionDetailsToolbar::exportRequested, toolbar,
+                     [](const SessionModel&, const QString& id) { calls.opened << "export:" + id; });
+    QObject::connect(toolbar, &MacOSSessionDetailsToolbar::metricVisibilityRequested, toolbar, [](const QString& id, const QString& userId) {
+        calls.opened << "metrics:" + id;
+        calls.userId = userId;
+    });
     for (const char* label : {"EDIT", "DUPLICATE", "EXPORT", "METRICS", "THRESHOLDS"}) test::click(toolbar->button(label));
     test::settle(4);
     EXPECT_EQ(calls.opened, (QStringList{"edit", "duplicate", "export:" + tq(sessionA), "metrics:" + tq(sessionA), "thresholds"}));
@@ -203,9 +202,10 @@ TEST_F(SessionDetailsToolbarTest, TheMoreMenuFollowsTheTemplatesFlagAndRunsItsEn
 TEST_F(SessionDetailsToolbarTest, ImportInvalidatesTheSessionOnlyAfterAnImport) {
     static std::optional<bool> answer;
     static bool freshImport = false;
-    MacOSSessionDetailsToolbar::Openers o = MacOSSessionDetailsToolbar::defaultOpeners();
-    o.importGps = [](const QWidget*, ProviderContainer&, QString, KvNavigator&) -> QCoro::Task<std::optional<bool>> { co_return answer; };
-    open(loadSession(), o);
+    open(loadSession());
+    QObject::connect(toolbar, &MacOSSessionDetailsToolbar::importRequested, toolbar, [this](const QString&) {
+        if (answer) toolbar->importFinished(*answer);
+    });
     const QString id = tq(sessionA);
     // Watch the three holders; count their reloads.
     int reloads = 0;

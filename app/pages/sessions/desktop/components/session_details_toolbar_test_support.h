@@ -163,14 +163,12 @@ protected:
         return test::runTask(c->future(sessionContextProvider(tq(id))));
     }
 
-    MacOSSessionDetailsToolbar* open(const SessionModel& session, MacOSSessionDetailsToolbar::Openers openers =
-                                                                      MacOSSessionDetailsToolbar::defaultOpeners(),
-                                     int w = 1400, int h = 900) {
+    MacOSSessionDetailsToolbar* open(const SessionModel& session, int w = 1400, int h = 900) {
         window = std::make_unique<QWidget>();
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         auto* v = new QVBoxLayout(window.get());
         v->setContentsMargins(0, 0, 0, 0);
-        toolbar = new MacOSSessionDetailsToolbar(*c, session, session.id.value_or(tq(sessionA)), nav, std::move(openers), window.get());
+        toolbar = new MacOSSessionDetailsToolbar(*c, session, session.id.value_or(tq(sessionA)), nav, window.get());
         v->addWidget(toolbar);
         v->addStretch(1);
         window->resize(w, h);

@@ -1,4 +1,6 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
+
+#include "app/design_system/kv_navigator.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
 #include "app/pages/sessions/sheets/sheet_top_path.h"
 
@@ -88,8 +90,8 @@ QString ImportGPSDataSheet::formatDate(const DateTime& time) {
 
 // ---- the sheet ------------------------------------------------------------------------------------
 
-ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString sessionId, Push push, QWidget* parent)
-    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), push_(std::move(push)) {
+ImportGPSDataSheet::ImportGPSDataSheet(ProviderContainer& container, QString sessionId, KvNavigator* navigation, QWidget* parent)
+    : KvWidget(parent), container_(container), sessionId_(std::move(sessionId)), navigation_(navigation) {
     setObjectName(QStringLiteral("importGpsDataSheet"));
     setAccessibleName(QStringLiteral("Import GPS Data"));
     setFocusPolicy(Qt::StrongFocus);
@@ -130,11 +132,12 @@ ImportGPSDataSheet::~ImportGPSDataSheet() {
     pods_.close();
 }
 
-QCoro::Task<std::optional<bool>> ImportGPSDataSheet::show(const QWidget* context, ProviderContainer& container, QString sessionId, Push push) {
+QCoro::Task<std::optional<bool>> ImportGPSDataSheet::show(const QWidget* context, ProviderContainer& container, QString sessionId,
+                                                          KvNavigator* navigation) {
     ProviderContainer* c = &container;
     const double height = 0.9 * displaySize(context).height();
-    WidgetBuilder builder = [c, sessionId, push, height] {
-        auto* sheet = new ImportGPSDataSheet(*c, sessionId, push);
+    WidgetBuilder builder = [c, sessionId, navigation, height] {
+        auto* sheet = new ImportGPSDataSheet(*c, sessionId, navigation);
         sheet->preferredHeight_ = int(height);
         return sheet;
     };
@@ -299,9 +302,9 @@ void ImportGPSDataSheet::playBack() {
     extra[QStringLiteral("filePath")] = state_.filePath.value_or(QString());
     extra[QStringLiteral("sessionId")] = sessionId_;
     extra[QStringLiteral("sessionName")] = state_.fileName.value_or(QStringLiteral("Session Playback"));
-    const Push push = push_;
+    KvNavigator* navigation = navigation_;
     finish(std::nullopt);
-    if (push) push(paths::sessionPlayback(), std::any(std::move(extra)));
+    if (navigation) navigation->pushWith(paths::sessionPlayback(), std::any(std::move(extra)));
 }
 
 // ---- frame ------------------------------------------------------------------------------------------

@@ -23,23 +23,24 @@ namespace kv {
 class DateTime;
 class GPSImportNotifier;
 class KvButtonBase;
+class KvNavigator;
 class KvLabel;
 
 class ImportGPSDataSheet : public KvWidget {
     Q_OBJECT
 public:
     // Pushes a location with an extra (the playback page after "Play Back Data").
-    using Push = std::function<void(const QString& location, std::any extra)>;
 
     static constexpr int64_t kMaxFileBytes = 10 * 1024 * 1024;
 
-    ImportGPSDataSheet(ProviderContainer& container, QString sessionId, Push push = {}, QWidget* parent = nullptr);
+    ImportGPSDataSheet(ProviderContainer& container, QString sessionId, KvNavigator* navigation = nullptr, QWidget* parent = nullptr);
     ~ImportGPSDataSheet() override;
 
     // Opens the sheet over context (a dialog at most 560 wide on tablet-sized windows, else a
     // bottom sheet); true only when left with "Done" after an import. The opener prepares the
     // import state.
-    static QCoro::Task<std::optional<bool>> show(const QWidget* context, ProviderContainer& container, QString sessionId, Push push = {});
+    static QCoro::Task<std::optional<bool>> show(const QWidget* context, ProviderContainer& container, QString sessionId,
+                                                 KvNavigator* navigation = nullptr);
     using QWidget::show;
 
     struct StatusLook {
@@ -111,7 +112,7 @@ private:
 
     ProviderContainer& container_;
     QString sessionId_;
-    Push push_;
+    KvNavigator* navigation_;
     int preferredHeight_ = 0;
     ImportState state_;
     ProviderSubscription watch_;

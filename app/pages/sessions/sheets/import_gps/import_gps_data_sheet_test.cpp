@@ -6,6 +6,7 @@
 #include "app/components/kv_text_button.h"
 #include "app/components/pod_picker_dialog.h"
 #include "app/design_system/overlay_host.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/existing_session_data_info.h"
 #include "app/pages/sessions/sheets/import_gps/gps_format_help_page.h"
@@ -94,10 +95,7 @@ protected:
         closed = false;
         result.reset();
         spawn([](ImportSheetTest* t) -> QCoro::Task<void> {
-            auto shown = ImportGPSDataSheet::show(t->window->get(), t->container, iq(sessionA), [t](const QString& l, std::any extra) {
-                t->pushed = l;
-                t->pushedExtra = std::move(extra);
-            });
+            auto shown = ImportGPSDataSheet::show(t->window->get(), t->container, iq(sessionA), &t->navigation);
             t->result = co_await std::move(shown);
             t->closed = true;
         }(this), "test.openSheet");
@@ -145,8 +143,7 @@ protected:
     std::unique_ptr<test::Window> window;
     std::optional<bool> result;
     bool closed = false;
-    QString pushed;
-    std::any pushedExtra;
+    test::RecordingNavigator navigation;
 };
 
 TEST(ImportSheetRules, StatusBoxByStatus) {
@@ -526,8 +523,9 @@ TEST_F(ImportSheetTest, StepsFromStates) {
     tap(find("playBackData"));
     ASSERT_TRUE(test::waitUntil([&] { return closed; }));
     EXPECT_FALSE(result);
-    EXPECT_EQ(pushed, "/sessions/playback");
-    const auto* extra = std::any_cast<std::map<QString, std::any>>(&pushedExtra);
+    ASSERT_EQ(navigation.extras.size(), 1u);
+    EXPECT_EQ(navigation.extras[0].location, "/sessions/playback");
+    const auto* extra = std::any_cast<std::map<QString, std::any>>(&navigation.extras[0].extra);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(std::any_cast<QString>(extra->at("filePath")), "/tmp/run.txt");
     EXPECT_EQ(std::any_cast<QString>(extra->at("sessionName")), "run.txt");

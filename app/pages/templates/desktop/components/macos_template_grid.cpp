@@ -209,8 +209,8 @@ bool TemplateCardDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, con
 }
 
 MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
-                                     Callbacks callbacks, QWidget* parent)
-    : QListView(parent), callbacks_(std::move(callbacks)) {
+                                     QWidget* parent)
+    : QListView(parent) {
     setObjectName(QStringLiteral("MacOSTemplateGrid"));
     model_ = new TemplateGridModel(templates, this);
     delegate_ = new TemplateCardDelegate(model_, macOS, this);
@@ -249,7 +249,7 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
         const int row = std::exchange(clickedRow_, -1);
         if (row < 0 || row >= model_->rowCount()) return;
         emit cardClicked(row);
-        if (callbacks_.onClick) callbacks_.onClick(model_->templateAt(row));
+        emit templateClicked(model_->templateAt(row));
     });
     // The coach's own scrolling ends a pending restore.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
@@ -359,7 +359,7 @@ void MacOSTemplateGrid::updateGeometries() {
 void MacOSTemplateGrid::mousePressEvent(QMouseEvent* e) {
     const int row = rowAt(e->position().toPoint());
     if (gridSecondaryPress(e)) {
-        if (row >= 0 && callbacks_.onContextMenu) callbacks_.onContextMenu(model_->templateAt(row), e->globalPosition().toPoint());
+        if (row >= 0) emit templateMenuRequested(model_->templateAt(row), e->globalPosition().toPoint());
         e->accept();
         return;
     }
@@ -386,7 +386,7 @@ void MacOSTemplateGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     clickedRow_ = -1;
     clickTimer_->stop();
     const int row = rowAt(e->position().toPoint());
-    if (row >= 0 && callbacks_.onDoubleClick) callbacks_.onDoubleClick(model_->templateAt(row));
+    if (row >= 0) emit templateDoubleClicked(model_->templateAt(row));
     e->accept();
 }
 
@@ -415,10 +415,10 @@ bool MacOSTemplateGrid::viewportEvent(QEvent* e) {
 
 void MacOSTemplateGrid::openMenuAtCurrent() {
     const QModelIndex current = currentIndex().isValid() ? currentIndex() : model_->index(std::max(0, selectedRow()));
-    if (!current.isValid() || !callbacks_.onContextMenu) return;
+    if (!current.isValid()) return;
     scrollTo(current);
     const QRect card = cardRect(current.row());
-    callbacks_.onContextMenu(model_->templateAt(current.row()), viewport()->mapToGlobal(card.center()));
+    emit templateMenuRequested(model_->templateAt(current.row()), viewport()->mapToGlobal(card.center()));
 }
 
 void MacOSTemplateGrid::contextMenuEvent(QContextMenuEvent* e) {
@@ -437,7 +437,7 @@ void MacOSTemplateGrid::keyPressEvent(QKeyEvent* e) {
     QListView::keyPressEvent(e);
     const QModelIndex now = currentIndex();
     // The keys move the page's selection.
-    if (now.isValid() && now != before && callbacks_.onCurrent) callbacks_.onCurrent(model_->templateAt(now.row()));
+    if (now.isValid() && now != before) emit currentTemplateMoved(model_->templateAt(now.row()));
 }
 
 } // namespace kv

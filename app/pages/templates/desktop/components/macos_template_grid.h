@@ -62,15 +62,8 @@ private:
 class MacOSTemplateGrid : public QListView {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const SessionTemplateModel&)> onClick;
-        std::function<void(const SessionTemplateModel&)> onDoubleClick;
-        std::function<void(const SessionTemplateModel&, QPoint)> onContextMenu;
-        // The keys moved the selection.
-        std::function<void(const SessionTemplateModel&)> onCurrent;
-    };
     MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
-                      Callbacks callbacks, QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
     TemplateGridModel* templates() const { return model_; }
     TemplateCardDelegate* cardDelegate() const { return delegate_; }
     const SessionTemplateModel& templateAt(int row) const { return model_->templateAt(row); }
@@ -91,6 +84,12 @@ public:
 signals:
     // A click, once the double-click interval has passed without a second one.
     void cardClicked(int row);
+    void templateClicked(const SessionTemplateModel& t);
+    void templateDoubleClicked(const SessionTemplateModel& t);
+    // The mouse's press or the menu key, at a global position.
+    void templateMenuRequested(const SessionTemplateModel& t, QPoint at);
+    // The keys moved the selection.
+    void currentTemplateMoved(const SessionTemplateModel& t);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -117,7 +116,6 @@ private:
     std::optional<int> pendingScroll_;
     TemplateGridModel* model_;
     TemplateCardDelegate* delegate_;
-    Callbacks callbacks_;
     QTimer* clickTimer_;
     int pressedRow_ = -1;
     int clickedRow_ = -1;

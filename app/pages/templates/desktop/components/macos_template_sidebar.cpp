@@ -77,9 +77,8 @@ void TemplateToggleItem::keyPressEvent(QKeyEvent* e) {
     KvWidget::keyPressEvent(e);
 }
 
-MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, Callbacks callbacks,
-                                           QWidget* parent)
-    : KvWidget(parent), callbacks_(std::move(callbacks)) {
+MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent)
+    : KvWidget(parent) {
     setObjectName(QStringLiteral("MacOSTemplateSidebar"));
     setFixedWidth(220);
     auto* v = new QVBoxLayout(this);
@@ -91,7 +90,7 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
                                            macOS, this);
         clear_->setFixedSize(22, 22);
         connect(clear_, &TemplateLibraryButton::tapped, this, [this] {
-            if (callbacks_.onSport) callbacks_.onSport(std::nullopt);
+            emit sportSelected(std::nullopt);
         });
         header->addWidget(clear_);
     }
@@ -105,7 +104,7 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
         b->setSelected(item.key == sport);
         const std::optional<QString> key = item.key;
         connect(b, &TemplateLibraryButton::tapped, this, [this, key] {
-            if (callbacks_.onSport) callbacks_.onSport(key);
+            emit sportSelected(key);
         });
         lv->addWidget(b);
         sports_.push_back(b);
@@ -123,10 +122,10 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     public_ = new TemplateToggleItem(QStringLiteral("Public Only"), publicOnly, macOS, this);
     system_ = new TemplateToggleItem(QStringLiteral("System Templates"), systemOnly, macOS, this);
     connect(public_, &TemplateToggleItem::changed, this, [this](bool value) {
-        if (callbacks_.onPublicOnly) callbacks_.onPublicOnly(value);
+        emit publicOnlyChanged(value);
     });
     connect(system_, &TemplateToggleItem::changed, this, [this](bool value) {
-        if (callbacks_.onSystemOnly) callbacks_.onSystemOnly(value);
+        emit systemOnlyChanged(value);
     });
     v->addWidget(public_);
     v->addWidget(system_);
@@ -135,7 +134,7 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
         reset_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Reset Filters"), std::nullopt, macOS, this);
         reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(reset_, &TemplateLibraryButton::tapped, this, [this] {
-            if (callbacks_.onReset) callbacks_.onReset();
+            emit resetRequested();
         });
         v->addWidget(reset_);
     }

@@ -48,14 +48,7 @@ private:
 class MacOSTemplateSidebar : public KvWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(std::optional<QString>)> onSport;
-        std::function<void(bool)> onPublicOnly;
-        std::function<void(bool)> onSystemOnly;
-        std::function<void()> onReset;
-    };
-    MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, Callbacks callbacks,
-                         QWidget* parent = nullptr);
+    MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent = nullptr);
 
     const std::vector<TemplateLibraryButton*>& sportButtons() const { return sports_; }
     TemplateLibraryButton* sportClear() const { return clear_; }
@@ -63,11 +56,17 @@ public:
     TemplateToggleItem* publicToggle() const { return public_; }
     TemplateToggleItem* systemToggle() const { return system_; }
 
+signals:
+    // A sport's row, or none from the clear control.
+    void sportSelected(std::optional<QString> sport);
+    void publicOnlyChanged(bool on);
+    void systemOnlyChanged(bool on);
+    void resetRequested();
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    Callbacks callbacks_;
     std::vector<TemplateLibraryButton*> sports_;
     TemplateLibraryButton* clear_ = nullptr;
     TemplateLibraryButton* reset_ = nullptr;

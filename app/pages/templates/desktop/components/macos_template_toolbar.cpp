@@ -53,9 +53,9 @@ private:
 
 } // namespace
 
-MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS, Callbacks callbacks,
+MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS,
                                            QWidget* parent)
-    : KvWidget(parent), callbacks_(std::move(callbacks)), tab_(tabIndex) {
+    : KvWidget(parent), tab_(tabIndex) {
     setObjectName(QStringLiteral("MacOSTemplateToolbar"));
     setFixedHeight(56);
     auto* h = new QHBoxLayout(this);
@@ -63,7 +63,7 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     h->setSpacing(12);
     back_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::toolbarIcon, QStringLiteral("Back"), DesktopIcons::back(macOS), macOS, this);
     connect(back_, &TemplateLibraryButton::tapped, this, [this] {
-        if (callbacks_.onBack) callbacks_.onBack();
+        emit backRequested();
     });
     h->addWidget(back_);
     auto* titles = new QVBoxLayout;
@@ -94,11 +94,11 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     sh->addWidget(match_);
     connect(training_, &TemplateLibraryButton::tapped, this, [this] {
         setTabIndex(0);
-        if (callbacks_.onTab) callbacks_.onTab(0);
+        emit tabSelected(0);
     });
     connect(match_, &TemplateLibraryButton::tapped, this, [this] {
         setTabIndex(1);
-        if (callbacks_.onTab) callbacks_.onTab(1);
+        emit tabSelected(1);
     });
     h->addWidget(strip, 0, Qt::AlignVCenter);
     h->addStretch(1);
@@ -121,18 +121,18 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     bh->addWidget(clear_);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         syncClear();
-        if (callbacks_.onSearch) callbacks_.onSearch(text);
+        emit searchChanged(text);
     });
     connect(clear_, &TemplateLibraryButton::tapped, this, [this] {
         search_->clear();
         syncClear();
-        if (callbacks_.onSearch) callbacks_.onSearch(QString());
+        emit searchChanged(QString());
     });
     h->addWidget(searchBox_, 0, Qt::AlignVCenter);
 
     new_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("New"), DesktopIcons::add(macOS), macOS, this);
     connect(new_, &TemplateLibraryButton::tapped, this, [this] {
-        if (callbacks_.onNew) callbacks_.onNew();
+        emit newRequested();
     });
     h->addWidget(new_, 0, Qt::AlignVCenter);
     setTabIndex(tabIndex);

@@ -16,14 +16,7 @@ class TemplateLibraryButton;
 class MacOSTemplateToolbar : public KvWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const QString&)> onSearch;
-        std::function<void(int)> onTab; // 0 training, 1 match
-        std::function<void()> onNew;
-        std::function<void()> onBack;
-    };
-    MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS, Callbacks callbacks,
-                         QWidget* parent = nullptr);
+    MacOSTemplateToolbar(const QString& searchQuery, int tabIndex, bool selectMode, bool macOS, QWidget* parent = nullptr);
 
     void setSearchQuery(const QString& query);
     void setTabIndex(int index);
@@ -36,13 +29,18 @@ public:
     QString title() const;
     QString subtitle() const; // "" outside select mode
 
+signals:
+    void searchChanged(const QString& text);
+    void tabSelected(int index); // 0 training, 1 match
+    void newRequested();
+    void backRequested();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
 
 private:
     void syncClear();
-    Callbacks callbacks_;
     int tab_;
     TemplateLibraryButton* back_;
     KvLabel* title_;
