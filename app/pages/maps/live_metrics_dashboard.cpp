@@ -189,9 +189,8 @@ QColor LiveMetricsDashboard::speedZoneColor(double s) {
 
 QString LiveMetricsDashboard::speedText(double speed) { return numToString(speed) + QStringLiteral("x"); }
 
-LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent,
-                                           LiveReplayActions actions)
-    : KvWidget(parent), container_(container), onClose_(std::move(onClose)), actions_(std::move(actions)) {
+LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent)
+    : KvWidget(parent), container_(container), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("LiveMetricsDashboard"));
     const KvTextTheme& text = KvTheme::of(this).textTheme;
     auto* column = new QVBoxLayout(this);
@@ -278,8 +277,7 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     controls->setSpacing(8);
     slider_ = new ReplaySlider(this);
     connect(slider_, &ReplaySlider::moved, this, [this](double v) {
-        if (actions_.seekTo) actions_.seekTo(v);
-        else container_.notifier(bLESimulationProvider).seekTo(v);
+        if (!requested(&LiveMetricsDashboard::seekRequested, v)) container_.notifier(bLESimulationProvider).seekTo(v);
     });
     controls->addWidget(slider_);
     auto* row = new QHBoxLayout();
@@ -291,8 +289,7 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
         a->setCheckable(true);
         a->setData(speed);
         connect(a, &QAction::triggered, this, [this, speed] {
-            if (actions_.setPlaybackSpeed) actions_.setPlaybackSpeed(speed);
-            else container_.notifier(bLESimulationProvider).setPlaybackSpeed(speed);
+            if (!requested(&LiveMetricsDashboard::playbackSpeedRequested, speed)) container_.notifier(bLESimulationProvider).setPlaybackSpeed(speed);
         });
     }
     speedChip_ = new ReplayChip(Glyph::speed, [this] { openSpeedMenu(); }, this);
@@ -300,15 +297,13 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     row->addSpacing(16);
     stop_ = new MapIconAction(Glyph::stop, QStringLiteral("Stop"), this, 32, 44);
     connect(stop_, &MapIconAction::pressed, this, [this] {
-        if (actions_.stop) actions_.stop();
-        else container_.notifier(bLESimulationProvider).stop();
+        if (!requested(&LiveMetricsDashboard::stopRequested)) container_.notifier(bLESimulationProvider).stop();
     });
     play_ = new MapIconAction(Glyph::play, QStringLiteral("Play"), this, 40, 56);
     connect(play_, &MapIconAction::pressed, this, [this] { playPressed(); });
     loop_ = new MapIconAction(Glyph::repeat, QStringLiteral("Loop"), this, 32, 44);
     connect(loop_, &MapIconAction::pressed, this, [this] {
-        if (actions_.toggleLoop) actions_.toggleLoop();
-        else container_.notifier(bLESimulationProvider).toggleLoop();
+        if (!requested(&LiveMetricsDashboard::loopToggleRequested)) container_.notifier(bLESimulationProvider).toggleLoop();
     });
     for (QWidget* w : {static_cast<QWidget*>(stop_), static_cast<QWidget*>(play_), static_cast<QWidget*>(loop_)})
         row->addWidget(w, 0, Qt::AlignVCenter);
@@ -346,21 +341,17 @@ void LiveMetricsDashboard::openSpeedMenu() {
 void LiveMetricsDashboard::playPressed() {
     switch (state_->status) {
     case SimulationState::playing:
-        if (actions_.pause) actions_.pause();
-        else container_.notifier(bLESimulationProvider).pause();
+        if (!requested(&LiveMetricsDashboard::pauseRequested)) container_.notifier(bLESimulationProvider).pause();
         break;
     case SimulationState::paused:
-        if (actions_.resume) actions_.resume();
-        else container_.notifier(bLESimulationProvider).resume();
+        if (!requested(&LiveMetricsDashboard::resumeRequested)) container_.notifier(bLESimulationProvider).resume();
         break;
     case SimulationState::ready:
     case SimulationState::completed: // a finished replay goes back to its start and plays again
         if (state_->status == SimulationState::completed) {
-            if (actions_.stop) actions_.stop();
-            else container_.notifier(bLESimulationProvider).stop();
+            if (!requested(&LiveMetricsDashboard::stopRequested)) container_.notifier(bLESimulationProvider).stop();
         }
-        if (actions_.start) actions_.start();
-        else container_.notifier(bLESimulationProvider).start();
+        if (!requested(&LiveMetricsDashboard::startRequested)) container_.notifier(bLESimulationProvider).start();
         break;
     default: break;
     }

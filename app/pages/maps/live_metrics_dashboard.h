@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <QPixmap>
+#include <QMetaMethod>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,25 +24,14 @@ class LiveMetricTile;
 class ReplaySlider;
 class SpeedBar;
 
-// What the panel's controls do; empty members go to the replay holder's notifier.
-struct LiveReplayActions {
-    std::function<void(double)> seekTo{};
-    std::function<void(double)> setPlaybackSpeed{};
-    std::function<void()> stop{};
-    std::function<void()> pause{};
-    std::function<void()> resume{};
-    std::function<void()> start{};
-    std::function<void()> toggleLoop{};
-};
-
 // The bottom panel of a replayed recording: status and time, four running metrics, the current
 // speed against the maximum, and the replay's controls (seek, speed, stop, play or pause, loop).
-// It holds no state: every change of the replay or of the distance unit refreshes it.
+// It holds no state: every change of the replay or of the distance unit refreshes it. Its controls
+// drive the replay holder, unless something listens to the matching signal, which then does.
 class LiveMetricsDashboard : public KvWidget {
     Q_OBJECT
 public:
-    LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent = nullptr,
-                         LiveReplayActions actions = {});
+    LiveMetricsDashboard(ProviderContainer& container, std::function<void()> onClose, QWidget* parent = nullptr);
     ~LiveMetricsDashboard() override;
 
     // Status word, icon and colour by replay status.
@@ -70,6 +60,15 @@ public:
     QString gaugeValueText() const;
     QStringList gaugeScaleTexts() const;
 
+signals:
+    void seekRequested(double fraction);
+    void playbackSpeedRequested(double speed);
+    void stopRequested();
+    void pauseRequested();
+    void resumeRequested();
+    void startRequested();
+    void loopToggleRequested();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
@@ -78,10 +77,16 @@ private:
     void refresh();
     void playPressed();
     void openSpeedMenu();
+    // Emits the control's signal when it is listened to, else runs it on the replay holder.
+    template <typename Signal, typename... Args>
+    bool requested(Signal signal, Args... args) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(signal))) return false;
+        emit(this->*signal)(args...);
+        return true;
+    }
 
     ProviderContainer& container_;
     std::function<void()> onClose_;
-    LiveReplayActions actions_;
     ProviderSubscription replaySub_, unitSub_;
     std::unique_ptr<BLESimulationState> state_;
     DistanceUnit unit_ = DistanceUnit::meters;

@@ -20,14 +20,15 @@ namespace {
 struct DashboardCalls {
     QStringList calls;
     std::vector<double> seeks, speeds;
-    LiveReplayActions actions() {
-        return {.seekTo = [this](double v) { calls << "seekTo"; seeks.push_back(v); },
-                .setPlaybackSpeed = [this](double v) { calls << "setPlaybackSpeed"; speeds.push_back(v); },
-                .stop = [this] { calls << "stop"; },
-                .pause = [this] { calls << "pause"; },
-                .resume = [this] { calls << "resume"; },
-                .start = [this] { calls << "start"; },
-                .toggleLoop = [this] { calls << "toggleLoop"; }};
+    void listen(LiveMetricsDashboard* d) {
+        using D = LiveMetricsDashboard;
+        QObject::connect(d, &D::seekRequested, d, [this](double v) { calls << "seekTo"; seeks.push_back(v); });
+        QObject::connect(d, &D::playbackSpeedRequested, d, [this](double v) { calls << "setPlaybackSpeed"; speeds.push_back(v); });
+        QObject::connect(d, &D::stopRequested, d, [this] { calls << "stop"; });
+        QObject::connect(d, &D::pauseRequested, d, [this] { calls << "pause"; });
+        QObject::connect(d, &D::resumeRequested, d, [this] { calls << "resume"; });
+        QObject::connect(d, &D::startRequested, d, [this] { calls << "start"; });
+        QObject::connect(d, &D::loopToggleRequested, d, [this] { calls << "toggleLoop"; });
     }
 };
 
@@ -39,7 +40,8 @@ struct DashboardWindow {
         auto* v = new QVBoxLayout(root.get());
         v->setContentsMargins(0, 0, 0, 0);
         v->addStretch(1);
-        dashboard = new LiveMetricsDashboard(container, [this] { closed++; }, root.get(), calls.actions());
+        dashboard = new LiveMetricsDashboard(container, [this] { closed++; }, root.get());
+        calls.listen(dashboard);
         v->addWidget(dashboard);
         root->show();
         QCoreApplication::processEvents();
