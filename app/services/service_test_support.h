@@ -67,6 +67,17 @@ protected:
     std::shared_ptr<ServiceTokenSource> auth;
 };
 
+// The text of the failure the task ends with (empty when it succeeds).
+template <typename T>
+std::string failureText(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 // Expects the task to throw E; gives its text.
 template <typename E, typename T>
 std::string expectThrows(QCoro::Task<T> task) {

@@ -1,4 +1,5 @@
 #include "app/pages/admin/admin_page_parts.h"
+#include "app/pages/admin/console_message_view.h"
 
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
@@ -90,6 +91,24 @@ AdminListBody adminListBody(QListView* list, QMargins listMargins) {
     lh->addWidget(list);
     b.stack->addWidget(b.listHost);
     return b;
+}
+
+void AdminListBody::show(bool isLoading, const std::optional<QString>& error, bool empty, const Empty& emptyText,
+                         const QString& messageName, std::function<void()> retry) {
+    delete message;
+    message = nullptr;
+    if (isLoading && empty) {
+        stack->setCurrentWidget(loading);
+    } else if (error || empty) {
+        message = error ? new ConsoleMessageView(QStringLiteral("⚠"), *error, KvColor::red, true)
+                        : new ConsoleMessageView(emptyText.glyph, emptyText.text, std::nullopt, false);
+        message->setObjectName(messageName);
+        QObject::connect(message, &ConsoleMessageView::retryPressed, message, std::move(retry));
+        messageLayout->addWidget(message);
+        stack->setCurrentWidget(messageHost);
+    } else {
+        stack->setCurrentWidget(listHost);
+    }
 }
 
 QWidget* adminErrorBody(const QString& text) {

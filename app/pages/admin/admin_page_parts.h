@@ -8,12 +8,15 @@
 #include <QCoroTask>
 #include <QListView>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace kv {
 
+class ConsoleMessageView;
 class KvLabel;
 class KvSearchInput;
 class KvSecondaryButton;
@@ -41,12 +44,23 @@ AdminSearchBand adminSearchBand(const QString& objectName, const QString& query,
 // A console list page's body, one of three at a time: the loading indicator, a host for the
 // message of an empty or failed state, and the list within the given margins.
 struct AdminListBody {
-    QWidget* host;
-    QStackedLayout* stack;
-    QWidget* loading;
-    QWidget* messageHost;
-    QVBoxLayout* messageLayout;
-    QWidget* listHost;
+    QWidget* host = nullptr;
+    QStackedLayout* stack = nullptr;
+    QWidget* loading = nullptr;
+    QWidget* messageHost = nullptr;
+    QVBoxLayout* messageLayout = nullptr;
+    QWidget* listHost = nullptr;
+    // The message shown, else null.
+    ConsoleMessageView* message = nullptr;
+
+    struct Empty {
+        QString glyph, text;
+    };
+    // The loading indicator while a load runs with no rows yet; the failure (with RETRY, which
+    // calls retry) or the empty text when there are no rows to show, in a message of this object
+    // name; else the list.
+    void show(bool loading, const std::optional<QString>& error, bool empty, const Empty& emptyText, const QString& messageName,
+              std::function<void()> retry);
 };
 AdminListBody adminListBody(QListView* list, QMargins listMargins);
 QWidget* adminErrorBody(const QString& text);

@@ -9,17 +9,6 @@ namespace {
 using namespace devserver::test;
 using test::waitUntil;
 
-// The text of the failure the task ends with (empty when it succeeds).
-template <typename T>
-std::string emailRefusal(QCoro::Task<T> task) {
-    try {
-        test::runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
 const std::string kMailAccount = "7a000000-0000-4000-8000-0000000000a1";
 const std::string kAssistant = "7c000000-0000-4000-8000-0000000000c1";
 const std::string kNowhere = "7c000000-0000-4000-8000-0000000000c2";
@@ -169,9 +158,9 @@ TEST_F(EmailStatsTest, AWindowChangeReloadsTheFiguresButNotTheRecentList) {
 TEST_F(EmailStatsTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachA));
     EmailStatsService service(ClientSource(&svc::signedInClient));
-    EXPECT_NE(emailRefusal(service.getStats(30)).find("not in allowed roles"), std::string::npos);
-    EXPECT_NE(emailRefusal(service.getByTemplate(30)).find("not in allowed roles"), std::string::npos);
-    EXPECT_NE(emailRefusal(service.getRecent()).find("not in allowed roles"), std::string::npos);
+    EXPECT_NE(test::failureText(service.getStats(30)).find("not in allowed roles"), std::string::npos);
+    EXPECT_NE(test::failureText(service.getByTemplate(30)).find("not in allowed roles"), std::string::npos);
+    EXPECT_NE(test::failureText(service.getRecent()).find("not in allowed roles"), std::string::npos);
 }
 
 } // namespace

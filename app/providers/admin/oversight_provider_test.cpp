@@ -17,17 +17,6 @@ namespace {
 using namespace devserver::test;
 using test::waitUntil;
 
-// The text of the failure the task ends with (empty when it succeeds).
-template <typename T>
-std::string oversightRefusal(QCoro::Task<T> task) {
-    try {
-        test::runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
 std::string oversightId(int prefix, int i) {
     return QString::number(prefix).toStdString() + "0000000-0000-4000-8000-" + QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('0')).toStdString();
 }
@@ -214,9 +203,9 @@ TEST_F(OversightTest, ACoachIsRefusedBothLists) {
     auth->token = QString::fromStdString(tokenFor(coachA));
     TeamOversightService teamsService(ClientSource(&svc::signedInClient));
     SessionOversightService sessionsService(ClientSource(&svc::signedInClient));
-    EXPECT_NE(oversightRefusal(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
+    EXPECT_NE(test::failureText(teamsService.getAllTeams(0, std::nullopt)).find("not in allowed roles"), std::string::npos);
     const DateTime now = DateTime::nowFromSystem();
-    EXPECT_NE(oversightRefusal(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))
+    EXPECT_NE(test::failureText(sessionsService.getAllSessions(0, QStringLiteral("x"), now.subtract(Duration::fromDays(30)), now))
                   .find("not in allowed roles"),
               std::string::npos);
 }

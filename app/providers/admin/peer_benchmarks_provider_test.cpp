@@ -11,17 +11,6 @@ namespace {
 using namespace devserver::test;
 using test::waitUntil;
 
-// The text of the failure the task ends with (empty when it succeeds).
-template <typename T>
-std::string benchRefusal(QCoro::Task<T> task) {
-    try {
-        test::runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
 const std::string kAdminRow = "8a000000-0000-4000-8000-0000000000a1";
 const std::string kObservedRow = "8b000000-0000-4000-8000-0000000000b1";
 const std::string kSeedRow = "8c000000-0000-4000-8000-0000000000c1";
@@ -198,7 +187,7 @@ TEST_F(PeerBenchmarksTest, AnObservedRowCannotBeDeletedHereOrByTheBackend) {
     EXPECT_EQ(failureOf(holder().deleteRow(observed)), "Observed peer aggregates cannot be deleted.");
     EXPECT_EQ(changes, 0); // no request, no reload
     // Asked directly, the backend refuses too.
-    EXPECT_NE(benchRefusal(PeerBenchmarksService(ClientSource(&svc::signedInClient)).deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
+    EXPECT_NE(test::failureText(PeerBenchmarksService(ClientSource(&svc::signedInClient)).deleteRow(observed.id)).find("Observed peer aggregates cannot be deleted."),
               std::string::npos);
     EXPECT_FALSE(adminRow("position_age_benchmarks", kObservedRow, "id").is_null());
     // An admin row goes, and the list follows.
@@ -277,12 +266,12 @@ TEST_F(PeerBenchmarksTest, ACoachIsRefusedEveryOperation) {
     auth->token = QString::fromStdString(tokenFor(coachA));
     PeerBenchmarksService service(ClientSource(&svc::signedInClient));
     const std::string refused = "not in allowed roles";
-    EXPECT_NE(benchRefusal(service.fetch(QStringLiteral("soccer"), QStringLiteral("U16"))).find(refused), std::string::npos);
+    EXPECT_NE(test::failureText(service.fetch(QStringLiteral("soccer"), QStringLiteral("U16"))).find(refused), std::string::npos);
     PeerBenchmarkDefault d{QStringLiteral("soccer"), QStringLiteral("U16"), std::nullopt, std::nullopt, QStringLiteral("load_score"), 1.0, 2.0, 3.0};
-    EXPECT_NE(benchRefusal(service.insertDefault(d)).find(refused), std::string::npos);
-    EXPECT_NE(benchRefusal(service.updateValues(QString::fromStdString(kAdminRow), 1.0, 2.0, 3.0)).find(refused),
+    EXPECT_NE(test::failureText(service.insertDefault(d)).find(refused), std::string::npos);
+    EXPECT_NE(test::failureText(service.updateValues(QString::fromStdString(kAdminRow), 1.0, 2.0, 3.0)).find(refused),
               std::string::npos);
-    EXPECT_NE(benchRefusal(service.deleteRow(QString::fromStdString(kAdminRow))).find(refused), std::string::npos);
+    EXPECT_NE(test::failureText(service.deleteRow(QString::fromStdString(kAdminRow))).find(refused), std::string::npos);
     EXPECT_EQ(adminRow("position_age_benchmarks", kAdminRow, "mean")["mean"], 7.5);
 }
 

@@ -530,13 +530,8 @@ AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWi
         delegate_->setFocusedAction(0);
         list_->viewport()->update();
     });
-    const AdminListBody body = adminListBody(list_, QMargins(16, 14, 16, 4));
-    body_ = body.stack;
-    loading_ = body.loading;
-    messageHost_ = body.messageHost;
-    messageLayout_ = body.messageLayout;
-    listHost_ = body.listHost;
-    v->addWidget(body.host, 1);
+    body_ = adminListBody(list_, QMargins(16, 14, 16, 4));
+    v->addWidget(body_.host, 1);
 
     pagerHost_ = new QVBoxLayout;
     pagerHost_->setContentsMargins(0, 0, 0, 0);
@@ -552,21 +547,9 @@ AccountsPage::~AccountsPage() = default;
 void AccountsPage::apply(const AccountOversightState& s) {
     search_->setValue(s.searchQuery);
     model_->setAccounts(s.accounts);
-    delete message_;
-    message_ = nullptr;
     AccountOversightNotifier* n = &container_.notifier(accountOversightProvider);
-    if (s.isLoading && s.accounts.empty()) {
-        body_->setCurrentWidget(loading_);
-    } else if (s.error || s.accounts.empty()) {
-        message_ = s.error ? new ConsoleMessageView(QStringLiteral("⚠"), *s.error, KvColor::red, true)
-                           : new ConsoleMessageView(QStringLiteral("◌"), QStringLiteral("No accounts found"), std::nullopt, false);
-        message_->setObjectName(QStringLiteral("accountsMessage"));
-        connect(message_, &ConsoleMessageView::retryPressed, this, [n] { spawn(n->refresh(), "AccountsPage.retry"); });
-        messageLayout_->addWidget(message_);
-        body_->setCurrentWidget(messageHost_);
-    } else {
-        body_->setCurrentWidget(listHost_);
-    }
+    body_.show(s.isLoading, s.error, s.accounts.empty(), {QStringLiteral("◌"), QStringLiteral("No accounts found")}, QStringLiteral("accountsMessage"),
+               [n] { spawn(n->refresh(), "AccountsPage.retry"); });
 
     // The totals: a grid over the first row of the list, scrolling with it.
     const std::vector<int64_t> totals{s.totalCount, s.pendingInvites(), s.expiredInvites()};

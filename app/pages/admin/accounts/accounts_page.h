@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/models/account_access.h"
 #include "platform/state/provider.h"
 
@@ -114,7 +115,7 @@ public:
     KvSearchInput* searchInput() const { return search_; }
     KvSecondaryButton* refreshButton() const { return refresh_; }
     KvPaginationBar* paginationBar() const { return pager_; }
-    ConsoleMessageView* messageView() const { return message_; }
+    ConsoleMessageView* messageView() const { return body_.message; }
     QWidget* totals() const { return totals_; }
 
     // Runs the action of a card as its button does.
@@ -136,13 +137,8 @@ private:
     ProviderSubscription watch_;
     KvSearchInput* search_;
     KvSecondaryButton* refresh_;
-    QStackedLayout* body_;
-    QWidget* loading_;
-    QWidget* messageHost_;
-    QVBoxLayout* messageLayout_;
-    ConsoleMessageView* message_ = nullptr;
+    AdminListBody body_;
     QListView* list_;
-    QWidget* listHost_;
     AccountListModel* model_;
     AccountCardDelegate* delegate_;
     QPointer<QWidget> totals_;

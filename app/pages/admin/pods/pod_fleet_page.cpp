@@ -328,13 +328,8 @@ PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWi
         list_->setCurrentIndex(model_->index(row));
         spawn(openDistributeDialog(model_->pod(row)), "PodFleetPage.distribute");
     });
-    const AdminListBody body = adminListBody(list_, QMargins(14, 14, 14, 14));
-    body_ = body.stack;
-    loading_ = body.loading;
-    messageHost_ = body.messageHost;
-    messageLayout_ = body.messageLayout;
-    listHost_ = body.listHost;
-    v->addWidget(body.host, 1);
+    body_ = adminListBody(list_, QMargins(14, 14, 14, 14));
+    v->addWidget(body_.host, 1);
 
     setTabOrder(search_->editor(), refresh_);
     setTabOrder(refresh_, list_);
@@ -346,21 +341,9 @@ PodFleetPage::~PodFleetPage() = default;
 void PodFleetPage::apply(const PodFleetState& s) {
     search_->setValue(s.searchQuery);
     model_->setState(s);
-    delete message_;
-    message_ = nullptr;
     PodFleetNotifier* n = &container_.notifier(podFleetProvider);
-    if (s.isLoading && s.pods.empty()) {
-        body_->setCurrentWidget(loading_);
-    } else if (s.error || s.pods.empty()) {
-        message_ = s.error ? new ConsoleMessageView(QStringLiteral("⚠"), *s.error, KvColor::red, true)
-                           : new ConsoleMessageView(QStringLiteral("⏣"), QStringLiteral("No pods found"), std::nullopt, false);
-        message_->setObjectName(QStringLiteral("fleetMessage"));
-        connect(message_, &ConsoleMessageView::retryPressed, this, [n] { spawn(n->refresh(), "PodFleetPage.retry"); });
-        messageLayout_->addWidget(message_);
-        body_->setCurrentWidget(messageHost_);
-    } else {
-        body_->setCurrentWidget(listHost_);
-    }
+    body_.show(s.isLoading, s.error, s.pods.empty(), {QStringLiteral("⏣"), QStringLiteral("No pods found")}, QStringLiteral("fleetMessage"),
+               [n] { spawn(n->refresh(), "PodFleetPage.retry"); });
     const int64_t stale = s.stale();
     const int64_t low = s.lowBattery();
     const std::vector<int64_t> totals{s.totalCount, s.undistributed(), stale, low};

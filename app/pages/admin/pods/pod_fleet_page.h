@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/models/account_access.h"
 #include "app/models/fleet_pod.h"
 #include "platform/base/clock.h"
@@ -102,7 +103,7 @@ public:
     PodFleetModel* model() const { return model_; }
     KvSearchInput* searchInput() const { return search_; }
     KvSecondaryButton* refreshButton() const { return refresh_; }
-    ConsoleMessageView* messageView() const { return message_; }
+    ConsoleMessageView* messageView() const { return body_.message; }
     QWidget* totals() const { return totals_; }
 
     // The distribution of one pod: the accounts, the dialog, the change and its message.
@@ -120,13 +121,8 @@ private:
     ProviderSubscription watch_;
     KvSearchInput* search_;
     KvSecondaryButton* refresh_;
-    QStackedLayout* body_;
-    QWidget* loading_;
-    QWidget* messageHost_;
-    QVBoxLayout* messageLayout_;
-    ConsoleMessageView* message_ = nullptr;
+    AdminListBody body_;
     QListView* list_;
-    QWidget* listHost_;
     PodFleetModel* model_;
     QPointer<QWidget> totals_;
     std::vector<int64_t> shownTotals_;
