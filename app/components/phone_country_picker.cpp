@@ -2,6 +2,7 @@
 
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -92,11 +93,8 @@ protected:
         p.setColor(QPalette::HighlightedText, t.ink);
         list_->setPalette(p);
         list_->setStyleSheet(QStringLiteral(
-            "QListWidget { background: %1; color: %3; outline: none; } QListWidget::item { padding-left: 12px; }"
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-            "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
-            "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }").arg(t.surface.name(), t.lineStrong.name(), t.ink.name()));
+            "QListWidget { background: %1; color: %2; outline: none; } QListWidget::item { padding-left: 12px; }").arg(t.surface.name(), t.ink.name()) +
+            thinScrollBarStyle(t));
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

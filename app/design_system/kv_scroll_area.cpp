@@ -30,16 +30,18 @@ KvScrollArea::KvScrollArea(QWidget* content, Qt::Orientation orientation, QWidge
     restyle();
 }
 
+QString thinScrollBarStyle(const KvTokens& t) {
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+                          "QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }"
+                          "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }"
+                          "QScrollBar::handle:hover { background: %2; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(t.lineStrong.name(), t.inkSubtle.name());
+}
+
 void KvScrollArea::restyle() {
-    const KvTokens& t = KvTokens::of(this);
-    const QString css = QStringLiteral(
-                            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-                            "QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }"
-                            "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; min-width: 24px; }"
-                            "QScrollBar::handle:hover { background: %2; }"
-                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                            .arg(t.lineStrong.name(), t.inkSubtle.name());
+    const QString css = thinScrollBarStyle(KvTokens::of(this));
     verticalScrollBar()->setStyleSheet(css);
     horizontalScrollBar()->setStyleSheet(css);
 }

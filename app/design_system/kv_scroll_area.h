@@ -4,6 +4,11 @@
 
 namespace kv {
 
+struct KvTokens;
+
+// The style sheet of the thin scroll bars: token-coloured handles, no arrows, a clear groove.
+QString thinScrollBarStyle(const KvTokens& t);
+
 // A frameless, transparent scroll area with thin token-coloured scroll bars whose size hints
 // follow its content (so a dialog or sheet is as tall as its content until space runs out).
 class KvScrollArea : public QScrollArea {

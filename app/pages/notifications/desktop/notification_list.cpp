@@ -2,6 +2,7 @@
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/notifications/desktop/notification_presentation.h"
 #include "app/theme/kv/kv_theme.h"
@@ -138,12 +139,7 @@ void NotificationListView::restyle() {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, t.surface);
     setPalette(pal);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-                       "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(t.lineStrong.name()));
+    verticalScrollBar()->setStyleSheet(thinScrollBarStyle(t));
 }
 
 } // namespace kv

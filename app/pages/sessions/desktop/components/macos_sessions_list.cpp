@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
@@ -390,15 +391,7 @@ MacOSSessionsList::MacOSSessionsList(std::vector<SessionModel> sessions, TapActi
 MacOSSessionsList::~MacOSSessionsList() = default;
 
 void MacOSSessionsList::restyle() {
-    const KvTokens& t = KvTokens::of(this);
-    const QString css = QStringLiteral(
-                            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-                            "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
-                            "QScrollBar::handle:hover { background: %2; }"
-                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                            .arg(t.lineStrong.name(), t.inkSubtle.name());
-    verticalScrollBar()->setStyleSheet(css);
+    verticalScrollBar()->setStyleSheet(thinScrollBarStyle(KvTokens::of(this)));
 }
 
 bool MacOSSessionsList::event(QEvent* e) {

@@ -3,6 +3,7 @@
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_paint.h"
+#include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
 #include "app/theme/kv/kv_theme.h"
@@ -129,6 +130,7 @@ void TemplateCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QWidget* w = option.widget;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hovered = grid ? grid->hoveredRow() == index.row() : option.state.testFlag(QStyle::State_MouseOver);
+    const double hoverLevel = grid ? grid->hoverLevel(index.row()) : hovered ? 1.0 : 0.0;
     const QRect area = grid ? grid->cardArea(index.row()) : option.rect;
     QPainter& p = *painter;
     p.save();
@@ -138,7 +140,9 @@ void TemplateCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const double scale = gridTextScale(w);
     const QRectF r = QRectF(area).adjusted(4, 2, -4, -6);
     if (hovered && !selected) KvPaint::shadows(p, r, 8, {KvShadow{QPointF(0, 2), 8, 0, withOpacity(Qt::black, 0.08)}});
-    const QColor bg = backgroundColor(w, selected, hovered);
+    const QColor bg = hoverLevel >= 1 ? backgroundColor(w, selected, true)
+                      : hoverLevel <= 0 ? backgroundColor(w, selected, false)
+                                        : mixColor(backgroundColor(w, selected, false), backgroundColor(w, selected, true), hoverLevel);
     const QColor border = selected ? t.accent : macOS_ ? MacOSStyling::getPanelBorderColor(w) : WindowsStyling::getCardStroke(w);
     KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 8, bg, border, selected ? 2 : 1);
     const double pad = 12;
@@ -210,8 +214,11 @@ bool TemplateCardDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, con
 
 MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& templates, std::optional<SessionTemplateModel> selected, bool macOS,
                                      QWidget* parent)
-    : QListView(parent) {
+    : QListView(parent), fadeMs_(macOS ? 100 : 83) {
     setObjectName(QStringLiteral("MacOSTemplateGrid"));
+    fadeTimer_ = new QTimer(this);
+    fadeTimer_->setInterval(16);
+    connect(fadeTimer_, &QTimer::timeout, this, &MacOSTemplateGrid::stepFade);
     model_ = new TemplateGridModel(templates, this);
     delegate_ = new TemplateCardDelegate(model_, macOS, this);
     setViewMode(QListView::IconMode);
@@ -259,13 +266,7 @@ MacOSTemplateGrid::MacOSTemplateGrid(const std::vector<SessionTemplateModel>& te
 void MacOSTemplateGrid::restyle() {
     // On the view itself, so that the layout reserves the thin bar's width, not the style's.
     const KvTokens& t = KvTokens::of(this);
-    const QString css = QStringLiteral("QListView { background: transparent; border: none; }"
-                                       "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
-                                       "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 24px; }"
-                                       "QScrollBar::handle:hover { background: %2; }"
-                                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                            .arg(t.lineStrong.name(), t.inkSubtle.name());
+    const QString css = QStringLiteral("QListView { background: transparent; border: none; }") + thinScrollBarStyle(t);
     if (styleSheet() != css) setStyleSheet(css);
 }
 
@@ -395,9 +396,35 @@ void MacOSTemplateGrid::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
 }
 
+double MacOSTemplateGrid::hoverLevel(int row) const {
+    const auto it = hoverLevels_.find(row);
+    return it == hoverLevels_.end() ? 0.0 : it->second;
+}
+
+void MacOSTemplateGrid::stepFade() {
+    const double step = fadeMs_ > 0 ? double(fadeClock_.restart()) / fadeMs_ : 1.0;
+    for (auto it = hoverLevels_.begin(); it != hoverLevels_.end();) {
+        const bool in = it->first == hoveredRow_;
+        it->second = in ? std::min(1.0, it->second + step) : std::max(0.0, it->second - step);
+        it = !in && it->second <= 0 ? hoverLevels_.erase(it) : std::next(it);
+    }
+    const bool running = hoverLevels_.size() > 1 || (hoverLevels_.size() == 1 && hoverLevels_.begin()->second < 1);
+    if (!running) fadeTimer_->stop();
+    viewport()->update();
+}
+
 void MacOSTemplateGrid::setHovered(int row) {
     if (row == hoveredRow_) return;
     hoveredRow_ = row;
+    // The fill fades (the shadow shows at once); a hidden view snaps.
+    if (row >= 0) hoverLevels_.try_emplace(row, 0.0);
+    if (!isVisible()) {
+        hoverLevels_.clear();
+        if (row >= 0) hoverLevels_[row] = 1.0;
+    } else if (!fadeTimer_->isActive()) {
+        fadeClock_.start();
+        fadeTimer_->start();
+    }
     viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // A card's shadow reaches past its cell.
     viewport()->update();

@@ -7,10 +7,12 @@
 #include "app/models/session_template_model.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QPoint>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -75,6 +77,9 @@ public:
     // The card under this point of the viewport, or -1.
     int rowAt(QPoint viewportPosition) const;
     int hoveredRow() const { return hoveredRow_; }
+    // How far a card's fill has faded towards its hover colour: 1 under the pointer once the fade
+    // has run, 0 when it has faded back.
+    double hoverLevel(int row) const;
     int columns() const;
     // Scrolls to this offset as soon as the cards are laid out (a rebuild keeps its place).
     void restoreScroll(int offset);
@@ -112,6 +117,11 @@ private:
     int cols_ = 1;
     QSizeF card_{1, 1};
     int hoveredRow_ = -1;
+    void stepFade();
+    std::map<int, double> hoverLevels_;
+    QTimer* fadeTimer_;
+    QElapsedTimer fadeClock_;
+    int fadeMs_;
     QMetaObject::Connection themeWatch_;
     std::optional<int> pendingScroll_;
     TemplateGridModel* model_;
