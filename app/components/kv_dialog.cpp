@@ -100,6 +100,11 @@ void KvDialog::setWidth(double width) {
     if (OverlayRoute* route = OverlayRoute::of(this)) route->setFixedWidth(width);
 }
 
+void KvDialog::answerWithButtons() {
+    connect(this, &KvDialog::primaryPressed, this, [this] { closeRouteOf(this, true); });
+    connect(this, &KvDialog::secondaryPressed, this, [this] { closeRouteOf(this, false); });
+}
+
 void KvDialog::setBusy(bool busy) {
     options_.busy = busy;
     if (primaryButton_) primaryButton_->setBusy(busy);

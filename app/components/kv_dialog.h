@@ -30,6 +30,8 @@ public:
     static QWidget* body(QWidget* content);
 
     void setBusy(bool busy);
+    // The primary action closes the shown dialog with true, the secondary one with false.
+    void answerWithButtons();
     // A dialog with modes: a new title, and a new width also while shown.
     void setTitle(const QString& title);
     void setWidth(double width);

@@ -44,8 +44,7 @@ QCoro::Task<bool> confirmDestructive(const QWidget* context, KvConfirmQuestion q
     options.secondary = KvDialogAction{.label = question.cancel};
     auto* dialog = new KvDialog(question.title, KvDialog::body(text), options);
     dialog->setObjectName(question.objectName);
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> confirmed = co_await dialog->show<bool>(context);
     co_return confirmed.value_or(false);
 }

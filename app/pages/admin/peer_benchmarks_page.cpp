@@ -373,8 +373,7 @@ KvDialog* makeDeleteBenchmarkDialog(const PeerBenchmarkRow& row) {
                                                           QStringLiteral(" default? Observed peer aggregates cannot be deleted from here."))),
                                 options);
     dialog->setObjectName(QStringLiteral("deleteBenchmarkDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     return dialog;
 }
 

@@ -290,8 +290,7 @@ QCoro::Task<void> PlatformSettingsPage::confirmMaintenance(bool enabled) {
     text->setReadableOn(KvColor::surface);
     auto* dialog = new KvDialog(title, KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("maintenanceDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> answer = co_await dialog->show<bool>(this);
     if (!answer.value_or(false) || !self) co_return;
     try {

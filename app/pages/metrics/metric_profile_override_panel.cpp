@@ -124,8 +124,7 @@ QCoro::Task<std::optional<bool>> overrideConfirmClear(const QWidget* context) {
     options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
     auto* dialog = new KvDialog(QStringLiteral("Clear profile override?"), KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("confirmClearProfileOverride"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     return dialog->show<bool>(context);
 }
 

@@ -89,8 +89,7 @@ QCoro::Task<bool> teamsListConfirm(QPointer<QWidget> context, QString title, QSt
     options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
     auto* dialog = new KvDialog(title, KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("teamsListDeleteDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> confirmed = co_await dialog->show<bool>(context.data());
     co_return confirmed.value_or(false);
 }

@@ -495,8 +495,7 @@ KvDialog* makeRemoveMemberDialog(const AdminAccount& account, const AccountMembe
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("REMOVE MEMBER"), KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("removeMemberDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     return dialog;
 }
 

@@ -244,8 +244,7 @@ QCoro::Task<bool> confirmConsoleStep(const QWidget* context, QString title, QStr
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(title, KvDialog::body(usersDialogText(message)), options);
     dialog->setObjectName(QStringLiteral("consoleConfirmDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> answer = co_await dialog->show<bool>(context);
     co_return answer.value_or(false);
 }

@@ -81,8 +81,7 @@ KvDialog* podDialog(const QString& title, const QString& message, KvDialog::Opti
     options.width = 420;
     auto* dialog = new KvDialog(title, KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("podDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     return dialog;
 }
 } // namespace

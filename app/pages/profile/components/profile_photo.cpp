@@ -52,8 +52,7 @@ QCoro::Task<void> confirmRemove(QPointer<QWidget> anchor, ProviderContainer* con
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("Remove Photo?"), KvDialog::body(body), options);
     dialog->setObjectName(QStringLiteral("removePhotoDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> remove = co_await dialog->show<bool>(anchor);
     if (!remove.value_or(false) || !anchor) co_return;
     spawn(saveProfilePhoto(anchor, container, std::nullopt), "saveProfilePhoto");

@@ -265,8 +265,7 @@ QCoro::Task<void> confirmProfileSignOut(QWidget* page, ProviderContainer* contai
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("Sign Out?"), KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("signOutDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> confirmed = co_await dialog->show<bool>(page);
     if (!confirmed.value_or(false)) co_return;
     // The navigator of the page, taken before the sign-out may replace it.

@@ -204,8 +204,7 @@ QCoro::Task<std::optional<bool>> playbackExportDone(const QWidget* context, QStr
     options.secondary = KvDialogAction{.label = QStringLiteral("Done")};
     auto* dialog = new KvDialog(QStringLiteral("Export Complete"), content, options);
     dialog->setObjectName(QStringLiteral("playbackExportDone"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     auto shown = dialog->show<bool>(context);
     co_return co_await std::move(shown);
 }

@@ -109,8 +109,7 @@ QCoro::Task<std::optional<bool>> thrConfirmRevert(const QWidget* context) {
     options.secondary = KvDialogAction{.label = QStringLiteral("Cancel")};
     auto* dialog = new KvDialog(QStringLiteral("Revert to Team Defaults?"), KvDialog::body(text), options);
     dialog->setObjectName(QStringLiteral("confirmRevertThresholds"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     return dialog->show<bool>(context);
 }
 

@@ -410,8 +410,7 @@ QCoro::Task<void> MacOSTemplateLibraryPage::showDetails(SessionTemplateModel t) 
     options.secondary = KvDialogAction{.label = QStringLiteral("Close")};
     auto* dialog = new KvDialog(t.name, KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("templateDetailsDialog"));
-    connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     const std::optional<bool> use = co_await dialog->show<bool>(this);
     if (!self || !use.value_or(false)) co_return;
     co_await self->createSessionFromTemplate(t);

@@ -244,8 +244,7 @@ QCoro::Task<void> AssignTeamSheet::assignTeam(QPointer<AssignTeamSheet> self, Te
     auto* dialog = new KvDialog(QStringLiteral("Assign ") + name + QLatin1Char('?'), KvDialog::body(text),
                                 {.width = 420, .primary = KvDialogAction{QStringLiteral("Assign Team")}, .secondary = KvDialogAction{QStringLiteral("Cancel")}});
     dialog->setObjectName(QStringLiteral("assignTeamConfirm"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog] { closeRouteOf(dialog, true); });
-    QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, false); });
+    dialog->answerWithButtons();
     QCoro::Task<std::optional<bool>> asked = dialog->show<bool>(self.data());
     const std::optional<bool> confirmed = co_await std::move(asked);
     if (!self || !confirmed.value_or(false)) co_return;
