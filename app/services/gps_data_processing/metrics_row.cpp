@@ -389,8 +389,16 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
         core.run(CorePoints{P + 1, count, Clean});
+        // The next block's samples are fetched while this one is worked on, a sample per
+        // sample, so that the fetches overlap the work instead of waiting on each other.
+        const bool ahead = first + 2 * kRowBlockSize <= n;
         for (size_t k = 1; k <= count; ++k) {
             const size_t i = first + k - 1;
+            if (ahead) {
+                const char* next = reinterpret_cast<const char*>(P + k + kRowBlockSize);
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
             const double v = c.v[k], a = c.acc[k], d = c.dec[k];
             maxAccel.at<Clean>(a);
             top.at<Clean>(i, v);
@@ -449,16 +457,6 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     };
     for (size_t first = 0; first < n; first += kRowBlockSize) {
         rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
-        // The next block's samples are fetched while this one is worked on.
-        if (first + 2 * kRowBlockSize <= n) {
-            const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
-            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 256) {
-                __builtin_prefetch(next + line);
-                __builtin_prefetch(next + line + 64);
-                __builtin_prefetch(next + line + 128);
-                __builtin_prefetch(next + line + 192);
-            }
-        }
         const RowBlock& c = buffers.block;
         if (c.clean) runBlock.template operator()<true>(c);
         else runBlock.template operator()<false>(c);
