@@ -36,10 +36,26 @@ enum RowBit : uint8_t {
     kRowAll = (1 << 7) - 1,
 };
 
+// The flags of a sample's presence mask (as if every value were finite).
+constexpr uint16_t kRowPresenceBits = (GPSDataPoint::kGyroZ << 1) - 1;
+constexpr auto kRowBitsOfPresence = [] {
+    using P = GPSDataPoint;
+    std::array<uint8_t, kRowPresenceBits + 1> t{};
+    for (unsigned m = 0; m <= kRowPresenceBits; ++m) {
+        const auto has = [m](unsigned bits) { return (m & bits) == bits; };
+        t[m] = uint8_t((has(P::kAccelX | P::kAccelY | P::kAccelZ) ? kRowAccelXYZ : 0) | (has(P::kAccelZ) ? kRowAccelZ : 0) |
+                       (has(P::kGyroZ) ? kRowGyroZ : 0) | (has(P::kGpsQuality) ? kRowQuality : 0) |
+                       (has(P::kLatitude | P::kLongitude) ? kRowPosition : 0) |
+                       (has(P::kMetabolicPower) ? kRowPower : 0) | (has(P::kAccelX) ? kRowAccelX : 0));
+    }
+    return t;
+}();
+
 // Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
 struct RowBlock {
     size_t first = 0, count = 0;
-    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, computedPower, accelSquared;
+    // One slot more than the samples, which metabolicPowers may read and write.
+    std::array<double, kRowBlockSize + 2> v, acc, dec, dist, computedPower, accelSquared;
     std::array<uint8_t, kRowBlockSize + 1> bits;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
@@ -98,10 +114,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
-        const unsigned bits = (q.hasAccelXYZ() ? kRowAccelXYZ : 0) | (q.hasAccelZ() ? kRowAccelZ : 0) |
-                              (q.hasGyroZ() ? kRowGyroZ : 0) | (q.hasGpsQuality() ? kRowQuality : 0) |
-                              (q.hasPosition() ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
-                              (q.hasAccelX() ? kRowAccelX : 0);
+        const unsigned bits = kRowBitsOfPresence[q.presence() & kRowPresenceBits];
         c.bits[k] = uint8_t(bits);
         all &= bits;
         c.accelSquared[k] = x * x + y * y + z * z;
@@ -139,7 +152,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         }
     }
     c.all = finite ? uint8_t(all) : 0;
-    for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
+    metabolicPowers(c.v.data() + 1, c.acc.data() + 1, c.computedPower.data() + 1, count);
 }
 
 template <typename... Steps>
