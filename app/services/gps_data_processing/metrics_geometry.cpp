@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::geometry {
 
@@ -146,8 +149,34 @@ size_t geometryDropInterior(std::span<Point2D> pts) {
             }
         }
     }
-    size_t kept = 0;
-    for (const Point2D& p : pts) {
+    size_t kept = 0, i = 0;
+#if defined(__SSE2__)
+    // Two points at a time, every test done (no branch on where a point lies): lane by lane
+    // the same operations as inside(…) and the box, so the same points are dropped.
+    {
+        __m128d a[8], b[8], c[8], m[8];
+        for (size_t k = 0; k < 8; ++k)
+            a[k] = _mm_set1_pd(A[k]), b[k] = _mm_set1_pd(B[k]), c[k] = _mm_set1_pd(C[k]), m[k] = _mm_set1_pd(margin[k]);
+        const __m128d x0 = _mm_set1_pd(bx0), x1 = _mm_set1_pd(bx1), y0 = _mm_set1_pd(by0), y1 = _mm_set1_pd(by1);
+        for (; i + 2 <= pts.size(); i += 2) {
+            const Point2D p = pts[i], q = pts[i + 1];
+            const __m128d first = _mm_loadu_pd(&pts[i].x), second = _mm_loadu_pd(&pts[i + 1].x);
+            const __m128d x = _mm_unpacklo_pd(first, second), y = _mm_unpackhi_pd(first, second);
+            const __m128d box = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(x, x0), _mm_cmple_pd(x, x1)),
+                                           _mm_and_pd(_mm_cmpge_pd(y, y0), _mm_cmple_pd(y, y1)));
+            __m128d in = _mm_cmpgt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a[0], x), _mm_mul_pd(b[0], y)), c[0]), m[0]);
+            for (size_t k = 1; k < 8; ++k)
+                in = _mm_and_pd(in, _mm_cmpgt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a[k], x), _mm_mul_pd(b[k], y)), c[k]), m[k]));
+            const int drop = _mm_movemask_pd(_mm_or_pd(box, in));
+            pts[kept] = p;
+            kept += !(drop & 1);
+            pts[kept] = q;
+            kept += !(drop & 2);
+        }
+    }
+#endif
+    for (; i < pts.size(); ++i) {
+        const Point2D p = pts[i];
         const bool drop = (p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1) || inside(p.x, p.y);
         pts[kept] = p;
         kept += !drop;
