@@ -401,7 +401,19 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         const size_t k0 = first == 0 ? 2 : 1;
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
-        core.run(CorePoints{P + 1, count, Clean});
+        // The core figures: a block with a value not finite by the core sweep over its samples,
+        // a clean one in the loops below, the sums in locals meanwhile (the same rules as
+        // CoreSweep::run<true>, each sum in sample order).
+        if (!Clean) core.run<false>(CorePoints{P + 1, count, false});
+        ZoneDistances zones = core.z;
+        bool anySpeed = core.anySpeed;
+        double maxSpeed = core.maxSpeed, joulesPerKg = core.joulesPerKg, powerSum = core.powerSum,
+               loadSum = core.loadSum, len = core.len;
+        size_t powerCount = core.powerCount;
+        int64_t lenMs = core.lenMs;
+        CoreSweep::RunCount accelRuns = core.accelRuns, decelRuns = core.decelRuns;
+        const double activityMs = core.activityMs, hsrMs = core.hsrMs, sprintMs = core.sprintMs,
+                     accelMs2 = core.accelMs2, decelMs2 = core.decelMs2;
         // The next block's samples are fetched while this one is worked on, a sample per
         // sample, so that the fetches overlap the work instead of waiting on each other.
         const bool ahead = first + 2 * kRowBlockSize <= n;
@@ -423,6 +435,26 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             accel2.at<Clean, true>(points, i, a, d, v);
             impactDecel.at<Clean, false>(points, i, a, d, v);
             decel2.at<Clean, false>(points, i, a, d, v);
+            if constexpr (Clean) {
+                const double di = c.dist[k];
+                const bool plausible = v <= kSpeedCeilingMs;
+                zones.totalDistance += plausible ? di : 0.0;
+                zones.activityDistance += plausible && v > activityMs ? di : 0.0;
+                zones.hsrDistance += plausible && v > hsrMs ? di : 0.0;
+                zones.sprintDistance += plausible && v > sprintMs ? di : 0.0;
+                if (!anySpeed || v > maxSpeed) {
+                    maxSpeed = v;
+                    anySpeed = true;
+                }
+                if (a > accelMs2 && d < accelMs2) accelRuns.extend(t[k]);
+                else accelRuns.close();
+                if (d > decelMs2) decelRuns.extend(t[k]);
+                else decelRuns.close();
+                const double power = P[k].metabolicPowerOr0();
+                const bool moving = v > kPowerScoreMinSpeedMs;
+                powerSum += moving ? power : 0.0;
+                powerCount += moving;
+            }
         }
         runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
         for (size_t k = k0; k <= count; ++k) {
@@ -441,6 +473,28 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             hmld.at<Clean>(c.dist[k], c.computedPower[k]);
             playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
             if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, P[k].gyroZOr0(), ms, c.dist[k]);
+            if constexpr (Clean) {
+                // Every sample but the session's first; the one before has its power and axes.
+                if (ms != lenMs) {
+                    lenMs = ms;
+                    len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                }
+                joulesPerKg += P[k].metabolicPowerOr0() * len;
+                const double dx = P[k].accelXOr0() - P[k - 1].accelXOr0(), dy = P[k].accelYOr0() - P[k - 1].accelYOr0(),
+                             dz = P[k].accelZOr0() - P[k - 1].accelZOr0();
+                loadSum += std::sqrt(dx * dx + dy * dy + dz * dz);
+            }
+        }
+        if constexpr (Clean) {
+            core.z = zones;
+            core.anySpeed = anySpeed;
+            core.maxSpeed = maxSpeed, core.joulesPerKg = joulesPerKg, core.powerSum = powerSum;
+            core.loadSum = loadSum, core.len = len, core.lenMs = lenMs;
+            core.powerCount = powerCount;
+            core.accelRuns = accelRuns, core.decelRuns = decelRuns;
+            core.started = true, core.prevXYZ = true;
+            core.prevUs = t[count];
+            core.prevX = P[count].accelXOr0(), core.prevY = P[count].accelYOr0(), core.prevZ = P[count].accelZOr0();
         }
         if (c.all == kRowAll) {
             // Every flag on every sample.
