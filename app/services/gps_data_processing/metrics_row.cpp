@@ -401,9 +401,9 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         const size_t k0 = first == 0 ? 2 : 1;
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
-        // The core figures: a block with a value not finite by the core sweep over its samples,
-        // a clean one in the loops below, the sums in locals meanwhile (the same rules as
-        // CoreSweep::run<true>, each sum in sample order).
+        // The core figures of a block with a value not finite come from the core sweep over its
+        // samples; those of a clean block from the loops below, with the sweep's state in locals
+        // meanwhile (the rules of CoreSweep::run<true>, each sum in sample order).
         if (!Clean) core.run<false>(CorePoints{P + 1, count, false});
         ZoneDistances zones = core.z;
         bool anySpeed = core.anySpeed;
