@@ -103,11 +103,7 @@ public:
     double accelZOr0() const { return accelZ_; }
     double gyroZOr0() const { return gyroZ_; }
 
-    bool operator==(const GPSDataPoint& o) const;
-    std::size_t hash() const;
-    QString toString() const;
-
-private:
+    // Which optional values are present, one bit each, for loops that test several at once.
     enum : uint16_t {
         kLatitude = 1 << 0,
         kLongitude = 1 << 1,
@@ -120,8 +116,15 @@ private:
         kGyroX = 1 << 8,
         kGyroY = 1 << 9,
         kGyroZ = 1 << 10,
-        kUtc = 1 << 15,
+        kUtc = 1 << 15, // the time is UTC (not a value)
     };
+    uint16_t presence() const { return mask_; }
+
+    bool operator==(const GPSDataPoint& o) const;
+    std::size_t hash() const;
+    QString toString() const;
+
+private:
     std::optional<double> opt(uint16_t bit, double v) const {
         return (mask_ & bit) ? std::optional<double>(v) : std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "bench/metrics/synthetic_trace.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -246,14 +247,92 @@ void BM_Peer_FullRow(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_FullRow)->Unit(benchmark::kMillisecond);
 
+// The floor under the row: one read of each cache line of every sample of each session.
+void BM_Peer_ReadPoints(benchmark::State& state) {
+    const auto& sessions = bench::peerSessions();
+    for (auto _ : state)
+        for (const auto& s : sessions) {
+            double sum = 0;
+            for (const GPSDataPoint& p : s) sum += p.velocity() + p.accelXOr0();
+            keep(sum);
+        }
+    peerCounters(state);
+}
+BENCHMARK(BM_Peer_ReadPoints)->Unit(benchmark::kMillisecond);
+
+// The full row of every peer session and trace, every value written out exactly (doubles as
+// their bits), so that two builds can be compared.
+std::string hexOf(double x) {
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(u));
+    return buf;
+}
+std::string hexOf(const std::optional<double>& x) { return x ? hexOf(*x) : std::string("-"); }
+
+void writeRow(const SessionSampleMetrics& m) {
+    std::string s;
+    const auto add = [&s](const std::string& v) { s += v + " "; };
+    const auto num = [&add](auto v) { add(std::to_string(v)); };
+    num(m.duration.inMicroseconds());
+    for (double d : {m.distances.totalDistance, m.distances.activityDistance, m.distances.hsrDistance,
+                     m.distances.sprintDistance, m.maxSpeedMs, m.maxAcceleration})
+        add(hexOf(d));
+    num(m.sprintEfforts), num(m.hsrEfforts), num(m.timeAbove90PercentMax.inMicroseconds());
+    add(hexOf(m.distanceToMaxSpeedM)), add(hexOf(m.peakDistance1minM)), add(hexOf(m.peakDistance3minM));
+    add(hexOf(m.peakDistance5minM)), add(m.timeOnPitchSeconds ? std::to_string(*m.timeOnPitchSeconds) : "-");
+    num(m.dataGapsCount), add(hexOf(m.gpsQualityPercentage));
+    add(m.metabolicPowerZoneDistribution ? m.metabolicPowerZoneDistribution->dump() : "-");
+    add(hexOf(m.hmldDistanceM)), add(hexOf(m.hmldPerMin)), num(m.hieCount), add(hexOf(m.hiePerMin));
+    add(hexOf(m.energyKcal)), add(hexOf(m.metabolicPowerAvg)), add(hexOf(m.loadScore));
+    add(m.sessionIntensity ? m.sessionIntensity->toStdString() : "-");
+    num(m.accelerations3ms), num(m.decelerations3ms), add(hexOf(m.playerLoad)), num(int(m.playerLoadTriaxial));
+    if (m.jumps) {
+        num(m.jumps->jumpCount), add(hexOf(m.jumps->jumpLoad));
+        for (double g : m.jumps->landingPeaks) add(hexOf(g));
+    } else {
+        add("-");
+    }
+    if (m.changeOfDirection) {
+        num(m.changeOfDirection->codCount), add(hexOf(m.changeOfDirection->codSeverityAvg));
+        add(hexOf(m.changeOfDirection->lateralDistanceM)), add(m.changeOfDirection->imaEvents.dump());
+    } else {
+        add("-");
+    }
+    if (m.impacts) {
+        for (const auto& e : *m.impacts)
+            num(e.timestamp.microsecondsSinceEpoch()), add(hexOf(e.peakG)), add(hexOf(e.speedBeforeMs)),
+                add(hexOf(e.speedAfterMs)), add(hexOf(e.speedDropMs)), add(hexOf(e.postContactMeters));
+    } else {
+        add("-");
+    }
+    num(m.impactCount), add(hexOf(m.collisionLoad)), num(m.powerPlayCount);
+    add(m.bowlingDeliveryCount ? std::to_string(*m.bowlingDeliveryCount) : "-");
+    num(m.rhieBoutCount), add(hexOf(m.movementAreaM2));
+    std::printf("%s\n", s.c_str());
+}
+
+int writeRowDigest() {
+    for (const auto& s : bench::peerSessions()) writeRow(MC::calculateSessionMetrics(s, thresholds(), 9.0, 78.0));
+    for (int which = 0; which < 3; ++which) {
+        writeRow(MC::calculateSessionMetrics(trace(which), thresholds(), 9.0, 78.0));
+        writeRow(MC::calculateSessionMetrics(trace(which), thresholds(), std::nullopt, std::nullopt));
+    }
+    return 0;
+}
+
 } // namespace
 
-// --peer-sessions=DIR writes the peer's sessions and the calculator's figures, then exits.
+// --peer-sessions=DIR writes the peer's sessions and the calculator's figures, then exits;
+// --row-digest writes the full row of each peer session and trace, then exits.
 int main(int argc, char** argv) {
     constexpr const char* kFlag = "--peer-sessions=";
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
             return kv::bench::writePeerSessions(argv[i] + std::strlen(kFlag)) ? 0 : 1;
+        if (std::strcmp(argv[i], "--row-digest") == 0) return writeRowDigest();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -170,11 +170,13 @@ struct TurnStep : Step {
     double angle = 0, lateral = 0;
     std::vector<double> turns; // degrees
     explicit TurnStep(bool on) : enabled(on) {}
+    // A closed turn has angle 0 (it is set only while a turn is open), so closing one is a no-op.
     void close() {
-        if (open) {
-            const double degrees = std::abs(angle) * kDegreesPerRadian;
-            if (degrees >= kMinTurnDegrees) turns.push_back(degrees);
-        }
+        if (open) closeOpen();
+    }
+    [[gnu::noinline]] void closeOpen() {
+        const double degrees = std::abs(angle) * kDegreesPerRadian;
+        if (degrees >= kMinTurnDegrees) turns.push_back(degrees);
         angle = 0;
         open = false;
     }

@@ -5,10 +5,27 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::geometry {
 
 namespace {
+
+using GeometryLanes = double __attribute__((vector_size(16)));
+
+// The least and greatest (x, y) and (x + y, x − y) of a run of points.
+constexpr size_t kGeometryChunk = 32;
+struct GeometryChunk {
+    GeometryLanes lo1, hi1, lo2, hi2;
+};
+
+// Kept per thread between calls; valid after geometryFiniteExtremes returned true.
+std::vector<GeometryChunk>& geometryChunks() {
+    thread_local std::vector<GeometryChunk> chunks;
+    return chunks;
+}
 
 // The first point that reaches each direction's greatest value, with the bounding box, when
 // every coordinate is finite (false otherwise). For finite points the direction products are
@@ -19,7 +36,7 @@ namespace {
 // read from those points, so it is the values as the points hold them.
 bool geometryFiniteExtremes(std::span<const Point2D> pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
                             double& minY, double& maxY) {
-    using Lanes = double __attribute__((vector_size(16)));
+    using Lanes = GeometryLanes;
     using Mask = long __attribute__((vector_size(16)));
     // (x, y) and (x + y, x − y): x + (−y) is x − y exactly.
     const auto axes = [](const Point2D& p) {
@@ -30,11 +47,9 @@ bool geometryFiniteExtremes(std::span<const Point2D> pts, std::array<Point2D, 8>
     const auto diagonals = [](Lanes a) {
         return __builtin_shuffle(a, Mask{0, 0}) + __builtin_shuffle(a, Mask{1, 1}) * Lanes{1, -1};
     };
-    constexpr size_t kChunk = 256;
-    struct Chunk {
-        Lanes lo1, hi1, lo2, hi2;
-    };
-    thread_local std::vector<Chunk> chunks;
+    constexpr size_t kChunk = kGeometryChunk;
+    using Chunk = GeometryChunk;
+    std::vector<Chunk>& chunks = geometryChunks();
     chunks.resize((pts.size() + kChunk - 1) / kChunk);
     const Lanes first = axes(pts[0]);
     Lanes lo1 = first, hi1 = first, lo2 = diagonals(first), hi2 = lo2;
@@ -89,7 +104,8 @@ size_t geometryDropInterior(std::span<Point2D> pts) {
     constexpr double dir[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
     std::array<Point2D, 8> ext;
     double minX, maxX, minY, maxY;
-    if (!geometryFiniteExtremes(pts, ext, minX, maxX, minY, maxY)) {
+    const bool finite = geometryFiniteExtremes(pts, ext, minX, maxX, minY, maxY);
+    if (!finite) {
         std::array<double, 8> best;
         ext.fill(pts[0]);
         for (int k = 0; k < 8; ++k) best[size_t(k)] = dir[k][0] * pts[0].x + dir[k][1] * pts[0].y;
@@ -147,10 +163,53 @@ size_t geometryDropInterior(std::span<Point2D> pts) {
         }
     }
     size_t kept = 0;
-    for (const Point2D& p : pts) {
-        const bool drop = (p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1) || inside(p.x, p.y);
-        pts[kept] = p;
-        kept += !drop;
+#if defined(__SSE2__)
+    __m128d a[8], b[8], c[8], m[8];
+    for (size_t k = 0; k < 8; ++k)
+        a[k] = _mm_set1_pd(A[k]), b[k] = _mm_set1_pd(B[k]), c[k] = _mm_set1_pd(C[k]), m[k] = _mm_set1_pd(margin[k]);
+    const __m128d boxX0 = _mm_set1_pd(bx0), boxX1 = _mm_set1_pd(bx1), boxY0 = _mm_set1_pd(by0), boxY1 = _mm_set1_pd(by1);
+#endif
+    // The points of [from, to) that are not dropped, moved down to `kept` in order.
+    const auto keepOutside = [&](size_t from, size_t to) {
+        size_t i = from;
+#if defined(__SSE2__)
+        // Two points at a time, every test done (no branch on where a point lies): lane by
+        // lane the same operations as inside(…) and the box, so the same points are dropped.
+        for (; i + 2 <= to; i += 2) {
+            const Point2D p = pts[i], q = pts[i + 1];
+            const __m128d first = _mm_loadu_pd(&pts[i].x), second = _mm_loadu_pd(&pts[i + 1].x);
+            const __m128d x = _mm_unpacklo_pd(first, second), y = _mm_unpackhi_pd(first, second);
+            const __m128d box = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(x, boxX0), _mm_cmple_pd(x, boxX1)),
+                                           _mm_and_pd(_mm_cmpge_pd(y, boxY0), _mm_cmple_pd(y, boxY1)));
+            __m128d in = _mm_cmpgt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a[0], x), _mm_mul_pd(b[0], y)), c[0]), m[0]);
+            for (size_t k = 1; k < 8; ++k)
+                in = _mm_and_pd(in, _mm_cmpgt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a[k], x), _mm_mul_pd(b[k], y)), c[k]), m[k]));
+            const int drop = _mm_movemask_pd(_mm_or_pd(box, in));
+            pts[kept] = p;
+            kept += !(drop & 1);
+            pts[kept] = q;
+            kept += !(drop & 2);
+        }
+#endif
+        for (; i < to; ++i) {
+            const Point2D p = pts[i];
+            const bool drop = (p.x >= bx0 && p.x <= bx1 && p.y >= by0 && p.y <= by1) || inside(p.x, p.y);
+            pts[kept] = p;
+            kept += !drop;
+        }
+    };
+    if (!finite) {
+        keepOutside(0, pts.size());
+        return kept;
+    }
+    // A run of points whose bounding box lies in the box, or whose box corners all pass the
+    // eight tests (so every point in it passes them, as above), is dropped whole.
+    const std::vector<GeometryChunk>& chunks = geometryChunks();
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const double x0 = chunks[c].lo1[0], x1 = chunks[c].hi1[0], y0 = chunks[c].lo1[1], y1 = chunks[c].hi1[1];
+        const bool inBox = x0 >= bx0 && x1 <= bx1 && y0 >= by0 && y1 <= by1;
+        if (inBox || (inside(x0, y0) && inside(x0, y1) && inside(x1, y0) && inside(x1, y1))) continue;
+        keepOutside(c * kGeometryChunk, std::min(pts.size(), (c + 1) * kGeometryChunk));
     }
     return kept;
 }

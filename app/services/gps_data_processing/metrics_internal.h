@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv::metrics {
 
@@ -116,6 +119,36 @@ inline double metabolicPower(double speed, double acceleration) {
     const double capped = power > kMetabolicPowerCap ? kMetabolicPowerCap : power;
     const bool counts = fin(speed) && fin(acceleration) && speed >= kLowestCostSpeedMs && ec > 0;
     return counts ? capped : 0.0;
+}
+
+// metabolicPower of n samples into out, two at a time: each lane does the same operations
+// in the same order, so the values are the same to the last bit. Writes out[0 … n − 1], and
+// out[n] too when n is odd (reading speed[n] and acceleration[n], which must be readable).
+inline void metabolicPowers(const double* speed, const double* acceleration, double* out, size_t n) {
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(kGravity), zero = _mm_setzero_pd();
+    for (size_t k = 0; k < n; k += 2) {
+        const __m128d v = _mm_loadu_pd(speed + k), a = _mm_loadu_pd(acceleration + k);
+        const __m128d es = _mm_div_pd(a, g);
+        __m128d ec = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(155.4), es), _mm_set1_pd(30.4));
+        ec = _mm_sub_pd(_mm_mul_pd(ec, es), _mm_set1_pd(43.3));
+        ec = _mm_add_pd(_mm_mul_pd(ec, es), _mm_set1_pd(46.3));
+        ec = _mm_add_pd(_mm_mul_pd(ec, es), _mm_set1_pd(19.5));
+        ec = _mm_add_pd(_mm_mul_pd(ec, es), _mm_set1_pd(3.6));
+        const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(es, es), _mm_set1_pd(1)));
+        const __m128d power = _mm_mul_pd(_mm_mul_pd(ec, root), v);
+        const __m128d cap = _mm_set1_pd(kMetabolicPowerCap);
+        const __m128d over = _mm_cmpgt_pd(power, cap);
+        const __m128d capped = _mm_or_pd(_mm_and_pd(over, cap), _mm_andnot_pd(over, power));
+        // x − x is 0 exactly when x is finite.
+        const __m128d finite = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(v, v), zero), _mm_cmpeq_pd(_mm_sub_pd(a, a), zero));
+        const __m128d counts = _mm_and_pd(_mm_and_pd(finite, _mm_cmpge_pd(v, _mm_set1_pd(kLowestCostSpeedMs))),
+                                          _mm_cmpgt_pd(ec, zero));
+        _mm_storeu_pd(out + k, _mm_and_pd(counts, capped));
+    }
+#else
+    for (size_t k = 0; k < n; ++k) out[k] = metabolicPower(speed[k], acceleration[k]);
+#endif
 }
 
 // ---- Walks ---------------------------------------------------------------------------

@@ -36,10 +36,26 @@ enum RowBit : uint8_t {
     kRowAll = (1 << 7) - 1,
 };
 
+// The flags of a sample's presence mask (as if every value were finite).
+constexpr uint16_t kRowPresenceBits = (GPSDataPoint::kGyroZ << 1) - 1;
+constexpr auto kRowBitsOfPresence = [] {
+    using P = GPSDataPoint;
+    std::array<uint8_t, kRowPresenceBits + 1> t{};
+    for (unsigned m = 0; m <= kRowPresenceBits; ++m) {
+        const auto has = [m](unsigned bits) { return (m & bits) == bits; };
+        t[m] = uint8_t((has(P::kAccelX | P::kAccelY | P::kAccelZ) ? kRowAccelXYZ : 0) | (has(P::kAccelZ) ? kRowAccelZ : 0) |
+                       (has(P::kGyroZ) ? kRowGyroZ : 0) | (has(P::kGpsQuality) ? kRowQuality : 0) |
+                       (has(P::kLatitude | P::kLongitude) ? kRowPosition : 0) |
+                       (has(P::kMetabolicPower) ? kRowPower : 0) | (has(P::kAccelX) ? kRowAccelX : 0));
+    }
+    return t;
+}();
+
 // Slot k holds sample first + k − 1; slot 0 keeps the last sample of the block before.
 struct RowBlock {
     size_t first = 0, count = 0;
-    std::array<double, kRowBlockSize + 1> v, acc, dec, dist, computedPower, accelSquared;
+    // One slot more than the samples, which metabolicPowers may read and write.
+    std::array<double, kRowBlockSize + 2> v, acc, dec, dist, computedPower, accelSquared;
     std::array<uint8_t, kRowBlockSize + 1> bits;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
@@ -98,10 +114,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
-        const unsigned bits = (q.hasAccelXYZ() ? kRowAccelXYZ : 0) | (q.hasAccelZ() ? kRowAccelZ : 0) |
-                              (q.hasGyroZ() ? kRowGyroZ : 0) | (q.hasGpsQuality() ? kRowQuality : 0) |
-                              (q.hasPosition() ? kRowPosition : 0) | (q.hasMetabolicPower() ? kRowPower : 0) |
-                              (q.hasAccelX() ? kRowAccelX : 0);
+        const unsigned bits = kRowBitsOfPresence[q.presence() & kRowPresenceBits];
         c.bits[k] = uint8_t(bits);
         all &= bits;
         c.accelSquared[k] = x * x + y * y + z * z;
@@ -139,7 +152,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         }
     }
     c.all = finite ? uint8_t(all) : 0;
-    for (size_t k = 1; k <= count; ++k) c.computedPower[k] = metabolicPower(c.v[k], c.acc[k]);
+    metabolicPowers(c.v.data() + 1, c.acc.data() + 1, c.computedPower.data() + 1, count);
 }
 
 template <typename... Steps>
@@ -388,9 +401,29 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         const size_t k0 = first == 0 ? 2 : 1;
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
-        core.run(CorePoints{P + 1, count, Clean});
+        // The core figures of a block with a value not finite come from the core sweep over its
+        // samples; those of a clean block from the loops below, with the sweep's state in locals
+        // meanwhile (the rules of CoreSweep::run<true>, each sum in sample order).
+        if (!Clean) core.run<false>(CorePoints{P + 1, count, false});
+        ZoneDistances zones = core.z;
+        bool anySpeed = core.anySpeed;
+        double maxSpeed = core.maxSpeed, joulesPerKg = core.joulesPerKg, powerSum = core.powerSum,
+               loadSum = core.loadSum, len = core.len;
+        size_t powerCount = core.powerCount;
+        int64_t lenMs = core.lenMs;
+        CoreSweep::RunCount accelRuns = core.accelRuns, decelRuns = core.decelRuns;
+        const double activityMs = core.activityMs, hsrMs = core.hsrMs, sprintMs = core.sprintMs,
+                     accelMs2 = core.accelMs2, decelMs2 = core.decelMs2;
+        // The next block's samples are fetched while this one is worked on, a sample per
+        // sample, so that the fetches overlap the work instead of waiting on each other.
+        const bool ahead = first + 2 * kRowBlockSize <= n;
         for (size_t k = 1; k <= count; ++k) {
             const size_t i = first + k - 1;
+            if (ahead) {
+                const char* next = reinterpret_cast<const char*>(P + k + kRowBlockSize);
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
             const double v = c.v[k], a = c.acc[k], d = c.dec[k];
             maxAccel.at<Clean>(a);
             top.at<Clean>(i, v);
@@ -402,6 +435,26 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             accel2.at<Clean, true>(points, i, a, d, v);
             impactDecel.at<Clean, false>(points, i, a, d, v);
             decel2.at<Clean, false>(points, i, a, d, v);
+            if constexpr (Clean) {
+                const double di = c.dist[k];
+                const bool plausible = v <= kSpeedCeilingMs;
+                zones.totalDistance += plausible ? di : 0.0;
+                zones.activityDistance += plausible && v > activityMs ? di : 0.0;
+                zones.hsrDistance += plausible && v > hsrMs ? di : 0.0;
+                zones.sprintDistance += plausible && v > sprintMs ? di : 0.0;
+                if (!anySpeed || v > maxSpeed) {
+                    maxSpeed = v;
+                    anySpeed = true;
+                }
+                if (a > accelMs2 && d < accelMs2) accelRuns.extend(t[k]);
+                else accelRuns.close();
+                if (d > decelMs2) decelRuns.extend(t[k]);
+                else decelRuns.close();
+                const double power = P[k].metabolicPowerOr0();
+                const bool moving = v > kPowerScoreMinSpeedMs;
+                powerSum += moving ? power : 0.0;
+                powerCount += moving;
+            }
         }
         runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
         for (size_t k = k0; k <= count; ++k) {
@@ -420,6 +473,28 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             hmld.at<Clean>(c.dist[k], c.computedPower[k]);
             playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
             if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, P[k].gyroZOr0(), ms, c.dist[k]);
+            if constexpr (Clean) {
+                // Every sample but the session's first; the one before has its power and axes.
+                if (ms != lenMs) {
+                    lenMs = ms;
+                    len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
+                }
+                joulesPerKg += P[k].metabolicPowerOr0() * len;
+                const double dx = P[k].accelXOr0() - P[k - 1].accelXOr0(), dy = P[k].accelYOr0() - P[k - 1].accelYOr0(),
+                             dz = P[k].accelZOr0() - P[k - 1].accelZOr0();
+                loadSum += std::sqrt(dx * dx + dy * dy + dz * dz);
+            }
+        }
+        if constexpr (Clean) {
+            core.z = zones;
+            core.anySpeed = anySpeed;
+            core.maxSpeed = maxSpeed, core.joulesPerKg = joulesPerKg, core.powerSum = powerSum;
+            core.loadSum = loadSum, core.len = len, core.lenMs = lenMs;
+            core.powerCount = powerCount;
+            core.accelRuns = accelRuns, core.decelRuns = decelRuns;
+            core.started = true, core.prevXYZ = true;
+            core.prevUs = t[count];
+            core.prevX = P[count].accelXOr0(), core.prevY = P[count].accelYOr0(), core.prevZ = P[count].accelZOr0();
         }
         if (c.all == kRowAll) {
             // Every flag on every sample.
@@ -449,16 +524,6 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     };
     for (size_t first = 0; first < n; first += kRowBlockSize) {
         rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
-        // The next block's samples are fetched while this one is worked on.
-        if (first + 2 * kRowBlockSize <= n) {
-            const char* next = reinterpret_cast<const char*>(points.data() + first + kRowBlockSize);
-            for (size_t line = 0; line < kRowBlockSize * sizeof(GPSDataPoint); line += 256) {
-                __builtin_prefetch(next + line);
-                __builtin_prefetch(next + line + 64);
-                __builtin_prefetch(next + line + 128);
-                __builtin_prefetch(next + line + 192);
-            }
-        }
         const RowBlock& c = buffers.block;
         if (c.clean) runBlock.template operator()<true>(c);
         else runBlock.template operator()<false>(c);
