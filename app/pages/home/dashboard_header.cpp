@@ -133,7 +133,7 @@ DashboardHeader::DashboardHeader(ProviderContainer& container, HomeActions actio
     connect(newSession_, &KvButtonBase::tapped, this, [this] {
         if (actions_.planSession) actions_.planSession();
     });
-    bell_ = new HomeTapTarget({}, QSize(50, 50), this);
+    bell_ = homeTapTarget({}, QSize(50, 50), this);
     bell_->setObjectName(QStringLiteral("notificationBell"));
     bell_->setFixedSize(50, 50);
     connect(bell_, &KvButtonBase::tapped, this, [this] { actions_.navigation.push(paths::notifications()); });
@@ -160,7 +160,7 @@ void DashboardHeader::refresh() {
     const int unread = unread_;
     bell_->setAccessibleName(bellAccessibleLabel(unread));
     bell_->setToolTip(QStringLiteral("Notifications"));
-    bell_->setPainter([this, unread](QPainter& p, const QRectF& r, const KvTokens& t, double hover) { paintBell(p, r, t, hover, unread, textScale()); });
+    setHomePainter(bell_, [this, unread](QPainter& p, const QRectF& r, const KvTokens& t, double hover) { paintBell(p, r, t, hover, unread, textScale()); });
 }
 
 void DashboardHeader::arrange(bool desktop) {
