@@ -241,7 +241,7 @@ TEST_F(ProfileAccountPagesTest, EditProfilePageSendsOnlyThisVisitsFields) {
     auto* page = new EditProfilePage(container);
     show(page);
     test::settle(2);
-    EXPECT_EQ(page->dateBox()->shownText(), "1991-05-06");
+    EXPECT_EQ(page->dateBox()->title(), "1991-05-06");
     EXPECT_EQ(page->contactField()->text(), "0123 456"); // the stored number
     EXPECT_EQ(page->nameField()->text(), "Ada");
     snapshotsBothSizes(QStringLiteral("edit_profile_page"));
