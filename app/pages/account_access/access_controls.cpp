@@ -89,66 +89,56 @@ void AccessIndicator::paintEvent(QPaintEvent*) {
 
 // ---- choice card ------------------------------------------------------------------------
 
-AccessChoiceCard::AccessChoiceCard(const QString& title, const QString& body, Options options, QWidget* parent)
-    : KvButtonBase(parent), title_(title), options_(options), fill_(new KvColorAnim(this, 200)), border_(new KvColorAnim(this, 200)) {
-    setAccessibleName(title + QStringLiteral(". ") + body);
-    setAccessibleDescription(options.toggle ? (options.selected ? QStringLiteral("checked") : QStringLiteral("not checked"))
-                                            : (options.selected ? QStringLiteral("selected") : QString()));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    setMinimumHeight(48);
-    auto* row = new QHBoxLayout(this);
+KvTileButton* accessChoiceCard(const QString& title, const QString& body, AccessChoiceOptions options, QWidget* parent) {
+    const KvTileTone fill = options.selected ? kvMix(KvColor::surface, KvColor::accent, 0.12) : kvTone(KvColor::surface);
+    auto* card = new KvTileButton({.fill = fill,
+                                   .border = kvTone(KvColor::lineStrong),
+                                   .hoverBorder = kvTone(KvColor::inkSubtle),
+                                   .selectedBorder = kvTone(KvColor::accent),
+                                   .colorMs = 200,
+                                   .radius = 8,
+                                   .borderWidth = 2,
+                                   .inset = 0},
+                                  parent);
+    card->setSelected(options.selected);
+    card->setTitle(title);
+    card->setAccessibleName(title + QStringLiteral(". ") + body);
+    card->setAccessibleDescription(options.toggle ? (options.selected ? QStringLiteral("checked") : QStringLiteral("not checked"))
+                                                  : (options.selected ? QStringLiteral("selected") : QString()));
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    card->setMinimumHeight(48);
+    auto* row = new QHBoxLayout(card);
     const QMarginsF pad = controlsCardPadding(options.compact);
     row->setContentsMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
     row->setSpacing(int(kControlsIndicatorGap));
     if (options.indicator) {
         auto* holder = new QVBoxLayout;
         holder->setContentsMargins(0, 1, 0, 0);
-        holder->addWidget(new AccessIndicator(options.selected, *options.indicator, this));
+        holder->addWidget(new AccessIndicator(options.selected, *options.indicator, card));
         holder->addStretch();
         row->addLayout(holder);
     }
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    titleLabel_ = new KvLabel(title, controlsTitleStyle(options.compact), options.selected ? KvColor::accent : KvColor::ink, this);
-    bodyLabel_ = KvLabel::wrapping(body, controlsBodyStyle(options.compact), KvColor::inkSubtle, this);
-    for (auto* l : {titleLabel_, bodyLabel_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    column->addWidget(titleLabel_);
-    column->addWidget(bodyLabel_);
+    auto* titleLabel = new KvLabel(title, controlsTitleStyle(options.compact), options.selected ? KvColor::accent : KvColor::ink, card);
+    auto* bodyLabel = KvLabel::wrapping(body, controlsBodyStyle(options.compact), KvColor::inkSubtle, card);
+    for (auto* l : {titleLabel, bodyLabel}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(titleLabel);
+    column->addWidget(bodyLabel);
     row->addLayout(column, 1);
-    themeChanged();
-}
-
-QColor AccessChoiceCard::fillColor() const {
-    const KvTokens& t = tokens();
-    return options_.selected ? mixColor(t.surface, t.accent, 0.12) : t.surface;
-}
-
-void AccessChoiceCard::themeChanged() {
     // The texts stay readable on the card's own fill.
-    const KvTokens& t = tokens();
-    const QColor fill = fillColor();
-    titleLabel_->setFixedColor(t.readable(options_.selected ? t.accent : t.ink, fill));
-    bodyLabel_->setFixedColor(t.readable(t.inkSubtle, fill));
-}
-
-QSize AccessChoiceCard::sizeHint() const {
-    QSize s = KvButtonBase::sizeHint();
-    if (layout()) s = layout()->sizeHint();
-    return QSize(s.width(), std::max(48, s.height()));
-}
-
-QSize AccessChoiceCard::minimumSizeHint() const {
-    QSize s = layout() ? layout()->minimumSize() : QSize();
-    return QSize(s.width(), std::max(48, s.height()));
-}
-
-void AccessChoiceCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const KvTokens& t = tokens();
-    const QColor fill = fillColor();
-    const QColor edge = options_.selected ? t.accent : (isActive() && hovered() ? t.inkSubtle : t.lineStrong);
-    KvPaint::box(p, QRectF(rect()), 8, fill_->value(fill), border_->value(edge), 2);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
+    auto recolour = [card, titleLabel, bodyLabel, selected = options.selected] {
+        const KvTokens& t = card->tokens();
+        const QColor f = card->fillColor();
+        titleLabel->setFixedColor(t.readable(selected ? t.accent : t.ink, f));
+        bodyLabel->setFixedColor(t.readable(t.inkSubtle, f));
+    };
+    QObject::connect(card, &KvTileButton::themeSwitched, card, recolour);
+    recolour();
+    auto atLeastRow = [](QSize s) { return QSize(s.width(), std::max(48, s.height())); };
+    card->setSizeHint([atLeastRow](const KvTileButton& w) { return atLeastRow(w.layout()->sizeHint()); });
+    card->setMinimumSizeHint([atLeastRow](const KvTileButton& w) { return atLeastRow(w.layout()->minimumSize()); });
+    return card;
 }
 
 // ---- reach, level, manage people ----------------------------------------------------------
@@ -157,10 +147,10 @@ ReachChoice::ReachChoice(bool allTeams, bool enabled, QWidget* parent) : QWidget
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    specific_ = new AccessChoiceCard(QStringLiteral("SPECIFIC TEAMS"),
+    specific_ = accessChoiceCard(QStringLiteral("SPECIFIC TEAMS"),
                                      QStringLiteral("Only the teams you choose below. Teams you add later are not included."),
                                      {.selected = !allTeams, .indicator = IndicatorShape::radio}, this);
-    all_ = new AccessChoiceCard(QStringLiteral("ALL TEAMS"), QStringLiteral("Every team, including ones you add later."),
+    all_ = accessChoiceCard(QStringLiteral("ALL TEAMS"), QStringLiteral("Every team, including ones you add later."),
                                 {.selected = allTeams, .indicator = IndicatorShape::radio}, this);
     v->addWidget(specific_);
     v->addWidget(all_);
@@ -178,9 +168,9 @@ LevelChoice::LevelChoice(const QString& level, bool enabled, bool everyTeam, QWi
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     const bool write = level == QLatin1String("write");
-    read_ = new AccessChoiceCard(QStringLiteral("READ"), everyTeam ? QStringLiteral("Can view every team") : QStringLiteral("Can view this team"),
+    read_ = accessChoiceCard(QStringLiteral("READ"), everyTeam ? QStringLiteral("Can view every team") : QStringLiteral("Can view this team"),
                                  {.selected = !write, .compact = true}, this);
-    write_ = new AccessChoiceCard(QStringLiteral("WRITE"),
+    write_ = accessChoiceCard(QStringLiteral("WRITE"),
                                   everyTeam ? QStringLiteral("Can view and edit every team") : QStringLiteral("Can view and edit"),
                                   {.selected = write, .compact = true}, this);
     h->addWidget(read_, 1);
@@ -194,44 +184,38 @@ LevelChoice::LevelChoice(const QString& level, bool enabled, bool everyTeam, QWi
     });
 }
 
-ManagePeopleChoice::ManagePeopleChoice(bool value, bool enabled, QWidget* parent)
-    : AccessChoiceCard(QStringLiteral("CAN MANAGE PEOPLE"),
-                       QStringLiteral("Can invite people to this account and change what they can access."),
-                       {.selected = value, .indicator = IndicatorShape::check, .toggle = true}, parent) {
-    setActive(enabled);
-    connect(this, &KvButtonBase::tapped, this, [this, value] { emit changed(!value); });
+KvTileButton* managePeopleChoice(bool value, bool enabled, std::function<void(bool)> changed, QWidget* parent) {
+    KvTileButton* card = accessChoiceCard(QStringLiteral("CAN MANAGE PEOPLE"),
+                                          QStringLiteral("Can invite people to this account and change what they can access."),
+                                          {.selected = value, .indicator = IndicatorShape::check, .toggle = true}, parent);
+    card->setActive(enabled);
+    QObject::connect(card, &KvButtonBase::tapped, card, [changed = std::move(changed), value] {
+        if (changed) changed(!value);
+    });
+    return card;
 }
 
 // ---- team row ---------------------------------------------------------------------------
 
 namespace {
 
-// The tappable line of a team row.
-class AccessTeamToggle : public KvButtonBase {
-public:
-    AccessTeamToggle(const QString& name, bool present, QWidget* parent) : KvButtonBase(parent) {
-        setAccessibleName(name + QStringLiteral(" access"));
-        setAccessibleDescription(present ? QStringLiteral("checked") : QStringLiteral("not checked"));
-        setMinimumHeight(48);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(12, 0, 12, 0);
-        h->setSpacing(12);
-        h->addWidget(new AccessIndicator(present, IndicatorShape::check, this));
-        auto* label = new KvLabel(name, KvTheme::sansStyle({.fontSize = 12, .fontWeight = present ? 700 : 500}),
-                                  present ? KvColor::ink : KvColor::inkMuted, this);
-        label->setEllipsis(true);
-        label->setReadableOn(present ? KvColor::raised : KvColor::surface);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(label, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!keyboardFocused()) return;
-        QPainter p(this);
-        KvPaint::focusRing(p, QRectF(rect()), 8, tokens().accent);
-    }
-};
+// The tappable line of a team row: only a focus ring of its own.
+KvTileButton* accessTeamToggle(const QString& name, bool present, QWidget* parent) {
+    auto* row = new KvTileButton({.fill = {}, .border = {}, .radius = 8, .padding = QMargins(12, 0, 12, 0)}, parent);
+    row->setAccessibleName(name + QStringLiteral(" access"));
+    row->setAccessibleDescription(present ? QStringLiteral("checked") : QStringLiteral("not checked"));
+    row->setMinimumHeight(48);
+    auto* h = row->hostLayout<QHBoxLayout>();
+    h->setSpacing(12);
+    h->addWidget(new AccessIndicator(present, IndicatorShape::check, row));
+    auto* label = new KvLabel(name, KvTheme::sansStyle({.fontSize = 12, .fontWeight = present ? 700 : 500}),
+                              present ? KvColor::ink : KvColor::inkMuted, row);
+    label->setEllipsis(true);
+    label->setReadableOn(present ? KvColor::raised : KvColor::surface);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(label, 1);
+    return row;
+}
 
 } // namespace
 
@@ -240,7 +224,7 @@ TeamScopeRow::TeamScopeRow(const QString& teamName, std::optional<GrantedScope> 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    row_ = new AccessTeamToggle(teamName, scope_.has_value(), this);
+    row_ = accessTeamToggle(teamName, scope_.has_value(), this);
     row_->setActive(enabled);
     v->addWidget(row_);
     connect(row_, &KvButtonBase::tapped, this, [this] {

@@ -4,11 +4,13 @@
 // screens' filled, outlined and text buttons.
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 #include "app/theme/kv/kv_tokens.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -41,52 +43,30 @@ private:
     IndicatorShape shape_;
 };
 
-// A selectable card: an optional indicator, a title and a line of explanation. A press (click,
-// Space or Enter) emits tapped().
-class AccessChoiceCard : public KvButtonBase {
-    Q_OBJECT
-public:
-    struct Options {
-        bool selected = false;
-        std::optional<IndicatorShape> indicator{};
-        bool compact = false;
-        bool toggle = false; // a check box rather than one option of a group
-    };
-    AccessChoiceCard(const QString& title, const QString& body, Options options, QWidget* parent = nullptr);
-    QString title() const { return title_; }
-    bool isSelected() const { return options_.selected; }
-    const Options& options() const { return options_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void themeChanged() override;
-
-private:
-    QColor fillColor() const;
-    QString title_;
-    Options options_;
-    KvLabel* titleLabel_ = nullptr;
-    KvLabel* bodyLabel_ = nullptr;
-    KvColorAnim* fill_;
-    KvColorAnim* border_;
+// A selectable card: an optional indicator, a title (its title()) and a line of explanation. A
+// press (click, Space or Enter) emits tapped().
+struct AccessChoiceOptions {
+    bool selected = false;
+    std::optional<IndicatorShape> indicator{};
+    bool compact = false;
+    bool toggle = false; // a check box rather than one option of a group
 };
+KvTileButton* accessChoiceCard(const QString& title, const QString& body, AccessChoiceOptions options, QWidget* parent = nullptr);
 
 // "SPECIFIC TEAMS" or "ALL TEAMS".
 class ReachChoice : public QWidget {
     Q_OBJECT
 public:
     explicit ReachChoice(bool allTeams, bool enabled = true, QWidget* parent = nullptr);
-    AccessChoiceCard* specificCard() const { return specific_; }
-    AccessChoiceCard* allCard() const { return all_; }
+    KvTileButton* specificCard() const { return specific_; }
+    KvTileButton* allCard() const { return all_; }
 
 signals:
     void changed(bool allTeams);
 
 private:
-    AccessChoiceCard* specific_;
-    AccessChoiceCard* all_;
+    KvTileButton* specific_;
+    KvTileButton* all_;
 };
 
 // "READ" or "WRITE", side by side.
@@ -94,26 +74,19 @@ class LevelChoice : public QWidget {
     Q_OBJECT
 public:
     LevelChoice(const QString& level, bool enabled, bool everyTeam, QWidget* parent = nullptr);
-    AccessChoiceCard* readCard() const { return read_; }
-    AccessChoiceCard* writeCard() const { return write_; }
+    KvTileButton* readCard() const { return read_; }
+    KvTileButton* writeCard() const { return write_; }
 
 signals:
     void changed(const QString& level);
 
 private:
-    AccessChoiceCard* read_;
-    AccessChoiceCard* write_;
+    KvTileButton* read_;
+    KvTileButton* write_;
 };
 
-// "CAN MANAGE PEOPLE".
-class ManagePeopleChoice : public AccessChoiceCard {
-    Q_OBJECT
-public:
-    explicit ManagePeopleChoice(bool value, bool enabled = true, QWidget* parent = nullptr);
-
-signals:
-    void changed(bool value);
-};
+// "CAN MANAGE PEOPLE": a press calls changed with the flipped value.
+KvTileButton* managePeopleChoice(bool value, bool enabled, std::function<void(bool)> changed, QWidget* parent = nullptr);
 
 // A granted team: the scope's id and level.
 using GrantedScope = std::pair<QString, QString>;

@@ -207,11 +207,10 @@ void InviteSheet::rebuild() {
         v->addWidget(sheetsTeamList(container_.read(scopableTeamsProvider), true, scopeOf, !sending_, wire, &teamNote_, dynamic_));
     }
     sheetsGap(v, 20);
-    manage_ = new ManagePeopleChoice(canManagePeople_, !sending_, dynamic_);
-    connect(manage_, &ManagePeopleChoice::changed, this, [this](bool on) {
+    manage_ = kv::managePeopleChoice(canManagePeople_, !sending_, [this](bool on) {
         canManagePeople_ = on;
         QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-    });
+    }, dynamic_);
     v->addWidget(manage_);
     if (error_) {
         sheetsGap(v, 14);
@@ -347,11 +346,10 @@ void MemberAccessSheet::rebuild() {
         v->addWidget(sheetsTeamList(container_.read(scopableTeamsProvider), false, scopeOf, !busy_, wire, &note, content_));
     }
     sheetsGap(v, 20);
-    manage_ = new ManagePeopleChoice(m.canManagePeople(), !busy_, content_);
-    connect(manage_, &ManagePeopleChoice::changed, this, [this, id](bool on) {
+    manage_ = kv::managePeopleChoice(m.canManagePeople(), !busy_, [this, id](bool on) {
         const QString role = on ? QStringLiteral("admin") : QStringLiteral("member");
         change([id, role](AccountAccess& a) { return sheetsDiscard(a.setRole(id, role)); });
-    });
+    }, content_);
     v->addWidget(manage_);
     if (error_) {
         sheetsGap(v, 14);

@@ -25,7 +25,7 @@ class AccountMember;
 class AccessButton;
 class KvFormField;
 class KvLabel;
-class ManagePeopleChoice;
+class KvTileButton;
 class ReachChoice;
 class LevelChoice;
 class TeamScopeRow;
@@ -53,7 +53,7 @@ public:
     KvFormField* emailField() const { return email_; }
     AccessButton* sendButton() const { return send_; }
     ReachChoice* reachChoice() const { return reach_; }
-    ManagePeopleChoice* managePeopleChoice() const { return manage_; }
+    KvTileButton* managePeopleChoice() const { return manage_; }
     LevelChoice* levelChoice() const { return level_; }
     QList<TeamScopeRow*> teamRows() const;
     // The text shown in place of the team list (loading, failure or none), empty when none.
@@ -83,7 +83,7 @@ private:
     QWidget* dynamic_ = nullptr;
     ReachChoice* reach_ = nullptr;
     LevelChoice* level_ = nullptr;
-    ManagePeopleChoice* manage_ = nullptr;
+    KvTileButton* manage_ = nullptr;
     AccessButton* send_ = nullptr;
     bool focused_ = false;
     ProviderSubscription teamsWatch_;
@@ -102,7 +102,7 @@ public:
     std::optional<QString> error() const { return error_; }
     ReachChoice* reachChoice() const { return reach_; }
     LevelChoice* levelChoice() const { return level_; }
-    ManagePeopleChoice* managePeopleChoice() const { return manage_; }
+    KvTileButton* managePeopleChoice() const { return manage_; }
     QList<TeamScopeRow*> teamRows() const;
     AccessButton* resendButton() const { return resend_; }
     AccessButton* removeButton() const { return remove_; }
@@ -133,7 +133,7 @@ private:
     QWidget* content_ = nullptr;
     ReachChoice* reach_ = nullptr;
     LevelChoice* level_ = nullptr;
-    ManagePeopleChoice* manage_ = nullptr;
+    KvTileButton* manage_ = nullptr;
     AccessButton* resend_ = nullptr;
     AccessButton* remove_ = nullptr;
     ProviderSubscription accountWatch_;

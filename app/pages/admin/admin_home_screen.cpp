@@ -412,7 +412,7 @@ void AdminHomeScreen::buildQuickActions() {
     }
     layout->setContentsMargins(0, 0, 0, 0);
     for (const auto& [label, route] : quickActionRoutes()) {
-        KvButtonBase* button = mobile ? static_cast<KvButtonBase*>(new AdminMenuRow(label))
+        KvButtonBase* button = mobile ? static_cast<KvButtonBase*>(adminMenuRow(label))
                                       : static_cast<KvButtonBase*>(new KvSecondaryButton(label));
         button->setObjectName(QStringLiteral("quickAction"));
         const QString to = route;

@@ -137,17 +137,24 @@ void AdminSectionBody::setChild(QWidget* child) {
     if (child_) layout_->addWidget(child_);
 }
 
-AdminMenuRow::AdminMenuRow(const QString& title, const QString& subtitle, bool destructive, QWidget* parent)
-    : KvButtonBase(parent), destructive_(destructive) {
-    setMinimumHeight(48);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(14, 8, 14, 8);
+KvTileButton* adminMenuRow(const QString& title, const QString& subtitle, bool destructive, QWidget* parent) {
+    KvTileLook look = KvTileLooks::listRow();
+    look.blendHover = true;
+    look.focus = KvTileFocus::border;
+    look.focusBorder = kvTone(KvColor::accent);
+    look.padding = QMargins(14, 8, 14, 8);
+    auto* row = new KvTileButton(look, parent);
+    row->setTitle(title);
+    row->setSubtitle(subtitle);
+    row->setProperty("destructive", destructive);
+    row->setMinimumHeight(48);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* h = row->hostLayout<QHBoxLayout>();
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = new KvLabel(title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), destructive ? KvColor::red : KvColor::ink);
-    title_->setReadableOn(KvColor::surface);
-    texts->addWidget(title_);
+    auto* name = new KvLabel(title, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), destructive ? KvColor::red : KvColor::ink);
+    name->setReadableOn(KvColor::surface);
+    texts->addWidget(name);
     if (!subtitle.isEmpty()) {
         auto* sub = new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkSubtle);
         sub->setReadableOn(KvColor::surface);
@@ -158,18 +165,11 @@ AdminMenuRow::AdminMenuRow(const QString& title, const QString& subtitle, bool d
     auto* chevron = new KvLabel(QStringLiteral("›"), KvTheme::sansStyle({.fontSize = 18}), KvColor::inkSubtle);
     chevron->setReadableOn(KvColor::surface);
     h->addWidget(chevron, 0, Qt::AlignVCenter);
-    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(". ") + subtitle);
-    trackHover(120);
+    row->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(". ") + subtitle);
+    return row;
 }
 
-QString AdminMenuRow::title() const { return title_->text(); }
-
-void AdminMenuRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = mixColor(tokens().surface, tokens().raised, hoverValue());
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, fill, keyboardFocused() ? tokens().accent : tokens().line);
-}
+bool isDestructiveMenuRow(const KvTileButton* row) { return row->property("destructive").toBool(); }
 
 QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) {
     QPointer<QWidget> self(page);

@@ -4,6 +4,7 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 
 #include <QCoroTask>
 #include <QListView>
@@ -83,21 +84,9 @@ private:
 };
 
 // A row that reacts to a click, Enter or Space: a title in semibold (red when destructive), an
-// optional subtitle under it and a "›" at the right.
-class AdminMenuRow : public KvButtonBase {
-    Q_OBJECT
-public:
-    AdminMenuRow(const QString& title, const QString& subtitle = {}, bool destructive = false, QWidget* parent = nullptr);
-    QString title() const;
-    bool destructive() const { return destructive_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvLabel* title_;
-    bool destructive_;
-};
+// optional subtitle under it and a "›" at the right. Its title() is the title.
+KvTileButton* adminMenuRow(const QString& title, const QString& subtitle = {}, bool destructive = false, QWidget* parent = nullptr);
+bool isDestructiveMenuRow(const KvTileButton* row);
 
 // "SIGN OUT" confirmed in a dialog, then sign-out and, while the page is still shown, the
 // welcome page. A dismissed dialog or a failed sign-out leaves everything as it is.

@@ -134,7 +134,7 @@ TEST_F(AdminPagesTest, TheDashboardNarrowStacksTheSections) {
         SCOPED_TRACE(k.width);
         AdminHomeScreen* page = openDashboard(k.width, 900);
         EXPECT_EQ(page->findChild<KvMetricGrid*>()->rowCount(), k.rows);
-        const auto rows = page->quickActions()->findChildren<AdminMenuRow*>();
+        const auto rows = page->quickActions()->findChildren<KvTileButton*>();
         EXPECT_EQ(rows.size(), k.list ? 9 : 0);
         for (auto* r : rows) {
             EXPECT_GE(r->height(), 48);
@@ -187,7 +187,7 @@ TEST_F(AdminPagesTest, HealthDownWithTheBackendStopped) {
     server->start();
 }
 
-AdminMenuRow* rowTitled(const QList<AdminMenuRow*>& rows, const QString& title) {
+KvTileButton* rowTitled(const QList<KvTileButton*>& rows, const QString& title) {
     for (auto* r : rows)
         if (r->title() == title) return r;
     return nullptr;
@@ -213,7 +213,7 @@ TEST_F(AdminPagesTest, SettingsEntriesGoOrPush) {
         SCOPED_TRACE(k.title);
         navigator.went.clear();
         navigator.pushed.clear();
-        AdminMenuRow* row = rowTitled(page->rows(), QString::fromUtf8(k.title));
+        KvTileButton* row = rowTitled(page->rows(), QString::fromUtf8(k.title));
         ASSERT_TRUE(row);
         QTest::mouseClick(row, Qt::LeftButton);
         EXPECT_EQ(navigator.went, k.went ? QStringList{k.went} : QStringList{});
@@ -222,7 +222,7 @@ TEST_F(AdminPagesTest, SettingsEntriesGoOrPush) {
     // The legal entries open the site's pages; only sign-out is destructive.
     QStringList destructive;
     for (auto* r : page->rows())
-        if (r->destructive()) destructive << r->title();
+        if (isDestructiveMenuRow(r)) destructive << r->title();
     EXPECT_EQ(destructive, QStringList{"Sign out"});
     const auto sections = SettingScreen::sections();
     EXPECT_EQ(sections[3].second[1].target, legal_pages::privacyAddress());
@@ -243,7 +243,7 @@ KvDialog* shownSignOutDialog() {
 // Dismissing the dialog keeps the session; confirming signs out and goes to the welcome page.
 TEST_F(AdminPagesTest, SignOutIsConfirmedFirst) {
     SettingScreen* page = open<SettingScreen>();
-    AdminMenuRow* signOutRow = rowTitled(page->rows(), QStringLiteral("Sign out"));
+    KvTileButton* signOutRow = rowTitled(page->rows(), QStringLiteral("Sign out"));
     ASSERT_TRUE(signOutRow);
     for (bool viaClose : {true, false}) {
         SCOPED_TRACE(viaClose ? "closed" : "cancelled");
@@ -298,7 +298,7 @@ TEST_F(AdminPagesTest, TheProfileTitleAndRows) {
     rowTitled(page->rows(), QStringLiteral("Change password"))->activate();
     rowTitled(page->rows(), QStringLiteral("About"))->activate();
     EXPECT_EQ(navigator.pushed, (QStringList{"/profile/password-reset", "/profile/about"}));
-    EXPECT_TRUE(rowTitled(page->rows(), QStringLiteral("Sign out"))->destructive());
+    EXPECT_TRUE(isDestructiveMenuRow(rowTitled(page->rows(), QStringLiteral("Sign out"))));
     EXPECT_EQ(page->findChild<KvLabel*>(QStringLiteral("adminVersionLine"))->text(), "Version 0.0.1+5");
     window->snapshots(QStringLiteral("admin_profile_1400x900"));
     window->window->resize(1024, 768);

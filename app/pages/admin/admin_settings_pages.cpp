@@ -38,14 +38,14 @@ void runEntry(QWidget* page, ProviderContainer* container, const AdminMenuEntry&
 }
 
 QWidget* rowsBlock(QWidget* page, ProviderContainer* container, const QList<AdminMenuEntry>& entries,
-                   QList<AdminMenuRow*>& rows, QWidget* lead = nullptr) {
+                   QList<KvTileButton*>& rows, QWidget* lead = nullptr) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     if (lead) v->addWidget(lead, 0, Qt::AlignLeft);
     for (const AdminMenuEntry& e : entries) {
-        auto* row = new AdminMenuRow(e.title, e.subtitle, e.kind == Kind::signOut);
+        auto* row = adminMenuRow(e.title, e.subtitle, e.kind == Kind::signOut);
         row->setObjectName(QStringLiteral("adminMenuRow"));
         QObject::connect(row, &KvButtonBase::tapped, page, [page, container, e] { runEntry(page, container, e); });
         v->addWidget(row);

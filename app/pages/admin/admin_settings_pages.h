@@ -7,7 +7,7 @@
 
 namespace kv {
 
-class AdminMenuRow;
+class KvTileButton;
 
 // What clicking an entry does.
 struct AdminMenuEntry {
@@ -25,11 +25,11 @@ class SettingScreen : public KvWidget {
 public:
     explicit SettingScreen(ProviderContainer& container, QWidget* parent = nullptr);
     static QList<std::pair<QString, QList<AdminMenuEntry>>> sections();
-    QList<AdminMenuRow*> rows() const { return rows_; }
+    QList<KvTileButton*> rows() const { return rows_; }
 
 private:
     ProviderContainer& container_;
-    QList<AdminMenuRow*> rows_;
+    QList<KvTileButton*> rows_;
 };
 
 // "/admin/profile": the signed-in administrator, password change, about and sign-out.
@@ -39,13 +39,13 @@ public:
     explicit AdminProfilePage(ProviderContainer& container, QWidget* parent = nullptr);
     ~AdminProfilePage() override;
     QString title() const { return title_; }
-    QList<AdminMenuRow*> rows() const { return rows_; }
+    QList<KvTileButton*> rows() const { return rows_; }
 
 private:
     void rebuild();
     ProviderContainer& container_;
     QString title_;
-    QList<AdminMenuRow*> rows_;
+    QList<KvTileButton*> rows_;
     ProviderSubscription userWatch_;
 };
 

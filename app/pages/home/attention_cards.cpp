@@ -222,8 +222,8 @@ void AttentionRequiredCard::refresh() {
         const size_t limit = expanded_ ? 8 : 3;
         for (size_t i = 0; i < insights.size() && i < limit; ++i) {
             const CoachInsight insight = insights[i];
-            auto* row = new HomeTapTarget({}, QSize(300, 56), this);
-            row->setPainter([row, insight](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
+            auto* row = homeTapTarget({}, QSize(300, 56), this);
+            setHomePainter(row, [row, insight](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
                 paintInsightRow(p, r, t, hover, insight, row->textScale());
             });
             row->setObjectName(QStringLiteral("insightRow"));
@@ -240,7 +240,7 @@ void AttentionRequiredCard::refresh() {
         if (insights.size() > 3 || expanded_) {
             toggleText_ = expanded_ ? QStringLiteral("SHOW LESS ▴") : QStringLiteral("SHOW %1 MORE ▾").arg(insights.size() - 3);
             const QString text = toggleText_;
-            toggle_ = new HomeTapTarget(
+            toggle_ = homeTapTarget(
                 [text, this](QPainter& p, const QRectF& r, const KvTokens& t, double) {
                     TextStyle s = KvTheme::sansStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 1.0});
                     s.color = t.readable(t.accent, t.surface);
@@ -271,7 +271,7 @@ AttentionCollapsedCard::AttentionCollapsedCard(ProviderContainer& container, KvN
     auto* card = new HomeCard(this, QMargins(0, 0, 0, 0));
     card->column()->setSpacing(0);
     outer->addWidget(card);
-    header_ = new HomeTapTarget({}, QSize(300, 60), card);
+    header_ = homeTapTarget({}, QSize(300, 60), card);
     header_->setObjectName(QStringLiteral("attentionHeader"));
     connect(header_, &KvButtonBase::tapped, this, [this] { toggle(); });
     card->column()->addWidget(header_);
@@ -332,7 +332,7 @@ void AttentionCollapsedCard::refresh() {
     header_->setAccessibleName(verdict_.title + (total_ > 0 ? QStringLiteral(", %1 insights").arg(total_) : QString()));
     const AttentionVerdict v = verdict_;
     const int total = total_;
-    header_->setPainter([this, v, total](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
+    setHomePainter(header_, [this, v, total](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
         const double scale = textScale();
         const QColor tone = t.color(v.tone);
         if (total > 0 && hover > 0) KvPaint::box(p, r, 8, withOpacity(tone, 0.05 * hover));

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class HomeTapTarget;
+class KvTileButton;
 class KvSpinner;
 struct InsightCounts;
 
@@ -39,9 +39,9 @@ public:
     AttentionRequiredCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~AttentionRequiredCard() override;
     Content content() const { return content_; }
-    const std::vector<HomeTapTarget*>& rows() const { return rows_; }
+    const std::vector<KvTileButton*>& rows() const { return rows_; }
     // The toggle, null when none shows.
-    HomeTapTarget* toggle() const { return toggle_; }
+    KvTileButton* toggle() const { return toggle_; }
     QString toggleText() const { return toggleText_; }
 
 private:
@@ -51,8 +51,8 @@ private:
     QVBoxLayout* column_;
     bool expanded_ = false;
     Content content_ = Content::loading;
-    std::vector<HomeTapTarget*> rows_;
-    HomeTapTarget* toggle_ = nullptr;
+    std::vector<KvTileButton*> rows_;
+    KvTileButton* toggle_ = nullptr;
     QString toggleText_;
     std::vector<QWidget*> shown_;
     std::vector<ProviderSubscription> watches_;
@@ -64,7 +64,7 @@ public:
     AttentionCollapsedCard(ProviderContainer& container, KvNavigator& navigation, QWidget* parent = nullptr);
     ~AttentionCollapsedCard() override;
     bool expanded() const { return expanded_; }
-    HomeTapTarget* header() const { return header_; }
+    KvTileButton* header() const { return header_; }
     AttentionRequiredCard* list() const { return list_; }
     const AttentionVerdict& verdict() const { return verdict_; }
     int total() const { return total_; }
@@ -75,7 +75,7 @@ private:
     void refresh();
     void toggle();
     ProviderContainer& container_;
-    HomeTapTarget* header_;
+    KvTileButton* header_;
     QWidget* divider_;
     QWidget* reveal_;
     AttentionRequiredCard* list_;

@@ -23,8 +23,8 @@ bool sameDay(const DateTime& a, const DateTime& b) {
     return x.year() == y.year() && x.month() == y.month() && x.day() == y.day();
 }
 
-HomeTapTarget* weekButton(const QString& glyph, const QString& tip, QWidget* parent) {
-    auto* b = new HomeTapTarget(
+KvTileButton* weekButton(const QString& glyph, const QString& tip, QWidget* parent) {
+    auto* b = homeTapTarget(
         [glyph](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
             if (hover > 0) KvPaint::box(p, r, 6, withOpacity(t.accent, 0.08 * hover));
             TextStyle s = KvTheme::sansStyle({.fontSize = 22, .fontWeight = 600});
@@ -80,7 +80,7 @@ CalendarStrip::CalendarStrip(ProviderContainer& container, QWidget* parent) : Kv
     days->setSpacing(6);
     cells_.resize(7);
     for (int i = 0; i < 7; ++i) {
-        auto* cell = new HomeTapTarget({}, QSize(60, 78), card);
+        auto* cell = homeTapTarget({}, QSize(60, 78), card);
         cell->setObjectName(QStringLiteral("dayCell%1").arg(i));
         connect(cell, &KvButtonBase::tapped, this, [this, i] { tapDay(i); });
         dayTargets_.push_back(cell);
@@ -122,14 +122,14 @@ void CalendarStrip::refresh() {
             if (sameDay(s.date, cell.date)) cell.sessions.push_back(s);
         cell.selected = picked && sameDay(*picked, cell.date);
         cell.today = sameDay(now, cell.date);
-        HomeTapTarget* target = dayTargets_[size_t(i)];
+        KvTileButton* target = dayTargets_[size_t(i)];
         target->setAccessibleName(dayCellLabel(cell.date, int(cell.sessions.size())));
         for (size_t k = 0; k < cell.sessions.size() && k < 3; ++k) cell.dots.push_back(cell.selected ? KvColor::accent : _colorFor(cell.sessions[k]));
         const std::vector<KvColor> dots = cell.dots;
         const QString weekday = weekdayName(cell.date, true);
         const int dayNumber = cell.date.toLocal().day();
         const bool selected = cell.selected, today = cell.today;
-        target->setPainter([target, weekday, dayNumber, selected, today, dots](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
+        setHomePainter(target, [target, weekday, dayNumber, selected, today, dots](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
             const double scale = target->textScale();
             if (hover > 0) KvPaint::box(p, r, 8, withOpacity(t.accent, 0.06 * hover));
             TextStyle wd = KvTheme::sansStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.8});

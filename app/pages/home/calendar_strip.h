@@ -13,7 +13,7 @@ class QHBoxLayout;
 
 namespace kv {
 
-class HomeTapTarget;
+class KvTileButton;
 class KvLabel;
 
 // "MAR 2 — 8", or "MAR 30 — APR 5" across months.
@@ -36,9 +36,9 @@ public:
     };
     QString weekLabel() const;
     const std::vector<Cell>& cells() const { return cells_; }
-    HomeTapTarget* dayCell(int i) const { return dayTargets_[size_t(i)]; }
-    HomeTapTarget* previousButton() const { return previous_; }
-    HomeTapTarget* nextButton() const { return next_; }
+    KvTileButton* dayCell(int i) const { return dayTargets_[size_t(i)]; }
+    KvTileButton* previousButton() const { return previous_; }
+    KvTileButton* nextButton() const { return next_; }
     // The dot colour of a session on a day that is not selected.
     static KvColor _colorFor(const CalendarSession& session);
 
@@ -47,9 +47,9 @@ private:
     void tapDay(int i);
     ProviderContainer& container_;
     KvLabel* label_;
-    HomeTapTarget* previous_;
-    HomeTapTarget* next_;
-    std::vector<HomeTapTarget*> dayTargets_;
+    KvTileButton* previous_;
+    KvTileButton* next_;
+    std::vector<KvTileButton*> dayTargets_;
     std::vector<Cell> cells_;
     std::vector<ProviderSubscription> watches_;
 };

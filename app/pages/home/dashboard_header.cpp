@@ -131,7 +131,7 @@ DashboardHeader::DashboardHeader(ProviderContainer& container, KvNavigator& navi
     newSession_ = new KvPrimaryButton(QStringLiteral("NEW SESSION"), KvIcon::text(QStringLiteral("+")), false, this);
     newSession_->setObjectName(QStringLiteral("newSession"));
     connect(newSession_, &KvButtonBase::tapped, this, &DashboardHeader::planSessionRequested);
-    bell_ = new HomeTapTarget({}, QSize(50, 50), this);
+    bell_ = homeTapTarget({}, QSize(50, 50), this);
     bell_->setObjectName(QStringLiteral("notificationBell"));
     bell_->setFixedSize(50, 50);
     connect(bell_, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::notifications()); });
@@ -158,7 +158,7 @@ void DashboardHeader::refresh() {
     const int unread = unread_;
     bell_->setAccessibleName(bellAccessibleLabel(unread));
     bell_->setToolTip(QStringLiteral("Notifications"));
-    bell_->setPainter([this, unread](QPainter& p, const QRectF& r, const KvTokens& t, double hover) { paintBell(p, r, t, hover, unread, textScale()); });
+    setHomePainter(bell_, [this, unread](QPainter& p, const QRectF& r, const KvTokens& t, double hover) { paintBell(p, r, t, hover, unread, textScale()); });
 }
 
 void DashboardHeader::arrange(bool desktop) {

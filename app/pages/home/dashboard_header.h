@@ -12,7 +12,7 @@ class QBoxLayout;
 
 namespace kv {
 
-class HomeTapTarget;
+class KvTileButton;
 class KvPrimaryButton;
 
 // The bell's badge text: "" at 0, the count to 99, then "99+".
@@ -38,7 +38,7 @@ public:
     QString dateLabel() const { return date_; }
     std::optional<QString> highlightedName() const { return highlighted_; }
     int unread() const { return unread_; }
-    HomeTapTarget* bell() const { return bell_; }
+    KvTileButton* bell() const { return bell_; }
     KvPrimaryButton* newSessionButton() const { return newSession_; }
     QWidget* greetingBlock() const { return greetingBlock_; }
 
@@ -56,7 +56,7 @@ private:
     KvNavigator& navigation_;
     QWidget* greetingBlock_;
     KvPrimaryButton* newSession_;
-    HomeTapTarget* bell_;
+    KvTileButton* bell_;
     QBoxLayout* layout_ = nullptr;
     bool desktop_ = true;
     QString greeting_, date_;

@@ -21,29 +21,24 @@ void HomeCard::paintEvent(QPaintEvent*) {
     KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
 }
 
-HomeTapTarget::HomeTapTarget(Painter painter, QSize hint, QWidget* parent)
-    : KvButtonBase(parent), painter_(std::move(painter)), hint_(hint) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    trackHover(120);
+KvTileButton* homeTapTarget(HomePainter painter, QSize hint, QWidget* parent) {
+    // The painter draws the whole button: the look adds only the ring, a pixel inside the edge.
+    auto* b = new KvTileButton({.fill = {}, .border = {}, .radius = 8, .ringInset = 1}, parent);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint([hint](const KvTileButton&) { return QSize(0, hint.height()); });
+    setHomePainter(b, std::move(painter));
+    return b;
 }
 
-void HomeTapTarget::setPainter(Painter painter) {
-    painter_ = std::move(painter);
-    update();
-}
-
-void HomeTapTarget::setHint(QSize hint) {
-    if (hint == hint_) return;
-    hint_ = hint;
-    updateGeometry();
-}
-
-void HomeTapTarget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (painter_) painter_(p, r, tokens(), hoverValue());
-    if (keyboardFocused()) KvPaint::focusRing(p, r, 8, tokens().accent);
+void setHomePainter(KvTileButton* target, HomePainter painter) {
+    if (!painter) {
+        target->setPainter({});
+        return;
+    }
+    target->setPainter([painter = std::move(painter)](QPainter& p, const KvTileButton& w) {
+        painter(p, QRectF(w.rect()).adjusted(1, 1, -1, -1), w.tokens(), w.hoverValue());
+    });
 }
 
 namespace {

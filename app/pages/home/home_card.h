@@ -2,7 +2,7 @@
 // Pieces the home page's cards share: the card frame, a painted tap target with a focus ring,
 // the framed placeholders shown while loading and a list view as tall as its rows.
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_widget.h"
 
 #include <QListView>
@@ -26,25 +26,11 @@ private:
     QVBoxLayout* column_;
 };
 
-// A button painted by the function given (rect, tokens, hover 0..1); it draws the focus ring
-// itself when focused from the keyboard.
-class HomeTapTarget : public KvButtonBase {
-    Q_OBJECT
-public:
-    using Painter = std::function<void(QPainter&, const QRectF&, const KvTokens&, double hover)>;
-    HomeTapTarget(Painter painter, QSize hint, QWidget* parent = nullptr);
-    void setPainter(Painter painter);
-    void setHint(QSize hint);
-    QSize sizeHint() const override { return hint_; }
-    QSize minimumSizeHint() const override { return {0, hint_.height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    Painter painter_;
-    QSize hint_;
-};
+// A button painted by the function given (rect, tokens, hover 0..1), with a focus ring when
+// focused from the keyboard; as wide as it may be and as tall as the hint.
+using HomePainter = std::function<void(QPainter&, const QRectF&, const KvTokens&, double hover)>;
+KvTileButton* homeTapTarget(HomePainter painter, QSize hint, QWidget* parent = nullptr);
+void setHomePainter(KvTileButton* target, HomePainter painter);
 
 // Framed empty placeholders, one above the other.
 QWidget* homeSkeleton(int rows, int rowHeight, QWidget* parent = nullptr);

@@ -257,7 +257,7 @@ QuickActionCards::QuickActionCards(ProviderContainer& container, KvNavigator& na
     values_.assign(homeQuickActions().size(), QStringLiteral("—"));
     for (size_t i = 0; i < homeQuickActions().size(); ++i) {
         const QuickActionCardData& d = homeQuickActions()[i];
-        auto* card = new HomeTapTarget({}, QSize(160, 96), this);
+        auto* card = homeTapTarget({}, QSize(160, 96), this);
         card->setObjectName(QStringLiteral("quickAction_") + d.label);
         connect(card, &KvButtonBase::tapped, this, [this, d] {
             if (d.push) navigation_.push(d.route);
@@ -285,7 +285,7 @@ QString QuickActionCards::value(const QString& label) const {
     return {};
 }
 
-HomeTapTarget* QuickActionCards::card(const QString& label) const {
+KvTileButton* QuickActionCards::card(const QString& label) const {
     for (size_t i = 0; i < cards_.size(); ++i)
         if (homeQuickActions()[i].label == label) return cards_[i];
     return nullptr;
@@ -303,9 +303,9 @@ void QuickActionCards::refresh() {
     for (size_t i = 0; i < cards_.size(); ++i) {
         const QuickActionCardData d = homeQuickActions()[i];
         const QString value = values_[i];
-        HomeTapTarget* card = cards_[i];
+        KvTileButton* card = cards_[i];
         card->setAccessibleName(d.label + QStringLiteral(", ") + value + QLatin1Char(' ') + d.caption.toLower());
-        card->setPainter([d, value, card](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
+        setHomePainter(card, [d, value, card](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
             paintQuickAction(p, r, t, hover, d, value, card->textScale());
         });
     }
@@ -313,7 +313,7 @@ void QuickActionCards::refresh() {
 
 void QuickActionCards::arrange(bool oneRow) {
     oneRow_ = oneRow;
-    for (HomeTapTarget* card : cards_) grid_->removeWidget(card);
+    for (KvTileButton* card : cards_) grid_->removeWidget(card);
     for (int i = 0; i < int(cards_.size()); ++i) {
         if (oneRow) grid_->addWidget(cards_[size_t(i)], 0, i);
         else grid_->addWidget(cards_[size_t(i)], i / 2, i % 2);
@@ -418,7 +418,7 @@ RecentSessionsCard::RecentSessionsCard(ProviderContainer& container, KvNavigator
     body_->rows()->setAccessibleName(QStringLiteral("Recent sessions"));
     card->column()->addWidget(body_);
 
-    footer_ = new HomeTapTarget(
+    footer_ = homeTapTarget(
         [this](QPainter& p, const QRectF& r, const KvTokens& t, double hover) {
             KvPaint::hline(p, r.left(), r.right(), r.top(), t.line);
             TextStyle s = KvTheme::sansStyle({.fontSize = 12, .fontWeight = 700, .letterSpacing = 0.4});

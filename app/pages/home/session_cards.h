@@ -19,7 +19,7 @@ class QGridLayout;
 namespace kv {
 
 class HomeRowsView;
-class HomeTapTarget;
+class KvTileButton;
 class KvLabel;
 class KvStatusView;
 
@@ -63,7 +63,7 @@ public:
     ~QuickActionCards() override;
     // The shown value of "SESSIONS", "TEAMS", "PLAYERS" or "ALERTS".
     QString value(const QString& label) const;
-    HomeTapTarget* card(const QString& label) const;
+    KvTileButton* card(const QString& label) const;
     bool oneRow() const { return oneRow_; }
 
 protected:
@@ -74,7 +74,7 @@ private:
     void arrange(bool oneRow);
     ProviderContainer& container_;
     KvNavigator& navigation_;
-    std::vector<HomeTapTarget*> cards_;
+    std::vector<KvTileButton*> cards_;
     std::vector<QString> values_;
     QGridLayout* grid_;
     bool oneRow_ = true;
@@ -144,7 +144,7 @@ public:
     SessionCardContent content() const { return body_->content(); }
     HomeRowsView* rows() const { return body_->rows(); }
     SessionRowsModel* model() const { return body_->model(); }
-    HomeTapTarget* seeAll() const { return footer_; }
+    KvTileButton* seeAll() const { return footer_; }
 
 signals:
     void planSessionRequested();
@@ -153,7 +153,7 @@ private:
     ProviderContainer& container_;
     KvNavigator& navigation_;
     SessionCardBody* body_;
-    HomeTapTarget* footer_;
+    KvTileButton* footer_;
     std::vector<ProviderSubscription> watches_;
 };
 

@@ -241,7 +241,7 @@ TEST_F(ProfileAccountPagesTest, EditProfilePageSendsOnlyThisVisitsFields) {
     auto* page = new EditProfilePage(container);
     show(page);
     test::settle(2);
-    EXPECT_EQ(page->dateBox()->shownText(), "1991-05-06");
+    EXPECT_EQ(page->dateBox()->title(), "1991-05-06");
     EXPECT_EQ(page->contactField()->text(), "0123 456"); // the stored number
     EXPECT_EQ(page->nameField()->text(), "Ada");
     snapshotsBothSizes(QStringLiteral("edit_profile_page"));
@@ -281,8 +281,8 @@ TEST_F(ProfileAccountPagesTest, AppearanceAndUnitsPanelsFollowTheHolders) {
     show(host);
     auto selected = [](ProfileOptionRow* row) {
         QStringList out;
-        for (ProfileOptionTile* t : row->tiles())
-            if (t->isSelected()) out << t->label();
+        for (KvTileButton* t : row->tiles())
+            if (t->isSelected()) out << t->title();
         return out;
     };
     EXPECT_EQ(selected(appearance->themeRow()), QStringList{"SYSTEM"});
@@ -316,7 +316,7 @@ TEST_F(ProfileAccountPagesTest, AppearanceAndUnitsPanelsFollowTheHolders) {
     EXPECT_EQ(container.read(distanceUnitProvider), DistanceUnit::kilometers);
     ASSERT_TRUE(waitUntil([&] { return store->values[QStringLiteral("distance_unit")] == "km"; }, 5000));
     EXPECT_EQ(store->values[QStringLiteral("speed_unit")], "ms");
-    EXPECT_EQ(units->speedRow()->tiles()[0]->label(), "KM/H"); // the order stays
+    EXPECT_EQ(units->speedRow()->tiles()[0]->title(), "KM/H"); // the order stays
     snapshotsBothSizes(QStringLiteral("units_panel"));
     window->window->resize(700, 768);
     test::settle(4);

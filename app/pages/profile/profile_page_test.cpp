@@ -327,7 +327,7 @@ TEST_F(ProfilePageTest, HelpPanelLinksOpenTheirAddresses) {
     about->setPackageInfo(PackageInfo::parse(QStringLiteral("1.0.0+53")));
     EXPECT_EQ(about->shownBadge(), "VERSION 1.0.0 (53)");
     EXPECT_TRUE(about->credits().startsWith(QString::number(QDate::currentDate().year()) + ' '));
-    for (ProfileLinkRow* row : about->links()) click(row);
+    for (KvTileButton* row : about->links()) click(row);
     ASSERT_TRUE(waitUntil([&] { return launcher.launched.size() == 3; }, 5000));
     EXPECT_EQ(launcher.launched[0].toString(), legal_pages::siteAddress());
     EXPECT_EQ(launcher.launched[1].toString(), legal_pages::privacyAddress());
@@ -346,9 +346,9 @@ TEST_F(ProfilePageTest, HelpPanelLinksOpenTheirAddresses) {
 
     auto* support = showPage(new SupportPanel);
     QStringList titles;
-    for (ProfileLinkRow* row : support->rows()) titles << row->title();
+    for (KvTileButton* row : support->rows()) titles << row->title();
     EXPECT_EQ(titles, QStringList({"Email Support", "Live Chat", "Documentation", "FAQ", "Video Tutorials"}));
-    for (ProfileLinkRow* row : support->rows()) click(row);
+    for (KvTileButton* row : support->rows()) click(row);
     ASSERT_TRUE(waitUntil([&] { return launcher.launched.size() == 4; }, 5000));
     const QString site = legal_pages::siteAddress();
     QStringList urls;

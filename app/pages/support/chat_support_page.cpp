@@ -3,6 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -24,47 +25,41 @@ namespace kv {
 
 namespace {
 
-// A whole-width card: tinted icon square, title, accent line, small muted line, forward arrow.
-class SupportCard : public KvButtonBase {
-public:
-    SupportCard(const ChatSupport::Entry& e, QWidget* parent) : KvButtonBase(parent), glyph_(e.glyph) {
-        setObjectName(QStringLiteral("supportCard"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(e.title + QStringLiteral(". ") + e.second);
-        setFocusPolicy(Qt::StrongFocus);
-        trackHover(100);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(72, 14, 44, 14);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto add = [&](const QString& text, TextStyle style, KvColor role) {
-            auto* l = new KvLabel(text, style, role, this);
-            l->setEllipsis(true);
-            l->setReadableOn(KvColor::surface);
-            texts->addWidget(l);
-        };
-        add(e.title, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink);
-        add(e.second, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::accent);
-        add(e.third, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted);
-        h->addLayout(texts, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, t.surface, mixColor(t.line, t.accent, hoverValue()));
-        const QRectF square(16, (height() - 44) / 2.0, 44, 44);
+// A whole-width card: tinted icon square, title, accent line, small muted line, forward arrow;
+// the border takes the accent under the pointer.
+KvTileButton* supportCard(const ChatSupport::Entry& e, QWidget* parent) {
+    KvTileLook look = KvTileLooks::listRow();
+    look.hoverFill.reset();
+    look.hoverBorder = kvTone(KvColor::accent);
+    look.blendHover = true;
+    look.radius = 10;
+    look.ringInset = 1;
+    look.padding = QMargins(72, 14, 44, 14);
+    auto* card = new KvTileButton(look, parent);
+    card->setObjectName(QStringLiteral("supportCard"));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    card->setAccessibleName(e.title + QStringLiteral(". ") + e.second);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto add = [&](const QString& text, TextStyle style, KvColor role) {
+        auto* l = new KvLabel(text, style, role, card);
+        l->setEllipsis(true);
+        l->setReadableOn(KvColor::surface);
+        texts->addWidget(l);
+    };
+    add(e.title, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700}), KvColor::ink);
+    add(e.second, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::accent);
+    add(e.third, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted);
+    card->hostLayout<QHBoxLayout>()->addLayout(texts, 1);
+    card->setPainter([glyph = e.glyph](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const QRectF square(16, (w.height() - 44) / 2.0, 44, 44);
         KvPaint::box(p, square, 10, withOpacity(t.accent, 0.10));
-        paintKvIcon(p, square, KvIcon::material(glyph_), 22, t.accent);
-        paintKvIcon(p, QRectF(width() - 36, 0, 20, height()), KvIcon::material(0xe5c8), 18, t.inkMuted);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10, t.accent);
-    }
-
-private:
-    char32_t glyph_;
-};
+        paintKvIcon(p, square, KvIcon::material(glyph), 22, t.accent);
+        paintKvIcon(p, QRectF(w.width() - 36, 0, 20, w.height()), KvIcon::material(0xe5c8), 18, t.inkMuted);
+    });
+    return card;
+}
 
 } // namespace
 
@@ -111,7 +106,7 @@ ChatSupport::ChatSupport(QWidget* parent) : KvWidget(parent) {
             col->addWidget(head);
         }
         col->addSpacing(12);
-        auto* card = new SupportCard(e, body);
+        auto* card = supportCard(e, body);
         const QString url = e.url;
         connect(card, &KvButtonBase::tapped, this, [this, url] { spawn(launchUrl(url), "ChatSupport._launchUrl"); });
         cards_ << card;

@@ -11,52 +11,48 @@
 
 namespace kv {
 
-ProfileLinkRow::ProfileLinkRow(KvIcon icon, const QString& title, const QString& subtitle, bool boxed, QWidget* parent)
-    : KvButtonBase(parent), icon_(icon), title_(title), boxed_(boxed) {
-    setObjectName(QStringLiteral("linkRow"));
-    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(". ") + subtitle);
-    setFocusPolicy(Qt::StrongFocus);
-    trackHover(100);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(boxed ? 46 : 30, 8, 28, 8);
+KvTileButton* profileLinkRow(KvIcon icon, const QString& title, const QString& subtitle, bool boxed, QWidget* parent) {
+    auto* row = new KvTileButton({.fill = {}, .border = {}, .radius = 6, .ringInset = 1, .padding = QMargins(boxed ? 46 : 30, 8, 28, 8)},
+                                 parent);
+    row->setTitle(title);
+    row->setSubtitle(subtitle);
+    row->setObjectName(QStringLiteral("linkRow"));
+    row->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(". ") + subtitle);
+    auto* h = row->hostLayout<QHBoxLayout>();
     h->setSpacing(0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    titleLabel_ = new KvLabel(title, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::ink, this);
-    titleLabel_->setReadableOn(KvColor::surface);
-    texts->addWidget(titleLabel_);
+    auto* titleLabel = new KvLabel(title, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::ink, row);
+    titleLabel->setReadableOn(KvColor::surface);
+    texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* second = new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, this);
+        auto* second = new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 11}), KvColor::inkMuted, row);
         second->setEllipsis(true);
         second->setReadableOn(KvColor::surface);
         texts->addWidget(second);
     }
     h->addLayout(texts, 1);
-    setMinimumHeight(boxed ? 48 : 40);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void ProfileLinkRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const double h = hoverValue();
-    const QColor tone = mixColor(boxed_ ? t.ink : t.inkMuted, t.accent, h);
-    const double cy = height() / 2.0;
-    if (boxed_) {
-        const QRectF box(0, cy - 16, 32, 32);
-        KvPaint::box(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 6, t.background, mixColor(t.lineStrong, t.accent, h));
-        paintKvIcon(p, box, icon_, 16, tone);
-    } else {
-        paintKvIcon(p, QRectF(0, cy - 10, 20, 20), icon_, 18, tone);
-    }
-    paintKvIcon(p, QRectF(width() - 20, cy - 10, 20, 20), KvIcon::material(MaterialIcons::chevronRight), 18,
-                mixColor(t.inkMuted, t.accent, h));
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, t.accent);
-}
-
-void ProfileLinkRow::hoverChanged() {
-    if (!boxed_) titleLabel_->setColorRole(hovered() ? KvColor::accent : KvColor::ink);
+    row->setMinimumHeight(boxed ? 48 : 40);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!boxed)
+        QObject::connect(row, &KvTileButton::hoverToggled, titleLabel,
+                         [titleLabel](bool on) { titleLabel->setColorRole(on ? KvColor::accent : KvColor::ink); });
+    row->setPainter([icon, boxed](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const double h = w.hoverValue();
+        const QColor tone = mixColor(boxed ? t.ink : t.inkMuted, t.accent, h);
+        const double cy = w.height() / 2.0;
+        if (boxed) {
+            const QRectF box(0, cy - 16, 32, 32);
+            KvPaint::box(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 6, t.background, mixColor(t.lineStrong, t.accent, h));
+            paintKvIcon(p, box, icon, 16, tone);
+        } else {
+            paintKvIcon(p, QRectF(0, cy - 10, 20, 20), icon, 18, tone);
+        }
+        paintKvIcon(p, QRectF(w.width() - 20, cy - 10, 20, 20), KvIcon::material(MaterialIcons::chevronRight), 18,
+                    mixColor(t.inkMuted, t.accent, h));
+    });
+    return row;
 }
 
 QWidget* profileRowDivider(QWidget* parent) {

@@ -57,63 +57,39 @@ private:
 
 } // namespace
 
-ProfileOptionTile::ProfileOptionTile(const QString& label, KvIcon icon, bool amber, QWidget* parent)
-    : KvButtonBase(parent), label_(label), icon_(std::move(icon)), amber_(amber), fill_(new KvColorAnim(this, 120)),
-      border_(new KvColorAnim(this, 120)) {
-    setAccessibleName(label);
-    trackHover(0);
-    setFixedSize(sizeHint());
-}
-
-QSize ProfileOptionTile::sizeHint() const {
-    if (!icon_.isNull()) return {130, 72};
-    const QFontMetricsF m(fontFor(KvTheme::sansStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 0.8})));
-    return {qCeil(m.horizontalAdvance(label_)) + 28, 34};
-}
-
-void ProfileOptionTile::setSelected(bool selected) {
-    selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    update();
-}
-
-QColor ProfileOptionTile::tone() const { return amber_ ? tokens().amber : tokens().accent; }
-
-QColor ProfileOptionTile::targetFill() const {
-    if (selected_) return withOpacity(tone(), 0.1);
-    if (hovered()) return tokens().background;
-    return Qt::transparent;
-}
-
-QColor ProfileOptionTile::targetBorder() const { return selected_ || hovered() ? tone() : tokens().lineStrong; }
-QColor ProfileOptionTile::fillColor() const { return fill_->current(); }
-QColor ProfileOptionTile::borderColor() const { return border_->current(); }
-
-void ProfileOptionTile::keyPressEvent(QKeyEvent* e) {
-    // Arrows go to the row, which moves the focus.
-    if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
-        e->ignore();
-        return;
-    }
-    KvButtonBase::keyPressEvent(e);
-}
-
-void ProfileOptionTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    KvPaint::box(p, r, 6, fill_->value(targetFill()), border_->value(targetBorder()));
-    const QColor content = selected_ ? tokens().readable(tone(), mixColor(tokens().surface, tone(), 0.2)) : tokens().ink;
-    const TextStyle style = KvTheme::sansStyle({.fontSize = 12, .fontWeight = selected_ ? 800 : 600, .letterSpacing = 0.8});
-    p.setFont(fontFor(style));
-    p.setPen(content);
-    if (icon_.isNull()) {
-        p.drawText(rect(), Qt::AlignCenter, label_);
-    } else {
-        paintKvIcon(p, QRectF(0, 12, width(), 26), icon_, 24, content);
-        p.drawText(QRectF(0, 42, width(), 20), Qt::AlignCenter, label_);
-    }
-    if (keyboardFocused()) KvPaint::focusRing(p, r, 6, tokens().accent);
+KvTileButton* profileOptionTile(const QString& label, KvIcon icon, bool amber, QWidget* parent) {
+    const KvColor tone = amber ? KvColor::amber : KvColor::accent;
+    KvTileLook look = KvTileLooks::optionTile();
+    look.selectedFill = kvTone(tone, 0.1);
+    look.hoverBorder = kvTone(tone);
+    look.selectedBorder = kvTone(tone);
+    look.ringInset = 0.5;
+    look.paintsContent = false;
+    auto* tile = new KvTileButton(look, parent);
+    tile->setTitle(label);
+    tile->setAccessibleName(label);
+    tile->setPainter([icon, tone](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const QColor c = t.color(tone);
+        const bool selected = w.isSelected();
+        const QColor content = selected ? t.readable(c, mixColor(t.surface, c, 0.2)) : t.ink;
+        const TextStyle style = KvTheme::sansStyle({.fontSize = 12, .fontWeight = selected ? 800 : 600, .letterSpacing = 0.8});
+        p.setFont(w.fontFor(style));
+        p.setPen(content);
+        if (icon.isNull()) {
+            p.drawText(w.rect(), Qt::AlignCenter, w.title());
+        } else {
+            paintKvIcon(p, QRectF(0, 12, w.width(), 26), icon, 24, content);
+            p.drawText(QRectF(0, 42, w.width(), 20), Qt::AlignCenter, w.title());
+        }
+    });
+    tile->setSizeHint([icon](const KvTileButton& w) {
+        if (!icon.isNull()) return QSize(130, 72);
+        const QFontMetricsF m(w.fontFor(KvTheme::sansStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 0.8})));
+        return QSize(qCeil(m.horizontalAdvance(w.title())) + 28, 34);
+    });
+    tile->setFixedSize(tile->sizeHint());
+    return tile;
 }
 
 ProfileOptionRow::ProfileOptionRow(QWidget* parent) : QWidget(parent) {
@@ -121,7 +97,7 @@ ProfileOptionRow::ProfileOptionRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void ProfileOptionRow::add(ProfileOptionTile* tile) {
+void ProfileOptionRow::add(KvTileButton* tile) {
     tile->setParent(this);
     layout()->addWidget(tile);
     tiles_.push_back(tile);
@@ -141,7 +117,10 @@ void ProfileOptionRow::keyPressEvent(QKeyEvent* e) {
 }
 
 void ProfileOptionRow::select(int index) {
-    for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->setSelected(int(i) == index);
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        tiles_[i]->setSelected(int(i) == index);
+        tiles_[i]->setAccessibleDescription(int(i) == index ? QStringLiteral("selected") : QString());
+    }
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -58,28 +59,26 @@ QCoro::Task<void> confirmRemove(QPointer<QWidget> anchor, ProviderContainer* con
     spawn(saveProfilePhoto(anchor, container, std::nullopt), "saveProfilePhoto");
 }
 
-// One row of the change-image sheet: icon, label and a forward chevron in a rounded box.
-class PhotoSourceRow : public KvButtonBase {
-public:
-    PhotoSourceRow(char32_t glyph, const QString& label, QWidget* parent) : KvButtonBase(parent) {
-        setAccessibleName(label);
-        setMinimumHeight(52);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(16, 12, 12, 12);
-        h->setSpacing(12);
-        h->addWidget(new KvIconView(KvIcon::material(glyph), 20, KvColor::ink, this));
-        h->addWidget(new KvLabel(label, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, this), 1);
-        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::chevronRight), 16, KvColor::inkSubtle, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor border = keyboardFocused() || hovered() ? tokens().accent : tokens().line;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, border);
-    }
-};
+// One row of the change-image sheet: icon, label and a forward chevron in a rounded box; the
+// border takes the accent under the pointer and with keyboard focus.
+KvTileButton* photoSourceRow(char32_t glyph, const QString& label, QWidget* parent) {
+    KvTileLook look = KvTileLooks::listRow();
+    look.hoverFill.reset();
+    look.hoverBorder = kvTone(KvColor::accent);
+    look.focusBorder = kvTone(KvColor::accent);
+    look.focus = KvTileFocus::border;
+    look.radius = 8;
+    look.padding = QMargins(16, 12, 12, 12);
+    auto* row = new KvTileButton(look, parent);
+    row->setAccessibleName(label);
+    row->setMinimumHeight(52);
+    auto* h = row->hostLayout<QHBoxLayout>();
+    h->setSpacing(12);
+    h->addWidget(new KvIconView(KvIcon::material(glyph), 20, KvColor::ink, row));
+    h->addWidget(new KvLabel(label, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink, row), 1);
+    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::chevronRight), 16, KvColor::inkSubtle, row));
+    return row;
+}
 
 } // namespace
 
@@ -162,8 +161,8 @@ ImageOptionsBottomSheet::ImageOptionsBottomSheet(QWidget* parent) : KvWidget(par
     handle->setAttribute(Qt::WA_StyledBackground);
     handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tokens().lineStrong.name()));
     v->addWidget(new HideOnTablet(handle, this), 0, Qt::AlignHCenter);
-    camera_ = new PhotoSourceRow(ProfileGlyphs::camera, QStringLiteral("Take a picture"), this);
-    gallery_ = new PhotoSourceRow(ProfileGlyphs::photoLibrary, QStringLiteral("Select from gallery"), this);
+    camera_ = photoSourceRow(ProfileGlyphs::camera, QStringLiteral("Take a picture"), this);
+    gallery_ = photoSourceRow(ProfileGlyphs::photoLibrary, QStringLiteral("Select from gallery"), this);
     v->addWidget(camera_);
     v->addWidget(gallery_);
     connect(static_cast<KvButtonBase*>(camera_), &KvButtonBase::tapped, this, [this] { spawn(pick(ImageSource::camera), "ImageOptionsBottomSheet.pick"); });

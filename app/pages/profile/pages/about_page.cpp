@@ -4,6 +4,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/flavors.h"
@@ -55,23 +56,24 @@ QWidget* titled(char32_t glyph, const QString& title, KvColor tone = KvColor::ac
 }
 
 // The Technical Information header: a click folds the rows out or in.
-class AboutToggle : public KvButtonBase {
-public:
-    explicit AboutToggle(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("technicalToggle"));
-        setAccessibleName(QStringLiteral("Technical Information"));
-        setFocusPolicy(Qt::StrongFocus);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(titled(MaterialIcons::settings, QStringLiteral("Technical Information")), 1);
-        chevron_ = new KvIconView(KvIcon::material(MaterialIcons::expandMore), 20, KvColor::inkMuted, this);
-        h->addWidget(chevron_);
-    }
-    void setOpen(bool open) { chevron_->setIcon(KvIcon::material(open ? 0xe5ce : MaterialIcons::expandMore)); }
-
-private:
-    KvIconView* chevron_;
+struct AboutToggleParts {
+    KvTileButton* toggle;
+    KvIconView* chevron;
 };
+
+AboutToggleParts aboutToggle(QWidget* parent) {
+    // The card around it is the look: the row paints nothing of its own.
+    auto* toggle = new KvTileButton({.fill = {}, .border = {}, .focus = KvTileFocus::none, .padding = QMargins(0, 0, 0, 0)}, parent);
+    toggle->setObjectName(QStringLiteral("technicalToggle"));
+    toggle->setAccessibleName(QStringLiteral("Technical Information"));
+    auto* h = toggle->hostLayout<QHBoxLayout>();
+    h->addWidget(titled(MaterialIcons::settings, QStringLiteral("Technical Information")), 1);
+    auto* chevron = new KvIconView(KvIcon::material(MaterialIcons::expandMore), 20, KvColor::inkMuted, toggle);
+    h->addWidget(chevron);
+    return {toggle, chevron};
+}
+
+void showAboutOpen(KvIconView* chevron, bool open) { chevron->setIcon(KvIcon::material(open ? 0xe5ce : MaterialIcons::expandMore)); }
 
 } // namespace
 
@@ -139,7 +141,7 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     col->addWidget(maker);
 
     auto* tech = new AboutCard;
-    auto* toggle = new AboutToggle(tech);
+    auto [toggle, chevron] = aboutToggle(tech);
     toggle_ = toggle;
     tech->column()->addWidget(toggle);
     details_ = new QWidget(tech);
@@ -158,9 +160,9 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     }
     details_->hide();
     tech->column()->addWidget(details_);
-    connect(toggle, &KvButtonBase::tapped, this, [this, toggle] {
+    connect(toggle, &KvButtonBase::tapped, this, [this, chevron = chevron] {
         details_->setHidden(!details_->isHidden());
-        toggle->setOpen(!details_->isHidden());
+        showAboutOpen(chevron, !details_->isHidden());
     });
     col->addWidget(tech);
     col->addStretch(1);

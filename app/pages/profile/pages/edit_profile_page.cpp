@@ -34,31 +34,33 @@ std::optional<QDate> parsedDate(const QString& text) {
 }
 } // namespace
 
-DateOfBirthBox::DateOfBirthBox(QWidget* parent) : KvButtonBase(parent) {
-    setObjectName(QStringLiteral("dateOfBirthBox"));
-    setAccessibleName(QStringLiteral("Date of birth"));
-    setMinimumHeight(44);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(12, 10, 12, 10);
+KvTileButton* dateOfBirthBox(QWidget* parent) {
+    // The border deepens under the pointer and takes the accent with keyboard focus.
+    auto* box = new KvTileButton({.fill = kvTone(KvColor::surface),
+                                  .border = kvTone(KvColor::line),
+                                  .hoverBorder = kvTone(KvColor::lineStrong),
+                                  .focusBorder = kvTone(KvColor::accent),
+                                  .focus = KvTileFocus::border,
+                                  .padding = QMargins(12, 10, 12, 10)},
+                                 parent);
+    box->setObjectName(QStringLiteral("dateOfBirthBox"));
+    box->setAccessibleName(QStringLiteral("Date of birth"));
+    box->setMinimumHeight(44);
+    auto* h = box->hostLayout<QHBoxLayout>();
     h->setSpacing(10);
-    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::calendarToday), 18, KvColor::inkMuted, this));
-    text_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 14}), KvColor::ink, this);
-    h->addWidget(text_, 1);
-    setDateText(QString());
+    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::calendarToday), 18, KvColor::inkMuted, box));
+    auto* text = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 14}), KvColor::ink, box);
+    text->setObjectName(QStringLiteral("dateOfBirthText"));
+    h->addWidget(text, 1);
+    showDateOfBirth(box, QString());
+    return box;
 }
 
-void DateOfBirthBox::setDateText(const QString& text) {
-    text_->setText(text.isEmpty() ? QStringLiteral("yyyy-mm-dd") : text);
-    text_->setColorRole(text.isEmpty() ? KvColor::inkSubtle : KvColor::ink);
-}
-
-QString DateOfBirthBox::shownText() const { return text_->text(); }
-
-void DateOfBirthBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor border = keyboardFocused() ? tokens().accent : hovered() ? tokens().lineStrong : tokens().line;
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, border);
+void showDateOfBirth(KvTileButton* box, const QString& text) {
+    auto* label = box->findChild<KvLabel*>(QStringLiteral("dateOfBirthText"));
+    label->setText(text.isEmpty() ? QStringLiteral("yyyy-mm-dd") : text);
+    label->setColorRole(text.isEmpty() ? KvColor::inkSubtle : KvColor::ink);
+    box->setTitle(label->text());
 }
 
 EditProfilePage::EditProfilePage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
@@ -85,7 +87,7 @@ EditProfilePage::EditProfilePage(ProviderContainer& container, QWidget* parent) 
     auto* dateColumn = new QVBoxLayout;
     dateColumn->setSpacing(6);
     dateColumn->addWidget(new KvLabel(QStringLiteral("DATE OF BIRTH"), KvTheme::sans(11, 700, {}, 1.2, 1.2), KvColor::inkMuted, form));
-    date_ = new DateOfBirthBox(form);
+    date_ = dateOfBirthBox(form);
     dateColumn->addWidget(date_);
     fv->addLayout(dateColumn);
     // The stored number (the user row's contact_number) is the field's first value.
@@ -130,7 +132,7 @@ void EditProfilePage::showEvent(QShowEvent* e) {
         const std::optional<UserModel> user = self->container_.read(userStateProvider);
         if (user && user->dob && self->dateText_.isEmpty()) {
             self->dateText_ = *user->dob;
-            self->date_->setDateText(shownDate(self->dateText_));
+            showDateOfBirth(self->date_, shownDate(self->dateText_));
         }
     });
 }
@@ -149,7 +151,7 @@ QDate EditProfilePage::pickerInitialDate(const QString& text, const QDateTime& n
 void EditProfilePage::chooseDate(QDate date) {
     container_.notifier(editProfileStateProvider).setDob(date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000"));
     dateText_ = date.toString(QStringLiteral("yyyy-MM-dd"));
-    date_->setDateText(dateText_);
+    showDateOfBirth(date_, dateText_);
 }
 
 QCoro::Task<void> EditProfilePage::pickDate() {

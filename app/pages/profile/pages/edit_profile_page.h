@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_widget.h"
 #include "platform/state/provider.h"
 
@@ -14,19 +15,9 @@ class KvLabel;
 class KvPrimaryButton;
 
 // The date-of-birth box: a calendar icon and the date, or the placeholder.
-class DateOfBirthBox : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit DateOfBirthBox(QWidget* parent = nullptr);
-    void setDateText(const QString& text);
-    QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvLabel* text_;
-};
+// Its title() is the text shown.
+KvTileButton* dateOfBirthBox(QWidget* parent = nullptr);
+void showDateOfBirth(KvTileButton* box, const QString& text);
 
 // "/profile/edit": name, surname, date of birth and contact number of the signed-in user. Only
 // the fields touched in this visit are saved.
@@ -39,7 +30,7 @@ public:
     KvFormField* nameField() const { return name_; }
     KvFormField* surnameField() const { return surname_; }
     KvFormField* contactField() const { return contact_; }
-    DateOfBirthBox* dateBox() const { return date_; }
+    KvTileButton* dateBox() const { return date_; }
     KvPrimaryButton* updateButton() const { return update_; }
     QString dateText() const { return dateText_; }
 
@@ -66,7 +57,7 @@ private:
     KvFormField* name_;
     KvFormField* surname_;
     KvFormField* contact_;
-    DateOfBirthBox* date_;
+    KvTileButton* date_;
     KvPrimaryButton* update_;
     ProviderSubscription loadingWatch_;
 };

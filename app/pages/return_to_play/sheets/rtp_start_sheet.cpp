@@ -4,6 +4,7 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
 #include "app/theme/kv/kv_theme.h"
@@ -27,42 +28,33 @@ QDate rtpLocalDate(const DateTime& t) {
     return QDate(local.year(), local.month(), local.day());
 }
 
-// The tappable box of the expected return date: an icon and the date or its hint.
-class RtpDateBox : public KvButtonBase {
-public:
-    explicit RtpDateBox(QWidget* parent) : KvButtonBase(parent) {
-        setAccessibleName(QStringLiteral("Expected Return Date"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setText(const QString& text, bool set) {
-        text_ = text;
-        set_ = set;
-        update();
-    }
-    QSize sizeHint() const override { return QSize(300, 48); }
-    QSize minimumSizeHint() const override { return QSize(120, 48); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = hovered() ? mixColor(t.background, t.surface, 1.0) : mixColor(t.background, t.surface, 0.5);
-        KvPaint::box(p, r, 8, fill, set_ ? withOpacity(t.accent, 0.6) : t.lineStrong);
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 8, t.accent);
-        paintKvIcon(p, QRectF(12, (height() - 20) / 2.0, 20, 20), KvIcon::material(RtpIcons::calendar), 20, set_ ? t.accent : t.inkMuted);
-        TextStyle s = KvTheme::sans(14, set_ ? 600 : 400);
-        s.color = t.readable(set_ ? t.ink : t.inkMuted, fill);
-        const QSizeF size = KvText::measure(s, text_, KvText::kUnbounded, {.textScale = textScale()});
-        KvText::draw(p, QRectF(44, (height() - size.height()) / 2, width() - 44 - 48, size.height()), s, text_,
-                     {.ellipsis = true, .textScale = textScale()});
-    }
-
-private:
-    QString text_;
-    bool set_ = false;
-};
+// The tappable box of the expected return date: an icon and the date or its hint; a set date is
+// its selected state (accent border, icon and stronger text).
+KvTileButton* rtpDateBox(QWidget* parent) {
+    auto* box = new KvTileButton({.fill = kvMix(KvColor::background, KvColor::surface, 0.5),
+                                  .hoverFill = kvMix(KvColor::background, KvColor::surface, 1.0),
+                                  .border = kvTone(KvColor::lineStrong),
+                                  .selectedBorder = kvTone(KvColor::accent, 0.6),
+                                  .radius = 8,
+                                  .ringInset = 0.5,
+                                  .paintsContent = false},
+                                 parent);
+    box->setAccessibleName(QStringLiteral("Expected Return Date"));
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setSizeHint(QSize(300, 48));
+    box->setMinimumSizeHint([](const KvTileButton&) { return QSize(120, 48); });
+    box->setPainter([](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const bool set = w.isSelected();
+        paintKvIcon(p, QRectF(12, (w.height() - 20) / 2.0, 20, 20), KvIcon::material(RtpIcons::calendar), 20, set ? t.accent : t.inkMuted);
+        TextStyle s = KvTheme::sans(14, set ? 600 : 400);
+        s.color = t.readable(set ? t.ink : t.inkMuted, w.fillColor());
+        const QSizeF size = KvText::measure(s, w.title(), KvText::kUnbounded, {.textScale = w.textScale()});
+        KvText::draw(p, QRectF(44, (w.height() - size.height()) / 2, w.width() - 44 - 48, size.height()), s, w.title(),
+                     {.ellipsis = true, .textScale = w.textScale()});
+    });
+    return box;
+}
 
 // The clear button at the date box's right end.
 class RtpClearButton : public KvButtonBase {
@@ -145,7 +137,7 @@ RTPStartSheet::RTPStartSheet(const QString& playerName, RtpStartConfirm onConfir
     body()->addSpacing(4);
     body()->addWidget(new KvDivider(b));
     body()->addWidget(RtpSheetParts::caption(QStringLiteral("Expected Return Date"), QStringLiteral("Optional: Estimated date for return to play"), b));
-    auto* box = new RtpDateBox(b);
+    auto* box = rtpDateBox(b);
     dateBox_ = box;
     clear_ = new RtpClearButton(box);
     clear_->hide();
@@ -208,7 +200,8 @@ QString RTPStartSheet::dateText() const {
 
 void RTPStartSheet::setDate(std::optional<QDate> date) {
     date_ = date;
-    static_cast<RtpDateBox*>(dateBox_)->setText(dateText(), date_.has_value());
+    static_cast<KvTileButton*>(dateBox_)->setTitle(dateText());
+    static_cast<KvTileButton*>(dateBox_)->setSelected(date_.has_value());
     clear_->setVisible(date_.has_value());
     if (date_) recoveryText_->setText(QString::number(daysUntil(*date_, Clock::instance().now())) + QStringLiteral(" days recovery period"));
     recovery_->setVisible(date_.has_value());

@@ -11,6 +11,7 @@
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -61,60 +62,42 @@ private:
     bool checked_, enabled_;
 };
 
-// One row of the picker: a tick box and the row's texts; the whole row toggles.
-class PickerRow : public KvButtonBase {
-public:
-    PickerRow(const QString& title, bool selected, bool enabled, QWidget* parent = nullptr) : KvButtonBase(parent), selected_(selected) {
-        setObjectName(QStringLiteral("pickerRow"));
-        setAccessibleName(title);
-        setProperty("rowTitle", title);
-        setMouseTracking(true);
-        setActive(enabled);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row_ = new QHBoxLayout(this);
-        row_->setContentsMargins(12, 10, 12, 10);
-        row_->setSpacing(12);
-        row_->addWidget(new PickerCheckbox(selected, enabled), 0, Qt::AlignVCenter);
-        texts_ = new QVBoxLayout;
-        texts_->setSpacing(4);
-        auto* name = new KvLabel(title, KvTheme::sans(14, 600), enabled ? KvColor::ink : KvColor::inkSubtle);
-        name->setEllipsis(true);
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts_->addWidget(name);
-        row_->addLayout(texts_, 1);
-    }
-    QVBoxLayout* texts() const { return texts_; }
-    QHBoxLayout* row() const { return row_; }
-    bool isSelected() const { return selected_; }
-
-protected:
-    void enterEvent(QEnterEvent* e) override {
-        update();
-        KvButtonBase::enterEvent(e);
-    }
-    void leaveEvent(QEvent* e) override {
-        update();
-        KvButtonBase::leaveEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (selected_) {
-            QColor fill = t.accent;
-            fill.setAlphaF(0.08);
-            KvPaint::box(p, r, 8, fill, t.accent);
-        } else if (underMouse() && isActive()) KvPaint::box(p, r, 8, t.raised, t.lineStrong);
-        else KvPaint::box(p, r, 8, t.background, t.line);
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 8, t.accent);
-    }
-
-private:
-    bool selected_;
-    QHBoxLayout* row_;
-    QVBoxLayout* texts_;
+// One row of the picker: a tick box and the row's texts (more go into texts); the whole row
+// toggles. A picked row is tinted with the accent.
+struct PickerRowParts {
+    KvTileButton* row;
+    QVBoxLayout* texts;
 };
+
+PickerRowParts pickerRow(const QString& title, bool selected, bool enabled, QWidget* parent) {
+    auto* row = new KvTileButton({.fill = kvTone(KvColor::background),
+                                  .hoverFill = kvTone(KvColor::raised),
+                                  .selectedFill = kvTone(KvColor::accent, 0.08),
+                                  .border = kvTone(KvColor::line),
+                                  .hoverBorder = kvTone(KvColor::lineStrong),
+                                  .selectedBorder = kvTone(KvColor::accent),
+                                  .radius = 8,
+                                  .ringInset = 0.5,
+                                  .padding = QMargins(12, 10, 12, 10)},
+                                 parent);
+    row->setSelected(selected);
+    row->setObjectName(QStringLiteral("pickerRow"));
+    row->setAccessibleName(title);
+    row->setProperty("rowTitle", title);
+    row->setActive(enabled);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* h = row->hostLayout<QHBoxLayout>();
+    h->setSpacing(12);
+    h->addWidget(new PickerCheckbox(selected, enabled), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* name = new KvLabel(title, KvTheme::sans(14, 600), enabled ? KvColor::ink : KvColor::inkSubtle);
+    name->setEllipsis(true);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(name);
+    h->addLayout(texts, 1);
+    return {row, texts};
+}
 
 QWidget* pickerMessage(const QString& text, KvColor color) {
     auto* l = KvLabel::wrapping(text, KvTheme::sans(13, 500), color);
@@ -359,7 +342,7 @@ void MacOSSessionSelectorDialog::refreshList() {
             const QString id = s.id.value_or(QString());
             const bool isSelected = std::find(selected.begin(), selected.end(), id) != selected.end();
             const bool enabled = !full || isSelected;
-            auto* row = new PickerRow(s.name.value_or(QStringLiteral("Untitled Session")), isSelected, enabled, list_);
+            auto [row, texts] = pickerRow(s.name.value_or(QStringLiteral("Untitled Session")), isSelected, enabled, list_);
             row->setProperty("sessionId", id);
             auto* meta = new QHBoxLayout;
             meta->setSpacing(8);
@@ -375,12 +358,12 @@ void MacOSSessionSelectorDialog::refreshList() {
                     meta->addWidget(chip);
                 }
             meta->addStretch(1);
-            row->texts()->addLayout(meta);
+            texts->addLayout(meta);
             if (!enabled) {
                 auto* max = new KvLabel(QStringLiteral("Max reached"), KvTheme::sans(12, 600), KvColor::inkMuted);
                 max->setObjectName(QStringLiteral("maxReached"));
                 max->setAttribute(Qt::WA_TransparentForMouseEvents);
-                row->row()->addWidget(max, 0, Qt::AlignVCenter);
+                row->hostLayout<QHBoxLayout>()->addWidget(max, 0, Qt::AlignVCenter);
             }
             connect(row, &KvButtonBase::tapped, this, [c, id, isSelected] {
                 auto& sessions = c->notifier(selectedSessionsProvider);
@@ -438,7 +421,7 @@ void MacOSSessionSelectorDialog::refreshPlayers() {
         v->addWidget(pickerMessage(listMessage_, KvColor::inkMuted));
     }
     for (const ComparePickerPlayer& p : players.eligible) {
-        auto* row = new PickerRow(p.name, picked_.contains(p.id), true, list_);
+        KvTileButton* row = pickerRow(p.name, picked_.contains(p.id), true, list_).row;
         row->setProperty("playerId", p.id);
         connect(row, &KvButtonBase::tapped, this, [this, id = p.id] { togglePlayer(id); });
         v->addWidget(row);
@@ -535,20 +518,20 @@ void MacOSSessionSelectorDialog::keyPressEvent(QKeyEvent* e) {
 QStringList MacOSSessionSelectorDialog::sessionTitles() const {
     QStringList out;
     if (!list_ || playersStep_) return out;
-    for (auto* row : list_->findChildren<PickerRow*>()) out << row->property("rowTitle").toString();
+    for (auto* row : list_->findChildren<KvTileButton*>(QStringLiteral("pickerRow"))) out << row->property("rowTitle").toString();
     return out;
 }
 
 QStringList MacOSSessionSelectorDialog::playerNames() const {
     QStringList out;
     if (!list_ || !playersStep_) return out;
-    for (auto* row : list_->findChildren<PickerRow*>()) out << row->property("rowTitle").toString();
+    for (auto* row : list_->findChildren<KvTileButton*>(QStringLiteral("pickerRow"))) out << row->property("rowTitle").toString();
     return out;
 }
 
 KvButtonBase* MacOSSessionSelectorDialog::sessionRow(const QString& title) const {
     if (!list_) return nullptr;
-    for (auto* row : list_->findChildren<PickerRow*>())
+    for (auto* row : list_->findChildren<KvTileButton*>(QStringLiteral("pickerRow")))
         if (row->property("rowTitle").toString() == title) return row;
     return nullptr;
 }

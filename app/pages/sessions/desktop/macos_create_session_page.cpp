@@ -242,7 +242,7 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     form.add(createSessionRequiredLabel(QStringLiteral("Activity Type"), w));
     for (const auto& [label, value] : {std::pair{QStringLiteral("Training"), QStringLiteral("training")},
                                        std::pair{QStringLiteral("Match"), QStringLiteral("match")}}) {
-        auto* b = new CreateSessionChoice(label, false, false, CreateSessionLook::page, w);
+        auto* b = createSessionChoice(label, false, false, CreateSessionLook::page, w);
         b->setProperty("activity", value);
         const QString chosen = value;
         connect(b, &KvButtonBase::tapped, this, [this, chosen] { setActivity(chosen); });
@@ -260,7 +260,7 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
 
     // Date and time.
     form.gap(pad - 8).add(createSessionRequiredLabel(QStringLiteral("Session Date"), w));
-    auto* date = new CreateSessionSelector(QStringLiteral("sessionDate"), DesktopIcons::calendar(), w);
+    auto* date = createSessionSelector(QStringLiteral("sessionDate"), DesktopIcons::calendar(), w);
     connect(date, &KvButtonBase::tapped, this, [this] { spawn(pickDate(), "MacOSCreateSessionPage.pickDate"); });
     dateSelector_ = date;
     form.add(date).gap(pad - 8);
@@ -272,9 +272,8 @@ QWidget* MacOSCreateSessionPage::buildBasicInfo() {
     tl->addWidget(createSessionText(QStringLiteral("(optional)"), createSessionSans(12), KvColor::inkMuted, KvColor::surface, timeLabel));
     tl->addStretch(1);
     form.add(timeLabel);
-    auto* time = new CreateSessionSelector(QStringLiteral("sessionTime"), DesktopIcons::clock(), w);
+    auto* time = createSessionSelector(QStringLiteral("sessionTime"), DesktopIcons::clock(), w, [this] { setTime(std::nullopt); });
     connect(time, &KvButtonBase::tapped, this, [this] { spawn(pickTime(), "MacOSCreateSessionPage.pickTime"); });
-    time->onClear = [this] { setTime(std::nullopt); };
     timeSelector_ = time;
     form.add(time);
     return w;
@@ -394,10 +393,10 @@ void MacOSCreateSessionPage::refresh() {
     static_cast<KvInputBox*>(nameBox_)->setError(nameEmpty);
     nameRequired_->setVisible(nameEmpty);
     for (KvButtonBase* b : std::as_const(segments_))
-        static_cast<CreateSessionChoice*>(b)->setSelected(activity_ && b->property("activity").toString() == *activity_);
+        static_cast<KvTileButton*>(b)->setSelected(activity_ && b->property("activity").toString() == *activity_);
     rebuildSport();
-    static_cast<CreateSessionSelector*>(dateSelector_)->setValue(dateText(), !date_, false);
-    static_cast<CreateSessionSelector*>(timeSelector_)->setValue(timeText(), !time_, time_.has_value());
+    setCreateSessionSelectorValue(static_cast<KvTileButton*>(dateSelector_), dateText(), !date_, false);
+    setCreateSessionSelectorValue(static_cast<KvTileButton*>(timeSelector_), timeText(), !time_, time_.has_value());
     if (step_ == 1 && !templatesEnabled()) step_ = 0;
     steps_->setCurrentIndex(step_);
     rebuildTemplateStep();
@@ -439,7 +438,7 @@ void MacOSCreateSessionPage::rebuildSidebar() {
         const int currentIndex = step_ == 2 && !withTemplates ? 1 : step_;
         const int state = shownIndex < currentIndex ? -1 : shownIndex == currentIndex ? 0 : 1;
         const bool tappable = item.step == 0 || firstStepComplete();
-        auto* b = new CreateSessionStepItem(shownIndex + 1, QString::fromLatin1(item.title), QString::fromLatin1(item.subtitle), state, tappable,
+        auto* b = createSessionStepItem(shownIndex + 1, QString::fromLatin1(item.title), QString::fromLatin1(item.subtitle), state, tappable,
                                   macOS_ ? 8 : 4, sidebar_);
         b->setProperty("step", item.step);
         const int target = item.step;
@@ -468,7 +467,7 @@ void MacOSCreateSessionPage::rebuildSport() {
     chips->setObjectName(QStringLiteral("sportSelector"));
     KvFlowLayout* flow = createSessionFlow(chips, 8);
     for (const QString& label : sportChoices()) {
-        auto* chip = new CreateSessionChoice(label, true, false, CreateSessionLook::page, chips);
+        auto* chip = createSessionChoice(label, true, false, CreateSessionLook::page, chips);
         chip->setSelected(label.compare(sport_, Qt::CaseInsensitive) == 0);
         connect(chip, &KvButtonBase::tapped, this, [this, label] { setSport(label); });
         flow->addWidget(chip);
@@ -489,8 +488,7 @@ void MacOSCreateSessionPage::rebuildTemplateStep() {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(spacing() - 8);
-    auto* row = new CreateSessionTemplateRow(useTemplate_, macOS_ ? 8 : 4, w);
-    row->onSwitch = [this](bool on) { setTemplateSwitch(on); };
+    auto* row = createSessionTemplateRow(useTemplate_, macOS_ ? 8 : 4, [this](bool on) { setTemplateSwitch(on); }, w);
     connect(row, &KvButtonBase::tapped, this, [this] { flipUseTemplate(); });
     v->addWidget(row);
     listSlot_ = nullptr;
@@ -549,7 +547,7 @@ void MacOSCreateSessionPage::rebuildTemplateList() {
             auto* cards = new QWidget(w);
             KvFlowLayout* flow = createSessionFlow(cards, 12);
             for (const SessionTemplateModel& t : kept) {
-                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::page, cards, macOS_ ? 8 : 4);
+                auto* card = createSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::page, cards, macOS_ ? 8 : 4);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }

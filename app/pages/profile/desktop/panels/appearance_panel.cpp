@@ -62,7 +62,7 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
     const std::pair<ThemeMode, std::pair<const char*, char32_t>> modes[] = {
         {ThemeMode::light, {"LIGHT", ProfileGlyphs::lightMode}}, {ThemeMode::dark, {"DARK", ProfileGlyphs::darkMode}}, {ThemeMode::system, {"SYSTEM", ProfileGlyphs::computer}}};
     for (const auto& [mode, look] : modes) {
-        auto* tile = new ProfileOptionTile(QString::fromLatin1(look.first), KvIcon::material(look.second), false);
+        auto* tile = profileOptionTile(QString::fromLatin1(look.first), KvIcon::material(look.second), false);
         themes_->add(tile);
         const ThemeMode m = mode;
         connect(tile, &KvButtonBase::tapped, this, [c, m] { spawn(c->notifier(themeModeProvider).setThemeMode(m), "ThemeModeNotifier.setThemeMode"); });
@@ -83,7 +83,7 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
         dv->addWidget(new KvLabel(QStringLiteral("DESKTOP STYLE"), KvTheme::sans(10, 700, {}, 1.4, 1.4), KvColor::inkSubtle, box));
         styles_ = new ProfileOptionRow(box);
         for (DesktopDesignSystem d : {DesktopDesignSystem::auto_, DesktopDesignSystem::macos, DesktopDesignSystem::windows}) {
-            auto* chip = new ProfileOptionTile(designSystemName(d).toUpper(), {}, true);
+            auto* chip = profileOptionTile(designSystemName(d).toUpper(), {}, true);
             styles_->add(chip);
             connect(chip, &KvButtonBase::tapped, this,
                     [c, d] { spawn(c->notifier(platformOverrideProvider).setDesignSystem(d), "PlatformOverrideNotifier.setDesignSystem"); });

@@ -3,6 +3,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/profile/components/profile_glyphs.h"
@@ -57,84 +58,77 @@ private:
     KvColor role_;
 };
 
-// One entry: badge, name and chevron; a click opens the definition below.
-class GlossaryCard : public KvButtonBase {
-public:
-    GlossaryCard(const GlossaryEntry& entry, QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("glossaryCard"));
-        setAccessibleName(entry.name);
-        trackHover(100);
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(14, 12, 14, 12);
-        v->setSpacing(8);
-        auto* h = new QHBoxLayout;
-        h->setSpacing(10);
-        h->addWidget(new GlossaryBadge(entry.category, this), 0, Qt::AlignVCenter);
-        name_ = new KvLabel(entry.name, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, this);
-        name_->setReadableOn(KvColor::surface);
-        h->addWidget(name_, 1);
-        chevronSpace_ = new QWidget(this);
-        chevronSpace_->setFixedSize(18, 18);
-        h->addWidget(chevronSpace_, 0, Qt::AlignVCenter);
-        v->addLayout(h);
-        description_ = KvLabel::wrapping(entry.description, KvTheme::sansStyle({.fontSize = 13, .height = 1.45}), KvColor::inkMuted, this);
-        description_->setObjectName(QStringLiteral("glossaryDescription"));
-        description_->setReadableOn(KvColor::surface);
-        description_->hide();
-        v->addWidget(description_);
-        turn_ = new QVariantAnimation(this);
-        turn_->setDuration(180);
-        connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            angle_ = value.toDouble();
-            update();
-        });
-        connect(this, &KvButtonBase::tapped, this, [this] { setExpanded(!expanded_); });
-    }
-    bool isExpanded() const { return expanded_; }
-    void setExpanded(bool on) {
-        expanded_ = on;
-        name_->setColorRole(on ? KvColor::accent : KvColor::ink);
-        description_->setVisible(on);
+// One entry: badge, name and chevron; a click opens the definition below (and another closes it).
+KvTileButton* glossaryCard(const GlossaryEntry& entry, QWidget* parent) {
+    // Expanded is the card's selected state: an accent border; else the border deepens under the pointer.
+    auto* card = new KvTileButton({.fill = kvTone(KvColor::surface),
+                                   .border = kvTone(KvColor::line),
+                                   .hoverBorder = kvTone(KvColor::lineStrong),
+                                   .selectedBorder = kvTone(KvColor::accent),
+                                   .blendHover = true,
+                                   .radius = 8,
+                                   .ringInset = 1,
+                                   .padding = QMargins(14, 12, 14, 12)},
+                                  parent);
+    card->setObjectName(QStringLiteral("glossaryCard"));
+    card->setAccessibleName(entry.name);
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* v = card->hostLayout<QVBoxLayout>();
+    v->setSpacing(8);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    h->addWidget(new GlossaryBadge(entry.category, card), 0, Qt::AlignVCenter);
+    auto* name = new KvLabel(entry.name, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, card);
+    name->setReadableOn(KvColor::surface);
+    h->addWidget(name, 1);
+    auto* chevronSpace = new QWidget(card);
+    chevronSpace->setFixedSize(18, 18);
+    h->addWidget(chevronSpace, 0, Qt::AlignVCenter);
+    v->addLayout(h);
+    auto* description = KvLabel::wrapping(entry.description, KvTheme::sansStyle({.fontSize = 13, .height = 1.45}), KvColor::inkMuted, card);
+    description->setObjectName(QStringLiteral("glossaryDescription"));
+    description->setReadableOn(KvColor::surface);
+    description->hide();
+    v->addWidget(description);
+    // The chevron turns over 180 ms; its angle lives on the animation.
+    auto* turn = new QVariantAnimation(card);
+    turn->setDuration(180);
+    turn->setProperty("angle", 0.0);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, card, [card, turn](const QVariant& value) {
+        turn->setProperty("angle", value.toDouble());
+        card->update();
+    });
+    card->setPainter([turn, chevronSpace](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const QRectF c = QRectF(chevronSpace->geometry());
+        p.save();
+        p.translate(c.center());
+        p.rotate(turn->property("angle").toDouble());
+        paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(ProfileGlyphs::Sidebar::expandMore), 18, w.isSelected() ? t.accent : t.inkMuted);
+        p.restore();
+    });
+    QObject::connect(card, &KvButtonBase::tapped, card, [card, name, description, turn] {
+        const bool on = !card->isSelected();
+        card->setSelected(on);
+        name->setColorRole(on ? KvColor::accent : KvColor::ink);
+        description->setVisible(on);
         if (on) {
-            auto* fade = new QGraphicsOpacityEffect(description_);
-            description_->setGraphicsEffect(fade);
-            auto* a = new QPropertyAnimation(fade, "opacity", description_);
+            auto* fade = new QGraphicsOpacityEffect(description);
+            description->setGraphicsEffect(fade);
+            auto* a = new QPropertyAnimation(fade, "opacity", description);
             a->setDuration(150);
             a->setStartValue(0.0);
             a->setEndValue(1.0);
-            connect(a, &QPropertyAnimation::finished, description_, [d = description_] { d->setGraphicsEffect(nullptr); });
+            QObject::connect(a, &QPropertyAnimation::finished, description, [description] { description->setGraphicsEffect(nullptr); });
             a->start(QAbstractAnimation::DeleteWhenStopped);
         }
-        turn_->stop();
-        turn_->setStartValue(angle_);
-        turn_->setEndValue(on ? 180.0 : 0.0);
-        turn_->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor border = expanded_ ? t.accent : mixColor(t.line, t.lineStrong, hoverValue());
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.surface, border);
-        const QRectF c = QRectF(chevronSpace_->geometry());
-        p.save();
-        p.translate(c.center());
-        p.rotate(angle_);
-        paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(ProfileGlyphs::Sidebar::expandMore), 18, expanded_ ? t.accent : t.inkMuted);
-        p.restore();
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, t.accent);
-    }
-
-private:
-    KvLabel* name_;
-    KvLabel* description_;
-    QWidget* chevronSpace_;
-    QVariantAnimation* turn_;
-    bool expanded_ = false;
-    double angle_ = 0;
-};
+        turn->stop();
+        turn->setStartValue(turn->property("angle").toDouble());
+        turn->setEndValue(on ? 180.0 : 0.0);
+        turn->start();
+    });
+    return card;
+}
 
 // The no-match box.
 class GlossaryEmptyBox : public KvWidget {
@@ -214,7 +208,7 @@ void GlossaryPanel::rebuild() {
     const std::vector<GlossaryEntry> shown = filter(query_);
     auto* lv = static_cast<QVBoxLayout*>(list_->layout());
     for (const GlossaryEntry& e : shown) {
-        auto* card = new GlossaryCard(e, list_);
+        auto* card = glossaryCard(e, list_);
         lv->addWidget(card);
         cards_ << card;
     }

@@ -140,7 +140,7 @@ AboutPanel::AboutPanel(QWidget* parent) : KvPanel(QStringLiteral("About"), QStri
     };
     for (const Link& l : table) {
         if (!links_.isEmpty()) lv->addWidget(profileRowDivider(links));
-        auto* row = new ProfileLinkRow(KvIcon::material(l.glyph), QString::fromUtf8(l.label), QString(), false, links);
+        auto* row = profileLinkRow(KvIcon::material(l.glyph), QString::fromUtf8(l.label), QString(), false, links);
         connect(row, &KvButtonBase::tapped, this, l.open);
         links_ << row;
         lv->addWidget(row);
@@ -195,7 +195,7 @@ SupportPanel::SupportPanel(QWidget* parent) : KvPanel(QStringLiteral("Support"),
     for (const Entry& e : table) {
         auto* v = static_cast<QVBoxLayout*>(bodies[e.section]->layout());
         if (counts[e.section]++) v->addWidget(profileRowDivider(bodies[e.section]));
-        auto* row = new ProfileLinkRow(KvIcon::material(e.glyph), e.title, e.subtitle, true, bodies[e.section]);
+        auto* row = profileLinkRow(KvIcon::material(e.glyph), e.title, e.subtitle, true, bodies[e.section]);
         connect(row, &KvButtonBase::tapped, this, e.open);
         rows_ << row;
         v->addWidget(row);

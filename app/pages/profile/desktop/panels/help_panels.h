@@ -10,7 +10,7 @@ namespace kv {
 
 class KvLabel;
 class KvTwoColumn;
-class ProfileLinkRow;
+class KvTileButton;
 
 // The version and the build number of a version text "1.2.3+45" ("+" and build optional).
 struct PackageInfo {
@@ -26,7 +26,7 @@ public:
     // "VERSION —" while the version is empty.
     static QString badgeText(const PackageInfo& info);
     QString shownBadge() const;
-    QList<ProfileLinkRow*> links() const { return links_; }
+    QList<KvTileButton*> links() const { return links_; }
     QString credits() const;
     // Stores the package information and redraws (the platform's answer).
     void setPackageInfo(const PackageInfo& info);
@@ -34,7 +34,7 @@ public:
 private:
     KvLabel* badge_;
     KvLabel* credits_;
-    QList<ProfileLinkRow*> links_;
+    QList<KvTileButton*> links_;
 };
 
 // The profile's "support" panel: contact and resources; links open outside, FAQ inside.
@@ -42,11 +42,11 @@ class SupportPanel : public KvPanel {
     Q_OBJECT
 public:
     explicit SupportPanel(QWidget* parent = nullptr);
-    QList<ProfileLinkRow*> rows() const { return rows_; }
+    QList<KvTileButton*> rows() const { return rows_; }
     KvTwoColumn* columns() const { return columns_; }
 
 private:
-    QList<ProfileLinkRow*> rows_;
+    QList<KvTileButton*> rows_;
     KvTwoColumn* columns_;
 };
 

@@ -42,13 +42,13 @@ UnitsPanel::UnitsPanel(ProviderContainer& container, QWidget* parent)
     QWidget* distance = unitSection(QStringLiteral("Distance"),
                                     QStringLiteral("Used by total distance, sprint distance and every distance-derived chart."), &distance_, nullptr);
     for (const auto& [unit, glyph] : {std::pair{SpeedUnit::kmh, ProfileGlyphs::speed}, {SpeedUnit::ms, ProfileGlyphs::shutterSpeed}}) {
-        auto* tile = new ProfileOptionTile(label(unit).toUpper(), KvIcon::material(glyph), false);
+        auto* tile = profileOptionTile(label(unit).toUpper(), KvIcon::material(glyph), false);
         speed_->add(tile);
         const SpeedUnit u = unit;
         connect(tile, &KvButtonBase::tapped, this, [c, u] { spawn(c->notifier(speedUnitProvider).set(u), "SpeedUnitNotifier.set"); });
     }
     for (const auto& [unit, glyph] : {std::pair{DistanceUnit::meters, ProfileGlyphs::ruler}, {DistanceUnit::kilometers, ProfileGlyphs::map}}) {
-        auto* tile = new ProfileOptionTile(label(unit).toUpper(), KvIcon::material(glyph), false);
+        auto* tile = profileOptionTile(label(unit).toUpper(), KvIcon::material(glyph), false);
         distance_->add(tile);
         const DistanceUnit u = unit;
         connect(tile, &KvButtonBase::tapped, this, [c, u] { spawn(c->notifier(distanceUnitProvider).set(u), "DistanceUnitNotifier.set"); });

@@ -87,83 +87,62 @@ KvLabel* createSessionCaption(const QString& text, QWidget* parent) {
     return l;
 }
 
-CreateSessionChoice::CreateSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent)
-    : KvButtonBase(parent), label_(label), chip_(chip), selected_(selected), look_(look) {
-    if (look_ == CreateSessionLook::dialog) {
-        fill_ = new KvColorAnim(this, kDialogAnimMs);
-        border_ = new KvColorAnim(this, kDialogAnimMs);
+KvTileButton* createSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent) {
+    const bool page = look == CreateSessionLook::page;
+    KvTileLook l = KvTileLooks::choice();
+    l.radius = page ? (chip ? 17 : 6) : (chip ? 16 : 4);
+    if (!page) {
+        l.fill = kvTone(KvColor::background);
+        l.hoverFill = kvTone(KvColor::surface);
+        l.border = kvTone(KvColor::lineStrong);
+        l.hoverBorder = chip ? std::optional(kvTone(KvColor::accent)) : std::nullopt;
+        l.colorMs = kDialogAnimMs;
+        l.title.style = dialogControlStyle(chip ? 700 : 600);
+        l.title.selectedStyle = dialogControlStyle(chip ? 700 : 800);
     }
-    setObjectName(label);
-    setAccessibleName(label);
-    trackHover(kDialogAnimMs);
-    if (!chip_ && look_ == CreateSessionLook::dialog) setFixedHeight(40);
-    setSizePolicy(chip_ ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* b = new KvTileButton(l, parent);
+    b->setTitle(label);
+    b->setSelected(selected);
+    b->setObjectName(label);
+    b->setAccessibleName(label);
+    if (!chip && !page) b->setFixedHeight(40);
+    b->setSizePolicy(chip ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint([chip, page](const KvTileButton& w) {
+        if (page) {
+            const QSizeF s = KvText::measure(createSessionSans(13, 600), w.title(), KvText::kUnbounded, {.textScale = w.textScale()});
+            return QSize(int(std::ceil(s.width())) + 32, chip ? 34 : 38);
+        }
+        if (!chip) return QSize(120, 40);
+        const QSizeF s = KvText::measure(dialogControlStyle(700), w.title(), KvText::kUnbounded, {.textScale = w.textScale()});
+        return QSize(int(std::ceil(s.width())) + 28, 32);
+    });
+    return b;
 }
 
-void CreateSessionChoice::setSelected(bool on) {
-    if (on == selected_) return;
-    selected_ = on;
-    update();
+KvTileButton* createSessionDateBox(QWidget* parent) {
+    KvTileLook l{.fill = kvTone(KvColor::background),
+                 .hoverFill = kvTone(KvColor::raised),
+                 .border = kvTone(KvColor::lineStrong),
+                 .hoverBorder = kvTone(KvColor::accent),
+                 .radius = 4,
+                 .icon = {.x = 12, .box = 18, .size = 16},
+                 .trailing = {.x = 32, .box = 20, .size = 18},
+                 .textX = 40,
+                 .textRight = 36,
+                 .title = {.style = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 500}), .ellipsis = false}};
+    auto* b = new KvTileButton(l, parent);
+    b->setIcon(DesktopIcons::calendar());
+    b->setTrailingIcon(DesktopIcons::chevronDown());
+    b->setObjectName(QStringLiteral("sessionDateField"));
+    b->setFixedHeight(40);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(240, 40));
+    return b;
 }
 
-QSize CreateSessionChoice::sizeHint() const {
-    if (look_ == CreateSessionLook::page) {
-        const QSizeF s = KvText::measure(createSessionSans(13, 600), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + 32, chip_ ? 34 : 38);
-    }
-    if (!chip_) return QSize(120, 40);
-    const QSizeF s = KvText::measure(dialogControlStyle(700), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(s.width())) + 28, 32);
-}
-
-void CreateSessionChoice::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool page = look_ == CreateSessionLook::page;
-    const double radius = page ? (chip_ ? 17 : 6) : (chip_ ? 16 : 4);
-    TextStyle s;
-    if (page) {
-        const QColor fill = selected_ ? t.accent : (hovered() ? t.raised2 : t.raised);
-        KvPaint::box(p, r, radius, fill, selected_ ? t.accent : t.line, 1);
-        s = createSessionSans(13, selected_ ? 600 : 500);
-    } else {
-        const QColor fill = selected_ ? t.accent : (hovered() ? t.surface : t.background);
-        const QColor border = selected_ || (chip_ && hovered()) ? t.accent : t.lineStrong;
-        KvPaint::box(p, r, radius, fill_->value(fill), border_->value(border), 1);
-        s = dialogControlStyle(chip_ ? 700 : (selected_ ? 800 : 600));
-    }
-    s.color = selected_ ? t.onFill(t.accent) : t.ink;
-    KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius, t.accent);
-}
-
-CreateSessionDateBox::CreateSessionDateBox(QWidget* parent) : KvButtonBase(parent) {
-    setObjectName(QStringLiteral("sessionDateField"));
-    trackHover(kDialogAnimMs);
-    setFixedHeight(40);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void CreateSessionDateBox::setText(const QString& text) {
-    text_ = text;
-    setAccessibleName(text);
-    update();
-}
-
-void CreateSessionDateBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    KvPaint::box(p, r, 4, hovered() ? t.raised : t.background, hovered() ? t.accent : t.lineStrong, 1);
-    paintKvIcon(p, QRectF(12, 0, 18, height()), DesktopIcons::calendar(), 16, t.inkMuted);
-    TextStyle s = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 500});
-    s.color = t.ink;
-    KvText::draw(p, QRectF(40, 0, width() - 76, height()), s, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-    paintKvIcon(p, QRectF(width() - 32, 0, 20, height()), DesktopIcons::chevronDown(), 18, t.inkMuted);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
+void showCreateSessionValue(KvTileButton* box, const QString& text) {
+    box->setTitle(text);
+    box->setAccessibleName(text);
 }
 
 CreateSessionSectionHeader::CreateSessionSectionHeader(const QString& title, QWidget* parent) : KvWidget(parent) {
@@ -181,110 +160,115 @@ void CreateSessionSectionHeader::paintEvent(QPaintEvent*) {
     p.fillRect(line_->geometry(), tokens().line);
 }
 
-CreateSessionTemplateToggle::CreateSessionTemplateToggle(QWidget* parent) : KvButtonBase(parent), knob_(new KvTween(this, kDialogAnimMs)) {
-    setObjectName(QStringLiteral("useTemplateToggle"));
-    setAccessibleName(QStringLiteral("Use a template"));
-    trackHover(kDialogAnimMs);
-    setFixedHeight(60);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+KvTileButton* createSessionTemplateToggle(bool on, QWidget* parent) {
+    KvTileLook l{.fill = {},
+                 .hoverFill = kvTone(KvColor::raised),
+                 .selectedFill = kvTone(KvColor::accent, 0.06),
+                 .border = kvTone(KvColor::lineStrong),
+                 .selectedBorder = kvTone(KvColor::accent),
+                 .radius = 6,
+                 .icon = {.x = 14, .box = 22, .size = 20, .selectedColor = kvTone(KvColor::accent)},
+                 .textX = 48,
+                 .textRight = 64,
+                 .title = {.style = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700}), .top = 11},
+                 .subtitle = {.style = KvTheme::sansStyle({.fontSize = 12}), .color = kvTone(KvColor::inkMuted), .top = 31, .height = 18}};
+    auto* b = new KvTileButton(l, parent);
+    b->setIcon(DesktopIcons::bookmark());
+    b->setTitle(QStringLiteral("Use a template"));
+    b->setSubtitle(QStringLiteral("Start with pre-defined drills or periods."));
+    b->setObjectName(QStringLiteral("useTemplateToggle"));
+    b->setAccessibleName(QStringLiteral("Use a template"));
+    b->setFixedHeight(60);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(320, 60));
+    auto* knob = new KvTween(b, kDialogAnimMs);
+    b->setPainter([knob](QPainter& p, const KvTileButton& w) {
+        // The switch.
+        const KvTokens& t = w.tokens();
+        const bool on = w.isSelected();
+        const QRectF track(w.width() - 56, (w.height() - 22) / 2.0, 40, 22);
+        const double k = knob->value();
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? t.accent : t.lineStrong);
+        p.drawRoundedRect(track, 11, 11);
+        p.setBrush(on ? t.onFill(t.accent) : t.surface);
+        p.drawEllipse(QRectF(track.left() + 3 + k * 18, track.top() + 3, 16, 16));
+    });
+    b->setSelected(on);
+    knob->setOn(on);
+    return b;
 }
 
-void CreateSessionTemplateToggle::setOn(bool on) {
-    on_ = on;
-    knob_->setOn(on);
-    update();
-}
-
-void CreateSessionTemplateToggle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = on_ ? withOpacity(t.accent, 0.06) : (hovered() ? t.raised : QColor(Qt::transparent));
-    KvPaint::box(p, r, 6, fill, on_ ? t.accent : t.lineStrong, 1);
-    paintKvIcon(p, QRectF(14, 0, 22, height()), DesktopIcons::bookmark(), 20, on_ ? t.accent : t.inkMuted);
-    TextStyle title = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 700});
-    title.color = t.ink;
-    TextStyle sub = KvTheme::sansStyle({.fontSize = 12});
-    sub.color = t.inkMuted;
-    const double textW = width() - 48 - 64;
-    KvText::draw(p, QRectF(48, 11, textW, 20), title, QStringLiteral("Use a template"),
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-    KvText::draw(p, QRectF(48, 31, textW, 18), sub, QStringLiteral("Start with pre-defined drills or periods."),
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-    // The switch.
-    const QRectF track(width() - 56, (height() - 22) / 2.0, 40, 22);
-    const double k = knob_->value();
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? t.accent : t.lineStrong);
-    p.drawRoundedRect(track, 11, 11);
-    p.setBrush(on_ ? t.onFill(t.accent) : t.surface);
-    p.drawEllipse(QRectF(track.left() + 3 + k * 18, track.top() + 3, 16, 16));
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-}
-
-CreateSessionTemplateCard::CreateSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look,
-                                                     QWidget* parent, double radius)
-    : KvButtonBase(parent), name_(look == CreateSessionLook::dialog ? templ.name.toUpper() : templ.name),
-      training_(templ.activity.toLower() == QLatin1String("training")), chosen_(chosen), look_(look), radius_(radius) {
-    const bool dialog = look_ == CreateSessionLook::dialog;
+KvTileButton* createSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look, QWidget* parent,
+                                        double radius) {
+    const bool dialog = look == CreateSessionLook::dialog;
+    const bool training = templ.activity.toLower() == QLatin1String("training");
+    KvTileLook l;
     if (dialog) {
-        fill_ = new KvColorAnim(this, kDialogAnimMs);
-        border_ = new KvColorAnim(this, kDialogAnimMs);
+        l = {.fill = kvTone(KvColor::background),
+             .hoverFill = kvTone(KvColor::raised),
+             .selectedFill = kvTone(KvColor::accent, 0.08),
+             .border = kvTone(KvColor::lineStrong),
+             .hoverBorder = kvTone(KvColor::inkMuted),
+             .selectedBorder = kvTone(KvColor::accent),
+             .colorMs = kDialogAnimMs,
+             .radius = radius,
+             .icon = {.x = 10, .top = 8, .box = 18, .size = 16, .selectedColor = kvTone(KvColor::accent)},
+             .trailing = {.x = 28, .top = 8, .box = 18, .size = 16, .color = kvTone(KvColor::accent)},
+             .textX = 10,
+             .textRight = 10,
+             .title = {.style = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6}),
+                       .top = 32,
+                       .height = 34,
+                       .alignment = Qt::AlignLeft | Qt::AlignTop,
+                       .maxLines = 2},
+             .subtitle = {.style = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 600, .letterSpacing = 1.0}),
+                          .color = kvTone(KvColor::inkMuted),
+                          .top = 92 - 22,
+                          .height = 14,
+                          .alignment = Qt::AlignLeft | Qt::AlignTop,
+                          .ellipsis = false}};
+    } else {
+        // On the accent fill the texts take its readable colour.
+        l = {.fill = kvTone(KvColor::raised),
+             .hoverFill = kvTone(KvColor::raised2),
+             .selectedFill = kvTone(KvColor::accent),
+             .border = kvTone(KvColor::line),
+             .selectedBorder = kvTone(KvColor::accent),
+             .radius = radius,
+             .selectedBorderWidth = 2,
+             .selectedRingColor = kvOnFill(KvColor::accent),
+             .icon = {.x = 12, .top = 10, .box = 20, .size = 18, .color = kvTone(KvColor::accent), .selectedColor = kvOnFill(KvColor::accent)},
+             .trailing = {.x = 32, .top = 10, .box = 20, .size = 18, .color = kvOnFill(KvColor::accent)},
+             .textX = 12,
+             .textRight = 12,
+             .title = {.style = createSessionSans(13, 600),
+                       .selectedColor = kvOnFill(KvColor::accent),
+                       .top = 36,
+                       .height = 38,
+                       .alignment = Qt::AlignLeft | Qt::AlignTop,
+                       .maxLines = 2},
+             .subtitle = {.style = createSessionSans(11, 500),
+                          .color = kvReadable(KvColor::inkMuted, KvColor::raised),
+                          .selectedColor = kvOnFill(KvColor::accent),
+                          .top = 104 - 26,
+                          .height = 16,
+                          .alignment = Qt::AlignLeft | Qt::AlignTop,
+                          .ellipsis = false}};
     }
+    auto* b = new KvTileButton(l, parent);
+    b->setSelected(chosen);
+    if (dialog) b->setIcon(training ? DesktopIcons::running() : DesktopIcons::flag());
+    else b->setIcon(training ? DesktopIcons::fitness() : DesktopIcons::running());
+    if (chosen) b->setTrailingIcon(DesktopIcons::checkCircle());
+    b->setTitle(dialog ? templ.name.toUpper() : templ.name);
     if (templ.expectedDurationMinutes)
-        minutes_ = QString::number(*templ.expectedDurationMinutes) + (dialog ? QStringLiteral(" MIN") : QStringLiteral(" min"));
-    setObjectName(dialog ? QStringLiteral("templateCard") : QStringLiteral("pageTemplateCard"));
-    setAccessibleName(templ.name);
-    trackHover(kDialogAnimMs);
-    if (dialog) setFixedSize(170, 92);
-    else setFixedSize(180, 104);
-}
-
-void CreateSessionTemplateCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (look_ == CreateSessionLook::dialog) paintDialogLook(p);
-    else paintPageLook(p);
-}
-
-void CreateSessionTemplateCard::paintDialogLook(QPainter& p) {
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fill = chosen_ ? withOpacity(t.accent, 0.08) : (hovered() ? t.raised : t.background);
-    const QColor border = chosen_ ? t.accent : (hovered() ? t.inkMuted : t.lineStrong);
-    KvPaint::box(p, r, radius_, fill_->value(fill), border_->value(border), 1);
-    paintKvIcon(p, QRectF(10, 8, 18, 18), training_ ? DesktopIcons::running() : DesktopIcons::flag(), 16, chosen_ ? t.accent : t.inkMuted);
-    if (chosen_) paintKvIcon(p, QRectF(width() - 28, 8, 18, 18), DesktopIcons::checkCircle(), 16, t.accent);
-    TextStyle s = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.6});
-    s.color = t.ink;
-    KvText::draw(p, QRectF(10, 32, width() - 20, 34), s, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
-    if (!minutes_.isEmpty()) {
-        TextStyle m = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 600, .letterSpacing = 1.0});
-        m.color = t.inkMuted;
-        KvText::draw(p, QRectF(10, height() - 22, width() - 20, 14), m, minutes_, {.textScale = textScale()});
-    }
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, t.accent);
-}
-
-void CreateSessionTemplateCard::paintPageLook(QPainter& p) {
-    const KvTokens& t = tokens();
-    const double bw = chosen_ ? 2 : 1;
-    const QRectF r = QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
-    KvPaint::box(p, r, radius_, chosen_ ? t.accent : (hovered() ? t.raised2 : t.raised), chosen_ ? t.accent : t.line, bw);
-    // On the accent fill the texts take its readable colour.
-    const QColor onCard = chosen_ ? t.onFill(t.accent) : t.ink;
-    paintKvIcon(p, QRectF(12, 10, 20, 20), training_ ? DesktopIcons::fitness() : DesktopIcons::running(), 18, chosen_ ? onCard : t.accent);
-    if (chosen_) paintKvIcon(p, QRectF(width() - 32, 10, 20, 20), DesktopIcons::checkCircle(), 18, onCard);
-    TextStyle n = createSessionSans(13, 600);
-    n.color = onCard;
-    KvText::draw(p, QRectF(12, 36, width() - 24, 38), n, name_, {.maxLines = 2, .ellipsis = true, .textScale = textScale()});
-    if (!minutes_.isEmpty()) {
-        TextStyle m = createSessionSans(11, 500);
-        m.color = chosen_ ? onCard : t.readable(t.inkMuted, t.raised);
-        KvText::draw(p, QRectF(12, height() - 26, width() - 24, 16), m, minutes_, {.textScale = textScale()});
-    }
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, chosen_ ? onCard : t.accent);
+        b->setSubtitle(QString::number(*templ.expectedDurationMinutes) + (dialog ? QStringLiteral(" MIN") : QStringLiteral(" min")));
+    b->setObjectName(dialog ? QStringLiteral("templateCard") : QStringLiteral("pageTemplateCard"));
+    b->setAccessibleName(templ.name);
+    if (dialog) b->setFixedSize(170, 92);
+    else b->setFixedSize(180, 104);
+    return b;
 }
 
 void CreateSessionNoteBox::paintEvent(QPaintEvent*) {
@@ -374,130 +358,110 @@ void CreateSessionButton::paintEvent(QPaintEvent*) {
     if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
 }
 
-CreateSessionSelector::CreateSessionSelector(const QString& name, KvIcon icon, QWidget* parent) : KvButtonBase(parent), icon_(icon) {
-    setObjectName(name);
-    trackHover(120);
-    setFixedHeight(44);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+KvTileButton* createSessionSelector(const QString& name, KvIcon icon, QWidget* parent, std::function<void()> onClear) {
+    KvTileLook l{.fill = kvTone(KvColor::raised),
+                 .hoverFill = kvTone(KvColor::raised2),
+                 .border = kvTone(KvColor::line),
+                 .radius = 6,
+                 .icon = {.x = 12, .box = 20, .size = 18, .color = kvTone(KvColor::accent)},
+                 .trailing = {.x = 32, .box = 20, .size = 18},
+                 .textX = 42,
+                 .textRight = 42,
+                 .title = {.style = createSessionSans(13, 500), .color = kvTone(KvColor::inkMuted)}};
+    auto* b = new KvTileButton(l, parent);
+    b->setIcon(icon);
+    b->setTrailingIcon(DesktopIcons::chevronDown());
+    b->setTrailingAction(0, std::move(onClear), true);
+    b->setObjectName(name);
+    b->setFixedHeight(44);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(300, 44));
+    return b;
 }
 
-void CreateSessionSelector::setValue(const QString& text, bool placeholder, bool clearable) {
-    text_ = text;
-    placeholder_ = placeholder;
-    clearable_ = clearable;
-    setAccessibleName(text);
-    update();
+void setCreateSessionSelectorValue(KvTileButton* selector, const QString& text, bool placeholder, bool clearable) {
+    KvTileLook l = selector->look();
+    l.title.color = kvTone(placeholder ? KvColor::inkMuted : KvColor::ink);
+    l.trailing.size = clearable ? 14 : 18;
+    selector->setLook(l);
+    selector->setTrailingIcon(clearable ? DesktopIcons::close() : DesktopIcons::chevronDown());
+    selector->setTrailingActionWidth(clearable ? 40 : 0);
+    showCreateSessionValue(selector, text);
 }
 
-void CreateSessionSelector::mouseReleaseEvent(QMouseEvent* e) {
-    if (clearable_ && clearRect().contains(e->position().toPoint()) && e->button() == Qt::LeftButton) {
-        setDown(false);
-        if (onClear) onClear();
-        return;
-    }
-    KvButtonBase::mouseReleaseEvent(e);
+KvTileButton* createSessionStepItem(int ordinal, const QString& title, const QString& subtitle, int state, bool tappable, double radius,
+                                    QWidget* parent) {
+    auto* b = new KvTileButton({.fill = {}, .hoverFill = kvTone(KvColor::raised), .selectedFill = kvTone(KvColor::accent, 0.5), .border = {},
+                                .radius = radius},
+                               parent);
+    b->setSelected(state == 0);
+    b->setPainter([ordinal, title, subtitle, state, tappable](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const QRectF badge(10, (w.height() - 28) / 2.0, 28, 28);
+        p.setPen(Qt::NoPen);
+        const QColor fill = state < 0 ? t.green : state == 0 ? t.accent : t.raised;
+        p.setBrush(fill);
+        p.drawEllipse(badge);
+        if (state < 0) {
+            paintKvIcon(p, badge, DesktopIcons::check(), 16, t.onFill(t.green));
+        } else {
+            TextStyle s = createSessionSans(12, 700);
+            s.color = state == 0 ? t.onFill(t.accent) : t.readable(t.inkMuted, t.raised);
+            KvText::draw(p, badge, s, QString::number(ordinal), {.alignment = Qt::AlignCenter, .textScale = w.textScale()});
+        }
+        const QColor base = state == 0 ? mixColor(t.surface, t.accent, 0.5) : t.surface;
+        TextStyle a = createSessionSans(13, state == 0 ? 600 : 500);
+        a.color = tappable ? t.readable(t.ink, base) : t.inkMuted;
+        TextStyle sub = createSessionSans(11);
+        sub.color = tappable ? t.readable(t.inkMuted, base) : withOpacity(t.inkMuted, 0.5);
+        KvText::draw(p, QRectF(48, 9, w.width() - 56, 20), a, title, {.ellipsis = true, .textScale = w.textScale()});
+        KvText::draw(p, QRectF(48, 29, w.width() - 56, 18), sub, subtitle, {.ellipsis = true, .textScale = w.textScale()});
+    });
+    b->setObjectName(title);
+    b->setAccessibleName(title);
+    b->setFixedHeight(56);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(200, 56));
+    b->setActive(tappable);
+    return b;
 }
 
-void CreateSessionSelector::keyPressEvent(QKeyEvent* e) {
-    if (clearable_ && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)) {
-        if (onClear) onClear();
-        return;
-    }
-    KvButtonBase::keyPressEvent(e);
-}
-
-void CreateSessionSelector::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, hovered() ? t.raised2 : t.raised, t.line, 1);
-    paintKvIcon(p, QRectF(12, 0, 20, height()), icon_, 18, t.accent);
-    TextStyle s = createSessionSans(13, 500);
-    s.color = placeholder_ ? t.inkMuted : t.ink;
-    KvText::draw(p, QRectF(42, 0, width() - 84, height()), s, text_,
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-    paintKvIcon(p, QRectF(width() - 32, 0, 20, height()), clearable_ ? DesktopIcons::close() : DesktopIcons::chevronDown(),
-                clearable_ ? 14 : 18, t.inkMuted);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-}
-
-CreateSessionStepItem::CreateSessionStepItem(int ordinal, const QString& title, const QString& subtitle, int state, bool tappable,
-                                             double radius, QWidget* parent)
-    : KvButtonBase(parent), ordinal_(ordinal), title_(title), subtitle_(subtitle), state_(state), tappable_(tappable), radius_(radius) {
-    setObjectName(title);
-    setAccessibleName(title);
-    trackHover(120);
-    setFixedHeight(56);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setActive(tappable);
-}
-
-void CreateSessionStepItem::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (state_ == 0) KvPaint::box(p, r, radius_, withOpacity(t.accent, 0.5), Qt::transparent, 0);
-    else if (hovered() && tappable_) KvPaint::box(p, r, radius_, t.raised, Qt::transparent, 0);
-    const QRectF badge(10, (height() - 28) / 2.0, 28, 28);
-    p.setPen(Qt::NoPen);
-    const QColor fill = state_ < 0 ? t.green : state_ == 0 ? t.accent : t.raised;
-    p.setBrush(fill);
-    p.drawEllipse(badge);
-    if (state_ < 0) {
-        paintKvIcon(p, badge, DesktopIcons::check(), 16, t.onFill(t.green));
-    } else {
-        TextStyle b = createSessionSans(12, 700);
-        b.color = state_ == 0 ? t.onFill(t.accent) : t.readable(t.inkMuted, t.raised);
-        KvText::draw(p, badge, b, QString::number(ordinal_), {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-    const QColor base = state_ == 0 ? mixColor(t.surface, t.accent, 0.5) : t.surface;
-    TextStyle title = createSessionSans(13, state_ == 0 ? 600 : 500);
-    title.color = tappable_ ? t.readable(t.ink, base) : t.inkMuted;
-    TextStyle sub = createSessionSans(11);
-    sub.color = tappable_ ? t.readable(t.inkMuted, base) : withOpacity(t.inkMuted, 0.5);
-    KvText::draw(p, QRectF(48, 9, width() - 56, 20), title, title_, {.ellipsis = true, .textScale = textScale()});
-    KvText::draw(p, QRectF(48, 29, width() - 56, 18), sub, subtitle_, {.ellipsis = true, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, t.accent);
-}
-
-CreateSessionTemplateRow::CreateSessionTemplateRow(bool on, double radius, QWidget* parent) : KvButtonBase(parent), on_(on), radius_(radius) {
-    setObjectName(QStringLiteral("useTemplateRow"));
-    setAccessibleName(QStringLiteral("Use a template"));
-    trackHover(120);
-    setFixedHeight(64);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void CreateSessionTemplateRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && switchRect().contains(e->position().toPoint())) {
-        setDown(false);
-        if (onSwitch) onSwitch(!on_);
-        return;
-    }
-    KvButtonBase::mouseReleaseEvent(e);
-}
-
-void CreateSessionTemplateRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, hovered() ? t.raised2 : t.raised, t.line, 1);
-    paintKvIcon(p, QRectF(14, 0, 22, height()), DesktopIcons::document(), 20, t.accent);
-    TextStyle a = createSessionSans(14, 600);
-    a.color = t.ink;
-    TextStyle b = createSessionSans(12);
-    b.color = t.inkMuted;
-    KvText::draw(p, QRectF(48, 12, width() - 120, 20), a, QStringLiteral("Use a template"), {.ellipsis = true, .textScale = textScale()});
-    KvText::draw(p, QRectF(48, 33, width() - 120, 18), b, QStringLiteral("Start with pre-defined drills or periods"),
-                 {.ellipsis = true, .textScale = textScale()});
-    const QRectF track(width() - 56, (height() - 24) / 2.0, 42, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? t.accent : t.lineStrong);
-    p.drawRoundedRect(track, 12, 12);
-    p.setBrush(QColor(Qt::white));
-    p.drawEllipse(QRectF(track.left() + (on_ ? 21 : 3), track.top() + 3, 18, 18));
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), radius_, t.accent);
+KvTileButton* createSessionTemplateRow(bool on, double radius, std::function<void(bool)> onSwitch, QWidget* parent) {
+    KvTileLook l{.fill = kvTone(KvColor::raised),
+                 .hoverFill = kvTone(KvColor::raised2),
+                 .border = kvTone(KvColor::line),
+                 .radius = radius,
+                 .icon = {.x = 14, .box = 22, .size = 20, .color = kvTone(KvColor::accent)},
+                 .textX = 48,
+                 .textRight = 72,
+                 .title = {.style = createSessionSans(14, 600), .top = 12, .alignment = Qt::AlignLeft | Qt::AlignTop},
+                 .subtitle = {.style = createSessionSans(12),
+                              .color = kvTone(KvColor::inkMuted),
+                              .top = 33,
+                              .height = 18,
+                              .alignment = Qt::AlignLeft | Qt::AlignTop}};
+    auto* b = new KvTileButton(l, parent);
+    b->setIcon(DesktopIcons::document());
+    b->setTitle(QStringLiteral("Use a template"));
+    b->setSubtitle(QStringLiteral("Start with pre-defined drills or periods"));
+    b->setPainter([on](QPainter& p, const KvTileButton& w) {
+        const KvTokens& t = w.tokens();
+        const QRectF track(w.width() - 56, (w.height() - 24) / 2.0, 42, 24);
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? t.accent : t.lineStrong);
+        p.drawRoundedRect(track, 12, 12);
+        p.setBrush(QColor(Qt::white));
+        p.drawEllipse(QRectF(track.left() + (on ? 21 : 3), track.top() + 3, 18, 18));
+    });
+    b->setTrailingAction(64, [onSwitch = std::move(onSwitch), on] {
+        if (onSwitch) onSwitch(!on);
+    });
+    b->setObjectName(QStringLiteral("useTemplateRow"));
+    b->setAccessibleName(QStringLiteral("Use a template"));
+    b->setFixedHeight(64);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(400, 64));
+    return b;
 }
 
 void CreateSessionPanel::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 // creation do, and the painted controls of the form in the dialog's look and in the page's.
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_template_model.h"
@@ -61,42 +62,15 @@ TextStyle createSessionCaptionStyle();
 // changes) or the page's (sans texts on raised fills).
 enum class CreateSessionLook { dialog, page };
 
-// One of the activity buttons or a sport chip, accent filled when selected. In the dialog's look a
-// chip's border turns accent under the pointer; in the page's the buttons are the segments of the
-// activity control.
-class CreateSessionChoice : public KvButtonBase {
-public:
-    CreateSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent);
-    void setSelected(bool on);
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override;
+// One of the activity buttons or a sport chip, accent filled when selected (setSelected). In the
+// dialog's look a chip's border turns accent under the pointer; in the page's the buttons are the
+// segments of the activity control.
+KvTileButton* createSessionChoice(const QString& label, bool chip, bool selected, CreateSessionLook look, QWidget* parent);
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    bool chip_;
-    bool selected_;
-    CreateSessionLook look_;
-    KvColorAnim* fill_ = nullptr; // the dialog's look
-    KvColorAnim* border_ = nullptr;
-};
-
-// The date box: a calendar icon, the date and a down arrow.
-class CreateSessionDateBox : public KvButtonBase {
-public:
-    explicit CreateSessionDateBox(QWidget* parent);
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    QSize sizeHint() const override { return QSize(240, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString text_;
-};
+// The date box: a calendar icon, the date (showCreateSessionValue) and a down arrow.
+KvTileButton* createSessionDateBox(QWidget* parent);
+// Shows text in a date box or a selector and names it so.
+void showCreateSessionValue(KvTileButton* box, const QString& text);
 
 // A section title in capitals followed by a hairline filling the row.
 class CreateSessionSectionHeader : public KvWidget {
@@ -110,45 +84,14 @@ private:
     QWidget* line_;
 };
 
-// "Use a template" with its switch; the whole row toggles.
-class CreateSessionTemplateToggle : public KvButtonBase {
-public:
-    explicit CreateSessionTemplateToggle(QWidget* parent);
-    void setOn(bool on);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override { return QSize(320, 60); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool on_ = false;
-    KvTween* knob_;
-};
+// "Use a template" with its switch; the whole row toggles. On is its selected state.
+KvTileButton* createSessionTemplateToggle(bool on, QWidget* parent);
 
 // One template to choose: its kind icon, the name and its planned minutes; the dialog's look
 // writes them in capitals and tints the card when chosen, the page's fills it with the accent.
-class CreateSessionTemplateCard : public KvButtonBase {
-public:
-    // radius: the page's corners (the dialog's are 6).
-    CreateSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look, QWidget* parent, double radius = 6);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void paintDialogLook(QPainter& p);
-    void paintPageLook(QPainter& p);
-
-    QString name_;
-    QString minutes_;
-    bool training_;
-    bool chosen_;
-    CreateSessionLook look_;
-    double radius_;
-    KvColorAnim* fill_ = nullptr; // the dialog's look
-    KvColorAnim* border_ = nullptr;
-};
+// radius: the page's corners (the dialog's are 6).
+KvTileButton* createSessionTemplateCard(const SessionTemplateModel& templ, bool chosen, CreateSessionLook look, QWidget* parent,
+                                        double radius = 6);
 
 // The box of the template grid's empty note.
 class CreateSessionNoteBox : public KvWidget {
@@ -188,64 +131,19 @@ private:
 };
 
 // The date or time box: a leading icon, the value (or its placeholder) and a trailing icon; a
-// press on the trailing close icon calls onClear instead of a tap.
-class CreateSessionSelector : public KvButtonBase {
-public:
-    CreateSessionSelector(const QString& name, KvIcon icon, QWidget* parent);
-    void setValue(const QString& text, bool placeholder, bool clearable);
-    QString text() const { return text_; }
-    QRect clearRect() const { return QRect(width() - 40, 0, 40, height()); }
-    std::function<void()> onClear;
-    QSize sizeHint() const override { return QSize(300, 44); }
+// press on the trailing close icon (or Delete) calls onClear instead of a tap.
+KvTileButton* createSessionSelector(const QString& name, KvIcon icon, QWidget* parent, std::function<void()> onClear = {});
+// The value (or its placeholder, muted); a clearable one shows the close icon.
+void setCreateSessionSelectorValue(KvTileButton* selector, const QString& text, bool placeholder, bool clearable);
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
+// A sidebar item: its badge (done, current or later), title and subtitle; only a tappable one is
+// active. state: -1 done, 0 current, 1 later.
+KvTileButton* createSessionStepItem(int ordinal, const QString& title, const QString& subtitle, int state, bool tappable, double radius,
+                                    QWidget* parent);
 
-private:
-    KvIcon icon_;
-    QString text_;
-    bool placeholder_ = true;
-    bool clearable_ = false;
-};
-
-// A sidebar item: its badge (done, current or later), title and subtitle.
-class CreateSessionStepItem : public KvButtonBase {
-public:
-    // state: -1 done, 0 current, 1 later.
-    CreateSessionStepItem(int ordinal, const QString& title, const QString& subtitle, int state, bool tappable, double radius,
-                          QWidget* parent);
-    bool isTappable() const { return tappable_; }
-    QSize sizeHint() const override { return QSize(200, 56); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int ordinal_;
-    QString title_, subtitle_;
-    int state_;
-    bool tappable_;
-    double radius_;
-};
-
-// The template row: icon, title, caption and the switch (whose area is a control of its own).
-class CreateSessionTemplateRow : public KvButtonBase {
-public:
-    CreateSessionTemplateRow(bool on, double radius, QWidget* parent);
-    QRect switchRect() const { return QRect(width() - 64, 0, 64, height()); }
-    std::function<void(bool)> onSwitch;
-    QSize sizeHint() const override { return QSize(400, 64); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool on_;
-    double radius_;
-};
+// The template row: icon, title, caption and the switch, whose area (the last 64 pixels) is a
+// control of its own calling onSwitch with the flipped state.
+KvTileButton* createSessionTemplateRow(bool on, double radius, std::function<void(bool)> onSwitch, QWidget* parent);
 
 // A filled panel with a line border.
 class CreateSessionPanel : public KvWidget {

@@ -107,7 +107,7 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
     form.gap(18).add(createSessionCaption(QStringLiteral("ACTIVITY"), this)).gap(8);
     for (const auto& [label, value] : {std::pair{QStringLiteral("TRAINING"), QStringLiteral("training")},
                                        std::pair{QStringLiteral("MATCH"), QStringLiteral("match")}}) {
-        auto* b = new CreateSessionChoice(label, false, false, CreateSessionLook::dialog, this);
+        auto* b = createSessionChoice(label, false, false, CreateSessionLook::dialog, this);
         b->setProperty("activity", value);
         const QString chosen = value;
         connect(b, &KvButtonBase::tapped, this, [this, chosen] { setActivity(chosen); });
@@ -127,7 +127,7 @@ MacOSCreateSessionDialog::MacOSCreateSessionDialog(ProviderContainer& container,
 
     // Date.
     form.gap(18).add(createSessionCaption(QStringLiteral("DATE"), this)).gap(8);
-    auto* dateBox = new CreateSessionDateBox(this);
+    auto* dateBox = createSessionDateBox(this);
     connect(dateBox, &KvButtonBase::tapped, this, [this] { spawn(pickDate(), "MacOSCreateSessionDialog.pickDate"); });
     dateField_ = dateBox;
     form.add(dateBox);
@@ -202,7 +202,7 @@ void MacOSCreateSessionDialog::setActivity(const QString& activity) {
 
 void MacOSCreateSessionDialog::refreshActivity() {
     for (QWidget* w : std::as_const(activityButtons_))
-        static_cast<CreateSessionChoice*>(w)->setSelected(w->property("activity").toString() == activity_);
+        static_cast<KvTileButton*>(w)->setSelected(w->property("activity").toString() == activity_);
 }
 
 void MacOSCreateSessionDialog::setSport(const QString& sport) {
@@ -224,7 +224,7 @@ void MacOSCreateSessionDialog::pickTeam(const std::optional<TeamModel>& team) {
 void MacOSCreateSessionDialog::setDate(DateTime date) {
     date_ = date;
     container_.notifier(createSessionStateProvider).setDate(date);
-    static_cast<CreateSessionDateBox*>(dateField_)->setText(dateText());
+    showCreateSessionValue(static_cast<KvTileButton*>(dateField_), dateText());
 }
 
 QString MacOSCreateSessionDialog::dateText() const {
@@ -329,7 +329,7 @@ void MacOSCreateSessionDialog::rebuildSport() {
         auto* chips = new QWidget(w);
         KvFlowLayout* flow = createSessionFlow(chips, 8);
         for (const SportOptionModel& o : options) {
-            auto* chip = new CreateSessionChoice(o.title.toUpper(), true, o.value.toLower() == sport_.value_or(QString()).toLower(), CreateSessionLook::dialog, chips);
+            auto* chip = createSessionChoice(o.title.toUpper(), true, o.value.toLower() == sport_.value_or(QString()).toLower(), CreateSessionLook::dialog, chips);
             const QString value = o.value;
             connect(chip, &KvButtonBase::tapped, this, [this, value] { setSport(value); });
             flow->addWidget(chip);
@@ -363,8 +363,7 @@ void MacOSCreateSessionDialog::rebuildTemplates() {
     v->setSpacing(0);
     v->addWidget(new CreateSessionSectionHeader(QStringLiteral("Template"), w));
     v->addSpacing(10);
-    auto* toggle = new CreateSessionTemplateToggle(w);
-    toggle->setOn(useTemplate_);
+    auto* toggle = createSessionTemplateToggle(useTemplate_, w);
     connect(toggle, &KvButtonBase::tapped, this, [this] { setUseTemplate(!useTemplate_); });
     toggle_ = toggle;
     v->addWidget(toggle);
@@ -429,7 +428,7 @@ void MacOSCreateSessionDialog::rebuildGrid() {
             KvFlowLayout* flow = createSessionFlow(cards, 8);
             for (size_t i = 0; i < kept.size() && i < size_t(kMaxTemplateCards); ++i) {
                 const SessionTemplateModel t = kept[i];
-                auto* card = new CreateSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::dialog, cards);
+                auto* card = createSessionTemplateCard(t, chosen_ && chosen_->id == t.id, CreateSessionLook::dialog, cards);
                 connect(card, &KvButtonBase::tapped, this, [this, t] { tapTemplate(t); });
                 flow->addWidget(card);
             }

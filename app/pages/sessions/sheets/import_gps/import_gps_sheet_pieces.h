@@ -11,6 +11,7 @@
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_text_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/pod_picker_dialog.h"
 #include "app/components/pod_picker_result.h"
 #include "app/config/route_paths.h"
@@ -80,30 +81,26 @@ inline QWidget* sheetColumn(QWidget* parent, int spacing, QVBoxLayout** layout, 
     return w;
 }
 
-// A tappable row of the source step or the split step.
-class SheetTapRow : public KvButtonBase {
-public:
-    SheetTapRow(QWidget* parent, bool selected = false) : KvButtonBase(parent), selected_(selected) {
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(200, 56); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(100, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const bool focused = hasFocus();
-        const QColor border = selected_ || focused ? t.accent : t.line;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, isDown() || underMouse() ? t.raised : t.surface, border,
-                     selected_ ? 2 : 1);
-    }
-
-private:
-    bool selected_;
-};
+// A tappable row of the source step or the split step (its layout is the caller's): raised while
+// pressed or under the pointer, an accent border while selected (two pixels) or focused.
+inline KvTileButton* sheetTapRow(QWidget* parent, bool selected = false) {
+    auto* row = new KvTileButton({.fill = kvTone(KvColor::surface),
+                                  .hoverFill = kvTone(KvColor::raised),
+                                  .pressedFill = kvTone(KvColor::raised),
+                                  .border = kvTone(KvColor::line),
+                                  .selectedBorder = kvTone(KvColor::accent),
+                                  .focusBorder = kvTone(KvColor::accent),
+                                  .focusTonesOnAnyFocus = true,
+                                  .radius = 8,
+                                  .selectedBorderWidth = 2,
+                                  .inset = 0.5,
+                                  .focus = KvTileFocus::none},
+                                 parent);
+    row->setSelected(selected);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->setSizeHint([](const KvTileButton& w) { return w.layout() ? w.layout()->sizeHint() : QSize(200, 56); });
+    return row;
+}
 
 // The determinate progress of the import: a ring or a bar.
 class SheetProgress : public KvWidget {

@@ -11,7 +11,7 @@ QWidget* ImportGPSDataSheet::buildProviderSelector() {
     v->addWidget(importText(QStringLiteral("Select the device or system that exported your GPS data"), 13, 400, KvColor::inkMuted, w));
     v->addSpacing(4);
     for (const GPSProviderConfig& config : GPSProviderConfig::allConfigs()) {
-        auto* card = new SheetTapRow(w);
+        auto* card = sheetTapRow(w);
         card->setObjectName(QStringLiteral("providerCard_") + toString(config.provider).section(QLatin1Char('.'), 1));
         card->setAccessibleName(config.name);
         auto* h = new QHBoxLayout(card);
@@ -39,7 +39,7 @@ QWidget* ImportGPSDataSheet::buildProviderSelector() {
 }
 
 QWidget* ImportGPSDataSheet::buildDemoCard() {
-    auto* card = new SheetTapRow(nullptr);
+    auto* card = sheetTapRow(nullptr);
     card->setObjectName(QStringLiteral("demoDataCard"));
     card->setAccessibleName(QStringLiteral("Load Demo Data"));
     auto* h = new QHBoxLayout(card);
@@ -213,7 +213,7 @@ QWidget* ImportGPSDataSheet::buildSplitSelector() {
     int index = 0;
     for (const QString& split : state_.availableSplits.items()) {
         const bool selected = state_.selectedSplit && *state_.selectedSplit == split;
-        auto* row = new SheetTapRow(w, selected);
+        auto* row = sheetTapRow(w, selected);
         row->setObjectName(QStringLiteral("splitRow_%1").arg(index++));
         row->setAccessibleName(splitDisplayName(split));
         auto* h = new QHBoxLayout(row);

@@ -120,12 +120,12 @@ TEST(TeamComponents, PlayerRowBarAndTheSmallComponents) {
         double fraction;
         int weight;
     } bars[] = {{1.0, 1000}, {1.7, 1000}, {0.4996, 500}, {0.0, 0}, {-0.2, 0}, {0.0004, 0}, {0.0005, 1}};
-    for (const auto& b : bars) EXPECT_EQ(TeamPlayerRow::accentWeight(b.fraction), b.weight) << b.fraction;
+    for (const auto& b : bars) EXPECT_EQ(teamPlayerAccentWeight(b.fraction), b.weight) << b.fraction;
 
     test::Window w(520, 420);
     w.add(new TeamSectionHeader(QStringLiteral("Required")));
-    w.add(new TeamPlayerRow(1, QStringLiteral("Lucas Turner"), QStringLiteral("7.4 km"), 1.0, QStringLiteral("3 sessions")));
-    w.add(new TeamPlayerRow(2, QStringLiteral("Ann Archer"), QStringLiteral("3.0 km"), 0.4, QStringLiteral("1 session")));
+    w.add(teamPlayerRow(1, QStringLiteral("Lucas Turner"), QStringLiteral("7.4 km"), 1.0, QStringLiteral("3 sessions")));
+    w.add(teamPlayerRow(2, QStringLiteral("Ann Archer"), QStringLiteral("3.0 km"), 0.4, QStringLiteral("1 session")));
     auto* crumb = w.add(new TeamsDashboardCrumb);
     auto* button = w.add(new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh)));
     auto* chip = w.add(new TeamsSortChip(QStringLiteral("SESSIONS")));

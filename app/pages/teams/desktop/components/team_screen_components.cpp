@@ -219,30 +219,29 @@ void TeamSectionHeader::paintEvent(QPaintEvent*) {
 
 // ---- ranked player row ----------------------------------------------------------------------
 
-int TeamPlayerRow::accentWeight(double fraction) {
+int teamPlayerAccentWeight(double fraction) {
     if (!(fraction > 0)) return 0;
     return int(std::clamp<long long>(std::llround(fraction * 1000), 0, 1000));
 }
 
-TeamPlayerRow::TeamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction,
-                             const QString& secondary, QWidget* parent)
-    : KvButtonBase(parent), rank_(rank), name_(playerName), value_(valueText), secondary_(secondary), fraction_(fraction) {
-    setObjectName(QStringLiteral("teamPlayerRow"));
-    setAccessibleName(playerName);
-    trackHover(0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+KvTileButton* teamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction, const QString& secondary,
+                            QWidget* parent) {
+    // The painted row draws its own fill and focus ring.
+    auto* row = new KvTileButton({.fill = {}, .border = {}, .focus = KvTileFocus::none}, parent);
+    row->setObjectName(QStringLiteral("teamPlayerRow"));
+    row->setAccessibleName(playerName);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setSizeHint(QSize(280, 58));
+    row->setMinimumSizeHint([](const KvTileButton&) { return QSize(160, 58); });
+    const TeamPlayerRowContent content{rank, playerName, valueText, fraction, secondary};
+    row->setPainter([content](QPainter& p, const KvTileButton& w) {
+        paintTeamPlayerRow(p, QRectF(w.rect()), w.tokens(), w.textScale(), content, w.hovered(), w.keyboardFocused());
+    });
+    return row;
 }
 
-QSize TeamPlayerRow::sizeHint() const { return QSize(280, 58); }
-QSize TeamPlayerRow::minimumSizeHint() const { return QSize(160, 58); }
-
-void TeamPlayerRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintRow(p, QRectF(rect()), tokens(), textScale(), {rank_, name_, value_, fraction_, secondary_}, hovered(), keyboardFocused());
-}
-
-void TeamPlayerRow::paintRow(QPainter& p, const QRectF& box, const KvTokens& t, double scale, const Content& row, bool hovered,
-                             bool focused) {
+void paintTeamPlayerRow(QPainter& p, const QRectF& box, const KvTokens& t, double scale, const TeamPlayerRowContent& row, bool hovered,
+                        bool focused) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(box.topLeft());
@@ -260,7 +259,7 @@ void TeamPlayerRow::paintRow(QPainter& p, const QRectF& box, const KvTokens& t, 
          Qt::AlignLeft);
     draw(QRectF(w - valueW - 20, 4, valueW, 20), figures, t.ink, row.value, Qt::AlignRight);
     paintKvIcon(p, QRectF(w - 16, 6, 16, 16), KvIcon::material(MaterialIcons::chevronRight), 16, t.inkSubtle);
-    const int a = accentWeight(row.fraction);
+    const int a = teamPlayerAccentWeight(row.fraction);
     const QRectF bar(22, 28, std::max(0.0, w - 22), 6);
     p.fillRect(bar, t.raised);
     p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * a / 1000.0, bar.height()), t.accent);

@@ -5,6 +5,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
 
@@ -82,35 +83,21 @@ private:
 };
 
 // One player of a ranked table: rank, name, value and chevron; a bar of the player's share of
-// the leader; a secondary line. A click (or Enter) reports tapped().
-class TeamPlayerRow : public KvButtonBase {
-    Q_OBJECT
-public:
-    TeamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction, const QString& secondary,
-                  QWidget* parent = nullptr);
-    // The accent part of the bar out of 1000.
-    static int accentWeight(double fraction);
-    int accentWeight() const { return accentWeight(fraction_); }
-    // What one row shows; paintRow draws it in box (the row's look, for painted lists too).
-    struct Content {
-        int rank;
-        QString name, value;
-        double fraction;
-        QString secondary;
-    };
-    static void paintRow(QPainter& p, const QRectF& box, const KvTokens& t, double textScale, const Content& row, bool hovered,
-                         bool focused);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int rank_;
-    QString name_, value_, secondary_;
-    double fraction_;
+// the leader; a secondary line.
+struct TeamPlayerRowContent {
+    int rank;
+    QString name, value;
+    double fraction;
+    QString secondary;
 };
+// The accent part of the bar out of 1000.
+int teamPlayerAccentWeight(double fraction);
+// Draws one row in box (the row's look, for painted lists too).
+void paintTeamPlayerRow(QPainter& p, const QRectF& box, const KvTokens& t, double textScale, const TeamPlayerRowContent& row, bool hovered,
+                        bool focused);
+// The row as a button of its own: a click (or Enter) reports tapped().
+KvTileButton* teamPlayerRow(int rank, const QString& playerName, const QString& valueText, double fraction, const QString& secondary,
+                            QWidget* parent = nullptr);
 
 // The bottom action bar of the compact forms: a surface strip with a line along its top
 // holding its child with the given padding. No on-screen keyboard covers this window, so it

@@ -50,7 +50,7 @@ TeamPlayerTable::TeamPlayerTable(ProviderContainer& container, std::vector<TeamP
     AnalyticsRowList::Paint paint = [this](QPainter& p, const QRectF& box, const KvTokens& t, double scale, int row, bool hovered,
                                           bool focused) {
         const Row& r = rows_.at(std::size_t(row));
-        TeamPlayerRow::paintRow(p, box, t, scale, {r.rank, r.name, r.value, r.fraction, r.secondary}, hovered, focused);
+        paintTeamPlayerRow(p, box, t, scale, {r.rank, r.name, r.value, r.fraction, r.secondary}, hovered, focused);
     };
     list_ = new AnalyticsRowList(62, std::move(paint), [this](int row) {
         if (onTap_ && row >= 0 && row < int(rows_.size())) onTap_(rows_[std::size_t(row)].playerId);
