@@ -469,7 +469,7 @@ KvButtonBase* MacOSPlayerAnalyticsPage::segmentChip(const QString& label) const 
 
 KvButtonBase* MacOSPlayerAnalyticsPage::stateButton(const QString& label) const {
     if (!stateWidget_) return nullptr;
-    for (auto* b : stateWidget_->findChildren<SessionPageButton*>())
+    for (auto* b : stateWidget_->findChildren<KvButton*>())
         if (b->label() == label) return b;
     return nullptr;
 }
