@@ -1,3 +1,4 @@
+#include "app/components/kv_button.h"
 #include "app/pages/account_access/team_access_page.h"
 
 #include "app/components/adaptive_app_bar.h"
@@ -24,24 +25,18 @@ namespace kv {
 namespace {
 
 // The tuning-sliders button of a row.
-class TeamAccessManageButton : public KvButtonBase {
-public:
-    explicit TeamAccessManageButton(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("manageAccess"));
-        setToolTip(QStringLiteral("Manage access"));
-        setAccessibleName(QStringLiteral("Manage access"));
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        if (hovered()) KvPaint::box(p, QRectF(rect()), 6, t.raised);
-        paintKvIcon(p, QRectF(rect()), KvIcon::material(0xe429), 18, hovered() ? t.ink : t.inkMuted);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-};
+KvButton* teamAccessManageButton(QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, {}, KvColor::inkMuted},
+                            .hover = KvButtonColors{KvColor::raised, {}, KvColor::ink},
+                            .radius = 6,
+                            .iconSize = 18},
+                           QString(), KvIcon::material(0xe429), parent);
+    b->setObjectName(QStringLiteral("manageAccess"));
+    b->setToolTip(QStringLiteral("Manage access"));
+    b->setAccessibleName(QStringLiteral("Manage access"));
+    b->setFixedSize(32, 32);
+    return b;
+}
 
 KvLabel* teamAccessText(const QString& text, double size, int weight, KvColor color, QWidget* parent, double height = 0) {
     KvTheme::StyleArgs args{.fontSize = size, .fontWeight = weight};
@@ -124,7 +119,7 @@ MemberRow::MemberRow(ProviderContainer& container, const AccountMember& member, 
     column->addWidget(summary_);
     row->addLayout(column, 1);
     if (canManage) {
-        manage_ = new TeamAccessManageButton(this);
+        manage_ = teamAccessManageButton(this);
         row->addWidget(manage_, 0, Qt::AlignTop);
         connect(manage_, &KvButtonBase::tapped, this, &MemberRow::manageRequested);
     }

@@ -1,3 +1,4 @@
+#include "app/components/kv_button.h"
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 
 #include "app/components/kv_back_link.h"
@@ -59,38 +60,23 @@ protected:
 
 // MARK ALL READ: ink on a strong border; under the pointer an accent border on the surface fill;
 // inactive, the subtle ink on the plain line.
-class InboxMarkAllButton : public KvButtonBase {
-public:
-    explicit InboxMarkAllButton(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("markAllRead"));
-        setAccessibleName(label());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        trackHover(100);
-    }
-    static QString label() { return QStringLiteral("MARK ALL READ"); }
-    QSize sizeHint() const override {
-        const double w = KvButtonContent::width(this, style(), label(), icon(), 14, 8);
-        return {int(std::ceil(w + 28)), 32};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const KvTokens& t = tokens();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = isActive();
-        const double hover = on ? hoverValue() : 0;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, mixColor(t.background, t.surface, hover),
-                     on ? mixColor(t.lineStrong, t.accent, hover) : t.line);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-        const QColor content = on ? t.ink : t.readable(t.inkSubtle, t.background);
-        KvButtonContent::paint(p, QRectF(rect()).adjusted(14, 0, -14, 0), style(), label(), icon(), 14, 8, content, textScale());
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sans(12, 700, {}, 1.0, 0.96); }
-    static KvIcon icon() { return KvIcon::material(MaterialIcons::doneAll); }
-};
+KvButton* inboxMarkAllButton(QWidget* parent) {
+    auto* b = new KvButton({.normal = {KvColor::background, KvColor::lineStrong, KvColor::ink},
+                            .hover = KvButtonColors{KvColor::surface, KvColor::accent, KvColor::ink},
+                            .disabled = KvButtonColors{KvColor::background, KvColor::line,
+                                                       KvTone::readableOn(KvColor::inkSubtle, KvColor::background)},
+                            .radius = 6,
+                            .inset = 0.5,
+                            .text = KvTheme::sans(12, 700, {}, 1.0, 0.96),
+                            .iconSize = 14,
+                            .iconGap = 8,
+                            .padX = 14,
+                            .height = 32,
+                            .colorMs = 100},
+                           QStringLiteral("MARK ALL READ"), KvIcon::material(MaterialIcons::doneAll), parent);
+    b->setObjectName(QStringLiteral("markAllRead"));
+    return b;
+}
 
 } // namespace
 
@@ -170,7 +156,7 @@ MacOSNotificationsPage::MacOSNotificationsPage(ProviderContainer& container, std
     th->setContentsMargins(12, 0, 20, 0);
     back_ = new KvBackLink(QStringLiteral("BACK"), toolbar);
     back_->setObjectName(QStringLiteral("pageBack"));
-    markAll_ = new InboxMarkAllButton(toolbar);
+    markAll_ = inboxMarkAllButton(toolbar);
     th->addWidget(back_);
     th->addStretch(1);
     th->addWidget(markAll_);

@@ -210,7 +210,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     tb->setContentsMargins(20, 14, 20, 6);
     tb->addWidget(KvBackLink::dashboard(toolbar));
     tb->addStretch(1);
-    add_ = new TeamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add(), toolbar);
+    add_ = teamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add(), toolbar);
     connect(add_, &KvButtonBase::tapped, this, [this] { openAddPlayer(); });
     tb->addWidget(add_);
     v->addWidget(toolbar);
@@ -252,7 +252,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     // Content.
     body_ = new QStackedWidget(this);
     loading_ = rosterHost(teamLoadingView(QStringLiteral("playersLoading"), QStringLiteral("LOADING PLAYERS…")), body_);
-    auto* retry = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
+    auto* retry = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     connect(retry, &KvButtonBase::tapped, this, [c] { c->invalidate(coachPlayersProvider); });
     error_ = rosterHost(teamMessageView(QStringLiteral("playersError"), KvIcon::material(MaterialIcons::error), true,
                                         QStringLiteral("UNABLE TO LOAD PLAYERS"), QStringLiteral("Please try again"), retry),
@@ -343,14 +343,14 @@ void MacOSPlayersPage::rebuild() {
 void MacOSPlayersPage::showEmpty(const QString& teamFilter) {
     content_ = Content::empty;
     QString line;
-    TeamPrimaryButton* button = nullptr;
+    KvButton* button = nullptr;
     if (!search_.isEmpty()) {
         emptyTitle_ = QStringLiteral("NO MATCHING PLAYERS");
         line = QStringLiteral("Try adjusting your search or filters.");
     } else if (teamFilter == QLatin1String("all")) {
         emptyTitle_ = QStringLiteral("NO PLAYERS");
         line = QStringLiteral("Add players to your teams to track their performance.");
-        button = new TeamPrimaryButton(QStringLiteral("GO TO TEAMS"), DesktopIcons::people());
+        button = teamPrimaryButton(QStringLiteral("GO TO TEAMS"), DesktopIcons::people());
         connect(button, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::teams()); });
     } else {
         emptyTitle_ = QStringLiteral("NO PLAYERS IN TEAM");

@@ -26,7 +26,7 @@ class KvSearchInput;
 class TeamsSortChip;
 class MacOSPlayersTable;
 class SessionRowMenu;
-class TeamPrimaryButton;
+class KvButton;
 
 class MacOSPlayersPage : public KvWidget {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
 
     KvSearchInput* search() const { return search_w_; }
     TeamsSortChip* sortButton() const { return sort_; }
-    TeamPrimaryButton* addPlayerButton() const { return add_; }
+    KvButton* addPlayerButton() const { return add_; }
     QWidget* countersRow() const { return counters_; }
     MacOSPlayersTable* table() const { return table_; }
     QWidget* body() const;
@@ -101,7 +101,7 @@ private:
     std::vector<CoachPlayerListItem> shown_;
     size_t total_ = 0;
     QString emptyTitle_;
-    TeamPrimaryButton* add_;
+    KvButton* add_;
     QWidget* counters_;
     KvLabel* count_;
     KvSearchInput* search_w_;

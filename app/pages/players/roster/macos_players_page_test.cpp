@@ -260,7 +260,7 @@ TEST_F(RosterPageTest, EmptyAndFailedRosters) {
     ASSERT_TRUE(test::waitUntil([&] { return page->emptyTitle() == "NO PLAYERS"; }, 10000));
     EXPECT_EQ(page->countText(), "0 PLAYERS");
     bothSizes(QStringLiteral("roster_empty"));
-    auto* goTeams = page->body()->findChild<TeamPrimaryButton*>(QStringLiteral("GO TO TEAMS"));
+    auto* goTeams = page->body()->findChild<KvButton*>(QStringLiteral("GO TO TEAMS"));
     ASSERT_TRUE(goTeams);
     goTeams->activate();
     EXPECT_EQ(pushed.value(0), "/teams");

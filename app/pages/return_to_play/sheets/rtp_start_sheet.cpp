@@ -1,3 +1,4 @@
+#include "app/components/kv_button.h"
 #include "app/pages/return_to_play/sheets/rtp_start_sheet.h"
 
 #include "app/components/kv_divider.h"
@@ -57,22 +58,16 @@ KvTileButton* rtpDateBox(QWidget* parent) {
 }
 
 // The clear button at the date box's right end.
-class RtpClearButton : public KvButtonBase {
-public:
-    explicit RtpClearButton(QWidget* parent) : KvButtonBase(parent) {
-        setAccessibleName(QStringLiteral("Clear expected return date"));
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (hovered()) KvPaint::box(p, QRectF(rect()), 16, withOpacity(tokens().inkMuted, 0.15));
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 16, tokens().accent);
-        paintKvIcon(p, QRectF(rect()), KvIcon::material(RtpIcons::close), 18, tokens().inkMuted);
-    }
-};
+KvButton* rtpClearButton(QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, {}, KvColor::inkMuted},
+                            .hover = KvButtonColors{KvTone(KvColor::inkMuted).opacity(0.15), {}, KvColor::inkMuted},
+                            .radius = 16,
+                            .iconSize = 18},
+                           QString(), KvIcon::material(RtpIcons::close), parent);
+    b->setAccessibleName(QStringLiteral("Clear expected return date"));
+    b->setFixedSize(32, 32);
+    return b;
+}
 
 } // namespace
 
@@ -139,7 +134,7 @@ RTPStartSheet::RTPStartSheet(const QString& playerName, RtpStartConfirm onConfir
     body()->addWidget(RtpSheetParts::caption(QStringLiteral("Expected Return Date"), QStringLiteral("Optional: Estimated date for return to play"), b));
     auto* box = rtpDateBox(b);
     dateBox_ = box;
-    clear_ = new RtpClearButton(box);
+    clear_ = rtpClearButton(box);
     clear_->hide();
     connect(dateBox_, &KvButtonBase::tapped, this, &RTPStartSheet::pickExpectedReturnDate);
     connect(clear_, &KvButtonBase::tapped, this, [this] { setDate(std::nullopt); });

@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/macos_playback_history_page.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
@@ -43,36 +43,20 @@ QColor historyMix(const QColor& top, double alpha, const QColor& bottom) {
 }
 
 // A toolbar action: icon and label, in the ink or the red tone.
-class HistoryBarButton : public KvButtonBase {
-public:
-    HistoryBarButton(KvIcon icon, QString label, bool red, QWidget* parent) : KvButtonBase(parent), icon_(std::move(icon)), label_(std::move(label)), red_(red) {
-        setAccessibleName(label_);
-        trackHover(0);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(KvButtonContent::width(this, style(), label_, icon_, 16, 6))) + 20, 32);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        if (hovered()) KvPaint::box(p, QRectF(rect()), 6, t.raised);
-        const QColor ink = red_ ? t.readable(t.red, hovered() ? t.raised : t.surface) : t.ink;
-        KvButtonContent::paint(p, QRectF(rect()), style(), label_, icon_, 16, 6, ink, textScale());
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-    void hoverChanged() override { update(); }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
-    KvIcon icon_;
-    QString label_;
-    bool red_;
-};
+KvButton* historyBarButton(KvIcon icon, const QString& label, bool red, QWidget* parent) {
+    const KvTone ink = red ? KvTone::readableOn(KvColor::red, KvColor::surface) : KvTone(KvColor::ink);
+    const KvTone hoverInk = red ? KvTone::readableOn(KvColor::red, KvColor::raised) : KvTone(KvColor::ink);
+    auto* b = new KvButton({.normal = {{}, {}, ink},
+                            .hover = KvButtonColors{KvColor::raised, {}, hoverInk},
+                            .radius = 6,
+                            .text = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}),
+                            .iconSize = 16,
+                            .iconGap = 6,
+                            .padX = 10,
+                            .height = 32},
+                           label, icon, parent);
+    return b;
+}
 
 class HistoryBar : public KvWidget {
 public:
@@ -261,7 +245,7 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 0, 16, 1);
     h->setSpacing(12);
-    auto* back = new HistoryBarButton(DesktopIcons::back(macOS), QStringLiteral("Back"), false, bar);
+    auto* back = historyBarButton(DesktopIcons::back(macOS), QStringLiteral("Back"), false, bar);
     back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
     back_ = back;
@@ -274,11 +258,11 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     connect(searchField_, &KvSearchInput::changed, this, [this](const QString& text) { filterEntries(text); });
     h->addWidget(searchField_, 0, Qt::AlignVCenter);
     h->addStretch(1);
-    auto* reload = new HistoryBarButton(DesktopIcons::refresh(macOS), QStringLiteral("Refresh"), true, bar);
+    auto* reload = historyBarButton(DesktopIcons::refresh(macOS), QStringLiteral("Refresh"), true, bar);
     connect(reload, &KvButtonBase::tapped, this, [this] { refresh(); });
     refresh_ = reload;
     h->addWidget(reload);
-    auto* clear = new HistoryBarButton(DesktopIcons::delete_(macOS), QStringLiteral("Clear All"), true, bar);
+    auto* clear = historyBarButton(DesktopIcons::delete_(macOS), QStringLiteral("Clear All"), true, bar);
     connect(clear, &KvButtonBase::tapped, this, [this] { spawn(clearHistory(QPointer<MacOSPlaybackHistoryPage>(this)), "PlaybackHistory.clear"); });
     clearAll_ = clear;
     h->addWidget(clear);

@@ -12,7 +12,7 @@
 #include "app/components/analytics/heart_rate_card.h"
 #include "app/components/analytics/sport_specific_section.h"
 #include "app/components/analytics/visible_metrics_scope.h"
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
@@ -166,46 +166,20 @@ private:
 };
 
 // One segment chip: the page's red when selected, outlined otherwise.
-class AnalyticsSegmentChip : public KvButtonBase {
-public:
-    AnalyticsSegmentChip(QString label, bool selected) : label_(std::move(label)), selected_(selected) {
-        setObjectName(QStringLiteral("segmentChip"));
-        setAccessibleName(label_);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QString label() const { return label_; }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(style(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + 24, 28);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor ink;
-        if (selected_) {
-            KvPaint::box(p, r, 6, analyticsPageAccent());
-            ink = t.onFill(analyticsPageAccent());
-        } else {
-            KvPaint::box(p, r, 6, Qt::transparent, t.lineStrong);
-            ink = t.ink;
-        }
-        TextStyle s = style();
-        s.color = ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}); }
-    QString label_;
-    bool selected_;
-};
+KvButton* analyticsSegmentChip(const QString& label, bool selected) {
+    const QColor accent = analyticsPageAccent();
+    auto* b = new KvButton({.normal = {{}, KvColor::lineStrong, KvColor::ink},
+                            .selected = KvButtonColors{accent, {}, KvTone::onFill(accent)},
+                            .radius = 6,
+                            .inset = 0.5,
+                            .text = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}),
+                            .padX = 12,
+                            .height = 28},
+                           label);
+    b->setObjectName(QStringLiteral("segmentChip"));
+    b->setSelected(selected);
+    return b;
+}
 
 QWidget* analyticsPageSection(const QString& title, QWidget* content) {
     return new MacOSAnalyticsSection(title, false, {}, content);
@@ -276,7 +250,7 @@ void MacOSPlayerAnalyticsPage::fillChips() {
     h->setContentsMargins(20, 0, 20, 16);
     h->setSpacing(8);
     const auto add = [&](const QString& label, std::optional<QString> value) {
-        auto* chip = new AnalyticsSegmentChip(label, selection == value);
+        auto* chip = analyticsSegmentChip(label, selection == value);
         connect(chip, &KvButtonBase::tapped, this,
                 [this, value] { container_.notifier(analyticsSegmentSelectionProvider(sessionId_)).select(value); });
         h->addWidget(chip);
@@ -456,7 +430,7 @@ QStringList MacOSPlayerAnalyticsPage::segmentChipLabels() const {
 QString MacOSPlayerAnalyticsPage::selectedSegmentChip() const {
     if (!chipsSlot_ || !content_) return {};
     for (auto* chip : chipsSlot_->findChildren<KvButtonBase*>(QStringLiteral("segmentChip")))
-        if (!chip->isHidden() && static_cast<AnalyticsSegmentChip*>(chip)->isSelected()) return chip->accessibleName();
+        if (!chip->isHidden() && static_cast<KvButton*>(chip)->isSelected()) return chip->accessibleName();
     return {};
 }
 
@@ -469,7 +443,7 @@ KvButtonBase* MacOSPlayerAnalyticsPage::segmentChip(const QString& label) const 
 
 KvButtonBase* MacOSPlayerAnalyticsPage::stateButton(const QString& label) const {
     if (!stateWidget_) return nullptr;
-    for (auto* b : stateWidget_->findChildren<SessionPageButton*>())
+    for (auto* b : stateWidget_->findChildren<KvButton*>())
         if (b->label() == label) return b;
     return nullptr;
 }

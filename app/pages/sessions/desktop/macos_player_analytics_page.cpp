@@ -301,7 +301,7 @@ void MacOSPlayerAnalyticsPage::showStateView(View view) {
     centre->setContentsMargins(24, 0, 24, 0);
     centre->setSpacing(12);
     const auto button = [this, body](const QString& label, bool primary, std::function<void()> action) {
-        auto* b = new SessionPageButton(label, primary, analyticsPageAccent(), body);
+        auto* b = sessionPageButton(label, primary, analyticsPageAccent(), body);
         b->setObjectName(QStringLiteral("analyticsStateButton"));
         connect(b, &KvButtonBase::tapped, this, std::move(action));
         return b;
@@ -355,7 +355,7 @@ QWidget* MacOSPlayerAnalyticsPage::loadingToolbar() {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(16, 3, 16, 5);
     h->setSpacing(16);
-    auto* back = new SessionPageButton(QStringLiteral("SESSION"), false, analyticsPageAccent(), bar);
+    auto* back = sessionPageButton(QStringLiteral("SESSION"), false, analyticsPageAccent(), bar);
     back->setObjectName(QStringLiteral("pageBack"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     h->addWidget(back);

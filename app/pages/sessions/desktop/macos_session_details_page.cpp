@@ -382,9 +382,9 @@ void MacOSSessionDetailsPage::showState(View view) {
         centre->addWidget(detailsText(QStringLiteral("PLEASE TRY AGAIN"), 11, 600, KvColor::inkMuted, body));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
-        auto* goBack = new SessionPageButton(QStringLiteral("GO BACK"), false, detailsAccent(), body);
+        auto* goBack = sessionPageButton(QStringLiteral("GO BACK"), false, detailsAccent(), body);
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
-        auto* retry = new SessionPageButton(QStringLiteral("RETRY"), true, detailsAccent(), body);
+        auto* retry = sessionPageButton(QStringLiteral("RETRY"), true, detailsAccent(), body);
         retry->setObjectName(QStringLiteral("detailsRetry"));
         connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
         connect(retry, &KvButtonBase::tapped, this, [this] { refresh(); });
@@ -399,7 +399,7 @@ void MacOSSessionDetailsPage::showState(View view) {
         centre->addWidget(detailsText(QStringLiteral("SESSION NOT FOUND"), 14, 800, KvColor::ink, body));
         centre->addWidget(detailsText(QStringLiteral("THIS SESSION MAY HAVE BEEN DELETED OR YOU MAY NOT HAVE ACCESS"), 11, 600,
                                       KvColor::inkMuted, body));
-        auto* goBack = new SessionPageButton(QStringLiteral("GO BACK"), true, detailsAccent(), body);
+        auto* goBack = sessionPageButton(QStringLiteral("GO BACK"), true, detailsAccent(), body);
         goBack->setObjectName(QStringLiteral("detailsGoBack"));
         connect(goBack, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::sessions()); });
         centre->addSpacing(8);

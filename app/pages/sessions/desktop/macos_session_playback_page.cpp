@@ -3,7 +3,7 @@
 
 #include "app/config/route_paths.h"
 #include "app/components/gps_track_view.h"
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
@@ -43,40 +43,20 @@ namespace {
 constexpr int kPlaybackFrameMs = 16;
 
 // "Metrics" with a chevron (left while the panel is wanted).
-class PlaybackMetricsToggle : public KvButtonBase {
-public:
-    explicit PlaybackMetricsToggle(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("playbackMetricsToggle"));
-        setAccessibleName(QStringLiteral("Metrics"));
-        trackHover(0);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    void setOpen(bool open) {
-        open_ = open;
-        update();
-    }
-    QSize sizeHint() const override {
-        const double w = KvButtonContent::width(this, style(), QStringLiteral("Metrics"), DesktopIcons::chevronLeft(), 14, 6);
-        return QSize(int(std::ceil(w)) + 20, 30);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, hovered() ? t.raised : Qt::transparent, t.lineStrong);
-        KvButtonContent::paint(p, QRectF(rect()), style(), QStringLiteral("Metrics"),
-                               open_ ? DesktopIcons::chevronLeft() : DesktopIcons::chevronRight(), 14, 6, t.ink, textScale());
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, t.accent);
-    }
-    void hoverChanged() override { update(); }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
-    bool open_ = true;
-};
+KvButton* playbackMetricsToggle(QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, KvColor::lineStrong, KvColor::ink},
+                            .hover = KvButtonColors{KvColor::raised, KvColor::lineStrong, KvColor::ink},
+                            .radius = 6,
+                            .inset = 0.5,
+                            .text = KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}),
+                            .iconSize = 14,
+                            .iconGap = 6,
+                            .padX = 10,
+                            .height = 30},
+                           QStringLiteral("Metrics"), DesktopIcons::chevronLeft(), parent);
+    b->setObjectName(QStringLiteral("playbackMetricsToggle"));
+    return b;
+}
 
 // The toolbar's strip: the surface with a bottom border.
 class PlaybackBar : public KvWidget {
@@ -220,7 +200,7 @@ void MacOSSessionPlaybackPage::buildToolbar() {
     h->addLayout(titles, 1);
     toolbarRow_ = h;
     rebuildViewSwitch();
-    auto* metrics = new PlaybackMetricsToggle(bar);
+    auto* metrics = playbackMetricsToggle(bar);
     connect(metrics, &KvButtonBase::tapped, this, [this] { toggleMetricsPanel(); });
     metricsButton_ = metrics;
     h->addWidget(metrics, 0, Qt::AlignVCenter);
@@ -296,7 +276,7 @@ void MacOSSessionPlaybackPage::setMapView(bool map) {
 
 void MacOSSessionPlaybackPage::toggleMetricsPanel() {
     metricsPanel_ = !metricsPanel_;
-    static_cast<PlaybackMetricsToggle*>(metricsButton_)->setOpen(metricsPanel_);
+    static_cast<KvButton*>(metricsButton_)->setIcon(metricsPanel_ ? DesktopIcons::chevronLeft() : DesktopIcons::chevronRight());
     flushFrame();
 }
 

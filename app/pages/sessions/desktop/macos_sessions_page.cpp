@@ -227,7 +227,7 @@ QWidget* MacOSSessionsPage::errorState() {
     v->addWidget(new SessionListIconBox(KvIcon::material(0xe000), true, w), 0, Qt::AlignHCenter);
     v->addWidget(sessionsText(QStringLiteral("UNABLE TO LOAD SESSIONS"), sessionsMono(14, 800), KvColor::ink, w));
     v->addWidget(sessionsText(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
-    auto* retry = new SessionPageButton(QStringLiteral("RETRY"), true, sessionsAccent(), w);
+    auto* retry = sessionPageButton(QStringLiteral("RETRY"), true, sessionsAccent(), w);
     ProviderContainer* c = &container_;
     connect(retry, &KvButtonBase::tapped, this, [c] { spawn(sessionsReload(c), "MacOSSessionsPage.retry"); });
     v->addSpacing(6);
@@ -260,10 +260,10 @@ QWidget* MacOSSessionsPage::emptyState() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto* create = new SessionPageButton(QStringLiteral("CREATE SESSION"), true, sessionsAccent(), w);
+    auto* create = sessionPageButton(QStringLiteral("CREATE SESSION"), true, sessionsAccent(), w);
     connect(create, &KvButtonBase::tapped, this, [this] { openCreateSession(); });
     buttons->addWidget(create);
-    auto* import = new SessionPageButton(QStringLiteral("IMPORT FROM CSV"), false, sessionsAccent(), w);
+    auto* import = sessionPageButton(QStringLiteral("IMPORT FROM CSV"), false, sessionsAccent(), w);
     connect(import, &KvButtonBase::tapped, this, &MacOSSessionsPage::importCsvRequested);
     if (!offers(&MacOSSessionsPage::importCsvRequested)) {
         import->setActive(false);
@@ -271,7 +271,7 @@ QWidget* MacOSSessionsPage::emptyState() {
     }
     buttons->addWidget(import);
     if (container_.read(templatesEnabledProvider)) {
-        auto* templates = new SessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
+        auto* templates = sessionPageButton(QStringLiteral("USE TEMPLATE"), false, sessionsAccent(), w);
         connect(templates, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::templates()); });
         buttons->addWidget(templates);
     }
@@ -294,7 +294,7 @@ QWidget* MacOSSessionsPage::tableState() {
     const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
     const PaginatedSessions* list = state.valueOrNull();
     if (list && list->offset + PaginatedSessions::kPageSize < list->totalCount) {
-        auto* more = new SessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
+        auto* more = sessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
         ProviderContainer* c = &container_;
         connect(more, &KvButtonBase::tapped, this, [c] { spawn(sessionsLoadMore(c), "MacOSSessionsPage.loadMore"); });
         v->addSpacing(12);

@@ -181,7 +181,7 @@ TEST_F(TeamsPageTest, AFailedLoadShowsTheErrorViewAndRetryLoadsAgain) {
     EXPECT_EQ(title->text(), "UNABLE TO LOAD TEAMS");
     bothSizes(QStringLiteral("teams_list_error"));
     signInAs(coachA);
-    auto* retry = page->body()->findChild<TeamPrimaryButton*>(QStringLiteral("RETRY"));
+    auto* retry = page->body()->findChild<KvButton*>(QStringLiteral("RETRY"));
     ASSERT_NE(retry, nullptr);
     retry->activate();
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSTeamsPage::Content::table; }, 10000));

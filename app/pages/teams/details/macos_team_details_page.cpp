@@ -301,11 +301,11 @@ MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString
     loading_ = teamLoadingView(QStringLiteral("teamLoading"), QStringLiteral("LOADING TEAM…"), stack_);
     auto* back = new KvSecondaryButton(QStringLiteral("GO BACK"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::teams()); });
-    auto* retryButton = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
+    auto* retryButton = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     connect(retryButton, &KvButtonBase::tapped, this, [this] { retry(); });
     error_ = teamMessageViewWith(QStringLiteral("teamError"), KvIcon::material(MaterialIcons::error), true, QStringLiteral("UNABLE TO LOAD TEAM"),
                              QStringLiteral("Please try again."), {back, retryButton}, stack_);
-    auto* leave = new TeamPrimaryButton(QStringLiteral("GO BACK"), DesktopIcons::chevronLeft());
+    auto* leave = teamPrimaryButton(QStringLiteral("GO BACK"), DesktopIcons::chevronLeft());
     connect(leave, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::teams()); });
     notFound_ = teamMessageViewWith(QStringLiteral("teamNotFound"), KvIcon::material(MaterialIcons::searchOff), false,
                                 QStringLiteral("TEAM NOT FOUND"), QStringLiteral("This team may have been deleted or you may not have access."),
@@ -415,7 +415,7 @@ void MacOSTeamDetailsPage::buildBody() {
     analytics_ = nullptr;
     switch (tab_) {
     case playersTab: {
-        auto* add = new TeamPrimaryButton(QStringLiteral("ADD PLAYER"), KvIcon::material(0xe7fe));
+        auto* add = teamPrimaryButton(QStringLiteral("ADD PLAYER"), KvIcon::material(0xe7fe));
         connect(add, &KvButtonBase::tapped, this, [this] { openAddPlayer(); });
         players_ = new MacOSTeamPlayersTable(container_, team_, teamId_, navigation_, [this] { openAddPlayer(); });
         auto* card = new KvSectionCard(QStringLiteral("Players"), int(cardCount(team_.playerCount)), add, players_);
@@ -424,7 +424,7 @@ void MacOSTeamDetailsPage::buildBody() {
         break;
     }
     case sessionsTab: {
-        auto* add = new TeamPrimaryButton(QStringLiteral("NEW SESSION"), DesktopIcons::add());
+        auto* add = teamPrimaryButton(QStringLiteral("NEW SESSION"), DesktopIcons::add());
         connect(add, &KvButtonBase::tapped, this, [this] { openNewSession(); });
         sessions_ = new MacOSTeamSessionsTable(container_, team_, teamId_, navigation_);
         auto* card = new KvSectionCard(QStringLiteral("Sessions"), int(cardCount(team_.sessionCount)), add, sessions_);

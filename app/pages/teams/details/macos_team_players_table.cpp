@@ -138,7 +138,7 @@ MacOSTeamPlayersTable::MacOSTeamPlayersTable(ProviderContainer& container, TeamM
     connect(table_, &TeamDetailsTable::sortRequested, this, [this](const QString& key) { sortBy(key); });
     table_->view()->setAccessibleName(QStringLiteral("Players"));
     stack_->addWidget(table_);
-    auto* add = new TeamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add());
+    auto* add = teamPrimaryButton(QStringLiteral("ADD PLAYER"), DesktopIcons::add());
     connect(add, &KvButtonBase::tapped, this, [this] {
         if (onAddPlayer_) onAddPlayer_();
     });

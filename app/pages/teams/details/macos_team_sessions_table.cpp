@@ -69,14 +69,14 @@ MacOSTeamSessionsTable::MacOSTeamSessionsTable(ProviderContainer& container, Tea
     const QString id = teamId_;
 
     loading_ = teamLoadingView(QStringLiteral("teamSessionsLoading"), QStringLiteral("LOADING SESSIONS…"), stack_);
-    auto* retry = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
+    auto* retry = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     connect(retry, &KvButtonBase::tapped, this, [c, id] {
         spawn([](ProviderContainer* c, QString id) -> QCoro::Task<void> { co_await c->notifier(teamSessionsProvider(id)).refresh(); }(c, id),
               "MacOSTeamSessionsTable.retry");
     });
     error_ = teamMessageViewWith(QStringLiteral("teamSessionsError"), KvIcon::material(MaterialIcons::error), true,
                              QStringLiteral("UNABLE TO LOAD SESSIONS"), QStringLiteral("Please try again."), {retry}, stack_);
-    auto* create = new TeamPrimaryButton(QStringLiteral("NEW SESSION"), DesktopIcons::add());
+    auto* create = teamPrimaryButton(QStringLiteral("NEW SESSION"), DesktopIcons::add());
     connect(create, &KvButtonBase::tapped, this, [this] { navigation_.pushWith(paths::createSession(), createSessionExtra()); });
     empty_ = teamMessageViewWith(QStringLiteral("teamSessionsEmpty"), KvIcon::material(MaterialIcons::fitnessCenter), false,
                              QStringLiteral("NO SESSIONS YET"), QStringLiteral("Create a session to start tracking training load and match data."),

@@ -263,7 +263,7 @@ TEST_F(TeamDetailsTest, PageStates) {
     failed->stateView()->findChild<KvSecondaryButton*>()->activate();
     EXPECT_EQ(backs, 1);
     signInAs(coachA);
-    failed->stateView()->findChild<TeamPrimaryButton*>(QStringLiteral("RETRY"))->activate();
+    failed->stateView()->findChild<KvButton*>(QStringLiteral("RETRY"))->activate();
     ASSERT_TRUE(test::waitUntil([&] { return failed->shown() == MacOSTeamDetailsPage::Shown::team; }, 15000));
 }
 
@@ -364,7 +364,7 @@ TEST_F(TeamDetailsTest, EmptyRosterInvitesAndAddPlayerReloadsTheTeamOnReturn) {
     MacOSTeamDetailsPage* page = openPage(teamAnts);
     ASSERT_TRUE(page->playersTable()->showsEmptyView());
     bothSizes(QStringLiteral("team_details_empty_roster"));
-    page->playersTable()->findChild<TeamPrimaryButton*>(QStringLiteral("ADD PLAYER"))->activate();
+    page->playersTable()->findChild<KvButton*>(QStringLiteral("ADD PLAYER"))->activate();
     EXPECT_EQ(pushed, QStringList({QStringLiteral("/teams/") + QString::fromStdString(teamAnts) + QStringLiteral("/add-player")}));
     // The add-player page covers this one; a player joins; back here the team loads again.
     window->window->hide();
@@ -417,10 +417,10 @@ TEST_F(TeamDetailsTest, SessionsLoadingErrorAndEmptyViews) {
     page->selectTab(MacOSTeamDetailsPage::sessionsTab);
     EXPECT_EQ(page->sessionsTable()->shown(), MacOSTeamSessionsTable::Shown::loading);
     ASSERT_TRUE(test::waitUntil([&] { return page->sessionsTable()->shown() == MacOSTeamSessionsTable::Shown::empty; }, 15000));
-    page->sessionsTable()->findChild<TeamPrimaryButton*>(QStringLiteral("NEW SESSION"))->activate();
+    page->sessionsTable()->findChild<KvButton*>(QStringLiteral("NEW SESSION"))->activate();
     EXPECT_EQ(pushed.last(), "/sessions/create-session");
     signOut();
-    page->sessionsTable()->findChild<TeamPrimaryButton*>(QStringLiteral("RETRY"))->activate();
+    page->sessionsTable()->findChild<KvButton*>(QStringLiteral("RETRY"))->activate();
     ASSERT_TRUE(test::waitUntil([&] { return page->sessionsTable()->shown() == MacOSTeamSessionsTable::Shown::error; }, 15000));
 }
 

@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/pages/sessions/desktop/components/collapsible_section_header.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -17,35 +17,23 @@ namespace {
 
 TextStyle collapsibleTitleStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.2}); }
 
-// The action label at the header's right end, in the accent colour.
-class CollapsibleSectionAction : public KvButtonBase {
-public:
-    CollapsibleSectionAction(QString label, QWidget* parent) : KvButtonBase(parent), label_(std::move(label).toUpper()) {
-        setObjectName(QStringLiteral("collapsibleAction:") + label_);
-        setAccessibleName(label_);
-        trackHover(120);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const double w = KvText::measure(collapsibleTitleStyle(), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
-        return QSize(int(std::ceil(w + 12)), 30);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QColor ink = t.readable(t.accent, t.surface);
-        if (hoverValue() > 0) p.fillRect(rect(), withOpacity(t.accent, 0.08 * hoverValue()));
-        KvText::draw(p, QRectF(rect()), collapsibleTitleStyle().copyWith({.color = ink}), label_,
-                     {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, t.accent);
-    }
-
-private:
-    QString label_;
-};
+// The header's action: accent capitals, tinted under the pointer.
+KvButton* collapsibleSectionAction(const QString& text, QWidget* parent) {
+    const QString label = text.toUpper();
+    const KvTone ink = KvTone::readableOn(KvColor::accent, KvColor::surface);
+    auto* b = new KvButton({.normal = {{}, {}, ink},
+                            .hover = KvButtonColors{KvTone(KvColor::accent).opacity(0.08), {}, ink},
+                            .radius = 0,
+                            .focusRadius = 3,
+                            .focusInset = 1,
+                            .text = collapsibleTitleStyle(),
+                            .padX = 6,
+                            .height = 30,
+                            .colorMs = 120},
+                           label, {}, parent);
+    b->setObjectName(QStringLiteral("collapsibleAction:") + label);
+    return b;
+}
 
 } // namespace
 
@@ -66,7 +54,7 @@ BrutalistCollapsibleSection::BrutalistCollapsibleSection(QString title, QList<QW
     connect(header_, &KvButtonBase::tapped, this, [this] { setExpanded(!expanded_); });
     headerRow->addWidget(header_, 1);
     if (actionLabel && action) {
-        action_ = new CollapsibleSectionAction(*actionLabel, this);
+        action_ = collapsibleSectionAction(*actionLabel, this);
         connect(action_, &KvButtonBase::tapped, this, [action = std::move(action)] { action(); });
         headerRow->addWidget(action_);
     }

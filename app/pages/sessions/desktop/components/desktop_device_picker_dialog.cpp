@@ -189,21 +189,18 @@ void DeviceRow::keyPressEvent(QKeyEvent* e) {
     KvButtonBase::keyPressEvent(e);
 }
 
-DevicePickerCloseButton::DevicePickerCloseButton(QWidget* parent) : KvButtonBase(parent) {
-    setAccessibleName(QStringLiteral("Close"));
-    setFixedSize(28, 28);
-    trackHover(100);
-}
-
-void DevicePickerCloseButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const double hover = hoverValue();
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(t.accent, 0.10 * hover),
-                 mixColor(t.line, t.accent, hover));
-    if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
-    paintKvIcon(p, QRectF(rect()), DesktopIcons::close(), 14, mixColor(t.inkMuted, t.accent, hover));
+KvButton* devicePickerCloseButton(QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, KvColor::line, KvColor::inkMuted},
+                            .hover = KvButtonColors{KvTone(KvColor::accent).opacity(0.10), KvColor::accent, KvColor::accent},
+                            .radius = 4,
+                            .inset = 0.5,
+                            .focusInset = 1,
+                            .iconSize = 14,
+                            .colorMs = 100},
+                           QString(), DesktopIcons::close(), parent);
+    b->setAccessibleName(QStringLiteral("Close"));
+    b->setFixedSize(28, 28);
+    return b;
 }
 
 ConfigChip::ConfigChip(QString label, QWidget* parent) : KvWidget(parent), label_(std::move(label)) {
@@ -257,7 +254,7 @@ DesktopDevicePickerDialog::DesktopDevicePickerDialog(const QString& playerName, 
     auto* heading = new KvLabel(title(), KvTheme::sans(13, 800, {}, 1.3, 0.8), KvColor::ink, this);
     heading->setEllipsis(true);
     header->addWidget(heading, 1, Qt::AlignVCenter);
-    close_ = new DevicePickerCloseButton(this);
+    close_ = devicePickerCloseButton(this);
     connect(close_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
     header->addWidget(close_, 0, Qt::AlignVCenter);
     column->addLayout(header);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
@@ -81,15 +82,7 @@ private:
 };
 
 // The small square that closes the picker with no result.
-class DevicePickerCloseButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit DevicePickerCloseButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(28, 28); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
+KvButton* devicePickerCloseButton(QWidget* parent = nullptr);
 
 // One bordered, bold, letter-spaced label of a pod's configuration.
 class ConfigChip : public KvWidget {
@@ -152,7 +145,7 @@ public:
     QList<DeviceRow*> fileRows() const { return fileRows_; }
     DeviceRow* folderRow() const { return folderRow_; }
     DeviceRow* browseRow() const { return browseRow_; }
-    DevicePickerCloseButton* closeButton() const { return close_; }
+    KvButton* closeButton() const { return close_; }
 
     // The pod link's section, shown only when the application offers the link: its pods, and the
     // files of the one opened; the text shown in their place (scanning, connecting, the link's
@@ -213,7 +206,7 @@ private:
     QString usbSectionText_;
     DeviceRow* folderRow_ = nullptr;
     DeviceRow* browseRow_ = nullptr;
-    DevicePickerCloseButton* close_ = nullptr;
+    KvButton* close_ = nullptr;
     // Keeps the coach's pod list loaded while the dialog is open.
     std::unique_ptr<ProviderSubscription> podList_;
 

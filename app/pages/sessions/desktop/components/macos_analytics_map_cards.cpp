@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
@@ -66,26 +66,16 @@ private:
     double progress_;
 };
 
-// A small black pill at 54 % with the white full-screen icon.
-class MapFullscreenButton : public KvButtonBase {
-public:
-    explicit MapFullscreenButton(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("mapFullscreen"));
-        setAccessibleName(QStringLiteral("Full screen"));
-        setToolTip(QStringLiteral("Full screen"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()), 8, QColor(0, 0, 0, 138));
-        paintKvIcon(p, QRectF(6, 6, 20, 20), KvIcon::material(0xe5d0), 20, Qt::white);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, tokens().accent);
-    }
-};
+// The map's full-screen control: a white icon on a dark rounded box.
+KvButton* mapFullscreenButton() {
+    auto* b = new KvButton({.normal = {QColor(0, 0, 0, 138), {}, QColor(Qt::white)}, .radius = 8, .iconSize = 20}, QString(),
+                           KvIcon::material(0xe5d0));
+    b->setObjectName(QStringLiteral("mapFullscreen"));
+    b->setAccessibleName(QStringLiteral("Full screen"));
+    b->setToolTip(QStringLiteral("Full screen"));
+    b->setFixedSize(32, 32);
+    return b;
+}
 
 // The map fills the body; the button sits 8 in from the top right.
 class MapBody : public QWidget {
@@ -132,24 +122,15 @@ protected:
     }
 };
 
-// The white close control of the black full-screen view.
-class FullscreenCloseButton : public KvButtonBase {
-public:
-    FullscreenCloseButton() {
-        setObjectName(QStringLiteral("fullscreenClose"));
-        setAccessibleName(QStringLiteral("Close"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintKvIcon(p, QRectF(6, 6, 24, 24), KvIcon::material(0xe5cd), 24, Qt::white);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 6, Qt::white);
-    }
-};
+// The close control of the full-screen map: a white icon.
+KvButton* fullscreenCloseButton() {
+    auto* b = new KvButton({.normal = {{}, {}, QColor(Qt::white)}, .focusColor = KvTone(QColor(Qt::white)), .iconSize = 24}, QString(),
+                           KvIcon::material(0xe5cd));
+    b->setObjectName(QStringLiteral("fullscreenClose"));
+    b->setAccessibleName(QStringLiteral("Close"));
+    b->setFixedSize(36, 36);
+    return b;
+}
 
 // The black full-screen heat map: its title bar with the close button over the map.
 class FullscreenHeatmapView : public KvWidget {
@@ -165,7 +146,7 @@ public:
         auto* h = new QHBoxLayout(bar);
         h->setContentsMargins(8, 0, 16, 0);
         h->setSpacing(8);
-        auto* close = new FullscreenCloseButton;
+        auto* close = fullscreenCloseButton();
         connect(close, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
         h->addWidget(close);
         auto* label = new KvLabel(title, KvTheme::monoStyle({.fontSize = 14, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink);
@@ -282,7 +263,7 @@ void MacOSAnalyticsMapCard::rebuild() {
         const bool stored = row_.raw_data_url && !row_.raw_data_url->isEmpty();
         QWidget* button = nullptr;
         if (stored) {
-            auto* b = new SessionPageButton(QStringLiteral("LOAD GPS DATA"), true, argb(kMapRed));
+            auto* b = sessionPageButton(QStringLiteral("LOAD GPS DATA"), true, argb(kMapRed));
             b->setObjectName(QStringLiteral("loadGpsData"));
             connect(b, &KvButtonBase::tapped, this, [this] { spawn(loadGpsData(), "MacOSAnalyticsMapCard.loadGpsData"); });
             loadButton_ = b;
@@ -308,7 +289,7 @@ void MacOSAnalyticsMapCard::rebuild() {
     auto shownList = std::make_shared<const std::vector<GPSDataPoint>>(shown_);
     QWidget* map = track ? static_cast<QWidget*>(new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = shownList}))
                          : static_cast<QWidget*>(new AdaptivePositionHeatmap(PositionHeatmapInputs{.points = shownList, .interactive = false}));
-    auto* button = new MapFullscreenButton(nullptr);
+    auto* button = mapFullscreenButton();
     fullscreenButton_ = button;
     connect(button, &KvButtonBase::tapped, this, [this, track] {
         if (track) openFullscreenTrack(this, all_, playerName_, segments_);

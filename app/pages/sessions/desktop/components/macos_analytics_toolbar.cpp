@@ -25,43 +25,21 @@ namespace {
 TextStyle analyticsCrumbStyle(int weight) { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = weight, .letterSpacing = 1.0}); }
 TextStyle analyticsSegmentStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 0.8}); }
 
-// One option of a segment group.
-class AnalyticsSegmentButton : public KvButtonBase {
-public:
-    AnalyticsSegmentButton(QString label, bool selected, QWidget* parent) : KvButtonBase(parent), label_(std::move(label)), selected_(selected) {
-        setObjectName(QStringLiteral("analyticsSegment"));
-        setAccessibleName(label_);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QString label() const { return label_; }
-    QSize sizeHint() const override {
-        const QSizeF t = KvText::measure(analyticsSegmentStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(t.width())) + 20, 28);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        QColor ink = t.readable(t.inkMuted, t.surface);
-        if (selected_) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(t.accent);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
-            ink = t.onAccent();
-        }
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, selected_ ? t.ink : t.accent);
-        TextStyle s = analyticsSegmentStyle();
-        s.color = ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    QString label_;
-    bool selected_;
-};
+// One option of a segment group: the chosen one filled with the accent.
+KvButton* analyticsSegmentButton(const QString& label, bool selected, QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, {}, KvTone::readableOn(KvColor::inkMuted, KvColor::surface)},
+                            .selected = KvButtonColors{KvColor::accent, {}, KvTone::onFill(KvColor::accent)},
+                            .inset = 2,
+                            .focusInset = 1,
+                            .selectedFocusColor = KvTone(KvColor::ink),
+                            .text = analyticsSegmentStyle(),
+                            .padX = 10,
+                            .height = 28},
+                           label, {}, parent);
+    b->setObjectName(QStringLiteral("analyticsSegment"));
+    b->setSelected(selected);
+    return b;
+}
 
 // A crumb: its text (with a left chevron when asked), accent under the pointer.
 class AnalyticsCrumb : public KvButtonBase {
@@ -134,27 +112,19 @@ QIcon analyticsMenuIcon(const KvIcon& icon, const QColor& color) {
 
 } // namespace
 
-AnalyticsBarButton::AnalyticsBarButton(KvIcon icon, QString label, QWidget* parent)
-    : KvButtonBase(parent), icon_(std::move(icon)), label_(std::move(label)) {
-    setObjectName(QStringLiteral("analyticsBarButton"));
-    setAccessibleName(label_);
-    trackHover(0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize AnalyticsBarButton::sizeHint() const {
-    const double w = KvButtonContent::width(this, analyticsBarButtonStyle(), label_, icon_, 12, 6);
-    return QSize(int(std::ceil(w)) + 22, 30);
-}
-
-void AnalyticsBarButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QColor ink = hovered() ? t.readable(t.accent, t.surface) : t.ink;
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, Qt::transparent, hovered() ? t.accent : t.lineStrong);
-    KvButtonContent::paint(p, QRectF(rect()), analyticsBarButtonStyle(), label_, icon_, 12, 6, ink, textScale());
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
+KvButton* analyticsBarButton(KvIcon icon, const QString& label, QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, KvColor::lineStrong, KvColor::ink},
+                            .hover = KvButtonColors{{}, KvColor::accent, KvTone::readableOn(KvColor::accent, KvColor::surface)},
+                            .radius = 8,
+                            .inset = 0.5,
+                            .text = analyticsBarButtonStyle(),
+                            .iconSize = 12,
+                            .iconGap = 6,
+                            .padX = 11,
+                            .height = 30},
+                           label, icon, parent);
+    b->setObjectName(QStringLiteral("analyticsBarButton"));
+    return b;
 }
 
 AnalyticsOverflowMenu::AnalyticsOverflowMenu(const AnalyticsToolbarActions& actions, bool busy, QWidget* parent)
@@ -257,7 +227,7 @@ AnalyticsSegmentGroup::AnalyticsSegmentGroup(std::vector<Option> options, QStrin
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     for (const auto& [value, label] : options_) {
-        auto* seg = new AnalyticsSegmentButton(label, value == selected_, this);
+        auto* seg = analyticsSegmentButton(label, value == selected_, this);
         const QString chosen = value;
         connect(seg, &KvButtonBase::tapped, this, [onChange, chosen] {
             if (onChange) onChange(chosen);
@@ -331,13 +301,13 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     h->addLayout(chips_);
     h->addSpacing(12);
     if (actions.onSegment) {
-        segment_ = new AnalyticsBarButton(DesktopIcons::scissors(), QStringLiteral("SEGMENT"), this);
+        segment_ = analyticsBarButton(DesktopIcons::scissors(), QStringLiteral("SEGMENT"), this);
         connect(segment_, &KvButtonBase::tapped, this, [f = actions.onSegment] { f(); });
         h->addWidget(segment_, 0, Qt::AlignVCenter);
     }
     if (actions.onSegment && actions.onExport) h->addSpacing(6);
     if (actions.onExport) {
-        export_ = new AnalyticsBarButton(DesktopIcons::export_(), QStringLiteral("EXPORT"), this);
+        export_ = analyticsBarButton(DesktopIcons::export_(), QStringLiteral("EXPORT"), this);
         connect(export_, &KvButtonBase::tapped, this, [f = actions.onExport] { f(); });
         h->addWidget(export_, 0, Qt::AlignVCenter);
     }

@@ -3,7 +3,7 @@
 // BASIC / ADVANCED switch, what the figures are compared with and, comparing with the season,
 // which of the player's sessions count.
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 #include "app/design_system/kv_navigator.h"
@@ -36,23 +36,9 @@ struct AnalyticsToolbarActions {
     bool hasMenuEntry() const { return onResync || onRecalculateAll || onRecalculatePB || onRecache || onCompare; }
 };
 
-// SEGMENT and EXPORT: a 12-pixel icon and a small bold label in an outlined box; accent while hovered.
-class AnalyticsBarButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    AnalyticsBarButton(KvIcon icon, QString label, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void hoverChanged() override { update(); }
-
-private:
-    KvIcon icon_;
-    QString label_;
-};
+// SEGMENT and EXPORT (object name "analyticsBarButton"): a 12-pixel icon and a small bold label in
+// an outlined box; accent while hovered.
+KvButton* analyticsBarButton(KvIcon icon, const QString& label, QWidget* parent = nullptr);
 
 // "More actions": a menu button whose face spins while a long action runs; the menu opens under
 // it and stays usable while busy. Entries: value, label, in order.
@@ -118,8 +104,8 @@ public:
 
     // The menu face spins while busy.
     void setBusy(bool busy);
-    AnalyticsBarButton* segmentButton() const { return segment_; }
-    AnalyticsBarButton* exportButton() const { return export_; }
+    KvButton* segmentButton() const { return segment_; }
+    KvButton* exportButton() const { return export_; }
     // Null when no menu entry is given.
     AnalyticsOverflowMenu* overflowMenu() const { return menu_; }
 
@@ -155,8 +141,8 @@ private:
     AnalyticsDensityToggle* density_ = nullptr;
     AnalyticsSegmentGroup* comparison_ = nullptr;
     AnalyticsSegmentGroup* season_ = nullptr;
-    AnalyticsBarButton* segment_ = nullptr;
-    AnalyticsBarButton* export_ = nullptr;
+    KvButton* segment_ = nullptr;
+    KvButton* export_ = nullptr;
     AnalyticsOverflowMenu* menu_ = nullptr;
     ProviderSubscription watch_;
 };

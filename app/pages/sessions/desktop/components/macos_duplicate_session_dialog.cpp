@@ -224,7 +224,7 @@ MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* cont
     v.add(structure).gap(18).add(new DuplicateNote(body));
     const SessionDialogActions actions = endSessionDialogForm(this, dialog, QStringLiteral("DUPLICATE"), DesktopIcons::copy());
     cancel_ = actions.cancel;
-    cancel_->setInactiveOpacity(0.5);
+    cancel_->setLook(sessionDialogButtonLook(false, 0.5));
     duplicate_ = actions.primary;
     connect(duplicate_, &KvButtonBase::tapped, this, &MacOSDuplicateSessionDialog::duplicate);
 

@@ -14,11 +14,10 @@ class QWidget;
 
 namespace kv {
 
-class DevicePickerCloseButton;
+class KvButton;
 class KvFormField;
 class KvLabel;
 class ProviderContainer;
-class SessionDialogButton;
 class SessionDialogSelector;
 class TextController;
 
@@ -63,9 +62,9 @@ public:
     SessionDialogSelector* dateSelector() const { return dateSelector_; }
     QWidget* teamsOption() const { return teamsOption_; }
     QWidget* structureOption() const { return structureOption_; }
-    SessionDialogButton* cancelButton() const { return cancel_; }
-    SessionDialogButton* duplicateButton() const { return duplicate_; }
-    DevicePickerCloseButton* closeButton() const { return close_; }
+    KvButton* cancelButton() const { return cancel_; }
+    KvButton* duplicateButton() const { return duplicate_; }
+    KvButton* closeButton() const { return close_; }
 
 signals:
     void changed();
@@ -94,9 +93,9 @@ private:
     SessionDialogSelector* dateSelector_ = nullptr;
     QWidget* teamsOption_ = nullptr;
     QWidget* structureOption_ = nullptr;
-    SessionDialogButton* cancel_ = nullptr;
-    SessionDialogButton* duplicate_ = nullptr;
-    DevicePickerCloseButton* close_ = nullptr;
+    KvButton* cancel_ = nullptr;
+    KvButton* duplicate_ = nullptr;
+    KvButton* close_ = nullptr;
 };
 
 } // namespace kv

@@ -19,14 +19,13 @@ class QWidget;
 
 namespace kv {
 
-class DevicePickerCloseButton;
+class KvButton;
 class KvDropdownField;
 class KvFormField;
 class KvLabel;
 class KvFlowLayout;
 class ProviderContainer;
 class ProviderSubscription;
-class SessionDialogButton;
 class SessionDialogSelector;
 class TextController;
 
@@ -99,9 +98,9 @@ public:
     KvDropdownField* intensityField() const { return intensityField_; }
     QWidget* activityOption(const QString& value) const;
     QWidget* ballInPlaySwitch() const;
-    SessionDialogButton* cancelButton() const { return cancel_; }
-    SessionDialogButton* saveButton() const { return save_; }
-    DevicePickerCloseButton* closeButton() const { return close_; }
+    KvButton* cancelButton() const { return cancel_; }
+    KvButton* saveButton() const { return save_; }
+    KvButton* closeButton() const { return close_; }
 
 signals:
     // The form changed (a field, a choice, the saving flag).
@@ -148,9 +147,9 @@ private:
     KvDropdownField* classificationField_ = nullptr;
     KvDropdownField* intensityField_ = nullptr;
     QWidget* switch_ = nullptr;
-    SessionDialogButton* cancel_ = nullptr;
-    SessionDialogButton* save_ = nullptr;
-    DevicePickerCloseButton* close_ = nullptr;
+    KvButton* cancel_ = nullptr;
+    KvButton* save_ = nullptr;
+    KvButton* close_ = nullptr;
     std::unique_ptr<ProviderSubscription> sportsWatch_;
 };
 

@@ -121,34 +121,23 @@ QString toString(LineupFilter f) {
 
 // ---- header controls ------------------------------------------------------------------------
 
-PlayerFilterSegment::PlayerFilterSegment(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
-    setObjectName(QStringLiteral("segment:") + label);
-    setAccessibleName(label);
-}
-
-void PlayerFilterSegment::setSelected(bool selected) {
-    selected_ = selected;
-    update();
-}
-
-QColor PlayerFilterSegment::labelColor() const {
-    const KvTokens& t = tokens();
-    return selected_ ? t.onFill(t.accent) : t.readable(t.inkMuted, t.surface);
-}
-
-QSize PlayerFilterSegment::sizeHint() const {
-    const double w = KvText::measure(sectionSegmentStyle(), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
-    return QSize(int(std::ceil(w + 24)), 26);
-}
-
-void PlayerFilterSegment::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const KvTokens& t = tokens();
-    if (selected_) p.fillRect(rect(), t.accent);
-    else if (hoverValue() > 0) p.fillRect(rect(), withOpacity(t.ink, 0.05 * hoverValue()));
-    KvText::draw(p, rect(), sectionSegmentStyle().copyWith({.color = labelColor()}), label_,
-                 {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 2, selected_ ? t.onFill(t.accent) : t.accent);
+KvButton* playerFilterSegment(const QString& label, QWidget* parent) {
+    const KvTone onAccent = KvTone::onFill(KvColor::accent);
+    const KvTone ink = KvTone::readableOn(KvColor::inkMuted, KvColor::surface);
+    auto* b = new KvButton({.normal = {{}, {}, ink},
+                            .hover = KvButtonColors{KvTone(KvColor::ink).opacity(0.05), {}, ink},
+                            .selected = KvButtonColors{KvColor::accent, {}, onAccent},
+                            .radius = 0,
+                            .focusRadius = 2,
+                            .focusInset = 1,
+                            .selectedFocusColor = onAccent,
+                            .text = sectionSegmentStyle(),
+                            .padX = 12,
+                            .height = 26,
+                            .colorMs = 120},
+                           label, {}, parent);
+    b->setObjectName(QStringLiteral("segment:") + label);
+    return b;
 }
 
 PlayersSectionToggle::PlayersSectionToggle(QWidget* parent) : KvButtonBase(parent), turn_(new KvTween(this, 150)) {
@@ -268,7 +257,7 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     const std::pair<QString, LineupFilter> choices[] = {
         {QStringLiteral("ALL"), LineupFilter::all}, {QStringLiteral("STARTERS"), LineupFilter::starters}, {QStringLiteral("SUBS"), LineupFilter::subs}};
     for (const auto& [text, value] : choices) {
-        auto* segment = new PlayerFilterSegment(text, chips);
+        auto* segment = playerFilterSegment(text, chips);
         const LineupFilter v = value;
         connect(segment, &KvButtonBase::tapped, this, [this, v] { setLineupFilter(v); });
         chipRow->addWidget(segment);
@@ -459,7 +448,7 @@ void MacOSPlayerListSection::rebuild() {
     rebuildPending_ = false;
     const AsyncValue<SessionModel>& context = container_.read(sessionContextProvider(sessionId_));
     const AsyncValue<std::vector<SessionDataModel>>& data = container_.read(sessionDataProvider(sessionId_));
-    for (PlayerFilterSegment* s : segments_) {
+    for (KvButton* s : segments_) {
         const int i = int(segments_.indexOf(s));
         s->setSelected(i == int(lineupFilter_));
     }

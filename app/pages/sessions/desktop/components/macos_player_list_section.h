@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
@@ -32,25 +32,8 @@ class PlayerListSync;
 enum class LineupFilter { all, starters, subs };
 QString toString(LineupFilter f); // "_LineupFilter.all"
 
-// One segment of the lineup chips: accent fill when chosen.
-class PlayerFilterSegment : public KvButtonBase {
-    Q_OBJECT
-public:
-    PlayerFilterSegment(const QString& label, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    QColor labelColor() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    bool selected_ = false;
-};
+// One segment of the lineup chips (object name "segment:<label>"): accent fill when chosen.
+KvButton* playerFilterSegment(const QString& label, QWidget* parent = nullptr);
 
 // The title of the section: chevron, "PLAYER METRICS", "·" and the logged count; a click (or
 // Enter, Space) asks the host to collapse or expand the section.
@@ -123,7 +106,7 @@ public:
     void setLineupFilter(LineupFilter filter);
 
     PlayersSectionToggle* toggle() const { return toggle_; }
-    QList<PlayerFilterSegment*> segments() const { return segments_; }
+    QList<KvButton*> segments() const { return segments_; }
     KvSearchInput* searchField() const { return search_; }
     PlayerSortButton* sortButton() const { return sortButton_; }
     PlayerListMenu* openSortMenu();
@@ -170,7 +153,7 @@ private:
     PlayerListSync* sync_ = nullptr;
     std::vector<ProviderSubscription> watches_;
     PlayersSectionToggle* toggle_ = nullptr;
-    QList<PlayerFilterSegment*> segments_;
+    QList<KvButton*> segments_;
     QWidget* controls_ = nullptr;
     KvSearchInput* search_ = nullptr;
     PlayerSortButton* sortButton_ = nullptr;

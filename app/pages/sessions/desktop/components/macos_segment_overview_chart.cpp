@@ -1,6 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
@@ -74,43 +74,22 @@ QWidget* timelineStat(const QString& caption, const QString& value, KvColor valu
     return w;
 }
 
-// SPEED / ACCEL: the active one filled in the accent.
-class TimelineModeToggle : public KvButtonBase {
-public:
-    TimelineModeToggle(QString label, bool active) : label_(std::move(label)), active_(active) {
-        setObjectName(QStringLiteral("timelineToggle"));
-        setAccessibleName(label_);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(KvText::measure(style(), label_, KvText::kUnbounded, {.textScale = textScale()}).width())) + 16, 22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        QColor ink;
-        if (active_) {
-            KvPaint::box(p, QRectF(rect()), 4, t.accent);
-            ink = t.onAccent();
-        } else {
-            QColor hover = t.ink;
-            hover.setAlphaF(0.05 * hoverValue());
-            if (hoverValue() > 0) KvPaint::box(p, QRectF(rect()), 4, hover);
-            ink = t.readable(t.inkMuted, t.surface);
-        }
-        KvText::draw(p, QRectF(rect()), style().copyWith({.color = ink}), label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 1.0}); }
-    QString label_;
-    bool active_;
-};
+// A mode of the timeline: filled with the accent while chosen, else tinted under the pointer.
+KvButton* timelineModeToggle(const QString& label, bool active) {
+    const KvTone ink = KvTone::readableOn(KvColor::inkMuted, KvColor::surface);
+    auto* b = new KvButton({.normal = {{}, {}, ink},
+                            .hover = KvButtonColors{KvTone(KvColor::ink).opacity(0.05), {}, ink},
+                            .selected = KvButtonColors{KvColor::accent, {}, KvTone::onFill(KvColor::accent)},
+                            .radius = 4,
+                            .text = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 800, .letterSpacing = 1.0}),
+                            .padX = 8,
+                            .height = 22,
+                            .colorMs = 120},
+                           label);
+    b->setObjectName(QStringLiteral("timelineToggle"));
+    b->setSelected(active);
+    return b;
+}
 
 // The painted timeline, 94 high across the card.
 class TimelineCanvas : public KvWidget {
@@ -510,7 +489,7 @@ void MacOSSegmentOverviewChart::rebuild() {
     auto* toggles = new QHBoxLayout;
     toggles->setSpacing(4);
     for (const auto& [label, m] : {std::pair{QStringLiteral("SPEED"), TimelineMode::velocity}, std::pair{QStringLiteral("ACCEL"), TimelineMode::acceleration}}) {
-        auto* b = new TimelineModeToggle(label, mode_ == m);
+        auto* b = timelineModeToggle(label, mode_ == m);
         const TimelineMode mode = m;
         connect(b, &KvButtonBase::tapped, this, [this, mode] { setMode(mode); });
         toggles->addWidget(b);

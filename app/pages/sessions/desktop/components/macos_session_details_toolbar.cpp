@@ -4,7 +4,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_info_panel.h"
 #include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
@@ -45,129 +45,59 @@ TextStyle toolbarLabelStyle() { return KvTheme::monoStyle({.fontSize = 10, .font
 TextStyle crumbStyle(int weight) { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = weight, .letterSpacing = 1.0}); }
 
 // An icon and an upper-case label in a bordered box; accent border, ink and a 7 % accent fill
-// under the pointer.
-class BrutalistToolbarButton : public KvButtonBase {
-public:
-    BrutalistToolbarButton(KvIcon icon, const QString& label, QWidget* parent)
-        : KvButtonBase(parent), icon_(icon), label_(label), tint_(new KvColorAnim(this, 120)), edge_(new KvColorAnim(this, 120)) {
-        setObjectName(QStringLiteral("toolbarButton"));
-        setAccessibleName(label);
-        setToolTip(label);
-        trackHover(120);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QString label() const { return label_; }
-    // Icon only (the label stays in the tooltip) when the row is short of room.
-    void setCompact(bool compact) {
-        if (compact == compact_) return;
-        compact_ = compact;
-        updateGeometry();
-        update();
-    }
-    bool isCompact() const { return compact_; }
-    int fullWidth() const {
-        const QSizeF s = KvText::measure(toolbarLabelStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return int(std::ceil(10 + 14 + 6 + s.width() + 10));
-    }
-    QSize sizeHint() const override { return QSize(compact_ ? 32 : fullWidth(), 32); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const double h = hoverValue();
-        const QRectF r(rect());
-        const QColor fill = withOpacity(t.accent, 0.07 * h);
-        const QColor ink = tint_->value(hovered() ? t.readable(t.accent, mixColor(t.surface, t.accent, 0.07)) : t.inkMuted);
-        KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 0, fill, edge_->value(hovered() ? t.accent : t.lineStrong), 1);
-        if (compact_) {
-            paintKvIcon(p, r, icon_, 14, ink);
-            if (keyboardFocused()) KvPaint::focusRing(p, r, 0, t.accent);
-            return;
-        }
-        paintKvIcon(p, QRectF(10, (height() - 14) / 2.0, 14, 14), icon_, 14, ink);
-        TextStyle s = toolbarLabelStyle();
-        s.color = ink;
-        KvText::draw(p, r.adjusted(30, 0, -8, 0), s, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 0, t.accent);
-    }
-
-private:
-    KvIcon icon_;
-    QString label_;
-    KvColorAnim* tint_;
-    KvColorAnim* edge_;
-    bool compact_ = false;
-};
+// under the pointer. Icon only (the label stays in the tooltip) when the row is short of room.
+KvButton* detailsToolbarButton(KvIcon icon, const QString& label, QWidget* parent) {
+    const KvTone hoverInk = KvTone::readableOn(KvColor::accent, KvTone::mix(KvColor::surface, KvColor::accent, 0.07));
+    auto* b = new KvButton({.normal = {{}, KvColor::lineStrong, KvColor::inkMuted},
+                            .hover = KvButtonColors{KvTone(KvColor::accent).opacity(0.07), KvColor::accent, hoverInk},
+                            .radius = 0,
+                            .inset = 0.5,
+                            .text = toolbarLabelStyle(),
+                            .iconSize = 14,
+                            .iconGap = 6,
+                            .centred = false,
+                            .padX = 10,
+                            .height = 32,
+                            .colorMs = 120},
+                           label, icon, parent);
+    b->setObjectName(QStringLiteral("toolbarButton"));
+    b->setToolTip(label);
+    return b;
+}
 
 // Room the breadcrumbs keep before the buttons drop their labels.
 constexpr int kToolbarCrumbRoom = 240;
 
 // A bordered dialog action in ink (red when destructive), filled with that colour under the
 // pointer.
-class BrutalistDialogButton : public KvButtonBase {
-public:
-    BrutalistDialogButton(const QString& label, bool destructive, QWidget* parent)
-        : KvButtonBase(parent), label_(label), destructive_(destructive), fill_(new KvColorAnim(this, 120)) {
-        setObjectName(label);
-        setAccessibleName(label);
-        trackHover(120);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(toolbarLabelStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width() + 36)), 36);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QColor tone = destructive_ ? t.readable(t.red, t.surface) : t.ink;
-        const QRectF r(rect());
-        const QColor fill = fill_->value(hovered() ? tone : withOpacity(tone, 0));
-        KvPaint::box(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 0, fill, tone, 1);
-        TextStyle s = toolbarLabelStyle();
-        s.color = hovered() ? t.onFill(tone) : tone;
-        KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 0, t.accent);
-    }
-
-private:
-    QString label_;
-    bool destructive_;
-    KvColorAnim* fill_;
-};
+KvButton* deleteDialogButton(const QString& label, bool destructive, QWidget* parent) {
+    const KvTone tone = destructive ? KvTone::readableOn(KvColor::red, KvColor::surface) : KvTone(KvColor::ink);
+    auto* b = new KvButton({.normal = {{}, tone, tone},
+                            .hover = KvButtonColors{tone, tone, KvTone::onFill(tone)},
+                            .radius = 0,
+                            .inset = 0.5,
+                            .text = toolbarLabelStyle(),
+                            .padX = 18,
+                            .height = 36,
+                            .colorMs = 120},
+                           label, {}, parent);
+    b->setObjectName(label);
+    return b;
+}
 
 // The back crumb "← SESSIONS": accent under the pointer, a hand cursor.
-class ToolbarBackCrumb : public KvButtonBase {
-public:
-    explicit ToolbarBackCrumb(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("toolbarBackCrumb"));
-        setAccessibleName(text());
-        trackHover(0);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    static QString text() { return QStringLiteral("\u2190 SESSIONS"); }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(crumbStyle(700), text(), KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width() + 4)), 28);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        TextStyle s = crumbStyle(700);
-        s.color = hovered() ? t.readable(t.accent, t.surface) : t.inkMuted;
-        KvText::draw(p, QRectF(rect()), s, text(), {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 2, t.accent);
-    }
-    void hoverChanged() override { update(); }
-};
+QString toolbarBackCrumbText() { return QStringLiteral("\u2190 SESSIONS"); }
+KvButton* toolbarBackCrumb(QWidget* parent) {
+    auto* b = new KvButton({.normal = {{}, {}, KvColor::inkMuted},
+                            .hover = KvButtonColors{{}, {}, KvTone::readableOn(KvColor::accent, KvColor::surface)},
+                            .focusRadius = 2,
+                            .text = crumbStyle(700),
+                            .padX = 2,
+                            .height = 28},
+                           toolbarBackCrumbText(), {}, parent);
+    b->setObjectName(QStringLiteral("toolbarBackCrumb"));
+    return b;
+}
 
 KvLabel* crumbLabel(const QString& text, int weight, KvColor color, QWidget* parent) {
     auto* l = new KvLabel(text, crumbStyle(weight), color, parent);
@@ -235,7 +165,7 @@ MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& contai
     auto* c = new QHBoxLayout(crumbs);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(8);
-    auto* back = new ToolbarBackCrumb(crumbs);
+    auto* back = toolbarBackCrumb(crumbs);
     back_ = back;
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     c->addWidget(back);
@@ -253,7 +183,7 @@ MacOSSessionDetailsToolbar::MacOSSessionDetailsToolbar(ProviderContainer& contai
 
     h->addSpacing(8);
     for (const ToolbarButtonSpec& spec : toolbarButtonSpecs()) {
-        auto* b = new BrutalistToolbarButton(spec.icon, spec.label, this);
+        auto* b = detailsToolbarButton(spec.icon, spec.label, this);
         const QString label = spec.label;
         connect(b, &KvButtonBase::tapped, this, [this, label] { runAction(label); });
         buttons_ << b;
@@ -295,18 +225,18 @@ void MacOSSessionDetailsToolbar::fillBreadcrumbs() {
 
 QWidget* MacOSSessionDetailsToolbar::button(const QString& label) const {
     for (QWidget* b : buttons_)
-        if (static_cast<BrutalistToolbarButton*>(b)->label() == label) return b;
+        if (static_cast<KvButton*>(b)->label() == label) return b;
     return nullptr;
 }
 
 QStringList MacOSSessionDetailsToolbar::buttonLabels() const {
     QStringList out;
-    for (QWidget* b : buttons_) out << static_cast<BrutalistToolbarButton*>(b)->label();
+    for (QWidget* b : buttons_) out << static_cast<KvButton*>(b)->label();
     return out;
 }
 
 QStringList MacOSSessionDetailsToolbar::breadcrumbTexts() const {
-    QStringList out{ToolbarBackCrumb::text()};
+    QStringList out{toolbarBackCrumbText()};
     for (KvLabel* l : findChildren<KvLabel*>())
         if (!l->isHidden()) out << l->text();
     return out;
@@ -480,8 +410,8 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::confirmDelete(QPointer<MacOSSessio
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->addStretch(1);
-    auto* cancel = new BrutalistDialogButton(QStringLiteral("CANCEL"), false, content);
-    auto* remove = new BrutalistDialogButton(QStringLiteral("DELETE"), true, content);
+    auto* cancel = deleteDialogButton(QStringLiteral("CANCEL"), false, content);
+    auto* remove = deleteDialogButton(QStringLiteral("DELETE"), true, content);
     actions->addWidget(cancel);
     actions->addWidget(remove);
     v->addLayout(actions);
@@ -524,9 +454,9 @@ void MacOSSessionDetailsToolbar::showEvent(QShowEvent* e) {
 
 void MacOSSessionDetailsToolbar::fitButtons() {
     int full = 16 + 16 + kToolbarCrumbRoom + 16;
-    for (QWidget* b : buttons_) full += static_cast<BrutalistToolbarButton*>(b)->fullWidth() + 8;
+    for (QWidget* b : buttons_) full += static_cast<KvButton*>(b)->fullWidth() + 8;
     const bool compact = width() < full;
-    for (QWidget* b : buttons_) static_cast<BrutalistToolbarButton*>(b)->setCompact(compact);
+    for (QWidget* b : buttons_) static_cast<KvButton*>(b)->setIconOnly(compact);
 }
 
 QSize MacOSSessionDetailsToolbar::minimumSizeHint() const {
@@ -536,7 +466,7 @@ QSize MacOSSessionDetailsToolbar::minimumSizeHint() const {
 }
 
 bool MacOSSessionDetailsToolbar::isCompact() const {
-    return !buttons_.isEmpty() && static_cast<BrutalistToolbarButton*>(buttons_.front())->isCompact();
+    return !buttons_.isEmpty() && static_cast<KvButton*>(buttons_.front())->isIconOnly();
 }
 
 void MacOSSessionDetailsToolbar::paintEvent(QPaintEvent*) {

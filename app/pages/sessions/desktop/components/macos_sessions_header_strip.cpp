@@ -1,7 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
 
 #include "app/components/kv_back_link.h"
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"
@@ -114,46 +114,25 @@ private:
 };
 
 // An action of the strip: a small icon before the label; primary filled with the accent.
-class StripActionButton : public KvButtonBase {
-public:
-    StripActionButton(KvIcon icon, const QString& label, bool primary, QWidget* parent)
-        : KvButtonBase(parent), icon_(icon), label_(label), primary_(primary) {
-        setObjectName(label);
-        setAccessibleName(label);
-        trackHover(120);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+KvButton* stripActionButton(KvIcon icon, const QString& label, bool primary, QWidget* parent) {
+    KvButtonLook look{.radius = 6,
+                      .text = KvButtonContent::labelStyle(11, 1.2),
+                      .iconSize = 14,
+                      .iconGap = 6,
+                      .padX = 12,
+                      .height = 36,
+                      .disabledOpacity = 0.45}; // waiting for its screen
+    if (primary) {
+        look.normal = {KvColor::accent, KvColor::accent, KvTone::readableOn(KvColor::background, KvColor::accent)};
+        look.hover = KvButtonColors{KvColor::accentDim, KvColor::accent, KvTone::readableOn(KvColor::background, KvColor::accentDim)};
+    } else {
+        look.normal = {{}, KvColor::line, KvColor::ink};
+        look.hover = KvButtonColors{KvColor::raised, KvColor::lineStrong, KvColor::ink};
     }
-    QSize sizeHint() const override {
-        const double w = KvButtonContent::width(this, style(), label_, icon_, 14, 6);
-        return QSize(int(std::ceil(w)) + 24, 36);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (!isEnabled()) p.setOpacity(0.45); // waiting for its screen
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect());
-        QColor ink;
-        const bool hot = hovered() && isEnabled();
-        if (primary_) {
-            KvPaint::box(p, r, 6, hot ? t.accentDim : t.accent, t.accent);
-            ink = t.readable(t.background, hot ? t.accentDim : t.accent);
-        } else {
-            KvPaint::box(p, r, 6, hot ? t.raised : QColor(Qt::transparent), hot ? t.lineStrong : t.line);
-            ink = t.ink;
-        }
-        KvButtonContent::paint(p, r.adjusted(12, 0, -12, 0), style(), label_, icon_, 14, 6, ink, textScale());
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 6, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvButtonContent::labelStyle(11, 1.2); }
-    KvIcon icon_;
-    QString label_;
-    bool primary_;
-};
+    auto* b = new KvButton(look, label, icon, parent);
+    b->setObjectName(label);
+    return b;
+}
 
 // Escape in the search field clears it.
 class StripSearchField : public QLineEdit {
@@ -226,7 +205,7 @@ MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container,
                                                    {"PLAYBACK", &MacOSSessionsHeaderStrip::playbackTapped}};
     const KvIcon icons[] = {DesktopIcons::add(), KvIcon::material(0xe9fc), KvIcon::material(0xe8d4), DesktopIcons::playCircle()};
     for (int i = 0; i < 4; ++i) {
-        auto* b = new StripActionButton(icons[i], QString::fromLatin1(rows[i].first), i == 0, this);
+        auto* b = stripActionButton(icons[i], QString::fromLatin1(rows[i].first), i == 0, this);
         connect(b, &KvButtonBase::tapped, this, rows[i].second);
         buttons->addWidget(b);
     }

@@ -27,26 +27,21 @@ namespace {
 // The resync dialog's confirming action: filled with the fixed accent red in both themes.
 const QColor kResyncAccent = argb(0xFFFF4A3D);
 
-class ResyncConfirmButton : public KvButtonBase {
-public:
-    explicit ResyncConfirmButton(QWidget* parent = nullptr) : KvButtonBase(parent) {
-        setAccessibleName(QStringLiteral("RESYNC"));
-        setFixedHeight(32);
-    }
-    QSize sizeHint() const override { return QSize(96, 32); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = underMouse() ? kResyncAccent.darker(112) : kResyncAccent;
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-        KvButtonContent::paint(p, QRectF(rect()), KvButtonContent::labelStyle(12, 1.2), QStringLiteral("RESYNC"), {}, 0, 0,
-                               tokens().onFill(fill), textScale());
-    }
-};
+KvButton* resyncConfirmButton(QWidget* parent) {
+    const QColor hot = kResyncAccent.darker(112);
+    auto* b = new KvButton({.normal = {kResyncAccent, {}, KvTone::onFill(kResyncAccent)},
+                            .hover = KvButtonColors{hot, {}, KvTone::onFill(hot)},
+                            .radius = 4,
+                            .focusColor = std::nullopt,
+                            .text = KvButtonContent::labelStyle(12, 1.2),
+                            .placeByMeasure = true,
+                            .padX = 0,
+                            .height = 32,
+                            .minWidth = 96},
+                           QStringLiteral("RESYNC"), {}, parent);
+    b->setFixedHeight(32);
+    return b;
+}
 
 SyncProgress playerSyncValue(SyncStage stage, std::optional<QString> error = std::nullopt,
                              std::optional<QString> warning = std::nullopt) {
@@ -288,7 +283,7 @@ QCoro::Task<bool> PlayerListSync::showResyncConfirmation(QPointer<QWidget> conte
     actions->setSpacing(8);
     actions->addStretch(1);
     auto* cancel = new KvButton(QStringLiteral("CANCEL"), KvButtonVariant::ghost, {}, content);
-    auto* resync = new ResyncConfirmButton(content);
+    auto* resync = resyncConfirmButton(content);
     actions->addWidget(cancel);
     actions->addWidget(resync);
     column->addLayout(actions);

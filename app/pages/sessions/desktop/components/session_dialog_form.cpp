@@ -20,7 +20,7 @@ SessionDialogForm beginSessionDialogForm(QWidget* dialog, KvIcon icon, const QSt
     auto* frame = new SessionDialogFrame(dialog);
     outer->addWidget(frame);
     auto* header = new SessionDialogHeader(icon, title, subtitle, frame);
-    DevicePickerCloseButton* close = header->closeButton();
+    KvButton* close = header->closeButton();
     QObject::connect(close, &KvButtonBase::tapped, dialog, [dialog] { closeRouteOf(dialog); });
     frame->column()->addWidget(header);
     auto* body = new QWidget;
@@ -35,9 +35,9 @@ SessionDialogActions endSessionDialogForm(QWidget* dialog, SessionDialogForm& fo
     if (!footerName.isEmpty()) footer->setObjectName(footerName);
     QHBoxLayout* buttons = KvFormBuilder::rowLayout(footer, QMargins(20, 12, 20, 14), 12);
     buttons->addStretch(1);
-    auto* cancel = new SessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
+    auto* cancel = sessionDialogButton(QStringLiteral("CANCEL"), false, std::nullopt, footer);
     QObject::connect(cancel, &KvButtonBase::tapped, dialog, [dialog] { closeRouteOf(dialog); });
-    auto* primary = new SessionDialogButton(primaryLabel, true, primaryIcon, footer);
+    auto* primary = sessionDialogButton(primaryLabel, true, primaryIcon, footer);
     buttons->addWidget(cancel);
     buttons->addWidget(primary);
     form.frame->column()->addWidget(footer);

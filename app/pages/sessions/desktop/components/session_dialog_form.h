@@ -14,16 +14,15 @@ class QKeyEvent;
 
 namespace kv {
 
-class DevicePickerCloseButton;
+class KvButton;
 class KvFormField;
 class KvLabel;
-class SessionDialogButton;
 class SessionDialogFrame;
 class TextController;
 
 struct SessionDialogForm {
     SessionDialogFrame* frame;
-    DevicePickerCloseButton* close;
+    KvButton* close;
     QWidget* body;
     KvFormBuilder form; // the body's column, 20 inside
 };
@@ -31,8 +30,8 @@ struct SessionDialogForm {
 SessionDialogForm beginSessionDialogForm(QWidget* dialog, KvIcon icon, const QString& title, const QString& subtitle);
 
 struct SessionDialogActions {
-    SessionDialogButton* cancel;
-    SessionDialogButton* primary;
+    KvButton* cancel;
+    KvButton* primary;
 };
 // Puts the body in a scroll area and adds the footer (named footerName) with CANCEL and the main
 // action at the right.

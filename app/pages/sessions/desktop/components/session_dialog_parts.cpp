@@ -71,7 +71,7 @@ SessionDialogHeader::SessionDialogHeader(KvIcon icon, const QString& title, cons
     sub->setEllipsis(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
-    close_ = new DevicePickerCloseButton(this);
+    close_ = devicePickerCloseButton(this);
     row->addWidget(close_, 0, Qt::AlignTop);
 }
 
@@ -117,55 +117,36 @@ KvLabel* sessionDialogFieldLabel(const QString& text, QWidget* parent) {
 
 // ---- footer buttons ------------------------------------------------------------------------------
 
-SessionDialogButton::SessionDialogButton(const QString& label, bool primary, std::optional<KvIcon> icon, QWidget* parent)
-    : KvButtonBase(parent), label_(label), primary_(primary), icon_(std::move(icon)), spinner_(new KvSpinner(16, 2, this)) {
-    setObjectName(label);
-    setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    trackHover(120);
-    spinner_->hide();
-}
-
-void SessionDialogButton::setBusy(bool busy) {
-    busy_ = busy;
-    spinner_->setVisible(busy);
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-    update();
-}
-
-QSize SessionDialogButton::sizeHint() const {
-    const QSizeF s = KvText::measure(sessionDialogButtonStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(s.width() + 40 + (icon_ ? 24 : 0))), 42);
-}
-
-QColor SessionDialogButton::fillColor() const {
-    if (!primary_) return hovered() && isActive() ? tokens().raised2 : QColor(Qt::transparent);
-    return withOpacity(sessionDialogAccent(), isActive() ? (hovered() ? 0.9 : 1.0) : 0.5);
-}
-
-void SessionDialogButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+KvButtonLook sessionDialogButtonLook(bool primary, double inactiveOpacity) {
     const QColor accent = sessionDialogAccent();
-    const QColor border = primary_ ? withOpacity(accent, isActive() ? 1.0 : 0.5) : KorvaneTheme::getBorderColor(this);
-    KvPaint::box(p, r, 4, fillColor(), border, 2);
-    if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
-    if (busy_) {
-        spinner_->setColor(QColor(Qt::white));
-        spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-        return;
+    KvButtonLook look{.radius = 4,
+                      .borderWidth = 2,
+                      .inset = 1,
+                      .focusRadius = 5,
+                      .text = sessionDialogButtonStyle(),
+                      .iconSize = 16,
+                      .iconGap = 8,
+                      .padX = 20,
+                      .height = 42,
+                      .spinnerColor = KvTone(QColor(Qt::white))};
+    if (primary) {
+        const KvTone ink = KvTone::onFill(accent);
+        look.normal = {accent, accent, ink};
+        look.hover = KvButtonColors{withOpacity(accent, 0.9), accent, ink};
+        look.disabled = KvButtonColors{withOpacity(accent, 0.5), withOpacity(accent, 0.5), ink.opacity(inactiveOpacity)};
+    } else {
+        look.normal = {{}, KvTone::pageBorder(), KvColor::ink};
+        look.hover = KvButtonColors{KvColor::raised2, KvTone::pageBorder(), KvColor::ink};
+        look.disabled = KvButtonColors{{}, KvTone::pageBorder(), KvTone(KvColor::ink).opacity(inactiveOpacity)};
     }
-    QColor ink = primary_ ? t.onFill(accent) : t.ink;
-    if (!isActive()) ink = withOpacity(ink, inactiveOpacity_);
-    TextStyle s = sessionDialogButtonStyle();
-    if (icon_) {
-        KvButtonContent::paint(p, QRectF(rect()), s, label_, *icon_, 16, 8, ink, textScale());
-        return;
-    }
-    s.color = ink;
-    KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
+    return look;
+}
+
+KvButton* sessionDialogButton(const QString& label, bool primary, std::optional<KvIcon> icon, QWidget* parent) {
+    auto* b = new KvButton(sessionDialogButtonLook(primary), label, icon.value_or(KvIcon()), parent);
+    b->setObjectName(label);
+    b->setBusyDisables(false);
+    return b;
 }
 
 bool sessionDialogArrowFocus(QWidget* from, int key, bool horizontal) {

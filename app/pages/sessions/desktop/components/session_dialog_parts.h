@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_widget.h"
@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class DevicePickerCloseButton;
+class KvButton;
 class KvSpinner;
 class OverlayRoute;
 
@@ -46,7 +46,7 @@ class SessionDialogHeader : public KvWidget {
     Q_OBJECT
 public:
     SessionDialogHeader(KvIcon icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
-    DevicePickerCloseButton* closeButton() const { return close_; }
+    KvButton* closeButton() const { return close_; }
     QString title() const { return title_; }
 
 protected:
@@ -55,7 +55,7 @@ protected:
 private:
     KvIcon icon_;
     QString title_;
-    DevicePickerCloseButton* close_;
+    KvButton* close_;
 };
 
 // A text in the dialogs' accent, made readable on their surface in each theme.
@@ -76,31 +76,10 @@ void showSessionDialogError(KvLabel* line, const std::optional<QString>& error);
 KvLabel* sessionDialogFieldLabel(const QString& text, QWidget* parent);
 
 // A footer action: CANCEL outlined, the main action filled with the accent. While busy the main
-// action shows a small spinner in place of its label; an inactive button is dimmed.
-class SessionDialogButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    SessionDialogButton(const QString& label, bool primary, std::optional<KvIcon> icon = {}, QWidget* parent = nullptr);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    // How strongly the label fades while the button is inactive (0.4 by default).
-    void setInactiveOpacity(double opacity) { inactiveOpacity_ = opacity; }
-    QString label() const { return label_; }
-    QColor fillColor() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    bool primary_;
-    std::optional<KvIcon> icon_;
-    bool busy_ = false;
-    double inactiveOpacity_ = 0.4;
-    KvSpinner* spinner_;
-};
+// action shows a small spinner in place of its label (busy takes no presses away); an inactive
+// button is dimmed, its label faded to inactiveOpacity.
+KvButtonLook sessionDialogButtonLook(bool primary, double inactiveOpacity = 0.4);
+KvButton* sessionDialogButton(const QString& label, bool primary, std::optional<KvIcon> icon = {}, QWidget* parent = nullptr);
 
 // Left/Right (or Up/Down) on one of a row of choices moves the focus to the neighbour, as Tab and
 // Shift+Tab do; true when the key was one of them.

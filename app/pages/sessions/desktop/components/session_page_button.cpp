@@ -1,53 +1,32 @@
 #include "app/pages/sessions/desktop/components/session_page_button.h"
 
-#include "app/design_system/kv_paint.h"
-#include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
-
-#include <QPainter>
-#include <cmath>
 
 namespace kv {
 
-namespace {
-
-TextStyle sessionPageButtonStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
-
-} // namespace
-
-SessionPageButton::SessionPageButton(const QString& label, bool primary, QColor accent, QWidget* parent)
-    : KvButtonBase(parent), label_(label), primary_(primary), accent_(accent), fill_(new KvColorAnim(this, 150)) {
-    setObjectName(label);
-    setAccessibleName(label);
-    trackHover(150);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SessionPageButton::sizeHint() const {
-    const QSizeF s = KvText::measure(sessionPageButtonStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
-    return QSize(int(std::ceil(s.width() + 40)), 40);
-}
-
-void SessionPageButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (!isEnabled()) p.setOpacity(0.45); // waiting for its screen
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect());
-    QColor fill, border, ink;
-    if (primary_) {
-        fill = withOpacity(accent_, hovered() ? 0.9 : 1.0);
-        border = accent_;
-        ink = t.onFill(accent_);
+KvButtonLook sessionPageButtonLook(bool primary, QColor accent) {
+    KvButtonLook look{.radius = 0,
+                      .borderWidth = 2,
+                      .focusRadius = 2,
+                      .text = KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}),
+                      .padX = 20,
+                      .height = 40,
+                      .disabledOpacity = 0.45, // waiting for its screen
+                      .colorMs = 150};
+    if (primary) {
+        look.normal = {accent, accent, KvTone::onFill(accent)};
+        look.hover = KvButtonColors{withOpacity(accent, 0.9), accent, KvTone::onFill(accent)};
     } else {
-        fill = hovered() ? t.raised2 : QColor(Qt::transparent);
-        border = KorvaneTheme::getBorderColor(this);
-        ink = t.ink;
+        look.normal = {{}, KvTone::pageBorder(), KvColor::ink};
+        look.hover = KvButtonColors{KvColor::raised2, KvTone::pageBorder(), KvColor::ink};
     }
-    KvPaint::box(p, r, 0, fill_->value(fill), border, 2);
-    TextStyle s = sessionPageButtonStyle();
-    s.color = ink;
-    KvText::draw(p, r, s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (keyboardFocused()) KvPaint::focusRing(p, r, 2, t.accent);
+    return look;
+}
+
+KvButton* sessionPageButton(const QString& label, bool primary, QColor accent, QWidget* parent) {
+    auto* b = new KvButton(sessionPageButtonLook(primary, accent), label, {}, parent);
+    b->setObjectName(label);
+    return b;
 }
 
 } // namespace kv

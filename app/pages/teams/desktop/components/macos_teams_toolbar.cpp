@@ -11,7 +11,7 @@ namespace kv {
 
 MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, QWidget* parent)
     : KvWidget(parent), crumb_(new TeamsDashboardCrumb(this)),
-      newTeam_(new TeamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)) {
+      newTeam_(teamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)) {
     setObjectName(QStringLiteral("MacOSTeamsToolbar"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 6, 20, 6);

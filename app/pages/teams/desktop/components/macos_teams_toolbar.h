@@ -7,7 +7,7 @@
 
 namespace kv {
 
-class TeamPrimaryButton;
+class KvButton;
 class TeamsDashboardCrumb;
 
 class MacOSTeamsToolbar : public KvWidget {
@@ -15,14 +15,14 @@ class MacOSTeamsToolbar : public KvWidget {
 public:
     explicit MacOSTeamsToolbar(std::function<void()> onNewTeam, QWidget* parent = nullptr);
     TeamsDashboardCrumb* crumb() const { return crumb_; }
-    TeamPrimaryButton* newTeamButton() const { return newTeam_; }
+    KvButton* newTeamButton() const { return newTeam_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     TeamsDashboardCrumb* crumb_;
-    TeamPrimaryButton* newTeam_;
+    KvButton* newTeam_;
 };
 
 } // namespace kv

@@ -127,7 +127,7 @@ TEST(TeamComponents, PlayerRowBarAndTheSmallComponents) {
     w.add(teamPlayerRow(1, QStringLiteral("Lucas Turner"), QStringLiteral("7.4 km"), 1.0, QStringLiteral("3 sessions")));
     w.add(teamPlayerRow(2, QStringLiteral("Ann Archer"), QStringLiteral("3.0 km"), 0.4, QStringLiteral("1 session")));
     auto* crumb = w.add(new TeamsDashboardCrumb);
-    auto* button = w.add(new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh)));
+    auto* button = w.add(teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh)));
     auto* chip = w.add(new TeamsSortChip(QStringLiteral("SESSIONS")));
     auto* label = new QWidget;
     auto* bar = w.add(new KeyboardPinnedBar(label, QMargins(16, 12, 16, 12)));

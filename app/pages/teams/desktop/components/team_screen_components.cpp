@@ -94,7 +94,7 @@ QWidget* teamMessageViewWith(const QString& name, KvIcon icon, bool error, const
 }
 
 QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
-                         TeamPrimaryButton* button, QWidget* parent) {
+                         KvButton* button, QWidget* parent) {
     std::vector<QWidget*> buttons;
     if (button) buttons.push_back(button);
     return teamMessageViewWith(name, icon, error, title, line, std::move(buttons), parent);
@@ -102,28 +102,22 @@ QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QSt
 
 // ---- button ---------------------------------------------------------------------------------
 
-TeamPrimaryButton::TeamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent)
-    : KvButtonBase(parent), label_(label), icon_(icon) {
-    setObjectName(label);
-    setAccessibleName(label);
-    trackHover(0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize TeamPrimaryButton::sizeHint() const {
-    const double w = KvButtonContent::width(this, teamViewMono(11), label_, icon_, 16, 8);
-    return QSize(int(std::ceil(w + 32)), 38);
-}
-
-void TeamPrimaryButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    if (!isActive()) p.setOpacity(0.45);
-    const QRectF r(rect());
-    KvPaint::box(p, r, 6, withOpacity(t.accent, hovered() ? 0.85 : 1.0));
-    KvButtonContent::paint(p, r, teamViewMono(11), label_, icon_, 16, 8, t.onFill(t.accent), textScale());
-    if (keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.ink);
+KvButton* teamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent) {
+    const KvTone ink = KvTone::onFill(KvColor::accent);
+    auto* b = new KvButton({.normal = {KvColor::accent, {}, ink},
+                            .hover = KvButtonColors{KvTone(KvColor::accent).opacity(0.85), {}, ink},
+                            .radius = 6,
+                            .focusInset = 1,
+                            .focusColor = KvTone(KvColor::ink),
+                            .text = teamViewMono(11),
+                            .iconSize = 16,
+                            .iconGap = 8,
+                            .padX = 16,
+                            .height = 38,
+                            .disabledOpacity = 0.45},
+                           label, icon, parent);
+    b->setObjectName(label);
+    return b;
 }
 
 // ---- list views -----------------------------------------------------------------------------
@@ -151,7 +145,7 @@ QWidget* teamLoadingView(const QString& name, const QString& text, QWidget* pare
 }
 
 QWidget* teamListErrorView(std::function<void()> onRetry, QWidget* parent) {
-    auto* retry = new TeamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
+    auto* retry = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     QObject::connect(retry, &KvButtonBase::tapped, retry, [onRetry] {
         if (onRetry) onRetry();
     });
@@ -160,7 +154,7 @@ QWidget* teamListErrorView(std::function<void()> onRetry, QWidget* parent) {
 }
 
 QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onNewTeam, QWidget* parent) {
-    auto* create = new TeamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add());
+    auto* create = teamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add());
     QObject::connect(create, &KvButtonBase::tapped, create, [onNewTeam] {
         if (onNewTeam) onNewTeam();
     });

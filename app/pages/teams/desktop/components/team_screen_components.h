@@ -4,6 +4,7 @@
 // header, the ranked player row and the plain bottom action bar of the compact forms.
 
 #include "app/components/kv_back_link.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
@@ -21,22 +22,9 @@ namespace kv {
 
 class KvTokens;
 
-// An accent-filled button with an icon and an upper-case label; it dims under the pointer.
-class TeamPrimaryButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    TeamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    KvIcon icon_;
-};
+// An accent-filled button with an icon and an upper-case label (its object name); it dims under the
+// pointer.
+KvButton* teamPrimaryButton(const QString& label, KvIcon icon, QWidget* parent = nullptr);
 
 // Title and line of the empty team list for a sport filter ("all" when none is set).
 std::pair<QString, QString> teamListEmptyTexts(const QString& sportFilter);
@@ -49,7 +37,7 @@ QWidget* teamListEmptyView(const QString& sportFilter, std::function<void()> onN
 // a title, a line and an optional button (the view takes it).
 QWidget* teamLoadingView(const QString& name, const QString& text, QWidget* parent = nullptr);
 QWidget* teamMessageView(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
-                         TeamPrimaryButton* button, QWidget* parent = nullptr);
+                         KvButton* button, QWidget* parent = nullptr);
 // The same with the buttons side by side, and the line wrapped to lineWidth when given.
 QWidget* teamMessageViewWith(const QString& name, KvIcon icon, bool error, const QString& title, const QString& line,
                              std::vector<QWidget*> buttons, QWidget* parent = nullptr, int lineWidth = 0);
