@@ -225,10 +225,15 @@ MacOSSessionDetailsToolbar::Openers MacOSSessionDetailsToolbar::defaultOpeners()
     o.edit = &toolbarEditDefault;
     o.duplicate = &toolbarDuplicateDefault;
     o.exportSession = &ExportSettingsSheet::show;
-    o.thresholdEditor = thresholdEditorFactory();
-    if (!o.thresholdEditor)
-        o.thresholdEditor = [](std::optional<QString> teamId, QString sessionId, std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
-            return new ThresholdSettingsPageStandIn(std::move(teamId), std::move(sessionId), std::move(onSaved));
+    if (const ThresholdEditorFactory& registered = thresholdEditorFactory())
+        o.thresholdEditor = [registered](ProviderContainer&, std::optional<QString> teamId, QString sessionId,
+                                         std::function<void(const MetricThresholds&)> onSaved) {
+            return registered(std::move(teamId), std::move(sessionId), std::move(onSaved));
+        };
+    else
+        o.thresholdEditor = [](ProviderContainer& container, std::optional<QString> teamId, QString sessionId,
+                               std::function<void(const MetricThresholds&)> onSaved) -> QWidget* {
+            return new ThresholdSettingsPageStandIn(container, std::move(teamId), std::move(sessionId), std::move(onSaved));
         };
     o.metricVisibility = &showMetricVisibilitySheet;
     o.saveTemplate = [](const SessionModel& session, KvNavigator& navigation) -> QWidget* {
@@ -411,7 +416,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::showThresholdSettings(QPointer<Mac
     const QString sessionId = self->sessionId_;
     ProviderContainer* container = &self->container_;
     auto saved = std::make_shared<std::optional<MetricThresholds>>();
-    QWidget* editor = self->openers_.thresholdEditor(self->teamId(), sessionId, [saved](const MetricThresholds& t) { *saved = t; });
+    QWidget* editor = self->openers_.thresholdEditor(*container, self->teamId(), sessionId, [saved](const MetricThresholds& t) { *saved = t; });
     RouteStyle style;
     style.kind = RouteStyle::Kind::dialog;
     style.insets = QMargins(40, 32, 40, 32);

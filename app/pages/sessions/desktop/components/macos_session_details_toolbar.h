@@ -33,7 +33,7 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(const QWidget*, const SessionModel&, QString sessionId)> exportSession;
         // The threshold editor's content for a team (or none) and the session; it reports the
         // saved thresholds through the callback and closes itself.
-        std::function<QWidget*(std::optional<QString> teamId, QString sessionId,
+        std::function<QWidget*(ProviderContainer&, std::optional<QString> teamId, QString sessionId,
                                std::function<void(const MetricThresholds&)> onSaved)>
             thresholdEditor;
         std::function<QCoro::Task<void>(const QWidget*, QString sessionId, QString userId)> metricVisibility;

@@ -100,7 +100,7 @@ TEST_F(SessionDetailsToolbarTest, ButtonsOpenTheirSheetsWithTheSessionAndId) {
         calls.userId = userId;
         co_return;
     };
-    o.thresholdEditor = [](std::optional<QString> teamId, QString, std::function<void(const MetricThresholds&)>) -> QWidget* {
+    o.thresholdEditor = [](ProviderContainer&, std::optional<QString> teamId, QString, std::function<void(const MetricThresholds&)>) -> QWidget* {
         calls.opened << "thresholds";
         calls.teamId = teamId;
         return new KvDialog(QStringLiteral("Thresholds"), new QWidget, {});
