@@ -1,7 +1,11 @@
 #include "app/flavors.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/cloud_client_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/preferences_provider.h"
+#include "app/providers/service_providers.h"
+#include "app/services/auth_service.h"
+#include "app/services/avatar_service.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +94,27 @@ TEST_F(DisplayPreferencesTest, DesignOverrideOnlyInDevelopmentBuilds) {
     test::runTask(dev.notifier(platformOverrideProvider).setDesignSystem(DesktopDesignSystem::auto_));
     EXPECT_FALSE(macos); // every watcher switches at once
     EXPECT_EQ(store->values["desktop_design_system_override"], "auto");
+}
+
+// Object storage that gives every key an address of its own.
+class AddressOnlyStorage final : public ObjectStorageClient {
+public:
+    QCoro::Task<QString> uploadProtectedFile(QString, QString path) override { co_return path; }
+    QCoro::Task<QUrl> getUrl(QString key) override { co_return QUrl(QStringLiteral("http://storage.local/") + key); }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+TEST(CloudClientHolders, UnconfiguredUntilInstalledInTheContainer) {
+    ProviderContainer container;
+    EXPECT_THROW(test::runTask(container.read(authServiceProvider)->signOut()), CloudNotConfiguredException);
+    EXPECT_THROW(test::runTask(container.read(avatarServiceProvider)->urlFor(QStringLiteral("k"))), CloudNotConfiguredException);
+    // The long-lived avatar service is rebuilt over the installed storage, and over none again.
+    container.notifier(objectStorageClientProvider).install(std::make_shared<AddressOnlyStorage>());
+    EXPECT_EQ(test::runTask(container.read(avatarServiceProvider)->urlFor(QStringLiteral("k"))), QUrl(QStringLiteral("http://storage.local/k")));
+    ProviderContainer other;
+    EXPECT_THROW(test::runTask(other.read(avatarServiceProvider)->urlFor(QStringLiteral("k"))), CloudNotConfiguredException);
+    container.notifier(objectStorageClientProvider).install(nullptr);
+    EXPECT_THROW(test::runTask(container.read(avatarServiceProvider)->urlFor(QStringLiteral("k"))), CloudNotConfiguredException);
 }
 
 TEST(UnitFormatting, Texts) {

@@ -1,5 +1,6 @@
 #include "app/providers/service_providers.h"
 #include "app/providers/graphql_client_provider.h"
+#include "app/providers/cloud_client_providers.h"
 
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
@@ -16,9 +17,12 @@ namespace kv {
 
 const Provider<std::shared_ptr<TeamService>> teamServiceProvider([](Ref& ref) { return std::make_shared<TeamService>(ref.read(graphQLClientProvider)); });
 const Provider<std::shared_ptr<UserService>> userServiceProvider([](Ref& ref) { return std::make_shared<UserService>(ref.read(graphQLClientProvider)); });
-const Provider<std::shared_ptr<AuthService>> authServiceProvider([](Ref& ref) { return std::make_shared<AuthService>(ref.read(graphQLClientProvider)); });
+const Provider<std::shared_ptr<AuthService>> authServiceProvider([](Ref& ref) {
+    return std::make_shared<AuthService>(ref.read(graphQLClientProvider), ref.watch(userPoolClientProvider));
+});
 const Provider<std::shared_ptr<AvatarService>> avatarServiceProvider(
-    [](Ref& ref) { return std::make_shared<AvatarService>(ref.read(graphQLClientProvider)); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<AvatarService>(ref.read(graphQLClientProvider), ref.watch(objectStorageClientProvider)); },
+    Lifetime::keepAlive);
 
 const Provider<std::shared_ptr<MetricThresholdService>> metricThresholdServiceProvider(
     [](Ref& ref) { return std::make_shared<MetricThresholdService>(ref.read(graphQLClientProvider), ref.read(preferencesStoreProvider)); });

@@ -27,12 +27,12 @@ struct AuthSignInRace {
     }
 };
 
-QCoro::Task<void> authRunSignIn(std::shared_ptr<AuthSignInRace> race, QString user, QString password,
-                                std::optional<SignInOptions> options) {
+QCoro::Task<void> authRunSignIn(std::shared_ptr<AuthSignInRace> race, std::shared_ptr<UserPoolClient> pool, QString user,
+                                QString password, std::optional<SignInOptions> options) {
     SignInResult result;
     std::exception_ptr error;
     try {
-        result = co_await UserPoolClient::instance().signIn(user, password, options);
+        result = co_await pool->signIn(user, password, options);
     } catch (...) {
         error = std::current_exception();
     }
@@ -42,7 +42,7 @@ QCoro::Task<void> authRunSignIn(std::shared_ptr<AuthSignInRace> race, QString us
         if (!error && result.isSignedIn) {
             svc::log(QStringLiteral("Sign in answered after the time limit: signing out again"));
             try {
-                co_await UserPoolClient::instance().signOut();
+                co_await pool->signOut();
             } catch (...) {
             }
         }
@@ -70,7 +70,7 @@ QCoro::Task<SignInResult> AuthService::signIn(QString email, QString password) {
         std::optional<SignInOptions> options;
         if (F::currentFlavor() == Flavor::prod) options = SignInOptions{QStringLiteral("USER_PASSWORD_AUTH"), Json::object()};
         auto race = std::make_shared<AuthSignInRace>();
-        authRunSignIn(race, email.trimmed(), password.trimmed(), options);
+        authRunSignIn(race, pool_, email.trimmed(), password.trimmed(), options);
         if (!race->done) authRunTimeLimit(race);
         if (!race->done) co_await qCoro(&race->wake, &QTimer::timeout);
         if (race->timedOut) throw SignInTimeoutException();
@@ -83,32 +83,32 @@ QCoro::Task<SignInResult> AuthService::signIn(QString email, QString password) {
 }
 
 QCoro::Task<SignInResult> AuthService::verifyOTP(QString answer) {
-    co_return co_await UserPoolClient::instance().confirmSignIn(answer);
+    co_return co_await pool_->confirmSignIn(answer);
 }
 
 QCoro::Task<SignUpResult> AuthService::confirmSignUp(QString email, QString code) {
-    co_return co_await UserPoolClient::instance().confirmSignUp(email.trimmed(), code.trimmed());
+    co_return co_await pool_->confirmSignUp(email.trimmed(), code.trimmed());
 }
 
 QCoro::Task<CodeDeliveryResult> AuthService::resendSignUpCode(QString email) {
-    co_return co_await UserPoolClient::instance().resendSignUpCode(email.trimmed());
+    co_return co_await pool_->resendSignUpCode(email.trimmed());
 }
 
 QCoro::Task<void> AuthService::changePassword(QString oldPassword, QString newPassword) {
-    co_await UserPoolClient::instance().updatePassword(oldPassword, newPassword);
+    co_await pool_->updatePassword(oldPassword, newPassword);
 }
 
-QCoro::Task<SignOutResult> AuthService::signOut() { co_return co_await UserPoolClient::instance().signOut(); }
+QCoro::Task<SignOutResult> AuthService::signOut() { co_return co_await pool_->signOut(); }
 
 QCoro::Task<QString> AuthService::getAmplifyUserId() {
-    UserPoolSession session = co_await UserPoolClient::instance().fetchAuthSession();
+    UserPoolSession session = co_await pool_->fetchAuthSession();
     if (session.userSubError) std::rethrow_exception(session.userSubError);
     if (!session.userSub) throw SignedOutException();
     co_return *session.userSub;
 }
 
 QCoro::Task<QString> AuthService::getAmplifyUserRole() {
-    const std::vector<UserAttribute> attributes = co_await UserPoolClient::instance().fetchUserAttributes();
+    const std::vector<UserAttribute> attributes = co_await pool_->fetchUserAttributes();
     for (const auto& a : attributes)
         if (a.key == QLatin1String("custom:role_name")) co_return a.value;
     throw ServiceException(QStringLiteral("Bad state: No element"));

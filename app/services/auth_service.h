@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 namespace kv {
@@ -18,7 +19,7 @@ public:
 // The thin layer over the user pool, and the account removal.
 class AuthService {
 public:
-    explicit AuthService(ClientSource client) : client_(std::move(client)) {}
+    AuthService(ClientSource client, std::shared_ptr<UserPoolClient> pool) : client_(std::move(client)), pool_(std::move(pool)) {}
     QCoro::Task<SignInResult> signIn(QString email, QString password);
     QCoro::Task<SignInResult> verifyOTP(QString answer);
     QCoro::Task<SignUpResult> confirmSignUp(QString email, QString code);
@@ -33,6 +34,7 @@ public:
 
 private:
     ClientSource client_;
+    std::shared_ptr<UserPoolClient> pool_;
 };
 
 } // namespace kv

@@ -22,7 +22,7 @@ QString AvatarService::avatarPath(const QString& localPath, qint64 epochMillisec
 QCoro::Task<QString> AvatarService::upload(QString localPath) {
     const qint64 ms = Clock::instance().now().toUtc().millisecondsSinceEpoch();
     const QString path = avatarPath(localPath, ms);
-    co_return co_await ObjectStorageClient::instance().uploadProtectedFile(localPath, path);
+    co_return co_await storage_->uploadProtectedFile(localPath, path);
 }
 
 QCoro::Task<void> AvatarService::saveKey(QString userId, std::optional<QString> key) {
@@ -35,8 +35,8 @@ QCoro::Task<void> AvatarService::saveKey(QString userId, std::optional<QString> 
     svc::requireRow(r.data, "update_user_by_pk", QStringLiteral("User"));
 }
 
-QCoro::Task<QUrl> AvatarService::urlFor(QString key) { co_return co_await ObjectStorageClient::instance().getUrl(key); }
+QCoro::Task<QUrl> AvatarService::urlFor(QString key) { co_return co_await storage_->getUrl(key); }
 
-QCoro::Task<void> AvatarService::remove(QString key) { co_await ObjectStorageClient::instance().remove(key); }
+QCoro::Task<void> AvatarService::remove(QString key) { co_await storage_->remove(key); }
 
 } // namespace kv

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/services/client_source.h"
+#include "app/services/cloud_clients.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace kv {
@@ -12,7 +14,8 @@ namespace kv {
 // The profile photo: upload to object storage, its key in the user row, download URLs.
 class AvatarService {
 public:
-    explicit AvatarService(ClientSource client) : client_(std::move(client)) {}
+    AvatarService(ClientSource client, std::shared_ptr<ObjectStorageClient> storage)
+        : client_(std::move(client)), storage_(std::move(storage)) {}
     // Uploads the image under protected/<identity id>/avatars/<ms>.<ext>; gives the stored key.
     // Throws ServiceException for a file that is not a JPEG, PNG, WebP or HEIC image.
     QCoro::Task<QString> upload(QString localPath);
@@ -27,6 +30,7 @@ public:
 
 private:
     ClientSource client_;
+    std::shared_ptr<ObjectStorageClient> storage_;
 };
 
 } // namespace kv

@@ -61,10 +61,9 @@ QCoro::Task<QUrl> CloudObjectStorageClient::getUrl(QString key) { co_return co_a
 
 QCoro::Task<void> CloudObjectStorageClient::remove(QString key) { co_await storage_.remove(StoragePath::of(key)); }
 
-void installCloudClients(CloudAuth& auth, CloudStorage& storage) {
-    UserPoolClient::setInstance(std::make_shared<CloudUserPoolClient>(auth));
-    ObjectStorageClient::setInstance(std::make_shared<CloudObjectStorageClient>(storage));
+CloudClients installCloudClients(CloudAuth& auth, CloudStorage& storage) {
     AuthSessionSource::setInstance(std::shared_ptr<AuthSessionSource>(&auth, [](AuthSessionSource*) {}));
+    return {std::make_shared<CloudUserPoolClient>(auth), std::make_shared<CloudObjectStorageClient>(storage)};
 }
 
 } // namespace kv

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace kv {
 
 class CloudAuth;
@@ -37,8 +39,12 @@ private:
     CloudStorage& storage_;
 };
 
-// Makes the given clients the process-wide user pool, object storage and session source of
-// the services and the GraphQL client (they must outlive their use).
-void installCloudClients(CloudAuth& auth, CloudStorage& storage);
+// The user pool and object storage over the given cloud clients, for the holders to hand to the
+// services; makes `auth` the session source of the GraphQL client (they must outlive their use).
+struct CloudClients {
+    std::shared_ptr<UserPoolClient> userPool;
+    std::shared_ptr<ObjectStorageClient> storage;
+};
+CloudClients installCloudClients(CloudAuth& auth, CloudStorage& storage);
 
 } // namespace kv

@@ -32,11 +32,9 @@ protected:
         cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
         cloudAuth->configure(F::amplifyConfig());
         storage = std::make_unique<CloudStorage>(*cloudAuth);
-        installCloudClients(*cloudAuth, *storage);
+        clients = installCloudClients(*cloudAuth, *storage);
     }
     void TearDown() override {
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
         AuthSessionSource::setInstance(nullptr);
         Graph::clearClient();
         F::setConfiguration(std::nullopt);
@@ -44,13 +42,14 @@ protected:
     }
     std::unique_ptr<CloudAuth> cloudAuth;
     std::unique_ptr<CloudStorage> storage;
+    CloudClients clients;
 };
 
 TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
     const QString email = QStringLiteral("kim@example.com");
     const cloud::SignUpResult up = runTask(cloudAuth->signUp(email, QStringLiteral("Password-1"),
                                                              {{QStringLiteral("email"), email}, {QStringLiteral("name"), QStringLiteral("Kim Park")}}));
-    AuthService auth(ClientSource(&svc::signedInClient));
+    AuthService auth(ClientSource(&svc::signedInClient), clients.userPool);
     runTask(auth.confirmSignUp(QStringLiteral(" kim@example.com "), QString::fromStdString(server->outbox().back().code)));
     const SignInResult r = runTask(auth.signIn(email, QStringLiteral("Password-1")));
     EXPECT_TRUE(r.isSignedIn);
@@ -68,7 +67,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\x89PNG face");
     f.close();
-    AvatarService avatars(ClientSource(&svc::signedInClient));
+    AvatarService avatars(ClientSource(&svc::signedInClient), clients.storage);
     const QString key = runTask(avatars.upload(picture));
     EXPECT_TRUE(key.startsWith(QStringLiteral("protected/us-east-2:"))) << key.toStdString();
     EXPECT_TRUE(key.endsWith(QStringLiteral(".png"))) << key.toStdString();
@@ -85,7 +84,7 @@ TEST_F(CloudAdaptersTest, RegisteredUserSignsInLoadsTheRecordAndKeepsAnAvatar) {
 }
 
 TEST_F(CloudAdaptersTest, PoolErrorsReachTheCallerWithTheirMessage) {
-    AuthService auth(ClientSource(&svc::signedInClient));
+    AuthService auth(ClientSource(&svc::signedInClient), clients.userPool);
     try {
         runTask(auth.signIn(QStringLiteral("nobody@example.com"), QStringLiteral("Password-1")));
         ADD_FAILURE() << "signed in";

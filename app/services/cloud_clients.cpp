@@ -56,25 +56,9 @@ public:
     }
 };
 
-std::shared_ptr<UserPoolClient>& cloudPoolSlot() {
-    static std::shared_ptr<UserPoolClient> c = std::make_shared<UnconfiguredUserPool>();
-    return c;
-}
-std::shared_ptr<ObjectStorageClient>& cloudStorageSlot() {
-    static std::shared_ptr<ObjectStorageClient> c = std::make_shared<UnconfiguredStorage>();
-    return c;
-}
-
 } // namespace
 
-UserPoolClient& UserPoolClient::instance() { return *cloudPoolSlot(); }
-void UserPoolClient::setInstance(std::shared_ptr<UserPoolClient> client) {
-    cloudPoolSlot() = client ? std::move(client) : std::make_shared<UnconfiguredUserPool>();
-}
-
-ObjectStorageClient& ObjectStorageClient::instance() { return *cloudStorageSlot(); }
-void ObjectStorageClient::setInstance(std::shared_ptr<ObjectStorageClient> client) {
-    cloudStorageSlot() = client ? std::move(client) : std::make_shared<UnconfiguredStorage>();
-}
+std::shared_ptr<UserPoolClient> unconfiguredUserPool() { return std::make_shared<UnconfiguredUserPool>(); }
+std::shared_ptr<ObjectStorageClient> unconfiguredObjectStorage() { return std::make_shared<UnconfiguredStorage>(); }
 
 } // namespace kv

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the services need of the process-wide cloud client (user pool and object storage).
-// The sign-in subsystem installs the real clients; until then every call fails with
-// CloudNotConfiguredException.
+// What the services need of the cloud client (user pool and object storage), given to them by
+// the holders that build them. Until the sign-in subsystem installs the real clients, the
+// holders hand out unconfigured ones, whose every call fails with CloudNotConfiguredException.
 
 #include "platform/base/json.h"
 
@@ -73,9 +73,6 @@ public:
     virtual QCoro::Task<SignOutResult> signOut() = 0;
     virtual QCoro::Task<UserPoolSession> fetchAuthSession() = 0;
     virtual QCoro::Task<std::vector<UserAttribute>> fetchUserAttributes() = 0;
-
-    static UserPoolClient& instance();
-    static void setInstance(std::shared_ptr<UserPoolClient> client); // nullptr: not configured
 };
 
 // Object storage: "protected/<identity id>/<path>" keys for uploads of the signed-in person.
@@ -86,9 +83,10 @@ public:
     virtual QCoro::Task<QString> uploadProtectedFile(QString localPath, QString path) = 0;
     virtual QCoro::Task<QUrl> getUrl(QString key) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
-
-    static ObjectStorageClient& instance();
-    static void setInstance(std::shared_ptr<ObjectStorageClient> client); // nullptr: not configured
 };
+
+// Clients whose every call fails with CloudNotConfiguredException.
+std::shared_ptr<UserPoolClient> unconfiguredUserPool();
+std::shared_ptr<ObjectStorageClient> unconfiguredObjectStorage();
 
 } // namespace kv

@@ -12,7 +12,7 @@
 namespace kv {
 
 ExcelExportService::ExcelExportService(std::shared_ptr<SessionDataService> sessionData)
-    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>(&svc::signedInClient)) {}
+    : sessionData_(std::move(sessionData)) {}
 
 std::vector<ExcelExportService::PlayerGroup> ExcelExportService::groupByPlayer(const std::vector<SessionDataModel>& rows,
                                                                                const QHash<QString, QString>& names,

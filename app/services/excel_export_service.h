@@ -36,7 +36,7 @@ public:
         std::vector<PlayerRow> rows;
     };
 
-    explicit ExcelExportService(std::shared_ptr<SessionDataService> sessionData = nullptr);
+    explicit ExcelExportService(std::shared_ptr<SessionDataService> sessionData);
 
     // Writes the workbook into the export folder and gives its full path; a session without rows
     // gives the header alone.

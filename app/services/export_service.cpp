@@ -46,7 +46,7 @@ void exportCopyReplacing(const QString& from, const QString& to) {
 } // namespace
 
 ExportService::ExportService(std::shared_ptr<SessionDataService> sessionData, ClientSource sessionsClient)
-    : sessionData_(sessionData ? std::move(sessionData) : std::make_shared<SessionDataService>(&svc::signedInClient)),
+    : sessionData_(std::move(sessionData)),
       sessionsClient_(sessionsClient ? std::move(sessionsClient) : sessionData_->clientSource()) {}
 
 std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::vector<SessionDataModel>& rows,

@@ -24,9 +24,8 @@ struct SessionDataModel;
 // chooses. Reads the session's rows through its SessionDataService; keeps nothing else.
 class ExportService {
 public:
-    // No service: a new one with an empty position cache. The sessions' records are read through
-    // `sessionsClient` (none: the session data service's client).
-    explicit ExportService(std::shared_ptr<SessionDataService> sessionData = nullptr, ClientSource sessionsClient = nullptr);
+    // The sessions' records are read through `sessionsClient` (none: the session data service's client).
+    explicit ExportService(std::shared_ptr<SessionDataService> sessionData, ClientSource sessionsClient = nullptr);
 
     struct CsvExport {
         QByteArray csv; // UTF-8
@@ -77,11 +76,11 @@ public:
                                                                            std::optional<std::vector<QString>> visiblePlayerIds);
 
     // Checks the export file (missing or empty: FileFailure) and offers the save dialog.
-    QCoro::Task<void> shareFile(QString path);
+    static QCoro::Task<void> shareFile(QString path);
     // The save dialog ("Save Export", the file's name) and the copy to the chosen path: through a
     // temporary file beside it, so a failed copy keeps what was there; the export's own path
     // copies nothing. A cancelled dialog copies nothing and is no failure.
-    QCoro::Task<void> saveFileToDesktop(QString path);
+    static QCoro::Task<void> saveFileToDesktop(QString path);
 
     std::shared_ptr<SessionDataService> sessionDataService() const { return sessionData_; }
 

@@ -248,7 +248,7 @@ protected:
     QTemporaryDir documents;
     FixedDocumentsFolder folder{documents.path()};
     ScriptedSaveFileDialog dialog;
-    ExportService service;
+    ExportService service{std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient))};
 };
 
 TEST_F(ExportServiceTest, ShareFileChecksTheFileAndCopiesWhereChosen) {
@@ -307,7 +307,7 @@ TEST_F(ExportServiceTest, DemoSessionExportsReadBack) {
     // Without rows the CSV fails and the workbook is the header alone.
     EXPECT_EQ(test::expectThrows<std::runtime_error>(service.exportSessionCSV(sessionId, {}, DistanceUnit::kilometers, columns, session, SpeedUnit::kmh)),
               "No session data found for session " + sessionId.toStdString());
-    ExcelExportService excel;
+    ExcelExportService excel(std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
     const QString emptyBook = run(excel.exportSessionExcel({}, DistanceUnit::kilometers, columns, session, sessionId, SpeedUnit::kmh));
     EXPECT_EQ(exportReadBack(kWorkbookReadBack, emptyBook)["rows"].size(), 1u);
 

@@ -129,7 +129,6 @@ GpsCacheIncompleteException::GpsCacheIncompleteException(int expected, int inser
 QCoro::Task<int> insertGpsCachePointsChunked(std::vector<Json> rows, QString logTag,
                                              std::shared_ptr<GraphQLClient> client) {
     if (rows.empty()) co_return 0;
-    if (!client) client = svc::signedInClient();
     const int total = int(rows.size());
     int inserted = 0, chunks = 0;
     std::vector<std::string> written;

@@ -29,8 +29,7 @@ constexpr int kGpsCacheChunkAttempts = 3;
 // kGpsCacheChunkAttempts times (300 ms, then 600 ms between attempts). Gives the number stored.
 // When a chunk still fails, the rows this call stored are deleted again (a cache is whole or
 // absent) and GpsCacheIncompleteException is thrown with what is left of them. `logTag` starts
-// the log lines. No client: the authenticated client of Graph.
-QCoro::Task<int> insertGpsCachePointsChunked(std::vector<Json> rows, QString logTag,
-                                             std::shared_ptr<GraphQLClient> client = nullptr);
+// the log lines.
+QCoro::Task<int> insertGpsCachePointsChunked(std::vector<Json> rows, QString logTag, std::shared_ptr<GraphQLClient> client);
 
 } // namespace kv

@@ -1,7 +1,9 @@
 #include "app/services/playback_report.h"
 
+#include "app/services/client_source.h"
 #include "app/services/export_service.h"
 #include "app/services/service_test_support.h"
+#include "app/services/session_data_service.h"
 #include "app/services/session_pdf_export.h"
 #include "platform/base/number_format.h"
 #include "platform/pdf/pdf_read_back.h"
@@ -137,7 +139,7 @@ protected:
     }
     QTemporaryDir documents;
     FixedDocumentsFolder folder{documents.path()};
-    ExportService service;
+    ExportService service{std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient))};
 };
 
 TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {

@@ -40,8 +40,8 @@ SegmentProcessingService::SegmentProcessingService(std::shared_ptr<RawObjectStor
                                                    std::shared_ptr<SessionDataService> sessionDataService,
                                                    SpeedBandsForSession speedBands, std::shared_ptr<PodService> pods)
     : store_(store ? std::move(store) : RawObjectStore::cloud()),
-      data_(sessionDataService ? std::move(sessionDataService) : std::make_shared<SessionDataService>(&svc::signedInClient)),
-      speedBands_(std::move(speedBands)), pods_(pods ? std::move(pods) : std::make_shared<PodService>(&svc::signedInClient)) {}
+      data_(std::move(sessionDataService)), speedBands_(std::move(speedBands)),
+      pods_(pods ? std::move(pods) : std::make_shared<PodService>(data_->clientSource())) {}
 
 Json SegmentProcessingService::rowMapOf(const SessionDataModel& row) {
     Json map = row.toMap();

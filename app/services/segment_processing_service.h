@@ -74,9 +74,8 @@ public:
     using SpeedBandsForSession = std::function<QCoro::Task<SpeedBandScheme>(QString sessionId)>;
     using ProgressCallback = std::function<void(const SyncProgress&)>;
 
-    // No data service: a new one with an empty position cache.
-    explicit SegmentProcessingService(std::shared_ptr<RawObjectStore> store = nullptr,
-                             std::shared_ptr<SessionDataService> sessionDataService = nullptr,
+    // No store: the cloud's; no pod service: one over the data service's client.
+    SegmentProcessingService(std::shared_ptr<RawObjectStore> store, std::shared_ptr<SessionDataService> sessionDataService,
                              SpeedBandsForSession speedBands = nullptr, std::shared_ptr<PodService> pods = nullptr);
 
     // The pod-sync pipeline: row, raw upload, save, session intensity, chart cache, pod mark,

@@ -1,8 +1,10 @@
 #include "app/services/segment_processing_service.h"
 
+#include "app/services/client_source.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/raw_store_test_support.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/scoped_time_zone.h"
@@ -311,7 +313,7 @@ TEST_F(SegmentProcessingTest, UploadKeysAndFailureThroughTheBackendsStorage) {
     devserver::DevServer server;
     server.start();
     test::RawStoreSession cloud(server);
-    SPS service(cloud.store);
+    SPS service(cloud.store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
     const Points pts = segmentTrace(20);
     const auto key = test::runTask(service.uploadRawGpsData(pts, "p1", "s1"));
     const int64_t ms = DateTime::local(2024, 5, 4, 18, 30).microsecondsSinceEpoch() / 1000;

@@ -7,6 +7,7 @@
 #include "app/services/export_service.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_context_service.h"
+#include "app/services/session_data_service.h"
 #include "devserver/demo_data.h"
 #include "platform/pdf/pdf_read_back.h"
 #include "platform/system/documents_folder.h"
@@ -209,7 +210,7 @@ TEST_F(SessionPdfBackendTest, DemoSessionReportIsWrittenUnderItsName) {
     const QString id = QString::fromStdString(sessions[0]["id"].get<std::string>());
     SessionContextService context(ClientSource(&svc::signedInClient));
     const SessionModel session = run(context.getSessionWithContext(id));
-    ExportService service;
+    ExportService service(std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
     EXPECT_EQ(test::expectThrows<std::runtime_error>(service.generateSessionPDF(id, {}, DistanceUnit::meters, pdfReportColumns(4), session, SpeedUnit::kmh)),
               "No session data found for session " + id.toStdString());
     for (const Json& p : sessions[0]["session_players"])

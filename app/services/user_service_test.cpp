@@ -130,10 +130,9 @@ TEST(AvatarKeyTest, ExtensionComesFromTheFileNameAndOnlyImagesPass) {
 
 TEST_F(UserServiceTest, AvatarUploadSaveUrlAndRemove) {
     auto storage = std::make_shared<MemoryStorage>();
-    ObjectStorageClient::setInstance(storage);
     auto clock = std::make_shared<FixedClock>();
     Clock::setInstance(clock);
-    AvatarService avatars(ClientSource(&svc::signedInClient));
+    AvatarService avatars(ClientSource(&svc::signedInClient), storage);
     const QString first = run(avatars.upload(QStringLiteral("/pics/Me.PNG")));
     EXPECT_EQ(first, "protected/us-east-2:identity/avatars/1700000000123.png");
     clock->ms += 1;
@@ -149,7 +148,6 @@ TEST_F(UserServiceTest, AvatarUploadSaveUrlAndRemove) {
     EXPECT_THROW(run(avatars.saveKey(QString::fromStdString(coachB), second)), NotFoundException);
     EXPECT_THROW(run(avatars.upload(QStringLiteral("/pics/x.svg"))), ServiceException);
     Clock::setInstance(nullptr);
-    ObjectStorageClient::setInstance(nullptr);
 }
 
 // ---- authentication --------------------------------------------------------------------------
@@ -208,19 +206,13 @@ public:
 
 class AuthServiceTest : public test::ServiceBackendTest {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        pool = std::make_shared<RecordingPool>();
-        UserPoolClient::setInstance(pool);
-    }
     void TearDown() override {
-        UserPoolClient::setInstance(nullptr);
         TimerSource::setInstance(nullptr);
         F::setCurrentFlavor(Flavor::dev);
         ServiceBackendTest::TearDown();
     }
-    std::shared_ptr<RecordingPool> pool;
-    AuthService service{ClientSource(&svc::signedInClient)};
+    std::shared_ptr<RecordingPool> pool = std::make_shared<RecordingPool>();
+    AuthService service{ClientSource(&svc::signedInClient), pool};
 };
 
 TEST_F(AuthServiceTest, SignInTrimsAndChoosesTheFlowByFlavour) {
@@ -261,9 +253,9 @@ TEST_F(AuthServiceTest, SessionIdRoleAndAccountRemoval) {
 }
 
 TEST(CloudClientsTest, UnconfiguredClientsFail) {
-    AuthService auth(ClientSource(&svc::signedInClient));
+    AuthService auth(ClientSource(&svc::signedInClient), unconfiguredUserPool());
     EXPECT_THROW(test::runTask(auth.signOut()), CloudNotConfiguredException);
-    AvatarService avatars(ClientSource(&svc::signedInClient));
+    AvatarService avatars(ClientSource(&svc::signedInClient), unconfiguredObjectStorage());
     EXPECT_THROW(test::runTask(avatars.urlFor(QStringLiteral("k"))), CloudNotConfiguredException);
 }
 

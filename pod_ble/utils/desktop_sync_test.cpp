@@ -109,6 +109,7 @@ protected:
         DesktopSyncOptions o;
         o.rawStore = cloud->store;
         o.preferences = preferences;
+        if (!holders) o.client = ClientSource(&svc::signedInClient); // a container gives its own
         return desktopSyncService(holders.get(), o);
     }
     QCoro::Task<void> syncUsb(UsbPodDevice device, bool force, std::vector<SyncProgress>* seen = nullptr) {

@@ -57,7 +57,7 @@ protected:
         const Json& s = sessions[0];
         sessionId = snapText(s["id"]);
         const int64_t start = snapMicros(s["start_time"]), end = snapMicros(s["end_time"]);
-        SegmentProcessingService pipeline;
+        SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         int n = 0;
         for (const Json& sp : s["session_players"]) {
             if (n++ == kPlayers) break;

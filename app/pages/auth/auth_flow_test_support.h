@@ -71,8 +71,6 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
         AuthSessionSource::setInstance(nullptr);
         Graph::clearClient();
         F::setConfiguration(std::nullopt);

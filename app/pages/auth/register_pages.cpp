@@ -412,7 +412,7 @@ QCoro::Task<void> DesktopOTPPage::sendAgain(QString email) {
     QPointer<DesktopOTPPage> self(this);
     std::exception_ptr failure;
     try {
-        co_await self->flow_.resendSignUpCode(email);
+        co_await self->flow_.resendSignUpCode(self->container_, email);
     } catch (...) {
         failure = std::current_exception();
     }

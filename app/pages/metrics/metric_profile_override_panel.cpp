@@ -246,7 +246,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_selectTeam(TeamModel team) {
     try {
         base = teamBaseMetricProfile(team.sport, team.age_group);
         if (team.id && !team.id->isEmpty()) {
-            auto load = loadTeamMetricProfileOverride(*team.id);
+            auto load = loadTeamMetricProfileOverride(&container_, *team.id);
             stored = co_await std::move(load);
         }
     } catch (...) {
@@ -349,7 +349,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_save() {
     std::optional<MetricProfileOverride> stored;
     try {
         if (patch.isEmpty()) {
-            auto remove = deleteTeamMetricProfileOverride(teamId);
+            auto remove = deleteTeamMetricProfileOverride(&container_, teamId);
             co_await std::move(remove);
         } else {
             MetricProfileOverride record;
@@ -358,7 +358,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_save() {
             record.ageGroup = team.age_group;
             record.overrides = patch;
             record.label = QStringLiteral("Custom — ") + (team.name && !team.name->isEmpty() ? *team.name : teamId);
-            auto save = saveTeamMetricProfileOverride(record);
+            auto save = saveTeamMetricProfileOverride(&container_, record);
             stored = co_await std::move(save);
         }
     } catch (...) {
@@ -389,7 +389,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_clear() {
     sync();
     std::exception_ptr failure;
     try {
-        auto remove = deleteTeamMetricProfileOverride(teamId);
+        auto remove = deleteTeamMetricProfileOverride(&container_, teamId);
         co_await std::move(remove);
     } catch (...) {
         failure = std::current_exception();

@@ -1,5 +1,5 @@
 #include "app/providers/account/invitation_lookup.h"
-#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/services/account_access_service.h"
 
@@ -8,7 +8,8 @@
 namespace kv {
 
 const Provider<std::shared_ptr<const InvitationLookup>> invitationLookupProvider(
-    [](Ref&) { return std::make_shared<const InvitationLookup>(); }, Lifetime::keepAlive);
+    [](Ref& ref) { return std::make_shared<const InvitationLookup>(ref.read(graphQLClientProvider), ref.read(graphQLSignedOutClientProvider)); },
+    Lifetime::keepAlive);
 
 bool isInvitationToken(const QString& token) {
     static const QRegularExpression uuid(
@@ -19,7 +20,7 @@ bool isInvitationToken(const QString& token) {
 
 QCoro::Task<std::optional<InvitationPreview>> InvitationLookup::lookUp(QString token, bool signedIn) const {
     if (!isInvitationToken(token)) co_return std::nullopt;
-    QueryResult r = co_await AccountAccessService(ClientSource(&svc::signedInClient), &svc::signedOutClient).getInvitationPreview(token, signedIn);
+    QueryResult r = co_await AccountAccessService(signedIn_, signedOut_).getInvitationPreview(token, signedIn);
     if (r.hasException()) throw *r.exception;
     const Json& rows = r.data.is_object() && r.data.contains("get_invitation_preview") ? r.data["get_invitation_preview"] : Json();
     if (!rows.is_array() || rows.empty()) co_return std::nullopt;

@@ -2,6 +2,7 @@
 // The preview of an invitation link, read before or after sign-in.
 
 #include "app/models/account_access.h"
+#include "app/services/client_source.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -17,9 +18,13 @@ bool isInvitationToken(const QString& token);
 
 class InvitationLookup {
 public:
+    InvitationLookup(ClientSource signedIn, ClientSource signedOut) : signedIn_(std::move(signedIn)), signedOut_(std::move(signedOut)) {}
     // None for a token that is not a uuid (nothing is sent) and for an unknown one; a GraphQL
     // failure is thrown. Signed in: the authenticated client, else the one without credentials.
     QCoro::Task<std::optional<InvitationPreview>> lookUp(QString token, bool signedIn) const;
+
+private:
+    ClientSource signedIn_, signedOut_;
 };
 extern const Provider<std::shared_ptr<const InvitationLookup>> invitationLookupProvider;
 

@@ -6,6 +6,7 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/providers/background_sync_provider.h"
+#include "app/providers/cloud_client_providers.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -36,6 +37,13 @@ namespace {
 void authFlowLog(const QString& line) { qCDebug(kvServices).noquote() << line; }
 
 QString authFlowError(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The cloud client's user pool and storage become the container's, for the services its holders build.
+void authFlowInstallClients(ProviderContainer& container, CloudAuth& auth, CloudStorage& storage) {
+    const CloudClients clients = installCloudClients(auth, storage);
+    container.notifier(userPoolClientProvider).install(clients.userPool);
+    container.notifier(objectStorageClientProvider).install(clients.storage);
+}
 
 } // namespace
 
@@ -111,7 +119,7 @@ QCoro::Task<void> AuthFlow::startUp(ProviderContainer& container) {
 QCoro::Task<void> AuthFlow::configureAmplify(ProviderContainer& container) {
     if (auth_.isConfigured()) {
         authFlowLog(QStringLiteral("Amplify already configured, checking session..."));
-        installCloudClients(auth_, storage_);
+        authFlowInstallClients(container, auth_, storage_);
         co_await fetchSession(container);
         initAuthListener(container);
         co_return;
@@ -146,7 +154,7 @@ QCoro::Task<void> AuthFlow::doConfigure(ProviderContainer& container) {
         authFlowLog(QStringLiteral("Plugins added successfully"));
         authFlowLog(QStringLiteral("Configuring Amplify..."));
         auth_.configure(document);
-        installCloudClients(auth_, storage_);
+        authFlowInstallClients(container, auth_, storage_);
         authFlowLog(QStringLiteral("Amplify configured successfully"));
     } catch (const CloudStateException&) {
         already = true;
@@ -190,7 +198,7 @@ QCoro::Task<void> AuthFlow::fetchSession(ProviderContainer& container) {
 QCoro::Task<void> AuthFlow::getUser(ProviderContainer& container) {
     // A load overtaken by a newer one or by a sign-out is dropped.
     const UserLoadTicket load = beginUserLoad();
-    AuthService auth(container.read(graphQLClientProvider));
+    AuthService auth(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     const QString role = co_await auth.getAmplifyUserRole();
     const QString id = co_await auth.getAmplifyUserId();
     if (!isCurrentUserLoad(load)) co_return;
@@ -223,7 +231,7 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
             co_await configureAmplify(container);
         }
         co_await signOut(container);
-        AuthService service(container.read(graphQLClientProvider));
+        AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
         result = co_await service.signIn(email.trimmed(), password.trimmed());
         if (result.isSignedIn) {
             pendingPassword_.reset();
@@ -254,7 +262,7 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     std::exception_ptr failure;
     SignInResult result;
     try {
-        AuthService service(container.read(graphQLClientProvider));
+        AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
         result = co_await service.verifyOTP(value);
     } catch (...) {
         failure = std::current_exception();
@@ -304,7 +312,7 @@ QCoro::Task<SignUpResult> AuthFlow::signUp(ProviderContainer& container, QString
 }
 
 QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code) {
-    AuthService service(container.read(graphQLClientProvider));
+    AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     co_await service.confirmSignUp(email, code);
     // Only the password typed for this very address signs in; one held for another is dropped.
     const std::optional<HeldSignIn> pending = std::exchange(pendingPassword_, std::nullopt);
@@ -312,8 +320,8 @@ QCoro::Task<void> AuthFlow::confirmSignUpAndSignIn(ProviderContainer& container,
         co_await signIn(container, email, pending->password);
 }
 
-QCoro::Task<void> AuthFlow::resendSignUpCode(QString email) {
-    AuthService service(ClientSource(&svc::signedInClient));
+QCoro::Task<void> AuthFlow::resendSignUpCode(ProviderContainer& container, QString email) {
+    AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     co_await service.resendSignUpCode(email);
 }
 
@@ -321,7 +329,7 @@ QCoro::Task<void> AuthFlow::changePassword(ProviderContainer& container, QString
     container.notifier(loadingProvider).set(true);
     std::exception_ptr failure;
     try {
-        AuthService service(container.read(graphQLClientProvider));
+        AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
         co_await service.changePassword(oldPassword, newPassword);
     } catch (...) {
         failure = std::current_exception();
@@ -347,7 +355,7 @@ static QCoro::Task<void> clearBackgroundSync(std::shared_ptr<BackgroundSyncServi
 QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     Graph::clearClient();
     UnAuthClient::clearClient();
-    AuthService service(container.read(graphQLClientProvider));
+    AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     co_await service.signOut();
     pendingChallenge_.reset();
     dropUserLoads();
@@ -363,7 +371,7 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
 }
 
 QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {
-    AuthService service(container.read(graphQLClientProvider));
+    AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     QString id;
     try {
         id = co_await service.getAmplifyUserId();

@@ -89,7 +89,7 @@ public:
     QCoro::Task<SignUpResult> signUp(ProviderContainer& container, QString email, QString name, QString password);
     QCoro::Task<void> confirmSignUpAndSignIn(ProviderContainer& container, QString email, QString code);
     // Mails the sign-up code of the address again.
-    QCoro::Task<void> resendSignUpCode(QString email);
+    QCoro::Task<void> resendSignUpCode(ProviderContainer& container, QString email);
     QCoro::Task<void> changePassword(ProviderContainer& container, QString oldPassword, QString newPassword);
     QCoro::Task<void> signOut(ProviderContainer& container);
     QCoro::Task<void> removeAccount(ProviderContainer& container);

@@ -51,8 +51,6 @@ protected:
         flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
     }
     void TearDown() override {
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
         AuthSessionSource::setInstance(nullptr);
         Graph::clearClient();
         F::setConfiguration(std::nullopt);

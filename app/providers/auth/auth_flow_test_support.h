@@ -30,8 +30,6 @@ protected:
     }
     void TearDown() override {
         AuthFlow::uninstall();
-        UserPoolClient::setInstance(nullptr);
-        ObjectStorageClient::setInstance(nullptr);
         AuthSessionSource::setInstance(nullptr);
         Graph::clearClient();
         F::setConfiguration(std::nullopt);

@@ -4,6 +4,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/providers/auth_providers.h"
+#include "app/providers/cloud_client_providers.h"
 #include "app/providers/sign_out.h"
 #include "app/services/auth_service.h"
 #include "app/services/user_service.h"
@@ -95,7 +96,7 @@ void UserNotifier::clearUserState() { clearRecord(); }
 QCoro::Task<std::optional<UserModel>> UserNotifier::loadRecord(UserLoadTicket ticket) {
     const LivenessGuard alive = guard();
     const ClientSource client = ref().read(graphQLClientProvider);
-    AuthService auth(client);
+    AuthService auth(client, ref().read(userPoolClientProvider));
     const QString id = co_await auth.getAmplifyUserId();
     if (id.isEmpty()) throw SignedOutException();
     UserService users(client);
@@ -161,7 +162,7 @@ QCoro::Task<void> UserNotifier::updateUnsub(bool unsub) {
     std::exception_ptr failure;
     try {
         const ClientSource client = ref().read(graphQLClientProvider);
-        AuthService auth(client);
+        AuthService auth(client, ref().read(userPoolClientProvider));
         const QString id = co_await auth.getAmplifyUserId();
         UserService users(client);
         UserModel user = co_await users.updateUserNotifications(id, unsub);
@@ -181,7 +182,7 @@ QCoro::Task<void> UserNotifier::updateUserRole(int roleId) {
     const UserLoadTicket ticket = beginUserLoad();
     std::exception_ptr failure;
     try {
-        AuthService auth(container->read(graphQLClientProvider));
+        AuthService auth(container->read(graphQLClientProvider), container->read(userPoolClientProvider));
         const QString id = co_await auth.getAmplifyUserId();
         const std::optional<UserModel> current = container->read(userStateProvider);
         if (current && current->role_id && *current->role_id == roleId) {

@@ -6,6 +6,7 @@
 #include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/cloud_client_providers.h"
 #include "app/services/cloud_adapters.h"
 #include "app/services/cloud_clients.h"
 #include "platform/testing/run_task.h"
@@ -66,7 +67,7 @@ protected:
         me = container.read(userStateProvider)->id->toStdString();
         // Signing in installs the cloud clients; the recording one wraps the backend's storage.
         recording = std::make_shared<RecordingStorage>(*storage);
-        ObjectStorageClient::setInstance(recording);
+        container.notifier(objectStorageClientProvider).install(recording);
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         picture = dir.filePath(QStringLiteral("face.png"));

@@ -16,15 +16,13 @@ namespace kv {
 
 namespace {
 
-std::shared_ptr<ExportService> exportServiceOf(ProviderContainer* container) {
-    return container ? container->read(exportServiceProvider) : std::make_shared<ExportService>(std::make_shared<SessionDataService>(&svc::signedInClient));
-}
+std::shared_ptr<ExportService> exportServiceOf(ProviderContainer* container) { return container->read(exportServiceProvider); }
 
 } // namespace
 
-QCoro::Task<void> shareExportFile(ProviderContainer* container, QString path) {
-    std::shared_ptr<ExportService> service = exportServiceOf(container);
-    co_await service->shareFile(std::move(path));
+QCoro::Task<void> shareExportFile(ProviderContainer*, QString path) {
+    // The save step reaches no backend: it needs no service of the container.
+    co_await ExportService::shareFile(std::move(path));
 }
 
 QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColumnConfig settings, DistanceUnit distance,
@@ -41,14 +39,14 @@ QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColum
     co_return co_await excel.exportSessionExcel(settings, distance, columns, std::move(session), sessionId, speed);
 }
 
-QCoro::Task<MetricProfile> sessionExportProfile(SessionModel session, QString sessionId) {
+QCoro::Task<MetricProfile> sessionExportProfile(ProviderContainer* container, SessionModel session, QString sessionId) {
     std::optional<QString> teamId, ageGroup;
     if (session.session_teams && !session.session_teams->empty()) {
         const SessionTeamModel& first = session.session_teams->front();
         teamId = first.team_id;
         if (first.team) ageGroup = first.team->age_group;
     }
-    MetricProfileService profiles(ClientSource(&svc::signedInClient));
+    MetricProfileService profiles(container->read(graphQLClientProvider));
     co_return co_await profiles.resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
 }
 

@@ -26,7 +26,7 @@ QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColum
                                        SpeedUnit speed, MetricColumns columns, SessionModel session, QString sessionId);
 // The profile a session's export uses: its sport, its first team's age group and any team or
 // session override (loaded when not cached yet).
-QCoro::Task<MetricProfile> sessionExportProfile(SessionModel session, QString sessionId);
+QCoro::Task<MetricProfile> sessionExportProfile(ProviderContainer* container, SessionModel session, QString sessionId);
 
 // The sessions compared in a file of that format, over every player, the positions' players or
 // the given ones; its full path.

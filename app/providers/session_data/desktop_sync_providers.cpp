@@ -29,7 +29,7 @@ DesktopSyncService desktopSyncService(ProviderContainer* container, DesktopSyncO
             if (container->exists(podProvider)) spawn(container->notifier(podProvider).refresh(), "PodNotifier.refresh");
         };
     }
-    if (!options.client) options.client = container ? container->read(graphQLClientProvider) : ClientSource(&svc::signedInClient);
+    if (!options.client && container) options.client = container->read(graphQLClientProvider);
     return DesktopSyncService(std::move(options));
 }
 

@@ -75,8 +75,8 @@ QCoro::Task<std::vector<GPSDataPoint>> gpsLoadTrack(Ref ref, QString id) {
 
 // The session's metric profile: its sport scaled to its first team's age group, with the
 // session's or the team's override.
-QCoro::Task<MetricProfile> gpsProfileForSession(QString sessionId) {
-    SessionContextService context(ClientSource(&svc::signedInClient));
+QCoro::Task<MetricProfile> gpsProfileForSession(ClientSource client, QString sessionId) {
+    SessionContextService context(client);
     SessionModel session = co_await context.getSessionWithContext(sessionId);
     std::optional<QString> ageGroup, teamId;
     if (session.session_teams && !session.session_teams->empty()) {
@@ -84,7 +84,7 @@ QCoro::Task<MetricProfile> gpsProfileForSession(QString sessionId) {
         teamId = first.team_id;
         if (first.team) ageGroup = first.team->age_group;
     }
-    MetricProfileService profiles(ClientSource(&svc::signedInClient));
+    MetricProfileService profiles(client);
     co_return co_await profiles.resolveProfileWithOverrides(session.sport, ageGroup, teamId, sessionId);
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<bool> GpsCacheRefresh::refresh(QString playerId, std::optional<QStri
     std::optional<QString> failure;
     try {
         std::optional<MetricProfile> profile;
-        if (sessionId) profile = co_await gpsProfileForSession(*sessionId);
+        if (sessionId) profile = co_await gpsProfileForSession(container->read(graphQLClientProvider), *sessionId);
         GpsCacheRefresh* self = this;
         auto onProgress = [self](double p) {
             GpsCacheRefreshState s = self->state();
@@ -164,8 +164,8 @@ const FutureProviderFamily<std::vector<GpsHeatmapPoint>, QString> gpsHeatmapPoin
 const FutureProviderFamily<std::vector<GPSDataPoint>, QString> gpsTrackPointsProvider(&gpsLoadTrack);
 const NotifierProviderFamily<GpsCacheRefresh, QString> gpsCacheRefreshProvider;
 
-QCoro::Task<std::optional<Json>> loadTimelineCacheRows(QString sessionDataId) {
-    GpsCacheService service(ClientSource(&svc::signedInClient));
+QCoro::Task<std::optional<Json>> loadTimelineCacheRows(ProviderContainer* container, QString sessionDataId) {
+    GpsCacheService service(container->read(graphQLClientProvider));
     const QueryResult result = co_await service.queryTimelineRows(sessionDataId);
     if (result.hasException()) throw *result.exception;
     const Json& d = result.data;

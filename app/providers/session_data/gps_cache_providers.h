@@ -80,6 +80,6 @@ std::vector<Point> filterPointsBySegments(const std::vector<Point>& points, cons
 
 // The chart cache rows of a session-data row for its segment timeline ("gps_data_points_cache"),
 // none when the answer holds none; throws when the request failed.
-QCoro::Task<std::optional<Json>> loadTimelineCacheRows(QString sessionDataId);
+QCoro::Task<std::optional<Json>> loadTimelineCacheRows(ProviderContainer* container, QString sessionDataId);
 
 } // namespace kv

@@ -31,8 +31,8 @@ QCoro::Task<std::vector<SessionDataModel>> sessionDataLoadBest(Ref ref, QString 
     co_return fullSessionRowsPerPlayer(rows);
 }
 
-QCoro::Task<std::optional<std::vector<GPSDataPoint>>> sessionDataCachedPoints(QString sessionDataId) {
-    GpsCacheService cache(ClientSource(&svc::signedInClient));
+QCoro::Task<std::optional<std::vector<GPSDataPoint>>> sessionDataCachedPoints(ClientSource client, QString sessionDataId) {
+    GpsCacheService cache(std::move(client));
     co_return co_await cache.loadGpsPointsFromCache(std::move(sessionDataId));
 }
 
@@ -122,6 +122,9 @@ const FutureProviderFamily<std::vector<SessionDataModel>, QString> segmentFilter
     &sessionDataLoadSegmentFiltered);
 const FutureProviderFamily<std::vector<QString>, QString> uniqueSessionSegmentTitlesProvider(&sessionDataLoadTitles);
 const Provider<CachedChartPointsLoader> cachedChartPointsLoaderProvider(
-    [](Ref&) -> CachedChartPointsLoader { return &sessionDataCachedPoints; }, Lifetime::keepAlive);
+    [](Ref& ref) -> CachedChartPointsLoader {
+        return [client = ref.read(graphQLClientProvider)](QString sessionDataId) { return sessionDataCachedPoints(client, std::move(sessionDataId)); };
+    },
+    Lifetime::keepAlive);
 
 } // namespace kv

@@ -1,5 +1,5 @@
 #include "app/providers/session_data/session_recalculation.h"
-#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/player_model.h"
 #include "app/providers/service_providers.h"
@@ -116,8 +116,8 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
     co_return out;
 }
 
-QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId) {
-    SessionDataService data(ClientSource(&svc::signedInClient));
+QCoro::Task<MetricThresholds> resolveSessionThresholds(ProviderContainer* container, QString sessionId) {
+    SessionDataService data(container->read(graphQLClientProvider));
     co_return co_await data.resolveSessionThresholds(sessionId);
 }
 

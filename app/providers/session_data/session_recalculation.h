@@ -53,7 +53,7 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
                                                             MetricThresholds thresholds);
 
 // The thresholds the session's rows are computed with.
-QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId);
+QCoro::Task<MetricThresholds> resolveSessionThresholds(ProviderContainer* container, QString sessionId);
 
 // Rebuilds the row's chart cache from its raw recording (nothing is read afresh).
 QCoro::Task<GpsRecacheResult> recacheRowGpsData(ProviderContainer* container, QString sessionDataId, QString playerId,

@@ -1,4 +1,5 @@
 #include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/graphql_client_provider.h"
 #include "platform/base/log_categories.h"
 
 #include "app/models/player_model.h"
@@ -24,7 +25,10 @@
 namespace kv {
 
 const Provider<std::shared_ptr<SegmentProcessingService>> segmentProcessingServiceProvider(
-    [](Ref&) { return std::make_shared<SegmentProcessingService>(); }, Lifetime::keepAlive);
+    [](Ref& ref) {
+        return std::make_shared<SegmentProcessingService>(nullptr, std::make_shared<SessionDataService>(ref.read(graphQLClientProvider)));
+    },
+    Lifetime::keepAlive);
 
 namespace {
 

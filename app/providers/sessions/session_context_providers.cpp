@@ -108,13 +108,13 @@ QCoro::Task<void> assignSessionPlayerPod(ProviderContainer* container, QString s
     if (rowsFailure) throw SessionRowsNotUpdatedException(rowsFailure);
 }
 
-QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId) {
-    SessionContextService service(ClientSource(&svc::signedInClient));
+QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(ProviderContainer* container, QString sessionId) {
+    SessionContextService service(container->read(graphQLClientProvider));
     co_return co_await service.getSessionTeams(sessionId);
 }
 
-QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(QString sessionId) {
-    SessionContextService service(ClientSource(&svc::signedInClient));
+QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(ProviderContainer* container, QString sessionId) {
+    SessionContextService service(container->read(graphQLClientProvider));
     co_return co_await service.getSessionPodAssignments(sessionId);
 }
 

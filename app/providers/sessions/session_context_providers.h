@@ -47,9 +47,9 @@ QCoro::Task<void> removeSessionPlayer(ProviderContainer* container, QString sess
 QCoro::Task<void> clearSessionPlayerData(ProviderContainer* container, QString sessionId, QString playerId,
                                          std::optional<QString> podAssignmentId);
 // The teams linked to the session.
-QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(QString sessionId);
+QCoro::Task<std::vector<SessionTeamModel>> readSessionTeams(ProviderContainer* container, QString sessionId);
 // Every pod assignment of the session, ended ones included, oldest first.
-QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(QString sessionId);
+QCoro::Task<std::vector<PlayerPodAssignmentModel>> readSessionPodAssignments(ProviderContainer* container, QString sessionId);
 // Ends the player's current pod assignments.
 QCoro::Task<void> unassignSessionPlayerPods(ProviderContainer* container, QString sessionId, QString playerId);
 // Makes the session's current pod assignments exactly these pairs (player id to pod id): the

@@ -1,5 +1,5 @@
 #include "app/providers/sessions/session_metric_profile.h"
-#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/config/metric_profiles.h"
 #include "app/models/team_model.h"
@@ -51,18 +51,18 @@ MetricProfile teamBaseMetricProfile(const std::optional<QString>& sport, const s
     return MetricProfileService::resolveProfile(sport, ageGroup);
 }
 
-QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(QString teamId) {
-    const MetricProfileService service(ClientSource(&svc::signedInClient));
+QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(ProviderContainer* container, QString teamId) {
+    const MetricProfileService service(container->read(graphQLClientProvider));
     co_return co_await service.loadTeamOverride(std::move(teamId));
 }
 
-QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(MetricProfileOverride override_) {
-    const MetricProfileService service(ClientSource(&svc::signedInClient));
+QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(ProviderContainer* container, MetricProfileOverride override_) {
+    const MetricProfileService service(container->read(graphQLClientProvider));
     co_return co_await service.saveTeamOverride(std::move(override_));
 }
 
-QCoro::Task<void> deleteTeamMetricProfileOverride(QString teamId) {
-    const MetricProfileService service(ClientSource(&svc::signedInClient));
+QCoro::Task<void> deleteTeamMetricProfileOverride(ProviderContainer* container, QString teamId) {
+    const MetricProfileService service(container->read(graphQLClientProvider));
     co_await service.deleteTeamOverride(std::move(teamId));
 }
 

@@ -26,9 +26,9 @@ std::vector<MetricProfile> comparedSessionProfiles(const std::vector<SessionMetr
 // A team's own profile: the sport's built-in one scaled to the age group.
 MetricProfile teamBaseMetricProfile(const std::optional<QString>& sport, const std::optional<QString>& ageGroup);
 // The team's stored override, none when it has none.
-QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(QString teamId);
+QCoro::Task<std::optional<MetricProfileOverride>> loadTeamMetricProfileOverride(ProviderContainer* container, QString teamId);
 // Stores the team's override (replacing any) and gives it back as stored.
-QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(MetricProfileOverride override_);
-QCoro::Task<void> deleteTeamMetricProfileOverride(QString teamId);
+QCoro::Task<MetricProfileOverride> saveTeamMetricProfileOverride(ProviderContainer* container, MetricProfileOverride override_);
+QCoro::Task<void> deleteTeamMetricProfileOverride(ProviderContainer* container, QString teamId);
 
 } // namespace kv

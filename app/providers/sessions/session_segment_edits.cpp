@@ -1,5 +1,5 @@
 #include "app/providers/sessions/session_segment_edits.h"
-#include "app/services/client_source.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/providers/session_data/session_recalculation.h"
 #include "app/providers/sessions/segment_apply_provider.h"
@@ -11,8 +11,9 @@
 
 namespace kv {
 
-QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(QString sessionId, std::optional<QString> teamId) {
-    MetricThresholdService service(ClientSource(&svc::signedInClient));
+QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(ProviderContainer* container, QString sessionId,
+                                                             std::optional<QString> teamId) {
+    MetricThresholdService service(container->read(graphQLClientProvider));
     co_return co_await service.resolveThresholds(sessionId, teamId);
 }
 

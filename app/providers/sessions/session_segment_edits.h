@@ -17,7 +17,8 @@
 namespace kv {
 
 // The thresholds the session's metrics are computed with: the session's, else its team's.
-QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(QString sessionId, std::optional<QString> teamId);
+QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(ProviderContainer* container, QString sessionId,
+                                                             std::optional<QString> teamId);
 
 // The metrics of the player's stored segments computed from the points and saved.
 QCoro::Task<void> saveSegmentMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points, QString playerId,

@@ -106,8 +106,6 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         EXPECT_EQ(router->location(), QStringLiteral("/sessions/details/") + *sessions->page()->shownSessions()[0].id);
     }
     AuthFlow::uninstall();
-    UserPoolClient::setInstance(nullptr);
-    ObjectStorageClient::setInstance(nullptr);
     AuthSessionSource::setInstance(nullptr);
     Graph::clearClient();
     F::setConfiguration(std::nullopt);
@@ -186,8 +184,6 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 5000));
     }
     AuthFlow::uninstall();
-    UserPoolClient::setInstance(nullptr);
-    ObjectStorageClient::setInstance(nullptr);
     AuthSessionSource::setInstance(nullptr);
     Graph::clearClient();
     F::setConfiguration(std::nullopt);

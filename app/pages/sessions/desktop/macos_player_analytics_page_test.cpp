@@ -472,7 +472,7 @@ protected:
         const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
         const auto number = [](const Json& v) { return v.is_number() ? std::optional<double>(v.get<double>()) : std::nullopt; };
         sessionId = text(s["id"]);
-        SegmentProcessingService pipeline;
+        SegmentProcessingService pipeline(nullptr, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
         int processed = 0;
         for (const Json& sp : s["session_players"]) {
             const QString player = text(sp["player_id"]);

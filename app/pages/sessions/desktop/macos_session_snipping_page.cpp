@@ -334,7 +334,7 @@ QCoro::Task<std::optional<MetricThresholds>> MacOSSessionSnippingPage::resolveTh
     std::optional<QString> teamId;
     if (inputs_.session && inputs_.session->session_teams && !inputs_.session->session_teams->empty())
         teamId = inputs_.session->session_teams->front().team_id;
-    auto resolve = resolveEditedSessionThresholds(inputs_.sessionId, teamId);
+    auto resolve = resolveEditedSessionThresholds(&container_, inputs_.sessionId, teamId);
     MetricThresholds t = co_await std::move(resolve);
     co_return t;
 }

@@ -127,7 +127,7 @@ QCoro::Task<void> AssignPodsSheet::loadExistingAssignments(QPointer<AssignPodsSh
     std::vector<PlayerPodAssignmentModel> rows;
     std::optional<QString> failure;
     try {
-        rows = co_await readSessionPodAssignments(sessionId);
+        rows = co_await readSessionPodAssignments(&self->container_, sessionId);
     } catch (const std::exception& e) {
         failure = exceptionText(e);
     }

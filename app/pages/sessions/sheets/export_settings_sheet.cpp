@@ -225,7 +225,7 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         if (!self) co_return;
         run.speed = c.read(speedUnitProvider);
         run.distance = c.read(distanceUnitProvider);
-        auto resolve = sessionExportProfile(session, sessionId);
+        auto resolve = sessionExportProfile(&c, session, sessionId);
         const MetricProfile profile = co_await std::move(resolve);
         if (!self) co_return;
         const MetricKeySet selected = c.read(sessionMetricSelectionProvider(sessionId));

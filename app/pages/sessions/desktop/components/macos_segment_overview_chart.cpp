@@ -400,7 +400,7 @@ QCoro::Task<void> MacOSSegmentOverviewChart::load() {
     std::shared_ptr<const SegmentTimelineData> data;
     bool failed = false;
     try {
-        const std::optional<Json> rows = co_await loadTimelineCacheRows(in_.sessionDataId);
+        const std::optional<Json> rows = co_await loadTimelineCacheRows(&container_, in_.sessionDataId);
         if (rows) data = SegmentTimelineData::fromRows(*rows);
     } catch (const std::exception&) {
         failed = true;

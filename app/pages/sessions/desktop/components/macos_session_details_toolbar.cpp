@@ -335,7 +335,7 @@ QCoro::Task<void> MacOSSessionDetailsToolbar::showThresholdSettings(QPointer<Mac
     auto onSaved = [saved](const MetricThresholds& t) { *saved = t; };
     const ThresholdEditorFactory& registered = thresholdEditorFactory();
     QWidget* editor = registered ? registered(self->teamId(), sessionId, onSaved)
-                                 : new ThresholdSettingsPageStandIn(self->teamId(), sessionId, onSaved);
+                                 : new ThresholdSettingsPageStandIn(*container, self->teamId(), sessionId, onSaved);
     RouteStyle style;
     style.kind = RouteStyle::Kind::dialog;
     style.insets = QMargins(40, 32, 40, 32);

@@ -264,7 +264,7 @@ QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     const std::optional<QString> sport = session_.sport;
     std::optional<QString> failure;
     try {
-        const std::vector<SessionTeamModel> rows = co_await readSessionTeams(sessionId);
+        const std::vector<SessionTeamModel> rows = co_await readSessionTeams(&self->container_, sessionId);
         QStringList linked;
         for (const SessionTeamModel& row : rows)
             if (!row.team_id.isEmpty()) linked << row.team_id;

@@ -138,7 +138,7 @@ protected:
                                                      .gpsQuality = 95});
         if (!extra.contains("total_distance_m")) extra["total_distance_m"] = 0.4 * samples;
         if (recording == Recording::stored) {
-            SegmentProcessingService upload(cloud->store);
+            SegmentProcessingService upload(cloud->store, std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient)));
             const std::optional<QString> key = test::runTask(upload.uploadRawGpsData(points, tq(playerId), tq(sessionA)));
             EXPECT_TRUE(key);
             extra["raw_data_url"] = key.value_or(QString()).toStdString();

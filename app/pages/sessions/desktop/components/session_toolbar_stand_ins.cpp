@@ -48,14 +48,14 @@ ThresholdEditorFactory& registeredThresholdEditor() {
 void setThresholdEditorFactory(ThresholdEditorFactory factory) { registeredThresholdEditor() = std::move(factory); }
 const ThresholdEditorFactory& thresholdEditorFactory() { return registeredThresholdEditor(); }
 
-ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved,
-                                                           QWidget* parent)
+ThresholdSettingsPageStandIn::ThresholdSettingsPageStandIn(ProviderContainer& container, std::optional<QString> teamId,
+                                                           QString sessionId, Saved onSaved, QWidget* parent)
     : KvDialog(QStringLiteral("Thresholds"), thresholdStandInBody(),
                {.width = 460,
                 .primary = KvDialogAction{QStringLiteral("APPLY CURRENT")},
                 .secondary = KvDialogAction{QStringLiteral("CLOSE")}},
                parent),
-      teamId_(std::move(teamId)), sessionId_(std::move(sessionId)), onSaved_(std::move(onSaved)) {
+      container_(container), teamId_(std::move(teamId)), sessionId_(std::move(sessionId)), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("thresholdSettingsPage"));
     error_ = findChild<KvLabel*>(QStringLiteral("thresholdSettingsError"));
     connect(this, &KvDialog::secondaryPressed, this, [this] { closeRouteOf(this); });
@@ -72,7 +72,7 @@ QCoro::Task<void> ThresholdSettingsPageStandIn::apply(QPointer<ThresholdSettings
     std::optional<MetricThresholds> thresholds;
     QString failure;
     try {
-        auto resolve = resolveSessionThresholds(sessionId);
+        auto resolve = resolveSessionThresholds(&self->container_, sessionId);
         thresholds = co_await std::move(resolve);
     } catch (const std::exception& e) {
         failure = exceptionText(e);

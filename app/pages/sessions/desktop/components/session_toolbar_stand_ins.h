@@ -15,6 +15,7 @@ namespace kv {
 struct MetricThresholds;
 struct SessionDataModel;
 class KvLabel;
+class ProviderContainer;
 class SessionModel;
 
 // The threshold editor the toolbar's THRESHOLDS opens, registered by the application (the editor
@@ -31,13 +32,15 @@ class ThresholdSettingsPageStandIn : public KvDialog {
     Q_OBJECT
 public:
     using Saved = std::function<void(const MetricThresholds&)>;
-    ThresholdSettingsPageStandIn(std::optional<QString> teamId, QString sessionId, Saved onSaved, QWidget* parent = nullptr);
+    ThresholdSettingsPageStandIn(ProviderContainer& container, std::optional<QString> teamId, QString sessionId, Saved onSaved,
+                                 QWidget* parent = nullptr);
     std::optional<QString> teamId() const { return teamId_; }
     QString sessionId() const { return sessionId_; }
     QString errorText() const;
 
 private:
     static QCoro::Task<void> apply(QPointer<ThresholdSettingsPageStandIn> self);
+    ProviderContainer& container_;
     std::optional<QString> teamId_;
     QString sessionId_;
     Saved onSaved_;
