@@ -253,10 +253,12 @@ QCoro::Task<void> AssignTeamSheet::assignTeam(QPointer<AssignTeamSheet> self, Te
     self->rebuild();
     ProviderContainer* container = &self->container_;
     const std::optional<UserModel> user = container->read(userStateProvider);
+    // Named, not a ?: temporary inside the co_await: GCC 12 destroys that temporary twice.
+    const std::optional<QString> addedBy = user ? user->id : std::nullopt;
     std::exception_ptr failure;
     int enrolled = 0;
     try {
-        enrolled = co_await assignTeamToSession(container, self->sessionId_, *team.id, user ? user->id : std::nullopt);
+        enrolled = co_await assignTeamToSession(container, self->sessionId_, *team.id, addedBy);
     } catch (...) {
         failure = std::current_exception();
     }
