@@ -107,7 +107,9 @@ SpeedUnit SpeedUnitNotifier::build() {
 QCoro::Task<void> SpeedUnitNotifier::set(SpeedUnit unit) {
     userChanged();
     setState(unit);
-    co_await store("speed_unit", unit == SpeedUnit::ms ? QStringLiteral("ms") : QStringLiteral("kmh"));
+    // Named before the co_await: GCC 12 destroys a conditional's temporary there twice.
+    const QString stored = unit == SpeedUnit::ms ? QStringLiteral("ms") : QStringLiteral("kmh");
+    co_await store("speed_unit", stored);
 }
 
 DistanceUnit DistanceUnitNotifier::build() {
@@ -118,7 +120,8 @@ DistanceUnit DistanceUnitNotifier::build() {
 QCoro::Task<void> DistanceUnitNotifier::set(DistanceUnit unit) {
     userChanged();
     setState(unit);
-    co_await store("distance_unit", unit == DistanceUnit::kilometers ? QStringLiteral("km") : QStringLiteral("m"));
+    const QString stored = unit == DistanceUnit::kilometers ? QStringLiteral("km") : QStringLiteral("m");
+    co_await store("distance_unit", stored);
 }
 
 DesktopDesignSystem PlatformOverrideNotifier::build() {

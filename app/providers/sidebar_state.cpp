@@ -22,7 +22,9 @@ QCoro::Task<void> SidebarStateNotifier::toggle() {
     userChanged();
     setState(next);
     try {
-        co_await store(kSidebarCollapsedKey, next ? QStringLiteral("true") : QStringLiteral("false"));
+        // Named before the co_await: GCC 12 destroys a conditional's temporary there twice.
+        const QString stored = next ? QStringLiteral("true") : QStringLiteral("false");
+        co_await store(kSidebarCollapsedKey, stored);
     } catch (const std::exception&) {
         // The flipped value holds for this run.
     }

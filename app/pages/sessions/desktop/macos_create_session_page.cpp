@@ -666,7 +666,8 @@ void MacOSCreateSessionPage::rebuildPreview() {
 
 QCoro::Task<void> MacOSCreateSessionPage::pickDate() {
     QPointer<MacOSCreateSessionPage> self(this);
-    const std::optional<DateTime> day = co_await pickSessionDay(this, date_ ? *date_ : DateTime::nowFromSystem());
+    const DateTime shown = date_ ? *date_ : DateTime::nowFromSystem();
+    const std::optional<DateTime> day = co_await pickSessionDay(this, shown);
     if (!self || !day) co_return;
     self->setDate(*day);
 }
