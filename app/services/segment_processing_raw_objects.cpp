@@ -227,6 +227,9 @@ public:
         room(qsizetype(text.size()) * 2 + qsizetype(tokens.size()) * 8 + 4096);
         const RawDeflateCodes& c = rawDeflateCodes();
         uint32_t lit[286] = {}, dist[30] = {};
+        // The literals counted in four tables: runs of one digit would otherwise wait on the
+        // same counter.
+        uint32_t lit4[4][256] = {};
         const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         size_t p = 0;
         for (const uint32_t t : tokens) {
@@ -236,10 +239,19 @@ public:
                 ++dist[c.distanceSymbol(t & 0xffff)];
                 p += length;
             } else {
-                for (const uint8_t* b = bytes + p, *e = b + t; b < e; ++b) ++lit[*b];
+                const uint8_t* b = bytes + p;
+                const uint8_t* const e = b + t;
+                for (; e - b >= 4; b += 4) {
+                    ++lit4[0][b[0]];
+                    ++lit4[1][b[1]];
+                    ++lit4[2][b[2]];
+                    ++lit4[3][b[3]];
+                }
+                for (; b < e; ++b) ++lit4[0][*b];
                 p += t;
             }
         }
+        for (int i = 0; i < 256; ++i) lit[i] = lit4[0][i] + lit4[1][i] + lit4[2][i] + lit4[3][i];
         lit[256] = 1;
         uint8_t litLen[286], distLen[30];
         rawDeflateLengths(lit, 286, 15, litLen);
@@ -308,35 +320,43 @@ public:
         uint64_t bits = bits_;
         int count = bitCount_;
         char* o = base_ + at_;
-        const auto sendBits = [&](uint32_t value, int n) {
-            bits |= uint64_t(value) << count;
-            count += n;
-            if (count >= 32) {
-                const uint32_t word = uint32_t(bits);
-                std::memcpy(o, &word, 4);
-                o += 4;
-                bits >>= 32;
-                count -= 32;
-            }
+        // Whole bytes out without a branch: eight stored, as many kept as are full. Between two
+        // flushes at most 57 bits are added (three literals of 15 bits, or one match).
+        const auto flush = [&] {
+            std::memcpy(o, &bits, 8);
+            o += count >> 3;
+            bits >>= count & ~7;
+            count &= 7;
         };
+        const auto add = [&](uint64_t value, int n) {
+            bits |= value << count;
+            count += n;
+        };
+        flush();
         const uint8_t* b = bytes;
         for (const uint32_t t : tokens) {
             if (t & kMatch) {
                 const uint32_t length = t >> 16 & 0x1ff, distance = t & 0xffff;
                 const int ls = c.lengthSymbol[length];
-                sendBits(uint32_t(litCode[ls]) | uint32_t(c.lengthExtra[length]) << litLen[ls], litLen[ls] + c.lengthExtraBits[length]);
+                add(uint32_t(litCode[ls]) | uint32_t(c.lengthExtra[length]) << litLen[ls], litLen[ls] + c.lengthExtraBits[length]);
                 const int ds = c.distanceSymbol(distance);
-                sendBits(uint32_t(distCode[ds]) | (distance - c.distanceBase[ds]) << distLen[ds], distLen[ds] + c.distanceExtraBits[ds]);
+                add(uint32_t(distCode[ds]) | (distance - c.distanceBase[ds]) << distLen[ds], distLen[ds] + c.distanceExtraBits[ds]);
+                flush();
                 b += length;
             } else {
                 const uint8_t* const e = b + t;
-                // Two literals a time: at most 30 bits.
-                for (; e - b >= 2; b += 2) sendBits(lc[b[0]] | lc[b[1]] << ll[b[0]], ll[b[0]] + ll[b[1]]);
-                if (b < e) sendBits(lc[*b], ll[*b]);
-                b = e;
+                for (; e - b >= 3; b += 3) {
+                    add(lc[b[0]], ll[b[0]]);
+                    add(lc[b[1]], ll[b[1]]);
+                    add(lc[b[2]], ll[b[2]]);
+                    flush();
+                }
+                for (; b < e; ++b) add(lc[*b], ll[*b]);
+                flush();
             }
         }
-        sendBits(litCode[256], litLen[256]);
+        add(litCode[256], litLen[256]);
+        flush();
         bits_ = bits;
         bitCount_ = count;
         at_ = o - base_;
