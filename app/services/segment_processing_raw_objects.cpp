@@ -220,6 +220,9 @@ public:
         at_ = sizeof kHeader;
     }
 
+    // Literals are handled this many at a time; the text has that much room past its end.
+    static constexpr uint32_t kLiteralStep = 21;
+
     // One block: `text` covered in order by `tokens`.
     void block(std::string_view text, const std::vector<uint32_t>& tokens, bool last) {
         crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -239,15 +242,16 @@ public:
                 ++dist[c.distanceSymbol(t & 0xffff)];
                 p += length;
             } else {
+                // A fixed step at a time, those past the run counted as nothing: the runs are
+                // mostly shorter, and a loop of their own length would mostly end mispredicted.
                 const uint8_t* b = bytes + p;
-                const uint8_t* const e = b + t;
-                for (; e - b >= 4; b += 4) {
-                    ++lit4[0][b[0]];
-                    ++lit4[1][b[1]];
-                    ++lit4[2][b[2]];
-                    ++lit4[3][b[3]];
+                for (uint32_t left = t; left > 0;) {
+                    const uint32_t take = std::min(left, uint32_t(kLiteralStep));
+#pragma GCC unroll 21
+                    for (uint32_t i = 0; i < kLiteralStep; ++i) lit4[i & 3][b[i]] += (i - take) >> 31; // 1 within the run
+                    b += take;
+                    left -= take;
                 }
-                for (; b < e; ++b) ++lit4[0][*b];
                 p += t;
             }
         }
@@ -344,15 +348,18 @@ public:
                 flush();
                 b += length;
             } else {
-                const uint8_t* const e = b + t;
-                for (; e - b >= 3; b += 3) {
-                    add(lc[b[0]], ll[b[0]]);
-                    add(lc[b[1]], ll[b[1]]);
-                    add(lc[b[2]], ll[b[2]]);
-                    flush();
+                // As for the counts: a fixed step, the literals past the run given no bits.
+                for (uint32_t left = t; left > 0;) {
+                    const uint32_t take = std::min(left, uint32_t(kLiteralStep));
+#pragma GCC unroll 21
+                    for (uint32_t j = 0; j < kLiteralStep; ++j) {
+                        const uint32_t keep = uint32_t(int32_t(j - take) >> 31); // all ones within the run
+                        add(lc[b[j]] & keep, ll[b[j]] & keep);
+                        if (j % 3 == 2 || j == kLiteralStep - 1) flush();
+                    }
+                    b += take;
+                    left -= take;
                 }
-                for (; b < e; ++b) add(lc[*b], ll[*b]);
-                flush();
             }
         }
         add(litCode[256], litLen[256]);
@@ -414,7 +421,7 @@ public:
     static constexpr int kSlots = 13;
 
     RawJsonWriter(int level, size_t pointCount) : own_(level < 0), level_(std::clamp(level, 0, 3)) {
-        text_.reset(new char[kChunk + 64]);
+        text_.reset(new char[kChunk + 64]()); // read past the text in fixed steps: all defined
         at_ = segment_ = text_.get();
         // A point of full-precision numbers is about 380 bytes of text and 110 compressed; the
         // pages of the room left over are never touched. Growing would copy and touch it all.
@@ -476,7 +483,7 @@ private:
     struct Previous {
         uint64_t position = 0;  // in the whole text
         size_t length = 0;      // 0: none yet
-        char text[kSlotText + 8]; // read 8 bytes at a time
+        char text[kSlotText + 8] = {}; // read 8 bytes at a time
     };
 
     void literals(size_t n) {
@@ -495,18 +502,34 @@ private:
         }
         Previous& was = previous_[slot_];
         const uint64_t position = written_ + uint64_t(segment_ - text_.get());
-        size_t common = 0;
         const size_t most = std::min({length, was.length, size_t(258)});
-        for (uint64_t a, b; common + 8 <= most; common += 8) {
-            std::memcpy(&a, segment_ + common, 8);
-            std::memcpy(&b, was.text + common, 8);
-            if (a != b) {
-                common += size_t(std::countr_zero(a ^ b) / 8);
-                break;
+        // The bytes in common within the first 32, without a branch on where they end (a key
+        // and a few digits: near to random); longer runs go on a word at a time.
+        size_t common = 0;
+        size_t same = 1; // all the words so far alike
+        for (size_t i = 0; i < 32; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, segment_ + i, 8);
+            std::memcpy(&b, was.text + i, 8);
+            // Alike words give 8 (countr_zero's own test for zero is a branch).
+            const uint64_t x = a ^ b;
+            const size_t bytes = size_t(std::countr_zero(x | uint64_t(1) << 63) / 8) + size_t(x == 0);
+            common += same * bytes;
+            same &= size_t(bytes == 8);
+        }
+        if (same && most > 32) {
+            for (uint64_t a, b; common + 8 <= most; common += 8) {
+                std::memcpy(&a, segment_ + common, 8);
+                std::memcpy(&b, was.text + common, 8);
+                if (a != b) {
+                    common += size_t(std::countr_zero(a ^ b) / 8);
+                    break;
+                }
             }
+            common = std::min(common, most);
+            while (common < most && segment_[common] == was.text[common]) ++common;
         }
         common = std::min(common, most);
-        while (common < most && segment_[common] == was.text[common]) ++common;
         if (common >= 3 && position - was.position < 32768) tokens_.push_back(RawDeflateStream::match(uint32_t(common), uint32_t(position - was.position)));
         else common = 0;
         literals(length - common);
