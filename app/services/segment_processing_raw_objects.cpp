@@ -242,16 +242,15 @@ public:
                 ++dist[c.distanceSymbol(t & 0xffff)];
                 p += length;
             } else {
-                // A fixed step at a time, those past the run counted as nothing: the runs are
-                // mostly shorter, and a loop of their own length would mostly end mispredicted.
                 const uint8_t* b = bytes + p;
-                for (uint32_t left = t; left > 0;) {
-                    const uint32_t take = std::min(left, uint32_t(kLiteralStep));
-#pragma GCC unroll 21
-                    for (uint32_t i = 0; i < kLiteralStep; ++i) lit4[i & 3][b[i]] += (i - take) >> 31; // 1 within the run
-                    b += take;
-                    left -= take;
+                const uint8_t* const e = b + t;
+                for (; e - b >= 4; b += 4) {
+                    ++lit4[0][b[0]];
+                    ++lit4[1][b[1]];
+                    ++lit4[2][b[2]];
+                    ++lit4[3][b[3]];
                 }
+                for (; b < e; ++b) ++lit4[0][*b];
                 p += t;
             }
         }
@@ -348,18 +347,15 @@ public:
                 flush();
                 b += length;
             } else {
-                // As for the counts: a fixed step, the literals past the run given no bits.
-                for (uint32_t left = t; left > 0;) {
-                    const uint32_t take = std::min(left, uint32_t(kLiteralStep));
-#pragma GCC unroll 21
-                    for (uint32_t j = 0; j < kLiteralStep; ++j) {
-                        const uint32_t keep = uint32_t(int32_t(j - take) >> 31); // all ones within the run
-                        add(lc[b[j]] & keep, ll[b[j]] & keep);
-                        if (j % 3 == 2 || j == kLiteralStep - 1) flush();
-                    }
-                    b += take;
-                    left -= take;
+                const uint8_t* const e = b + t;
+                for (; e - b >= 3; b += 3) {
+                    add(lc[b[0]], ll[b[0]]);
+                    add(lc[b[1]], ll[b[1]]);
+                    add(lc[b[2]], ll[b[2]]);
+                    flush();
                 }
+                for (; b < e; ++b) add(lc[*b], ll[*b]);
+                flush();
             }
         }
         add(litCode[256], litLen[256]);
@@ -422,13 +418,15 @@ public:
 
     RawJsonWriter(int level, size_t pointCount) : own_(level < 0), level_(std::clamp(level, 0, 3)) {
         text_.reset(new char[kChunk + 64]()); // read past the text in fixed steps: all defined
-        at_ = segment_ = text_.get();
+        at_ = text_.get();
         // A point of full-precision numbers is about 380 bytes of text and 110 compressed; the
         // pages of the room left over are never touched. Growing would copy and touch it all.
         const qsizetype room = qsizetype(pointCount * 160 + 64 * 1024);
         if (own_) {
             own_stream_ = std::make_unique<RawDeflateStream>(room);
             tokens_.reserve(kChunk / 8);
+            fields_.reserve(kChunk / 16);
+            fields_.push_back({0, -1});
             return;
         }
         static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
@@ -465,9 +463,7 @@ public:
     // The text since the last mark was the field of that mark's slot (none: -1); the text from
     // here on is the field of `slot`.
     void mark(int slot) {
-        if (!own_) return;
-        close();
-        slot_ = slot;
+        if (own_) fields_.push_back({uint32_t(at_ - text_.get()), slot});
     }
 
     QByteArray finish() {
@@ -481,9 +477,15 @@ private:
     static constexpr size_t kChunk = 256 * 1024;
     static constexpr size_t kSlotText = 96;
     struct Previous {
-        uint64_t position = 0;  // in the whole text
-        size_t length = 0;      // 0: none yet
-        char text[kSlotText + 8] = {}; // read 8 bytes at a time
+        uint64_t position = 0; // in the whole text
+        size_t length = 0;     // 0: none yet
+        const char* text = kept; // in the buffer, or kept once the buffer is reused
+        char kept[kSlotText + 40] = {}; // read 32 bytes at a time
+    };
+    // Where a field begins in the buffer, and its slot (-1: none).
+    struct Field {
+        uint32_t start;
+        int slot;
     };
 
     void literals(size_t n) {
@@ -491,64 +493,63 @@ private:
         if (!tokens_.empty() && !(tokens_.back() & RawDeflateStream::kMatch)) tokens_.back() += uint32_t(n);
         else tokens_.push_back(uint32_t(n));
     }
-    // Tokens for the field [segment_, at_).
-    void close() {
-        const size_t length = size_t(at_ - segment_);
+    // Tokens for the fields of the buffer, matched once it is full: the text was written long
+    // before, so reading it back does not wait on the stores that made it.
+    void matchFields() {
+        const char* const base = text_.get();
+        const uint32_t end = uint32_t(at_ - base);
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            const uint32_t start = fields_[i].start;
+            const uint32_t stop = i + 1 < fields_.size() ? fields_[i + 1].start : end;
+            match(base + start, stop - start, fields_[i].slot);
+        }
+        // The texts matched against next are copied out of the buffer before it is reused.
+        for (Previous& was : previous_)
+            if (was.text != was.kept) {
+                std::memcpy(was.kept, was.text, was.length);
+                was.text = was.kept;
+            }
+        const int continuing = fields_.empty() ? -1 : fields_.back().slot;
+        fields_.clear();
+        fields_.push_back({0, continuing});
+    }
+    // Tokens for the field of `slot` at `segment`.
+    void match(const char* segment, size_t length, int slot) {
         if (!length) return;
-        if (slot_ < 0) {
+        if (slot < 0) {
             literals(length);
-            segment_ = at_;
             return;
         }
-        Previous& was = previous_[slot_];
-        const uint64_t position = written_ + uint64_t(segment_ - text_.get());
+        Previous& was = previous_[slot];
+        const uint64_t position = written_ + uint64_t(segment - text_.get());
         const size_t most = std::min({length, was.length, size_t(258)});
-        // The bytes in common within the first 32, without a branch on where they end (a key
-        // and a few digits: near to random); longer runs go on a word at a time.
         size_t common = 0;
-        size_t same = 1; // all the words so far alike
-        for (size_t i = 0; i < 32; i += 8) {
-            uint64_t a, b;
-            std::memcpy(&a, segment_ + i, 8);
-            std::memcpy(&b, was.text + i, 8);
-            // Alike words give 8 (countr_zero's own test for zero is a branch).
-            const uint64_t x = a ^ b;
-            const size_t bytes = size_t(std::countr_zero(x | uint64_t(1) << 63) / 8) + size_t(x == 0);
-            common += same * bytes;
-            same &= size_t(bytes == 8);
-        }
-        if (same && most > 32) {
-            for (uint64_t a, b; common + 8 <= most; common += 8) {
-                std::memcpy(&a, segment_ + common, 8);
-                std::memcpy(&b, was.text + common, 8);
-                if (a != b) {
-                    common += size_t(std::countr_zero(a ^ b) / 8);
-                    break;
-                }
+        for (uint64_t a, b; common + 8 <= most; common += 8) {
+            std::memcpy(&a, segment + common, 8);
+            std::memcpy(&b, was.text + common, 8);
+            if (a != b) {
+                common += size_t(std::countr_zero(a ^ b) / 8);
+                break;
             }
-            common = std::min(common, most);
-            while (common < most && segment_[common] == was.text[common]) ++common;
         }
+        common = std::min(common, most);
+        while (common < most && segment[common] == was.text[common]) ++common;
         common = std::min(common, most);
         if (common >= 3 && position - was.position < 32768) tokens_.push_back(RawDeflateStream::match(uint32_t(common), uint32_t(position - was.position)));
         else common = 0;
         literals(length - common);
         was.position = position;
         was.length = std::min(length, kSlotText);
-        // Most fields are shorter than 48 bytes: one fixed copy (the text buffer has room past
-        // its end for it).
-        if (length <= 48) std::memcpy(was.text, segment_, 48);
-        else std::memcpy(was.text, segment_, was.length);
-        segment_ = at_;
+        was.text = segment;
     }
     void pump(bool last) {
         const size_t size = size_t(at_ - text_.get());
         if (own_) {
-            close();
+            matchFields();
             own_stream_->block(std::string_view(text_.get(), size), tokens_, last);
             tokens_.clear();
             written_ += size;
-            at_ = segment_ = text_.get();
+            at_ = text_.get();
             return;
         }
         isal_zstream& z = *stream_;
@@ -562,7 +563,7 @@ private:
             z.avail_out = uint32_t(out_.size() - qsizetype(z.total_out));
             if (isal_deflate(&z) != COMP_OK) throw std::runtime_error("gzip: compression failed");
         }
-        at_ = segment_ = text_.get();
+        at_ = text_.get();
     }
     bool own_;
     int level_;
@@ -572,11 +573,10 @@ private:
     std::unique_ptr<RawDeflateStream> own_stream_;
     std::vector<uint32_t> tokens_;
     Previous previous_[kSlots];
-    int slot_ = -1;
+    std::vector<Field> fields_; // of the text in the buffer
     uint64_t written_ = 0; // text handed to the compressor before the buffer's
     std::unique_ptr<char[]> text_;
     char* at_ = nullptr;
-    char* segment_ = nullptr;
     SegmentIsoTimes times_;
     QByteArray out_;
 };
