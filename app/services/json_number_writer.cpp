@@ -154,27 +154,6 @@ char* numberWithPoint(uint64_t d, int n, int whole, char* out) {
     return out + n + 1;
 }
 
-// A number below 10^7 with a fraction, in fixed form: "dd.ddd" (`x`, the scientific exponent,
-// from 0 to 6) or "0.000ddd" (`x` from -4 to -1), at `out`; gives the end. The two are one path:
-// the digits go `lead` places on and the first word is written again over them, with the point
-// put in or the "0." and zeros before them.
-// max(a, 0) by the sign (the compiler branches on std::max here).
-int numberNotBelowZero(int a) { return a & ~(a >> 31); }
-
-char* numberFixedFraction(uint64_t d, int n, int x, char* out) {
-    const int lead = 1 + numberNotBelowZero(-x);
-    const uint64_t first8 = numberStoreDigits(d, n, out + lead);
-    const int whole = 1 + numberNotBelowZero(x);
-    const uint64_t below = (uint64_t(1) << (8 * whole)) - 1;
-    const uint64_t pointed = (first8 & below) | uint64_t('.') << (8 * whole) | (first8 << 8 & ~(below << 8 | 0xff));
-    uint64_t zeros;
-    std::memcpy(&zeros, "0.000000", 8);
-    const uint64_t led = (zeros & ((uint64_t(1) << (8 * lead)) - 1)) | first8 << (8 * lead);
-    const uint64_t below0 = uint64_t(int64_t(x) >> 63); // all ones when x < 0
-    numberStore(out, (led & below0) | (pointed & ~below0));
-    return out + lead + n;
-}
-
 // Whole numbers below 10^5: their digits (the shorter form is always the fixed one).
 char* numberSmallWhole(uint32_t m, char* out) {
     if (m < 10) {
@@ -260,9 +239,8 @@ char* writeShortestDouble(double value, char* out) {
     const int n = t + 1 - (d < kNumberPow10[t] ? 1 : 0);
     const int x = e + n - 1; // the scientific exponent
     const int sciChars = n + (n > 1 ? 1 : 0) + 2 + (x >= 100 || x <= -100 ? 3 : 2);
-    const int fixedChars = n + numberNotBelowZero(e) + (e < 0 ? 1 : 0) + numberNotBelowZero(-x);
+    const int fixedChars = e >= 0 ? n + e : x >= 0 ? n + 1 : n + 1 - x;
     if (fixedChars <= sciChars) {
-        if (e < 0 && x < 7) return numberFixedFraction(d, n, x, p);
         if (x >= 0 && e < 0) return numberWithPoint(d, n, x + 1, p);
         if (e < 0) {
             // 0.000ddd: at most three zeros after the point (the scientific form is shorter
