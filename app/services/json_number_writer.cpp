@@ -99,35 +99,85 @@ constexpr char kNumberPairs[] = "00010203040506070809101112131415161718192021222
                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                 "8081828384858687888990919293949596979899";
 
-// Exactly eight digits of `d` (below 10^8) at `out`: the two halves, their pairs and their
-// digits split in lanes of one 64-bit word at once.
-void numberEightDigits(uint32_t d, char* out) {
-    const uint64_t halves = uint64_t(d / 10000) | uint64_t(d % 10000) << 32;
-    const uint64_t hundreds = (halves * 10486) >> 20 & 0x0000007F0000007FULL;
-    const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-    const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000FULL;
-    const uint64_t digits = (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ULL;
-    std::memcpy(out, &digits, 8);
-}
-
 constexpr uint64_t kNumberPow10[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
                                      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
                                      1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
                                      1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
                                      1000000000000000000ULL};
 
-// The decimal digits of `d` (1 to below 10^17) ending at `end`; gives their start. Whole
-// groups of eight are written, leading zeros included, before the start (24 bytes of room).
-char* numberDigitsBefore(uint64_t d, char* end) {
-    const int t = ((64 - std::countl_zero(d)) * 1233) >> 12;
-    const int count = t + 1 - (d < kNumberPow10[t] ? 1 : 0);
-    char* p = end;
-    do {
-        p -= 8;
-        numberEightDigits(uint32_t(d % 100000000), p);
-        d /= 100000000;
-    } while (d);
-    return end - count;
+// The ASCII digits of `d` (below 10^8), eight with leading zeros, the first in the lowest byte.
+[[gnu::always_inline]] inline uint64_t numberEightDigitsWord(uint32_t d) {
+    const uint64_t halves = uint64_t(d / 10000) | uint64_t(d % 10000) << 32;
+    const uint64_t hundreds = (halves * 10486) >> 20 & 0x0000007F0000007FULL;
+    const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000FULL;
+    return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ULL;
+}
+
+void numberStore(char* to, uint64_t word) { std::memcpy(to, &word, 8); }
+
+// The `n` digits of `d` (1 to 17 of them, no leading zero) stored at `at` (24 bytes of room);
+// gives the first eight of them in one word (zero bytes after the last digit). The seventeen
+// places are made whatever `n` is and the leading zeros shifted out in registers: no branch on
+// the length, which is near to random, and nothing read back from memory.
+uint64_t numberStoreDigits(uint64_t d, int n, char* at) {
+    const uint64_t top = d / 10000000000000000ULL;
+    const uint64_t rest = d - top * 10000000000000000ULL;
+    const uint64_t mid = rest / 100000000;
+    const NumberU128 tail =
+        NumberU128(numberEightDigitsWord(uint32_t(mid))) |
+        NumberU128(numberEightDigitsWord(uint32_t(rest - mid * 100000000))) << 64; // places 1 to 16
+    const int drop = 17 - n;
+    const NumberU128 all = NumberU128(uint64_t('0' + top)) | tail << 8;
+    const NumberU128 keepAll = NumberU128(0) - NumberU128(drop == 0);
+    const NumberU128 digits = (keepAll & all) | (~keepAll & tail >> ((8 * (drop - 1)) & 127));
+    const uint64_t low = uint64_t(digits);
+    numberStore(at, low);
+    numberStore(at + 8, uint64_t(digits >> 64));
+    at[16] = char(tail >> 120); // the last of seventeen
+    return low;
+}
+
+// The digits with a point after the first `whole` of them (1 to `n` - 1) at `out`; gives the
+// end. The digits go one place on, and the first word is written again over them with the point
+// put in, so that nothing is read back from memory.
+char* numberWithPoint(uint64_t d, int n, int whole, char* out) {
+    const uint64_t first8 = numberStoreDigits(d, n, out + 1);
+    if (whole < 8) {
+        const uint64_t below = (uint64_t(1) << (8 * whole)) - 1;
+        const uint64_t w = (first8 & below) | uint64_t('.') << (8 * whole) | (first8 << 8 & ~(below << 8 | 0xff));
+        numberStore(out, w);
+    } else {
+        for (int i = 0; i < whole; ++i) out[i] = out[i + 1];
+        out[whole] = '.';
+    }
+    return out + n + 1;
+}
+
+// Whole numbers below 10^5: their digits (the shorter form is always the fixed one).
+char* numberSmallWhole(uint32_t m, char* out) {
+    if (m < 10) {
+        *out = char('0' + m);
+        return out + 1;
+    }
+    if (m < 100) {
+        std::memcpy(out, kNumberPairs + 2 * m, 2);
+        return out + 2;
+    }
+    if (m < 1000) {
+        *out = char('0' + m / 100);
+        std::memcpy(out + 1, kNumberPairs + 2 * (m % 100), 2);
+        return out + 3;
+    }
+    if (m < 10000) {
+        std::memcpy(out, kNumberPairs + 2 * (m / 100), 2);
+        std::memcpy(out + 2, kNumberPairs + 2 * (m % 100), 2);
+        return out + 4;
+    }
+    *out = char('0' + m / 10000);
+    std::memcpy(out + 1, kNumberPairs + 2 * (m / 100 % 100), 2);
+    std::memcpy(out + 3, kNumberPairs + 2 * (m % 100), 2);
+    return out + 5;
 }
 
 } // namespace
@@ -138,10 +188,18 @@ char* writeShortestDouble(double value, char* out) {
     const int biased = int(bits >> 52 & 0x7ff);
     if (biased == 0x7ff) return std::to_chars(out, out + kShortestDoubleChars, value).ptr;
     char* p = out;
-    if (bits >> 63) *p++ = '-';
+    *p = '-';
+    p += bits >> 63;
     if (biased == 0 && fraction == 0) {
         *p++ = '0';
         return p;
+    }
+    // Whole numbers from 1 to below 10^5 (no bits of the fraction below the point): one test
+    // seldom taken.
+    const unsigned wholeBits = unsigned(biased - 1023);
+    if (((wholeBits < 17) & ((fraction << ((12 + wholeBits) & 63)) == 0)) != 0) {
+        const uint32_t m = uint32_t((fraction | uint64_t(1) << 52) >> (52 - wholeBits));
+        if (m < 100000) return numberSmallWhole(m, p);
     }
     const uint64_t c = biased ? fraction | uint64_t(1) << 52 : fraction;
     const int q = biased ? biased - 1075 : -1074;
@@ -158,70 +216,51 @@ char* writeShortestDouble(double value, char* out) {
 
     // The shortest decimal in the rounding interval, and of those the nearest: d · 10^e.
     const uint64_t s = vb / 4;
-    uint64_t d = 0;
-    int e = k;
-    bool found = false;
-    if (s >= 10) {
-        const uint64_t sp = s / 10;
-        const bool upInside = lower <= 40 * sp;
-        const bool wpInside = 40 * sp + 40 <= upper;
-        if (upInside != wpInside) {
-            d = sp + (wpInside ? 1 : 0);
-            e = k + 1;
-            found = true;
-        }
-    }
-    if (!found) {
-        const bool uInside = lower <= 4 * s;
-        const bool wInside = 4 * s + 4 <= upper;
-        if (uInside != wInside) {
-            d = s + (wInside ? 1 : 0);
-        } else {
-            const uint64_t mid = 4 * s + 2;
-            d = s + ((vb > mid || (vb == mid && (s & 1) != 0)) ? 1 : 0);
-        }
-    }
+    // Worked out both ways and picked without branches (which way is near to random).
+    const uint64_t sp = s / 10;
+    const bool upInside = lower <= 40 * sp;
+    const bool wpInside = 40 * sp + 40 <= upper;
+    const bool uInside = lower <= 4 * s;
+    const bool wInside = 4 * s + 4 <= upper;
+    const uint64_t mid = 4 * s + 2;
+    const uint64_t roundUp = uint64_t(vb > mid) | (uint64_t(vb == mid) & s);
+    const uint64_t oneInside = uint64_t(uInside != wInside);
+    const bool shorter = (s >= 10) & (upInside != wpInside);
+    const uint64_t nearest = s + ((oneInside & uint64_t(wInside)) | (~oneInside & roundUp & 1));
+    const uint64_t takeShorter = uint64_t(0) - uint64_t(shorter);
+    uint64_t d = (takeShorter & (sp + uint64_t(wpInside))) | (~takeShorter & nearest);
+    int e = k + (shorter ? 1 : 0);
     while (d % 10 == 0) {
         d /= 10;
         ++e;
     }
 
-    // The digits end at the middle of the buffer, so that copies of a fixed 24 bytes from any
-    // digit stay inside it (the caller's room takes them too).
-    char digits[48];
-    char* const end = digits + 24;
-    const char* first = numberDigitsBefore(d, end);
-    const auto put = [](char* to, const char* from, int count) {
-        std::memcpy(to, from, 24);
-        return to + count;
-    };
-    const int n = int(end - first);
+    const int t = ((64 - std::countl_zero(d)) * 1233) >> 12;
+    const int n = t + 1 - (d < kNumberPow10[t] ? 1 : 0);
     const int x = e + n - 1; // the scientific exponent
     const int sciChars = n + (n > 1 ? 1 : 0) + 2 + (x >= 100 || x <= -100 ? 3 : 2);
     const int fixedChars = e >= 0 ? n + e : x >= 0 ? n + 1 : n + 1 - x;
     if (fixedChars <= sciChars) {
-        if (e >= 0) {
-            // A whole number: printed exactly, which the digits are only below 2^53.
-            if (q > 0) return std::to_chars(out, out + kShortestDoubleChars, value).ptr;
-            p = put(p, first, n);
-            std::memset(p, '0', size_t(e));
-            return p + e;
+        if (x >= 0 && e < 0) return numberWithPoint(d, n, x + 1, p);
+        if (e < 0) {
+            // 0.000ddd: at most three zeros after the point (the scientific form is shorter
+            // beyond).
+            std::memcpy(p, "0.000000", 8);
+            p += 1 - x;
+            numberStoreDigits(d, n, p);
+            return p + n;
         }
-        if (x >= 0) {
-            p = put(p, first, x + 1);
-            *p++ = '.';
-            return put(p, first + x + 1, n - x - 1);
-        }
-        *p++ = '0';
-        *p++ = '.';
-        std::memset(p, '0', size_t(-x - 1));
-        p += -x - 1;
-        return put(p, first, n);
+        // A whole number: printed exactly, which the digits are only below 2^53.
+        if (q > 0) return std::to_chars(out, out + kShortestDoubleChars, value).ptr;
+        numberStoreDigits(d, n, p);
+        // At most five zeros (the scientific form is shorter beyond).
+        std::memcpy(p + n, "00000000", 8);
+        return p + n + e;
     }
-    *p++ = *first;
     if (n > 1) {
-        *p++ = '.';
-        p = put(p, first + 1, n - 1);
+        p = numberWithPoint(d, n, 1, p);
+    } else {
+        *p++ = char('0' + d);
     }
     *p++ = 'e';
     *p++ = x < 0 ? '-' : '+';

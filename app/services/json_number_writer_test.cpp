@@ -32,6 +32,18 @@ TEST(JsonNumberWriter, WritesWhatToCharsWrites) {
                             2.225073858507201e-308, 1.7976931348623157e308, 51.50734512345678, -0.12345678901234568,
                             std::nan(""), -std::nan(""), inf, -inf};
     for (double v : cases) EXPECT_EQ(numberByWriter(v), numberByToChars(v)) << numberByToChars(v);
+    // The writer's own paths: whole numbers below 10^5 and just past, fractions with one to
+    // sixteen whole digits, the zeros after "0.", and every length of digits.
+    const double paths[] = {2.0, 9.0, 42.0, 99.0, 100.0, 999.0, 1000.0, 4096.0, 9999.0, 10000.0, 65536.0,
+                            99999.0, 100000.0, 120000.0, 131072.0, 1e5 + 1, -42.0, -99999.0, 0.5, 7.25, 51.5,
+                            1234567.5, 12345678.5, 123456789.25, 1234567890123.5, 0.01, 0.0012, 0.00012345,
+                            -0.000123456789012345, 0.1234567890123456, 1.2345678901234567, 98765432.123456789};
+    for (double v : paths) EXPECT_EQ(numberByWriter(v), numberByToChars(v)) << numberByToChars(v);
+    for (int digits = 1; digits <= 17; ++digits) {
+        double v = 0;
+        for (int i = 0; i < digits; ++i) v = v * 10 + 1 + i % 9;
+        for (int point = 0; point <= 22; ++point, v /= 10) ASSERT_EQ(numberByWriter(v), numberByToChars(v)) << digits << " " << point;
+    }
     // Around every power of two and of ten.
     for (int e = -1074; e <= 1023; ++e) {
         const double p = std::ldexp(1.0, e);

@@ -220,6 +220,9 @@ public:
         at_ = sizeof kHeader;
     }
 
+    // Literals are handled this many at a time; the text has that much room past its end.
+    static constexpr uint32_t kLiteralStep = 21;
+
     // One block: `text` covered in order by `tokens`.
     void block(std::string_view text, const std::vector<uint32_t>& tokens, bool last) {
         crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -227,6 +230,9 @@ public:
         room(qsizetype(text.size()) * 2 + qsizetype(tokens.size()) * 8 + 4096);
         const RawDeflateCodes& c = rawDeflateCodes();
         uint32_t lit[286] = {}, dist[30] = {};
+        // The literals counted in four tables: runs of one digit would otherwise wait on the
+        // same counter.
+        uint32_t lit4[4][256] = {};
         const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
         size_t p = 0;
         for (const uint32_t t : tokens) {
@@ -236,10 +242,19 @@ public:
                 ++dist[c.distanceSymbol(t & 0xffff)];
                 p += length;
             } else {
-                for (const uint8_t* b = bytes + p, *e = b + t; b < e; ++b) ++lit[*b];
+                const uint8_t* b = bytes + p;
+                const uint8_t* const e = b + t;
+                for (; e - b >= 4; b += 4) {
+                    ++lit4[0][b[0]];
+                    ++lit4[1][b[1]];
+                    ++lit4[2][b[2]];
+                    ++lit4[3][b[3]];
+                }
+                for (; b < e; ++b) ++lit4[0][*b];
                 p += t;
             }
         }
+        for (int i = 0; i < 256; ++i) lit[i] = lit4[0][i] + lit4[1][i] + lit4[2][i] + lit4[3][i];
         lit[256] = 1;
         uint8_t litLen[286], distLen[30];
         rawDeflateLengths(lit, 286, 15, litLen);
@@ -308,35 +323,43 @@ public:
         uint64_t bits = bits_;
         int count = bitCount_;
         char* o = base_ + at_;
-        const auto sendBits = [&](uint32_t value, int n) {
-            bits |= uint64_t(value) << count;
-            count += n;
-            if (count >= 32) {
-                const uint32_t word = uint32_t(bits);
-                std::memcpy(o, &word, 4);
-                o += 4;
-                bits >>= 32;
-                count -= 32;
-            }
+        // Whole bytes out without a branch: eight stored, as many kept as are full. Between two
+        // flushes at most 57 bits are added (three literals of 15 bits, or one match).
+        const auto flush = [&] {
+            std::memcpy(o, &bits, 8);
+            o += count >> 3;
+            bits >>= count & ~7;
+            count &= 7;
         };
+        const auto add = [&](uint64_t value, int n) {
+            bits |= value << count;
+            count += n;
+        };
+        flush();
         const uint8_t* b = bytes;
         for (const uint32_t t : tokens) {
             if (t & kMatch) {
                 const uint32_t length = t >> 16 & 0x1ff, distance = t & 0xffff;
                 const int ls = c.lengthSymbol[length];
-                sendBits(uint32_t(litCode[ls]) | uint32_t(c.lengthExtra[length]) << litLen[ls], litLen[ls] + c.lengthExtraBits[length]);
+                add(uint32_t(litCode[ls]) | uint32_t(c.lengthExtra[length]) << litLen[ls], litLen[ls] + c.lengthExtraBits[length]);
                 const int ds = c.distanceSymbol(distance);
-                sendBits(uint32_t(distCode[ds]) | (distance - c.distanceBase[ds]) << distLen[ds], distLen[ds] + c.distanceExtraBits[ds]);
+                add(uint32_t(distCode[ds]) | (distance - c.distanceBase[ds]) << distLen[ds], distLen[ds] + c.distanceExtraBits[ds]);
+                flush();
                 b += length;
             } else {
                 const uint8_t* const e = b + t;
-                // Two literals a time: at most 30 bits.
-                for (; e - b >= 2; b += 2) sendBits(lc[b[0]] | lc[b[1]] << ll[b[0]], ll[b[0]] + ll[b[1]]);
-                if (b < e) sendBits(lc[*b], ll[*b]);
-                b = e;
+                for (; e - b >= 3; b += 3) {
+                    add(lc[b[0]], ll[b[0]]);
+                    add(lc[b[1]], ll[b[1]]);
+                    add(lc[b[2]], ll[b[2]]);
+                    flush();
+                }
+                for (; b < e; ++b) add(lc[*b], ll[*b]);
+                flush();
             }
         }
-        sendBits(litCode[256], litLen[256]);
+        add(litCode[256], litLen[256]);
+        flush();
         bits_ = bits;
         bitCount_ = count;
         at_ = o - base_;
@@ -394,14 +417,16 @@ public:
     static constexpr int kSlots = 13;
 
     RawJsonWriter(int level, size_t pointCount) : own_(level < 0), level_(std::clamp(level, 0, 3)) {
-        text_.reset(new char[kChunk + 64]);
-        at_ = segment_ = text_.get();
+        text_.reset(new char[kChunk + 64]()); // read past the text in fixed steps: all defined
+        at_ = text_.get();
         // A point of full-precision numbers is about 380 bytes of text and 110 compressed; the
         // pages of the room left over are never touched. Growing would copy and touch it all.
         const qsizetype room = qsizetype(pointCount * 160 + 64 * 1024);
         if (own_) {
             own_stream_ = std::make_unique<RawDeflateStream>(room);
             tokens_.reserve(kChunk / 8);
+            fields_.reserve(kChunk / 16);
+            fields_.push_back({0, -1});
             return;
         }
         static constexpr uint32_t kLevelBuf[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
@@ -438,9 +463,7 @@ public:
     // The text since the last mark was the field of that mark's slot (none: -1); the text from
     // here on is the field of `slot`.
     void mark(int slot) {
-        if (!own_) return;
-        close();
-        slot_ = slot;
+        if (own_) fields_.push_back({uint32_t(at_ - text_.get()), slot});
     }
 
     QByteArray finish() {
@@ -454,9 +477,15 @@ private:
     static constexpr size_t kChunk = 256 * 1024;
     static constexpr size_t kSlotText = 96;
     struct Previous {
-        uint64_t position = 0;  // in the whole text
-        size_t length = 0;      // 0: none yet
-        char text[kSlotText + 8]; // read 8 bytes at a time
+        uint64_t position = 0; // in the whole text
+        size_t length = 0;     // 0: none yet
+        const char* text = kept; // in the buffer, or kept once the buffer is reused
+        char kept[kSlotText + 40] = {}; // read 32 bytes at a time
+    };
+    // Where a field begins in the buffer, and its slot (-1: none).
+    struct Field {
+        uint32_t start;
+        int slot;
     };
 
     void literals(size_t n) {
@@ -464,21 +493,39 @@ private:
         if (!tokens_.empty() && !(tokens_.back() & RawDeflateStream::kMatch)) tokens_.back() += uint32_t(n);
         else tokens_.push_back(uint32_t(n));
     }
-    // Tokens for the field [segment_, at_).
-    void close() {
-        const size_t length = size_t(at_ - segment_);
+    // Tokens for the fields of the buffer, matched once it is full: the text was written long
+    // before, so reading it back does not wait on the stores that made it.
+    void matchFields() {
+        const char* const base = text_.get();
+        const uint32_t end = uint32_t(at_ - base);
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            const uint32_t start = fields_[i].start;
+            const uint32_t stop = i + 1 < fields_.size() ? fields_[i + 1].start : end;
+            match(base + start, stop - start, fields_[i].slot);
+        }
+        // The texts matched against next are copied out of the buffer before it is reused.
+        for (Previous& was : previous_)
+            if (was.text != was.kept) {
+                std::memcpy(was.kept, was.text, was.length);
+                was.text = was.kept;
+            }
+        const int continuing = fields_.empty() ? -1 : fields_.back().slot;
+        fields_.clear();
+        fields_.push_back({0, continuing});
+    }
+    // Tokens for the field of `slot` at `segment`.
+    void match(const char* segment, size_t length, int slot) {
         if (!length) return;
-        if (slot_ < 0) {
+        if (slot < 0) {
             literals(length);
-            segment_ = at_;
             return;
         }
-        Previous& was = previous_[slot_];
-        const uint64_t position = written_ + uint64_t(segment_ - text_.get());
-        size_t common = 0;
+        Previous& was = previous_[slot];
+        const uint64_t position = written_ + uint64_t(segment - text_.get());
         const size_t most = std::min({length, was.length, size_t(258)});
+        size_t common = 0;
         for (uint64_t a, b; common + 8 <= most; common += 8) {
-            std::memcpy(&a, segment_ + common, 8);
+            std::memcpy(&a, segment + common, 8);
             std::memcpy(&b, was.text + common, 8);
             if (a != b) {
                 common += size_t(std::countr_zero(a ^ b) / 8);
@@ -486,26 +533,23 @@ private:
             }
         }
         common = std::min(common, most);
-        while (common < most && segment_[common] == was.text[common]) ++common;
+        while (common < most && segment[common] == was.text[common]) ++common;
+        common = std::min(common, most);
         if (common >= 3 && position - was.position < 32768) tokens_.push_back(RawDeflateStream::match(uint32_t(common), uint32_t(position - was.position)));
         else common = 0;
         literals(length - common);
         was.position = position;
         was.length = std::min(length, kSlotText);
-        // Most fields are shorter than 48 bytes: one fixed copy (the text buffer has room past
-        // its end for it).
-        if (length <= 48) std::memcpy(was.text, segment_, 48);
-        else std::memcpy(was.text, segment_, was.length);
-        segment_ = at_;
+        was.text = segment;
     }
     void pump(bool last) {
         const size_t size = size_t(at_ - text_.get());
         if (own_) {
-            close();
+            matchFields();
             own_stream_->block(std::string_view(text_.get(), size), tokens_, last);
             tokens_.clear();
             written_ += size;
-            at_ = segment_ = text_.get();
+            at_ = text_.get();
             return;
         }
         isal_zstream& z = *stream_;
@@ -519,7 +563,7 @@ private:
             z.avail_out = uint32_t(out_.size() - qsizetype(z.total_out));
             if (isal_deflate(&z) != COMP_OK) throw std::runtime_error("gzip: compression failed");
         }
-        at_ = segment_ = text_.get();
+        at_ = text_.get();
     }
     bool own_;
     int level_;
@@ -529,11 +573,10 @@ private:
     std::unique_ptr<RawDeflateStream> own_stream_;
     std::vector<uint32_t> tokens_;
     Previous previous_[kSlots];
-    int slot_ = -1;
+    std::vector<Field> fields_; // of the text in the buffer
     uint64_t written_ = 0; // text handed to the compressor before the buffer's
     std::unique_ptr<char[]> text_;
     char* at_ = nullptr;
-    char* segment_ = nullptr;
     SegmentIsoTimes times_;
     QByteArray out_;
 };
