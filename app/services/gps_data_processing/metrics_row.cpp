@@ -4,6 +4,7 @@
 #include "app/services/gps_data_processing/metrics_speed_steps.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv {
 
@@ -55,12 +56,82 @@ constexpr auto kRowBitsOfPresence = [] {
 struct RowBlock {
     size_t first = 0, count = 0;
     // One slot more than the samples, which metabolicPowers may read and write.
-    std::array<double, kRowBlockSize + 2> v, acc, dec, dist, computedPower, accelSquared;
+    std::array<double, kRowBlockSize + 2> v, acc, dec, dist, power, computedPower, accelSquared;
     std::array<uint8_t, kRowBlockSize + 1> bits;
+    // Of a clean block only: which runs each sample belongs to (kRun… bits), and its kinds of
+    // hard work (HieCriteria bits).
+    std::array<uint8_t, kRowBlockSize + 2> runs, hard;
     bool clean = false;    // every value finite, the power and the three axes present, slot 0 included
     bool ownClean = false; // the same for the block's own samples
     uint8_t all = 0;       // the flags every sample of the block has (0 when a value is not finite)
 };
+
+// The runs of the row's sweep a sample can belong to, one bit each, in the order the sweep
+// applies them to a sample.
+constexpr unsigned kRunSprint = 1 << 0;      // v > sprint (SpeedRunStep)
+constexpr unsigned kRunHsr = 1 << 1;         // v > hsr (SpeedRunStep)
+constexpr unsigned kRunPowerPlay = 1 << 2;   // a > power play, d below it (RunStep)
+constexpr unsigned kRunAccel2 = 1 << 3;      // a > 2, d < 2 (RunStep)
+constexpr unsigned kRunImpactDecel = 1 << 4; // d > impact deceleration (RunStep)
+constexpr unsigned kRunDecel2 = 1 << 5;      // d > 2 (RunStep)
+constexpr unsigned kRunHighAccel = 1 << 6;   // a > high acceleration, d below it (CoreSweep)
+constexpr unsigned kRunHighDecel = 1 << 7;   // d > high deceleration (CoreSweep)
+
+struct RowLimits {
+    double sprint, hsr, powerPlay, impactDecel, highAccel, highDecel, power;
+    explicit RowLimits(const MetricThresholds& t)
+        : sprint(t.sprintThresholdMs), hsr(t.hsrThresholdMs), powerPlay(t.powerPlayAccelMs2),
+          impactDecel(t.impactDecelMs2), highAccel(t.highAccelMs2), highDecel(t.highDecelMs2), power(t.hmldWkg) {}
+};
+
+// The run bits and the hard-work bits of a clean block's samples, two at a time: the same
+// comparisons as RunStep, SpeedRunStep, CoreSweep and HieCriteria make of finite values (which
+// need no test for being finite). Writes slots 1 … count, and count + 1 when count is odd.
+void rowMasks(RowBlock& c, const RowLimits& l) {
+#if defined(__SSE2__)
+    const __m128d sprint = _mm_set1_pd(l.sprint), hsr = _mm_set1_pd(l.hsr), powerPlay = _mm_set1_pd(l.powerPlay),
+                  two = _mm_set1_pd(kImaAccelThresholdMs2), impact = _mm_set1_pd(l.impactDecel),
+                  highAccel = _mm_set1_pd(l.highAccel), highDecel = _mm_set1_pd(l.highDecel),
+                  power = _mm_set1_pd(l.power);
+    const auto bit = [](unsigned b) { return _mm_castsi128_pd(_mm_set1_epi64x(int64_t(1) << b)); };
+    const __m128d b0 = bit(0), b1 = bit(1), b2 = bit(2), b3 = bit(3), b4 = bit(4), b5 = bit(5), b6 = bit(6),
+                  b7 = bit(7), b8 = bit(8), b9 = bit(9), b10 = bit(10), b11 = bit(11);
+    for (size_t k = 1; k <= c.count; k += 2) {
+        const __m128d v = _mm_loadu_pd(c.v.data() + k), a = _mm_loadu_pd(c.acc.data() + k),
+                      d = _mm_loadu_pd(c.dec.data() + k), p = _mm_loadu_pd(c.power.data() + k);
+        const __m128d aboveSprint = _mm_cmpgt_pd(v, sprint), aboveAccel = _mm_cmpgt_pd(a, highAccel),
+                      aboveDecel = _mm_cmpgt_pd(d, highDecel);
+        __m128d m = _mm_and_pd(aboveSprint, b0);
+        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(v, hsr), b1));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, powerPlay), _mm_cmplt_pd(d, powerPlay)), b2));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, two), _mm_cmplt_pd(d, two)), b3));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(d, impact), b4));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(d, two), b5));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(aboveAccel, _mm_cmplt_pd(d, highAccel)), b6));
+        m = _mm_or_pd(m, _mm_and_pd(aboveDecel, b7));
+        // HieCriteria: a, d, v and the stored power above their limits.
+        m = _mm_or_pd(m, _mm_and_pd(aboveAccel, b8));
+        m = _mm_or_pd(m, _mm_and_pd(aboveDecel, b9));
+        m = _mm_or_pd(m, _mm_and_pd(aboveSprint, b10));
+        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(p, power), b11));
+        const __m128i w = _mm_castpd_si128(m);
+        const unsigned first = unsigned(_mm_extract_epi16(w, 0)), second = unsigned(_mm_extract_epi16(w, 4));
+        c.runs[k] = uint8_t(first), c.hard[k] = uint8_t(first >> 8);
+        c.runs[k + 1] = uint8_t(second), c.hard[k + 1] = uint8_t(second >> 8);
+    }
+#else
+    for (size_t k = 1; k <= c.count; ++k) {
+        const double v = c.v[k], a = c.acc[k], d = c.dec[k], p = c.power[k];
+        c.runs[k] = uint8_t(unsigned(v > l.sprint) | unsigned(v > l.hsr) << 1 |
+                            unsigned(a > l.powerPlay && d < l.powerPlay) << 2 |
+                            unsigned(a > kImaAccelThresholdMs2 && d < kImaAccelThresholdMs2) << 3 |
+                            unsigned(d > l.impactDecel) << 4 | unsigned(d > kImaAccelThresholdMs2) << 5 |
+                            unsigned(a > l.highAccel && d < l.highAccel) << 6 | unsigned(d > l.highDecel) << 7);
+        c.hard[k] = uint8_t(unsigned(a > l.highAccel) | unsigned(d > l.highDecel) << 1 | unsigned(v > l.sprint) << 2 |
+                            unsigned(p > l.power) << 3);
+    }
+#endif
+}
 
 // Kept per thread between sessions, so that no session pays for fresh pages. The whole-
 // session columns serve the steps that look back further than one sample.
@@ -87,12 +158,13 @@ struct RowBuffers {
 // finite makes it infinite or NaN; a finite sum means every value is finite, and a sum that
 // overflows only sends the block the slow way), and only a block with a sum not finite is
 // looked at value by value.
-void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork) {
+void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCriteria& hardWork,
+             const RowLimits& limits) {
     RowBlock& c = b.block;
     const bool beforeClean = c.count == 0 || c.ownClean;
     if (c.count > 0) {
         const size_t l = c.count;
-        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.computedPower, &c.accelSquared})
+        for (auto* col : {&c.v, &c.acc, &c.dec, &c.dist, &c.power, &c.computedPower, &c.accelSquared})
             (*col)[0] = (*col)[l];
         c.bits[0] = c.bits[l];
     }
@@ -114,15 +186,13 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
         c.acc[k] = a;
         c.dec[k] = d;
         c.dist[k] = dist;
+        c.power[k] = power;
         const unsigned bits = kRowBitsOfPresence[q.presence() & kRowPresenceBits];
         c.bits[k] = uint8_t(bits);
         all &= bits;
         c.accelSquared[k] = x * x + y * y + z * z;
-        // As the criteria and finiteOr0 give them when every value is finite; redone below otherwise.
+        // As finiteOr0 gives it when every value is finite; redone below otherwise.
         distanceOr0[k] = dist;
-        const double mp = (bits & kRowPower) ? power : 0.0;
-        hard[k] = uint8_t(unsigned(a > hardWork.accel) | unsigned(d > hardWork.decel) << 1 |
-                          unsigned(v > hardWork.sprint) << 2 | unsigned(mp > hardWork.power) << 3);
         probe += (((v + a) + (d + dist)) + ((power + x) + (y + z))) + ((gz + quality) + (lat + lon));
     }
     const bool finite = fin(probe);
@@ -145,15 +215,74 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     // the sample kept from the block before.
     c.ownClean = finite && (all & kRowPower) && (all & kRowAccelXYZ);
     c.clean = c.ownClean && beforeClean;
-    if (!finite) {
-        for (size_t k = 1; k <= count; ++k) {
-            distanceOr0[k] = finiteOr0(c.dist[k]);
-            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, p[first + k - 1].metabolicPowerOr0()));
-        }
+    if (!finite)
+        for (size_t k = 1; k <= count; ++k) distanceOr0[k] = finiteOr0(c.dist[k]);
+    if (c.ownClean) {
+        rowMasks(c, limits);
+        std::memcpy(hard + 1, c.hard.data() + 1, count);
+    } else {
+        for (size_t k = 1; k <= count; ++k)
+            hard[k] = uint8_t(hardWork(c.acc[k], c.dec[k], c.v[k], c.bits[k] & kRowPower, c.power[k]));
     }
     c.all = finite ? uint8_t(all) : 0;
     metabolicPowers(c.v.data() + 1, c.acc.data() + 1, c.computedPower.data() + 1, count);
 }
+
+// RunStep for the row: the run's peak and greatest speed are worked out when it closes, from
+// its samples in order (every sample from its first to its last either belongs to the run or
+// is passed over for a value not finite), which gives RunStep's values with nothing done per
+// sample but the test. A clean block moves the run only where its bit changes.
+struct RowRunStep : Step {
+    double threshold;
+    bool acceleration;
+    std::vector<AccelerationEvent>* events = nullptr; // null: only count
+    int countAbove = 0;                              // events whose peak is above the threshold
+    bool open = false;
+    size_t first = 0, last = 0;
+
+    RowRunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr)
+        : threshold(t), acceleration(accel), events(out) {}
+
+    [[gnu::noinline]] void finish(GPSPoints p) {
+        if (open && intervalMs(p[first], p[last]) >= kMinEventMs) {
+            double peak = 0, maxVelocity = 0;
+            for (size_t j = first; j <= last; ++j) {
+                const GPSDataPoint& q = p[j];
+                const double a = q.acceleration(), d = q.deceleration(), v = q.velocity();
+                if (acceleration ? !fin(a) || !fin(d) : !fin(d)) continue;
+                peak = std::max(peak, acceleration ? a : d);
+                if (fin(v)) maxVelocity = std::max(maxVelocity, v);
+            }
+            if (peak > threshold) ++countAbove;
+            if (events)
+                events->push_back(
+                    AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
+        }
+        open = false;
+    }
+    // RunStep::at<false, Acceleration>, the peak and speed left for finish.
+    template <bool Acceleration>
+    [[gnu::always_inline]] void at(GPSPoints p, size_t i, double a, double d) {
+        bool belongs;
+        if (Acceleration) {
+            if (!fin(a) || !fin(d)) return;
+            belongs = a > threshold && d < threshold;
+        } else {
+            if (!fin(d)) return;
+            belongs = d > threshold;
+        }
+        if (!belongs) {
+            if (open) finish(p);
+            return;
+        }
+        if (!open) {
+            open = true;
+            first = i;
+        }
+        last = i;
+    }
+    void done(GPSPoints p) { finish(p); }
+};
 
 template <typename... Steps>
 void doneAll(GPSPoints points, Steps&... steps) {
@@ -366,7 +495,6 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     // are kept only when enough samples carry the sensor, which is known after the sweep.
     CoreSweep core(t);
     MaxAccelerationStep maxAccel;
-    EffortEntriesStep sprints(t.sprintThresholdMs), hsrs(t.hsrThresholdMs);
     Above90Step above90(personalMaxSpeed);
     TopSpeedStep top;
     PeakWindowStep peak1(Duration::fromSeconds(60)), peak3(Duration::fromSeconds(180)),
@@ -383,12 +511,13 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     std::vector<Interval> efforts;
     SpeedRunStep sprintRuns(t.sprintThresholdMs, &efforts), hsrRuns(t.hsrThresholdMs, &efforts);
     std::vector<AccelerationEvent> powerPlayEvents, accelAt2, decelAt2;
-    RunStep impactDecel(t.impactDecelMs2, false), powerPlay(t.powerPlayAccelMs2, true, &powerPlayEvents),
+    RowRunStep impactDecel(t.impactDecelMs2, false), powerPlay(t.powerPlayAccelMs2, true, &powerPlayEvents),
         accel2(kImaAccelThresholdMs2, true, &accelAt2), decel2(kImaAccelThresholdMs2, false, &decelAt2);
     JumpStep jumps(true);
     TurnStep turns(true);
     ImpactStep impacts(true, t);
     DeliveryStep deliveries(true);
+    const RowLimits limits(t);
     RowBuffers& buffers = RowBuffers::forThisThread();
     buffers.start(n);
     const int64_t* ts = buffers.timeUs.data();
@@ -412,11 +541,56 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         size_t powerCount = core.powerCount;
         int64_t lenMs = core.lenMs;
         CoreSweep::RunCount accelRuns = core.accelRuns, decelRuns = core.decelRuns;
-        const double activityMs = core.activityMs, hsrMs = core.hsrMs, sprintMs = core.sprintMs,
-                     accelMs2 = core.accelMs2, decelMs2 = core.decelMs2;
+        const double activityMs = core.activityMs, hsrMs = core.hsrMs, sprintMs = core.sprintMs;
         // The next block's samples are fetched while this one is worked on, a sample per
         // sample, so that the fetches overlap the work instead of waiting on each other.
         const bool ahead = first + 2 * kRowBlockSize <= n;
+        // The runs open before the block, as run bits.
+        unsigned runsBefore = (sprintRuns.inRun ? kRunSprint : 0) | (hsrRuns.inRun ? kRunHsr : 0) |
+                              (powerPlay.open ? kRunPowerPlay : 0) | (accel2.open ? kRunAccel2 : 0) |
+                              (impactDecel.open ? kRunImpactDecel : 0) | (decel2.open ? kRunDecel2 : 0) |
+                              (accelRuns.open ? kRunHighAccel : 0) | (decelRuns.open ? kRunHighDecel : 0);
+        // The runs whose bit changes at slot k: one begins at the sample, or ends at the one
+        // before (the last one it had, kept from the block before for slot 1).
+        const auto changeRuns = [&](unsigned changed, unsigned now, size_t k, size_t i) {
+            const bool before = k > 1;
+            const auto speedRun = [&](SpeedRunStep& r, unsigned bit) {
+                if (!(changed & bit)) return;
+                if (now & bit) {
+                    r.inRun = true, r.firstUs = t[k], ++r.entries;
+                } else {
+                    if (before) r.lastUs = t[k - 1];
+                    r.out->emplace_back(r.firstUs, r.lastUs);
+                    r.inRun = false;
+                }
+            };
+            const auto eventRun = [&](RowRunStep& r, unsigned bit) {
+                if (!(changed & bit)) return;
+                if (now & bit) {
+                    r.open = true, r.first = i;
+                } else {
+                    if (before) r.last = i - 1;
+                    r.finish(points);
+                }
+            };
+            const auto countRun = [&](CoreSweep::RunCount& r, unsigned bit) {
+                if (!(changed & bit)) return;
+                if (now & bit) {
+                    r.open = true, r.firstUs = t[k];
+                } else {
+                    if (before) r.lastUs = t[k - 1];
+                    r.close();
+                }
+            };
+            speedRun(sprintRuns, kRunSprint);
+            speedRun(hsrRuns, kRunHsr);
+            eventRun(powerPlay, kRunPowerPlay);
+            eventRun(accel2, kRunAccel2);
+            eventRun(impactDecel, kRunImpactDecel);
+            eventRun(decel2, kRunDecel2);
+            countRun(accelRuns, kRunHighAccel);
+            countRun(decelRuns, kRunHighDecel);
+        };
         for (size_t k = 1; k <= count; ++k) {
             const size_t i = first + k - 1;
             if (ahead) {
@@ -427,15 +601,20 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             const double v = c.v[k], a = c.acc[k], d = c.dec[k];
             maxAccel.at<Clean>(a);
             top.at<Clean>(i, v);
-            sprints.at<Clean>(v);
-            hsrs.at<Clean>(v);
-            sprintRuns.at<Clean>(v, t[k]);
-            hsrRuns.at<Clean>(v, t[k]);
-            powerPlay.at<Clean, true>(points, i, a, d, v);
-            accel2.at<Clean, true>(points, i, a, d, v);
-            impactDecel.at<Clean, false>(points, i, a, d, v);
-            decel2.at<Clean, false>(points, i, a, d, v);
+            if constexpr (!Clean) {
+                sprintRuns.at(v, t[k]);
+                hsrRuns.at(v, t[k]);
+                powerPlay.at<true>(points, i, a, d);
+                accel2.at<true>(points, i, a, d);
+                impactDecel.at<false>(points, i, a, d);
+                decel2.at<false>(points, i, a, d);
+            }
             if constexpr (Clean) {
+                const unsigned runsNow = c.runs[k];
+                if (runsNow != runsBefore) [[unlikely]] {
+                    changeRuns(runsNow ^ runsBefore, runsNow, k, i);
+                    runsBefore = runsNow;
+                }
                 const double di = c.dist[k];
                 const bool plausible = v <= kSpeedCeilingMs;
                 zones.totalDistance += plausible ? di : 0.0;
@@ -446,15 +625,21 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
                     maxSpeed = v;
                     anySpeed = true;
                 }
-                if (a > accelMs2 && d < accelMs2) accelRuns.extend(t[k]);
-                else accelRuns.close();
-                if (d > decelMs2) decelRuns.extend(t[k]);
-                else decelRuns.close();
                 const double power = P[k].metabolicPowerOr0();
                 const bool moving = v > kPowerScoreMinSpeedMs;
                 powerSum += moving ? power : 0.0;
                 powerCount += moving;
             }
+        }
+        if constexpr (Clean) {
+            // The runs still open have every sample of the block.
+            const size_t last = first + count - 1;
+            if (sprintRuns.inRun) sprintRuns.lastUs = t[count];
+            if (hsrRuns.inRun) hsrRuns.lastUs = t[count];
+            for (RowRunStep* r : {&powerPlay, &accel2, &impactDecel, &decel2})
+                if (r->open) r->last = last;
+            if (accelRuns.open) accelRuns.lastUs = t[count];
+            if (decelRuns.open) decelRuns.lastUs = t[count];
         }
         runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
         for (size_t k = k0; k <= count; ++k) {
@@ -523,12 +708,12 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         }
     };
     for (size_t first = 0; first < n; first += kRowBlockSize) {
-        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria);
+        rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria, limits);
         const RowBlock& c = buffers.block;
         if (c.clean) runBlock.template operator()<true>(c);
         else runBlock.template operator()<false>(c);
     }
-    doneAll(points, maxAccel, sprints, hsrs, above90, top, peak1, peak3, peak5, onPitch, gaps, quality, powerZones, hmld,
+    doneAll(points, maxAccel, above90, top, peak1, peak3, peak5, onPitch, gaps, quality, powerZones, hmld,
             playerLoadFromAccel, presence, mean, hie, sprintRuns, hsrRuns, impactDecel, powerPlay, accel2, decel2, jumps,
             turns, impacts, deliveries);
     const CoreSessionFigures coreFigures = core.result(n, bodyMassKg);
@@ -541,8 +726,8 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
     m.distances = coreFigures.distances;
     m.maxSpeedMs = coreFigures.maxSpeedMs;
     m.maxAcceleration = maxAccel.best;
-    m.sprintEfforts = sprints.efforts;
-    m.hsrEfforts = hsrs.efforts;
+    m.sprintEfforts = sprintRuns.entries;
+    m.hsrEfforts = hsrRuns.entries;
     m.timeAbove90PercentMax = above90.result();
     m.distanceToMaxSpeedM = top.runUpDistance(points);
     m.peakDistance1minM = peak1.result(points);
