@@ -87,48 +87,51 @@ struct RowLimits {
 // The run bits and the hard-work bits of a clean block's samples, two at a time: the same
 // comparisons as RunStep, SpeedRunStep, CoreSweep and HieCriteria make of finite values (which
 // need no test for being finite). Writes slots 1 … count, and count + 1 when count is odd.
-void rowMasks(RowBlock& c, const RowLimits& l) {
+[[gnu::noinline]] void rowMasks(const double* __restrict cv, const double* __restrict cacc,
+                                const double* __restrict cdec, const double* __restrict cpower, size_t count,
+                                uint8_t* __restrict runs, uint8_t* __restrict hard, const RowLimits& l) {
 #if defined(__SSE2__)
     const __m128d sprint = _mm_set1_pd(l.sprint), hsr = _mm_set1_pd(l.hsr), powerPlay = _mm_set1_pd(l.powerPlay),
                   two = _mm_set1_pd(kImaAccelThresholdMs2), impact = _mm_set1_pd(l.impactDecel),
                   highAccel = _mm_set1_pd(l.highAccel), highDecel = _mm_set1_pd(l.highDecel),
                   power = _mm_set1_pd(l.power);
-    const auto bit = [](unsigned b) { return _mm_castsi128_pd(_mm_set1_epi64x(int64_t(1) << b)); };
-    const __m128d b0 = bit(0), b1 = bit(1), b2 = bit(2), b3 = bit(3), b4 = bit(4), b5 = bit(5), b6 = bit(6),
-                  b7 = bit(7), b8 = bit(8), b9 = bit(9), b10 = bit(10), b11 = bit(11);
-    for (size_t k = 1; k <= c.count; k += 2) {
-        const __m128d v = _mm_loadu_pd(c.v.data() + k), a = _mm_loadu_pd(c.acc.data() + k),
-                      d = _mm_loadu_pd(c.dec.data() + k), p = _mm_loadu_pd(c.power.data() + k);
+    // The bits of a word, first the highest: each comparison (−1 or 0 per lane) is shifted in.
+    const auto then = [](__m128i word, __m128d met) {
+        return _mm_sub_epi64(_mm_add_epi64(word, word), _mm_castpd_si128(met));
+    };
+    for (size_t k = 1; k <= count; k += 2) {
+        const __m128d v = _mm_loadu_pd(cv + k), a = _mm_loadu_pd(cacc + k), d = _mm_loadu_pd(cdec + k),
+                      p = _mm_loadu_pd(cpower + k);
         const __m128d aboveSprint = _mm_cmpgt_pd(v, sprint), aboveAccel = _mm_cmpgt_pd(a, highAccel),
                       aboveDecel = _mm_cmpgt_pd(d, highDecel);
-        __m128d m = _mm_and_pd(aboveSprint, b0);
-        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(v, hsr), b1));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, powerPlay), _mm_cmplt_pd(d, powerPlay)), b2));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(a, two), _mm_cmplt_pd(d, two)), b3));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(d, impact), b4));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(d, two), b5));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_and_pd(aboveAccel, _mm_cmplt_pd(d, highAccel)), b6));
-        m = _mm_or_pd(m, _mm_and_pd(aboveDecel, b7));
-        // HieCriteria: a, d, v and the stored power above their limits.
-        m = _mm_or_pd(m, _mm_and_pd(aboveAccel, b8));
-        m = _mm_or_pd(m, _mm_and_pd(aboveDecel, b9));
-        m = _mm_or_pd(m, _mm_and_pd(aboveSprint, b10));
-        m = _mm_or_pd(m, _mm_and_pd(_mm_cmpgt_pd(p, power), b11));
-        const __m128i w = _mm_castpd_si128(m);
+        // HieCriteria, bits 11 … 8: the stored power, v, d and a above their limits.
+        __m128i w = _mm_sub_epi64(_mm_setzero_si128(), _mm_castpd_si128(_mm_cmpgt_pd(p, power)));
+        w = then(w, aboveSprint);
+        w = then(w, aboveDecel);
+        w = then(w, aboveAccel);
+        // The runs, bits 7 … 0.
+        w = then(w, aboveDecel);
+        w = then(w, _mm_and_pd(aboveAccel, _mm_cmplt_pd(d, highAccel)));
+        w = then(w, _mm_cmpgt_pd(d, two));
+        w = then(w, _mm_cmpgt_pd(d, impact));
+        w = then(w, _mm_and_pd(_mm_cmpgt_pd(a, two), _mm_cmplt_pd(d, two)));
+        w = then(w, _mm_and_pd(_mm_cmpgt_pd(a, powerPlay), _mm_cmplt_pd(d, powerPlay)));
+        w = then(w, _mm_cmpgt_pd(v, hsr));
+        w = then(w, aboveSprint);
         const unsigned first = unsigned(_mm_extract_epi16(w, 0)), second = unsigned(_mm_extract_epi16(w, 4));
-        c.runs[k] = uint8_t(first), c.hard[k] = uint8_t(first >> 8);
-        c.runs[k + 1] = uint8_t(second), c.hard[k + 1] = uint8_t(second >> 8);
+        runs[k] = uint8_t(first), hard[k] = uint8_t(first >> 8);
+        runs[k + 1] = uint8_t(second), hard[k + 1] = uint8_t(second >> 8);
     }
 #else
-    for (size_t k = 1; k <= c.count; ++k) {
-        const double v = c.v[k], a = c.acc[k], d = c.dec[k], p = c.power[k];
-        c.runs[k] = uint8_t(unsigned(v > l.sprint) | unsigned(v > l.hsr) << 1 |
-                            unsigned(a > l.powerPlay && d < l.powerPlay) << 2 |
-                            unsigned(a > kImaAccelThresholdMs2 && d < kImaAccelThresholdMs2) << 3 |
-                            unsigned(d > l.impactDecel) << 4 | unsigned(d > kImaAccelThresholdMs2) << 5 |
-                            unsigned(a > l.highAccel && d < l.highAccel) << 6 | unsigned(d > l.highDecel) << 7);
-        c.hard[k] = uint8_t(unsigned(a > l.highAccel) | unsigned(d > l.highDecel) << 1 | unsigned(v > l.sprint) << 2 |
-                            unsigned(p > l.power) << 3);
+    for (size_t k = 1; k <= count; ++k) {
+        const double v = cv[k], a = cacc[k], d = cdec[k], p = cpower[k];
+        runs[k] = uint8_t(unsigned(v > l.sprint) | unsigned(v > l.hsr) << 1 |
+                          unsigned(a > l.powerPlay && d < l.powerPlay) << 2 |
+                          unsigned(a > kImaAccelThresholdMs2 && d < kImaAccelThresholdMs2) << 3 |
+                          unsigned(d > l.impactDecel) << 4 | unsigned(d > kImaAccelThresholdMs2) << 5 |
+                          unsigned(a > l.highAccel && d < l.highAccel) << 6 | unsigned(d > l.highDecel) << 7);
+        hard[k] = uint8_t(unsigned(a > l.highAccel) | unsigned(d > l.highDecel) << 1 | unsigned(v > l.sprint) << 2 |
+                          unsigned(p > l.power) << 3);
     }
 #endif
 }
@@ -153,6 +156,42 @@ struct RowBuffers {
     }
 };
 
+// The fill's copy of samples q[1 … count] into the columns' slots 1 … count: the flags every
+// sample has in `all`, and a sum of every value, finite exactly when every value is (overflow
+// aside). Each value is read once, written to its column and added to the sum (in any order),
+// in the order of the sample's fields, so that few values are held at a time.
+[[gnu::noinline]] double rowColumns(const GPSDataPoint* q, size_t count, int64_t* __restrict timeUs,
+                                    double* __restrict distanceOr0, double* __restrict cv, double* __restrict cacc,
+                                    double* __restrict cdec, double* __restrict cdist, double* __restrict cpower,
+                                    double* __restrict csquared, uint8_t* __restrict cbits, unsigned& all) {
+    double probe = 0, probeLine2 = 0;
+    unsigned every = 0xff;
+    for (size_t k = 1; k <= count; ++k) {
+        const GPSDataPoint& s = q[k];
+        timeUs[k] = s.timestampUs();
+        const double v = s.velocity(), a = s.acceleration();
+        cv[k] = v;
+        cacc[k] = a;
+        const double d = s.deceleration(), dist = s.distance();
+        cdec[k] = d;
+        cdist[k] = dist;
+        // As finiteOr0 gives it when every value is finite; redone otherwise.
+        distanceOr0[k] = dist;
+        const double power = s.metabolicPowerOr0();
+        cpower[k] = power;
+        probe += ((v + a) + (d + dist)) + power;
+        const unsigned bits = kRowBitsOfPresence[s.presence() & kRowPresenceBits];
+        every &= bits;
+        const double lat = s.latitudeOr0(), lon = s.longitudeOr0(), quality = s.gpsQualityOr0();
+        const double x = s.accelXOr0(), y = s.accelYOr0(), z = s.accelZOr0(), gz = s.gyroZOr0();
+        csquared[k] = x * x + y * y + z * z;
+        probeLine2 += ((lat + lon) + (quality + x)) + ((y + z) + gz);
+        cbits[k] = uint8_t(bits);
+    }
+    all = every;
+    return probe + probeLine2;
+}
+
 // Copies a block of samples into the columns. Which values are present comes from each
 // sample; whether they are finite is told by one sum of them all for the block (a value not
 // finite makes it infinite or NaN; a finite sum means every value is finite, and a sum that
@@ -170,31 +209,13 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     }
     c.first = first;
     c.count = count;
-    double probe = 0;
     unsigned all = 0xff;
     int64_t* timeUs = b.timeUs.data() + first - 1;
     double* distanceOr0 = b.distanceOr0.data() + first - 1;
     uint8_t* hard = b.hardWork.data() + first - 1;
-    for (size_t k = 1; k <= count; ++k) {
-        const GPSDataPoint& q = p[first + k - 1];
-        const double v = q.velocity(), a = q.acceleration(), d = q.deceleration(), dist = q.distance();
-        const double x = q.accelXOr0(), y = q.accelYOr0(), z = q.accelZOr0();
-        const double power = q.metabolicPowerOr0(), gz = q.gyroZOr0(), quality = q.gpsQualityOr0();
-        const double lat = q.latitudeOr0(), lon = q.longitudeOr0();
-        timeUs[k] = q.timestampUs();
-        c.v[k] = v;
-        c.acc[k] = a;
-        c.dec[k] = d;
-        c.dist[k] = dist;
-        c.power[k] = power;
-        const unsigned bits = kRowBitsOfPresence[q.presence() & kRowPresenceBits];
-        c.bits[k] = uint8_t(bits);
-        all &= bits;
-        c.accelSquared[k] = x * x + y * y + z * z;
-        // As finiteOr0 gives it when every value is finite; redone below otherwise.
-        distanceOr0[k] = dist;
-        probe += (((v + a) + (d + dist)) + ((power + x) + (y + z))) + ((gz + quality) + (lat + lon));
-    }
+    const double probe = rowColumns(p.data() + first - 1, count, timeUs, distanceOr0, c.v.data(), c.acc.data(),
+                                    c.dec.data(), c.dist.data(), c.power.data(), c.accelSquared.data(),
+                                    c.bits.data(), all);
     const bool finite = fin(probe);
     if (!finite) {
         // The flags of a value not finite are cleared.
@@ -218,7 +239,7 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
     if (!finite)
         for (size_t k = 1; k <= count; ++k) distanceOr0[k] = finiteOr0(c.dist[k]);
     if (c.ownClean) {
-        rowMasks(c, limits);
+        rowMasks(c.v.data(), c.acc.data(), c.dec.data(), c.power.data(), count, c.runs.data(), c.hard.data(), limits);
         std::memcpy(hard + 1, c.hard.data() + 1, count);
     } else {
         for (size_t k = 1; k <= count; ++k)
@@ -642,8 +663,12 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             if (decelRuns.open) decelRuns.lastUs = t[count];
         }
         runPeakWindows(peak1, peak3, peak5, first, first + count, ts, distanceOr0);
+        // Nearly every interval is the one before, whose milliseconds are kept.
+        int64_t seenUs = 0, seenMs = 0;
         for (size_t k = k0; k <= count; ++k) {
-            const int64_t lenUs = t[k] - t[k - 1], ms = lenUs / 1000;
+            const int64_t lenUs = t[k] - t[k - 1];
+            if (lenUs != seenUs) seenUs = lenUs, seenMs = lenUs / 1000;
+            const int64_t ms = seenMs;
             if (above90.enabled) above90.at<Clean>(lenUs, c.v[k - 1]);
             onPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
             gaps.at(lenUs);
