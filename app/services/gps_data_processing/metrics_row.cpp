@@ -551,6 +551,19 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         const size_t k0 = first == 0 ? 2 : 1;
         const int64_t* t = ts + first - 1; // t[k]: the time of slot k
         const GPSDataPoint* P = points.data() + first - 1; // P[k]: the sample of slot k
+        // The steps' state in locals while the block is walked, so that it stays in registers.
+        MaxAccelerationStep bMaxAccel = maxAccel;
+        TopSpeedStep bTop = top;
+        Above90Step bAbove90 = above90;
+        TimeOnPitchStep bOnPitch = onPitch;
+        DataGapsStep bGaps = gaps;
+        PowerZonesStep bPowerZones = powerZones;
+        HmldStep bHmld = hmld;
+        PlayerLoadFromAccelerationStep bPlayerLoadFromAccel = playerLoadFromAccel;
+        GpsQualityStep bQuality = quality;
+        PresenceStep bPresence = presence;
+        MeanPositionStep bMean = mean;
+        DeliveryStep bDeliveries = deliveries;
         // The core figures of a block with a value not finite come from the core sweep over its
         // samples; those of a clean block from the loops below, with the sweep's state in locals
         // meanwhile (the rules of CoreSweep::run<true>, each sum in sample order).
@@ -620,8 +633,8 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
                 __builtin_prefetch(next + 64);
             }
             const double v = c.v[k], a = c.acc[k], d = c.dec[k];
-            maxAccel.at<Clean>(a);
-            top.at<Clean>(i, v);
+            bMaxAccel.at<Clean>(a);
+            bTop.at<Clean>(i, v);
             if constexpr (!Clean) {
                 sprintRuns.at(v, t[k]);
                 hsrRuns.at(v, t[k]);
@@ -669,19 +682,19 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             const int64_t lenUs = t[k] - t[k - 1];
             if (lenUs != seenUs) seenUs = lenUs, seenMs = lenUs / 1000;
             const int64_t ms = seenMs;
-            if (above90.enabled) above90.at<Clean>(lenUs, c.v[k - 1]);
-            onPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
-            gaps.at(lenUs);
+            if (bAbove90.enabled) bAbove90.at<Clean>(lenUs, c.v[k - 1]);
+            bOnPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
+            bGaps.at(lenUs);
             if (Clean) {
-                powerZones.at(P[k].metabolicPowerOr0(), ms);
+                bPowerZones.at(P[k].metabolicPowerOr0(), ms);
             } else {
                 double power;
                 if (zonePower(c.bits[k] & kRowPower, P[k].metabolicPowerOr0(), c.v[k], c.acc[k], c.computedPower[k],
                               power))
-                    powerZones.at(power, ms);
+                    bPowerZones.at(power, ms);
             }
-            hmld.at<Clean>(c.dist[k], c.computedPower[k]);
-            playerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
+            bHmld.at<Clean>(c.dist[k], c.computedPower[k]);
+            bPlayerLoadFromAccel.at<Clean>(c.acc[k - 1], c.acc[k]);
             if (turns.enabled) turns.at<Clean>(c.bits[k] & kRowGyroZ, P[k].gyroZOr0(), ms, c.dist[k]);
             if constexpr (Clean) {
                 // Every sample but the session's first; the one before has its power and axes.
@@ -708,19 +721,19 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
         }
         if (c.all == kRowAll) {
             // Every flag on every sample.
-            presence.accelXYZ += count, presence.accelZ += count, presence.gyroZ += count;
-            presence.anyAccelX = true;
-            quality.scored += count;
+            bPresence.accelXYZ += count, bPresence.accelZ += count, bPresence.gyroZ += count;
+            bPresence.anyAccelX = true;
+            bQuality.scored += count;
             for (size_t k = 1; k <= count; ++k) {
-                quality.good += P[k].gpsQualityOr0() > kGoodGpsQuality;
-                mean.at(true, P[k].latitudeOr0(), P[k].longitudeOr0());
+                bQuality.good += P[k].gpsQualityOr0() > kGoodGpsQuality;
+                bMean.at(true, P[k].latitudeOr0(), P[k].longitudeOr0());
             }
         } else {
             for (size_t k = 1; k <= count; ++k) {
                 const uint8_t bits = c.bits[k];
-                quality.at(bits & kRowQuality, P[k].gpsQualityOr0());
-                presence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
-                mean.at(bits & kRowPosition, P[k].latitudeOr0(), P[k].longitudeOr0());
+                bQuality.at(bits & kRowQuality, P[k].gpsQualityOr0());
+                bPresence.at(bits & kRowAccelXYZ, bits & kRowAccelZ, bits & kRowGyroZ, bits & kRowAccelX);
+                bMean.at(bits & kRowPosition, P[k].latitudeOr0(), P[k].longitudeOr0());
             }
         }
         hie.run(first, first + count, ts, hardWork);
@@ -729,8 +742,20 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             const bool xyz = c.bits[k] & kRowAccelXYZ;
             jumps.at<Clean>(c.bits[k] & kRowAccelZ, P[k].accelZOr0(), c.v[k]);
             impacts.at(points, i, xyz, c.accelSquared[k]);
-            deliveries.at<Clean>(t[k], xyz, c.accelSquared[k], c.v[k]);
+            bDeliveries.at<Clean>(t[k], xyz, c.accelSquared[k], c.v[k]);
         }
+        maxAccel = bMaxAccel;
+        top = bTop;
+        above90 = bAbove90;
+        onPitch = bOnPitch;
+        gaps = bGaps;
+        powerZones = bPowerZones;
+        hmld = bHmld;
+        playerLoadFromAccel = bPlayerLoadFromAccel;
+        quality = bQuality;
+        presence = bPresence;
+        mean = bMean;
+        deliveries = bDeliveries;
     };
     for (size_t first = 0; first < n; first += kRowBlockSize) {
         rowFill(points, first, std::min(kRowBlockSize, n - first), buffers, hie.criteria, limits);
