@@ -659,7 +659,7 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
                     maxSpeed = v;
                     anySpeed = true;
                 }
-                const double power = P[k].metabolicPowerOr0();
+                const double power = c.power[k];
                 const bool moving = v > kPowerScoreMinSpeedMs;
                 powerSum += moving ? power : 0.0;
                 powerCount += moving;
@@ -686,10 +686,10 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
             bOnPitch.at<Clean>(ms, c.v[k - 1], c.v[k]);
             bGaps.at(lenUs);
             if (Clean) {
-                bPowerZones.at(P[k].metabolicPowerOr0(), ms);
+                bPowerZones.at(c.power[k], ms);
             } else {
                 double power;
-                if (zonePower(c.bits[k] & kRowPower, P[k].metabolicPowerOr0(), c.v[k], c.acc[k], c.computedPower[k],
+                if (zonePower(c.bits[k] & kRowPower, c.power[k], c.v[k], c.acc[k], c.computedPower[k],
                               power))
                     bPowerZones.at(power, ms);
             }
@@ -702,7 +702,7 @@ SessionSampleMetrics sessionMetrics(GPSPoints points, const MetricThresholds& t,
                     lenMs = ms;
                     len = (ms >= 1 && ms < 2000) ? double(ms) / 1000.0 : 0.1;
                 }
-                joulesPerKg += P[k].metabolicPowerOr0() * len;
+                joulesPerKg += c.power[k] * len;
                 const double dx = P[k].accelXOr0() - P[k - 1].accelXOr0(), dy = P[k].accelYOr0() - P[k - 1].accelYOr0(),
                              dz = P[k].accelZOr0() - P[k - 1].accelZOr0();
                 loadSum += std::sqrt(dx * dx + dy * dy + dz * dz);
