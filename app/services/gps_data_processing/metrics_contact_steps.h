@@ -14,18 +14,20 @@
 namespace kv::metrics {
 
 // Maximal runs above a speed as (start, end) times in microseconds; glitches are passed over.
+// `entries` counts the runs begun, which is what EffortEntriesStep counts at the same speed.
 using Interval = std::pair<int64_t, int64_t>;
 struct SpeedRunStep : Step {
     double threshold;
     std::vector<Interval>* out;
     bool inRun = false;
+    int entries = 0;
     int64_t firstUs = 0, lastUs = 0;
     SpeedRunStep(double t, std::vector<Interval>* o) : threshold(t), out(o) {}
     template <bool Finite = false>
     void at(double v, int64_t tsUs) {
         if (!Finite && !fin(v)) return;
         if (v > threshold) {
-            if (!inRun) firstUs = tsUs;
+            if (!inRun) firstUs = tsUs, ++entries;
             inRun = true;
             lastUs = tsUs;
         } else if (inRun) {

@@ -200,7 +200,9 @@ struct HieStep : Step {
                 valid = false;
                 break;
             }
-            while (start < i && ts >= timeUs[start] + kHieWindowUs) {
+            // ts ≥ timeUs[start] + kHieWindowUs (no recorded time is near the ends of the range).
+            const int64_t windowFrom = ts - kHieWindowUs;
+            while (start < i && timeUs[start] <= windowFrom) {
                 // decide(bits[start], i)
                 if (threeMet(window)) {
                     ++found;

@@ -197,14 +197,17 @@ inline void runPeakWindows(PeakWindowStep& w1, PeakWindowStep& w2, PeakWindowSte
         const double d = distance[e];
         const int64_t end = timeUs[e];
         // The limits are 1000 µs or more, so the start never passes e (end − timeUs[e] is 0).
+        // end − timeUs[s] ≥ l is timeUs[s] ≤ end − l (no recorded time is near the ends of
+        // the range).
+        const int64_t from1 = end - l1, from2 = end - l2, from3 = end - l3;
         t1 += d;
-        while (end - timeUs[s1] >= l1) t1 -= distance[++s1];
+        while (timeUs[s1] <= from1) t1 -= distance[++s1];
         if (t1 > b1) b1 = t1;
         t2 += d;
-        while (end - timeUs[s2] >= l2) t2 -= distance[++s2];
+        while (timeUs[s2] <= from2) t2 -= distance[++s2];
         if (t2 > b2) b2 = t2;
         t3 += d;
-        while (end - timeUs[s3] >= l3) t3 -= distance[++s3];
+        while (timeUs[s3] <= from3) t3 -= distance[++s3];
         if (t3 > b3) b3 = t3;
     }
     w1.s = s1, w1.sum = t1, w1.best = b1;
@@ -245,7 +248,8 @@ struct TimeOnPitchStep : Step {
 
 struct DataGapsStep : Step {
     int gaps = 0;
-    void at(int64_t lenUs) { gaps += lenUs / 1'000'000 > kDataGapSeconds; }
+    // Whole seconds above kDataGapSeconds: at least one second more, in microseconds.
+    void at(int64_t lenUs) { gaps += lenUs >= (kDataGapSeconds + 1) * 1'000'000; }
     void step(GPSPoints p, size_t i) { at(sinceBeforeUs(p, i)); }
 };
 
