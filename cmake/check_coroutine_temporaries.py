@@ -51,7 +51,7 @@ def problems(text):
 
 def main(root):
     found = 0
-    for folder in ('app', 'platform', 'pod_ble', 'plugin', 'runner', 'devserver', 'bench', 'fuzz'):
+    for folder in ('app', 'platform', 'plugin', 'runner', 'devserver', 'bench', 'fuzz'):
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for f in sorted(files):
                 if not f.endswith(('.cpp', '.h')):

@@ -14,7 +14,7 @@
 option(KV_UNITY "Unity builds of the libraries and their tests" ON)
 set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
 
-# Layer rank of a source folder: platform < app < pod_ble, plugin < runner; devserver stands apart
+# Layer rank of a source folder: platform < app < plugin < runner; devserver stands apart
 # (it may use platform/ and be used by tests). Inside app/ the folders have heights of their own:
 # the flavours at its root, models and config < graphql < utils < services < providers < theme and
 # design_system < components and controllers < pages < root (the route table, the root component, the entry points).
@@ -25,7 +25,7 @@ function(kv_layer_of dir out)
     set(rank 0)
   elseif(top STREQUAL "app")
     kv_app_rank("${rel}" rank)
-  elseif(top STREQUAL "pod_ble" OR top STREQUAL "plugin")
+  elseif(top STREQUAL "plugin")
     set(rank 20)
   elseif(top STREQUAL "runner")
     set(rank 30)

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
-#include "pod_ble/utils/logs_binary_parser.h"
+#include "app/services/pod_formats/logs_binary_parser.h"
 
 namespace kv::fuzz {
 

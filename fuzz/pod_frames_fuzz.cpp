@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_targets.h"
 
-#include "pod_ble/utils/pod_protocol.h"
+#include "app/providers/pod_link/pod_protocol.h"
 
 #include <cstdlib>
 

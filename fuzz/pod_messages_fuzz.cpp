@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_targets.h"
 
-#include "pod_ble/utils/pod_logger.h"
-#include "pod_ble/utils/pod_protocol_decoder.h"
+#include "app/services/pod_formats/pod_logger.h"
+#include "app/providers/pod_link/pod_protocol_decoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

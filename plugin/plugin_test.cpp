@@ -1,5 +1,5 @@
 #include "plugin/core/pod_connector_plugin.h"
-#include "plugin/core/pod_channels.h"
+#include "platform/channels/pod_channels.h"
 #include "plugin/pod_connector_plugin_c_api.h"
 #include "plugin/testing/demo_pod.h"
 #include "plugin/testing/simulated_pod.h"

@@ -1,7 +1,7 @@
 #include "runner/plugin_registration.h"
 
 #include "platform/channels/plugin_registrar.h"
-#include "plugin/core/pod_channels.h"
+#include "platform/channels/pod_channels.h"
 #include "plugin/pod_connector_plugin_c_api.h"
 
 namespace kv {

@@ -13,7 +13,7 @@
 #include "platform/host/engine.h"
 #include "platform/host/title_bar.h"
 #include "platform/testing/run_task.h"
-#include "plugin/core/pod_channels.h"
+#include "platform/channels/pod_channels.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,9 @@
 #include "platform/host/app_entry.h"
 #include "platform/base/log_categories.h"
-#include "plugin/core/pod_channels.h"
-#include "pod_ble/pod_connector_platform_interface.h"
-#include "pod_ble/providers/ble_pod_link_adapter.h"
-#include "pod_ble/providers/pod_link_files_adapter.h"
-#include "pod_ble/utils/pod_log_decoder.h"
+#include "platform/channels/pod_channels.h"
+#include "app/providers/pod_link/pod_connector_platform_interface.h"
+#include "app/providers/pod_link/ble_pod_link_adapter.h"
+#include "app/providers/pod_link/pod_link_files_adapter.h"
 
 #include <QDebug>
 #include <exception>
@@ -18,8 +17,6 @@ extern "C" __attribute__((visibility("default"))) int korvane_app_main(const kv:
         // The pod link talks over the engine's channels: it has them before anything can read
         // the pod holder.
         kv::PodConnectorPlatform::useMessenger(launch->messenger);
-        // The desktop sync reads pod logs with the pod link's decoder.
-        kv::DesktopSyncService::useBinaryLogDecoder(kv::podBinaryLogDecoder());
         // The pod screens drive the one link holder.
         kv::ble::PodLink::install(std::make_shared<kv::PodNotifierBleLink>());
 #ifdef KV_FLAVOR_NAME

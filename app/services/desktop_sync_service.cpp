@@ -25,11 +25,6 @@ namespace kv {
 
 namespace {
 
-PodLogDecoder& desktopSyncDecoderSlot() {
-    static PodLogDecoder decoder;
-    return decoder;
-}
-
 void desktopSyncReport(const DesktopSyncService::ProgressCallback& progress, double fraction,
                        std::optional<int64_t> processed = std::nullopt, std::optional<int64_t> total = std::nullopt) {
     if (!progress) return;
@@ -94,9 +89,6 @@ ExistingDataException::ExistingDataException(QString name)
 
 DesktopSyncService::DesktopSyncService(DesktopSyncOptions options) : options_(std::move(options)) {}
 
-void DesktopSyncService::useBinaryLogDecoder(PodLogDecoder decoder) { desktopSyncDecoderSlot() = std::move(decoder); }
-
-const PodLogDecoder& DesktopSyncService::binaryLogDecoder() { return desktopSyncDecoderSlot(); }
 
 void DesktopSyncService::_syncLog(const QString& message) {
     qCDebug(kvSync).noquote() << message;
@@ -234,8 +226,7 @@ QCoro::Task<std::vector<GPSDataPoint>> DesktopSyncService::decodeFile(QString pr
         co_return points;
     }
 
-    const PodLogDecoder decoder = binaryLogDecoder();
-    if (!decoder) throw desktopSyncError(QStringLiteral("No reader for binary pod logs is installed"));
+    const PodLogDecoder decoder = options_.logDecoder ? options_.logDecoder : podBinaryLogDecoder();
     auto readBytes = [filePath] { return desktopSyncReadFile(filePath); };
     auto readTask = desktopSyncOnWorker<QByteArray>(std::move(readBytes));
     const QByteArray bytes = co_await std::move(readTask);

@@ -5,6 +5,7 @@
 #include "app/models/pod_volume.h"
 #include "app/models/session_model.h"
 #include "app/models/sync_progress.h"
+#include "app/services/pod_formats/pod_log_decoder.h"
 #include "app/services/session_data_service.h"
 
 #include <QByteArray>
@@ -30,30 +31,6 @@ public:
     QString sourceFilename; // the pod volume's name, or the picked file's name
 };
 
-// The records of one binary pod log, sorted by time (what they are is the decoder's business).
-class PodLogRecords {
-public:
-    virtual ~PodLogRecords() = default;
-    virtual size_t count() const = 0;
-};
-
-// The records of a binary log after the trajectory filter, turned into GPS points.
-struct PodLogPoints {
-    size_t filteredCount = 0;    // records the trajectory filter kept
-    bool usedRawRecords = false; // no GPS fix: the raw records with finite speed and accelerations were used
-    size_t usedCount = 0;        // records the points come from
-    std::optional<DateTime> firstRecordTime; // of the earliest record, when there is one
-    std::vector<GPSDataPoint> points;
-};
-
-// The pod link's reader of its binary logs. Both functions are pure and are called on worker
-// threads, never on the UI thread.
-struct PodLogDecoder {
-    std::function<std::shared_ptr<const PodLogRecords>(const QByteArray&)> parseSorted;
-    std::function<PodLogPoints(const PodLogRecords&)> filterAndConvert;
-    explicit operator bool() const { return parseSorted && filterAndConvert; }
-};
-
 // What a sync talks to; empty members take the application's defaults.
 struct DesktopSyncOptions {
     std::shared_ptr<RawObjectStore> rawStore = nullptr;       // raw GPS objects (cloud storage)
@@ -63,6 +40,7 @@ struct DesktopSyncOptions {
     // both; and that the pods may have changed (a pod found, registered or synced).
     std::function<void(const QString& sessionId, bool context, bool data)> sessionChanged = nullptr;
     std::function<void()> podsChanged = nullptr;
+    PodLogDecoder logDecoder = {}; // the binary pod logs' reader (podBinaryLogDecoder)
 };
 
 // A direct import: replace an earlier import of the file, and the free-typed pod name used when
@@ -84,10 +62,6 @@ public:
     using DirectImportOptions = DesktopDirectImportOptions;
 
     explicit DesktopSyncService(DesktopSyncOptions options = {});
-
-    // The binary log reader the application registers at start (the pod link's).
-    static void useBinaryLogDecoder(PodLogDecoder decoder);
-    static const PodLogDecoder& binaryLogDecoder();
 
     // Throws on failure; ExistingDataException when the file was synced before and
     // `forceResync` is false. No file: the one nearest the session's start.

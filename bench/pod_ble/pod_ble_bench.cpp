@@ -1,8 +1,8 @@
 // Binary log parser, trajectory filter and filter pipeline on pod-sized inputs.
-#include "pod_ble/testing/binary_log_fixture.h"
-#include "pod_ble/utils/filter_pipeline.h"
-#include "pod_ble/utils/logs_binary_parser.h"
-#include "pod_ble/utils/trajectory_filter.h"
+#include "app/services/pod_formats/testing/binary_log_fixture.h"
+#include "app/services/pod_formats/filter_pipeline.h"
+#include "app/services/pod_formats/logs_binary_parser.h"
+#include "app/services/pod_formats/trajectory_filter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

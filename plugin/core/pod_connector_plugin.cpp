@@ -3,7 +3,7 @@
 
 #include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
-#include "plugin/core/pod_channels.h"
+#include "platform/channels/pod_channels.h"
 
 #include <cstdio>
 #include <exception>

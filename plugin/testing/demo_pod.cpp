@@ -1,7 +1,7 @@
 #include "plugin/testing/demo_pod.h"
 
 #include "platform/base/date_time.h"
-#include "pod_ble/testing/binary_log_fixture.h"
+#include "app/services/pod_formats/testing/binary_log_fixture.h"
 
 #include <QtGlobal>
 

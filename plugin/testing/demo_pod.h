@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/core/pod_channels.h"
+#include "platform/channels/pod_channels.h"
 #include "plugin/testing/simulated_pod.h"
 
 #include <memory>

@@ -17,7 +17,7 @@ namespace pods {
 
 // The signed-in coach's pods, in the service's order (by name). Every change goes to the
 // backend and ends with a fresh read of the whole list; a failed load or change replaces the
-// list with the error. (The pod link's holder of the same name lives in pod_ble.)
+// list with the error. (The pod link's holder of the same name lives in providers/pod_link.)
 class PodNotifier : public AsyncNotifier<std::vector<PodModel>> {
 public:
     QCoro::Task<std::vector<PodModel>> build() override;
