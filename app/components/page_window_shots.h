@@ -1,0 +1,29 @@
+#pragma once
+
+// Test helpers over a page window: its snapshots at the two window sizes and its snack bar.
+
+#include "app/components/components_test_window.h"
+#include "app/design_system/standard_snackbar.h"
+
+#include <QSize>
+#include <QString>
+
+namespace kv::test {
+
+// The window's snapshots (of target, the window by default) at 1400 x 900 and at 1024 x 768:
+// <name>_1400x900_dark and so on.
+inline void snapshotsBothSizes(PageWindow& w, const QString& name, QWidget* target = nullptr) {
+    for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        w.window->resize(size);
+        settle(4);
+        w.snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()), target);
+    }
+}
+
+// The message of the snack bar shown in the window, else "".
+inline QString shownSnack(const PageWindow& w) {
+    auto* m = SnackbarMessenger::of(w.window.get());
+    return m && m->current() ? m->current()->message() : QString();
+}
+
+} // namespace kv::test
