@@ -41,28 +41,60 @@ namespace {
 
 QCoro::Task<FlagStates> demoSignInFlags(Ref) { co_return FlagStates{}; }
 
-using DemoSignInTest = devserver::test::DevServerTest;
+// The development flavour over the test's backend and a sign-in flow of its own, installed.
+class DemoSignInTest : public devserver::test::DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        F::setCurrentFlavor(Flavor::dev);
+        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
+        Graph::clearClient();
+        auth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
+        storage = std::make_unique<CloudStorage>(*auth);
+        flow = std::make_unique<AuthFlow>(*auth, *storage);
+        flow->install();
+    }
+    void TearDown() override {
+        AuthFlow::uninstall();
+        AuthSessionSource::setInstance(nullptr);
+        Graph::clearClient();
+        F::setConfiguration(std::nullopt);
+        flow.reset();
+        storage.reset();
+        auth.reset();
+        DevServerTest::TearDown();
+    }
+    std::unique_ptr<CloudAuth> auth;
+    std::unique_ptr<CloudStorage> storage;
+    std::unique_ptr<AuthFlow> flow;
+};
+
+// The real router over a container without feature flags, in a view of 1400 x 900.
+struct DemoRouterApp {
+    DemoRouterApp() {
+        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
+        test::runTask(container.future(flagStatesProvider));
+        router = container.read(routerProvider);
+        refresh = container.listen(authRefreshProvider, [](const int&) {});
+        view = std::make_unique<RouterView>(*router);
+        view->resize(1400, 900);
+        view->show();
+    }
+    ProviderContainer container;
+    std::shared_ptr<GoRouter> router;
+    ProviderSubscription refresh;
+    std::unique_ptr<RouterView> view;
+};
 
 TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
     QTemporaryDir dir;
     ASSERT_TRUE(devserver::seedDemoData(*server));
     const devserver::DemoPasswords passwords = devserver::ensureDemoUsers(*server, dir.path());
-    F::setCurrentFlavor(Flavor::dev);
-    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-    Graph::clearClient();
-    CloudAuth auth(std::make_shared<InMemorySecureStore>());
-    CloudStorage storage(auth);
-    AuthFlow flow(auth, storage);
-    flow.install();
     {
-        ProviderContainer container;
-        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
-        test::runTask(container.future(flagStatesProvider));
-        std::shared_ptr<GoRouter> router = container.read(routerProvider);
-        ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-        RouterView view(*router);
-        view.resize(1400, 900);
-        view.show();
+        DemoRouterApp app;
+        ProviderContainer& container = app.container;
+        const std::shared_ptr<GoRouter>& router = app.router;
+        RouterView& view = *app.view;
         // The start-up sequence finds no session: the welcome page.
         ASSERT_TRUE(test::waitUntil([&] { return container.read(authStateProvider) == AuthState::loggedOut; }, 10000));
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/welcome"); }, 5000)) << router->location().toStdString();
@@ -71,7 +103,7 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         // The route's page signs in through the installed flow; this one is the same page over
         // the test's own flow and router.
         RouterNavigator navigation(router);
-        auto* page = new DesktopLoginPage(container, flow, navigation);
+        auto* page = new DesktopLoginPage(container, *flow, navigation);
         page->resize(1400, 900);
         page->show();
         QTest::keyClicks(page->emailField()->input(), QString::fromLatin1(devserver::demoCoachEmail));
@@ -105,31 +137,16 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         }, 15000));
         EXPECT_EQ(router->location(), QStringLiteral("/sessions/details/") + *sessions->page()->shownSessions()[0].id);
     }
-    AuthFlow::uninstall();
-    AuthSessionSource::setInstance(nullptr);
-    Graph::clearClient();
-    F::setConfiguration(std::nullopt);
 }
 
 // A new coach: registration, the mailed code, then the role page, the introduction and the coach
 // profile form through the real router, the role list, and home.
 TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfile) {
-    F::setCurrentFlavor(Flavor::dev);
-    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-    Graph::clearClient();
-    CloudAuth auth(std::make_shared<InMemorySecureStore>());
-    CloudStorage storage(auth);
-    AuthFlow flow(auth, storage);
-    flow.install();
     {
-        ProviderContainer container;
-        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
-        test::runTask(container.future(flagStatesProvider));
-        std::shared_ptr<GoRouter> router = container.read(routerProvider);
-        ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-        RouterView view(*router);
-        view.resize(1400, 900);
-        view.show();
+        DemoRouterApp app;
+        ProviderContainer& container = app.container;
+        const std::shared_ptr<GoRouter>& router = app.router;
+        RouterView& view = *app.view;
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/welcome"); }, 10000));
         QStringList visited;
         QObject::connect(router.get(), &GoRouter::changed, &view, [&] { visited << router->location(); });
@@ -141,7 +158,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         // The forms of the signed-out routes over the test's own flow.
         RouterNavigator navigation(router);
         router->push(QStringLiteral("/register"));
-        auto* reg = new DesktopRegisterPage(container, flow, navigation);
+        auto* reg = new DesktopRegisterPage(container, *flow, navigation);
         reg->resize(1400, 900);
         reg->show();
         QTest::keyClicks(reg->nameField()->input(), QStringLiteral("Nia Dube"));
@@ -151,7 +168,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         click(reg->termsBox()->box());
         QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return);
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/otp"); }, 15000));
-        auto* otp = new DesktopOTPPage(container, flow, navigation, QString());
+        auto* otp = new DesktopOTPPage(container, *flow, navigation, QString());
         otp->resize(1400, 900);
         otp->show();
         visited.clear();
@@ -183,10 +200,6 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         click(view.currentContentWidget()->findChild<QWidget*>(QStringLiteral("roleBack")));
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 5000));
     }
-    AuthFlow::uninstall();
-    AuthSessionSource::setInstance(nullptr);
-    Graph::clearClient();
-    F::setConfiguration(std::nullopt);
 }
 
 } // namespace
