@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 
 namespace kv::test {
 
@@ -20,10 +21,23 @@ inline void snapshotsBothSizes(PageWindow& w, const QString& name, QWidget* targ
     }
 }
 
-// The message of the snack bar shown in the window, else "".
-inline QString shownSnack(const PageWindow& w) {
-    auto* m = SnackbarMessenger::of(w.window.get());
+// The message of the snack bar shown over the widget, else "".
+inline QString shownSnack(const QWidget* w) {
+    auto* m = SnackbarMessenger::of(w);
     return m && m->current() ? m->current()->message() : QString();
+}
+inline QString shownSnack(const PageWindow& w) { return shownSnack(w.window.get()); }
+
+// Snapshots of a themed window in both themes at 1400 x 900 and at 1024 x 768 (<name>_1400x900_dark
+// and so on), `settleTurns` turns of the event loop after each resize, `afterSwitch` after each
+// switch of theme.
+inline void snapshotsBothSizes(ThemeManager* manager, QWidget* window, const QString& name, int settleTurns,
+                               const std::function<void()>& afterSwitch) {
+    for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
+        window->resize(size);
+        settle(settleTurns);
+        snapshotBothThemes(manager, window, name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()), afterSwitch);
+    }
 }
 
 } // namespace kv::test
