@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace kv::KvFieldStyle {
 
@@ -50,5 +51,17 @@ void bindEditors(QObject* field, TextController* controller, QLineEdit* line, QP
     });
 }
 
+
+void layOutField(QWidget* field, QWidget* caption, QWidget* box, QWidget* message) {
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(caption);
+    column->addSpacing(6);
+    column->addWidget(box);
+    column->addSpacing(4);
+    column->addWidget(message);
+}
 
 } // namespace kv::KvFieldStyle

@@ -29,6 +29,9 @@ QPlainTextEdit* multiLineEditor(QWidget* box, const QFont& font, int lineHeight,
 // set while one side writes to the other. What the several-line editor's own changes do beyond
 // that is the field's to connect.
 void bindEditors(QObject* field, TextController* controller, QLineEdit* line, QPlainTextEdit* multi, bool& syncing);
+// A field's column, as wide as it is given and as high as it needs: the caption, 6 pixels, the
+// box, 4 pixels (the gap of the message line) and the message.
+void layOutField(QWidget* field, QWidget* caption, QWidget* box, QWidget* message);
 
 } // namespace KvFieldStyle
 

@@ -23,15 +23,7 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
       caption_(new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkSubtle, this)), box_(new KvInputBox(this)),
       message_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::inkMuted, this)) {
     setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(caption_);
-    column->addSpacing(6);
-    column->addWidget(box_);
-    column->addSpacing(4);
-    column->addWidget(message_);
+    KvFieldStyle::layOutField(this, caption_, box_, message_);
     message_->setMaxLines(0);
 
     auto* inner = new QVBoxLayout(box_);
