@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/models/account_access.h"
 #include "app/pages/admin/admin_list_page.h"
+#include "app/models/account_access.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>

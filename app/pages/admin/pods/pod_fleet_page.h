@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/pages/admin/admin_list_page.h"
 #include "app/models/account_access.h"
 #include "app/models/fleet_pod.h"
-#include "app/pages/admin/admin_list_page.h"
 #include "platform/base/clock.h"
 
 #include <QAbstractListModel>
