@@ -19,6 +19,7 @@
 #include "app/pages/shells/app_shell.h"
 #include "app/pages/shells/desktop_sidebar.h"
 #include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "devserver/demo_data.h"
@@ -41,32 +42,11 @@ namespace {
 
 QCoro::Task<FlagStates> demoSignInFlags(Ref) { co_return FlagStates{}; }
 
-// The development flavour over the test's backend and a sign-in flow of its own, installed.
-class DemoSignInTest : public devserver::test::DevServerTest {
+// The development flavour over the test's backend and a sign-in flow of its own, installed; each
+// test brings its own container.
+class DemoSignInTest : public test::AuthFlowBackendTest {
 protected:
-    void SetUp() override {
-        DevServerTest::SetUp();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-        Graph::clearClient();
-        auth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
-        storage = std::make_unique<CloudStorage>(*auth);
-        flow = std::make_unique<AuthFlow>(*auth, *storage);
-        flow->install();
-    }
-    void TearDown() override {
-        AuthFlow::uninstall();
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        flow.reset();
-        storage.reset();
-        auth.reset();
-        DevServerTest::TearDown();
-    }
-    std::unique_ptr<CloudAuth> auth;
-    std::unique_ptr<CloudStorage> storage;
-    std::unique_ptr<AuthFlow> flow;
+    bool configuresAmplify() const override { return false; }
 };
 
 // The real router over a container without feature flags, in a view of 1400 x 900.
