@@ -89,12 +89,6 @@ protected:
         return adminRows("audit_logs", "description severity entity_type entity_id entity_name user_id metadata",
                          {{"description", {{"_eq", description}}}});
     }
-    // The loads the holder starts from now on.
-    ProviderSubscription countLoads(int& loads) {
-        return c->listen(accountOversightProvider, [&loads](const AccountOversightState* before, const AccountOversightState& next) {
-            if (next.isLoading && !(before && before->isLoading)) ++loads;
-        });
-    }
 };
 
 TEST(AccountOversightStateTest, PagesLabelsAndCopies) {
@@ -188,13 +182,7 @@ TEST_F(AccountOversightTest, OneRequestPerPauseInTyping) {
     holder().search(QStringLiteral("ti"));
     clock->advance(299);
     holder().search(QStringLiteral("tig"));
-    clock->advance(299);
-    test::settle(5);
-    EXPECT_EQ(loads, 0);
-    clock->advance(1);
-    ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state().isLoading; }, 10000));
-    test::settle(5);
-    EXPECT_EQ(loads, 1);
+    expectOneLoadAfterQuietTime(*clock, loads);
     EXPECT_EQ(state().searchQuery, "tig");
     EXPECT_EQ(shownIds(), std::set<std::string>{oversightAccountId(2)});
     // Clearing the field lists everyone again.

@@ -6,6 +6,7 @@
 #include "app/providers/admin/admin_test_support.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
+#include "platform/testing/pinned_timers.h"
 #include "platform/testing/run_task.h"
 
 #include <memory>
@@ -48,6 +49,23 @@ protected:
         std::set<std::string> out;
         for (const auto& r : state().*Rows) out.insert(r.id.toStdString());
         return out;
+    }
+    // The loads the holder starts from now on.
+    ProviderSubscription countLoads(int& loads) {
+        return c->listen(Provider, [&loads](const State* before, const State& next) {
+            if (next.isLoading && !(before && before->isLoading)) ++loads;
+        });
+    }
+    // The search's quiet time running out on the pinned clock: no load until its last
+    // millisecond, then one.
+    void expectOneLoadAfterQuietTime(PinnedTimers& clock, const int& loads) {
+        clock.advance(299);
+        test::settle(5);
+        EXPECT_EQ(loads, 0);
+        clock.advance(1);
+        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state().isLoading; }, 10000));
+        test::settle(5);
+        EXPECT_EQ(loads, 1);
     }
     std::unique_ptr<ProviderContainer> c;
 };

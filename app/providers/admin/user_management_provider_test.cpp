@@ -109,21 +109,13 @@ TEST_F(UserManagementTest, OneLoadPerPauseInTyping) {
     started();
     holder().toggleUserSelection(QString::fromStdString(coachB));
     int loads = 0;
-    ProviderSubscription sub = c->listen(userManagementProvider, [&](const UserManagementState* before, const UserManagementState& next) {
-        if (next.isLoading && !(before && before->isLoading)) ++loads;
-    });
+    ProviderSubscription sub = countLoads(loads);
     holder().search(QStringLiteral("p"));
     clock->advance(100);
     holder().search(QStringLiteral("pa"));
     clock->advance(299);
     holder().search(QStringLiteral("pat"));
-    clock->advance(299);
-    test::settle(5);
-    EXPECT_EQ(loads, 0);
-    clock->advance(1);
-    ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state().isLoading; }, 10000));
-    test::settle(5);
-    EXPECT_EQ(loads, 1);
+    expectOneLoadAfterQuietTime(*clock, loads);
     EXPECT_EQ(state().searchQuery, "pat");
     EXPECT_EQ(state().currentPage, 0);
     EXPECT_FALSE(state().hasSelection());
