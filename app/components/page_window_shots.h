@@ -4,12 +4,22 @@
 
 #include "app/components/components_test_window.h"
 #include "app/design_system/standard_snackbar.h"
+#include "platform/state/provider.h"
 
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <functional>
 
 namespace kv::test {
+
+// The page in a new window (in `window`) attached to the container.
+template <typename W>
+W* openPageWindow(std::unique_ptr<PageWindow>& window, ProviderContainer& container, W* page, int width, int height) {
+    window = std::make_unique<PageWindow>(page, width, height);
+    container.attachTo(window->window.get());
+    return page;
+}
 
 // The window's snapshots (of target, the window by default) at 1400 x 900 and at 1024 x 768:
 // <name>_1400x900_dark and so on.

@@ -31,9 +31,7 @@ protected:
     }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
+        return openPageWindow(window, *c, w, width, height);
     }
     // Snapshots of the window in both themes at both sizes.
     void bothSizes(const QString& name) {

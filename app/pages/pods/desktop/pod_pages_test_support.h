@@ -32,9 +32,7 @@ protected:
     }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
+        return openPageWindow(window, *c, w, width, height);
     }
     void bothSizes(const QString& name) {
         snapshotsBothSizes(*window, name);
