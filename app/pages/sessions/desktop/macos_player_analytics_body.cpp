@@ -79,7 +79,8 @@ TextStyle analyticsTabStyle(bool selected) {
 // The five tabs; the hovered and the selected one in the strong ink, Left / Right move.
 class AnalyticsTabBar : public FocusRingTabStrip {
 public:
-    explicit AnalyticsTabBar(int current, std::function<void(int)> onSelect) : current_(current), onSelect_(std::move(onSelect)) {
+    explicit AnalyticsTabBar(int current, std::function<void(int)> onSelect) : onSelect_(std::move(onSelect)) {
+        current_ = current;
         setObjectName(QStringLiteral("analyticsTabs"));
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
@@ -96,10 +97,6 @@ public:
         double x = 20;
         for (int k = 0; k < i; ++k) x += width(k);
         return QRectF(x, 0, width(i), height());
-    }
-    void setCurrent(int i) {
-        current_ = i;
-        update();
     }
     QSize sizeHint() const override { return QSize(int(tabRect(4).right()) + 20, 40); }
 
@@ -146,7 +143,6 @@ private:
     void select(int i) override {
         if (onSelect_) onSelect_(i);
     }
-    int current_;
     int hovered_ = -1;
     std::function<void(int)> onSelect_;
 };

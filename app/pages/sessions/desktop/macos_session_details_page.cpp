@@ -162,11 +162,6 @@ public:
         setClickable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    int current() const { return current_; }
-    void setCurrent(int index) {
-        current_ = index;
-        update();
-    }
     QSize sizeHint() const override { return QSize(int(tabRect(1).right()) + 24, 46); }
 
 protected:
@@ -209,7 +204,6 @@ private:
         if (onSelect_) onSelect_(i);
     }
     std::function<void(int)> onSelect_;
-    int current_ = 0;
 };
 
 // The bordered placeholder of the session-data area while its rows load.

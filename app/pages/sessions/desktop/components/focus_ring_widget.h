@@ -20,14 +20,21 @@ private:
     bool focusRing_ = false;
 };
 
-// A row of painted tabs with the keyboard focus ring: a click on a tab selects it.
+// A row of painted tabs with the keyboard focus ring and the current tab: a click on a tab
+// selects it.
 class FocusRingTabStrip : public FocusRingWidget {
     Q_OBJECT
 public:
     using FocusRingWidget::FocusRingWidget;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    int current() const { return current_; }
+    void setCurrent(int index) {
+        current_ = index;
+        update();
+    }
 
 protected:
+    int current_ = 0;
     virtual int tabCount() const = 0;
     virtual QRectF tabRect(int i) const = 0;
     virtual void select(int i) = 0;
