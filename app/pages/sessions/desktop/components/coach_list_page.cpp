@@ -16,6 +16,7 @@ void CoachListPage::closeWatchesAndMenu() {
 }
 
 QWidget* CoachListPage::body() const { return body_->currentWidget(); }
+SessionRowMenu* CoachListPage::openMenu() const { return menu_.data(); }
 
 void CoachListPage::paintEvent(QPaintEvent*) {
     QPainter p(this);

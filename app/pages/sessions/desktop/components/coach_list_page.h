@@ -27,7 +27,7 @@ public:
     // The empty view's title, "" while another content shows.
     QString emptyTitle() const { return emptyTitle_; }
     QWidget* body() const;
-    SessionRowMenu* openMenu() const { return menu_.data(); }
+    SessionRowMenu* openMenu() const;
 
 protected:
     CoachListPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent);
