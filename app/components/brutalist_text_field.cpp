@@ -1,6 +1,7 @@
 #include "app/components/brutalist_text_field.h"
 
 #include "app/components/brutalist_style.h"
+#include "app/components/kv_field_editors.h"
 #include "app/components/kv_label.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/kv_paint.h"
@@ -48,35 +49,15 @@ BrutalistTextField::BrutalistTextField(TextController* controller, Options optio
     const int lineH = int(std::ceil(KvText::lineHeight(brutalistFieldInput())));
     const QFont font = brutalistFieldInput().font();
     if (options_.lines <= 1) {
-        line_ = new QLineEdit(box_);
-        line_->setFrame(false);
-        line_->setFont(font);
-        line_->setTextMargins(0, 0, 0, 0);
-        line_->setFixedHeight(lineH);
-        line_->setText(controller_->text());
-        if (options_.hint) line_->setPlaceholderText(*options_.hint);
-        if (options_.maxLength) line_->setMaxLength(*options_.maxLength);
+        line_ = KvFieldStyle::lineEditor(box_, font, lineH, controller_->text(), options_.hint, options_.maxLength);
         if (options_.digitsOnly)
             line_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line_));
         if (options_.keyboardType == KeyboardType::number) line_->setInputMethodHints(Qt::ImhDigitsOnly);
-        connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            if (syncing_) return;
-            syncing_ = true;
-            controller_->setText(t);
-            syncing_ = false;
-        });
         connect(line_, &QLineEdit::returnPressed, this, &BrutalistTextField::submitted);
         line_->installEventFilter(this);
         inner->addWidget(line_);
     } else {
-        multi_ = new QPlainTextEdit(box_);
-        multi_->setFrameShape(QFrame::NoFrame);
-        multi_->setFont(font);
-        multi_->document()->setDocumentMargin(0);
-        multi_->setFixedHeight(lineH * options_.lines + 2);
-        multi_->setPlainText(controller_->text());
-        if (options_.hint) multi_->setPlaceholderText(*options_.hint);
-        multi_->setTabChangesFocus(true);
+        multi_ = KvFieldStyle::multiLineEditor(box_, font, lineH, options_.lines, controller_->text(), options_.hint);
         multi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
             if (syncing_) return;
@@ -93,13 +74,7 @@ BrutalistTextField::BrutalistTextField(TextController* controller, Options optio
         multi_->installEventFilter(this);
         inner->addWidget(multi_);
     }
-    connect(controller_, &TextController::textChanged, this, [this](const QString& t) {
-        if (syncing_) return;
-        syncing_ = true;
-        if (line_ && line_->text() != t) line_->setText(t);
-        if (multi_ && multi_->toPlainText() != t) multi_->setPlainText(t);
-        syncing_ = false;
-    });
+    KvFieldStyle::bindEditors(this, controller_, line_, multi_, syncing_);
     setFocusProxy(editor());
     restyle();
 }

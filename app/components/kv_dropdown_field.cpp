@@ -1,5 +1,6 @@
 #include "app/components/kv_dropdown_field.h"
 
+#include "app/components/kv_field_editors.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -110,15 +111,7 @@ KvDropdownField::KvDropdownField(const QString& label, QStringList itemLabels, s
       valueLabel_(new KvLabel(QString(), KvFieldStyle::input(), KvColor::ink, box_)),
       error_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::red, this)) {
     setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(caption_);
-    column->addSpacing(6);
-    column->addWidget(box_);
-    column->addSpacing(4);
-    column->addWidget(error_);
+    KvFieldStyle::layOutField(this, caption_, box_, error_);
     auto* row = new QHBoxLayout(box_);
     // A dense drop-down: 24 high inside 4 of vertical padding.
     row->setContentsMargins(10, 4, 10, 4);

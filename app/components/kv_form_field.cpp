@@ -1,5 +1,6 @@
 #include "app/components/kv_form_field.h"
 
+#include "app/components/kv_field_editors.h"
 #include "app/components/kv_label.h"
 
 #include <QApplication>
@@ -22,15 +23,7 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
       caption_(new KvLabel(label.toUpper(), KvFieldStyle::caption(), KvColor::inkSubtle, this)), box_(new KvInputBox(this)),
       message_(new KvLabel(QString(), KvFieldStyle::message(), KvColor::inkMuted, this)) {
     setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(caption_);
-    column->addSpacing(6);
-    column->addWidget(box_);
-    column->addSpacing(4);
-    column->addWidget(message_);
+    KvFieldStyle::layOutField(this, caption_, box_, message_);
     message_->setMaxLines(0);
 
     auto* inner = new QVBoxLayout(box_);
@@ -39,23 +32,10 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
     const QFont font = KvFieldStyle::input().font();
     const int lineH = KvFieldStyle::lineHeightPx(KvFieldStyle::input());
     if (options_.maxLines == 1) {
-        line_ = new QLineEdit(box_);
-        line_->setFrame(false);
-        line_->setFont(font);
-        line_->setTextMargins(0, 0, 0, 0);
-        line_->setFixedHeight(lineH);
-        line_->setText(controller_->text());
-        if (options_.hint) line_->setPlaceholderText(*options_.hint);
-        if (options_.maxLength) line_->setMaxLength(*options_.maxLength);
+        line_ = KvFieldStyle::lineEditor(box_, font, lineH, controller_->text(), options_.hint, options_.maxLength);
         if (options_.obscureText) line_->setEchoMode(QLineEdit::Password);
         line_->setAccessibleName(label);
         connect(line_, &QLineEdit::textEdited, this, &KvFormField::edited);
-        connect(line_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            if (syncing_) return;
-            syncing_ = true;
-            controller_->setText(t);
-            syncing_ = false;
-        });
         line_->installEventFilter(this);
         if (options_.suffix) {
             auto* row = new QHBoxLayout;
@@ -69,14 +49,7 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
             inner->addWidget(line_);
         }
     } else {
-        multi_ = new QPlainTextEdit(box_);
-        multi_->setFrameShape(QFrame::NoFrame);
-        multi_->setFont(font);
-        multi_->document()->setDocumentMargin(0);
-        multi_->setFixedHeight(lineH * std::max(1, options_.maxLines) + 2);
-        multi_->setPlainText(controller_->text());
-        if (options_.hint) multi_->setPlaceholderText(*options_.hint);
-        multi_->setTabChangesFocus(true);
+        multi_ = KvFieldStyle::multiLineEditor(box_, font, lineH, std::max(1, options_.maxLines), controller_->text(), options_.hint);
         multi_->setAccessibleName(label);
         connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
             if (syncing_) return;
@@ -96,13 +69,7 @@ KvFormField::KvFormField(const QString& label, Options options, QWidget* parent)
         multi_->installEventFilter(this);
         inner->addWidget(multi_);
     }
-    connect(controller_, &TextController::textChanged, this, [this](const QString& t) {
-        if (syncing_) return;
-        syncing_ = true;
-        if (line_ && line_->text() != t) line_->setText(t);
-        if (multi_ && multi_->toPlainText() != t) multi_->setPlainText(t);
-        syncing_ = false;
-    });
+    KvFieldStyle::bindEditors(this, controller_, line_, multi_, syncing_);
     editor()->setEnabled(options_.enabled);
     if (options_.autofocus) QMetaObject::invokeMethod(editor(), [e = QPointer<QWidget>(editor())] { if (e) e->setFocus(); }, Qt::QueuedConnection);
     setFocusProxy(editor());

@@ -1,4 +1,5 @@
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_menu_icon.h"
 
 #include "app/theme/kv/kv_fonts.h"
 
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -94,6 +96,17 @@ void paintKvIcon(QPainter& p, const QRectF& box, const KvIcon& icon, double size
         paintGlyph(p, box, KvFonts::resolveFamily(QStringLiteral("KvMono")), icon.name, size, color, 700);
         return;
     }
+}
+
+QIcon kvMenuIcon(const KvIcon& icon, const QColor& color) {
+    QPixmap pm(32, 32);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
+    p.end();
+    return QIcon(pm);
 }
 
 } // namespace kv

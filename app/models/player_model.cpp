@@ -1,5 +1,6 @@
 #include "app/models/player_model.h"
 
+#include "app/models/player_columns.h"
 #include "app/models/record_support.h"
 #include "app/models/user_model.h"
 
@@ -162,16 +163,8 @@ size_t PlayerModel::hashCode() const {
 }
 
 QString PlayerModel::toString() const {
-    return FieldText("PlayerModel")
-        .add("id", id)
-        .add("user_id", user_id)
-        .add("preferred_sport", preferred_sport)
-        .add("position", position)
-        .add("age_group", age_group)
-        .add("school", school)
-        .add("club", club)
-        .add("id_number", id_number)
-        .add("contact_number", contact_number)
+    FieldText text("PlayerModel");
+    return addPlayerColumns(text, *this)
         .add("team_id", team_id)
         .add("user", user)
         .add("personal_max_speed_ms", personal_max_speed_ms)

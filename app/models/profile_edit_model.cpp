@@ -1,5 +1,6 @@
 #include "app/models/profile_edit_model.h"
 
+#include "app/models/player_columns.h"
 #include "app/models/record_support.h"
 
 namespace kv {
@@ -39,17 +40,8 @@ size_t PlayerAddModel::hashCode() const {
 }
 
 QString PlayerAddModel::toString() const {
-    return FieldText("PlayerAddModel")
-        .add("id", id)
-        .add("user_id", user_id)
-        .add("preferred_sport", preferred_sport)
-        .add("position", position)
-        .add("age_group", age_group)
-        .add("school", school)
-        .add("club", club)
-        .add("id_number", id_number)
-        .add("contact_number", contact_number)
-        .str();
+    FieldText text("PlayerAddModel");
+    return addPlayerColumns(text, *this).str();
 }
 
 Json EditProfileModel::toMap() const {

@@ -24,6 +24,35 @@ QString drillRequiredText(const Json& r, const char* key) {
 
 int64_t drillRequiredWhole(const Json& r, const char* key) { return drillStoredNull(r, key) ? 0 : row::reqInt(r, key); }
 
+// Drills and match periods end with the same five timestamps, in this order.
+template <class Row>
+void readDrillStamps(Row& m, const Json& r) {
+    m.startedAt = optDateTime(r, "started_at");
+    m.completedAt = optDateTime(r, "completed_at");
+    m.createdAt = optDateTime(r, "created_at");
+    m.updatedAt = optDateTime(r, "updated_at");
+    m.deletedAt = optDateTime(r, "deleted_at");
+}
+
+template <class Row>
+void putDrillStamps(Json& j, const Row& m) {
+    putIfPresent(j, "started_at", m.startedAt);
+    putIfPresent(j, "completed_at", m.completedAt);
+    putIfPresent(j, "created_at", m.createdAt);
+    putIfPresent(j, "updated_at", m.updatedAt);
+    putIfPresent(j, "deleted_at", m.deletedAt);
+}
+
+template <class Row>
+QString drillStampsText(FieldText& text, const Row& m) {
+    return text.add("startedAt", m.startedAt)
+        .add("completedAt", m.completedAt)
+        .add("createdAt", m.createdAt)
+        .add("updatedAt", m.updatedAt)
+        .add("deletedAt", m.deletedAt)
+        .str();
+}
+
 } // namespace
 
 // ---- SessionDrillModel ----
@@ -43,11 +72,7 @@ SessionDrillModel SessionDrillModel::fromJson(const Json& r) {
     d.drillCategory = optString(r, "drill_category");
     d.intensityLevel = optString(r, "intensity_level");
     d.drillStatus = optString(r, "drill_status").value_or(QStringLiteral("pending"));
-    d.startedAt = optDateTime(r, "started_at");
-    d.completedAt = optDateTime(r, "completed_at");
-    d.createdAt = optDateTime(r, "created_at");
-    d.updatedAt = optDateTime(r, "updated_at");
-    d.deletedAt = optDateTime(r, "deleted_at");
+    readDrillStamps(d, r);
     return d;
 }
 
@@ -66,19 +91,15 @@ Json SessionDrillModel::toJson() const {
     putIfPresent(j, "drill_category", drillCategory);
     putIfPresent(j, "intensity_level", intensityLevel);
     j["drill_status"] = drillStatus;
-    putIfPresent(j, "started_at", startedAt);
-    putIfPresent(j, "completed_at", completedAt);
-    putIfPresent(j, "created_at", createdAt);
-    putIfPresent(j, "updated_at", updatedAt);
-    putIfPresent(j, "deleted_at", deletedAt);
+    putDrillStamps(j, *this);
     return j;
 }
 
 size_t SessionDrillModel::hashCode() const { return hashOf(id); }
 
 QString SessionDrillModel::toString() const {
-    return FieldText("SessionDrillModel")
-        .add("id", id)
+    FieldText text("SessionDrillModel");
+    text.add("id", id)
         .add("sessionId", sessionId)
         .add("templateDrillId", templateDrillId)
         .add("name", name)
@@ -90,13 +111,8 @@ QString SessionDrillModel::toString() const {
         .add("orderIndex", orderIndex)
         .add("drillCategory", drillCategory)
         .add("intensityLevel", intensityLevel)
-        .add("drillStatus", drillStatus)
-        .add("startedAt", startedAt)
-        .add("completedAt", completedAt)
-        .add("createdAt", createdAt)
-        .add("updatedAt", updatedAt)
-        .add("deletedAt", deletedAt)
-        .str();
+        .add("drillStatus", drillStatus);
+    return drillStampsText(text, *this);
 }
 
 // ---- SessionMatchPeriodModel ----
@@ -112,11 +128,7 @@ SessionMatchPeriodModel SessionMatchPeriodModel::fromJson(const Json& r) {
     p.actualDurationMinutes = optInt(r, "actual_duration_minutes");
     p.isBreak = row::optBool(r, "is_break").value_or(false);
     p.periodStatus = optString(r, "period_status").value_or(QStringLiteral("pending"));
-    p.startedAt = optDateTime(r, "started_at");
-    p.completedAt = optDateTime(r, "completed_at");
-    p.createdAt = optDateTime(r, "created_at");
-    p.updatedAt = optDateTime(r, "updated_at");
-    p.deletedAt = optDateTime(r, "deleted_at");
+    readDrillStamps(p, r);
     return p;
 }
 
@@ -131,19 +143,15 @@ Json SessionMatchPeriodModel::toJson() const {
     putIfPresent(j, "actual_duration_minutes", actualDurationMinutes);
     j["is_break"] = isBreak;
     j["period_status"] = periodStatus;
-    putIfPresent(j, "started_at", startedAt);
-    putIfPresent(j, "completed_at", completedAt);
-    putIfPresent(j, "created_at", createdAt);
-    putIfPresent(j, "updated_at", updatedAt);
-    putIfPresent(j, "deleted_at", deletedAt);
+    putDrillStamps(j, *this);
     return j;
 }
 
 size_t SessionMatchPeriodModel::hashCode() const { return hashOf(id); }
 
 QString SessionMatchPeriodModel::toString() const {
-    return FieldText("SessionMatchPeriodModel")
-        .add("id", id)
+    FieldText text("SessionMatchPeriodModel");
+    text.add("id", id)
         .add("sessionId", sessionId)
         .add("templatePeriodId", templatePeriodId)
         .add("periodName", periodName)
@@ -151,13 +159,8 @@ QString SessionMatchPeriodModel::toString() const {
         .add("plannedDurationMinutes", plannedDurationMinutes)
         .add("actualDurationMinutes", actualDurationMinutes)
         .add("isBreak", isBreak)
-        .add("periodStatus", periodStatus)
-        .add("startedAt", startedAt)
-        .add("completedAt", completedAt)
-        .add("createdAt", createdAt)
-        .add("updatedAt", updatedAt)
-        .add("deletedAt", deletedAt)
-        .str();
+        .add("periodStatus", periodStatus);
+    return drillStampsText(text, *this);
 }
 
 } // namespace kv

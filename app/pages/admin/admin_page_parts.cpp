@@ -42,6 +42,19 @@ QListView* adminListView(const QString& objectName, QAbstractItemView::Selection
     return view;
 }
 
+AdminPanelBody addAdminPanelBody(QVBoxLayout* column, QWidget* panel, const QString& loadingName) {
+    auto* loading = new QWidget;
+    loading->setObjectName(loadingName);
+    auto* lv = new QVBoxLayout(loading);
+    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
+    auto* host = new QWidget;
+    auto* stack = new QStackedLayout(host);
+    stack->addWidget(panel);
+    stack->addWidget(loading);
+    column->addWidget(host, 1);
+    return {stack, loading};
+}
+
 QWidget* adminLoadingBody() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("adminLoadingBody"));

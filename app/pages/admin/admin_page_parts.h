@@ -33,6 +33,14 @@ QWidget* adminLoadingBody();
 QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection = QAbstractItemView::NoSelection);
 QWidget* adminEmptyBody(const QString& text);
 
+// A settings page's body under the column: the panel or, while it loads, the centred loading
+// indicator (of this object name).
+struct AdminPanelBody {
+    QStackedLayout* stack;
+    QWidget* loading;
+};
+AdminPanelBody addAdminPanelBody(QVBoxLayout* column, QWidget* panel, const QString& loadingName);
+
 // The band over a console list: the search field (with the held query) and REFRESH, 16 × 12
 // from its edges.
 struct AdminSearchBand {

@@ -3,6 +3,7 @@
 // the page's container and themed window, and the snack bar shown in it.
 
 #include "app/components/components_test_window.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/admin/admin_test_support.h"
 #include "app/services/service_test_support.h"
@@ -14,6 +15,16 @@
 #include <memory>
 
 namespace kv::test {
+
+// A new page over the container in a new window (in `window`), whose navigator is `navigator`.
+template <typename Page>
+Page* openAdminPage(ProviderContainer& container, KvNavigator& navigator, std::unique_ptr<PageWindow>& window, int w, int h) {
+    auto* page = new Page(container);
+    window = std::make_unique<PageWindow>(page, w, h);
+    container.attachTo(window->window.get());
+    KvNavigator::registerFor(window->window.get(), &navigator);
+    return page;
+}
 
 class AdminPageTest : public ServiceBackendTest {
 protected:

@@ -2,6 +2,7 @@
 // demo data, signed in as the demo administrator.
 #include "app/pages/admin/admin_home_screen.h"
 #include "app/pages/admin/admin_page_parts.h"
+#include "app/pages/admin/admin_page_test_support.h"
 #include "app/pages/admin/admin_settings_pages.h"
 
 #include "app/components/components_test_window.h"
@@ -55,11 +56,7 @@ protected:
     }
     template <typename Page>
     Page* open(int w = 1400, int h = 900) {
-        auto* page = new Page(*container);
-        window = std::make_unique<test::PageWindow>(page, w, h);
-        container->attachTo(window->window.get());
-        KvNavigator::registerFor(window->window.get(), &navigator);
-        return page;
+        return test::openAdminPage<Page>(*container, navigator, window, w, h);
     }
     AdminHomeScreen* openDashboard(int w = 1400, int h = 900) {
         AdminHomeScreen* page = open<AdminHomeScreen>(w, h);

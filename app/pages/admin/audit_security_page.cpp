@@ -310,15 +310,9 @@ AuditSecurityPage::AuditSecurityPage(ProviderContainer& container, QWidget* pare
     panel_ = new KvPanel(QStringLiteral("Audit & security"), QStringLiteral("Who did what, and anything worth a second look."),
                          {error_, new KvSection(QStringLiteral("Last 30 days"), statsBody_), eventsSection_,
                           new KvSection(QStringLiteral("Audit trail"), trail, refresh_)});
-    loading_ = new QWidget;
-    loading_->setObjectName(QStringLiteral("auditLoading"));
-    auto* lv = new QVBoxLayout(loading_);
-    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
-    auto* host = new QWidget;
-    body_ = new QStackedLayout(host);
-    body_->addWidget(panel_);
-    body_->addWidget(loading_);
-    v->addWidget(host, 1);
+    const AdminPanelBody body = addAdminPanelBody(v, panel_, QStringLiteral("auditLoading"));
+    body_ = body.stack;
+    loading_ = body.loading;
 
     userWatch_ = container_.listen(userStateProvider, [this](const std::optional<UserModel>& user) {
         resolver_.reset();

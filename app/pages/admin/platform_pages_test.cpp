@@ -61,11 +61,7 @@ protected:
     }
     template <typename Page>
     Page* open(int w = 1400, int h = 900) {
-        auto* page = new Page(*container);
-        window = std::make_unique<test::PageWindow>(page, w, h);
-        container->attachTo(window->window.get());
-        KvNavigator::registerFor(window->window.get(), &navigator);
-        return page;
+        return test::openAdminPage<Page>(*container, navigator, window, w, h);
     }
     PlatformSettingsPage* openPlatform(int w = 1400, int h = 900) {
         auto* page = open<PlatformSettingsPage>(w, h);

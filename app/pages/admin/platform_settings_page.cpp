@@ -179,15 +179,9 @@ PlatformSettingsPage::PlatformSettingsPage(ProviderContainer& container, QWidget
                                new KvSection(QStringLiteral("Feature flags"), flagsBody_),
                                new KvSection(QStringLiteral("System settings"), settingsBody_)});
     panel_ = panel;
-    loading_ = new QWidget;
-    loading_->setObjectName(QStringLiteral("platformLoading"));
-    auto* lv = new QVBoxLayout(loading_);
-    lv->addWidget(new AdaptiveLoadingIndicator, 0, Qt::AlignCenter);
-    auto* host = new QWidget;
-    body_ = new QStackedLayout(host);
-    body_->addWidget(panel_);
-    body_->addWidget(loading_);
-    v->addWidget(host, 1);
+    const AdminPanelBody body = addAdminPanelBody(v, panel_, QStringLiteral("platformLoading"));
+    body_ = body.stack;
+    loading_ = body.loading;
 
     watch_ = container_.listen(systemSettingsProvider, [this](const SystemSettingsState& s) { apply(s); }, true);
 }

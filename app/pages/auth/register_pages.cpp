@@ -117,6 +117,11 @@ private:
     QLineEdit* input_;
 };
 
+// The banner's text for a failed request: the cloud's own text, else the fallback.
+std::function<std::optional<QString>(std::exception_ptr)> registerFailureText(QString fallback) {
+    return [fallback](std::exception_ptr f) { return std::optional<QString>(cloudAuthErrorText(f).value_or(fallback)); };
+}
+
 } // namespace
 
 // ---- Registration
@@ -212,10 +217,7 @@ QCoro::Task<void> DesktopRegisterPage::signUp(QString name, QString email, QStri
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (self->endRequest(failure, [](std::exception_ptr f) {
-            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("An error occurred. Please try again.")));
-        }))
-        co_return;
+    if (self->endRequest(failure, registerFailureText(QStringLiteral("An error occurred. Please try again.")))) co_return;
     if (result.nextStep == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::success(self, QStringLiteral("Verification code sent to your email"));
         self->open(paths::otp());
@@ -351,10 +353,7 @@ QCoro::Task<void> DesktopOTPPage::answerChallenge(QString code) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (self->endRequest(failure, [](std::exception_ptr f) {
-            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("Verification failed. Please try again.")));
-        }))
-        co_return;
+    if (self->endRequest(failure, registerFailureText(QStringLiteral("Verification failed. Please try again.")))) co_return;
     if (!result.isSignedIn) {
         // The pool asks again: this answer did not do.
         self->setError(QStringLiteral("Verification failed. Please try again."));
@@ -379,10 +378,7 @@ QCoro::Task<void> DesktopOTPPage::confirm(QString email, QString code) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (self->endRequest(failure, [](std::exception_ptr f) {
-            return std::optional<QString>(cloudAuthErrorText(f).value_or(QStringLiteral("Verification failed. Please try again.")));
-        }))
-        co_return;
+    if (self->endRequest(failure, registerFailureText(QStringLiteral("Verification failed. Please try again.")))) co_return;
     StandardSnackbarVariants::success(self, QStringLiteral("Account verified successfully!"));
     self->go(authLandingFor(container.read(userStateProvider)));
 }

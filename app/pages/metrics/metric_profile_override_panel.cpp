@@ -135,6 +135,14 @@ QStringList overrideVisibleKeys(const MetricProfile& p) {
     return keys;
 }
 
+// A column without margins, its rows `spacing` apart.
+QVBoxLayout* overridePanelColumn(QWidget* box, int spacing) {
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    return v;
+}
+
 } // namespace
 
 // One labelled slider with its value at the right and a divider below.
@@ -364,13 +372,7 @@ QCoro::Task<void> MetricProfileOverridePanel::_save() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    state_.saving = false;
-    if (failure) {
-        sync();
-        StandardSnackbarVariants::error(this, friendlyMessage(failure, kOverrideSaveFallback));
-        co_return;
-    }
+    if (!self || !_writeSettled(failure, kOverrideSaveFallback)) co_return;
     state_.loadedOverride = stored;
     state_.dirty = false;
     sync();
@@ -394,17 +396,19 @@ QCoro::Task<void> MetricProfileOverridePanel::_clear() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    state_.saving = false;
-    if (failure) {
-        sync();
-        StandardSnackbarVariants::error(this, friendlyMessage(failure, kOverrideClearFallback));
-        co_return;
-    }
+    if (!self || !_writeSettled(failure, kOverrideClearFallback)) co_return;
     state_.loadedOverride.reset();
     takeEffective(*state_.baseProfile);
     sync();
     StandardSnackbarVariants::success(this, QStringLiteral("Override cleared — using code defaults"));
+}
+
+bool MetricProfileOverridePanel::_writeSettled(const std::exception_ptr& failure, const QString& fallback) {
+    state_.saving = false;
+    if (!failure) return true;
+    sync();
+    StandardSnackbarVariants::error(this, friendlyMessage(failure, fallback));
+    return false;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -495,9 +499,7 @@ void MetricProfileOverridePanel::rebuildBody() {
 
 QWidget* MetricProfileOverridePanel::_sectionHeader(const QString& title) {
     auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    auto* v = overridePanelColumn(box, 6);
     v->addWidget(new KvLabel(title, KvTheme::sansStyle({.fontSize = 13, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink));
     v->addWidget(new OverrideRule(2, false));
     return box;
@@ -570,9 +572,7 @@ QWidget* MetricProfileOverridePanel::_buildSummaryCard() {
 
 QWidget* MetricProfileOverridePanel::_buildIntensityEditor() {
     auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    auto* v = overridePanelColumn(box, 4);
     v->addWidget(_sectionHeader(QStringLiteral("INTENSITY BANDS")));
     amber_ = _slider(QStringLiteral("AMBER threshold"), [this](double a) { _setAmber(a); }, QStringLiteral("HMLD/min"), 25, 4);
     red_ = _slider(QStringLiteral("RED threshold"), [this](double r) { _setRed(r); }, QStringLiteral("HMLD/min"), 30, 6);
@@ -583,9 +583,7 @@ QWidget* MetricProfileOverridePanel::_buildIntensityEditor() {
 
 QWidget* MetricProfileOverridePanel::_buildSpeedBandEditor() {
     auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    auto* v = overridePanelColumn(box, 4);
     v->addWidget(_sectionHeader(QStringLiteral("SPEED BANDS")));
     const auto& bands = shownBands().bands;
     for (size_t i = 0; i < bands.size(); ++i) {
@@ -606,9 +604,7 @@ QWidget* MetricProfileOverridePanel::_buildSpeedBandEditor() {
 
 QWidget* MetricProfileOverridePanel::_buildColumnEditor() {
     auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    auto* v = overridePanelColumn(box, 8);
     v->addWidget(_sectionHeader(QStringLiteral("VISIBLE COLUMNS")));
     columnCount_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 12, .fontWeight = 700}), KvColor::accent);
     columnCount_->setReadableOn(KvColor::background);
@@ -631,9 +627,7 @@ QWidget* MetricProfileOverridePanel::_buildColumnEditor() {
 
 QWidget* MetricProfileOverridePanel::_buildActions() {
     auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    auto* v = overridePanelColumn(box, 10);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     reset_ = new KvSecondaryButton(QStringLiteral("RESET"));

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     MetricProfilePatch _buildPatch(const MetricProfile& base) const;
     QCoro::Task<void> _save();
     QCoro::Task<void> _clear();
+    // The end of a save or clear: false after showing its failure (the fallback when it has no
+    // text of its own).
+    bool _writeSettled(const std::exception_ptr& failure, const QString& fallback);
 
     // The team list entry: name (or "Unnamed"), then sport and age group when known.
     static QString teamEntryText(const TeamModel& team);

@@ -15,6 +15,7 @@
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
 #include "app/pages/players/widgets/search_clear_button.h"
+#include "app/pages/players/widgets/status_list_stack.h"
 #include "app/providers/teams/add_player_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -173,28 +174,13 @@ AddPlayerPageUnified::AddPlayerPageUnified(ProviderContainer& container, QString
     connect(search_, &KvSearchInput::changed, this, [this](const QString& text) { container_.notifier(playerSearchProvider(teamId_)).search(text); });
     clear_ = addSearchClearButton(search_, [this] { container_.notifier(playerSearchProvider(teamId_)).clearSearch(); });
     column->addWidget(search_);
-    auto* stackHolder = new QWidget(content);
-    stack_ = new QStackedLayout(stackHolder);
-    statusHolder_ = new QWidget(stackHolder);
-    auto* sv = new QVBoxLayout(statusHolder_);
-    sv->setContentsMargins(0, 0, 0, 0);
-    stack_->addWidget(statusHolder_);
-    list_ = new QListView(stackHolder);
-    list_->setObjectName(QStringLiteral("addPlayerResults"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setUniformItemSizes(true);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    rows_ = makeStatusListStack(content, QStringLiteral("addPlayerResults"), QMargins(0, 0, 0, 0));
     model_ = new PlayerResultsModel(this);
-    list_->setModel(model_);
-    list_->setItemDelegate(new PlayerResultDelegate(list_));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { addRow(i.row()); });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { addRow(i.row()); });
-    stack_->addWidget(list_);
-    column->addWidget(stackHolder, 1);
+    rows_.list->setModel(model_);
+    rows_.list->setItemDelegate(new PlayerResultDelegate(rows_.list));
+    connect(rows_.list, &QListView::clicked, this, [this](const QModelIndex& i) { addRow(i.row()); });
+    connect(rows_.list, &QListView::activated, this, [this](const QModelIndex& i) { addRow(i.row()); });
+    column->addWidget(rows_.holder, 1);
     v->addWidget(content, 1);
 
     create_ = new KvPrimaryButton(QStringLiteral("Create Player"), KvIcon::material(kPersonAdd), false, this);
@@ -256,15 +242,12 @@ void AddPlayerPageUnified::showState(const AsyncValue<std::vector<PlayerModel>>&
     }
     body_ = next;
     if (next == Body::results) {
-        stack_->setCurrentWidget(list_);
+        rows_.showList();
         return;
     }
-    delete status_;
-    status_ = new KvStatusView(o, statusHolder_);
-    statusHolder_->layout()->addWidget(status_);
-    connect(status_, &KvStatusView::retryPressed, this, [this] { container_.notifier(playerSearchProvider(teamId_)).search(search_->text()); });
-    connect(status_, &KvStatusView::actionPressed, this, [this] { navigateToCreatePlayer(); });
-    stack_->setCurrentWidget(statusHolder_);
+    KvStatusView* status = rows_.showStatus(o);
+    connect(status, &KvStatusView::retryPressed, this, [this] { container_.notifier(playerSearchProvider(teamId_)).search(search_->text()); });
+    connect(status, &KvStatusView::actionPressed, this, [this] { navigateToCreatePlayer(); });
 }
 
 void AddPlayerPageUnified::navigateToCreatePlayer() {

@@ -4,14 +4,13 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/player_model.h"
+#include "app/pages/players/widgets/status_list_stack.h"
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QStyledItemDelegate>
 
-class QListView;
-class QStackedLayout;
 
 namespace kv {
 
@@ -19,7 +18,6 @@ class KvIconButton;
 class KvLabel;
 class KvPrimaryButton;
 class KvSearchInput;
-class KvStatusView;
 
 // The players found, one painted card each.
 class PlayerResultsModel : public QAbstractListModel {
@@ -60,9 +58,9 @@ public:
     Body body() const { return body_; }
     KvSearchInput* search() const { return search_; }
     KvIconButton* clearButton() const { return clear_; }
-    QListView* list() const { return list_; }
+    QListView* list() const { return rows_.list; }
     PlayerResultsModel* model() const { return model_; }
-    KvStatusView* statusView() const { return body_ == Body::results ? nullptr : status_; }
+    KvStatusView* statusView() const { return body_ == Body::results ? nullptr : rows_.status; }
     KvPrimaryButton* createButton() const { return create_; }
     // The no-results line, empty while another body shows.
     QString noResultsText() const;
@@ -83,10 +81,7 @@ private:
     KvLabel* title_;
     KvSearchInput* search_;
     KvIconButton* clear_;
-    QStackedLayout* stack_;
-    QWidget* statusHolder_;
-    KvStatusView* status_ = nullptr;
-    QListView* list_;
+    StatusListStack rows_;
     PlayerResultsModel* model_;
     KvPrimaryButton* create_;
     Body body_ = Body::loading;

@@ -3,6 +3,7 @@
 // themed window and the snack bar and dialog shown in it.
 
 #include "app/components/components_test_window.h"
+#include "app/components/page_window_shots.h"
 #include "app/components/kv_dialog.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -30,24 +31,15 @@ protected:
     }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
+        return openPageWindow(window, *c, w, width, height);
     }
     // Snapshots of the window in both themes at both sizes.
     void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
+        snapshotsBothSizes(*window, name);
         window->window->resize(1400, 900);
         settle(3);
     }
-    QString snack() {
-        auto* m = SnackbarMessenger::of(window->window.get());
-        return m && m->current() ? m->current()->message() : QString();
-    }
+    QString snack() { return shownSnack(*window); }
     bool waitSnack(const QString& text, int timeoutMs = 10000) {
         return waitUntil([&] { return snack() == text; }, timeoutMs);
     }

@@ -31,23 +31,8 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-class ProfilePageTest : public test::ProfilePagesTest {
+class ProfilePageTest : public test::RecordingProfilePagesTest {
 protected:
-    void SetUp() override {
-        ProfilePagesTest::SetUp();
-        UrlLauncher::setInstance(&launcher);
-    }
-    void TearDown() override {
-        UrlLauncher::setInstance(nullptr);
-        if (window) KvNavigator::unregister(window->window.get());
-        ProfilePagesTest::TearDown();
-    }
-    template <typename W>
-    W* showPage(W* w) {
-        show(w);
-        KvNavigator::registerFor(window->window.get(), &navigator);
-        return w;
-    }
     MacOSProfilePage* openProfile() {
         auto* page = showPage(new MacOSProfilePage(container));
         EXPECT_TRUE(waitUntil([&] { return page->state() == MacOSProfilePage::State::loaded; }, 10000));
@@ -67,9 +52,6 @@ protected:
         insertRow("account_member", {{"account_id", account}, {"user_id", owner}, {"role", "owner"}, {"accepted_at", "2026-01-01T00:00:00Z"}});
         insertRow("account_member", {{"account_id", account}, {"user_id", member}, {"role", "member"}, {"accepted_at", "2026-01-01T00:00:00Z"}});
     }
-
-    RecordingUrlLauncher launcher;
-    test::RecordingNavigator navigator;
 };
 
 TEST_F(ProfilePageTest, EachIdShowsItsPanelAndActionsLeaveTheSelection) {

@@ -2,10 +2,14 @@
 // Test helper: the profile screens in a window, signed in against an in-process local backend.
 
 #include "app/components/components_test_window.h"
+#include "app/components/page_window_shots.h"
+#include "app/design_system/kv_navigator.h"
+#include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
+#include "platform/system/url_launcher.h"
 #include "platform/testing/widget_actions.h"
 
 #include <QTest>
@@ -44,11 +48,7 @@ protected:
     }
     void snapshotsBothSizes(const QString& name) {
         settle(30, 10); // chips and snack bars finish their animations
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
+        test::snapshotsBothSizes(*window, name);
     }
     QString snack(QWidget* w) {
         auto* m = SnackbarMessenger::of(w);
@@ -61,6 +61,30 @@ protected:
 
     ProviderSubscription userKeep;
     std::unique_ptr<PageWindow> window;
+};
+
+// The same with the links a page opens recorded and its navigator recording.
+class RecordingProfilePagesTest : public ProfilePagesTest {
+protected:
+    void SetUp() override {
+        ProfilePagesTest::SetUp();
+        UrlLauncher::setInstance(&launcher);
+    }
+    void TearDown() override {
+        UrlLauncher::setInstance(nullptr);
+        if (window) KvNavigator::unregister(window->window.get());
+        ProfilePagesTest::TearDown();
+    }
+    // The page in the window, its navigator the recording one.
+    template <typename W>
+    W* showPage(W* w) {
+        show(w);
+        KvNavigator::registerFor(window->window.get(), &navigator);
+        return w;
+    }
+
+    RecordingUrlLauncher launcher;
+    RecordingNavigator navigator;
 };
 
 } // namespace kv::test

@@ -24,23 +24,8 @@ namespace {
 
 using test::waitUntil;
 
-class SupportPagesTest : public test::ProfilePagesTest {
+class SupportPagesTest : public test::RecordingProfilePagesTest {
 protected:
-    void SetUp() override {
-        ProfilePagesTest::SetUp();
-        UrlLauncher::setInstance(&launcher);
-    }
-    void TearDown() override {
-        UrlLauncher::setInstance(nullptr);
-        if (window) KvNavigator::unregister(window->window.get());
-        ProfilePagesTest::TearDown();
-    }
-    template <typename W>
-    W* showPage(W* w) {
-        show(w);
-        KvNavigator::registerFor(window->window.get(), &navigator);
-        return w;
-    }
     void seedFaq() {
         const struct {
             const char* question;
@@ -62,9 +47,6 @@ protected:
         for (int r = 0; r < page->model()->rowCount(); ++r) out << page->model()->index(r, 0).data().toString();
         return out;
     }
-
-    RecordingUrlLauncher launcher;
-    test::RecordingNavigator navigator;
 };
 
 FaqModel faq(const char* question, std::initializer_list<const char*> answers = {}, std::optional<QString> category = {}) {

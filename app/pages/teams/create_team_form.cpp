@@ -125,9 +125,12 @@ std::optional<QString> CreateTeamForm::nameError(const QString& name) {
 }
 
 CreateTeamForm::CreateTeamForm(ProviderContainer& container, QWidget* owner)
-    : QObject(owner), container_(container), owner_(owner), name_(new TextController(QString(), this)),
-      location_(new TextController(QString(), this)), email_(new TextController(QString(), this)),
-      season_(new TextController(QString(), this)), description_(new TextController(QString(), this)), choices_(container) {
+    : QObject(owner), container_(container), owner_(owner), choices_(container) {
+    name_ = new TextController(QString(), this);
+    location_ = new TextController(QString(), this);
+    email_ = new TextController(QString(), this);
+    season_ = new TextController(QString(), this);
+    description_ = new TextController(QString(), this);
     // The held team lives while the form watches it.
     watches_.push_back(container_.listen(createTeamStateProvider, [](const TeamModel&) {}));
     watches_.push_back(container_.listen(createTeamLoadingProvider, [this](const bool& busy) { emit busyChanged(busy); }));

@@ -65,7 +65,28 @@ private:
     QList<QPointer<CreateTeamChoice>> choices_;
 };
 
-class CreateTeamForm : public QObject {
+// The values the team forms hold: the texts' controllers (the form's children) and the choices.
+class TeamFormValues {
+public:
+    TextController* name() const { return name_; }
+    TextController* location() const { return location_; }
+    TextController* contactEmail() const { return email_; }
+    TextController* season() const { return season_; }
+    TextController* description() const { return description_; }
+    std::optional<QString> sport() const { return sport_; }
+    std::optional<QString> ageGroup() const { return ageGroup_; }
+    std::optional<QString> level() const { return level_; }
+
+protected:
+    TextController* name_ = nullptr;
+    TextController* location_ = nullptr;
+    TextController* email_ = nullptr;
+    TextController* season_ = nullptr;
+    TextController* description_ = nullptr;
+    std::optional<QString> sport_, ageGroup_, level_;
+};
+
+class CreateTeamForm : public QObject, public TeamFormValues {
     Q_OBJECT
 public:
     // "Club", "School", "Provincial", "Regional", "National".
@@ -82,14 +103,6 @@ public:
     CreateTeamForm(ProviderContainer& container, QWidget* owner);
     ~CreateTeamForm() override;
 
-    TextController* name() const { return name_; }
-    TextController* location() const { return location_; }
-    TextController* contactEmail() const { return email_; }
-    TextController* season() const { return season_; }
-    TextController* description() const { return description_; }
-    std::optional<QString> sport() const { return sport_; }
-    std::optional<QString> ageGroup() const { return ageGroup_; }
-    std::optional<QString> level() const { return level_; }
     bool sportChosenAutomatically() const { return autoSport_; }
 
     void chooseSport(const QString& value);
@@ -121,12 +134,6 @@ private:
 
     ProviderContainer& container_;
     QPointer<QWidget> owner_;
-    TextController* name_;
-    TextController* location_;
-    TextController* email_;
-    TextController* season_;
-    TextController* description_;
-    std::optional<QString> sport_, ageGroup_, level_;
     bool autoSport_ = false;
     bool autoScheduled_ = false;
     // The options last seen, as "value\ttitle" lines.

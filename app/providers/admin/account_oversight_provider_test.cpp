@@ -8,7 +8,7 @@
 #include "app/utils/mutation_failure.h"
 #include "platform/base/timer_source.h"
 #include "platform/testing/pinned_timers.h"
-#include "app/providers/admin/admin_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 
 #include <QTimer>
 #include <coroutine>
@@ -59,22 +59,17 @@ private:
     };
 };
 
-class AccountOversightTest : public test::ServiceBackendTest {
+class AccountOversightTest
+    : public test::AdminHolderTest<AccountOversightNotifier, accountOversightProvider, &AccountOversightState::accounts> {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+    void seedUsers() override {
         insertUser(coachA, "Alice");
         insertUser(coachB, "Bob");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = test::adminContainer(adminAda);
     }
     void TearDown() override {
         c.reset();
-        TimerSource::setInstance(nullptr);
         AuthSessionSource::setInstance(auth);
-        ServiceBackendTest::TearDown();
+        AdminHolderTest::TearDown();
     }
     // Account i, created i minutes after a fixed time, so a higher i is newer.
     void addAccount(int i, Json extra = Json::object()) {
@@ -90,30 +85,10 @@ protected:
         for (auto it = extra.begin(); it != extra.end(); ++it) row[it.key()] = it.value();
         insertRow("account_member", row);
     }
-    AccountOversightNotifier& holder() { return c->notifier(accountOversightProvider); }
-    const AccountOversightState& state() { return c->read(accountOversightProvider); }
-    void settled() { ASSERT_TRUE(waitUntil([this] { return !state().isLoading; }, 10000)); }
-    void started() {
-        (void)state();
-        ASSERT_TRUE(waitUntil([this] { return !state().accounts.empty() || state().error; }, 10000));
-        settled();
-    }
-    std::set<std::string> shownIds() {
-        std::set<std::string> out;
-        for (const AdminAccount& a : state().accounts) out.insert(a.id.toStdString());
-        return out;
-    }
     Json auditRows(const std::string& description) {
         return adminRows("audit_logs", "description severity entity_type entity_id entity_name user_id metadata",
                          {{"description", {{"_eq", description}}}});
     }
-    // The loads the holder starts from now on.
-    ProviderSubscription countLoads(int& loads) {
-        return c->listen(accountOversightProvider, [&loads](const AccountOversightState* before, const AccountOversightState& next) {
-            if (next.isLoading && !(before && before->isLoading)) ++loads;
-        });
-    }
-    std::unique_ptr<ProviderContainer> c;
 };
 
 TEST(AccountOversightStateTest, PagesLabelsAndCopies) {
@@ -207,13 +182,7 @@ TEST_F(AccountOversightTest, OneRequestPerPauseInTyping) {
     holder().search(QStringLiteral("ti"));
     clock->advance(299);
     holder().search(QStringLiteral("tig"));
-    clock->advance(299);
-    test::settle(5);
-    EXPECT_EQ(loads, 0);
-    clock->advance(1);
-    ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state().isLoading; }, 10000));
-    test::settle(5);
-    EXPECT_EQ(loads, 1);
+    expectOneLoadAfterQuietTime(*clock, loads);
     EXPECT_EQ(state().searchQuery, "tig");
     EXPECT_EQ(shownIds(), std::set<std::string>{oversightAccountId(2)});
     // Clearing the field lists everyone again.

@@ -7,7 +7,7 @@
 #include "app/services/service_test_support.h"
 #include "platform/base/timer_source.h"
 #include "platform/testing/pinned_timers.h"
-#include "app/providers/admin/admin_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 
 #include <QTimer>
 #include <coroutine>
@@ -24,39 +24,16 @@ const std::string kParent = "1a000000-0000-4000-8000-0000000000a3";
 const std::string kGone = "1a000000-0000-4000-8000-0000000000d1";
 const std::string kNameless = "1a000000-0000-4000-8000-0000000000e1";
 
-class UserManagementTest : public test::ServiceBackendTest {
+class UserManagementTest
+    : public test::AdminHolderTest<UserManagementNotifier, userManagementProvider, &UserManagementState::users> {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
+    void seedUsers() override {
         insertUser(coachB, "Bob");
         insertUser(kPlayer, "Pia", 1);
         insertUser(kParent, "Pat", 3);
         insertUser(kGone, "Gil");
         seed("mutation { update_user_by_pk(pk_columns: {id: \"" + kGone + "\"}, _set: {disabled: true}) { id } }");
         seed("mutation($o: user_insert_input!) { insert_user_one(object: $o) { id } }", {{"o", {{"id", kNameless}, {"role_id", 1}}}});
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
-        c = test::adminContainer(adminAda);
-    }
-    void TearDown() override {
-        c.reset();
-        TimerSource::setInstance(nullptr);
-        ServiceBackendTest::TearDown();
-    }
-    UserManagementNotifier& holder() { return c->notifier(userManagementProvider); }
-    const UserManagementState& state() { return c->read(userManagementProvider); }
-    void settled() { ASSERT_TRUE(waitUntil([this] { return !state().isLoading; }, 10000)); }
-    // The first load, started by the holder itself.
-    void started() {
-        (void)state();
-        ASSERT_TRUE(waitUntil([this] { return !state().users.empty() || state().error; }, 10000));
-        settled();
-    }
-    std::set<std::string> shownIds() {
-        std::set<std::string> out;
-        for (const AdminUserRow& r : state().users) out.insert(r.id.toStdString());
-        return out;
     }
     // The client's audit rows with this description.
     Json auditRowsLike(const std::string& description) {
@@ -66,7 +43,6 @@ protected:
     bool waitAudit(const std::string& description) {
         return waitUntil([&] { return !auditRowsLike(description).empty(); }, 10000);
     }
-    std::unique_ptr<ProviderContainer> c;
 };
 
 TEST(AdminUserRowTest, DisplayNameAndMissingFields) {
@@ -133,21 +109,13 @@ TEST_F(UserManagementTest, OneLoadPerPauseInTyping) {
     started();
     holder().toggleUserSelection(QString::fromStdString(coachB));
     int loads = 0;
-    ProviderSubscription sub = c->listen(userManagementProvider, [&](const UserManagementState* before, const UserManagementState& next) {
-        if (next.isLoading && !(before && before->isLoading)) ++loads;
-    });
+    ProviderSubscription sub = countLoads(loads);
     holder().search(QStringLiteral("p"));
     clock->advance(100);
     holder().search(QStringLiteral("pa"));
     clock->advance(299);
     holder().search(QStringLiteral("pat"));
-    clock->advance(299);
-    test::settle(5);
-    EXPECT_EQ(loads, 0);
-    clock->advance(1);
-    ASSERT_TRUE(waitUntil([&] { return loads == 1 && !state().isLoading; }, 10000));
-    test::settle(5);
-    EXPECT_EQ(loads, 1);
+    expectOneLoadAfterQuietTime(*clock, loads);
     EXPECT_EQ(state().searchQuery, "pat");
     EXPECT_EQ(state().currentPage, 0);
     EXPECT_FALSE(state().hasSelection());

@@ -26,8 +26,10 @@ protected:
         storage = std::make_unique<CloudStorage>(*cloudAuth);
         flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
         flow->install();
-        runTask(flow->configureAmplify(container));
+        if (configuresAmplify()) runTask(flow->configureAmplify(container));
     }
+    // A fixture whose tests bring their own container leaves the flow unconfigured.
+    virtual bool configuresAmplify() const { return true; }
     void TearDown() override {
         AuthFlow::uninstall();
         AuthSessionSource::setInstance(nullptr);

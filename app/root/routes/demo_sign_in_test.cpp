@@ -19,6 +19,7 @@
 #include "app/pages/shells/app_shell.h"
 #include "app/pages/shells/desktop_sidebar.h"
 #include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/auth_flow_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "devserver/demo_data.h"
@@ -41,28 +42,39 @@ namespace {
 
 QCoro::Task<FlagStates> demoSignInFlags(Ref) { co_return FlagStates{}; }
 
-using DemoSignInTest = devserver::test::DevServerTest;
+// The development flavour over the test's backend and a sign-in flow of its own, installed; each
+// test brings its own container.
+class DemoSignInTest : public test::AuthFlowBackendTest {
+protected:
+    bool configuresAmplify() const override { return false; }
+};
+
+// The real router over a container without feature flags, in a view of 1400 x 900.
+struct DemoRouterApp {
+    DemoRouterApp() {
+        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
+        test::runTask(container.future(flagStatesProvider));
+        router = container.read(routerProvider);
+        refresh = container.listen(authRefreshProvider, [](const int&) {});
+        view = std::make_unique<RouterView>(*router);
+        view->resize(1400, 900);
+        view->show();
+    }
+    ProviderContainer container;
+    std::shared_ptr<GoRouter> router;
+    ProviderSubscription refresh;
+    std::unique_ptr<RouterView> view;
+};
 
 TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
     QTemporaryDir dir;
     ASSERT_TRUE(devserver::seedDemoData(*server));
     const devserver::DemoPasswords passwords = devserver::ensureDemoUsers(*server, dir.path());
-    F::setCurrentFlavor(Flavor::dev);
-    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-    Graph::clearClient();
-    CloudAuth auth(std::make_shared<InMemorySecureStore>());
-    CloudStorage storage(auth);
-    AuthFlow flow(auth, storage);
-    flow.install();
     {
-        ProviderContainer container;
-        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
-        test::runTask(container.future(flagStatesProvider));
-        std::shared_ptr<GoRouter> router = container.read(routerProvider);
-        ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-        RouterView view(*router);
-        view.resize(1400, 900);
-        view.show();
+        DemoRouterApp app;
+        ProviderContainer& container = app.container;
+        const std::shared_ptr<GoRouter>& router = app.router;
+        RouterView& view = *app.view;
         // The start-up sequence finds no session: the welcome page.
         ASSERT_TRUE(test::waitUntil([&] { return container.read(authStateProvider) == AuthState::loggedOut; }, 10000));
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/welcome"); }, 5000)) << router->location().toStdString();
@@ -71,7 +83,7 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         // The route's page signs in through the installed flow; this one is the same page over
         // the test's own flow and router.
         RouterNavigator navigation(router);
-        auto* page = new DesktopLoginPage(container, flow, navigation);
+        auto* page = new DesktopLoginPage(container, *flow, navigation);
         page->resize(1400, 900);
         page->show();
         QTest::keyClicks(page->emailField()->input(), QString::fromLatin1(devserver::demoCoachEmail));
@@ -105,31 +117,16 @@ TEST_F(DemoSignInTest, TheDemoCoachSignsInAndLandsOnHome) {
         }, 15000));
         EXPECT_EQ(router->location(), QStringLiteral("/sessions/details/") + *sessions->page()->shownSessions()[0].id);
     }
-    AuthFlow::uninstall();
-    AuthSessionSource::setInstance(nullptr);
-    Graph::clearClient();
-    F::setConfiguration(std::nullopt);
 }
 
 // A new coach: registration, the mailed code, then the role page, the introduction and the coach
 // profile form through the real router, the role list, and home.
 TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfile) {
-    F::setCurrentFlavor(Flavor::dev);
-    F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-    Graph::clearClient();
-    CloudAuth auth(std::make_shared<InMemorySecureStore>());
-    CloudStorage storage(auth);
-    AuthFlow flow(auth, storage);
-    flow.install();
     {
-        ProviderContainer container;
-        container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&demoSignInFlags, Lifetime::keepAlive));
-        test::runTask(container.future(flagStatesProvider));
-        std::shared_ptr<GoRouter> router = container.read(routerProvider);
-        ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
-        RouterView view(*router);
-        view.resize(1400, 900);
-        view.show();
+        DemoRouterApp app;
+        ProviderContainer& container = app.container;
+        const std::shared_ptr<GoRouter>& router = app.router;
+        RouterView& view = *app.view;
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/welcome"); }, 10000));
         QStringList visited;
         QObject::connect(router.get(), &GoRouter::changed, &view, [&] { visited << router->location(); });
@@ -141,7 +138,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         // The forms of the signed-out routes over the test's own flow.
         RouterNavigator navigation(router);
         router->push(QStringLiteral("/register"));
-        auto* reg = new DesktopRegisterPage(container, flow, navigation);
+        auto* reg = new DesktopRegisterPage(container, *flow, navigation);
         reg->resize(1400, 900);
         reg->show();
         QTest::keyClicks(reg->nameField()->input(), QStringLiteral("Nia Dube"));
@@ -151,7 +148,7 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         click(reg->termsBox()->box());
         QTest::keyClick(reg->confirmField()->input(), Qt::Key_Return);
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/otp"); }, 15000));
-        auto* otp = new DesktopOTPPage(container, flow, navigation, QString());
+        auto* otp = new DesktopOTPPage(container, *flow, navigation, QString());
         otp->resize(1400, 900);
         otp->show();
         visited.clear();
@@ -183,10 +180,6 @@ TEST_F(DemoSignInTest, ANewCoachGoesFromTheCodeToTheRolePageIntroductionAndProfi
         click(view.currentContentWidget()->findChild<QWidget*>(QStringLiteral("roleBack")));
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/home"); }, 5000));
     }
-    AuthFlow::uninstall();
-    AuthSessionSource::setInstance(nullptr);
-    Graph::clearClient();
-    F::setConfiguration(std::nullopt);
 }
 
 } // namespace

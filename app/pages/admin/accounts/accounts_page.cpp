@@ -501,18 +501,13 @@ KvDialog* makeRemoveMemberDialog(const AdminAccount& account, const AccountMembe
 
 // ---- the page -------------------------------------------------------------------------------
 
-AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
+AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : AdminListPage(container, parent) {
     QVBoxLayout* v = adminPageFrame(this, QStringLiteral("AccountsPage"), QStringLiteral("Accounts"), {.showBackButton = false});
 
     AccountOversightNotifier* n = &container_.notifier(accountOversightProvider);
 
-    const AdminSearchBand band = adminSearchBand(QStringLiteral("accountsHeader"), container_.read(accountOversightProvider).searchQuery,
-                                                 QStringLiteral("Search by account, owner email or organisation…"));
-    search_ = band.search;
-    refresh_ = band.refresh;
-    connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
-    connect(refresh_, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "AccountsPage.refresh"); });
-    v->addWidget(band.band);
+    addSearchBand(v, QStringLiteral("accountsHeader"), container_.read(accountOversightProvider).searchQuery,
+                  QStringLiteral("Search by account, owner email or organisation…"), [n](const QString& text) { n->search(text); });
 
     list_ = adminListView(QStringLiteral("accountList"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -529,15 +524,12 @@ AccountsPage::AccountsPage(ProviderContainer& container, QWidget* parent) : KvWi
         delegate_->setFocusedAction(0);
         list_->viewport()->update();
     });
-    body_ = adminListBody(list_, QMargins(16, 14, 16, 4));
-    v->addWidget(body_.host, 1);
+    addListBody(v, QMargins(16, 14, 16, 4));
 
     pagerHost_ = new QVBoxLayout;
     pagerHost_->setContentsMargins(0, 0, 0, 0);
     v->addLayout(pagerHost_);
 
-    setTabOrder(search_->editor(), refresh_);
-    setTabOrder(refresh_, list_);
     watch_ = container_.listen(accountOversightProvider, [this](const AccountOversightState& s) { apply(s); }, true);
 }
 
@@ -552,23 +544,17 @@ void AccountsPage::apply(const AccountOversightState& s) {
 
     // The totals: a grid over the first row of the list, scrolling with it.
     const std::vector<int64_t> totals{s.totalCount, s.pendingInvites(), s.expiredInvites()};
-    // A new model drops the index widgets: the totals are then placed again.
-    if (model_->rowCount() > 0 && (!list_->indexWidget(model_->index(0)) || totals != shownTotals_)) {
-        auto* grid = new KvMetricGrid(2, {new KvMetricTile(QStringLiteral("Accounts"), QString::number(s.totalCount)),
-                                          new KvMetricTile(QStringLiteral("Pending invites"), QString::number(s.pendingInvites())),
-                                          new KvMetricTile(QStringLiteral("Expired invites"), QString::number(s.expiredInvites()),
-                                                           {.accent = s.expiredInvites() > 0})});
-        grid->setObjectName(QStringLiteral("accountTotals"));
-        auto* holder = new QWidget;
-        auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(0, 0, 0, 14);
-        hv->addWidget(grid);
-        holder->setAutoFillBackground(false);
-        model_->setTotalsHeight(holder->sizeHint().height());
-        list_->setIndexWidget(model_->index(0), holder);
-        totals_ = holder;
-        shownTotals_ = totals;
-    }
+    showTotals(
+        totals,
+        [&s] {
+            auto* grid = new KvMetricGrid(2, {new KvMetricTile(QStringLiteral("Accounts"), QString::number(s.totalCount)),
+                                              new KvMetricTile(QStringLiteral("Pending invites"), QString::number(s.pendingInvites())),
+                                              new KvMetricTile(QStringLiteral("Expired invites"), QString::number(s.expiredInvites()),
+                                                               {.accent = s.expiredInvites() > 0})});
+            grid->setObjectName(QStringLiteral("accountTotals"));
+            return grid;
+        },
+        [this](int height) { model_->setTotalsHeight(height); });
 
     delete pager_;
     pager_ = nullptr;
@@ -582,17 +568,7 @@ void AccountsPage::apply(const AccountOversightState& s) {
     }
 }
 
-void AccountsPage::showSnack(const QString& text) {
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
-}
-
-void AccountsPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) {
-        spawn(container_.notifier(accountOversightProvider).refresh(), "AccountsPage.refresh");
-        return;
-    }
-    KvWidget::keyPressEvent(event);
-}
+void AccountsPage::reload() { spawn(container_.notifier(accountOversightProvider).refresh(), "AccountsPage.refresh"); }
 
 void AccountsPage::moveRow(int step) {
     const int rows = model_->rowCount();

@@ -1,30 +1,22 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
-#include "app/pages/admin/admin_page_parts.h"
+#include "app/pages/admin/admin_list_page.h"
 #include "app/models/account_access.h"
-#include "platform/state/provider.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <optional>
 #include <vector>
 
-class QListView;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kv {
 
-class ConsoleMessageView;
+struct AccountOversightState;
 class KvChip;
 class KvDialog;
 class KvPaginationBar;
-class KvSearchInput;
-class KvSecondaryButton;
-struct AccountOversightState;
 
 // "jo@x.org · since Mar 2024", each part left out when absent.
 QString accountSubtitle(const AdminAccount& account);
@@ -103,20 +95,15 @@ private:
 };
 
 // "/admin/accounts": every customer account, 50 a page, with its owner, organisation and members.
-class AccountsPage : public KvWidget {
+class AccountsPage : public AdminListPage {
     Q_OBJECT
 public:
     explicit AccountsPage(ProviderContainer& container, QWidget* parent = nullptr);
     ~AccountsPage() override;
 
-    QListView* list() const { return list_; }
     AccountListModel* model() const { return model_; }
     AccountCardDelegate* delegate() const { return delegate_; }
-    KvSearchInput* searchInput() const { return search_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
     KvPaginationBar* paginationBar() const { return pager_; }
-    ConsoleMessageView* messageView() const { return body_.message; }
-    QWidget* totals() const { return totals_; }
 
     // Runs the action of a card as its button does.
     void trigger(int row, int action);
@@ -126,23 +113,14 @@ public:
     QCoro::Task<void> resend(AccountMemberSummary member);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void reload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(const AccountOversightState& s);
-    void showSnack(const QString& text);
     void moveRow(int step);
-    ProviderContainer& container_;
-    ProviderSubscription watch_;
-    KvSearchInput* search_;
-    KvSecondaryButton* refresh_;
-    AdminListBody body_;
-    QListView* list_;
     AccountListModel* model_;
     AccountCardDelegate* delegate_;
-    QPointer<QWidget> totals_;
-    std::vector<int64_t> shownTotals_;
     QVBoxLayout* pagerHost_;
     KvPaginationBar* pager_ = nullptr;
 };

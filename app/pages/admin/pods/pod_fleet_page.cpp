@@ -303,18 +303,13 @@ KvDialog* makeDistributeDialog(const FleetPod& pod, const std::vector<AdminAccou
 
 // ---- the page -------------------------------------------------------------------------------
 
-PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
+PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : AdminListPage(container, parent) {
     QVBoxLayout* v = adminPageFrame(this, QStringLiteral("PodFleetPage"), QStringLiteral("Pod fleet"), {.showBackButton = false});
 
     PodFleetNotifier* n = &container_.notifier(podFleetProvider);
 
-    const AdminSearchBand band =
-        adminSearchBand(QStringLiteral("fleetSearchBand"), container_.read(podFleetProvider).searchQuery, QStringLiteral("Search by pod name or serial…"));
-    search_ = band.search;
-    refresh_ = band.refresh;
-    connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
-    connect(refresh_, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "PodFleetPage.refresh"); });
-    v->addWidget(band.band);
+    addSearchBand(v, QStringLiteral("fleetSearchBand"), container_.read(podFleetProvider).searchQuery, QStringLiteral("Search by pod name or serial…"),
+                  [n](const QString& text) { n->search(text); });
     v->addWidget(new KvDivider);
 
     list_ = adminListView(QStringLiteral("fleetList"));
@@ -328,11 +323,7 @@ PodFleetPage::PodFleetPage(ProviderContainer& container, QWidget* parent) : KvWi
         list_->setCurrentIndex(model_->index(row));
         spawn(openDistributeDialog(model_->pod(row)), "PodFleetPage.distribute");
     });
-    body_ = adminListBody(list_, QMargins(14, 14, 14, 14));
-    v->addWidget(body_.host, 1);
-
-    setTabOrder(search_->editor(), refresh_);
-    setTabOrder(refresh_, list_);
+    addListBody(v, QMargins(14, 14, 14, 14));
     watch_ = container_.listen(podFleetProvider, [this](const PodFleetState& s) { apply(s); }, true);
 }
 
@@ -347,36 +338,21 @@ void PodFleetPage::apply(const PodFleetState& s) {
     const int64_t stale = s.stale();
     const int64_t low = s.lowBattery();
     const std::vector<int64_t> totals{s.totalCount, s.undistributed(), stale, low};
-    // A new model drops the index widgets: the totals are then placed again.
-    if (model_->rowCount() > 0 && (!list_->indexWidget(model_->index(0)) || totals != shownTotals_)) {
-        auto* grid = new KvMetricGrid(2, {new KvMetricTile(QStringLiteral("Pods"), QString::number(s.totalCount)),
-                                          new KvMetricTile(QStringLiteral("Undistributed"), QString::number(s.undistributed())),
-                                          new KvMetricTile(QStringLiteral("Silent 60+ days"), QString::number(stale), {.accent = stale > 0}),
-                                          new KvMetricTile(QStringLiteral("Low battery"), QString::number(low), {.accent = low > 0})},
-                                      10);
-        grid->setObjectName(QStringLiteral("fleetTotals"));
-        auto* holder = new QWidget;
-        auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(0, 0, 0, 14);
-        hv->addWidget(grid);
-        model_->setTotalsHeight(holder->sizeHint().height());
-        list_->setIndexWidget(model_->index(0), holder);
-        totals_ = holder;
-        shownTotals_ = totals;
-    }
+    showTotals(
+        totals,
+        [&s, stale, low] {
+            auto* grid = new KvMetricGrid(2, {new KvMetricTile(QStringLiteral("Pods"), QString::number(s.totalCount)),
+                                              new KvMetricTile(QStringLiteral("Undistributed"), QString::number(s.undistributed())),
+                                              new KvMetricTile(QStringLiteral("Silent 60+ days"), QString::number(stale), {.accent = stale > 0}),
+                                              new KvMetricTile(QStringLiteral("Low battery"), QString::number(low), {.accent = low > 0})},
+                                          10);
+            grid->setObjectName(QStringLiteral("fleetTotals"));
+            return grid;
+        },
+        [this](int height) { model_->setTotalsHeight(height); });
 }
 
-void PodFleetPage::showSnack(const QString& text) {
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
-}
-
-void PodFleetPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) {
-        spawn(container_.notifier(podFleetProvider).refresh(), "PodFleetPage.refresh");
-        return;
-    }
-    KvWidget::keyPressEvent(event);
-}
+void PodFleetPage::reload() { spawn(container_.notifier(podFleetProvider).refresh(), "PodFleetPage.refresh"); }
 
 void PodFleetPage::moveRow(int step) {
     const int rows = model_->rowCount();

@@ -1,31 +1,21 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
-#include "app/pages/admin/admin_page_parts.h"
+#include "app/pages/admin/admin_list_page.h"
 #include "app/models/account_access.h"
 #include "app/models/fleet_pod.h"
 #include "platform/base/clock.h"
-#include "platform/state/provider.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <optional>
 #include <vector>
 
-class QListView;
-class QStackedLayout;
-class QVBoxLayout;
-
 namespace kv {
 
-class ConsoleMessageView;
+struct PodFleetState;
 class KvChip;
 class KvDialog;
-class KvSearchInput;
-class KvSecondaryButton;
-struct PodFleetState;
 
 // "KVP-0101 · held by Jo Lee" (the coach's name, else e-mail, else "Nobody").
 QString podHolderLine(const FleetPod& pod);
@@ -93,39 +83,25 @@ private:
 };
 
 // "/admin/pods": every pod of the platform grouped by the account that holds it.
-class PodFleetPage : public KvWidget {
+class PodFleetPage : public AdminListPage {
     Q_OBJECT
 public:
     explicit PodFleetPage(ProviderContainer& container, QWidget* parent = nullptr);
     ~PodFleetPage() override;
 
-    QListView* list() const { return list_; }
     PodFleetModel* model() const { return model_; }
-    KvSearchInput* searchInput() const { return search_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
-    ConsoleMessageView* messageView() const { return body_.message; }
-    QWidget* totals() const { return totals_; }
 
     // The distribution of one pod: the accounts, the dialog, the change and its message.
     QCoro::Task<void> openDistributeDialog(FleetPod pod);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void reload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(const PodFleetState& s);
-    void showSnack(const QString& text);
     void moveRow(int step);
-    ProviderContainer& container_;
-    ProviderSubscription watch_;
-    KvSearchInput* search_;
-    KvSecondaryButton* refresh_;
-    AdminListBody body_;
-    QListView* list_;
     PodFleetModel* model_;
-    QPointer<QWidget> totals_;
-    std::vector<int64_t> shownTotals_;
 };
 
 // The distribution dialog of a pod over every account, with a search over their labels, owners

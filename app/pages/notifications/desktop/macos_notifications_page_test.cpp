@@ -2,6 +2,7 @@
 // reading and marking, the keyboard, the age texts, and its states in both themes and sizes.
 #include "app/pages/notifications/desktop/macos_notifications_page.h"
 
+#include "app/components/page_window_shots.h"
 #include "app/components/components_test_window.h"
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button_base.h"
@@ -104,11 +105,7 @@ protected:
     // <name>_1400x900_dark and so on.
     void snapshotsBothSizes(const QString& name) {
         test::settle(30, 10); // the chips finish their animations
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            test::settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
+        test::snapshotsBothSizes(*window, name);
     }
 
     ProviderSubscription userKeep;

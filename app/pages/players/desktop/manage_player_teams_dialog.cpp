@@ -11,6 +11,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/players/widgets/search_clear_button.h"
+#include "app/pages/players/widgets/status_list_stack.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -153,31 +154,16 @@ ManagePlayerTeamsDialog::ManagePlayerTeamsDialog(ProviderContainer& container, Q
     connect(search_, &KvSearchInput::changed, this, &ManagePlayerTeamsDialog::setSearch);
     column->addWidget(search_);
 
-    auto* stackHolder = new QWidget(this);
-    stack_ = new QStackedLayout(stackHolder);
-    statusHolder_ = new QWidget(stackHolder);
-    auto* sv = new QVBoxLayout(statusHolder_);
-    sv->setContentsMargins(0, 24, 0, 24);
-    stack_->addWidget(statusHolder_);
-    list_ = new QListView(stackHolder);
-    list_->setObjectName(QStringLiteral("manageTeamsList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setUniformItemSizes(true);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    rows_ = makeStatusListStack(this, QStringLiteral("manageTeamsList"), QMargins(0, 24, 0, 24));
+    rows_.list->viewport()->setAutoFillBackground(false);
     model_ = new ManageTeamsModel(this);
-    list_->setModel(model_);
-    list_->setItemDelegate(new ManageTeamsDelegate(list_));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
-    stack_->addWidget(list_);
-    stackHolder->setMinimumHeight(220);
-    stackHolder->setMaximumHeight(520);
-    column->addWidget(stackHolder, 1);
+    rows_.list->setModel(model_);
+    rows_.list->setItemDelegate(new ManageTeamsDelegate(rows_.list));
+    connect(rows_.list, &QListView::clicked, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
+    connect(rows_.list, &QListView::activated, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
+    rows_.holder->setMinimumHeight(220);
+    rows_.holder->setMaximumHeight(520);
+    column->addWidget(rows_.holder, 1);
 
     subs_.push_back(container_.listen(browseableTeamsProvider, [this](const AsyncValue<std::vector<TeamModel>>&) { refresh(); }));
     subs_.push_back(container_.listen(playerTeamIdsProvider(playerId_), [this](const AsyncValue<std::vector<Json>>&) { refresh(); }));
@@ -198,7 +184,7 @@ KvDialog* ManagePlayerTeamsDialog::frame() {
     return frame_;
 }
 
-KvStatusView* ManagePlayerTeamsDialog::statusView() const { return body_ == Body::rows ? nullptr : status_; }
+KvStatusView* ManagePlayerTeamsDialog::statusView() const { return body_ == Body::rows ? nullptr : rows_.status; }
 
 QString ManagePlayerTeamsDialog::emptyText() const {
     return searchText_.isEmpty() ? QStringLiteral("NO TEAMS YET") : QStringLiteral("NO TEAMS MATCH \"") + searchText_ + QStringLiteral("\"");
@@ -247,17 +233,13 @@ void ManagePlayerTeamsDialog::refresh() {
     }
     body_ = next;
     if (next == Body::rows) {
-        stack_->setCurrentWidget(list_);
+        rows_.showList();
         return;
     }
-    delete status_;
-    status_ = new KvStatusView(o, statusHolder_);
-    statusHolder_->layout()->addWidget(status_);
-    connect(status_, &KvStatusView::retryPressed, this, [this, next] {
+    connect(rows_.showStatus(o), &KvStatusView::retryPressed, this, [this, next] {
         if (next == Body::teamsError) spawn(container_.notifier(teamsProvider).reloadData(), "ManagePlayerTeamsDialog.retry");
         else container_.invalidate(playerTeamIdsProvider(playerId_));
     });
-    stack_->setCurrentWidget(statusHolder_);
 }
 
 void ManagePlayerTeamsDialog::toggleRow(int row) {

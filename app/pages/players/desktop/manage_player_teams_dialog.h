@@ -4,6 +4,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
+#include "app/pages/players/widgets/status_list_stack.h"
 #include "platform/base/json.h"
 #include "platform/state/provider.h"
 
@@ -12,15 +13,12 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
-class QListView;
-class QStackedLayout;
 
 namespace kv {
 
 class KvDialog;
 class KvIconButton;
 class KvSearchInput;
-class KvStatusView;
 
 // The teams shown, with their ticks; an update touches only the rows that changed.
 class ManageTeamsModel : public QAbstractListModel {
@@ -67,7 +65,7 @@ public:
     QString emptyText() const;
     KvSearchInput* search() const { return search_; }
     KvIconButton* clearButton() const { return clear_; }
-    QListView* list() const { return list_; }
+    QListView* list() const { return rows_.list; }
     ManageTeamsModel* model() const { return model_; }
     KvStatusView* statusView() const;
     // A click on the row: adds or ends the membership.
@@ -85,10 +83,7 @@ private:
     KvDialog* frame_ = nullptr;
     KvSearchInput* search_;
     KvIconButton* clear_;
-    QStackedLayout* stack_;
-    KvStatusView* status_ = nullptr;
-    QWidget* statusHolder_;
-    QListView* list_;
+    StatusListStack rows_;
     ManageTeamsModel* model_;
     Body body_ = Body::teamsLoading;
     std::vector<Json> memberships_;

@@ -195,7 +195,7 @@ QString MacOSPlayersPage::playerCountText(size_t count) {
 // ---- page -----------------------------------------------------------------------------------
 
 MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(navigation) {
+    : CoachListPage(container, navigation, parent) {
     setObjectName(QStringLiteral("MacOSPlayersPage"));
     setFocusPolicy(Qt::StrongFocus);
     ProviderContainer* c = &container_;
@@ -288,13 +288,8 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     rebuild();
 }
 
-MacOSPlayersPage::~MacOSPlayersPage() {
-    for (auto& w : watches_) w.close();
-    if (menu_) menu_->close();
-}
+MacOSPlayersPage::~MacOSPlayersPage() { closeWatchesAndMenu(); }
 
-QWidget* MacOSPlayersPage::body() const { return body_->currentWidget(); }
-SessionRowMenu* MacOSPlayersPage::openMenu() const { return menu_.data(); }
 QString MacOSPlayersPage::countText() const { return count_->text(); }
 QString MacOSPlayersPage::statusText() const { return status_->text(); }
 QString MacOSPlayersPage::sortText() const { return sort_->label(); }
@@ -439,16 +434,6 @@ QCoro::Task<void> MacOSPlayersPage::removeFromTeams(CoachPlayerListItem item) {
     if (!self || !self->isVisible()) co_return;
     if (failure) StandardSnackbarVariants::error(self.data(), QStringLiteral("Could not remove player: ") + friendlyMessage(failure));
     else StandardSnackbar::show(self.data(), item.player.displayName() + QStringLiteral(" removed from your teams"), SnackbarType::success);
-}
-
-void MacOSPlayersPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), tokens().background);
-}
-
-void MacOSPlayersPage::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace kv

@@ -3,11 +3,9 @@
 // control, the table of the players that pass the team filter and the search, the row menu with
 // the removal from all teams, and the status bar.
 
-#include "app/design_system/kv_widget.h"
 #include "app/models/coach_player_list_item.h"
-#include "app/design_system/kv_navigator.h"
+#include "app/pages/sessions/desktop/components/coach_list_page.h"
 #include "platform/base/clock.h"
-#include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QPoint>
@@ -17,22 +15,17 @@
 #include <optional>
 #include <vector>
 
-class QStackedWidget;
-
 namespace kv {
 
 class KvLabel;
 class KvSearchInput;
 class TeamsSortChip;
 class MacOSPlayersTable;
-class SessionRowMenu;
 class KvButton;
 
-class MacOSPlayersPage : public KvWidget {
+class MacOSPlayersPage : public CoachListPage {
     Q_OBJECT
 public:
-    enum class Content { loading, error, empty, table };
-
     // Opens the add-player form over context and gives the new player's id, or none. The
     // default opens the add-player page of the coach's first team (none given back).
     using AddPlayerOpener = std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context)>;
@@ -61,11 +54,8 @@ public:
     // "1 PLAYER", else "n PLAYERS".
     static QString playerCountText(size_t count);
 
-    Content content() const { return content_; }
     const std::vector<CoachPlayerListItem>& shownPlayers() const { return shown_; }
-    QString searchText() const { return search_; }
     void setSearchText(const QString& text);
-    QString emptyTitle() const { return emptyTitle_; }
     QString countText() const;
     QString statusText() const;
     QString sortText() const;
@@ -75,47 +65,28 @@ public:
     KvButton* addPlayerButton() const { return add_; }
     QWidget* countersRow() const { return counters_; }
     MacOSPlayersTable* table() const { return table_; }
-    QWidget* body() const;
 
     void openAddPlayer();
     void openPlayer(const CoachPlayerListItem& item);
     SessionRowMenu* openContextMenu(const CoachPlayerListItem& item, QPoint globalPosition);
-    SessionRowMenu* openMenu() const;
     QCoro::Task<void> confirmRemovePlayer(CoachPlayerListItem item);
     // Ends every membership of the item, in order, stopping at the first failure.
     QCoro::Task<void> removeFromTeams(CoachPlayerListItem item);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
 
 private:
     void rebuild();
     void showEmpty(const QString& teamFilter);
     void runMenuChoice(const QString& value, const CoachPlayerListItem& item);
 
-    ProviderContainer& container_;
-    KvNavigator& navigation_;
-    QString search_;
-    Content content_ = Content::loading;
     std::vector<CoachPlayerListItem> shown_;
     size_t total_ = 0;
-    QString emptyTitle_;
     KvButton* add_;
     QWidget* counters_;
     KvLabel* count_;
     KvSearchInput* search_w_;
     TeamsSortChip* sort_;
-    QStackedWidget* body_;
-    QWidget* loading_;
-    QWidget* error_;
-    QWidget* emptyHost_;
-    QWidget* empty_ = nullptr;
-    QWidget* tableHost_;
     MacOSPlayersTable* table_;
     KvLabel* status_;
-    QPointer<SessionRowMenu> menu_;
-    std::vector<ProviderSubscription> watches_;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
+#include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
@@ -29,17 +30,6 @@ namespace kv {
 namespace {
 
 QString linkedLower(const std::optional<QString>& s) { return s.value_or(QString()).toLower(); }
-
-QIcon linkedMenuIcon(const KvIcon& icon, const QColor& color) {
-    QPixmap pm(32, 32);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
-    p.end();
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -242,7 +232,7 @@ QCoro::Task<void> MacOSLinkedPodsPage::showContextMenu(PodModel pod, QPoint glob
     menu->setObjectName(QStringLiteral("podRowMenu"));
     const KvTokens& t = tokens();
     const auto add = [&](const QString& label, const char* value, const KvIcon& icon, const QColor& color) {
-        QAction* a = menu->addAction(linkedMenuIcon(icon, color), label);
+        QAction* a = menu->addAction(kvMenuIcon(icon, color), label);
         a->setData(QString::fromLatin1(value));
         return a;
     };

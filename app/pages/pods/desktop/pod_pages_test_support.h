@@ -3,6 +3,7 @@
 // themed window holding the page.
 
 #include "app/components/components_test_window.h"
+#include "app/components/page_window_shots.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/models/user_model.h"
 #include "app/providers/auth_providers.h"
@@ -31,21 +32,12 @@ protected:
     }
     template <typename W>
     W* open(W* w, int width = 1400, int height = 900) {
-        window = std::make_unique<PageWindow>(w, width, height);
-        c->attachTo(window->window.get());
-        return w;
+        return openPageWindow(window, *c, w, width, height);
     }
     void bothSizes(const QString& name) {
-        for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->window->resize(size);
-            settle(4);
-            window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
-        }
+        snapshotsBothSizes(*window, name);
     }
-    QString snack() {
-        auto* m = SnackbarMessenger::of(window->window.get());
-        return m && m->current() ? m->current()->message() : QString();
-    }
+    QString snack() { return shownSnack(*window); }
 
     std::unique_ptr<ProviderContainer> c;
     ProviderSubscription keep;

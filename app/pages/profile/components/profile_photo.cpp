@@ -6,6 +6,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -24,18 +25,6 @@
 namespace kv {
 
 namespace {
-
-
-QIcon photoMenuIcon(char32_t glyph, const QColor& color) {
-    QPixmap pm(32, 32);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(0, 0, 16, 16), KvIcon::material(glyph), 16, color);
-    p.end();
-    return QIcon(pm);
-}
 
 QCoro::Task<void> pickAndSave(QPointer<QWidget> anchor, ProviderContainer* container, ImageSource source) {
     const std::optional<QString> file = co_await pickProfileImage(anchor, source);
@@ -95,7 +84,7 @@ QMenu* openPhotoMenu(ProviderContainer& container, QWidget* anchor) {
     QPointer<QWidget> at(anchor);
     ProviderContainer* c = &container;
     auto add = [&](char32_t glyph, const QString& label, const char* value, const QColor& color) {
-        QAction* a = menu->addAction(photoMenuIcon(glyph, color), label);
+        QAction* a = menu->addAction(kvMenuIcon(KvIcon::material(glyph), color), label);
         a->setData(QString::fromLatin1(value));
         return a;
     };

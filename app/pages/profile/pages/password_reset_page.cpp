@@ -10,10 +10,10 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/standard_snackbar.h"
+#include "app/pages/profile/components/password_change_parts.h"
 #include "app/pages/profile/components/password_field.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -24,27 +24,6 @@
 namespace kv {
 
 namespace {
-
-// The error box: a red icon and the text in ink on a faint red fill inside a red border.
-class PasswordResetErrorBox : public KvWidget {
-public:
-    PasswordResetErrorBox(KvLabel** text, QWidget* parent) : KvWidget(parent) {
-        setObjectName(QStringLiteral("passwordResetError"));
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(12, 10, 12, 10);
-        h->setSpacing(8);
-        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
-        *text = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink, this);
-        h->addWidget(*text, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, withOpacity(tokens().red, 0.06), tokens().red);
-    }
-};
 
 Validator requiredOrShort(const char* empty, bool checkLength) {
     const QString message = QString::fromLatin1(empty);
@@ -86,8 +65,9 @@ PasswordResetPage::PasswordResetPage(ProviderContainer& container, AuthFlow& flo
                new PasswordField(QStringLiteral("New Password"), requiredOrShort("Enter a new password", true), false, form),
                new PasswordField(QStringLiteral("Confirm New Password"), requiredOrShort("Confirm your new password", false), false, form)};
     for (PasswordField* f : fields_) fv->addWidget(f);
-    errorBox_ = new PasswordResetErrorBox(&errorLabel_, form);
-    errorBox_->hide();
+    // The failure in ink.
+    errorBox_ = new PasswordErrorBox(QStringLiteral("passwordResetError"),
+                                     KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink), form);
     fv->addWidget(errorBox_);
     submit_ = new KvPrimaryButton(QStringLiteral("Change Password"), {}, false, form);
     fv->addWidget(submit_);
@@ -104,12 +84,9 @@ PasswordResetPage::PasswordResetPage(ProviderContainer& container, AuthFlow& flo
 
 void PasswordResetPage::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), tokens().background); }
 
-QString PasswordResetPage::errorText() const { return errorBox_->isHidden() ? QString() : errorLabel_->text(); }
+QString PasswordResetPage::errorText() const { return errorBox_->text(); }
 
-void PasswordResetPage::setError(const QString& text) {
-    errorLabel_->setText(text);
-    errorBox_->setVisible(!text.isEmpty());
-}
+void PasswordResetPage::setError(const QString& text) { errorBox_->setText(text); }
 
 QCoro::Task<void> PasswordResetPage::submit() {
     QPointer<PasswordResetPage> self(this);
@@ -123,13 +100,10 @@ QCoro::Task<void> PasswordResetPage::submit() {
     }
     busy_ = true;
     submit_->setLoading(true);
+    QCoro::Task<std::optional<QString>> change = changePasswordFailure(flow_, container_, current, next);
+    const std::optional<QString> refusal = co_await std::move(change);
     QString failure;
-    try {
-        co_await flow_.changePassword(container_, current, next);
-    } catch (const std::exception& e) {
-        failure = exceptionText(e);
-        if (failure.isEmpty()) failure = QStringLiteral("error");
-    }
+    if (refusal) failure = refusal->isEmpty() ? QStringLiteral("error") : *refusal;
     if (!self) co_return;
     if (failure.isEmpty()) {
         StandardSnackbarVariants::success(self, QStringLiteral("Password changed successfully"));

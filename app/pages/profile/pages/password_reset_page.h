@@ -39,8 +39,7 @@ private:
     AuthFlow& flow_;
     std::array<PasswordField*, 3> fields_{};
     KvPrimaryButton* submit_;
-    QWidget* errorBox_;
-    class KvLabel* errorLabel_;
+    class PasswordErrorBox* errorBox_;
     bool busy_ = false;
 };
 

@@ -2,6 +2,7 @@
 // sidebar, the first step's fields, templates and their preview, creating and its failures.
 #include "app/pages/sessions/desktop/macos_create_session_page.h"
 
+#include "app/components/page_window_shots.h"
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_filter_chip.h"
@@ -84,18 +85,8 @@ protected:
         page->setDate(DateTime::local(2026, 8, 3));
     }
     Json sessions() { return seed("query { sessions(order_by: {created_at: asc}) { id name activity sport start_time date } }")["sessions"]; }
-    QString snackbar() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window.get())->current();
-        return bar ? bar->message() : QString();
-    }
-    void snapshots(const QString& name) {
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->resize(size);
-            test::settle(5);
-            test::snapshotBothThemes(manager, window.get(), name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()),
-                                     [] { test::settle(3); });
-        }
-    }
+    QString snackbar() const { return test::shownSnack(window.get()); }
+    void snapshots(const QString& name) { test::snapshotsBothSizes(manager, window.get(), name, 5, [] { test::settle(3); }); }
 
     std::unique_ptr<ProviderContainer> c;
     test::RecordingNavigator nav;

@@ -24,6 +24,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/models/team_model.h"
+#include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
@@ -76,9 +77,10 @@ TextStyle analyticsTabStyle(bool selected) {
 }
 
 // The five tabs; the hovered and the selected one in the strong ink, Left / Right move.
-class AnalyticsTabBar : public KvWidget {
+class AnalyticsTabBar : public FocusRingTabStrip {
 public:
-    explicit AnalyticsTabBar(int current, std::function<void(int)> onSelect) : current_(current), onSelect_(std::move(onSelect)) {
+    explicit AnalyticsTabBar(int current, std::function<void(int)> onSelect) : onSelect_(std::move(onSelect)) {
+        current_ = current;
         setObjectName(QStringLiteral("analyticsTabs"));
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
@@ -91,17 +93,12 @@ public:
                                    QStringLiteral("HISTORY")};
         return l;
     }
-    QRectF tabRect(int i) const {
+    QRectF tabRect(int i) const override {
         double x = 20;
         for (int k = 0; k < i; ++k) x += width(k);
         return QRectF(x, 0, width(i), height());
     }
-    void setCurrent(int i) {
-        current_ = i;
-        update();
-    }
     QSize sizeHint() const override { return QSize(int(tabRect(4).right()) + 20, 40); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -115,9 +112,10 @@ protected:
             s.color = i == current_ || i == hovered_ ? t.ink : t.readable(t.inkSubtle, t.surface);
             KvText::draw(p, r, s, labels()[i], {.alignment = Qt::AlignCenter, .textScale = textScale()});
             if (i == current_) p.fillRect(QRectF(r.left() + 8, height() - 2, r.width() - 16, 2), t.accent);
-            if (i == current_ && focusRing_) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
+            if (i == current_ && focusRing()) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
         }
     }
+    int tabCount() const override { return 5; }
     void mouseMoveEvent(QMouseEvent* e) override {
         int h = -1;
         for (int i = 0; i < 5; ++i)
@@ -132,36 +130,20 @@ protected:
         update();
         KvWidget::leaveEvent(e);
     }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        for (int i = 0; i < 5; ++i)
-            if (tabRect(i).contains(e->position())) select(i);
-    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left && current_ > 0) select(current_ - 1);
         else if (e->key() == Qt::Key_Right && current_ < 4) select(current_ + 1);
         else KvWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        KvWidget::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        focusRing_ = false;
-        update();
-        KvWidget::focusOutEvent(e);
     }
 
 private:
     double width(int i) const {
         return KvText::measure(analyticsTabStyle(true), labels()[i], KvText::kUnbounded, {.textScale = textScale()}).width() + 36;
     }
-    void select(int i) {
+    void select(int i) override {
         if (onSelect_) onSelect_(i);
     }
-    int current_;
     int hovered_ = -1;
-    bool focusRing_ = false;
     std::function<void(int)> onSelect_;
 };
 

@@ -14,6 +14,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
@@ -152,22 +153,16 @@ private:
 };
 
 // The two tabs: PLAYERS and TEAM ANALYTICS; Left / Right move between them with keyboard focus.
-class SessionDetailsTabBar : public KvWidget {
+class SessionDetailsTabBar : public FocusRingTabStrip {
 public:
     explicit SessionDetailsTabBar(std::function<void(int)> onSelect, QWidget* parent)
-        : KvWidget(parent), onSelect_(std::move(onSelect)) {
+        : FocusRingTabStrip(parent), onSelect_(std::move(onSelect)) {
         setObjectName(QStringLiteral("detailsTabs"));
         setFocusPolicy(Qt::StrongFocus);
         setClickable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    int current() const { return current_; }
-    void setCurrent(int index) {
-        current_ = index;
-        update();
-    }
     QSize sizeHint() const override { return QSize(int(tabRect(1).right()) + 24, 46); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -181,27 +176,13 @@ protected:
             s.color = i == current_ ? detailsAccentText(t) : t.inkMuted;
             KvText::draw(p, r, s, label(i), {.alignment = Qt::AlignCenter, .textScale = textScale()});
             if (i == current_) p.fillRect(QRectF(r.left(), height() - 3, r.width(), 3), detailsAccent());
-            if (i == current_ && focusRing_) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
+            if (i == current_ && focusRing()) KvPaint::focusRing(p, r.adjusted(2, 4, -2, -4), 2, t.accent);
         }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        for (int i = 0; i < 2; ++i)
-            if (tabRect(i).contains(e->position())) select(i);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Left) select(0);
         else if (e->key() == Qt::Key_Right) select(1);
         else KvWidget::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent* e) override {
-        focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        KvWidget::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        focusRing_ = false;
-        update();
-        KvWidget::focusOutEvent(e);
     }
 
 private:
@@ -209,21 +190,20 @@ private:
     static TextStyle style(bool selected) {
         return KvTheme::monoStyle({.fontSize = 12, .fontWeight = selected ? 800 : 600, .letterSpacing = 1.2});
     }
-    QRectF tabRect(int i) const {
+    int tabCount() const override { return 2; }
+    QRectF tabRect(int i) const override {
         double x = 24;
         for (int k = 0; k < i; ++k)
             x += KvText::measure(style(true), label(k), KvText::kUnbounded, {.textScale = textScale()}).width() + 40;
         const double w = KvText::measure(style(true), label(i), KvText::kUnbounded, {.textScale = textScale()}).width() + 40;
         return QRectF(x, 0, w, 46);
     }
-    void select(int i) {
+    void select(int i) override {
         if (i == current_) return;
         setCurrent(i);
         if (onSelect_) onSelect_(i);
     }
     std::function<void(int)> onSelect_;
-    int current_ = 0;
-    bool focusRing_ = false;
 };
 
 // The bordered placeholder of the session-data area while its rows load.

@@ -24,6 +24,7 @@
 #include "app/utils/session_list_ordering.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "app/pages/sessions/desktop/components/status_icon_box.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -40,24 +41,6 @@ namespace kv {
 namespace {
 
 QColor sessionsAccent() { return argb(MacOSSessionsPage::kAccent); }
-
-// An icon in a rounded box, bordered in the error colour for the error state.
-class SessionListIconBox : public KvWidget {
-public:
-    SessionListIconBox(KvIcon icon, bool error, QWidget* parent) : KvWidget(parent), icon_(icon), error_(error) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()), 10, t.surface, error_ ? t.red : t.line, 2);
-        paintKvIcon(p, QRectF(rect()), icon_, 30, error_ ? t.red : t.inkMuted);
-    }
-
-private:
-    KvIcon icon_;
-    bool error_;
-};
 
 // The thin bar under the content with the coach's total.
 class SessionListStatusBar : public KvWidget {
@@ -224,7 +207,7 @@ QWidget* MacOSSessionsPage::errorState() {
     auto* v = new QVBoxLayout(w);
     v->setSpacing(10);
     v->addStretch(1);
-    v->addWidget(new SessionListIconBox(KvIcon::material(0xe000), true, w), 0, Qt::AlignHCenter);
+    v->addWidget(new StatusIconBox(KvIcon::material(0xe000), true, w), 0, Qt::AlignHCenter);
     v->addWidget(sessionsText(QStringLiteral("UNABLE TO LOAD SESSIONS"), sessionsMono(14, 800), KvColor::ink, w));
     v->addWidget(sessionsText(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
     auto* retry = sessionPageButton(QStringLiteral("RETRY"), true, sessionsAccent(), w);
@@ -254,7 +237,7 @@ QWidget* MacOSSessionsPage::emptyState() {
     auto* v = new QVBoxLayout(w);
     v->setSpacing(10);
     v->addStretch(1);
-    v->addWidget(new SessionListIconBox(icon, false, w), 0, Qt::AlignHCenter);
+    v->addWidget(new StatusIconBox(icon, false, w), 0, Qt::AlignHCenter);
     v->addWidget(sessionsText(emptyTitle_, sessionsMono(14, 800), KvColor::ink, w));
     v->addWidget(sessionsText(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
     auto* buttons = new QHBoxLayout;

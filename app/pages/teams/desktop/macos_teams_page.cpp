@@ -85,7 +85,7 @@ std::vector<TeamModel> sortTeams(std::vector<TeamModel> teams, const QString& ke
 }
 
 MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), navigation_(navigation) {
+    : CoachListPage(container, navigation, parent) {
     setObjectName(QStringLiteral("MacOSTeamsPage"));
     setFocusPolicy(Qt::StrongFocus);
     auto* v = new QVBoxLayout(this);
@@ -119,12 +119,7 @@ MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& naviga
     rebuild();
 }
 
-MacOSTeamsPage::~MacOSTeamsPage() {
-    for (auto& w : watches_) w.close();
-    if (menu_) menu_->close();
-}
-
-QWidget* MacOSTeamsPage::body() const { return body_->currentWidget(); }
+MacOSTeamsPage::~MacOSTeamsPage() { closeWatchesAndMenu(); }
 
 void MacOSTeamsPage::setSearchText(const QString& text) {
     if (text == search_) return;
@@ -208,8 +203,6 @@ SessionRowMenu* MacOSTeamsPage::openContextMenu(const TeamModel& team, QPoint gl
     return menu;
 }
 
-SessionRowMenu* MacOSTeamsPage::openMenu() const { return menu_.data(); }
-
 void MacOSTeamsPage::runMenuChoice(const QString& value, const TeamModel& team) {
     if (!team.id) return;
     const QString id = *team.id;
@@ -236,16 +229,6 @@ QCoro::Task<void> MacOSTeamsPage::confirmDelete(QString teamId) {
     }
     if (!self || !failure) co_return;
     StandardSnackbar::show(self.data(), QStringLiteral("Failed to delete team: ") + friendlyMessage(failure), SnackbarType::error);
-}
-
-void MacOSTeamsPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), tokens().background);
-}
-
-void MacOSTeamsPage::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace kv

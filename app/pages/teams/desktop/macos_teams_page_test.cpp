@@ -196,11 +196,7 @@ TEST_F(TeamsPageTest, CreateDialogChecksItsFieldsAndCreatesTheTeam) {
     // Three options: nothing chosen by itself.
     EXPECT_EQ(form->form()->sport(), std::nullopt);
     EXPECT_TRUE(form->nameField()->isFocused() || form->nameField()->editor()->hasFocus());
-    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-        window->window->resize(size);
-        test::settle(4);
-        window->snapshots(QStringLiteral("create_team_dialog_%1x%2").arg(size.width()).arg(size.height()), form->frame());
-    }
+    test::snapshotsBothSizes(*window, QStringLiteral("create_team_dialog"), form->frame());
     window->window->resize(1400, 900);
 
     const struct {

@@ -21,7 +21,7 @@ namespace kv {
 class SportOptionModel;
 class TextController;
 
-class EditTeamForm : public QObject {
+class EditTeamForm : public QObject, public TeamFormValues {
     Q_OBJECT
 public:
     // Where a stored sport that the options lack is offered: after them (the dialog) or before.
@@ -39,14 +39,6 @@ public:
     ~EditTeamForm() override;
 
     const TeamModel& team() const { return team_; }
-    TextController* name() const { return name_; }
-    TextController* location() const { return location_; }
-    TextController* contactEmail() const { return email_; }
-    TextController* season() const { return season_; }
-    TextController* description() const { return description_; }
-    std::optional<QString> sport() const { return sport_; }
-    std::optional<QString> ageGroup() const { return ageGroup_; }
-    std::optional<QString> level() const { return level_; }
     void chooseSport(const QString& value);
     void chooseAgeGroup(const QString& value);
     void chooseLevel(const QString& value);
@@ -70,12 +62,6 @@ signals:
 private:
     ProviderContainer& container_;
     TeamModel team_;
-    TextController* name_;
-    TextController* location_;
-    TextController* email_;
-    TextController* season_;
-    TextController* description_;
-    std::optional<QString> sport_, ageGroup_, level_;
     bool saving_ = false;
     TeamFormChoices choices_;
     std::vector<ProviderSubscription> watches_;

@@ -74,11 +74,7 @@ TEST_F(EditTeamTest, DialogChecksSendsNullsForClearedFieldsAndKeepsAStoredLevel)
     EXPECT_EQ(form->form()->level(), "Academy");
     EXPECT_TRUE(form->levelChoice()->field()->showsHint());
     EXPECT_EQ(form->sportChoice()->field()->value(), 3); // after the three options
-    for (QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-        window->window->resize(size);
-        test::settle(4);
-        window->snapshots(QStringLiteral("edit_team_dialog_%1x%2").arg(size.width()).arg(size.height()), form->frame());
-    }
+    test::snapshotsBothSizes(*window, QStringLiteral("edit_team_dialog"), form->frame());
     window->window->resize(1400, 900);
 
     const struct {

@@ -5,6 +5,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/standard_snackbar.h"
@@ -64,18 +65,6 @@ void templateSnack(const QWidget* context, const QString& message, SnackbarType 
 
 void templateHideSnack(const QWidget* context) {
     if (auto* m = SnackbarMessenger::of(context)) m->hideCurrent();
-}
-
-// A menu icon drawn from a design-system icon in one colour.
-QIcon templateMenuIcon(const KvIcon& icon, const QColor& color) {
-    QPixmap pm(32, 32);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
-    p.end();
-    return QIcon(pm);
 }
 
 QCoro::Task<void> templateRefresh(ProviderContainer* container) { co_await container->notifier(templateProvider).refresh(); }
@@ -423,7 +412,7 @@ QMenu* MacOSTemplateLibraryPage::openContextMenu(const SessionTemplateModel& t, 
     QPointer<MacOSTemplateLibraryPage> self(this);
     const KvTokens& tk = tokens();
     auto add = [&](const QString& label, const char* value, std::function<void()> run, const KvIcon& icon, const QColor& color) {
-        QAction* a = menu_->addAction(templateMenuIcon(icon, color), label);
+        QAction* a = menu_->addAction(kvMenuIcon(icon, color), label);
         a->setData(QString::fromLatin1(value));
         connect(a, &QAction::triggered, this, [self, run = std::move(run)] {
             if (self) run();

@@ -3,6 +3,7 @@
 #include "app/components/brutalist_segmented.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
+#include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/pages/pods/components/pod_display.h"
 #include "app/theme/kv/kv_theme.h"
@@ -15,17 +16,6 @@
 namespace kv {
 
 namespace {
-
-QIcon podMenuIcon(const KvIcon& icon, const QColor& color) {
-    QPixmap pm(32, 32);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(0, 0, 16, 16), icon, 16, color);
-    p.end();
-    return QIcon(pm);
-}
 
 TextStyle toolbarText(bool macOS, int weight = 500) { return KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = weight}); }
 
@@ -88,7 +78,7 @@ QMenu* PodSortDropdown::openMenu() {
                              {"Last Synced", "lastSynced", DesktopIcons::clock(macOS_)}};
     for (const Entry& e : entries) {
         const bool current = key_ == QLatin1String(e.value);
-        QAction* a = menu->addAction(podMenuIcon(e.icon, current ? t.accent : t.ink), QString::fromLatin1(e.label));
+        QAction* a = menu->addAction(kvMenuIcon(e.icon, current ? t.accent : t.ink), QString::fromLatin1(e.label));
         a->setData(QString::fromLatin1(e.value));
         a->setCheckable(true);
         a->setChecked(current);

@@ -7,10 +7,10 @@
 #include "app/components/kv_section.h"
 #include "app/components/kv_two_column.h"
 #include "app/design_system/kv_paint.h"
+#include "app/pages/profile/components/password_change_parts.h"
 #include "app/pages/profile/components/password_field.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -19,32 +19,6 @@
 #include <QVBoxLayout>
 
 namespace kv {
-
-namespace {
-
-// The failure banner: a red icon and text on a faint red fill inside a red border.
-class PasswordErrorBanner : public KvWidget {
-public:
-    PasswordErrorBanner(KvLabel** text, QWidget* parent) : KvWidget(parent) {
-        setObjectName(QStringLiteral("passwordError"));
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(12, 10, 12, 10);
-        h->setSpacing(8);
-        h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::errorOutline), 18, KvColor::red, this), 0, Qt::AlignTop);
-        *text = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::red, this);
-        (*text)->setReadableOn(KvColor::surface);
-        h->addWidget(*text, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, withOpacity(tokens().red, 0.06), tokens().red);
-    }
-};
-
-} // namespace
 
 std::optional<QString> passwordPanelCheck(const QString& current, const QString& next, const QString& confirmation) {
     if (current.isEmpty()) return QStringLiteral("Please enter your current password.");
@@ -67,8 +41,10 @@ PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidg
         fields_[i] = new PasswordField(QString::fromLatin1(labels[i]), {}, true, form);
         fv->addWidget(fields_[i]);
     }
-    banner_ = new PasswordErrorBanner(&bannerText_, form);
-    banner_->hide();
+    // The failure in semibold red.
+    auto* bannerText = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::red);
+    bannerText->setReadableOn(KvColor::surface);
+    banner_ = new PasswordErrorBox(QStringLiteral("passwordError"), bannerText, form);
     fv->addWidget(banner_);
     change_ = new KvPrimaryButton(QStringLiteral("CHANGE PASSWORD"), {}, false, form);
     fv->addWidget(change_, 0, Qt::AlignLeft);
@@ -92,12 +68,9 @@ PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidg
     connect(change_, &KvButtonBase::tapped, this, [this] { spawn(changePassword(), "PasswordPanel.changePassword"); });
 }
 
-QString PasswordPanel::errorText() const { return banner_->isHidden() ? QString() : bannerText_->text(); }
+QString PasswordPanel::errorText() const { return banner_->text(); }
 
-void PasswordPanel::setError(const QString& text) {
-    bannerText_->setText(text);
-    banner_->setVisible(!text.isEmpty());
-}
+void PasswordPanel::setError(const QString& text) { banner_->setText(text); }
 
 QCoro::Task<void> PasswordPanel::changePassword() {
     QPointer<PasswordPanel> self(this);
@@ -109,12 +82,9 @@ QCoro::Task<void> PasswordPanel::changePassword() {
     }
     busy_ = true;
     change_->setLoading(true);
-    QString failure;
-    try {
-        co_await flow_.changePassword(container_, current, next);
-    } catch (const std::exception& e) {
-        failure = exceptionText(e);
-    }
+    QCoro::Task<std::optional<QString>> change = changePasswordFailure(flow_, container_, current, next);
+    const std::optional<QString> refusal = co_await std::move(change);
+    const QString failure = refusal.value_or(QString());
     if (!self) co_return;
     if (failure.isEmpty()) {
         for (PasswordField* f : fields_) f->clear();

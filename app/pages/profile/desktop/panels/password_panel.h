@@ -35,8 +35,7 @@ private:
     AuthFlow& flow_;
     std::array<PasswordField*, 3> fields_{};
     KvPrimaryButton* change_;
-    QWidget* banner_;
-    class KvLabel* bannerText_;
+    class PasswordErrorBox* banner_;
     bool busy_ = false;
 };
 

@@ -70,8 +70,7 @@ void createTemplateSnack(QWidget* window, SnackbarMessenger* messenger, const QS
 
 CreateTemplateSheet::CreateTemplateSheet(QString activity, std::optional<QString> initialSport, const SessionTemplateModel* sessionTemplate,
                                          QWidget* parent)
-    : KvWidget(parent), editing_(sessionTemplate ? std::make_unique<SessionTemplateModel>(*sessionTemplate) : nullptr),
-      nameController_(new TextController(QString(), this)), descriptionController_(new TextController(QString(), this)),
+    : TemplateSheetBase(560, QString(), parent), editing_(sessionTemplate ? std::make_unique<SessionTemplateModel>(*sessionTemplate) : nullptr),
       durationController_(new TextController(QString(), this)) {
     setObjectName(QStringLiteral("createTemplateSheet"));
     if (editing_) {
@@ -220,21 +219,10 @@ QString CreateTemplateSheet::submitLabel() const {
     return editing_ ? QStringLiteral("SAVE CHANGES") : QStringLiteral("CREATE TEMPLATE");
 }
 
-int CreateTemplateSheet::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
-
-QSize CreateTemplateSheet::sizeHint() const { return QSize(560, heightForWidth(560)); }
-
 void CreateTemplateSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     KvPaint::box(p, QRectF(rect()).adjusted(1, 1, -1, -1), BrutalistStyle::kRadius, tokens().surface, KorvaneTheme::getBorderColor(this), 2);
-}
-
-void CreateTemplateSheet::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    if (focusedOnce_) return;
-    focusedOnce_ = true;
-    focusTemplateFormField(nameField_);
 }
 
 bool CreateTemplateSheet::focusNextPrevChild(bool next) {

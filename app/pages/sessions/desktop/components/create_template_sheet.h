@@ -2,8 +2,7 @@
 // The dialog that creates a session template from scratch (name, description, activity, sport,
 // expected duration, public flag; no drills) or edits one, where the activity and sport are locked.
 
-#include "app/design_system/kv_widget.h"
-#include "app/pages/sessions/desktop/components/template_form.h"
+#include "app/pages/sessions/desktop/components/template_sheet_base.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -14,19 +13,10 @@
 namespace kv {
 
 class BrutalistChipGroup;
-class BrutalistCloseButton;
-class BrutalistPrimaryButton;
-class BrutalistSecondaryButton;
 class BrutalistSegmented;
-class BrutalistTextField;
-class BrutalistToggleRow;
-class KvIconView;
-class KvLabel;
-class KvScrollArea;
 class SessionTemplateModel;
-class TextController;
 
-class CreateTemplateSheet : public KvWidget {
+class CreateTemplateSheet : public TemplateSheetBase {
     Q_OBJECT
 public:
     // Create mode with the activity and sport to preselect, or edit mode for a template.
@@ -47,27 +37,16 @@ public:
 
     QString activity() const { return activity_; }
     QString sport() const { return sport_; }
-    bool isPublic() const { return isPublic_; }
     bool isSubmitting() const { return isSubmitting_; }
-    BrutalistTextField* nameField() const { return nameField_; }
-    BrutalistTextField* descriptionField() const { return descriptionField_; }
     BrutalistTextField* durationField() const { return durationField_; }
     BrutalistSegmented* activityControl() const { return activityControl_; }
     BrutalistChipGroup* sportChips() const { return sportChips_; }
-    BrutalistToggleRow* publicToggle() const { return publicToggle_; }
     BrutalistPrimaryButton* submitButton() const { return submitButton_; }
-    BrutalistSecondaryButton* cancelButton() const { return cancelButton_; }
-    BrutalistCloseButton* closeButton() const { return closeButton_; }
     // Runs a submit as the primary button does.
     void submit();
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override;
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
     // Tab and Backtab go round the sheet's controls only.
     bool focusNextPrevChild(bool next) override;
 
@@ -82,26 +61,14 @@ private:
     static QCoro::Task<void> runSubmit(QPointer<CreateTemplateSheet> self);
 
     std::unique_ptr<SessionTemplateModel> editing_;
-    TextController* nameController_;
-    TextController* descriptionController_;
     TextController* durationController_;
     QString activity_;
     QString sport_;
-    bool isPublic_ = false;
     bool isSubmitting_ = false;
-    bool focusedOnce_ = false;
-    BrutalistTextField* nameField_ = nullptr;
-    BrutalistTextField* descriptionField_ = nullptr;
     BrutalistTextField* durationField_ = nullptr;
     BrutalistSegmented* activityControl_ = nullptr;
     BrutalistChipGroup* sportChips_ = nullptr;
-    BrutalistToggleRow* publicToggle_ = nullptr;
     BrutalistPrimaryButton* submitButton_ = nullptr;
-    BrutalistSecondaryButton* cancelButton_ = nullptr;
-    BrutalistCloseButton* closeButton_ = nullptr;
-    TemplateFormFooter actions_{};
-    QWidget* form_ = nullptr;
-    KvScrollArea* scroll_ = nullptr;
 };
 
 } // namespace kv

@@ -143,7 +143,7 @@ KvLabel* heroText(const QString& text, const TextStyle& style, KvColor color) {
 } // namespace
 
 HeroMetricTile::HeroMetricTile(QString key, QString label, bool emphasised, QWidget* parent)
-    : KvWidget(parent), key_(std::move(key)), label_(std::move(label)), emphasised_(emphasised) {
+    : FocusRingWidget(parent), key_(std::move(key)), label_(std::move(label)), emphasised_(emphasised) {
     setObjectName(QStringLiteral("heroTile_") + key_);
     setAccessibleName(label_);
     setFocusPolicy(Qt::StrongFocus);
@@ -221,7 +221,7 @@ void HeroMetricTile::paintEvent(QPaintEvent*) {
                          *delta_.label, {.ellipsis = true, .textScale = ts});
         }
     }
-    if (focusRing_) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 2, emphasised_ ? strong : t.accent);
+    if (focusRing()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 2, emphasised_ ? strong : t.accent);
 }
 
 void HeroMetricTile::mouseReleaseEvent(QMouseEvent* e) {
@@ -234,18 +234,6 @@ void HeroMetricTile::keyPressEvent(QKeyEvent* e) {
         return;
     }
     KvWidget::keyPressEvent(e);
-}
-
-void HeroMetricTile::focusInEvent(QFocusEvent* e) {
-    focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-    update();
-    KvWidget::focusInEvent(e);
-}
-
-void HeroMetricTile::focusOutEvent(QFocusEvent* e) {
-    focusRing_ = false;
-    update();
-    KvWidget::focusOutEvent(e);
 }
 
 const QStringList& MacOSAnalyticsHeroStrip::metricKeys() {

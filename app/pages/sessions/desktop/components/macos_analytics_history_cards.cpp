@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
+#include "app/pages/sessions/desktop/components/ruled_row.h"
 
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/kv_label.h"
@@ -50,9 +51,9 @@ QWidget* historyLoading(int height) {
 }
 
 // One session of the list, with a line under it unless it is the last.
-class HistoryRowLine : public KvWidget {
+class HistoryRowLine : public RuledRow {
 public:
-    HistoryRowLine(const PlayerHistorySession& s, DistanceUnit unit, bool last) : last_(last) {
+    HistoryRowLine(const PlayerHistorySession& s, DistanceUnit unit, bool last) : RuledRow(last) {
         setObjectName(QStringLiteral("historyRow"));
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(0, 10, 0, 10);
@@ -72,16 +73,6 @@ public:
         h->addWidget(load);
         h->addWidget(new ColorSquare(historyIntensityColor(s.sessionIntensity), 8), 0, Qt::AlignVCenter);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (last_) return;
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), tokens().line);
-    }
-
-private:
-    bool last_;
 };
 
 // Equal cells separated by 1 x 36 lines.
@@ -217,18 +208,25 @@ void HistoryDistanceLine::paintEvent(QPaintEvent*) {
     p.drawEllipse(last, 3, 3);
 }
 
-MacOSAnalyticsHistorySparklineCard::MacOSAnalyticsHistorySparklineCard(ProviderContainer& container, QString playerId, QWidget* parent)
-    : AnalyticsCardShell(QStringLiteral("DISTANCE · LAST 6 SESSIONS"), parent), container_(container), playerId_(std::move(playerId)) {
-    setObjectName(QStringLiteral("historySparklineCard"));
+HistorySessionsCard::HistorySessionsCard(const QString& title, ProviderContainer& container, QString playerId, QWidget* parent)
+    : AnalyticsCardShell(title, parent), container_(container), playerId_(std::move(playerId)) {}
+
+HistorySessionsCard::~HistorySessionsCard() {
+    unitWatch_.close();
+    sessionsWatch_.close();
+}
+
+void HistorySessionsCard::watchAndBuild() {
     sessionsWatch_ = container_.listen(playerRecentSessionsProvider(playerId_),
                                        [this](const AsyncValue<std::vector<PlayerHistorySession>>&) { rebuild(); });
     unitWatch_ = container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { rebuild(); });
     rebuild();
 }
 
-MacOSAnalyticsHistorySparklineCard::~MacOSAnalyticsHistorySparklineCard() {
-    unitWatch_.close();
-    sessionsWatch_.close();
+MacOSAnalyticsHistorySparklineCard::MacOSAnalyticsHistorySparklineCard(ProviderContainer& container, QString playerId, QWidget* parent)
+    : HistorySessionsCard(QStringLiteral("DISTANCE · LAST 6 SESSIONS"), container, std::move(playerId), parent) {
+    setObjectName(QStringLiteral("historySparklineCard"));
+    watchAndBuild();
 }
 
 QString MacOSAnalyticsHistorySparklineCard::trendText() const { return trend_ ? trend_->text() : QString(); }
@@ -280,17 +278,9 @@ void MacOSAnalyticsHistorySparklineCard::rebuild() {
 }
 
 MacOSAnalyticsHistoryListCard::MacOSAnalyticsHistoryListCard(ProviderContainer& container, QString playerId, QWidget* parent)
-    : AnalyticsCardShell(QStringLiteral("SESSION HISTORY"), parent), container_(container), playerId_(std::move(playerId)) {
+    : HistorySessionsCard(QStringLiteral("SESSION HISTORY"), container, std::move(playerId), parent) {
     setObjectName(QStringLiteral("historyListCard"));
-    sessionsWatch_ = container_.listen(playerRecentSessionsProvider(playerId_),
-                                       [this](const AsyncValue<std::vector<PlayerHistorySession>>&) { rebuild(); });
-    unitWatch_ = container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { rebuild(); });
-    rebuild();
-}
-
-MacOSAnalyticsHistoryListCard::~MacOSAnalyticsHistoryListCard() {
-    unitWatch_.close();
-    sessionsWatch_.close();
+    watchAndBuild();
 }
 
 void MacOSAnalyticsHistoryListCard::rebuild() {

@@ -62,44 +62,53 @@ private:
     std::vector<double> values_;
 };
 
-class MacOSAnalyticsHistorySparklineCard : public AnalyticsCardShell {
+// A card over the player's recent sessions: its state name, rebuilt when the sessions or the
+// distance unit change.
+class HistorySessionsCard : public AnalyticsCardShell {
     Q_OBJECT
 public:
-    MacOSAnalyticsHistorySparklineCard(ProviderContainer& container, QString playerId, QWidget* parent = nullptr);
-    ~MacOSAnalyticsHistorySparklineCard() override;
-    // "loading", "error", "empty" (fewer than two sessions) or "chart".
+    ~HistorySessionsCard() override;
     QString stateName() const { return state_; }
+
+protected:
+    HistorySessionsCard(const QString& title, ProviderContainer& container, QString playerId, QWidget* parent);
+    // Starts the watches and builds the card: the last step of a card's constructor.
+    void watchAndBuild();
+    virtual void rebuild() = 0;
+    ProviderContainer& container_;
+    QString playerId_;
+    QString state_;
+
+private:
+    ProviderSubscription sessionsWatch_, unitWatch_;
+};
+
+class MacOSAnalyticsHistorySparklineCard : public HistorySessionsCard {
+    Q_OBJECT
+public:
+    // stateName(): "loading", "error", "empty" (fewer than two sessions) or "chart".
+    MacOSAnalyticsHistorySparklineCard(ProviderContainer& container, QString playerId, QWidget* parent = nullptr);
     // "TREND +20.0%", or empty without a trend.
     QString trendText() const;
     HistoryDistanceLine* line() const { return line_; }
 
 private:
-    void rebuild();
-    ProviderContainer& container_;
-    QString playerId_;
-    QString state_;
+    void rebuild() override;
     KvLabel* trend_ = nullptr;
     HistoryDistanceLine* line_ = nullptr;
-    ProviderSubscription sessionsWatch_, unitWatch_;
 };
 
-class MacOSAnalyticsHistoryListCard : public AnalyticsCardShell {
+class MacOSAnalyticsHistoryListCard : public HistorySessionsCard {
     Q_OBJECT
 public:
     MacOSAnalyticsHistoryListCard(ProviderContainer& container, QString playerId, QWidget* parent = nullptr);
-    ~MacOSAnalyticsHistoryListCard() override;
-    QString stateName() const { return state_; }
     // The summary's values ("AVG DIST", "AVG LOAD", "TREND") and the rows' names, newest first.
     QStringList summaryValues() const { return summary_; }
     QStringList rowNames() const { return rows_; }
 
 private:
-    void rebuild();
-    ProviderContainer& container_;
-    QString playerId_;
-    QString state_;
+    void rebuild() override;
     QStringList summary_, rows_;
-    ProviderSubscription sessionsWatch_, unitWatch_;
 };
 
 } // namespace kv

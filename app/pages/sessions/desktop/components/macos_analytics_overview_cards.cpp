@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+#include "app/pages/sessions/desktop/components/ruled_row.h"
 
 #include "app/components/kv_label.h"
 #include "app/components/sparkline.h"
@@ -101,9 +102,9 @@ private:
 };
 
 // One row of the events list, with a rule under it unless it is the last.
-class EventRowLine : public KvWidget {
+class EventRowLine : public RuledRow {
 public:
-    EventRowLine(const SessionEventModel& e, bool last) : last_(last) {
+    EventRowLine(const SessionEventModel& e, bool last) : RuledRow(last) {
         setObjectName(QStringLiteral("eventRow"));
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(0, 8, 0, 8);
@@ -119,16 +120,6 @@ public:
             v->addWidget(overviewText(*e.description, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, true));
         h->addLayout(v, 1);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (last_) return;
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), tokens().line);
-    }
-
-private:
-    bool last_;
 };
 
 // A count and its label in a rounded chip; the total one filled in the accent.

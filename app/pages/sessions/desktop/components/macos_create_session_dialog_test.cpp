@@ -2,6 +2,7 @@
 // checks, plain and template sessions, team linking, failures and the keyboard.
 #include "app/pages/sessions/desktop/components/macos_create_session_dialog.h"
 
+#include "app/components/page_window_shots.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_field.h"
@@ -97,19 +98,9 @@ protected:
             if (c->accessibleName() == label && c->isVisibleTo(form)) return c;
         return nullptr;
     }
-    QString snackbar() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window.get())->current();
-        return bar ? bar->message() : QString();
-    }
+    QString snackbar() const { return test::shownSnack(window.get()); }
     Json sessions() { return seed("query { sessions(order_by: {created_at: asc}) { id name activity sport template_id user_id } }")["sessions"]; }
-    void snapshots(const QString& name) {
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            window->resize(size);
-            test::settle(5);
-            test::snapshotBothThemes(manager, window.get(), name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()),
-                                     [] { test::settle(3); });
-        }
-    }
+    void snapshots(const QString& name) { test::snapshotsBothSizes(manager, window.get(), name, 5, [] { test::settle(3); }); }
 
     std::unique_ptr<ProviderContainer> container;
     test::RecordingNavigator nav;

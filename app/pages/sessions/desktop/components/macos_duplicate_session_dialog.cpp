@@ -181,7 +181,7 @@ QStringList MacOSDuplicateSessionDialog::badgeTexts(const SessionModel& session)
 }
 
 MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* container, SessionModel session, QString sessionId, QWidget* parent)
-    : KvWidget(parent), container_(container), session_(std::move(session)), sessionId_(std::move(sessionId)) {
+    : SessionFormDialog(container, std::move(session), parent), sessionId_(std::move(sessionId)) {
     setObjectName(QStringLiteral("duplicateSessionDialog"));
     setAccessibleName(QStringLiteral("DUPLICATE SESSION"));
     nameText_ = new TextController(initialName(session_), this);
@@ -233,7 +233,6 @@ MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* cont
 
 MacOSDuplicateSessionDialog::~MacOSDuplicateSessionDialog() = default;
 
-QString MacOSDuplicateSessionDialog::shownNameError() const { return nameErrorLine_->isVisibleTo(this) ? nameErrorLine_->text() : QString(); }
 QString MacOSDuplicateSessionDialog::newName() const { return nameText_->text(); }
 
 void MacOSDuplicateSessionDialog::refresh() {
@@ -323,10 +322,6 @@ QCoro::Task<void> MacOSDuplicateSessionDialog::runDuplicate(QPointer<MacOSDuplic
     closeRouteOf(self.data());
     if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session duplicated: ") + name);
     if (navigator) navigator->push(paths::sessionDetails(newId));
-}
-
-void MacOSDuplicateSessionDialog::keyPressEvent(QKeyEvent* e) {
-    if (!closeSessionDialogOnEscape(this, e)) KvWidget::keyPressEvent(e);
 }
 
 QCoro::Task<void> MacOSDuplicateSessionDialog::show(const QWidget* context, const SessionModel& session, const QString& sessionId) {

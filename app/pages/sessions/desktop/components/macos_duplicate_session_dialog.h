@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/session_dialog_form.h"
 #include "app/models/session_model.h"
 #include "platform/base/date_time.h"
 
@@ -23,7 +23,7 @@ class TextController;
 
 // The dialog that copies a session under a new name and date, with or without its teams, players
 // and pods and its structure; on success it opens the copy's details page over the current one.
-class MacOSDuplicateSessionDialog : public KvWidget {
+class MacOSDuplicateSessionDialog : public SessionFormDialog {
     Q_OBJECT
 public:
     MacOSDuplicateSessionDialog(ProviderContainer* container, SessionModel session, QString sessionId, QWidget* parent = nullptr);
@@ -46,9 +46,6 @@ public:
     bool includeTeamsAndPlayers() const { return includeTeams_; }
     bool includeStructure() const { return includeStructure_; }
     bool isBusy() const { return busy_; }
-    std::optional<QString> nameError() const { return nameError_; }
-    // The error shown under the name field (empty while none is).
-    QString shownNameError() const;
 
     void setIncludeTeamsAndPlayers(bool on);
     void setIncludeStructure(bool on);
@@ -58,19 +55,9 @@ public:
     // DUPLICATE.
     void duplicate();
 
-    KvFormField* nameField() const { return nameField_; }
-    SessionDialogSelector* dateSelector() const { return dateSelector_; }
     QWidget* teamsOption() const { return teamsOption_; }
     QWidget* structureOption() const { return structureOption_; }
-    KvButton* cancelButton() const { return cancel_; }
     KvButton* duplicateButton() const { return duplicate_; }
-    KvButton* closeButton() const { return close_; }
-
-signals:
-    void changed();
-
-protected:
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     static QCoro::Task<void> runDuplicate(QPointer<MacOSDuplicateSessionDialog> self);
@@ -78,24 +65,15 @@ private:
     static bool isOpen(const QPointer<MacOSDuplicateSessionDialog>& self);
     void refresh();
 
-    ProviderContainer* container_;
-    SessionModel session_;
     QString sessionId_;
-    TextController* nameText_;
     DateTime newDate_;
     bool includeTeams_ = true;
     bool includeStructure_ = true;
     bool busy_ = false;
-    std::optional<QString> nameError_;
 
-    KvFormField* nameField_ = nullptr;
-    KvLabel* nameErrorLine_ = nullptr;
-    SessionDialogSelector* dateSelector_ = nullptr;
     QWidget* teamsOption_ = nullptr;
     QWidget* structureOption_ = nullptr;
-    KvButton* cancel_ = nullptr;
     KvButton* duplicate_ = nullptr;
-    KvButton* close_ = nullptr;
 };
 
 } // namespace kv

@@ -287,7 +287,7 @@ bool MacOSEditSessionDialog::desktopUses24HourTime() {
 // ---- the dialog ----------------------------------------------------------------------------------
 
 MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, SessionModel session, QWidget* parent)
-    : KvWidget(parent), container_(container), session_(std::move(session)) {
+    : SessionFormDialog(container, std::move(session), parent) {
     setObjectName(QStringLiteral("editSessionDialog"));
     setAccessibleName(QStringLiteral("EDIT SESSION"));
     const DateTime now = Clock::instance().now().toLocal();
@@ -401,7 +401,6 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
 
 MacOSEditSessionDialog::~MacOSEditSessionDialog() = default;
 
-QString MacOSEditSessionDialog::shownNameError() const { return nameErrorLine_->isVisibleTo(this) ? nameErrorLine_->text() : QString(); }
 QString MacOSEditSessionDialog::name() const { return nameText_->text(); }
 QString MacOSEditSessionDialog::expectedDurationText() const { return durationText_->text(); }
 
@@ -605,10 +604,6 @@ QCoro::Task<void> MacOSEditSessionDialog::runSave(QPointer<MacOSEditSessionDialo
     }
     closeRouteOf(self.data(), true);
     if (window) StandardSnackbarVariants::success(window, QStringLiteral("Session updated successfully"));
-}
-
-void MacOSEditSessionDialog::keyPressEvent(QKeyEvent* e) {
-    if (!closeSessionDialogOnEscape(this, e)) KvWidget::keyPressEvent(e);
 }
 
 QCoro::Task<std::optional<bool>> MacOSEditSessionDialog::open(const QWidget* context, SessionModel session) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/session_dialog_form.h"
 #include "app/models/session_model.h"
 #include "app/models/sport_option_model.h"
 #include "platform/base/date_time.h"
@@ -32,7 +32,7 @@ class TextController;
 // The dialog that edits a session's details: name, activity, sport, date and start time, and the
 // optional classification, intensity, expected duration and ball in play. SAVE CHANGES writes them
 // through the session list state, which refreshes the list and the session's details.
-class MacOSEditSessionDialog : public KvWidget {
+class MacOSEditSessionDialog : public SessionFormDialog {
     Q_OBJECT
 public:
     MacOSEditSessionDialog(ProviderContainer* container, SessionModel session, QWidget* parent = nullptr);
@@ -66,9 +66,6 @@ public:
     QString expectedDurationText() const;
     bool ballInPlay() const { return ballInPlay_; }
     bool isSaving() const { return saving_; }
-    std::optional<QString> nameError() const { return nameError_; }
-    // The error shown under the name field (empty while none is).
-    QString shownNameError() const;
     // The session SAVE CHANGES sends for the form as it stands.
     SessionModel updatedSession() const;
     // The sport choices shown (titles in capitals) and the one selected, if any.
@@ -90,24 +87,13 @@ public:
     // SAVE CHANGES.
     void save();
 
-    KvFormField* nameField() const { return nameField_; }
     KvFormField* durationField() const { return durationField_; }
-    SessionDialogSelector* dateSelector() const { return dateSelector_; }
     SessionDialogSelector* timeSelector() const { return timeSelector_; }
     KvDropdownField* classificationField() const { return classificationField_; }
     KvDropdownField* intensityField() const { return intensityField_; }
     QWidget* activityOption(const QString& value) const;
     QWidget* ballInPlaySwitch() const;
-    KvButton* cancelButton() const { return cancel_; }
     KvButton* saveButton() const { return save_; }
-    KvButton* closeButton() const { return close_; }
-
-signals:
-    // The form changed (a field, a choice, the saving flag).
-    void changed();
-
-protected:
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     static QCoro::Task<void> runSave(QPointer<MacOSEditSessionDialog> self);
@@ -119,9 +105,6 @@ private:
     void clearNameError();
     void setSaving(bool saving);
 
-    ProviderContainer* container_;
-    SessionModel session_;
-    TextController* nameText_;
     TextController* durationText_;
     QString activity_;
     std::optional<QString> sport_;
@@ -131,25 +114,19 @@ private:
     std::optional<QString> intensity_;
     bool ballInPlay_ = false;
     bool saving_ = false;
-    std::optional<QString> nameError_;
     std::vector<SportOptionModel> sportOptions_;
 
-    KvFormField* nameField_ = nullptr;
-    KvLabel* nameErrorLine_ = nullptr;
     KvFormField* durationField_ = nullptr;
     QList<QWidget*> activityOptions_;
     QWidget* sportArea_ = nullptr;
     QVBoxLayout* sportColumn_ = nullptr;
     QList<QWidget*> sportChoices_;
     QWidget* noSportsNote_ = nullptr;
-    SessionDialogSelector* dateSelector_ = nullptr;
     SessionDialogSelector* timeSelector_ = nullptr;
     KvDropdownField* classificationField_ = nullptr;
     KvDropdownField* intensityField_ = nullptr;
     QWidget* switch_ = nullptr;
-    KvButton* cancel_ = nullptr;
     KvButton* save_ = nullptr;
-    KvButton* close_ = nullptr;
     std::unique_ptr<ProviderSubscription> sportsWatch_;
 };
 

@@ -93,9 +93,7 @@ protected:
 } // namespace
 
 SaveTemplateSheet::SaveTemplateSheet(const SessionModel& session, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), session_(std::make_unique<SessionModel>(session)), navigation_(navigation),
-      nameController_(new TextController(initialName(session), this)),
-      descriptionController_(new TextController(QString(), this)) {
+    : TemplateSheetBase(500, initialName(session), parent), session_(std::make_unique<SessionModel>(session)), navigation_(navigation) {
     setObjectName(QStringLiteral("saveTemplateSheet"));
     setAccessibleName(QStringLiteral("SAVE AS TEMPLATE"));
     auto* column = new QVBoxLayout(this);
@@ -280,10 +278,6 @@ QWidget* SaveTemplateSheet::buildFooter() {
     return actions_.footer;
 }
 
-int SaveTemplateSheet::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
-
-QSize SaveTemplateSheet::sizeHint() const { return QSize(500, heightForWidth(500)); }
-
 void SaveTemplateSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -298,13 +292,6 @@ void SaveTemplateSheet::paintEvent(QPaintEvent*) {
     p.setClipRect(QRectF(0, 0, r.width(), 2));
     p.fillPath(shape, KorvaneTheme::getBorderColor(this));
     p.restore();
-}
-
-void SaveTemplateSheet::showEvent(QShowEvent* e) {
-    KvWidget::showEvent(e);
-    if (focusedOnce_) return;
-    focusedOnce_ = true;
-    focusTemplateFormField(nameField_);
 }
 
 bool SaveTemplateSheet::focusNextPrevChild(bool next) {

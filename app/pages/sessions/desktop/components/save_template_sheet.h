@@ -3,9 +3,8 @@
 // and make it public, and saves. The template takes the session's activity, sport, expected
 // duration, classification, intensity, drills and match periods.
 
-#include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_navigator.h"
-#include "app/pages/sessions/desktop/components/template_form.h"
+#include "app/pages/sessions/desktop/components/template_sheet_base.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -14,18 +13,11 @@
 
 namespace kv {
 
-class BrutalistCloseButton;
-class BrutalistPrimaryButton;
-class BrutalistSecondaryButton;
-class BrutalistTextField;
-class BrutalistToggleRow;
 class KvLabel;
-class KvScrollArea;
 class SessionModel;
 class SessionTemplateModel;
-class TextController;
 
-class SaveTemplateSheet : public KvWidget {
+class SaveTemplateSheet : public TemplateSheetBase {
     Q_OBJECT
 public:
     // navigation takes the success message's "View Templates" to the template library.
@@ -46,24 +38,13 @@ public:
     SessionTemplateModel templateFor(const QString& userId) const;
 
     const SessionModel& session() const { return *session_; }
-    BrutalistTextField* nameField() const { return nameField_; }
-    BrutalistTextField* descriptionField() const { return descriptionField_; }
-    BrutalistToggleRow* publicToggle() const { return publicToggle_; }
     BrutalistPrimaryButton* saveButton() const { return saveButton_; }
-    BrutalistSecondaryButton* cancelButton() const { return cancelButton_; }
-    BrutalistCloseButton* closeButton() const { return closeButton_; }
-    bool isPublic() const { return isPublic_; }
     bool isSaving() const { return isSaving_; }
     // Runs a save as SAVE TEMPLATE does.
     void save();
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override;
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
     // Tab and Backtab go round the sheet's controls only.
     bool focusNextPrevChild(bool next) override;
     void themeChanged() override;
@@ -81,23 +62,10 @@ private:
 
     std::unique_ptr<SessionModel> session_;
     KvNavigator& navigation_;
-    // Owned by the sheet, kept alive by a save that outlasts it.
-    TextController* nameController_;
-    TextController* descriptionController_;
-    bool isPublic_ = false;
     bool isSaving_ = false;
-    bool focusedOnce_ = false;
-    BrutalistTextField* nameField_ = nullptr;
-    BrutalistTextField* descriptionField_ = nullptr;
-    BrutalistToggleRow* publicToggle_ = nullptr;
     BrutalistPrimaryButton* saveButton_ = nullptr;
-    BrutalistSecondaryButton* cancelButton_ = nullptr;
-    BrutalistCloseButton* closeButton_ = nullptr;
-    TemplateFormFooter actions_{};
     QWidget* header_ = nullptr;
     QWidget* footer_ = nullptr;
-    QWidget* form_ = nullptr;
-    KvScrollArea* scroll_ = nullptr;
     QList<KvLabel*> accentLabels_;
 };
 

@@ -68,4 +68,13 @@ bool closeSessionDialogOnEscape(QWidget* dialog, QKeyEvent* e) {
     return true;
 }
 
+SessionFormDialog::SessionFormDialog(ProviderContainer* container, SessionModel session, QWidget* parent)
+    : KvWidget(parent), container_(container), session_(std::move(session)) {}
+
+QString SessionFormDialog::shownNameError() const { return nameErrorLine_->isVisibleTo(this) ? nameErrorLine_->text() : QString(); }
+
+void SessionFormDialog::keyPressEvent(QKeyEvent* e) {
+    if (!closeSessionDialogOnEscape(this, e)) KvWidget::keyPressEvent(e);
+}
+
 } // namespace kv

@@ -5,6 +5,8 @@
 
 #include "app/design_system/kv_form_builder.h"
 #include "app/design_system/kv_icon.h"
+#include "app/design_system/kv_widget.h"
+#include "app/models/session_model.h"
 
 #include <QString>
 #include <functional>
@@ -17,7 +19,9 @@ namespace kv {
 class KvButton;
 class KvFormField;
 class KvLabel;
+class ProviderContainer;
 class SessionDialogFrame;
+class SessionDialogSelector;
 class TextController;
 
 struct SessionDialogForm {
@@ -50,5 +54,37 @@ SessionDialogNameField addSessionDialogNameField(KvFormBuilder& form, TextContro
 bool sessionDialogIsOpen(const QWidget* dialog);
 // Escape closes the dialog; true when the key was Escape.
 bool closeSessionDialogOnEscape(QWidget* dialog, QKeyEvent* e);
+
+// What the edit and duplicate dialogs hold alike: the container and the session, the name with
+// its error, the date selector, CANCEL and the close button. Escape closes them.
+class SessionFormDialog : public KvWidget {
+    Q_OBJECT
+public:
+    std::optional<QString> nameError() const { return nameError_; }
+    // The error shown under the name field (empty while none is).
+    QString shownNameError() const;
+    KvFormField* nameField() const { return nameField_; }
+    SessionDialogSelector* dateSelector() const { return dateSelector_; }
+    KvButton* cancelButton() const { return cancel_; }
+    KvButton* closeButton() const { return close_; }
+
+signals:
+    // The form changed (a field, a choice, the busy flag).
+    void changed();
+
+protected:
+    SessionFormDialog(ProviderContainer* container, SessionModel session, QWidget* parent);
+    void keyPressEvent(QKeyEvent*) override;
+
+    ProviderContainer* container_;
+    SessionModel session_;
+    TextController* nameText_ = nullptr;
+    std::optional<QString> nameError_;
+    KvFormField* nameField_ = nullptr;
+    KvLabel* nameErrorLine_ = nullptr;
+    SessionDialogSelector* dateSelector_ = nullptr;
+    KvButton* cancel_ = nullptr;
+    KvButton* close_ = nullptr;
+};
 
 } // namespace kv

@@ -24,7 +24,7 @@ TextStyle standInTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .font
 
 SessionSectionStandIn::SessionSectionStandIn(const QString& title, std::function<void()> onToggle, bool isCollapsed,
                                              QWidget* parent)
-    : KvWidget(parent), title_(title), onToggle_(std::move(onToggle)), collapsed_(isCollapsed) {
+    : FocusRingWidget(parent), title_(title), onToggle_(std::move(onToggle)), collapsed_(isCollapsed) {
     setObjectName(QStringLiteral("sectionStandIn"));
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,7 +60,7 @@ void SessionSectionStandIn::paintEvent(QPaintEvent*) {
         paintKvIcon(p, QRectF(width() - 36, (kStandInHeader - 20) / 2.0, 20, 20),
                     collapsed_ ? DesktopIcons::chevronDown() : DesktopIcons::chevronUp(), 18, t.inkMuted);
     if (!collapsed_ && onToggle_) KvPaint::hline(p, 1, width() - 1, kStandInHeader, t.line);
-    if (focusRing_) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
+    if (focusRing()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
 }
 
 void SessionSectionStandIn::mouseReleaseEvent(QMouseEvent* e) {
@@ -73,18 +73,6 @@ void SessionSectionStandIn::keyPressEvent(QKeyEvent* e) {
         return;
     }
     KvWidget::keyPressEvent(e);
-}
-
-void SessionSectionStandIn::focusInEvent(QFocusEvent* e) {
-    focusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-    update();
-    KvWidget::focusInEvent(e);
-}
-
-void SessionSectionStandIn::focusOutEvent(QFocusEvent* e) {
-    focusRing_ = false;
-    update();
-    KvWidget::focusOutEvent(e);
 }
 
 } // namespace kv

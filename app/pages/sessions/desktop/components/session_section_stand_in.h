@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 
 #include <QString>
 #include <functional>
@@ -10,7 +11,7 @@ namespace kv {
 // A titled, still empty section of the session details page, standing where a section that is
 // not built yet goes. With a toggle it collapses and expands like the real sections (click on
 // its header, or Enter / Space with keyboard focus).
-class SessionSectionStandIn : public KvWidget {
+class SessionSectionStandIn : public FocusRingWidget {
     Q_OBJECT
 public:
     SessionSectionStandIn(const QString& title, std::function<void()> onToggle = {}, bool isCollapsed = false,
@@ -26,14 +27,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
 
 private:
     QString title_;
     std::function<void()> onToggle_;
     bool collapsed_;
-    bool focusRing_ = false;
 };
 
 } // namespace kv

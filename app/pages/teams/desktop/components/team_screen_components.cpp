@@ -9,6 +9,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/pages/sessions/desktop/components/status_icon_box.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,24 +32,6 @@ KvLabel* teamViewText(const QString& text, const TextStyle& style, KvColor color
     return l;
 }
 
-// An icon in a bordered box, red for errors.
-class TeamIconBox : public KvWidget {
-public:
-    TeamIconBox(KvIcon icon, bool error, QWidget* parent) : KvWidget(parent), icon_(icon), error_(error) { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()), 10, t.surface, error_ ? t.red : t.line, 2);
-        paintKvIcon(p, QRectF(rect()), icon_, 30, error_ ? t.red : t.inkMuted);
-    }
-
-private:
-    KvIcon icon_;
-    bool error_;
-};
-
 QWidget* teamStatusColumn(QWidget* parent, const QString& name) {
     auto* w = new QWidget(parent);
     w->setObjectName(name);
@@ -63,7 +46,7 @@ QWidget* teamMessageViewWith(const QString& name, KvIcon icon, bool error, const
     auto* v = new QVBoxLayout(w);
     v->setSpacing(10);
     v->addStretch(1);
-    v->addWidget(new TeamIconBox(icon, error, w), 0, Qt::AlignHCenter);
+    v->addWidget(new StatusIconBox(icon, error, w), 0, Qt::AlignHCenter);
     KvLabel* t = teamViewText(title, teamViewMono(14, 800), KvColor::ink, w);
     t->setObjectName(QStringLiteral("teamListTitle"));
     v->addWidget(t);
