@@ -237,8 +237,8 @@ function(kv_test_executable name)
   kv_automoc(${name} ${ARGN})
   kv_unity(${name})
   kv_pch(${name} tests)
-  # Tests that read files of the source tree find them here (__FILE__ is relative under ccache).
-  target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Tests find files of the source tree through test::sourcePath (test_output.h): no test object
+  # names the checkout, so the compiler cache serves them in any clone.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

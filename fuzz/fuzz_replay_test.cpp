@@ -1,4 +1,5 @@
 #include "fuzz/fuzz_targets.h"
+#include "platform/testing/test_output.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ class FuzzReplayTest : public ::testing::TestWithParam<FuzzReplayTarget> {};
 
 // Every saved input of the target (its seeds and each input that once failed) runs cleanly.
 TEST_P(FuzzReplayTest, SavedCorpusRunsCleanly) {
-    const QDir dir(QStringLiteral(KV_SOURCE_DIR "/fuzz/corpus/") + QString::fromLatin1(GetParam().name));
+    const QDir dir(test::sourcePath("fuzz/corpus/") + QString::fromLatin1(GetParam().name));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty()) << dir.path().toStdString();
     for (const QString& name : files) {

@@ -264,7 +264,7 @@ TEST(Pickers, AClosedRouteThroughItsWidgetPointerIsDismissed) {
 TEST(DesktopIcons, EveryGetterHasBothLooksAndIsInTheManifest) {
     const auto& entries = DesktopIcons::entries();
     EXPECT_EQ(entries.size(), 69);
-    QFile manifest(QStringLiteral(KV_SOURCE_DIR "/app/design_system/desktop_icons.txt"));
+    QFile manifest(test::sourcePath("app/design_system/desktop_icons.txt"));
     ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
     const QStringList files = QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const auto& e : entries) {

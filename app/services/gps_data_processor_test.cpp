@@ -1,4 +1,5 @@
 #include "app/services/gps_data_processor.h"
+#include "platform/testing/test_output.h"
 
 #include "platform/base/date_time.h"
 #include "platform/testing/run_task.h"
@@ -13,7 +14,7 @@ namespace kv {
 namespace {
 
 QString processorFixture(const char* name) {
-    return QStringLiteral(KV_SOURCE_DIR "/app/services/gps_data_processing/testdata/") + QLatin1String(name);
+    return test::sourcePath("app/services/gps_data_processing/testdata/") + QLatin1String(name);
 }
 
 std::vector<QString> headersOfText(const QByteArray& text) {

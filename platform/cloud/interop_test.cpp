@@ -2,6 +2,7 @@
 // pool's JavaScript SRP helper (run with node), a user-pool emulator and an S3-compatible server
 // from the npm registry, installed by scripts/setup under the build folder.
 #include "platform/cloud/cloud_auth.h"
+#include "platform/testing/test_output.h"
 #include "platform/cloud/cloud_crypto.h"
 #include "platform/cloud/sigv4.h"
 #include "platform/cloud/srp.h"
@@ -88,7 +89,7 @@ Json interopRunNode(const InteropPeers& peers, QStringList args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NODE_PATH"), peers.modules);
     p.setProcessEnvironment(env);
-    args.prepend(QStringLiteral(KV_SOURCE_DIR "/platform/cloud/interop/srp_helper.js"));
+    args.prepend(test::sourcePath("platform/cloud/interop/srp_helper.js"));
     p.start(peers.node, args);
     kv::test::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000);
     const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');

@@ -12,6 +12,10 @@
 
 namespace kv::test {
 
+QString sourcePath(const char* relative) {
+    return QStringLiteral(KV_SOURCE_DIR "/") + QString::fromUtf8(relative);
+}
+
 QString outputDir() {
     QString dir = qEnvironmentVariable("KV_TEST_OUTPUT");
     if (dir.isEmpty()) dir = QStringLiteral(KV_TEST_OUTPUT_DIR);

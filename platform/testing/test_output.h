@@ -6,6 +6,8 @@ class QWidget;
 
 namespace kv::test {
 
+// A file of the source tree, by its path from the top folder ("app/services/assets/...").
+QString sourcePath(const char* relative);
 // Folder for files tests leave behind (screenshots of rendered components).
 QString outputDir();
 // Renders the widget to <outputDir>/<name>.png and checks it is readable (every text against the

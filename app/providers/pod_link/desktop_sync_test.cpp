@@ -1,4 +1,5 @@
 #include "app/providers/auth_providers.h"
+#include "platform/testing/test_output.h"
 #include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/desktop_sync_providers.h"
 #include "app/services/session_context_service.h"
@@ -254,7 +255,7 @@ TEST_F(DesktopSyncTest, DirectImportOfARawTextLogKeepsTheSessionWindow) {
     seed("mutation($id: uuid!) { update_sessions(where: {id: {_eq: $id}}, _set: {start_time: "
          "\"2024-05-18T06:55:00Z\", end_time: \"2024-05-18T06:57:00Z\"}) { affected_rows } }",
          {{"id", session}});
-    QFile sample(QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv"));
+    QFile sample(test::sourcePath("app/services/assets/data/korvane_export.csv"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     const QString path = writeVolume(QStringLiteral("picked"), {{QStringLiteral("RUN.CSV"), sample.readAll()}});
 

@@ -1,4 +1,5 @@
 #include "app/models/import_quality_flag.h"
+#include "platform/testing/test_output.h"
 #include "app/services/gps_data_processing/catapult_family_parser.h"
 #include "app/services/gps_data_processing/gps_core_processor.h"
 #include "app/services/gps_data_processing/statsports_parser.h"
@@ -18,7 +19,7 @@ namespace kv {
 namespace {
 
 QString fixture(const char* name) {
-    return QStringLiteral(KV_SOURCE_DIR "/app/services/gps_data_processing/testdata/") + QLatin1String(name);
+    return test::sourcePath("app/services/gps_data_processing/testdata/") + QLatin1String(name);
 }
 
 // Collects the debug lines written while it lives.

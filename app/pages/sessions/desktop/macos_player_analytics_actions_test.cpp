@@ -2,6 +2,7 @@
 // the confirmed resync, the busy guard, SEGMENT's push and its extras, compare, and the no-data
 // toolbar without actions.
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
+#include "platform/testing/test_output.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
@@ -150,7 +151,7 @@ protected:
         return r;
     }
     static QByteArray sampleLog() {
-        QFile f(QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv"));
+        QFile f(test::sourcePath("app/services/assets/data/korvane_export.csv"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }

@@ -1,6 +1,7 @@
 // The replay page over a real pod recording: its rules, its panels, the replay's controls, the
 // exports and their save, closing, and the files it refuses.
 #include "app/pages/sessions/desktop/macos_session_playback_page.h"
+#include "platform/testing/test_output.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/gps_track_view.h"
@@ -35,7 +36,7 @@ namespace {
 
 using PlaybackPage = MacOSSessionPlaybackPage;
 
-const QString kPlaybackSample = QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv");
+const QString kPlaybackSample = test::sourcePath("app/services/assets/data/korvane_export.csv");
 
 class PlaybackPageTest : public ::testing::Test {
 protected:

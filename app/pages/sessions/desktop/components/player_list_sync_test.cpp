@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_sync.h"
+#include "platform/testing/test_output.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button.h"
@@ -91,7 +92,7 @@ protected:
 
     QString sid() const { return playerSyncTestText(session); }
     static QByteArray sampleLog() {
-        QFile f(QStringLiteral(KV_SOURCE_DIR "/app/services/assets/data/korvane_export.csv"));
+        QFile f(test::sourcePath("app/services/assets/data/korvane_export.csv"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }
@@ -425,7 +426,7 @@ TEST_F(PlayerListSyncTest, TheSamplePodVolumeSyncsIntoTheDemoSession) {
     const QString volume = volumeRoot.filePath(QStringLiteral("pods/POD 6"));
     QDir().mkpath(volume);
     for (const QString& name : {QStringLiteral("RUN.CSV"), QStringLiteral("config.txt")})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SOURCE_DIR "/scripts/sample-pod-volume/POD 6/") + name, volume + QLatin1Char('/') + name));
+        ASSERT_TRUE(QFile::copy(test::sourcePath("scripts/sample-pod-volume/POD 6/") + name, volume + QLatin1Char('/') + name));
     QFile log(volume + QStringLiteral("/RUN.CSV"));
     ASSERT_TRUE(log.open(QIODevice::ReadWrite));
     const auto day = start.fields();

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
+#include "platform/testing/test_output.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_label.h"
@@ -37,7 +38,7 @@ using namespace devserver::test;
 using S = ImportStatus;
 
 QString iq(const std::string& s) { return QString::fromStdString(s); }
-QString sourceFile(const char* relative) { return QStringLiteral(KV_SOURCE_DIR "/") + QString::fromLatin1(relative); }
+QString sourceFile(const char* relative) { return test::sourcePath("") + QString::fromLatin1(relative); }
 void tap(QWidget* w) {
     ASSERT_NE(w, nullptr);
     test::click(w);
