@@ -3,6 +3,7 @@
 #include "app/components/brutalist_style.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_chip_row.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
@@ -20,46 +21,37 @@ constexpr double kChipLockedOpacity = 0.55;
 
 // One chip: selected, a 2-pixel accent border on a 12 % accent fill with an accent label; else a
 // 1-pixel border in the border colour (the accent under the pointer).
-class BrutalistChipPiece : public KvButtonBase {
-public:
-    BrutalistChipPiece(const BrutalistOption& option, BrutalistChipGroup* owner) : KvButtonBase(owner), option_(option), owner_(owner) {
-        setObjectName(option.value);
-        setAccessibleName(option.label);
-        setFixedHeight(kChipHeight);
-        trackHover(BrutalistStyle::kButtonMs);
-    }
-    QSize sizeHint() const override {
-        const double w = KvText::measure(BrutalistStyle::buttonStyle(), option_.label, KvText::kUnbounded, {.textScale = textScale()}).width();
+KvTileButton* brutalistChipPiece(const BrutalistOption& option, BrutalistChipGroup* owner) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), owner);
+    b->setObjectName(option.value);
+    b->setAccessibleName(option.label);
+    b->setFixedHeight(kChipHeight);
+    const QString label = option.label, value = option.value;
+    b->setSizeHint([label](const KvTileButton& b) {
+        const double w = KvText::measure(BrutalistStyle::buttonStyle(), label, KvText::kUnbounded, {.textScale = b.textScale()}).width();
         return QSize(int(std::ceil(w)) + 28, kChipHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (owner_->isLocked()) p.setOpacity(kChipLockedOpacity);
-        const KvTokens& t = tokens();
+    });
+    b->setPainter([label, value, owner](QPainter& p, const KvTileButton& b) {
+        if (owner->isLocked()) p.setOpacity(kChipLockedOpacity);
+        const KvTokens& t = b.tokens();
         const QColor accent = BrutalistStyle::accent();
-        const bool selected = owner_->selected() == option_.value;
-        const double hover = isActive() ? hoverValue() : 0;
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool selected = owner->selected() == value;
+        const double hover = b.isActive() ? b.hoverValue() : 0;
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
         QColor ink;
         if (selected) {
             KvPaint::box(p, r, BrutalistStyle::kRadius, withOpacity(accent, 0.12), accent, 2);
             ink = t.readable(accent, mixColor(t.surface, accent, 0.12));
         } else {
-            KvPaint::box(p, r, BrutalistStyle::kRadius, Qt::transparent, mixColor(KorvaneTheme::getBorderColor(this), accent, hover), 1);
+            KvPaint::box(p, r, BrutalistStyle::kRadius, Qt::transparent, mixColor(KorvaneTheme::getBorderColor(&b), accent, hover), 1);
             ink = mixColor(t.ink, t.readable(accent, t.surface), hover);
         }
-        KvText::draw(p, QRectF(rect()).adjusted(8, 0, -8, 0), BrutalistStyle::buttonStyle().copyWith({.color = ink}), option_.label,
-                     {.alignment = Qt::AlignCenter, .ellipsis = true, .textScale = textScale()});
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), BrutalistStyle::kRadius, accent);
-    }
-
-private:
-    BrutalistOption option_;
-    BrutalistChipGroup* owner_;
-};
+        KvText::draw(p, QRectF(b.rect()).adjusted(8, 0, -8, 0), BrutalistStyle::buttonStyle().copyWith({.color = ink}), label,
+                     {.alignment = Qt::AlignCenter, .ellipsis = true, .textScale = b.textScale()});
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), BrutalistStyle::kRadius, accent);
+    });
+    return b;
+}
 
 } // namespace
 
@@ -72,7 +64,7 @@ BrutalistChipGroup::BrutalistChipGroup(QList<BrutalistOption> options, QString s
     flow->setStartAligned(true);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const BrutalistOption& option : options_) {
-        auto* piece = new BrutalistChipPiece(option, this);
+        auto* piece = brutalistChipPiece(option, this);
         piece->installEventFilter(this);
         const QString value = option.value;
         connect(piece, &KvButtonBase::tapped, this, [this, value] { emit changed(value); });

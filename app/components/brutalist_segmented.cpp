@@ -2,6 +2,7 @@
 
 #include "app/components/brutalist_style.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
@@ -21,53 +22,42 @@ constexpr double kSegmentLockedOpacity = 0.55;
 
 // One segment: the accent fill and white label when selected, else the text colour (the accent
 // under the pointer) on no fill.
-class BrutalistSegmentPiece : public KvButtonBase {
-public:
-    BrutalistSegmentPiece(const BrutalistOption& option, bool first, bool last, BrutalistSegmented* owner)
-        : KvButtonBase(owner), option_(option), owner_(owner), first_(first), last_(last) {
-        setObjectName(option.value);
-        setAccessibleName(option.label);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(kSegmentHeight);
-        trackHover(BrutalistStyle::kButtonMs);
-    }
-    QSize sizeHint() const override {
-        const double w = KvText::measure(BrutalistStyle::buttonStyle(), option_.label, KvText::kUnbounded, {.textScale = textScale()}).width();
+KvTileButton* brutalistSegmentPiece(const BrutalistOption& option, bool first, bool last, BrutalistSegmented* owner) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), owner);
+    b->setObjectName(option.value);
+    b->setAccessibleName(option.label);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFixedHeight(kSegmentHeight);
+    const QString label = option.label, value = option.value;
+    b->setSizeHint([label](const KvTileButton& b) {
+        const double w = KvText::measure(BrutalistStyle::buttonStyle(), label, KvText::kUnbounded, {.textScale = b.textScale()}).width();
         return QSize(int(std::ceil(w)) + 32, kSegmentHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (owner_->isLocked()) p.setOpacity(kSegmentLockedOpacity);
-        const KvTokens& t = tokens();
+    });
+    b->setPainter([label, value, owner, first, last](QPainter& p, const KvTileButton& b) {
+        if (owner->isLocked()) p.setOpacity(kSegmentLockedOpacity);
+        const KvTokens& t = b.tokens();
         const QColor accent = BrutalistStyle::accent();
-        const bool selected = owner_->selected() == option_.value;
-        QColor ink = mixColor(t.ink, t.readable(accent, t.surface), isActive() ? hoverValue() : 0);
+        const bool selected = owner->selected() == value;
+        QColor ink = mixColor(t.ink, t.readable(accent, t.surface), b.isActive() ? b.hoverValue() : 0);
         if (selected) {
             // Rounded where the segment meets the row's outer corners.
-            QRectF r = QRectF(rect());
-            if (!first_) r.setLeft(r.left() - BrutalistStyle::kRadius);
-            if (!last_) r.setRight(r.right() + BrutalistStyle::kRadius);
+            QRectF r = QRectF(b.rect());
+            if (!first) r.setLeft(r.left() - BrutalistStyle::kRadius);
+            if (!last) r.setRight(r.right() + BrutalistStyle::kRadius);
             QPainterPath shape;
             shape.addRoundedRect(r, BrutalistStyle::kRadius - 1, BrutalistStyle::kRadius - 1);
             p.save();
-            p.setClipRect(rect());
+            p.setClipRect(b.rect());
             p.fillPath(shape, accent);
             p.restore();
             ink = t.onFill(accent);
         }
-        KvText::draw(p, QRectF(rect()).adjusted(6, 0, -6, 0), BrutalistStyle::buttonStyle().copyWith({.color = ink}), option_.label,
-                     {.alignment = Qt::AlignCenter, .ellipsis = true, .textScale = textScale()});
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 3, selected ? ink : accent);
-    }
-
-private:
-    BrutalistOption option_;
-    BrutalistSegmented* owner_;
-    bool first_, last_;
-};
+        KvText::draw(p, QRectF(b.rect()).adjusted(6, 0, -6, 0), BrutalistStyle::buttonStyle().copyWith({.color = ink}), label,
+                     {.alignment = Qt::AlignCenter, .ellipsis = true, .textScale = b.textScale()});
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(2, 2, -2, -2), 3, selected ? ink : accent);
+    });
+    return b;
+}
 
 } // namespace
 
@@ -79,7 +69,7 @@ BrutalistSegmented::BrutalistSegmented(QList<BrutalistOption> options, QString s
     row->setSpacing(1);                 // the dividers
     for (qsizetype i = 0; i < options_.size(); ++i) {
         const BrutalistOption& option = options_[i];
-        auto* piece = new BrutalistSegmentPiece(option, i == 0, i + 1 == options_.size(), this);
+        auto* piece = brutalistSegmentPiece(option, i == 0, i + 1 == options_.size(), this);
         piece->installEventFilter(this);
         const QString value = option.value;
         connect(piece, &KvButtonBase::tapped, this, [this, value] { emit changed(value); });

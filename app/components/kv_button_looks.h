@@ -35,6 +35,13 @@ private:
     Resolver resolve_;
 };
 
+// Short forms of the common tones: a role at an opacity, a role mixed towards another, a role made
+// readable on a fill, the text colour on a fill.
+inline KvTone kvTone(KvColor role, double opacity = 1.0) { return opacity < 1.0 ? KvTone(role).opacity(opacity) : KvTone(role); }
+inline KvTone kvMix(KvColor from, KvColor to, double t) { return KvTone::mix(from, to, t); }
+inline KvTone kvReadable(KvColor role, KvColor on) { return KvTone::readableOn(role, on); }
+inline KvTone kvOnFill(KvColor fill) { return KvTone::onFill(fill); }
+
 // Fill, border and content (label and icon) of one state.
 struct KvButtonColors {
     KvTone fill{}, border{}, ink{};

@@ -12,16 +12,6 @@
 
 namespace kv {
 
-QColor KvTileTone::resolve(const KvTokens& t) const {
-    if (!role) return Qt::transparent;
-    QColor c = t.color(*role);
-    if (mixWith) c = mixColor(c, t.color(*mixWith), mix);
-    if (readableOn) c = t.readable(c, t.color(*readableOn));
-    if (onFill) c = t.onFill(c);
-    if (opacity < 1.0) c = withOpacity(c, opacity);
-    return c;
-}
-
 namespace KvTileLooks {
 
 KvTileLook card() {
@@ -61,6 +51,8 @@ KvTileLook choice() {
                       .alignment = Qt::AlignCenter,
                       .ellipsis = false}};
 }
+
+KvTileLook bare() { return {.fill = {}, .border = {}, .borderWidth = 0, .focus = KvTileFocus::none, .paintsContent = false}; }
 
 } // namespace KvTileLooks
 
@@ -140,24 +132,31 @@ void KvTileButton::setMinimumSizeHint(std::function<QSize(const KvTileButton&)> 
 
 QSize KvTileButton::minimumSizeHint() const { return minimumHint_ ? minimumHint_(*this) : KvButtonBase::minimumSizeHint(); }
 
+void KvTileButton::setHeightForWidth(std::function<int(const KvTileButton&, int)> height) {
+    heightForWidth_ = std::move(height);
+    updateGeometry();
+}
+
+int KvTileButton::heightForWidth(int width) const { return heightForWidth_ ? heightForWidth_(*this, width) : KvButtonBase::heightForWidth(width); }
+
 double KvTileButton::hoverAmount() const {
     if (!isActive()) return 0;
     return look_.blendHover ? hoverValue() : (hovered() ? 1.0 : 0.0);
 }
 
-QColor KvTileButton::tone(const KvTileTone& normal, const std::optional<KvTileTone>& hover, const std::optional<KvTileTone>& pressed,
-                          const std::optional<KvTileTone>& selected, const std::optional<KvTileTone>& selectedHover,
-                          const std::optional<KvTileTone>& focus, const std::optional<KvTileTone>& disabled) const {
+QColor KvTileButton::tone(const KvTone& normal, const std::optional<KvTone>& hover, const std::optional<KvTone>& pressed,
+                          const std::optional<KvTone>& selected, const std::optional<KvTone>& selectedHover,
+                          const std::optional<KvTone>& focus, const std::optional<KvTone>& disabled) const {
     const KvTokens& t = tokens();
-    if (!isActive() && disabled) return disabled->resolve(t);
-    if (selected_ && selected) return selectedHover && hoverAmount() > 0 ? selectedHover->resolve(t) : selected->resolve(t);
-    if (focus && (keyboardFocused() || (look_.focusTonesOnAnyFocus && hasFocus()))) return focus->resolve(t);
-    if (pressed && isDown()) return pressed->resolve(t);
-    const QColor base = normal.resolve(t);
+    if (!isActive() && disabled) return disabled->resolve(this, t);
+    if (selected_ && selected) return selectedHover && hoverAmount() > 0 ? selectedHover->resolve(this, t) : selected->resolve(this, t);
+    if (focus && (keyboardFocused() || (look_.focusTonesOnAnyFocus && hasFocus()))) return focus->resolve(this, t);
+    if (pressed && isDown()) return pressed->resolve(this, t);
+    const QColor base = normal.resolve(this, t);
     if (!hover) return base;
     const double h = hoverAmount();
-    if (look_.blendHover) return mixColor(base, hover->resolve(t), h);
-    return h > 0 ? hover->resolve(t) : base;
+    if (look_.blendHover) return mixColor(base, hover->resolve(this, t), h);
+    return h > 0 ? hover->resolve(this, t) : base;
 }
 
 QColor KvTileButton::fillColor() const {
@@ -165,13 +164,13 @@ QColor KvTileButton::fillColor() const {
 }
 
 QColor KvTileButton::borderColor() const {
-    const std::optional<KvTileTone> focus = look_.focus == KvTileFocus::border || look_.focusTonesOnAnyFocus ? look_.focusBorder : std::nullopt;
+    const std::optional<KvTone> focus = look_.focus == KvTileFocus::border || look_.focusTonesOnAnyFocus ? look_.focusBorder : std::nullopt;
     return tone(look_.border, look_.hoverBorder, std::nullopt, look_.selectedBorder, look_.selectedHoverBorder, focus, look_.disabledBorder);
 }
 
 QColor KvTileButton::textColor(const KvTileText& text) const {
-    if (selected_ && text.selectedColor) return text.selectedColor->resolve(tokens());
-    return text.color.resolve(tokens());
+    if (selected_ && text.selectedColor) return text.selectedColor->resolve(this, tokens());
+    return text.color.resolve(this, tokens());
 }
 
 QColor KvTileButton::titleColor() const { return textColor(look_.title); }
@@ -201,13 +200,13 @@ void KvTileButton::paintEvent(QPaintEvent*) {
     const QColor fill = fillAnim_ ? fillAnim_->value(fillColor()) : fillColor();
     const QColor border = borderAnim_ ? borderAnim_->value(borderColor()) : borderColor();
     if (fill.alpha() > 0 || (border.alpha() > 0 && bw > 0)) KvPaint::box(p, r, look_.radius, fill, border, bw);
-    if (selected_ && look_.accentBar > 0) p.fillRect(QRectF(r.left(), r.top(), look_.accentBar, r.height()), look_.accentBarColor.resolve(t));
+    if (selected_ && look_.accentBar > 0) p.fillRect(QRectF(r.left(), r.top(), look_.accentBar, r.height()), look_.accentBarColor.resolve(this, t));
 
     auto iconBox = [this](const KvTileIconSlot& slot, double x) {
         return slot.top < 0 ? QRectF(x, 0, slot.box, height()) : QRectF(x, slot.top, slot.box, slot.box);
     };
     auto iconColor = [this, &t](const KvTileIconSlot& slot) {
-        return (selected_ && slot.selectedColor ? *slot.selectedColor : slot.color).resolve(t);
+        return (selected_ && slot.selectedColor ? *slot.selectedColor : slot.color).resolve(this, t);
     };
     // A hosted layout shows the content itself; the texts then only name the tile.
     if (look_.paintsContent && !layout()) {
@@ -220,9 +219,9 @@ void KvTileButton::paintEvent(QPaintEvent*) {
     if (painter_) painter_(p, *this);
 
     if (look_.focus == KvTileFocus::ring && keyboardFocused()) {
-        const KvTileTone& ring = selected_ && look_.selectedRingColor ? *look_.selectedRingColor : look_.ringColor;
+        const KvTone& ring = selected_ && look_.selectedRingColor ? *look_.selectedRingColor : look_.ringColor;
         const double in = look_.ringInset;
-        KvPaint::focusRing(p, QRectF(rect()).adjusted(in, in, -in, -in), look_.ringRadius.value_or(look_.radius), ring.resolve(t));
+        KvPaint::focusRing(p, QRectF(rect()).adjusted(in, in, -in, -in), look_.ringRadius.value_or(look_.radius), ring.resolve(this, t));
     }
 }
 
@@ -239,6 +238,7 @@ void KvTileButton::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void KvTileButton::keyPressEvent(QKeyEvent* e) {
+    if (keyHandler_ && keyHandler_(e)) return;
     if (action_ && actionKeys_ && actionWidth_ > 0 && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)) {
         action_();
         return;

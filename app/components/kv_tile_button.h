@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_button_looks.h"
 #include "app/design_system/kv_icon.h"
 #include "app/theme/kv/text_style.h"
 #include "app/theme/kv/kv_tokens.h"
@@ -9,27 +10,10 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLayout;
 
 namespace kv {
-
-// A colour of a tile's look: a theme role at an opacity, or that role mixed towards a second one;
-// no role paints nothing.
-struct KvTileTone {
-    std::optional<KvColor> role{};
-    double opacity = 1.0;
-    std::optional<KvColor> mixWith{};
-    double mix = 0;
-    // The readable tone of this colour on the given fill (a text or icon colour).
-    std::optional<KvColor> readableOn{};
-    // The text colour on this colour as a fill.
-    bool onFill = false;
-    QColor resolve(const KvTokens& t) const;
-};
-inline KvTileTone kvTone(KvColor role, double opacity = 1.0) { return {.role = role, .opacity = opacity}; }
-inline KvTileTone kvMix(KvColor from, KvColor to, double t) { return {.role = from, .mixWith = to, .mix = t}; }
-inline KvTileTone kvReadable(KvColor role, KvColor on) { return {.role = role, .readableOn = on}; }
-inline KvTileTone kvOnFill(KvColor fill) { return {.role = fill, .onFill = true}; }
 
 // How a tile shows keyboard focus.
 enum class KvTileFocus { ring, border, none };
@@ -37,8 +21,8 @@ enum class KvTileFocus { ring, border, none };
 // A text the tile paints: style, colours and where it sits.
 struct KvTileText {
     TextStyle style{};
-    KvTileTone color = kvTone(KvColor::ink);
-    std::optional<KvTileTone> selectedColor{};
+    KvTone color = kvTone(KvColor::ink);
+    std::optional<KvTone> selectedColor{};
     std::optional<TextStyle> selectedStyle{};
     double top = -1;  // below the top edge; negative: the full height
     double height = 20;
@@ -54,18 +38,18 @@ struct KvTileIconSlot {
     double top = -1;
     double box = 20;
     double size = 18;
-    KvTileTone color = kvTone(KvColor::inkMuted);
-    std::optional<KvTileTone> selectedColor{};
+    KvTone color = kvTone(KvColor::inkMuted);
+    std::optional<KvTone> selectedColor{};
 };
 
 // The look of a tile: fill and border for each state, corners, focus and the places of the
 // painted content. A state without a tone of its own shows the normal one (selected and hovered
 // shows the selected one).
 struct KvTileLook {
-    KvTileTone fill = kvTone(KvColor::surface);
-    std::optional<KvTileTone> hoverFill{}, pressedFill{}, selectedFill{}, selectedHoverFill{}, disabledFill{};
-    KvTileTone border = kvTone(KvColor::line);
-    std::optional<KvTileTone> hoverBorder{}, selectedBorder{}, selectedHoverBorder{}, focusBorder{}, disabledBorder{};
+    KvTone fill = kvTone(KvColor::surface);
+    std::optional<KvTone> hoverFill{}, pressedFill{}, selectedFill{}, selectedHoverFill{}, disabledFill{};
+    KvTone border = kvTone(KvColor::line);
+    std::optional<KvTone> hoverBorder{}, selectedBorder{}, selectedHoverBorder{}, focusBorder{}, disabledBorder{};
     // Hover tones blend in with the animated hover value instead of switching at once.
     bool blendHover = false;
     // The fill and the border also take the focus tones while the tile has focus by any means.
@@ -78,11 +62,11 @@ struct KvTileLook {
     KvTileFocus focus = KvTileFocus::ring;
     double ringInset = 0;
     std::optional<double> ringRadius{};
-    KvTileTone ringColor = kvTone(KvColor::accent);
-    std::optional<KvTileTone> selectedRingColor{};
+    KvTone ringColor = kvTone(KvColor::accent);
+    std::optional<KvTone> selectedRingColor{};
     // A bar at the left edge while selected (0: none).
     double accentBar = 0;
-    KvTileTone accentBarColor = kvTone(KvColor::accent);
+    KvTone accentBarColor = kvTone(KvColor::accent);
     // Margins of a hosted layout.
     QMargins padding{12, 8, 12, 8};
     // The painted content: leading icon, title and subtitle from textX to textRight before the
@@ -107,6 +91,8 @@ KvTileLook listRow();
 KvTileLook optionTile();
 // A choice filled with the accent when selected.
 KvTileLook choice();
+// Nothing painted by the look (no fill, border or focus ring): the tile's painter draws it all.
+KvTileLook bare();
 } // namespace KvTileLooks
 
 // A clickable card, row or tile: a rounded box with a border in its look's tones for each state
@@ -124,6 +110,8 @@ public:
     const KvTileLook& look() const { return look_; }
     // Focused from the keyboard (for painters).
     using KvButtonBase::keyboardFocused;
+    // Off: the default arrow cursor (a tile that only shows something).
+    using KvWidgetCore::setClickable;
     void setLook(KvTileLook look);
 
     void setSelected(bool selected);
@@ -136,6 +124,8 @@ public:
     void setIcon(std::optional<KvIcon> icon);
     void setTrailingIcon(std::optional<KvIcon> icon);
     void setPainter(Painter painter);
+    // Runs first on a key press; a handler that returns true has taken the key.
+    void setKeyHandler(std::function<bool(QKeyEvent*)> handler) { keyHandler_ = std::move(handler); }
 
     // A layout of child widgets inside the look's padding (made on first call).
     template <class L> L* hostLayout() {
@@ -156,6 +146,10 @@ public:
     void setMinimumSizeHint(std::function<QSize(const KvTileButton&)> hint);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A height that follows the width (for content that wraps or reflows).
+    void setHeightForWidth(std::function<int(const KvTileButton&, int)> height);
+    bool hasHeightForWidth() const override { return bool(heightForWidth_); }
+    int heightForWidth(int width) const override;
 
     // The tones in effect now (what paints, before any animation).
     QColor fillColor() const;
@@ -182,9 +176,9 @@ protected:
 private:
     void applyPadding(QLayout* layout);
     double hoverAmount() const;
-    QColor tone(const KvTileTone& normal, const std::optional<KvTileTone>& hover, const std::optional<KvTileTone>& pressed,
-                const std::optional<KvTileTone>& selected, const std::optional<KvTileTone>& selectedHover,
-                const std::optional<KvTileTone>& focus, const std::optional<KvTileTone>& disabled) const;
+    QColor tone(const KvTone& normal, const std::optional<KvTone>& hover, const std::optional<KvTone>& pressed,
+                const std::optional<KvTone>& selected, const std::optional<KvTone>& selectedHover,
+                const std::optional<KvTone>& focus, const std::optional<KvTone>& disabled) const;
     QColor textColor(const KvTileText& text) const;
     void paintText(QPainter& p, const KvTileText& text, const QString& value, double top) const;
 
@@ -193,10 +187,12 @@ private:
     QString title_, subtitle_;
     std::optional<KvIcon> icon_{}, trailingIcon_{};
     Painter painter_;
+    std::function<bool(QKeyEvent*)> keyHandler_;
     int actionWidth_ = 0;
     std::function<void()> action_;
     bool actionKeys_ = false;
     std::function<QSize(const KvTileButton&)> hint_, minimumHint_;
+    std::function<int(const KvTileButton&, int)> heightForWidth_;
     KvColorAnim* fillAnim_ = nullptr;
     KvColorAnim* borderAnim_ = nullptr;
 };

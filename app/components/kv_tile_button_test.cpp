@@ -72,7 +72,7 @@ TEST(KvTileButton, TonesFollowTheStateInTheLooksOrder) {
 TEST(KvTileButton, ToneResolvesRolesOpacityMixesAndReadableText) {
     const KvTokens& t = KvTokens::dark();
     struct Case {
-        KvTileTone tone;
+        KvTone tone;
         QColor expected;
     };
     const Case cases[] = {
@@ -83,7 +83,7 @@ TEST(KvTileButton, ToneResolvesRolesOpacityMixesAndReadableText) {
         {kvReadable(KvColor::inkMuted, KvColor::raised), t.readable(t.inkMuted, t.raised)},
         {kvOnFill(KvColor::accent), t.onFill(t.accent)},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.tone.resolve(t), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(c.tone.resolve(nullptr, t), c.expected);
 }
 
 TEST(KvTileButton, TapsOnClickAndKeysAndTheTrailingActionInstead) {
@@ -137,4 +137,31 @@ TEST(KvTileButton, SelectedTextAndBorderWidthAndHostedLayout) {
     w.finish();
     b->setSelected(false);
     w.snapshotBothThemes(w.get(), QStringLiteral("kv_tile_button"));
+}
+
+TEST(KvTileButton, BareLookLeavesKeysHeightAndPaintingToTheTile) {
+    Window w;
+    KvTileButton* b = tileRow(w, KvTileLooks::bare(), QStringLiteral("Bare"));
+    EXPECT_EQ(b->fillColor().alpha(), 0);
+    EXPECT_EQ(b->borderColor().alpha(), 0);
+    int painted = 0;
+    b->setPainter([&painted](QPainter&, const KvTileButton&) { ++painted; });
+    b->repaint();
+    EXPECT_GT(painted, 0);
+    int handled = 0;
+    b->setKeyHandler([&handled](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Left) return false;
+        ++handled;
+        return true;
+    });
+    QSignalSpy taps(b, &KvButtonBase::tapped);
+    b->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b, Qt::Key_Left);
+    QTest::keyClick(b, Qt::Key_Space);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(taps.count(), 1) << "keys the handler leaves still press";
+    EXPECT_FALSE(b->hasHeightForWidth());
+    b->setHeightForWidth([](const KvTileButton&, int width) { return width / 2; });
+    EXPECT_TRUE(b->hasHeightForWidth());
+    EXPECT_EQ(b->heightForWidth(300), 150);
 }

@@ -3,6 +3,7 @@
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/display_preferences.h"
@@ -24,31 +25,23 @@ namespace kv {
 namespace {
 constexpr char32_t rocket = 0xeba5, scale = 0xeb5f; // rocket_launch, scale
 
+TextStyle momentumButtonStyle() { return KvButtonContent::labelStyle(13, 1.2); }
+
 // A filled amber button whose text takes the colour that reads on amber.
-class FilledButton : public KvButtonBase {
-public:
-    FilledButton(QString label, KvIcon icon, QWidget* parent) : KvButtonBase(parent), label_(std::move(label)), icon_(icon) {
-        setAccessibleName(label_);
-        setFixedHeight(40);
-        setMinimumWidth(int(KvButtonContent::width(this, style(), label_, icon_, 16, 8)) + 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        KvPaint::box(p, r, 8, isActive() ? t.amber : t.raised2);
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 8, t.accent);
-        KvButtonContent::paint(p, r, style(), label_, icon_, 16, 8, isActive() ? t.onFill(t.amber) : t.inkSubtle, 1.0);
-    }
-
-private:
-    static TextStyle style() { return KvButtonContent::labelStyle(13, 1.2); }
-    QString label_;
-    KvIcon icon_;
-};
+KvTileButton* momentumFilledButton(const QString& label, KvIcon icon, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(label);
+    b->setFixedHeight(40);
+    b->setMinimumWidth(int(KvButtonContent::width(b, momentumButtonStyle(), label, icon, 16, 8)) + 36);
+    b->setPainter([label, icon](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
+        KvPaint::box(p, r, 8, b.isActive() ? t.amber : t.raised2);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r, 8, t.accent);
+        KvButtonContent::paint(p, r, momentumButtonStyle(), label, icon, 16, 8, b.isActive() ? t.onFill(t.amber) : t.inkSubtle, 1.0);
+    });
+    return b;
+}
 
 QWidget* factorChip(char32_t glyph, const QString& label, const QString& value, const char* name, QWidget* parent) {
     auto* chip = new TintedBox(analyticsColor(KvColor::accent), KvColor::surface, parent);
@@ -404,7 +397,7 @@ void AnalyticsMomentumCard::rebuild() {
         line->setAlignment(Qt::AlignCenter);
         panel->readable(line, analyticsColor(KvColor::inkMuted));
         p->addWidget(line);
-        auto* button = new FilledButton(QStringLiteral("SET WEIGHT"), KvIcon::material(AnalyticsGlyphs::fitness), panel);
+        auto* button = momentumFilledButton(QStringLiteral("SET WEIGHT"), KvIcon::material(AnalyticsGlyphs::fitness), panel);
         button->setObjectName(QStringLiteral("setWeightButton"));
         if (!opener_) {
             button->setActive(false);

@@ -4,6 +4,7 @@
 #include "app/components/analytics/metric_info_sheet.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/utils/metric_display.h"
 #include "platform/base/number_format.h"
@@ -75,60 +76,47 @@ namespace {
 
 // A counter badge: icon, optional "NEW" tag and information icon, the count large, the label.
 // A keyed badge opens its sheet from anywhere on it; it never hides for the visible keys.
-class CounterBadge : public KvButtonBase {
-public:
-    CounterBadge(const QString& label, const QString& count, char32_t glyph, KvColor color, bool isNew, std::optional<QString> key,
-                 QWidget* parent)
-        : KvButtonBase(parent), label_(label), count_(count), glyph_(glyph), color_(color), new_(isNew), key_(std::move(key)) {
-        setObjectName(QStringLiteral("counter:") + label);
-        setAccessibleName(label + QStringLiteral(": ") + count);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(96);
-        setMinimumWidth(120);
-        if (key_) {
-            const QString k = *key_;
-            connect(this, &KvButtonBase::tapped, this, [this, k] { MetricInfoSheet::show(this, k); });
-        } else {
-            setFocusPolicy(Qt::NoFocus);
-            setClickable(false);
-        }
+KvTileButton* counterBadge(const QString& label, const QString& count, char32_t glyph, KvColor color, bool isNew,
+                           std::optional<QString> key, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("counter:") + label);
+    b->setAccessibleName(label + QStringLiteral(": ") + count);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFixedHeight(96);
+    b->setMinimumWidth(120);
+    if (key) {
+        const QString k = *key;
+        QObject::connect(b, &KvButtonBase::tapped, b, [b, k] { MetricInfoSheet::show(b, k); });
+    } else {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setClickable(false);
     }
-    QString count() const { return count_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = t.color(color_);
+    const bool keyed = key.has_value();
+    b->setPainter([label, count, glyph, color, isNew, keyed](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor c = t.color(color);
         const QColor fill = analyticsTint(c, t.surface);
-        KvPaint::box(p, QRectF(rect()), 6, withOpacity(c, 0.08 + 0.05 * hoverValue()), withOpacity(c, 0.3));
+        KvPaint::box(p, QRectF(b.rect()), 6, withOpacity(c, 0.08 + 0.05 * b.hoverValue()), withOpacity(c, 0.3));
         const QColor ink = t.readable(c, fill);
-        paintKvIcon(p, QRectF(10, 8, 18, 18), KvIcon::material(glyph_), 16, t.readable(c, fill, 3.0));
-        if (new_) {
+        paintKvIcon(p, QRectF(10, 8, 18, 18), KvIcon::material(glyph), 16, t.readable(c, fill, 3.0));
+        if (isNew) {
             const QRectF tag(32, 9, 30, 16);
             KvPaint::box(p, tag, 3, c);
             TextStyle ts = AnalyticsText::barlow(9, 800, 0.6);
             ts.color = t.onFill(c);
             KvText::draw(p, tag, ts, QStringLiteral("NEW"), {.alignment = Qt::AlignCenter});
         }
-        if (key_) paintKvIcon(p, QRectF(width() - 26, 8, 16, 18), KvIcon::material(AnalyticsGlyphs::info), 14, t.readable(t.inkSubtle, fill));
+        if (keyed) paintKvIcon(p, QRectF(b.width() - 26, 8, 16, 18), KvIcon::material(AnalyticsGlyphs::info), 14, t.readable(t.inkSubtle, fill));
         TextStyle cs = AnalyticsText::barlow(28, 800);
         cs.color = ink;
-        KvText::draw(p, QRectF(0, 28, width(), 36), cs, count_, {.alignment = Qt::AlignCenter});
+        KvText::draw(p, QRectF(0, 28, b.width(), 36), cs, count, {.alignment = Qt::AlignCenter});
         TextStyle ls = AnalyticsText::overline(10);
         ls.color = t.readable(t.inkMuted, fill);
-        KvText::draw(p, QRectF(0, 68, width(), 18), ls, label_, {.alignment = Qt::AlignCenter});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, t.accent);
-    }
-
-private:
-    QString label_, count_;
-    char32_t glyph_;
-    KvColor color_;
-    bool new_;
-    std::optional<QString> key_;
-};
+        KvText::draw(p, QRectF(0, 68, b.width(), 18), ls, label, {.alignment = Qt::AlignCenter});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 6, t.accent);
+    });
+    return b;
+}
 
 // The box of the activity comparison: raised, with a line border.
 class RaisedBox : public KvWidget {
@@ -155,13 +143,13 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);
     const auto zero = [](std::optional<int64_t> v) { return QString::number(v.value_or(0)); };
-    grid->addWidget(new CounterBadge(QStringLiteral("SPRINTS"), formatMetricInt(row.sprint_efforts), AnalyticsGlyphs::flash, KvColor::red,
+    grid->addWidget(counterBadge(QStringLiteral("SPRINTS"), formatMetricInt(row.sprint_efforts), AnalyticsGlyphs::flash, KvColor::red,
                                      false, QStringLiteral("sprint_efforts"), summary), 0, 0);
-    grid->addWidget(new CounterBadge(QStringLiteral("HSR EFFORTS"), formatMetricInt(row.hsr_efforts), AnalyticsGlyphs::speedometer,
+    grid->addWidget(counterBadge(QStringLiteral("HSR EFFORTS"), formatMetricInt(row.hsr_efforts), AnalyticsGlyphs::speedometer,
                                      KvColor::amber, false, QStringLiteral("hsr_efforts"), summary), 0, 1);
-    grid->addWidget(new CounterBadge(QStringLiteral("POWER PLAYS"), zero(row.power_play_count), AnalyticsGlyphs::bolt, KvColor::violet,
+    grid->addWidget(counterBadge(QStringLiteral("POWER PLAYS"), zero(row.power_play_count), AnalyticsGlyphs::bolt, KvColor::violet,
                                      true, std::nullopt, summary), 1, 0);
-    grid->addWidget(new CounterBadge(QStringLiteral("IMPACTS"), zero(row.impact_count), AnalyticsGlyphs::fist, KvColor::violet, true,
+    grid->addWidget(counterBadge(QStringLiteral("IMPACTS"), zero(row.impact_count), AnalyticsGlyphs::fist, KvColor::violet, true,
                                      std::nullopt, summary), 1, 1);
 
     auto* detail = new QWidget;

@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -79,38 +80,30 @@ public:
     QVBoxLayout* column;
 };
 
+TextStyle relatedChipStyle() { return AnalyticsText::barlow(13, 600); }
+
 // A related metric: its category icon, its abbreviation (else name) and a chevron.
-class RelatedChip : public KvButtonBase {
-public:
-    RelatedChip(const MetricDefinition& d, QWidget* parent)
-        : KvButtonBase(parent), text_(d.abbreviation.value_or(d.name)), category_(d.category) {
-        setObjectName(QStringLiteral("related:") + d.key);
-        setAccessibleName(text_);
-        const QSizeF s = KvText::measure(style(), text_);
-        setFixedSize(int(std::ceil(s.width())) + 16 + 2 * 18 + 8, std::max(30, int(std::ceil(s.height())) + 12));
-    }
-    QString text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = MetricInfoSheet::categoryColor(category_, this);
-        KvPaint::box(p, QRectF(rect()), 15, withOpacity(t.raised, 1.0), withOpacity(c, 0.4 + 0.3 * hoverValue()));
-        paintKvIcon(p, QRectF(8, 0, 18, height()), MetricInfoSheet::categoryIcon(category_), 16, t.readable(c, t.raised, 3.0));
-        TextStyle st = style();
+KvTileButton* relatedChip(const MetricDefinition& d, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    const QString text = d.abbreviation.value_or(d.name);
+    const MetricCategory category = d.category;
+    b->setObjectName(QStringLiteral("related:") + d.key);
+    b->setAccessibleName(text);
+    const QSizeF s = KvText::measure(relatedChipStyle(), text);
+    b->setFixedSize(int(std::ceil(s.width())) + 16 + 2 * 18 + 8, std::max(30, int(std::ceil(s.height())) + 12));
+    b->setPainter([text, category](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor c = MetricInfoSheet::categoryColor(category, &b);
+        KvPaint::box(p, QRectF(b.rect()), 15, withOpacity(t.raised, 1.0), withOpacity(c, 0.4 + 0.3 * b.hoverValue()));
+        paintKvIcon(p, QRectF(8, 0, 18, b.height()), MetricInfoSheet::categoryIcon(category), 16, t.readable(c, t.raised, 3.0));
+        TextStyle st = relatedChipStyle();
         st.color = t.ink;
-        KvText::draw(p, QRectF(30, 0, width() - 52, height()), st, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
-        paintKvIcon(p, QRectF(width() - 24, 0, 18, height()), KvIcon::material(AnalyticsGlyphs::chevronRight), 16, t.inkMuted);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 15, t.accent);
-    }
-
-private:
-    static TextStyle style() { return AnalyticsText::barlow(13, 600); }
-    QString text_;
-    MetricCategory category_;
-};
+        KvText::draw(p, QRectF(30, 0, b.width() - 52, b.height()), st, text, {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
+        paintKvIcon(p, QRectF(b.width() - 24, 0, 18, b.height()), KvIcon::material(AnalyticsGlyphs::chevronRight), 16, t.inkMuted);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 15, t.accent);
+    });
+    return b;
+}
 
 } // namespace
 
@@ -294,7 +287,7 @@ MetricInfoSheet::MetricInfoSheet(MetricDefinition definition, QWidget* context, 
         chipFlow->setStartAligned(true);
         chipFlow->setContentsMargins(0, 0, 0, 0);
         for (const QString& key : related_) {
-            auto* chip = new RelatedChip(*MetricsGlossaryService::instance().getById(key), chips);
+            auto* chip = relatedChip(*MetricsGlossaryService::instance().getById(key), chips);
             connect(chip, &KvButtonBase::tapped, this, [this, key] { openRelated(key); });
             chipFlow->addWidget(chip);
         }

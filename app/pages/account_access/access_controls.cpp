@@ -90,7 +90,7 @@ void AccessIndicator::paintEvent(QPaintEvent*) {
 // ---- choice card ------------------------------------------------------------------------
 
 KvTileButton* accessChoiceCard(const QString& title, const QString& body, AccessChoiceOptions options, QWidget* parent) {
-    const KvTileTone fill = options.selected ? kvMix(KvColor::surface, KvColor::accent, 0.12) : kvTone(KvColor::surface);
+    const KvTone fill = options.selected ? kvMix(KvColor::surface, KvColor::accent, 0.12) : kvTone(KvColor::surface);
     auto* card = new KvTileButton({.fill = fill,
                                    .border = kvTone(KvColor::lineStrong),
                                    .hoverBorder = kvTone(KvColor::inkSubtle),

@@ -3,6 +3,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/legal_link.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -29,16 +30,12 @@ TextStyle authFieldSmallMono(const QWidget* w, int weight, double spacing) {
 }
 
 // A text-only control whose text is drawn by a label child.
-class AuthTrailingButton : public KvButtonBase {
-public:
-    explicit AuthTrailingButton(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("authFieldTrailing"));
-        setMinimumSize(56, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
+KvTileButton* authTrailingButton(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("authFieldTrailing"));
+    b->setMinimumSize(56, 48);
+    return b;
+}
 
 } // namespace
 
@@ -81,7 +78,7 @@ void KvAuthField::setObscure(bool obscure) { input_->setEchoMode(obscure ? QLine
 
 void KvAuthField::setTrailing(const QString& label) {
     if (!trailing_) {
-        trailing_ = new AuthTrailingButton(this);
+        trailing_ = authTrailingButton(this);
         auto* h = new QHBoxLayout(trailing_);
         h->setContentsMargins(14, 0, 14, 0);
         trailingText_ = new KvLabel(QString(), authFieldSmallMono(this, 700, 1.2), KvColor::inkMuted, trailing_);

@@ -1,6 +1,6 @@
 #include "app/pages/auth/kv_auth_checkbox.h"
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/pages/auth/kv_auth_phone.h"
@@ -10,38 +10,33 @@
 
 namespace kv {
 
-// The square itself: filled and ticked when on, an outline when off.
-class KvAuthCheckboxBox : public KvButtonBase {
-public:
-    KvAuthCheckboxBox(const KvAuthCheckbox* owner, int side) : owner_(owner), side_(side) {
-        setObjectName(QStringLiteral("authCheckboxBox"));
-        setFixedSize(side, side);
-        setFocusPolicy(Qt::StrongFocus);
-    }
+namespace {
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool on = owner_->value();
+// The square itself: filled and ticked when on, an outline when off.
+KvTileButton* authCheckboxBox(const KvAuthCheckbox* owner, int side) {
+    auto* b = new KvTileButton(KvTileLooks::bare());
+    b->setObjectName(QStringLiteral("authCheckboxBox"));
+    b->setFixedSize(side, side);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setPainter([owner, side](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool on = owner->value();
         p.setPen(QPen(on ? t.accent : t.lineStrong, 1));
         p.setBrush(on ? t.accent : QColor(Qt::transparent));
         p.drawRoundedRect(r, 8, 8);
-        if (on) paintKvIcon(p, QRectF(rect()), KvIcon::material(MaterialIcons::check), side_ * 0.85, t.onAccent());
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 8, t.accent);
-    }
+        if (on) paintKvIcon(p, QRectF(b.rect()), KvIcon::material(MaterialIcons::check), side * 0.85, t.onAccent());
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 8, t.accent);
+    });
+    return b;
+}
 
-private:
-    const KvAuthCheckbox* owner_;
-    int side_;
-};
+} // namespace
 
 KvAuthCheckbox::KvAuthCheckbox(bool value, int boxSize, QWidget* parent) : KvWidget(parent), value_(value), boxSize_(boxSize) {
     setObjectName(QStringLiteral("authCheckbox"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    box_ = new KvAuthCheckboxBox(this, boxSize);
+    box_ = authCheckboxBox(this, boxSize);
     target_ = new PhoneMinTapTarget(box_, QSize(48, 48), this);
     setFocusProxy(box_);
     setAccessibleDescription(value ? QStringLiteral("checked") : QStringLiteral("unchecked"));

@@ -5,7 +5,7 @@
 namespace kv {
 
 class PhoneMinTapTarget;
-class KvAuthCheckboxBox;
+class KvTileButton;
 
 // The sign-in forms' square check box. It does not flip itself: a tap (or Space / Enter while
 // focused) emits changed() with the negated value, and the page sets the value it keeps.
@@ -26,7 +26,7 @@ private:
     void toggle();
     bool value_;
     int boxSize_;
-    KvAuthCheckboxBox* box_;
+    KvTileButton* box_;
     PhoneMinTapTarget* target_;
 };
 

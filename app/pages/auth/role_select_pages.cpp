@@ -6,6 +6,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -50,34 +51,28 @@ KvLabel* roleText(const QString& text, const TextStyle& style, KvColor color, QW
     return l;
 }
 
+TextStyle roleSignOutStyle() { return KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}); }
+
 // "Sign out" with its log-out icon, as a text button at least 48 by 48.
-class RoleSignOutButton : public KvButtonBase {
-public:
-    explicit RoleSignOutButton(QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("roleSignOut"));
-        setAccessibleName(QStringLiteral("Sign out"));
-    }
-    QSize sizeHint() const override {
-        const int w = int(KvButtonContent::width(this, style(), label(), icon(), 18, 8)) + 24;
+KvTileButton* roleSignOutButton(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    const QString label = QStringLiteral("Sign out");
+    const KvIcon icon = KvIcon::material(kRoleIconLogout);
+    b->setObjectName(QStringLiteral("roleSignOut"));
+    b->setAccessibleName(label);
+    b->setSizeHint([label, icon](const KvTileButton& b) {
+        const int w = int(KvButtonContent::width(&b, roleSignOutStyle(), label, icon, 18, 8)) + 24;
         return QSize(std::max(48, w), 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isActive() ? tokens().readable(tokens().accent, tokens().background)
-                                      : withOpacity(tokens().ink, 0.38);
-        if (isActive() && hoverValue() > 0) KvPaint::box(p, rect(), 6, withOpacity(tokens().accent, 0.08 * hoverValue()));
-        KvButtonContent::paint(p, QRectF(rect()), style(), label(), icon(), 18, 8, ink, textScale());
-        if (keyboardFocused()) KvPaint::focusRing(p, rect(), 6, tokens().accent);
-    }
-
-private:
-    static QString label() { return QStringLiteral("Sign out"); }
-    static KvIcon icon() { return KvIcon::material(kRoleIconLogout); }
-    TextStyle style() const { return KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}); }
-};
+    });
+    b->setPainter([label, icon](QPainter& p, const KvTileButton& b) {
+        const QColor ink = b.isActive() ? b.tokens().readable(b.tokens().accent, b.tokens().background)
+                                      : withOpacity(b.tokens().ink, 0.38);
+        if (b.isActive() && b.hoverValue() > 0) KvPaint::box(p, b.rect(), 6, withOpacity(b.tokens().accent, 0.08 * b.hoverValue()));
+        KvButtonContent::paint(p, QRectF(b.rect()), roleSignOutStyle(), label, icon, 18, 8, ink, b.textScale());
+        if (b.keyboardFocused()) KvPaint::focusRing(p, b.rect(), 6, b.tokens().accent);
+    });
+    return b;
+}
 
 // A card with 16 padding on the surface.
 class RoleInfoCard : public KvWidget {
@@ -124,7 +119,7 @@ RoleSelectScreen::RoleSelectScreen(ProviderContainer& container, KvNavigator& na
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    signOut_ = new RoleSignOutButton(nullptr);
+    signOut_ = roleSignOutButton(nullptr);
     connect(signOut_, &KvButtonBase::tapped, this, [this] { signOut(); });
     v->addWidget(new AdaptiveAppBar({.actions = {signOut_}, .showBackButton = false}, this));
 

@@ -2,6 +2,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/kv_line_chart.h"
 #include "app/components/return_to_play/rtp_parts.h"
 #include "app/design_system/adaptive_window.h"
@@ -140,69 +141,59 @@ Summary summaryOf(const QString& metric, const std::vector<LoadTrendData>& trend
 
 namespace {
 
-class MetricSegment : public KvButtonBase {
-public:
-    MetricSegment(const MetricEntry& entry, QWidget* parent) : KvButtonBase(parent), entry_(entry) {
-        setObjectName(QStringLiteral("metricSegment_") + QLatin1String(entry.key));
-        setAccessibleName(QLatin1String(entry.segment));
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        trackHover(120);
-    }
-    QSize sizeHint() const override { return {naturalWidth(compact_), 34}; }
-    QSize minimumSizeHint() const override { return {40, 34}; }
-    void setLook(bool selected, bool compact) {
-        selected_ = selected;
-        compact_ = compact;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    int naturalWidth(bool compact) const {
-        const QFontMetrics fm(font_());
-        int w = fm.horizontalAdvance(QLatin1String(entry_.segment)) + 24;
-        if (!compact) w += 18 + 6 + (selected_ ? 0 : 0);
-        return w;
-    }
+QFont metricSegmentFont(const KvTileButton& b) { return b.fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600})); }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QColor fill = selected_ ? t.accent : t.surface;
-        if (!selected_ && hoverValue() > 0) fill = mixColor(t.surface, t.raised2, hoverValue());
+// Its width with the label, and the icon unless compact.
+int metricSegmentWidth(const KvTileButton& b, const char* segment, bool compact) {
+    const QFontMetrics fm(metricSegmentFont(b));
+    int w = fm.horizontalAdvance(QLatin1String(segment)) + 24;
+    if (!compact) w += 18 + 6;
+    return w;
+}
+
+bool metricSegmentCompact(const KvTileButton& b) { return b.property("compact").toBool(); }
+
+// A segment of the metric selector: the accent fill while selected; the check mark (selected) or
+// the metric's icon before the label unless compact (its "compact" property).
+KvTileButton* metricSegment(const MetricEntry& entry, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("metricSegment_") + QLatin1String(entry.key));
+    b->setAccessibleName(QLatin1String(entry.segment));
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint([entry](const KvTileButton& b) { return QSize(metricSegmentWidth(b, entry.segment, metricSegmentCompact(b)), 34); });
+    b->setMinimumSizeHint([](const KvTileButton&) { return QSize(40, 34); });
+    b->setPainter([entry](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
+        QColor fill = b.isSelected() ? t.accent : t.surface;
+        if (!b.isSelected() && b.hoverValue() > 0) fill = mixColor(t.surface, t.raised2, b.hoverValue());
         QPainterPath path;
         path.addRoundedRect(r, 6, 6);
         p.fillPath(path, fill);
-        const QColor ink = selected_ ? t.onAccent() : t.readable(t.ink, fill);
+        const QColor ink = b.isSelected() ? t.onAccent() : t.readable(t.ink, fill);
         p.setPen(ink);
-        p.setFont(font_());
-        const QString label = QLatin1String(entry_.segment);
-        const QFontMetrics fm(font_());
+        p.setFont(metricSegmentFont(b));
+        const QString label = QLatin1String(entry.segment);
+        const QFontMetrics fm(metricSegmentFont(b));
         // Without compactness: the check mark on the selected one, the metric's icon on the others.
-        const bool icon = !compact_;
+        const bool icon = !metricSegmentCompact(b);
         const double iconSize = 15;
         const double contentWidth = fm.horizontalAdvance(label) + (icon ? iconSize + 6 : 0);
         double x = r.center().x() - contentWidth / 2;
         if (icon) {
             paintKvIcon(p, QRectF(x, r.center().y() - iconSize / 2, iconSize, iconSize),
-                        KvIcon::material(selected_ ? kCheck : entry_.icon), iconSize, ink);
+                        KvIcon::material(b.isSelected() ? kCheck : entry.icon), iconSize, ink);
             x += iconSize + 6;
         }
         p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-        if (keyboardFocused()) {
+        if (b.keyboardFocused()) {
             p.setPen(QPen(t.accent, 2));
             p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
         }
-    }
-
-private:
-    QFont font_() const { return fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600})); }
-    MetricEntry entry_;
-    bool selected_ = false;
-    bool compact_ = false;
-};
+    });
+    return b;
+}
 
 } // namespace
 
@@ -212,7 +203,7 @@ LoadMetricSelector::LoadMetricSelector(QString selected, QWidget* parent) : KvWi
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(3);
     for (const MetricEntry& e : kMetrics) {
-        auto* s = new MetricSegment(e, this);
+        auto* s = metricSegment(e, this);
         const QString key = QLatin1String(e.key);
         connect(s, &KvButtonBase::tapped, this, [this, key] {
             if (key == selected_) return;
@@ -229,7 +220,12 @@ LoadMetricSelector::LoadMetricSelector(QString selected, QWidget* parent) : KvWi
 void LoadMetricSelector::setSelected(const QString& metric) {
     selected_ = metric;
     for (int i = 0; i < segments_.size(); ++i)
-        static_cast<MetricSegment*>(segments_[i])->setLook(QLatin1String(kMetrics[i].key) == metric, compact_);
+    {
+        auto* s = static_cast<KvTileButton*>(segments_[i]);
+        s->setProperty("compact", compact_);
+        s->setSelected(QLatin1String(kMetrics[i].key) == metric);
+        s->update();
+    }
 }
 
 void LoadMetricSelector::setCompact(bool compact) {
@@ -241,7 +237,7 @@ void LoadMetricSelector::setCompact(bool compact) {
 
 int LoadMetricSelector::naturalWidth() const {
     int w = 6 + 3 * (int(segments_.size()) - 1);
-    for (KvButtonBase* s : segments_) w += static_cast<MetricSegment*>(s)->naturalWidth(compact_);
+    for (int i = 0; i < segments_.size(); ++i) w += metricSegmentWidth(*static_cast<KvTileButton*>(segments_[i]), kMetrics[i].segment, compact_);
     return w;
 }
 

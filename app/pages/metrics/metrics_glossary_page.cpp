@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_secondary_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -211,30 +212,22 @@ QWidget* headingRow(char32_t glyph, const QString& title, QWidget* parent) {
 }
 
 // A tappable frame of an entry; its children let the clicks through.
-class EntryButton : public KvButtonBase {
-public:
-    EntryButton(const MetricDefinition& m, bool selected, QWidget* parent = nullptr) : KvButtonBase(parent), category_(m.category), selected_(selected) {
-        setObjectName(QStringLiteral("entry:") + m.key);
-        setAccessibleName(m.name);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    bool isSelected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor fill = selected_ ? mixColor(t.surface, categoryColor(category_, t), 0.10) : t.surface;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill, t.line);
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, t.accent);
-    }
-
-private:
-    MetricCategory category_;
-    bool selected_;
-};
+KvTileButton* entryButton(const MetricDefinition& m, bool selected, QWidget* parent = nullptr) {
+    const MetricCategory c = m.category;
+    auto* b = new KvTileButton({.fill = kvTone(KvColor::surface),
+                                .selectedFill = KvTone([c](const QWidget*, const KvTokens& t) { return mixColor(t.surface, categoryColor(c, t), 0.10); }),
+                                .border = kvTone(KvColor::line),
+                                .radius = 8,
+                                .ringInset = 1,
+                                .ringRadius = 8},
+                               parent);
+    b->setObjectName(QStringLiteral("entry:") + m.key);
+    b->setAccessibleName(m.name);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    b->setSelected(selected);
+    return b;
+}
 
 // Name over abbreviation beside the icon box, with the unit chip at the right.
 QHBoxLayout* entryHeader(const MetricDefinition& m, bool selected, QWidget* parent, bool oneLine) {
@@ -259,7 +252,7 @@ QHBoxLayout* entryHeader(const MetricDefinition& m, bool selected, QWidget* pare
 }
 
 QWidget* listTile(const MetricDefinition& m, bool selected, std::function<void()> tap) {
-    auto* b = new EntryButton(m, selected);
+    auto* b = entryButton(m, selected);
     auto* v = new QVBoxLayout(b);
     v->setContentsMargins(12, 10, 12, 10);
     v->addLayout(entryHeader(m, selected, b, false));
@@ -268,7 +261,7 @@ QWidget* listTile(const MetricDefinition& m, bool selected, std::function<void()
 }
 
 QWidget* gridCard(const MetricDefinition& m, std::function<void()> tap) {
-    auto* b = new EntryButton(m, false);
+    auto* b = entryButton(m, false);
     auto* v = new QVBoxLayout(b);
     v->setContentsMargins(14, 14, 14, 14);
     v->setSpacing(10);
@@ -292,7 +285,7 @@ public:
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        header_ = new EntryButton(m, false, this);
+        header_ = entryButton(m, false, this);
         auto* hv = new QVBoxLayout(header_);
         hv->setContentsMargins(12, 10, 12, 10);
         QHBoxLayout* row = entryHeader(m, false, header_, false);
@@ -333,62 +326,52 @@ protected:
     }
 
 private:
-    EntryButton* header_;
+    KvTileButton* header_;
     KvIconView* chevron_;
     QWidget* body_;
     bool expanded_ = false;
 };
 
+TextStyle glossaryChipLabelStyle() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
+TextStyle glossaryChipCountStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700}); }
+
 // A category chip: icon, label and count badge; the chosen one filled with its colour.
-class CategoryChip : public KvButtonBase {
-public:
-    CategoryChip(MetricCategory c, int count, bool chosen, QWidget* parent) : KvButtonBase(parent), c_(c), count_(count), chosen_(chosen) {
-        setObjectName(QStringLiteral("category:") + label(c));
-        setAccessibleName(label(c) + QLatin1Char(' ') + QString::number(count));
-        setFocusPolicy(Qt::StrongFocus);
-        const QSizeF l = KvText::measure(labelStyle(), label(c));
-        const QSizeF n = KvText::measure(countStyle(), QString::number(count));
-        setFixedSize(int(std::ceil(12 + 16 + 6 + l.width() + 8 + n.width() + 12 + 12)), 34);
-    }
-    int count() const { return count_; }
-    bool isChosen() const { return chosen_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor c = categoryColor(c_, t);
-        const QColor fill = chosen_ ? c : t.surface;
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17, fill, chosen_ ? c : t.lineStrong);
-        const QColor on = chosen_ ? t.onFill(t.accent) : QColor();
-        const QColor ink = chosen_ ? t.readable(on, fill) : t.readable(t.ink, fill);
+KvTileButton* categoryChip(MetricCategory c, int count, bool chosen, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("category:") + label(c));
+    b->setAccessibleName(label(c) + QLatin1Char(' ') + QString::number(count));
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSelected(chosen);
+    const QSizeF l = KvText::measure(glossaryChipLabelStyle(), label(c));
+    const QSizeF n = KvText::measure(glossaryChipCountStyle(), QString::number(count));
+    b->setFixedSize(int(std::ceil(12 + 16 + 6 + l.width() + 8 + n.width() + 12 + 12)), 34);
+    b->setPainter([c, count](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const bool chosen = b.isSelected();
+        const QColor cc = categoryColor(c, t);
+        const QColor fill = chosen ? cc : t.surface;
+        KvPaint::box(p, QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17, fill, chosen ? cc : t.lineStrong);
+        const QColor on = chosen ? t.onFill(t.accent) : QColor();
+        const QColor ink = chosen ? t.readable(on, fill) : t.readable(t.ink, fill);
         double x = 12;
-        paintKvIcon(p, QRectF(x, 9, 16, 16), KvIcon::material(categoryGlyph(c_)), 16, chosen_ ? ink : readableEverywhere(t, c, 0, 3.0));
+        paintKvIcon(p, QRectF(x, 9, 16, 16), KvIcon::material(categoryGlyph(c)), 16, chosen ? ink : readableEverywhere(t, cc, 0, 3.0));
         x += 22;
-        const QSizeF l = KvText::measure(labelStyle(), label(c_));
-        TextStyle ls = labelStyle();
-        ls.color = ink;
-        KvText::draw(p, QRectF(x, 0, l.width() + 1, height()), ls, label(c_), {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
-        x += l.width() + 8;
-        const QString n = QString::number(count_);
-        const QSizeF ns = KvText::measure(countStyle(), n);
+        const QSizeF ls = KvText::measure(glossaryChipLabelStyle(), label(c));
+        KvText::draw(p, QRectF(x, 0, ls.width() + 1, b.height()), glossaryChipLabelStyle().copyWith({.color = ink}), label(c),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
+        x += ls.width() + 8;
+        const QString n = QString::number(count);
+        const QSizeF ns = KvText::measure(glossaryChipCountStyle(), n);
         const QRectF badge(x, 8, ns.width() + 12, 18);
-        const QColor badgeFill = chosen_ ? mixColor(fill, on, 0.20) : t.raised;
+        const QColor badgeFill = chosen ? mixColor(fill, on, 0.20) : t.raised;
         KvPaint::box(p, badge, 9, badgeFill);
-        TextStyle cs = countStyle();
-        cs.color = chosen_ ? t.readable(on, badgeFill) : t.readable(t.inkMuted, badgeFill);
+        TextStyle cs = glossaryChipCountStyle();
+        cs.color = chosen ? t.readable(on, badgeFill) : t.readable(t.inkMuted, badgeFill);
         KvText::draw(p, badge, cs, n, {.alignment = Qt::AlignCenter});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 17, t.accent);
-    }
-
-private:
-    static TextStyle labelStyle() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
-    static TextStyle countStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700}); }
-    MetricCategory c_;
-    int count_;
-    bool chosen_;
-};
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 17, t.accent);
+    });
+    return b;
+}
 
 QWidget* rangeTile(const QString& title, const QString& value, QRgb rgb, QWidget* parent) {
     auto* w = new ExplanationBox(title, GlossaryGlyph::ruler, fixedColor(rgb), value, parent);
@@ -565,7 +548,7 @@ void MetricsGlossaryPage::rebuildChips() {
     while (row->count()) delete row->takeAt(0);
     for (MetricCategory c : kCategories) {
         const auto it = counts.find(c);
-        auto* chip = new CategoryChip(c, it == counts.end() ? 0 : it->second, chosen == c, chipRow_);
+        auto* chip = categoryChip(c, it == counts.end() ? 0 : it->second, chosen == c, chipRow_);
         connect(chip, &KvButtonBase::tapped, this, [this, c] { container_.notifier(metricsGlossaryProvider).setCategory(c); });
         row->addWidget(chip);
         chips_.push_back(chip);

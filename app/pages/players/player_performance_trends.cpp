@@ -2,6 +2,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
@@ -51,51 +52,39 @@ QColor trendBlend(const QColor& top, const QColor& bottom) {
 
 QString trendDate(const DateTime& d) { return formatDatePattern(d.toLocal(), u"MMMd"); }
 
-// A metric's toggle chip: tinted with its colour and ticked while on.
-class TrendMetricToggle : public KvButtonBase {
-public:
-    TrendMetricToggle(const QString& label, KvColor color, bool on, QWidget* parent) : KvButtonBase(parent), label_(label), color_(color), on_(on) {
-        setAccessibleName(label);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    void setOn(bool on) {
-        on_ = on;
-        update();
-    }
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override {
-        const QFontMetricsF fm(fontFor(toggleStyle()));
-        return {int(std::ceil(fm.horizontalAdvance(label_) + (on_ ? 46 : 28))), int(std::ceil(30 * textScale()))};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+TextStyle trendToggleStyle(bool on) { return KvTheme::sansStyle({.fontSize = 12.5, .fontWeight = on ? 700 : 500}); }
 
-protected:
-    TextStyle toggleStyle() const { return KvTheme::sansStyle({.fontSize = 12.5, .fontWeight = on_ ? 700 : 500}); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor tone = t.color(color_);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = on_ ? tone : t.surface;
-        if (on_) fill.setAlphaF(0.14);
-        const QColor bg = on_ ? trendBlend(fill, t.surface) : t.surface;
-        KvPaint::box(p, r, r.height() / 2, bg, on_ ? tone : t.inkMuted);
+// A metric's toggle chip: tinted with its colour and ticked while on (selected).
+KvTileButton* trendMetricToggle(const QString& label, KvColor color, bool on, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(label);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSelected(on);
+    const auto hint = [label](const KvTileButton& b) {
+        const QFontMetricsF fm(b.fontFor(trendToggleStyle(b.isSelected())));
+        return QSize(int(std::ceil(fm.horizontalAdvance(label) + (b.isSelected() ? 46 : 28))), int(std::ceil(30 * b.textScale())));
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([label, color](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor tone = t.color(color);
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = b.isSelected() ? tone : t.surface;
+        if (b.isSelected()) fill.setAlphaF(0.14);
+        const QColor bg = b.isSelected() ? trendBlend(fill, t.surface) : t.surface;
+        KvPaint::box(p, r, r.height() / 2, bg, b.isSelected() ? tone : t.inkMuted);
         double x = 14;
-        if (on_) {
-            paintKvIcon(p, QRectF(x - 2, 0, 18, height()), KvIcon::material(MaterialIcons::check), 15, t.readable(tone, bg));
+        if (b.isSelected()) {
+            paintKvIcon(p, QRectF(x - 2, 0, 18, b.height()), KvIcon::material(MaterialIcons::check), 15, t.readable(tone, bg));
             x += 18;
         }
-        p.setFont(fontFor(toggleStyle()));
-        p.setPen(on_ ? t.readable(tone, bg) : t.ink);
-        p.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
-    }
-
-private:
-    QString label_;
-    KvColor color_;
-    bool on_;
-};
+        p.setFont(b.fontFor(trendToggleStyle(b.isSelected())));
+        p.setPen(b.isSelected() ? t.readable(tone, bg) : t.ink);
+        p.drawText(QRectF(x, 0, b.width() - x - 10, b.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    });
+    return b;
+}
 
 // One change tile: the label, a trend arrow and the change, on a block tinted with the colour.
 class TrendSummaryTile : public KvWidget {
@@ -271,7 +260,7 @@ void PlayerPerformanceTrends::rebuild() {
     auto* toggles = new QHBoxLayout;
     toggles->setSpacing(8);
     for (TrendMetric m : kTrendMetrics) {
-        auto* t = new TrendMetricToggle(metricLabel(m), trendColor(m), shown_[size_t(m)], body_);
+        auto* t = trendMetricToggle(metricLabel(m), trendColor(m), shown_[size_t(m)], body_);
         t->setObjectName(QStringLiteral("trendToggle_") + metricLabel(m));
         connect(t, &KvButtonBase::tapped, this, [this, m] { setShown(m, !shown_[size_t(m)]); });
         toggles_[size_t(m)] = t;

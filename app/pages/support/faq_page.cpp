@@ -6,6 +6,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
@@ -48,44 +49,37 @@ char32_t chipGlyph(const QString& category) {
     return i >= 0 ? glyphs[i] : kApps;
 }
 
+TextStyle faqChipStyle() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
+
 // A category chip: icon and name; filled with the accent when chosen.
-class FaqCategoryChip : public KvButtonBase {
-public:
-    FaqCategoryChip(const QString& name, QWidget* parent) : KvButtonBase(parent), name_(name) {
-        setObjectName(QStringLiteral("faqChip"));
-        setAccessibleName(name);
-        setFixedHeight(40);
-        setFocusPolicy(Qt::StrongFocus);
-        trackHover(100);
-    }
-    void setChosen(bool on) {
-        chosen_ = on;
-        update();
-    }
-    QSize sizeHint() const override {
-        return {int(KvText::measure(style(), name_, KvText::kUnbounded, {.textScale = textScale()}).width()) + 54, 40};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor fill = chosen_ ? t.accent : mixColor(t.surface, t.raised, hoverValue());
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, fill, chosen_ ? t.accent : t.line);
-        const QColor on = chosen_ ? t.onFill(fill) : t.inkMuted;
-        paintKvIcon(p, QRectF(14, 0, 18, height()), KvIcon::material(chipGlyph(name_)), 18, on);
-        TextStyle s = style();
-        s.color = chosen_ ? t.onFill(fill) : t.ink;
-        KvText::draw(p, QRectF(38, 0, width() - 50, height()), s, name_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 20, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}); }
-    QString name_;
-    bool chosen_ = false;
-};
+KvTileButton* faqCategoryChip(const QString& name, QWidget* parent) {
+    auto* chip = new KvTileButton({.fill = kvTone(KvColor::surface),
+                                   .hoverFill = kvTone(KvColor::raised),
+                                   .selectedFill = kvTone(KvColor::accent),
+                                   .border = kvTone(KvColor::line),
+                                   .selectedBorder = kvTone(KvColor::accent),
+                                   .blendHover = true,
+                                   .radius = 20,
+                                   .ringInset = 1,
+                                   .ringRadius = 20,
+                                   .icon = {.x = 14, .box = 18, .size = 18, .color = kvTone(KvColor::inkMuted), .selectedColor = kvOnFill(KvColor::accent)},
+                                   .textX = 38,
+                                   .title = {.style = faqChipStyle(),
+                                             .color = kvTone(KvColor::ink),
+                                             .selectedColor = kvOnFill(KvColor::accent),
+                                             .ellipsis = false}},
+                                  parent);
+    chip->setObjectName(QStringLiteral("faqChip"));
+    chip->setAccessibleName(name);
+    chip->setTitle(name);
+    chip->setIcon(KvIcon::material(chipGlyph(name)));
+    chip->setFixedHeight(40);
+    chip->setFocusPolicy(Qt::StrongFocus);
+    chip->setSizeHint([name](const KvTileButton& b) {
+        return QSize(int(KvText::measure(faqChipStyle(), name, KvText::kUnbounded, {.textScale = b.textScale()}).width()) + 54, 40);
+    });
+    return chip;
+}
 
 // Paints a question as a card header and its answers as rows of the same card.
 class FaqRowDelegate : public QStyledItemDelegate {
@@ -289,11 +283,11 @@ FaqPage::FaqPage(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     ch->setContentsMargins(0, 0, 0, 0);
     ch->setSpacing(12);
     for (const QString& name : faq_filter::categories()) {
-        auto* chip = new FaqCategoryChip(name, chipRow);
-        chip->setChosen(name == category_);
+        auto* chip = faqCategoryChip(name, chipRow);
+        chip->setSelected(name == category_);
         connect(chip, &KvButtonBase::tapped, this, [this, name] {
             category_ = name;
-            for (KvButtonBase* c : chips_) static_cast<FaqCategoryChip*>(c)->setChosen(c->accessibleName() == category_);
+            for (KvButtonBase* c : chips_) static_cast<KvTileButton*>(c)->setSelected(c->accessibleName() == category_);
             follow();
         });
         chips_ << chip;

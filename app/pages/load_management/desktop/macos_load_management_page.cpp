@@ -2,6 +2,7 @@
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/components/return_to_play/rtp_parts.h"
@@ -30,150 +31,115 @@ namespace kv {
 
 namespace {
 
-// A toolbar choice: selected, a tint of its colour with the label in it; else a muted label and a
-// hover fill.
-class ToolbarOption : public KvButtonBase {
-public:
-    ToolbarOption(const QString& label, QString value, std::optional<KvColor> dot, QWidget* parent)
-        : KvButtonBase(parent), label_(label), value_(std::move(value)), dot_(dot) {
-        setObjectName(QStringLiteral("toolbarOption_") + value_);
-        setAccessibleName(label);
-        setFocusPolicy(Qt::StrongFocus);
-        trackHover(120);
-        setFixedHeight(30);
-    }
-    QString value() const { return value_; }
-    void setSelected(bool s) {
-        selected_ = s;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override {
-        return {QFontMetrics(font_()).horizontalAdvance(label_) + 24 + (dot_ ? 14 : 0), 30};
-    }
+QFont loadToolbarFont(const KvTileButton& b) { return b.fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = b.isSelected() ? 600 : 500})); }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor tone = t.color(dot_.value_or(KvColor::accent));
+// A toolbar choice: selected, a tint of its colour with the label in it; else a muted label and a
+// hover fill. Its object name ends in its value.
+KvTileButton* toolbarOption(const QString& label, const QString& value, std::optional<KvColor> dot, QWidget* parent) {
+    auto* o = new KvTileButton(KvTileLooks::bare(), parent);
+    o->setObjectName(QStringLiteral("toolbarOption_") + value);
+    o->setAccessibleName(label);
+    o->setFocusPolicy(Qt::StrongFocus);
+    o->setFixedHeight(30);
+    o->setSizeHint([label, dot](const KvTileButton& b) {
+        return QSize(QFontMetrics(loadToolbarFont(b)).horizontalAdvance(label) + 24 + (dot ? 14 : 0), 30);
+    });
+    o->setPainter([label, dot](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor tone = t.color(dot.value_or(KvColor::accent));
         QColor fill = Qt::transparent;
-        if (selected_) fill = mixColor(t.surface, tone, 0.16);
-        else if (hoverValue() > 0) fill = mixColor(t.surface, t.raised2, hoverValue());
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (b.isSelected()) fill = mixColor(t.surface, tone, 0.16);
+        else if (b.hoverValue() > 0) fill = mixColor(t.surface, t.raised2, b.hoverValue());
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
         QPainterPath path;
         path.addRoundedRect(r, 6, 6);
         if (fill.alpha()) p.fillPath(path, fill);
         double x = 12;
-        if (dot_) {
+        if (dot) {
             p.setPen(Qt::NoPen);
             p.setBrush(tone);
-            p.drawEllipse(QRectF(x, height() / 2.0 - 4, 8, 8));
+            p.drawEllipse(QRectF(x, b.height() / 2.0 - 4, 8, 8));
             x += 14;
         }
         const QColor bg = fill.alpha() ? fill : t.surface;
-        p.setPen(selected_ ? t.readable(tone, bg) : t.readable(t.inkMuted, bg));
-        p.setFont(font_());
-        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
-        if (keyboardFocused()) {
+        p.setPen(b.isSelected() ? t.readable(tone, bg) : t.readable(t.inkMuted, bg));
+        p.setFont(loadToolbarFont(b));
+        p.drawText(QRectF(x, 0, b.width() - x, b.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        if (b.keyboardFocused()) {
             p.setPen(QPen(t.accent, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 5, 5);
         }
-    }
-
-private:
-    QFont font_() const { return fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected_ ? 600 : 500})); }
-    QString label_, value_;
-    std::optional<KvColor> dot_;
-    bool selected_ = false;
-};
+    });
+    return o;
+}
 
 // The refresh control: hover fill, the icon accent while hovered.
-class ToolbarButton : public KvButtonBase {
-public:
-    ToolbarButton(char32_t icon, const QString& tip, QWidget* parent) : KvButtonBase(parent), icon_(icon) {
-        setObjectName(QStringLiteral("loadRefresh"));
-        setToolTip(tip);
-        setAccessibleName(tip);
-        setFocusPolicy(Qt::StrongFocus);
-        trackHover(120);
-        setFixedSize(34, 34);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        if (hoverValue() > 0) {
+KvTileButton* toolbarButton(char32_t icon, const QString& tip, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("loadRefresh"));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setFixedSize(34, 34);
+    b->setPainter([icon](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        if (b.hoverValue() > 0) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-            p.fillPath(path, mixColor(t.surface, t.raised2, hoverValue()));
+            path.addRoundedRect(QRectF(b.rect()).adjusted(1, 1, -1, -1), 6, 6);
+            p.fillPath(path, mixColor(t.surface, t.raised2, b.hoverValue()));
         }
-        paintKvIcon(p, QRectF(rect()), KvIcon::material(icon_), 20, hovered() ? t.accent : t.inkMuted);
-        if (keyboardFocused()) {
+        paintKvIcon(p, QRectF(b.rect()), KvIcon::material(icon), 20, b.hovered() ? t.accent : t.inkMuted);
+        if (b.keyboardFocused()) {
             p.setPen(QPen(t.accent, 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+            p.drawRoundedRect(QRectF(b.rect()).adjusted(2, 2, -2, -2), 5, 5);
         }
-    }
+    });
+    return b;
+}
 
-private:
-    char32_t icon_;
-};
-
-// A team of the sidebar: people icon, the name (ellipsis), the player count.
-class TeamItem : public KvButtonBase {
-public:
-    TeamItem(const QString& label, int64_t count, bool selected, QWidget* parent)
-        : KvButtonBase(parent), label_(label), count_(count), selected_(selected) {
-        setObjectName(QStringLiteral("teamItem"));
-        setAccessibleName(label);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        trackHover(120);
-        setFixedHeight(38);
-    }
-    QSize sizeHint() const override { return {200, 38}; }
-    QSize minimumSizeHint() const override { return {80, 38}; }
-    QString text() const { return label_ + QLatin1Char(' ') + QString::number(count_); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+// A team of the sidebar: people icon, the name (ellipsis), the player count. Its "kvText" property
+// is the name and the count.
+KvTileButton* loadTeamItem(const QString& label, int64_t count, bool selected, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("teamItem"));
+    b->setAccessibleName(label);
+    b->setProperty("kvText", label + QLatin1Char(' ') + QString::number(count));
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFixedHeight(38);
+    b->setSelected(selected);
+    b->setSizeHint(QSize(200, 38));
+    b->setMinimumSizeHint([](const KvTileButton&) { return QSize(80, 38); });
+    b->setPainter([label, count](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const bool selected = b.isSelected();
         QColor fill = t.surface;
-        if (selected_) fill = mixColor(t.surface, t.accent, 0.14);
-        else if (hoverValue() > 0) fill = mixColor(t.surface, t.raised2, hoverValue());
+        if (selected) fill = mixColor(t.surface, t.accent, 0.14);
+        else if (b.hoverValue() > 0) fill = mixColor(t.surface, t.raised2, b.hoverValue());
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        path.addRoundedRect(QRectF(b.rect()).adjusted(1, 1, -1, -1), 6, 6);
         p.fillPath(path, fill);
-        const QColor ink = selected_ ? t.readable(t.accent, fill) : t.readable(t.ink, fill);
-        paintKvIcon(p, QRectF(10, 0, 18, height()), KvIcon::material(SquadIcons::people), 18, ink);
-        const QFont f = fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected_ ? 600 : 500}));
-        const QFont small = fontFor(KvTheme::sansStyle({.fontSize = 11}));
-        const QString count = QString::number(count_);
-        const int cw = QFontMetrics(small).horizontalAdvance(count);
+        const QColor ink = selected ? t.readable(t.accent, fill) : t.readable(t.ink, fill);
+        paintKvIcon(p, QRectF(10, 0, 18, b.height()), KvIcon::material(SquadIcons::people), 18, ink);
+        const QFont f = b.fontFor(KvTheme::sansStyle({.fontSize = 13, .fontWeight = selected ? 600 : 500}));
+        const QFont small = b.fontFor(KvTheme::sansStyle({.fontSize = 11}));
+        const QString n = QString::number(count);
+        const int cw = QFontMetrics(small).horizontalAdvance(n);
         p.setFont(small);
         p.setPen(t.readable(t.inkMuted, fill));
-        p.drawText(QRectF(width() - 12 - cw, 0, cw, height()), Qt::AlignVCenter | Qt::AlignRight, count);
+        p.drawText(QRectF(b.width() - 12 - cw, 0, cw, b.height()), Qt::AlignVCenter | Qt::AlignRight, n);
         p.setFont(f);
         p.setPen(ink);
-        const QRectF nameBox(36, 0, width() - 36 - cw - 20, height());
-        p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(label_, Qt::ElideRight, int(nameBox.width())));
-        if (keyboardFocused()) {
+        const QRectF nameBox(36, 0, b.width() - 36 - cw - 20, b.height());
+        p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(label, Qt::ElideRight, int(nameBox.width())));
+        if (b.keyboardFocused()) {
             p.setPen(QPen(t.accent, 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+            p.drawRoundedRect(QRectF(b.rect()).adjusted(2, 2, -2, -2), 5, 5);
         }
-    }
-
-private:
-    QString label_;
-    int64_t count_;
-    bool selected_;
-};
+    });
+    return b;
+}
 
 // One risk row: dot, label, count, and a track filled to count ÷ total.
 class RiskBar : public KvWidget {
@@ -357,7 +323,7 @@ void MacOSLoadManagementPage::buildToolbar() {
     toolbar_->addWidget(title);
     gap(16);
     for (int days : {7, 14, 28, 90}) {
-        auto* o = new ToolbarOption(QString::number(days) + QLatin1Char('D'), QString::number(days), std::nullopt, bar);
+        auto* o = toolbarOption(QString::number(days) + QLatin1Char('D'), QString::number(days), std::nullopt, bar);
         o->setSelected(days == rangeDays_);
         connect(o, &KvButtonBase::tapped, this, [this, days] { setRangeDays(days); });
         toolbar_->addWidget(o);
@@ -367,7 +333,7 @@ void MacOSLoadManagementPage::buildToolbar() {
     const std::tuple<const char*, const char*, std::optional<KvColor>> risks[] = {
         {"All", "ALL", std::nullopt}, {"Ready", "READY", KvColor::green}, {"Elevated", "ELEVATED", KvColor::amber}, {"High", "HIGH", KvColor::red}};
     for (const auto& [label, value, dot] : risks) {
-        auto* o = new ToolbarOption(QLatin1String(label), QLatin1String(value), dot, bar);
+        auto* o = toolbarOption(QLatin1String(label), QLatin1String(value), dot, bar);
         o->setSelected(riskLevel_ == QLatin1String(value));
         const QString v = QLatin1String(value);
         connect(o, &KvButtonBase::tapped, this, [this, v] { setRiskLevel(v); });
@@ -375,7 +341,7 @@ void MacOSLoadManagementPage::buildToolbar() {
         riskOptions_ << o;
     }
     gap(8);
-    refreshButton_ = new ToolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
+    refreshButton_ = toolbarButton(SquadIcons::refresh, macLook() ? QStringLiteral("Refresh (Cmd+R)") : QStringLiteral("Refresh (Ctrl+R)"), bar);
     connect(refreshButton_, &KvButtonBase::tapped, this, [this] { refresh(); });
     toolbar_->addWidget(refreshButton_);
     measureToolbar();
@@ -412,7 +378,7 @@ void MacOSLoadManagementPage::showTeams() {
                                 sidebar_);
     head->addWidget(caption, 1);
     if (selectedTeam_) {
-        auto* clear = new ToolbarButton(SquadIcons::closeCircle, QStringLiteral("Clear team"), sidebar_);
+        auto* clear = toolbarButton(SquadIcons::closeCircle, QStringLiteral("Clear team"), sidebar_);
         clear->setObjectName(QStringLiteral("clearTeam"));
         connect(clear, &KvButtonBase::tapped, this, [this] { selectTeam(std::nullopt); });
         head->addWidget(clear);
@@ -437,12 +403,12 @@ void MacOSLoadManagementPage::showTeams() {
     }
     int64_t all = 0;
     for (const TeamModel& t : *teams) all += t.players ? int64_t(t.players->size()) : 0;
-    auto* allItem = new TeamItem(QStringLiteral("All Teams"), all, !selectedTeam_, sidebar_);
+    auto* allItem = loadTeamItem(QStringLiteral("All Teams"), all, !selectedTeam_, sidebar_);
     connect(allItem, &KvButtonBase::tapped, this, [this] { selectTeam(std::nullopt); });
     teamList_->addWidget(allItem);
     teamItems_ << allItem;
     for (const TeamModel& t : *teams) {
-        auto* item = new TeamItem(t.name.value_or(QStringLiteral("Unnamed Team")), t.playerCount.value_or(0),
+        auto* item = loadTeamItem(t.name.value_or(QStringLiteral("Unnamed Team")), t.playerCount.value_or(0),
                                   selectedTeam_ && t.id == selectedTeam_, sidebar_);
         const std::optional<QString> id = t.id;
         connect(item, &KvButtonBase::tapped, this, [this, id] { selectTeam(id); });
@@ -453,7 +419,7 @@ void MacOSLoadManagementPage::showTeams() {
 
 QStringList MacOSLoadManagementPage::teamItemTexts() const {
     QStringList out;
-    for (KvButtonBase* b : teamItems_) out << static_cast<TeamItem*>(b)->text();
+    for (KvButtonBase* b : teamItems_) out << b->property("kvText").toString();
     return out;
 }
 
@@ -540,12 +506,12 @@ void MacOSLoadManagementPage::selectTeam(std::optional<QString> teamId) {
 
 void MacOSLoadManagementPage::setRiskLevel(const QString& level) {
     riskLevel_ = level;
-    for (KvButtonBase* o : riskOptions_) static_cast<ToolbarOption*>(o)->setSelected(static_cast<ToolbarOption*>(o)->value() == level);
+    for (KvButtonBase* o : riskOptions_) static_cast<KvTileButton*>(o)->setSelected(o->objectName() == QStringLiteral("toolbarOption_") + level);
 }
 
 void MacOSLoadManagementPage::setRangeDays(int days) {
     rangeDays_ = days;
-    for (KvButtonBase* o : rangeOptions_) static_cast<ToolbarOption*>(o)->setSelected(static_cast<ToolbarOption*>(o)->value() == QString::number(days));
+    for (KvButtonBase* o : rangeOptions_) static_cast<KvTileButton*>(o)->setSelected(o->objectName() == QStringLiteral("toolbarOption_") + QString::number(days));
     showStatus();
 }
 

@@ -7,6 +7,7 @@
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_text_button.h"
@@ -47,44 +48,29 @@ namespace {
 
 constexpr _DetailTab kDetailTabs[] = {_DetailTab::overview, _DetailTab::load, _DetailTab::history, _DetailTab::profile};
 
+TextStyle recordTabStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 1.3}); }
+
 // A tab of the strip: filled with the accent while selected, else outlined with a muted label.
-class RecordTab : public KvButtonBase {
-public:
-    RecordTab(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
-        setObjectName(QStringLiteral("tab_") + label);
-        setAccessibleName(label);
-        trackHover(0);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(KvText::measure(style(), label_).width())) + 32, 34);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = selected_ ? t.accent : (hovered() ? mixColor(t.background, t.ink, 0.05) : t.background);
-        KvPaint::box(p, r, 6, fill, selected_ ? t.accent : t.lineStrong);
-        TextStyle s = style();
-        s.color = selected_ ? t.onFill(t.accent) : t.readable(t.inkMuted, fill);
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.ink);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 1.3}); }
-    QString label_;
-    bool selected_ = false;
-};
+KvTileButton* recordTab(const QString& label, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("tab_") + label);
+    b->setAccessibleName(label);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const auto hint = [label](const KvTileButton&) { return QSize(int(std::ceil(KvText::measure(recordTabStyle(), label).width())) + 32, 34); };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([label](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor fill = b.isSelected() ? t.accent : (b.hovered() ? mixColor(t.background, t.ink, 0.05) : t.background);
+        KvPaint::box(p, r, 6, fill, b.isSelected() ? t.accent : t.lineStrong);
+        TextStyle s = recordTabStyle();
+        s.color = b.isSelected() ? t.onFill(t.accent) : t.readable(t.inkMuted, fill);
+        KvText::draw(p, QRectF(b.rect()), s, label, {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.ink);
+    });
+    return b;
+}
 
 KvLabel* recordMessage(const QString& text, QWidget* parent) {
     auto* l = new KvLabel(text, KvTheme::sansStyle({.fontSize = 14}), KvColor::inkMuted, parent);
@@ -262,14 +248,14 @@ MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, Pla
     auto* strip = new QHBoxLayout;
     strip->setSpacing(8);
     for (_DetailTab tab : kDetailTabs) {
-        auto* button = new RecordTab(detailTabLabel(tab), this);
+        auto* button = recordTab(detailTabLabel(tab), this);
         connect(button, &KvButtonBase::tapped, this, [this, tab] { _selectTab(tab); });
         tabButtons_[tab] = button;
         strip->addWidget(button);
     }
     strip->addStretch(1);
     if (input_.player.id) {
-        auto* link = new RecordTab(QStringLiteral("FULL PERFORMANCE →"), this);
+        auto* link = recordTab(QStringLiteral("FULL PERFORMANCE →"), this);
         link->setObjectName(QStringLiteral("fullPerformance"));
         connect(link, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::playerPerformance(*input_.player.id)); });
         fullPerformance_ = link;
@@ -313,7 +299,7 @@ QWidget* MacOSPlayerDetailsPage::tabButton(_DetailTab tab) const { return tabBut
 QString MacOSPlayerDetailsPage::headerName() const { return name_->text(); }
 
 void MacOSPlayerDetailsPage::styleTabs() {
-    for (auto& [tab, button] : tabButtons_) static_cast<RecordTab*>(button)->setSelected(tab == selected_);
+    for (auto& [tab, button] : tabButtons_) static_cast<KvTileButton*>(button)->setSelected(tab == selected_);
 }
 
 void MacOSPlayerDetailsPage::_selectTab(_DetailTab tab) {

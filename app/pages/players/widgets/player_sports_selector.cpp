@@ -94,27 +94,30 @@ char32_t sportGlyph(const QString& value) {
 
 namespace player_sports {
 
-PrimaryStar::PrimaryStar(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setPrimary(false);
-}
+namespace {
 
-void PrimaryStar::setPrimary(bool primary) {
-    primary_ = primary;
+void setStarPrimary(KvTileButton* star, bool primary) {
+    star->setSelected(primary);
     const QString label = primary ? QStringLiteral("Primary sport") : QStringLiteral("Set as primary");
-    setAccessibleName(label);
-    setToolTip(label);
-    update();
+    star->setAccessibleName(label);
+    star->setToolTip(label);
 }
 
-void PrimaryStar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = KvTokens::of(this);
-    const QColor tone = primary_ ? t.readable(t.red, t.surface) : t.inkMuted;
-    paintKvIcon(p, QRectF(rect()), KvIcon::material(primary_ ? kStarFilled : kStarOutlined), 20, tone);
+KvTileButton* primaryStar(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizeHint(QSize(28, 28));
+    setStarPrimary(b, false);
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor tone = b.isSelected() ? t.readable(t.red, t.surface) : t.inkMuted;
+        paintKvIcon(p, QRectF(b.rect()), KvIcon::material(b.isSelected() ? kStarFilled : kStarOutlined), 20, tone);
+    });
+    return b;
 }
+
+} // namespace
 
 SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvWidget(parent), option_(std::move(option)) {
     setObjectName(QStringLiteral("SportRow_") + option_.value);
@@ -123,7 +126,7 @@ SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvWidget(parent),
     trackHover(0);
     setFixedHeight(kRowHeight);
     setAccessibleName(option_.title);
-    star_ = new PrimaryStar(this);
+    star_ = primaryStar(this);
     star_->hide();
     connect(star_, &QAbstractButton::clicked, this, &SportRow::starred);
 }
@@ -131,7 +134,7 @@ SportRow::SportRow(SportOptionModel option, QWidget* parent) : KvWidget(parent),
 void SportRow::setState(bool selected, bool primary) {
     selected_ = selected;
     star_->setVisible(selected);
-    star_->setPrimary(primary);
+    setStarPrimary(star_, primary);
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     update();
 }

@@ -3,11 +3,11 @@
 // primary one. The hosting form holds the selection; the selector shows what it is given and
 // reports each new selection.
 
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/sport_option_model.h"
 #include "platform/state/provider.h"
 
-#include <QAbstractButton>
 #include <QString>
 
 #include <functional>
@@ -37,22 +37,6 @@ char32_t sportGlyph(const QString& value);
 
 namespace player_sports {
 
-// The star of a ticked row: filled on the primary sport, outlined on the others.
-class PrimaryStar : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit PrimaryStar(QWidget* parent = nullptr);
-    void setPrimary(bool primary);
-    bool isPrimary() const { return primary_; }
-    QSize sizeHint() const override { return QSize(28, 28); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool primary_ = false;
-};
-
 // One option: icon, title in capitals, the star when ticked, a check box at the end.
 class SportRow : public KvWidget {
     Q_OBJECT
@@ -61,7 +45,8 @@ public:
     const SportOptionModel& option() const { return option_; }
     void setState(bool selected, bool primary);
     bool isSelected() const { return selected_; }
-    PrimaryStar* star() const { return star_; }
+    // The star of a ticked row: filled on the primary sport (selected), outlined on the others.
+    KvTileButton* star() const { return star_; }
     QSize sizeHint() const override { return QSize(320, 44); }
 
 signals:
@@ -79,7 +64,7 @@ protected:
 private:
     SportOptionModel option_;
     bool selected_ = false;
-    PrimaryStar* star_;
+    KvTileButton* star_;
 };
 
 } // namespace player_sports

@@ -9,6 +9,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
+#include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
@@ -454,7 +455,7 @@ QWidget* MacOSPodManagementPage::buildPanel(const PodModel& pod) {
     info(QStringLiteral("Serial"), pod.deviceSerial.value_or(QStringLiteral("-")));
     info(QStringLiteral("Last Synced"), podOverview::syncDate(pod.lastSynced));
     v->addStretch(1);
-    auto* unlink = new PodPanelDangerButton(DesktopIcons::link(macOS_), QStringLiteral("Unlink Pod"), macOS_, content);
+    auto* unlink = podPanelDangerButton(DesktopIcons::link(macOS_), QStringLiteral("Unlink Pod"), macOS_, content);
     unlink->setObjectName(QStringLiteral("panelUnlink"));
     connect(unlink, &KvButtonBase::tapped, this, [this, pod] { spawn(showDeleteDialog(pod), "MacOSPodManagementPage.unlink"); });
     v->addWidget(unlink);

@@ -2,6 +2,7 @@
 
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_input_box.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -13,42 +14,46 @@
 
 namespace kv {
 
-PasswordVisibilityToggle::PasswordVisibilityToggle(bool hoverAccent, QWidget* parent) : KvButtonBase(parent), hoverAccent_(hoverAccent) {
-    setFixedSize(sizeHint());
-    if (hoverAccent_) trackHover(120);
-    setShown(false);
+namespace {
+
+void setPasswordShown(KvTileButton* toggle, bool shown) {
+    toggle->setSelected(shown);
+    toggle->setAccessibleName(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    toggle->setToolTip(toggle->accessibleName());
 }
 
-void PasswordVisibilityToggle::setShown(bool shown) {
-    shown_ = shown;
-    setAccessibleName(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
-    setToolTip(accessibleName());
-    update();
+// The square button beside a password field that shows its text in clear (selected) or masks it.
+KvTileButton* passwordVisibilityToggle(bool hoverAccent, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setSizeHint(QSize(44, 44));
+    b->setFixedSize(44, 44);
+    setPasswordShown(b, false);
+    b->setPainter([hoverAccent](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const double h = hoverAccent ? b.hoverValue() : 0.0;
+        const QColor border = mixColor(t.lineStrong, t.accent, h);
+        const QColor icon = mixColor(t.inkMuted, t.accent, h);
+        KvPaint::box(p, QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.surface, b.keyboardFocused() ? t.accent : border);
+        paintKvIcon(p, QRectF(b.rect()), KvIcon::material(b.isSelected() ? MaterialIcons::visibilityOff : MaterialIcons::visibility), 20, icon);
+    });
+    return b;
 }
 
-void PasswordVisibilityToggle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double h = hoverAccent_ ? hoverValue() : 0.0;
-    const QColor border = mixColor(tokens().lineStrong, tokens().accent, h);
-    const QColor icon = mixColor(tokens().inkMuted, tokens().accent, h);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, keyboardFocused() ? tokens().accent : border);
-    paintKvIcon(p, QRectF(rect()), KvIcon::material(shown_ ? MaterialIcons::visibilityOff : MaterialIcons::visibility), 20, icon);
-}
+} // namespace
 
 PasswordField::PasswordField(const QString& label, Validator validator, bool hoverAccent, QWidget* parent) : QWidget(parent) {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     field_ = new KvFormField(label, {.validator = std::move(validator), .obscureText = true}, this);
-    toggle_ = new PasswordVisibilityToggle(hoverAccent, this);
+    toggle_ = passwordVisibilityToggle(hoverAccent, this);
     h->addWidget(field_, 1);
     h->addSpacing(toggle_->width());
     field_->box()->installEventFilter(this);
     connect(toggle_, &KvButtonBase::tapped, this, [this] {
-        toggle_->setShown(!toggle_->isShown());
+        setPasswordShown(toggle_, !toggle_->isSelected());
         if (auto* line = qobject_cast<QLineEdit*>(field_->editor()))
-            line->setEchoMode(toggle_->isShown() ? QLineEdit::Normal : QLineEdit::Password);
+            line->setEchoMode(toggle_->isSelected() ? QLineEdit::Normal : QLineEdit::Password);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/pages/profile/components/profile_avatar.h"
 
+#include "app/components/kv_tile_button.h"
+
 #include "app/pages/profile/components/profile_glyphs.h"
 #include "app/pages/profile/components/profile_photo.h"
 #include "app/providers/auth_providers.h"
@@ -15,24 +17,27 @@
 
 namespace kv {
 
-ProfileAvatarEditButton::ProfileAvatarEditButton(double size, double border, QWidget* parent)
-    : KvButtonBase(parent), border_(border) {
-    setObjectName(QStringLiteral("profileAvatarEdit"));
-    setFixedSize(qRound(size), qRound(size));
-    setToolTip(QStringLiteral("Edit profile image"));
-    setAccessibleName(QStringLiteral("Edit profile image"));
+namespace {
+
+// The round edit button over an avatar's corner.
+KvTileButton* profileAvatarEditButton(double size, double border, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("profileAvatarEdit"));
+    b->setFixedSize(qRound(size), qRound(size));
+    b->setToolTip(QStringLiteral("Edit profile image"));
+    b->setAccessibleName(QStringLiteral("Edit profile image"));
+    b->setPainter([border](QPainter& p, const KvTileButton& b) {
+        const QRectF r = QRectF(b.rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        p.setPen(QPen(b.tokens().background, border));
+        p.setBrush(b.tokens().accent);
+        p.drawEllipse(r);
+        paintKvIcon(p, QRectF(b.rect()), KvIcon::material(ProfileGlyphs::edit), 16, Qt::white);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), b.width() / 2.0, b.tokens().ink);
+    });
+    return b;
 }
 
-void ProfileAvatarEditButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(border_ / 2, border_ / 2, -border_ / 2, -border_ / 2);
-    p.setPen(QPen(tokens().background, border_));
-    p.setBrush(tokens().accent);
-    p.drawEllipse(r);
-    paintKvIcon(p, QRectF(rect()), KvIcon::material(ProfileGlyphs::edit), 16, Qt::white);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), width() / 2.0, tokens().ink);
-}
+} // namespace
 
 ProfileAvatar::ProfileAvatar(ProviderContainer& container, double size, double editButtonSize, double borderWidth,
                              EditHandler onEdit, bool editable, QWidget* parent)
@@ -41,7 +46,7 @@ ProfileAvatar::ProfileAvatar(ProviderContainer& container, double size, double e
     setFixedSize(sizeHint());
     if (editable) {
         setAccessibleName(QStringLiteral("Profile avatar with edit option"));
-        editButton_ = new ProfileAvatarEditButton(editButtonSize, borderWidth, this);
+        editButton_ = profileAvatarEditButton(editButtonSize, borderWidth, this);
         ProviderContainer* c = &container_;
         connect(editButton_, &KvButtonBase::tapped, this, [this, c, onEdit = std::move(onEdit)] {
             if (onEdit) onEdit(this);

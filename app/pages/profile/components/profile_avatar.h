@@ -9,19 +9,6 @@
 
 namespace kv {
 
-// The round edit button over an avatar's corner.
-class ProfileAvatarEditButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    ProfileAvatarEditButton(double size, double border, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    double border_;
-};
-
 // The signed-in user's photo in a circle: the stored picture once it has arrived, else the
 // placeholder. Editable, it carries the edit button, which calls the edit handler with the
 // avatar, or without one opens the change-image sheet.
@@ -36,7 +23,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Whether the stored picture (not the placeholder) is shown.
     bool showsPicture() const { return !picture_.isNull(); }
-    ProfileAvatarEditButton* editButton() const { return editButton_; }
+    KvButtonBase* editButton() const { return editButton_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,7 +36,7 @@ private:
     double size_, buttonSize_, border_;
     QString key_;
     QPixmap picture_;
-    ProfileAvatarEditButton* editButton_ = nullptr;
+    KvButtonBase* editButton_ = nullptr;
     ProviderSubscription userWatch_, pictureWatch_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/legal_link.h"
 #include "app/config/help_paths.h"
 #include "app/config/route_paths.h"
@@ -30,60 +31,47 @@ namespace kv {
 
 namespace {
 
-// One entry: 34 high, icon and label; selected, destructive and hover looks.
-class ProfileSidebarTile : public KvButtonBase {
-public:
-    ProfileSidebarTile(const ProfileSidebarItem& item, QWidget* parent) : KvButtonBase(parent), item_(item) {
-        setObjectName(QStringLiteral("sidebarEntry_") + item.id);
-        setAccessibleName(item.label);
-        setFixedHeight(34);
-        setFocusPolicy(Qt::StrongFocus);
-        trackHover(100);
-    }
-    void setSelected(bool on) {
-        if (selected_ == on) return;
-        selected_ = on;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    const ProfileSidebarItem& item() const { return item_; }
-    QSize sizeHint() const override { return {200, 34}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const double h = hoverValue();
+// One entry: 34 high, icon and label; selected, destructive and hover looks. Its object name
+// ends in the item's id.
+KvTileButton* profileSidebarTile(const ProfileSidebarItem& item, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("sidebarEntry_") + item.id);
+    b->setAccessibleName(item.label);
+    b->setFixedHeight(34);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizeHint(QSize(200, 34));
+    const bool destructive = item.destructive;
+    const KvIcon glyph = item.icon;
+    const QString label = item.label;
+    b->setPainter([destructive, glyph, label](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const double h = b.hoverValue();
         QColor ink = t.inkMuted, icon = t.inkMuted;
         int weight = 500;
-        if (item_.destructive) {
+        if (destructive) {
             // Full strength: the red at 85 % is too faint to read on the sidebar.
             ink = icon = t.readable(t.red, mixColor(t.surface, t.red, 0.06 * h));
-            if (h > 0) p.fillRect(rect(), withOpacity(t.red, 0.06 * h));
-            if (h > 0) p.fillRect(QRectF(0, 0, 2, height()), withOpacity(t.red, h));
-        } else if (selected_) {
+            if (h > 0) p.fillRect(b.rect(), withOpacity(t.red, 0.06 * h));
+            if (h > 0) p.fillRect(QRectF(0, 0, 2, b.height()), withOpacity(t.red, h));
+        } else if (b.isSelected()) {
             ink = t.ink;
             icon = t.accent;
             weight = 700;
-            p.fillRect(rect(), withOpacity(t.accent, 0.06));
-            p.fillRect(QRectF(0, 0, 2, height()), t.accent);
+            p.fillRect(b.rect(), withOpacity(t.accent, 0.06));
+            p.fillRect(QRectF(0, 0, 2, b.height()), t.accent);
         } else {
             ink = icon = mixColor(t.inkMuted, t.ink, h);
-            if (h > 0) p.fillRect(rect(), withOpacity(t.background, h));
+            if (h > 0) p.fillRect(b.rect(), withOpacity(t.background, h));
         }
-        paintKvIcon(p, QRectF(14, 0, 18, height()), item_.icon, 16, icon);
+        paintKvIcon(p, QRectF(14, 0, 18, b.height()), glyph, 16, icon);
         TextStyle s = KvTheme::sansStyle({.fontSize = 13, .fontWeight = weight});
         s.color = ink;
-        KvText::draw(p, QRectF(42, 0, width() - 52, height()), s, item_.label,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
-    }
-
-private:
-    ProfileSidebarItem item_;
-    bool selected_ = false;
-};
+        KvText::draw(p, QRectF(42, 0, b.width() - 52, b.height()), s, label,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+    });
+    return b;
+}
 
 // A section label: the title in capitals and a thin rule after it.
 class SidebarSectionLabel : public KvWidget {
@@ -151,11 +139,10 @@ MacOSProfileSidebar::MacOSProfileSidebar(ProviderContainer& container, const Use
         lv->addWidget(new SidebarSectionLabel(section.title, list));
         lv->addSpacing(4);
         for (const ProfileSidebarItem& item : section.items) {
-            auto* tile = new ProfileSidebarTile(item, list);
+            auto* tile = profileSidebarTile(item, list);
             tile->setSelected(item.id == selected_);
             tile->installEventFilter(this);
-            connect(tile, &KvButtonBase::tapped, this, [this, tile] {
-                const ProfileSidebarItem& it = tile->item();
+            connect(tile, &KvButtonBase::tapped, this, [this, it = item] {
                 if (it.action)
                     it.action();
                 else if (onSelect_)
@@ -223,15 +210,14 @@ QList<ProfileSidebarSection> MacOSProfileSidebar::buildSections() {
 
 KvButtonBase* MacOSProfileSidebar::tile(const QString& id) const {
     for (KvButtonBase* t : tiles_)
-        if (static_cast<ProfileSidebarTile*>(t)->item().id == id) return t;
+        if (t->objectName() == QStringLiteral("sidebarEntry_") + id) return t;
     return nullptr;
 }
 
 void MacOSProfileSidebar::setSelected(const QString& id) {
     selected_ = id;
     for (KvButtonBase* t : tiles_) {
-        auto* tile = static_cast<ProfileSidebarTile*>(t);
-        tile->setSelected(tile->item().id == id);
+        static_cast<KvTileButton*>(t)->setSelected(t->objectName() == QStringLiteral("sidebarEntry_") + id);
     }
 }
 

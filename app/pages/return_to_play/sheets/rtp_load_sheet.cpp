@@ -2,6 +2,7 @@
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/theme/kv/kv_theme.h"
@@ -17,42 +18,27 @@ namespace kv {
 namespace {
 
 // One of the three session types: an icon above its label, selected in the accent.
-class RtpSessionTypeChip : public KvButtonBase {
-public:
-    RtpSessionTypeChip(const QString& label, char32_t icon, QWidget* parent) : KvButtonBase(parent), label_(label), icon_(icon) {
-        setAccessibleName(label);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setSelected(bool on) {
-        selected_ = on;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override { return QSize(100, 64); }
-    QSize minimumSizeHint() const override { return QSize(60, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        const QColor fill = selected_ ? mixColor(t.background, t.accent, 0.12) : mixColor(t.background, t.surface, hovered() ? 1.0 : 0.6);
-        KvPaint::box(p, r, 10, fill, selected_ ? t.accent : t.lineStrong, selected_ ? 1.5 : 1);
-        if (keyboardFocused()) KvPaint::focusRing(p, r, 10, t.accent);
-        const QColor content = selected_ ? t.readable(t.accent, fill) : t.readable(t.inkMuted, fill);
-        paintKvIcon(p, QRectF((width() - 22) / 2.0, 10, 22, 22), KvIcon::material(icon_), 22, content);
-        TextStyle s = KvTheme::sans(13, selected_ ? 700 : 500);
+KvTileButton* rtpSessionTypeChip(const QString& label, char32_t icon, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(label);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(100, 64));
+    b->setMinimumSizeHint([](const KvTileButton&) { return QSize(60, 64); });
+    b->setPainter([label, icon](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QColor fill = b.isSelected() ? mixColor(t.background, t.accent, 0.12) : mixColor(t.background, t.surface, b.hovered() ? 1.0 : 0.6);
+        KvPaint::box(p, r, 10, fill, b.isSelected() ? t.accent : t.lineStrong, b.isSelected() ? 1.5 : 1);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r, 10, t.accent);
+        const QColor content = b.isSelected() ? t.readable(t.accent, fill) : t.readable(t.inkMuted, fill);
+        paintKvIcon(p, QRectF((b.width() - 22) / 2.0, 10, 22, 22), KvIcon::material(icon), 22, content);
+        TextStyle s = KvTheme::sans(13, b.isSelected() ? 700 : 500);
         s.color = content;
-        const QSizeF size = KvText::measure(s, label_, KvText::kUnbounded, {.textScale = textScale()});
-        KvText::draw(p, QRectF((width() - size.width()) / 2, 36, size.width() + 1, size.height()), s, label_, {.textScale = textScale()});
-    }
-
-private:
-    QString label_;
-    char32_t icon_;
-    bool selected_ = false;
-};
+        const QSizeF size = KvText::measure(s, label, KvText::kUnbounded, {.textScale = b.textScale()});
+        KvText::draw(p, QRectF((b.width() - size.width()) / 2, 36, size.width() + 1, size.height()), s, label, {.textScale = b.textScale()});
+    });
+    return b;
+}
 
 } // namespace
 
@@ -122,7 +108,7 @@ RTPLoadSheet::RTPLoadSheet(const ReturnToPlayProgression& progression, RtpLoadCo
     sr->setSpacing(10);
     const std::pair<const char*, char32_t> types[] = {{"Training", RtpIcons::dumbbell}, {"Match", RtpIcons::football}, {"Recovery", RtpIcons::lotus}};
     for (const auto& [label, icon] : types) {
-        auto* c = new RtpSessionTypeChip(QString::fromLatin1(label), icon, selector);
+        auto* c = rtpSessionTypeChip(QString::fromLatin1(label), icon, selector);
         const QString type = QString::fromLatin1(label);
         connect(c, &KvButtonBase::tapped, this, [this, type] { setSessionType(type); });
         types_ << c;
@@ -187,7 +173,7 @@ KvButtonBase* RTPLoadSheet::sessionTypeChip(const QString& label) const {
 
 void RTPLoadSheet::setSessionType(const QString& type) {
     sessionType_ = type;
-    for (KvButtonBase* c : types_) static_cast<RtpSessionTypeChip*>(c)->setSelected(c->accessibleName() == type);
+    for (KvButtonBase* c : types_) static_cast<KvTileButton*>(c)->setSelected(c->accessibleName() == type);
 }
 
 void RTPLoadSheet::onLoadChanged() {

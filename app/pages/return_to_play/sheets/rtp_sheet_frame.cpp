@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -43,38 +44,31 @@ protected:
     }
 };
 
-class RtpPlusChip : public KvButtonBase {
-public:
-    RtpPlusChip(const QString& text, KvColor plus, QWidget* parent) : KvButtonBase(parent), text_(text), plus_(plus) {
-        setAccessibleName(text);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    QSize sizeHint() const override {
-        const QSizeF t = KvText::measure(style(), text_, KvText::kUnbounded, {.textScale = textScale()});
+TextStyle rtpPlusChipStyle() { return KvTheme::sans(13, 500); }
+
+// A pill with a plus in its colour before the text.
+KvTileButton* rtpPlusChip(const QString& text, KvColor plus, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(text);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->setSizeHint([text](const KvTileButton& b) {
+        const QSizeF t = KvText::measure(rtpPlusChipStyle(), text, KvText::kUnbounded, {.textScale = b.textScale()});
         return QSize(int(std::ceil(12 + 14 + 6 + t.width() + 12)), int(std::ceil(t.height() + 14)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = mixColor(t.background, t.surface, hovered() ? 1.0 : 0.5);
+    });
+    b->setPainter([text, plus](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor fill = mixColor(t.background, t.surface, b.hovered() ? 1.0 : 0.5);
         KvPaint::box(p, r, r.height() / 2, fill, t.lineStrong);
-        if (keyboardFocused()) KvPaint::focusRing(p, r, r.height() / 2, t.accent);
-        paintKvIcon(p, QRectF(12, (height() - 14) / 2.0, 14, 14), KvIcon::material(RtpIcons::add), 14, t.color(plus_));
-        TextStyle s = style();
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r, r.height() / 2, t.accent);
+        paintKvIcon(p, QRectF(12, (b.height() - 14) / 2.0, 14, 14), KvIcon::material(RtpIcons::add), 14, t.color(plus));
+        TextStyle s = rtpPlusChipStyle();
         s.color = t.readable(t.ink, fill);
-        const QSizeF size = KvText::measure(s, text_, KvText::kUnbounded, {.textScale = textScale()});
-        KvText::draw(p, QRectF(32, (height() - size.height()) / 2, size.width() + 1, size.height()), s, text_, {.textScale = textScale()});
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sans(13, 500); }
-    QString text_;
-    KvColor plus_;
-};
+        const QSizeF size = KvText::measure(s, text, KvText::kUnbounded, {.textScale = b.textScale()});
+        KvText::draw(p, QRectF(32, (b.height() - size.height()) / 2, size.width() + 1, size.height()), s, text, {.textScale = b.textScale()});
+    });
+    return b;
+}
 
 } // namespace
 
@@ -437,7 +431,7 @@ RtpTintBox* banner(char32_t icon, const QString& text, KvColor tone, QWidget* pa
 }
 
 KvButtonBase* plusChip(const QString& text, KvColor plusColor, std::function<void()> onTap, QWidget* parent) {
-    auto* chip = new RtpPlusChip(text, plusColor, parent);
+    auto* chip = rtpPlusChip(text, plusColor, parent);
     QObject::connect(chip, &KvButtonBase::tapped, chip, [onTap = std::move(onTap)] { onTap(); });
     return chip;
 }

@@ -10,6 +10,7 @@
 #include "app/components/kv_overline.h"
 #include "app/components/kv_primary_button.h"
 #include "app/components/kv_secondary_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/comparison_colors.h"
 #include "app/design_system/desktop_icons.h"
@@ -112,67 +113,48 @@ std::optional<QString> compareActivity(const SessionMetricsAggregate* a) {
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
+TextStyle compareBackStyle() { return KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700, .letterSpacing = 1.2}); }
+
 // The back crumb: a left chevron and "SESSIONS", accent while hovered.
-class CompareBackCrumb : public KvButtonBase {
-public:
-    CompareBackCrumb() {
-        setObjectName(QStringLiteral("pageBack"));
-        setAccessibleName(QStringLiteral("SESSIONS"));
-        setFixedHeight(32);
-    }
-    QSize sizeHint() const override {
-        return QSize(int(KvText::measure(style(), QStringLiteral("SESSIONS"), KvText::kUnbounded, {.textScale = textScale()}).width()) + 24, 32);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void enterEvent(QEnterEvent* e) override {
-        update();
-        KvButtonBase::enterEvent(e);
-    }
-    void leaveEvent(QEvent* e) override {
-        update();
-        KvButtonBase::leaveEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor ink = t.readable(underMouse() ? t.accent : t.inkMuted, t.surface);
+KvTileButton* compareBackCrumb() {
+    auto* b = new KvTileButton(KvTileLooks::bare());
+    b->setObjectName(QStringLiteral("pageBack"));
+    b->setAccessibleName(QStringLiteral("SESSIONS"));
+    b->setFixedHeight(32);
+    const auto hint = [](const KvTileButton& b) {
+        return QSize(int(KvText::measure(compareBackStyle(), QStringLiteral("SESSIONS"), KvText::kUnbounded, {.textScale = b.textScale()}).width()) + 24,
+                     32);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    QObject::connect(b, &KvTileButton::hoverToggled, b, [b] { b->update(); });
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor ink = t.readable(b.underMouse() ? t.accent : t.inkMuted, t.surface);
         paintKvIcon(p, QRectF(0, 8, 16, 16), DesktopIcons::chevronLeft(), 16, ink);
-        TextStyle s = style();
+        TextStyle s = compareBackStyle();
         s.color = ink;
-        KvText::draw(p, QRectF(20, 0, width() - 20, height()), s, QStringLiteral("SESSIONS"),
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-    }
-
-private:
-    static TextStyle style() { return KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700, .letterSpacing = 1.2}); }
-};
+        KvText::draw(p, QRectF(20, 0, b.width() - 20, b.height()), s, QStringLiteral("SESSIONS"),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 4, t.accent);
+    });
+    return b;
+}
 
 // The remove button of a rail card: the close icon, red while its card is hovered.
-class RailRemoveButton : public KvButtonBase {
-public:
-    explicit RailRemoveButton(QWidget* card) : card_(card) {
-        setObjectName(QStringLiteral("railRemove"));
-        setAccessibleName(QStringLiteral("Remove session"));
-        setFixedSize(24, 24);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const bool hot = card_->underMouse();
-        paintKvIcon(p, QRectF(rect()), DesktopIcons::close(), 16, t.readable(hot ? t.red : t.inkSubtle, hot ? t.raised : t.background, 3.0));
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 4, t.accent);
-    }
-
-private:
-    QWidget* card_;
-};
+KvTileButton* compareRailRemove(QWidget* card) {
+    auto* b = new KvTileButton(KvTileLooks::bare());
+    b->setObjectName(QStringLiteral("railRemove"));
+    b->setAccessibleName(QStringLiteral("Remove session"));
+    b->setFixedSize(24, 24);
+    b->setPainter([card](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const bool hot = card->underMouse();
+        paintKvIcon(p, QRectF(b.rect()), DesktopIcons::close(), 16, t.readable(hot ? t.red : t.inkSubtle, hot ? t.raised : t.background, 3.0));
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 4, t.accent);
+    });
+    return b;
+}
 
 // A card of the rail or of the identity row: a 2-pixel bar in the session's colour beside its texts.
 class CompareSessionCard : public KvWidget {
@@ -365,7 +347,7 @@ QWidget* MacOSSessionComparisonPage::buildTopBar() {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(20, 0, 20, 0);
     h->setSpacing(10);
-    auto* back = new CompareBackCrumb;
+    auto* back = compareBackCrumb();
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     back_ = back;
     h->addWidget(back);
@@ -448,7 +430,7 @@ QWidget* MacOSSessionComparisonPage::buildRail() {
             texts->addWidget(compareText(name, KvTheme::sans(14, 600), KvColor::ink, 2));
             texts->addWidget(compareText(dateText, KvTheme::sans(12, 500), KvColor::inkMuted));
             ch->addLayout(texts, 1);
-            auto* remove = new RailRemoveButton(card);
+            auto* remove = compareRailRemove(card);
             connect(remove, &KvButtonBase::tapped, this, [c, id = ids[i]] { c->notifier(selectedSessionsProvider).removeSession(id); });
             railRemove_.push_back(remove);
             ch->addWidget(remove, 0, Qt::AlignTop);

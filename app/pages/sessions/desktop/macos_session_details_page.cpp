@@ -5,6 +5,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_secondary_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_form_builder.h"
@@ -50,42 +51,38 @@ QColor detailsAccent() { return argb(MacOSSessionDetailsPage::kAccent); }
 // Text in the page's fixed accent, kept readable on the light theme's surfaces.
 QColor detailsAccentText(const KvTokens& t) { return t.readable(detailsAccent(), t.surface); }
 
+TextStyle detailsBackStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
+
 // The back control of the loading, error and not-found states: a chevron and "SESSIONS".
-class SessionDetailsBackButton : public KvButtonBase {
-public:
-    explicit SessionDetailsBackButton(QWidget* parent) : KvButtonBase(parent), tint_(new KvColorAnim(this, 100)) {
-        setObjectName(QStringLiteral("detailsBack"));
-        setAccessibleName(QStringLiteral("SESSIONS"));
-        trackHover(100);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(labelStyle(), QStringLiteral("SESSIONS"), KvText::kUnbounded, {.textScale = textScale()});
+KvTileButton* sessionDetailsBackButton(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    auto* tint = new KvColorAnim(b, 100);
+    b->setObjectName(QStringLiteral("detailsBack"));
+    b->setAccessibleName(QStringLiteral("SESSIONS"));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const auto hint = [](const KvTileButton& b) {
+        const QSizeF s = KvText::measure(detailsBackStyle(), QStringLiteral("SESSIONS"), KvText::kUnbounded, {.textScale = b.textScale()});
         return QSize(int(std::ceil(12 + 16 + 6 + s.width() + 14)), 40);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const double h = hoverValue();
-        p.fillRect(rect(), withOpacity(detailsAccent(), 0.08 * h));
-        const QColor border = mixColor(KorvaneTheme::getBorderColor(this), detailsAccent(), h);
-        p.fillRect(QRect(0, 0, 2, height()), border);
-        const QColor ink = tint_->value(hovered() ? detailsAccentText(t) : t.inkMuted);
-        paintKvIcon(p, QRectF(12, (height() - 16) / 2.0, 16, 16), DesktopIcons::chevronLeft(), 16, ink);
-        TextStyle s = labelStyle();
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([tint](QPainter& p, const KvTileButton& b) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const KvTokens& t = b.tokens();
+        const double h = b.hoverValue();
+        p.fillRect(b.rect(), withOpacity(detailsAccent(), 0.08 * h));
+        const QColor border = mixColor(KorvaneTheme::getBorderColor(&b), detailsAccent(), h);
+        p.fillRect(QRect(0, 0, 2, b.height()), border);
+        const QColor ink = tint->value(b.hovered() ? detailsAccentText(t) : t.inkMuted);
+        paintKvIcon(p, QRectF(12, (b.height() - 16) / 2.0, 16, 16), DesktopIcons::chevronLeft(), 16, ink);
+        TextStyle s = detailsBackStyle();
         s.color = ink;
-        KvText::draw(p, QRectF(34, 0, width() - 34, height()), s, QStringLiteral("SESSIONS"),
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 2, t.accent);
-    }
-
-private:
-    static TextStyle labelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
-    KvColorAnim* tint_;
-};
+        KvText::draw(p, QRectF(34, 0, b.width() - 34, b.height()), s, QStringLiteral("SESSIONS"),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 2, t.accent);
+    });
+    return b;
+}
 
 // A band with a 2-pixel bottom border in the page's border colour.
 class SessionDetailsTopBar : public KvWidget {
@@ -397,7 +394,7 @@ QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(16, 10, 16, 12);
     h->setSpacing(16);
-    auto* back = new SessionDetailsBackButton(bar);
+    auto* back = sessionDetailsBackButton(bar);
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     h->addWidget(back);
     if (withTitlePlaceholder) {

@@ -1,6 +1,32 @@
 #include "app/pages/sessions/sheets/assign_pods_sheet_parts.h"
 
+#include "app/components/kv_tile_button.h"
+
 namespace kv {
+
+namespace {
+
+// A filled action in one theme colour (the confirmation's "Continue").
+KvTileButton* assignPodsFilledButton(const QString& label, KvColor fill, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(label);
+    b->setFixedHeight(34);
+    b->setSizeHint([label](const KvTileButton& b) {
+        const TextStyle style = KvButtonContent::labelStyle(12, 0.6);
+        return QSize(int(KvButtonContent::width(&b, style, label, {}, 0, 0)) + 32, 34);
+    });
+    b->setPainter([label, fill](QPainter& p, const KvTileButton& b) {
+        const QColor shown = mixColor(b.tokens().color(fill), b.tokens().ink, 0.12 * b.hoverValue());
+        p.setPen(Qt::NoPen);
+        p.setBrush(shown);
+        p.drawRoundedRect(QRectF(b.rect()), 6, 6);
+        KvButtonContent::paint(p, QRectF(b.rect()), KvButtonContent::labelStyle(12, 0.6), label, {}, 0, 0,
+                               b.tokens().onFill(shown), b.textScale());
+    });
+    return b;
+}
+
+} // namespace
 
 QCoro::Task<bool> AssignPodsSheet::showCriticalIssuesConfirmation(QPointer<AssignPodsSheet> self, std::vector<QString> issues) {
     if (!self) co_return false;
@@ -35,7 +61,7 @@ QCoro::Task<bool> AssignPodsSheet::showCriticalIssuesConfirmation(QPointer<Assig
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = new KvButton(QStringLiteral("Cancel"), KvButtonVariant::ghost, {}, alert);
-    auto* go = new AssignPodsFilledButton(QStringLiteral("Continue"), KvColor::amber, alert);
+    auto* go = assignPodsFilledButton(QStringLiteral("Continue"), KvColor::amber, alert);
     actions->addWidget(cancel);
     actions->addWidget(go);
     column->addLayout(actions);

@@ -126,36 +126,6 @@ private:
     double radius_;
 };
 
-// A filled action in one theme colour (the confirmation's "Continue").
-class AssignPodsFilledButton : public KvButtonBase {
-public:
-    AssignPodsFilledButton(const QString& label, KvColor fill, QWidget* parent = nullptr)
-        : KvButtonBase(parent), label_(label), fill_(fill) {
-        setAccessibleName(label);
-        setFixedHeight(34);
-    }
-    QSize sizeHint() const override {
-        const TextStyle style = KvButtonContent::labelStyle(12, 0.6);
-        return QSize(int(KvButtonContent::width(this, style, label_, {}, 0, 0)) + 32, 34);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = mixColor(tokens().color(fill_), tokens().ink, 0.12 * hoverValue());
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-        KvButtonContent::paint(p, QRectF(rect()), KvButtonContent::labelStyle(12, 0.6), label_, {}, 0, 0,
-                               tokens().onFill(fill), textScale());
-    }
-
-private:
-    QString label_;
-    KvColor fill_;
-};
-
 // A tappable row or card: a frame whose press runs the tap, and (when given) a held press the
 // long-press action.
 class AssignPodsTappable : public KvButtonBase {

@@ -1,5 +1,7 @@
 #include "app/pages/pods/desktop/components/pod_look_parts.h"
 
+#include "app/components/kv_tile_button.h"
+
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/theme/kv/kv_theme.h"
@@ -61,30 +63,26 @@ QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entri
     return menu;
 }
 
-PodPanelDangerButton::PodPanelDangerButton(KvIcon icon, QString label, bool macOS, QWidget* parent)
-    : KvButtonBase(parent), icon_(icon), label_(std::move(label)), macOS_(macOS) {
-    trackHover(macOS ? 100 : 83);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize PodPanelDangerButton::sizeHint() const {
-    return QSize(int(KvButtonContent::width(this, lookButtonText(macOS_), label_, icon_, 16, 8)) + 32, 36);
-}
-
-void PodPanelDangerButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QColor panel = macOS_ ? MacOSStyling::getPanelBackground(this) : WindowsStyling::getMicaBackground(this);
-    const double a = 0.10 + 0.06 * hoverValue();
-    const QColor under(int(t.red.red() * a + panel.red() * (1 - a)), int(t.red.green() * a + panel.green() * (1 - a)),
-                       int(t.red.blue() * a + panel.blue() * (1 - a)));
-    QColor fill = t.red;
-    fill.setAlphaF(a);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    KvButtonContent::paint(p, QRectF(rect()), lookButtonText(macOS_), label_, icon_, 16, 8, t.readable(t.red, under, 5.5), textScale());
+KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, bool macOS, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint([icon, label, macOS](const KvTileButton& b) {
+        return QSize(int(KvButtonContent::width(&b, lookButtonText(macOS), label, icon, 16, 8)) + 32, 36);
+    });
+    b->setPainter([icon, label, macOS](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor panel = macOS ? MacOSStyling::getPanelBackground(&b) : WindowsStyling::getMicaBackground(&b);
+        const double a = 0.10 + 0.06 * b.hoverValue();
+        const QColor under(int(t.red.red() * a + panel.red() * (1 - a)), int(t.red.green() * a + panel.green() * (1 - a)),
+                           int(t.red.blue() * a + panel.blue() * (1 - a)));
+        QColor fill = t.red;
+        fill.setAlphaF(a);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(b.rect()), 6, 6);
+        KvButtonContent::paint(p, QRectF(b.rect()), lookButtonText(macOS), label, icon, 16, 8, t.readable(t.red, under, 5.5), b.textScale());
+    });
+    return b;
 }
 
 PodMenuButton::PodMenuButton(KvIcon icon, QString label, bool macOS, QWidget* parent)

@@ -16,6 +16,8 @@ class QMenu;
 
 namespace kv {
 
+class KvTileButton;
+
 // The macOS translucent panel or the Windows Mica panel around child.
 QWidget* podLookPanel(bool macOS, QWidget* child, bool rightBorder = false, bool leftBorder = false);
 // The hover item of the look; tap (when given) runs on a click.
@@ -33,21 +35,7 @@ QMenu* openPodChoiceMenu(QWidget* anchor, const std::vector<PodMenuEntry>& entri
                          std::function<void(const QString&)> onChoose);
 
 // A full-width destructive button: red text on a faint red fill over the look's side panel.
-class PodPanelDangerButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    PodPanelDangerButton(KvIcon icon, QString label, bool macOS, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvIcon icon_;
-    QString label_;
-    bool macOS_;
-};
+KvTileButton* podPanelDangerButton(KvIcon icon, const QString& label, bool macOS, QWidget* parent = nullptr);
 
 class PodMenuButton : public KvButtonBase {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -37,64 +38,48 @@ constexpr char32_t kAddPlayersPersonAdd = 0xe7fe;
 TextStyle addPlayersCaps(double size, int weight = 700) { return KvTheme::monoStyle({.fontSize = size, .fontWeight = weight, .letterSpacing = 0.8}); }
 
 // One candidate: initial (or a tick), name, position, and a check box.
-class AddPlayersRow : public KvButtonBase {
-public:
-    AddPlayersRow(const PlayerModel& p, bool selected, QWidget* parent)
-        : KvButtonBase(parent), name_(p.displayName()), position_(p.position.value_or(QString())), selected_(selected) {
-        setObjectName(QStringLiteral("player-") + p.id.value_or(QString()));
-        setAccessibleName(name_);
-        setFixedHeight(56);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override { return QSize(440, 56); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor bg = selected_ ? t.accentDim : underMouse() || hasFocus() ? t.raised : t.surface;
-        p.fillRect(rect(), bg);
-        p.setPen(QPen(selected_ || hasFocus() ? t.accent : t.line, selected_ ? 2 : 1));
+KvTileButton* addPlayersRow(const PlayerModel& player, bool selected, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    const QString name = player.displayName(), position = player.position.value_or(QString());
+    b->setObjectName(QStringLiteral("player-") + player.id.value_or(QString()));
+    b->setAccessibleName(name);
+    b->setFixedHeight(56);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSelected(selected);
+    b->setSizeHint(QSize(440, 56));
+    QObject::connect(b, &KvTileButton::hoverToggled, b, [b] { b->update(); });
+    b->setPainter([name, position, selected](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor bg = selected ? t.accentDim : b.underMouse() || b.hasFocus() ? t.raised : t.surface;
+        p.fillRect(b.rect(), bg);
+        p.setPen(QPen(selected || b.hasFocus() ? t.accent : t.line, selected ? 2 : 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p.drawRect(QRectF(b.rect()).adjusted(1, 1, -1, -1));
         const QRectF avatar(12, 12, 32, 32);
-        p.fillRect(avatar, selected_ ? t.accent : t.raised2);
-        if (selected_) {
+        p.fillRect(avatar, selected ? t.accent : t.raised2);
+        if (selected) {
             paintKvIcon(p, avatar, KvIcon::material(MaterialIcons::check), 20, t.onAccent());
         } else {
             KvText::draw(p, avatar, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 800, .color = t.readable(t.ink, t.raised2)}),
-                         name_.left(1).toUpper(), {.alignment = Qt::AlignCenter, .textScale = textScale()});
+                         name.left(1).toUpper(), {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
         }
-        const double textW = width() - 56 - 48;
+        const double textW = b.width() - 56 - 48;
         const QColor ink = t.readable(t.ink, bg);
-        KvText::draw(p, QRectF(56, position_.isEmpty() ? 18 : 9, textW, 20),
-                     KvTheme::sansStyle({.fontSize = 14, .fontWeight = underMouse() ? 600 : 500, .color = ink}), name_,
-                     {.ellipsis = true, .textScale = textScale()});
-        if (!position_.isEmpty())
+        KvText::draw(p, QRectF(56, position.isEmpty() ? 18 : 9, textW, 20),
+                     KvTheme::sansStyle({.fontSize = 14, .fontWeight = b.underMouse() ? 600 : 500, .color = ink}), name,
+                     {.ellipsis = true, .textScale = b.textScale()});
+        if (!position.isEmpty())
             KvText::draw(p, QRectF(56, 30, textW, 18), addPlayersCaps(10, 600).copyWith({.color = t.readable(t.inkMuted, bg)}),
-                         position_.toUpper(), {.ellipsis = true, .textScale = textScale()});
-        const QRectF box(width() - 36, 18, 20, 20);
-        p.setPen(QPen(selected_ ? t.accent : t.lineStrong, 2));
-        p.setBrush(selected_ ? t.accent : Qt::transparent);
+                         position.toUpper(), {.ellipsis = true, .textScale = b.textScale()});
+        const QRectF box(b.width() - 36, 18, 20, 20);
+        p.setPen(QPen(selected ? t.accent : t.lineStrong, 2));
+        p.setBrush(selected ? t.accent : Qt::transparent);
         p.drawRect(box);
-        if (selected_) paintKvIcon(p, box, KvIcon::material(MaterialIcons::check), 16, t.onAccent());
-    }
-    void enterEvent(QEnterEvent* e) override {
-        KvButtonBase::enterEvent(e);
-        update();
-    }
-    void leaveEvent(QEvent* e) override {
-        KvButtonBase::leaveEvent(e);
-        update();
-    }
-
-private:
-    QString name_, position_;
-    bool selected_;
-};
+        if (selected) paintKvIcon(p, box, KvIcon::material(MaterialIcons::check), 16, t.onAccent());
+    });
+    return b;
+}
 
 QString addPlayersLower(const PlayerModel& p) { return p.displayName().toLower(); }
 
@@ -327,7 +312,7 @@ void AddPlayersSheet::rebuild() {
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(6);
             for (const PlayerModel& p : shown) {
-                auto* row = new AddPlayersRow(p, selection_.contains(*p.id), list);
+                auto* row = addPlayersRow(p, selection_.contains(*p.id), list);
                 connect(row, &KvButtonBase::tapped, this, [this, id = *p.id] { toggle(id); });
                 rows->addWidget(row);
             }

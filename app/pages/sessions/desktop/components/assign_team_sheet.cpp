@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
@@ -53,28 +54,22 @@ QString assignTeamName(const TeamModel& t) {
 QString assignTeamPlayers(int n) { return QString::number(n) + (n == 1 ? QStringLiteral(" player") : QStringLiteral(" players")); }
 
 // A team: its sport badge, name, player count, sport and an arrow.
-class AssignTeamTile : public KvButtonBase {
-public:
-    AssignTeamTile(TeamModel team, QWidget* parent) : KvButtonBase(parent), team_(std::move(team)) {
-        setObjectName(QStringLiteral("team-") + team_.id.value_or(QString()));
-        setAccessibleName(assignTeamName(team_));
-        setFixedHeight(68);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
-    const TeamModel& team() const { return team_; }
-    QSize sizeHint() const override { return QSize(420, 68); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+KvTileButton* assignTeamTile(const TeamModel& team, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("team-") + team.id.value_or(QString()));
+    b->setAccessibleName(assignTeamName(team));
+    b->setFixedHeight(68);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizeHint(QSize(420, 68));
+    QObject::connect(b, &KvTileButton::hoverToggled, b, [b] { b->update(); });
+    b->setPainter([team](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         const QColor bg = t.isDark() ? t.raised : t.surface;
-        p.setPen(QPen(hasFocus() ? t.accent : t.line, hasFocus() ? 2 : 1));
-        p.setBrush(underMouse() ? t.raised2 : bg);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        const TeamSportLook look = assignTeamLook(team_.sport);
+        p.setPen(QPen(b.hasFocus() ? t.accent : t.line, b.hasFocus() ? 2 : 1));
+        p.setBrush(b.underMouse() ? t.raised2 : bg);
+        p.drawRoundedRect(QRectF(b.rect()).adjusted(1, 1, -1, -1), 10, 10);
+        const TeamSportLook look = assignTeamLook(team.sport);
         const QRectF badge(12, 12, 44, 44);
         QLinearGradient g(badge.topLeft(), badge.bottomRight());
         const quint32* c = t.isDark() ? look.dark : look.light;
@@ -84,38 +79,28 @@ protected:
         p.setBrush(g);
         p.drawRoundedRect(badge, 10, 10);
         paintKvIcon(p, badge, KvIcon::material(look.icon), 24, Qt::white);
-        const double s = textScale();
-        const QColor fill = underMouse() ? t.raised2 : bg;
-        const double textW = width() - 68 - 120;
+        const double s = b.textScale();
+        const QColor fill = b.underMouse() ? t.raised2 : bg;
+        const double textW = b.width() - 68 - 120;
         KvText::draw(p, QRectF(68, 14, textW, 22), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 700, .color = t.readable(t.ink, fill)}),
-                     assignTeamName(team_), {.ellipsis = true, .textScale = s});
+                     assignTeamName(team), {.ellipsis = true, .textScale = s});
         paintKvIcon(p, QRectF(68, 38, 16, 16), KvIcon::material(MaterialIcons::people), 16, t.readable(t.inkMuted, fill));
         KvText::draw(p, QRectF(88, 37, textW - 20, 18), KvTheme::sansStyle({.fontSize = 12, .color = t.readable(t.inkMuted, fill)}),
-                     assignTeamPlayers(int(team_.playerCount.value_or(0))), {.textScale = s});
-        if (team_.sport && !team_.sport->isEmpty()) {
+                     assignTeamPlayers(int(team.playerCount.value_or(0))), {.textScale = s});
+        if (team.sport && !team.sport->isEmpty()) {
             const TextStyle chip = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .color = t.readable(t.inkMuted, t.raised2)});
-            const QString text = team_.sport->toUpper();
+            const QString text = team.sport->toUpper();
             const double w = KvText::measure(chip, text, KvText::kUnbounded, {.textScale = s}).width() + 12;
-            const QRectF box(width() - 44 - w, 23, w, 22);
+            const QRectF box(b.width() - 44 - w, 23, w, 22);
             p.setPen(Qt::NoPen);
             p.setBrush(t.raised2);
             p.drawRoundedRect(box, 6, 6);
             KvText::draw(p, box, chip, text, {.alignment = Qt::AlignCenter, .textScale = s});
         }
-        paintKvIcon(p, QRectF(width() - 36, 22, 24, 24), KvIcon::material(MaterialIcons::chevronRight), 24, t.readable(t.inkMuted, fill));
-    }
-    void enterEvent(QEnterEvent* e) override {
-        KvButtonBase::enterEvent(e);
-        update();
-    }
-    void leaveEvent(QEvent* e) override {
-        KvButtonBase::leaveEvent(e);
-        update();
-    }
-
-private:
-    TeamModel team_;
-};
+        paintKvIcon(p, QRectF(b.width() - 36, 22, 24, 24), KvIcon::material(MaterialIcons::chevronRight), 24, t.readable(t.inkMuted, fill));
+    });
+    return b;
+}
 
 } // namespace
 
@@ -217,7 +202,7 @@ void AssignTeamSheet::rebuild() {
             rows->setSpacing(8);
             QPointer<AssignTeamSheet> self(this);
             for (const TeamModel& t : offered) {
-                auto* tile = new AssignTeamTile(t, list);
+                auto* tile = assignTeamTile(t, list);
                 connect(tile, &KvButtonBase::tapped, this, [self, t] { spawn(assignTeam(self, t), "AssignTeamSheet.assign"); });
                 rows->addWidget(tile);
             }

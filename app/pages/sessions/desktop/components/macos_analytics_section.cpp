@@ -2,6 +2,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
@@ -19,53 +20,43 @@ constexpr int kSectionGapBelow = 16;
 constexpr int kSectionPadding = 18;
 
 // The header row: its bar and chevron are painted, the title and trailing widget are laid out.
-class AnalyticsSectionHeader : public KvButtonBase {
-public:
-    AnalyticsSectionHeader(const QString& title, bool expanded, bool toggles, QWidget* trailing, QWidget* parent)
-        : KvButtonBase(parent), expanded_(expanded), toggles_(toggles) {
-        setObjectName(QStringLiteral("analyticsSectionHeader"));
-        setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        if (!toggles_) {
-            setFocusPolicy(Qt::NoFocus);
-            setCursor(Qt::ArrowCursor);
-        }
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(kSectionPadding + 12, 12, toggles_ ? kSectionPadding + 26 : kSectionPadding, 12);
-        h->setSpacing(12);
-        auto* label = new KvLabel(title.toUpper(), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink);
-        label->setObjectName(QStringLiteral("sectionTitle"));
-        label->setReadableOn(KvColor::surface);
-        label->setEllipsis(true);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(label, 0, Qt::AlignVCenter);
-        if (trailing) h->addWidget(trailing, 0, Qt::AlignVCenter);
-        h->addStretch(1);
+KvTileButton* analyticsSectionHeader(const QString& title, bool expanded, bool toggles, QWidget* trailing, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("analyticsSectionHeader"));
+    b->setAccessibleName(title);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (!toggles) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::ArrowCursor);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        if (toggles_ && hoverValue() > 0) {
+    auto* h = new QHBoxLayout(b);
+    h->setContentsMargins(kSectionPadding + 12, 12, toggles ? kSectionPadding + 26 : kSectionPadding, 12);
+    h->setSpacing(12);
+    auto* label = new KvLabel(title.toUpper(), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    label->setReadableOn(KvColor::surface);
+    label->setEllipsis(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(label, 0, Qt::AlignVCenter);
+    if (trailing) h->addWidget(trailing, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    b->setPainter([expanded, toggles](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        if (toggles && b.hoverValue() > 0) {
             QColor hover = t.ink;
-            hover.setAlphaF(0.03 * hoverValue());
-            p.fillRect(rect().adjusted(1, 1, -1, 0), hover);
+            hover.setAlphaF(0.03 * b.hoverValue());
+            p.fillRect(b.rect().adjusted(1, 1, -1, 0), hover);
         }
-        p.fillRect(QRectF(kSectionPadding, (height() - 18) / 2.0, 2, 18), expanded_ ? t.accent : t.lineStrong);
-        if (toggles_) {
-            const QRectF chevron(width() - kSectionPadding - 18, (height() - 18) / 2.0, 18, 18);
-            paintKvIcon(p, chevron, KvIcon::material(expanded_ ? char32_t(0xe5ce) : char32_t(MaterialIcons::expandMore)), 18,
+        p.fillRect(QRectF(kSectionPadding, (b.height() - 18) / 2.0, 2, 18), expanded ? t.accent : t.lineStrong);
+        if (toggles) {
+            const QRectF chevron(b.width() - kSectionPadding - 18, (b.height() - 18) / 2.0, 18, 18);
+            paintKvIcon(p, chevron, KvIcon::material(expanded ? char32_t(0xe5ce) : char32_t(MaterialIcons::expandMore)), 18,
                         t.readable(t.inkSubtle, t.surface, 3.0));
         }
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6, t.accent);
-    }
-
-private:
-    bool expanded_;
-    bool toggles_;
-};
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(2, 2, -2, -2), 6, t.accent);
+    });
+    return b;
+}
 
 // The padded body. A box layout sizes a body whose content wraps by its height for the width,
 // which may fall short of what the content needs at least; the body keeps that minimum.
@@ -100,7 +91,7 @@ MacOSAnalyticsSection::MacOSAnalyticsSection(QString title, bool isCollapsed, st
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1 + kSectionGapBelow);
     column->setSpacing(0);
-    header_ = new AnalyticsSectionHeader(title_, !collapsed_, hasToggle_, trailing_, this);
+    header_ = analyticsSectionHeader(title_, !collapsed_, hasToggle_, trailing_, this);
     if (hasToggle_)
         connect(header_, &KvButtonBase::tapped, this, [onToggle = std::move(onToggle)] { onToggle(); });
     column->addWidget(header_);

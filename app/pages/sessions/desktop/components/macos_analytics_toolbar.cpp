@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
 
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_icon.h"
@@ -41,45 +42,38 @@ KvButton* analyticsSegmentButton(const QString& label, bool selected, QWidget* p
     return b;
 }
 
-// A crumb: its text (with a left chevron when asked), accent under the pointer.
-class AnalyticsCrumb : public KvButtonBase {
-public:
-    AnalyticsCrumb(QString text, bool chevron, QWidget* parent) : KvButtonBase(parent), text_(std::move(text)), chevron_(chevron) {
-        // The session crumb is the page's way back.
-        setObjectName(chevron ? QStringLiteral("crumbSessions") : QStringLiteral("pageBack"));
-        setAccessibleName(text_);
-        trackHover(0);
-        setSizePolicy(chevron ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QString text() const { return text_; }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(analyticsCrumbStyle(700), text_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(s.width())) + (chevron_ ? 18 : 0) + 4, 28);
-    }
-    QSize minimumSizeHint() const override { return chevron_ ? sizeHint() : QSize(40, 28); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const KvTokens& t = tokens();
-        const QColor ink = hovered() ? t.readable(t.accent, t.surface) : t.readable(t.inkMuted, t.surface);
+// A crumb: its text (its title; with a left chevron when asked), accent under the pointer.
+KvTileButton* analyticsCrumb(const QString& text, bool chevron, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    // The session crumb is the page's way back.
+    b->setObjectName(chevron ? QStringLiteral("crumbSessions") : QStringLiteral("pageBack"));
+    b->setAccessibleName(text);
+    b->setTitle(text);
+    b->setSizePolicy(chevron ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const auto hint = [text, chevron](const KvTileButton& b) {
+        const QSizeF s = KvText::measure(analyticsCrumbStyle(700), text, KvText::kUnbounded, {.textScale = b.textScale()});
+        return QSize(int(std::ceil(s.width())) + (chevron ? 18 : 0) + 4, 28);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint([hint, chevron](const KvTileButton& b) { return chevron ? hint(b) : QSize(40, 28); });
+    QObject::connect(b, &KvTileButton::hoverToggled, b, [b] { b->update(); });
+    b->setPainter([text, chevron](QPainter& p, const KvTileButton& b) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const KvTokens& t = b.tokens();
+        const QColor ink = b.hovered() ? t.readable(t.accent, t.surface) : t.readable(t.inkMuted, t.surface);
         double x = 2;
-        if (chevron_) {
-            paintKvIcon(p, QRectF(0, (height() - 14) / 2.0, 14, 14), DesktopIcons::chevronLeft(), 14, ink);
+        if (chevron) {
+            paintKvIcon(p, QRectF(0, (b.height() - 14) / 2.0, 14, 14), DesktopIcons::chevronLeft(), 14, ink);
             x = 18;
         }
         TextStyle s = analyticsCrumbStyle(700);
         s.color = ink;
-        KvText::draw(p, QRectF(x, 0, width() - x - 2, height()), s, text_,
-                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 2, t.accent);
-    }
-    void hoverChanged() override { update(); }
-
-private:
-    QString text_;
-    bool chevron_;
-};
+        KvText::draw(p, QRectF(x, 0, b.width() - x - 2, b.height()), s, text,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 2, t.accent);
+    });
+    return b;
+}
 
 KvLabel* analyticsCrumbLabel(const QString& text, KvColor color) {
     auto* l = new KvLabel(text, analyticsCrumbStyle(700), color);
@@ -276,11 +270,11 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
 
     auto* crumbs = new QHBoxLayout;
     crumbs->setSpacing(8);
-    sessionsCrumb_ = new AnalyticsCrumb(QStringLiteral("SESSIONS"), true, this);
+    sessionsCrumb_ = analyticsCrumb(QStringLiteral("SESSIONS"), true, this);
     connect(sessionsCrumb_, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     crumbs->addWidget(sessionsCrumb_);
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
-    sessionCrumb_ = new AnalyticsCrumb(sessionName_.toUpper(), false, this);
+    sessionCrumb_ = analyticsCrumb(sessionName_.toUpper(), false, this);
     connect(sessionCrumb_, &KvButtonBase::tapped, this, &MacOSAnalyticsToolbar::sessionCrumbTapped);
     crumbs->addWidget(sessionCrumb_);
     crumbs->addWidget(analyticsCrumbLabel(QStringLiteral("/"), KvColor::inkSubtle));
@@ -346,7 +340,7 @@ void MacOSAnalyticsToolbar::applyComparisonMode(AnalyticsComparisonMode mode) {
 }
 
 QStringList MacOSAnalyticsToolbar::crumbTexts() const {
-    return {static_cast<AnalyticsCrumb*>(sessionsCrumb_)->text(), static_cast<AnalyticsCrumb*>(sessionCrumb_)->text(),
+    return {static_cast<KvTileButton*>(sessionsCrumb_)->title(), static_cast<KvTileButton*>(sessionCrumb_)->title(),
             findChild<KvLabel*>(QStringLiteral("crumbPlayer"))->text()};
 }
 

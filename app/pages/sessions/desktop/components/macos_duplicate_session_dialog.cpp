@@ -4,6 +4,7 @@
 #include "app/components/kv_chip.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_navigator.h"
@@ -37,54 +38,42 @@ namespace kv {
 namespace {
 
 // One duplication option: a square check box, its title and description; a press anywhere on
-// the row flips it.
-class DuplicateOptionRow : public KvButtonBase {
-public:
-    DuplicateOptionRow(const QString& title, const QString& description, QWidget* parent) : KvButtonBase(parent) {
-        setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        trackHover(120);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(46, 12, 14, 12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(new KvLabel(title, KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, this));
-        auto* sub = KvLabel::wrapping(description, KvTheme::sans(12, 400, {}, 1.35), KvColor::inkMuted, this);
-        sub->setReadableOn(KvColor::surface);
-        texts->addWidget(sub);
-        row->addLayout(texts, 1);
-    }
-    void setOn(bool on) {
-        on_ = on;
-        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
-        update();
-    }
-    bool isOn() const { return on_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!sessionDialogArrowFocus(this, e->key(), false)) KvButtonBase::keyPressEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+// the row flips it. On is the tile's selected state.
+KvTileButton* duplicateOptionRow(const QString& title, const QString& description, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(title);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(b);
+    row->setContentsMargins(46, 12, 14, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new KvLabel(title, KvTheme::sans(12, 800, {}, 1.3, 1.0), KvColor::ink, b));
+    auto* sub = KvLabel::wrapping(description, KvTheme::sans(12, 400, {}, 1.35), KvColor::inkMuted, b);
+    sub->setReadableOn(KvColor::surface);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    b->setKeyHandler([b](QKeyEvent* e) { return sessionDialogArrowFocus(b, e->key(), false); });
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         const QColor accent = sessionDialogAccent();
-        const QColor border = mixColor(KorvaneTheme::getBorderColor(this), accent, on_ ? 0.6 : 0.4 * hoverValue());
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, sessionDialogInputWash(this), border);
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
+        const QColor border = mixColor(KorvaneTheme::getBorderColor(&b), accent, b.isSelected() ? 0.6 : 0.4 * b.hoverValue());
+        KvPaint::box(p, QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, sessionDialogInputWash(&b), border);
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 5, t.accent);
         const QRectF box(14, 14, 20, 20);
-        if (on_) {
+        if (b.isSelected()) {
             KvPaint::box(p, box, 3, accent, accent, 2);
             paintKvIcon(p, box, DesktopIcons::check(), 16, QColor(Qt::white));
         } else {
-            KvPaint::box(p, box, 3, sessionDialogInputWash(this), KorvaneTheme::getBorderColor(this), 2);
+            KvPaint::box(p, box, 3, sessionDialogInputWash(&b), KorvaneTheme::getBorderColor(&b), 2);
         }
-    }
+    });
+    return b;
+}
 
-private:
-    bool on_ = false;
-};
+void setDuplicateOptionOn(QWidget* row, bool on) {
+    static_cast<KvTileButton*>(row)->setSelected(on);
+    row->setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+}
 
 // The note on what a copy leaves out, in amber.
 class DuplicateNote : public KvWidget {
@@ -210,13 +199,13 @@ MacOSDuplicateSessionDialog::MacOSDuplicateSessionDialog(ProviderContainer* cont
     v.add(dateSelector_).gap(24);
 
     v.add(sessionDialogSectionHeading(QStringLiteral("DUPLICATION OPTIONS"), body)).gap(14);
-    auto* teams = new DuplicateOptionRow(QStringLiteral("INCLUDE TEAMS AND PLAYERS"),
+    auto* teams = duplicateOptionRow(QStringLiteral("INCLUDE TEAMS AND PLAYERS"),
                                          QStringLiteral("Copy team assignments and player enrollments (status reset to confirmed)"), body);
     teams->setObjectName(QStringLiteral("includeTeams"));
     connect(teams, &KvButtonBase::tapped, this, [this] { setIncludeTeamsAndPlayers(!includeTeams_); });
     teamsOption_ = teams;
     v.add(teams).gap(10);
-    auto* structure = new DuplicateOptionRow(QStringLiteral("INCLUDE SESSION STRUCTURE"),
+    auto* structure = duplicateOptionRow(QStringLiteral("INCLUDE SESSION STRUCTURE"),
                                              QStringLiteral("Copy drills, periods, and session configuration"), body);
     structure->setObjectName(QStringLiteral("includeStructure"));
     connect(structure, &KvButtonBase::tapped, this, [this] { setIncludeStructure(!includeStructure_); });
@@ -238,8 +227,8 @@ QString MacOSDuplicateSessionDialog::newName() const { return nameText_->text();
 void MacOSDuplicateSessionDialog::refresh() {
     showSessionDialogError(nameErrorLine_, nameError_);
     dateSelector_->setText(dateText(newDate_));
-    static_cast<DuplicateOptionRow*>(teamsOption_)->setOn(includeTeams_);
-    static_cast<DuplicateOptionRow*>(structureOption_)->setOn(includeStructure_);
+    setDuplicateOptionOn(teamsOption_, includeTeams_);
+    setDuplicateOptionOn(structureOption_, includeStructure_);
     cancel_->setActive(!busy_);
     duplicate_->setActive(!busy_);
     duplicate_->setBusy(busy_);

@@ -4,6 +4,7 @@
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"
@@ -41,136 +42,92 @@ namespace {
 
 TextStyle editChoiceStyle() { return KvTheme::sans(12, 800, {}, 1.2, 1.2); }
 
-// TRAINING or MATCH: filled with the accent while selected.
-class EditActivityOption : public KvButtonBase {
-public:
-    EditActivityOption(const QString& label, QString value, QWidget* parent)
-        : KvButtonBase(parent), label_(label), value_(std::move(value)) {
-        setObjectName(QStringLiteral("activity_") + value_);
-        setAccessibleName(label);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        trackHover(120);
-    }
-    QString value() const { return value_; }
-    void setSelected(bool on) {
-        selected_ = on;
-        setAccessibleDescription(on ? QStringLiteral("selected") : QString());
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override { return QSize(120, 44); }
-
-protected:
+// TRAINING or MATCH: filled with the accent while selected. Its object name ends in its value.
+KvTileButton* editActivityOption(const QString& label, const QString& value, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("activity_") + value);
+    b->setAccessibleName(label);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(120, 44));
     // Arrows move along the options and pick the one reached, as in a radio group.
-    void keyPressEvent(QKeyEvent* e) override {
-        if (sessionDialogArrowFocus(this, e->key(), true)) {
-            if (auto* reached = dynamic_cast<KvButtonBase*>(QApplication::focusWidget()); reached && reached != this) reached->activate();
-            return;
-        }
-        KvButtonBase::keyPressEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    b->setKeyHandler([b](QKeyEvent* e) {
+        if (!sessionDialogArrowFocus(b, e->key(), true)) return false;
+        if (auto* reached = dynamic_cast<KvButtonBase*>(QApplication::focusWidget()); reached && reached != b) reached->activate();
+        return true;
+    });
+    b->setPainter([label](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         const QColor accent = sessionDialogAccent();
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (selected_) KvPaint::box(p, r, 4, accent, accent, 2);
-        else KvPaint::box(p, r, 4, withOpacity(accent, 0.06 * hoverValue()),
-                          mixColor(KorvaneTheme::getBorderColor(this), accent, hoverValue()), 1);
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
+        if (b.isSelected()) KvPaint::box(p, r, 4, accent, accent, 2);
+        else KvPaint::box(p, r, 4, withOpacity(accent, 0.06 * b.hoverValue()),
+                          mixColor(KorvaneTheme::getBorderColor(&b), accent, b.hoverValue()), 1);
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 5, t.accent);
         TextStyle s = editChoiceStyle();
-        s.color = selected_ ? t.onFill(accent) : t.ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
+        s.color = b.isSelected() ? t.onFill(accent) : t.ink;
+        KvText::draw(p, QRectF(b.rect()), s, label, {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
+    });
+    return b;
+}
 
-private:
-    QString label_;
-    QString value_;
-    bool selected_ = false;
-};
-
-// One sport: tinted with the accent and bordered with it while selected.
-class EditSportChoice : public KvButtonBase {
-public:
-    EditSportChoice(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
-        setAccessibleName(label);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        trackHover(120);
-    }
-    QString label() const { return label_; }
-    void setSelected(bool on) {
-        selected_ = on;
-        update();
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override {
-        const QSizeF s = KvText::measure(editChoiceStyle(), label_, KvText::kUnbounded, {.textScale = textScale()});
+// One sport: tinted with the accent and bordered with it while selected. Its title is the label.
+KvTileButton* editSportChoice(const QString& label, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setAccessibleName(label);
+    b->setTitle(label);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const auto hint = [label](const KvTileButton& b) {
+        const QSizeF s = KvText::measure(editChoiceStyle(), label, KvText::kUnbounded, {.textScale = b.textScale()});
         return QSize(int(std::ceil(s.width() + 32)), 36);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!sessionDialogArrowFocus(this, e->key(), true)) KvButtonBase::keyPressEvent(e);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setKeyHandler([b](QKeyEvent* e) { return sessionDialogArrowFocus(b, e->key(), true); });
+    b->setPainter([label](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         const QColor accent = sessionDialogAccent();
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        if (selected_) KvPaint::box(p, r, 4, withOpacity(accent, 0.15), accent, 2);
-        else KvPaint::box(p, r, 4, sessionDialogInputWash(this), mixColor(KorvaneTheme::getBorderColor(this), accent, hoverValue()), 1);
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), 5, t.accent);
+        const QRectF r = QRectF(b.rect()).adjusted(1, 1, -1, -1);
+        if (b.isSelected()) KvPaint::box(p, r, 4, withOpacity(accent, 0.15), accent, 2);
+        else KvPaint::box(p, r, 4, sessionDialogInputWash(&b), mixColor(KorvaneTheme::getBorderColor(&b), accent, b.hoverValue()), 1);
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 5, t.accent);
         TextStyle s = editChoiceStyle();
         // Readable on the tint over the surface.
-        s.color = selected_ ? t.readable(accent, mixColor(KorvaneTheme::getSurface(this), accent, 0.15)) : t.ink;
-        KvText::draw(p, QRectF(rect()), s, label_, {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
+        s.color = b.isSelected() ? t.readable(accent, mixColor(KorvaneTheme::getSurface(&b), accent, 0.15)) : t.ink;
+        KvText::draw(p, QRectF(b.rect()), s, label, {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
+    });
+    return b;
+}
 
-private:
-    QString label_;
-    bool selected_ = false;
-};
-
-// The ball-in-play switch: a white thumb on an accent track when on.
-class EditSessionSwitch : public KvButtonBase {
-public:
-    explicit EditSessionSwitch(QWidget* parent) : KvButtonBase(parent), move_(new KvTween(this, 120)) {
-        setObjectName(QStringLiteral("ballInPlaySwitch"));
-        setAccessibleName(QStringLiteral("BALL IN PLAY"));
-        setFixedSize(44, 24);
-    }
-    void setOn(bool on) {
-        on_ = on;
-        move_->setOn(on);
-        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
-    }
-    bool isOn() const { return on_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const double v = move_->value();
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const QColor off = KorvaneTheme::getBorderColor(this);
-        KvPaint::box(p, track, track.height() / 2, mixColor(off, sessionDialogAccent(), v),
-                     mixColor(t.lineStrong, sessionDialogAccent(), v), 1);
+// The ball-in-play switch: a white thumb on an accent track when on (selected). The thumb moves
+// with the child tween "switchMove".
+KvTileButton* editSessionSwitch(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    auto* move = new KvTween(b, 120);
+    move->setObjectName(QStringLiteral("switchMove"));
+    b->setObjectName(QStringLiteral("ballInPlaySwitch"));
+    b->setAccessibleName(QStringLiteral("BALL IN PLAY"));
+    b->setFixedSize(44, 24);
+    b->setPainter([move](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const double v = move->value();
+        const QRectF track = QRectF(b.rect()).adjusted(1, 1, -1, -1);
+        const QColor off = KorvaneTheme::getBorderColor(&b);
+        KvPaint::box(p, track, track.height() / 2, mixColor(off, sessionDialogAccent(), v), mixColor(t.lineStrong, sessionDialogAccent(), v), 1);
         const double d = track.height() - 6;
         const QRectF thumb(track.left() + 3 + v * (track.width() - 6 - d), track.top() + 3, d, d);
         p.setPen(Qt::NoPen);
         p.setBrush(mixColor(t.inkMuted, QColor(Qt::white), v));
         p.drawEllipse(thumb);
-        if (hasFocus() && keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()), height() / 2.0, t.accent);
-    }
+        if (b.hasFocus() && b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), b.height() / 2.0, t.accent);
+    });
+    return b;
+}
 
-private:
-    KvTween* move_;
-    bool on_ = false;
-};
+void setEditSwitchOn(QWidget* sw, bool on) {
+    static_cast<KvTileButton*>(sw)->setSelected(on);
+    sw->findChild<KvTween*>(QStringLiteral("switchMove"))->setOn(on);
+    sw->setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+}
 
 // In place of the sport choices when the user has no sport options.
 class EditNoSportsNote : public KvWidget {
@@ -318,7 +275,7 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     auto* activities = new QHBoxLayout;
     activities->setSpacing(12);
     for (const auto& [label, value] : {std::pair{"TRAINING", "training"}, std::pair{"MATCH", "match"}}) {
-        auto* option = new EditActivityOption(QString::fromLatin1(label), QString::fromLatin1(value), body);
+        auto* option = editActivityOption(QString::fromLatin1(label), QString::fromLatin1(value), body);
         const QString picked = QString::fromLatin1(value);
         connect(option, &KvButtonBase::tapped, this, [this, picked] { setActivity(picked); });
         activities->addWidget(option, 1);
@@ -380,8 +337,8 @@ MacOSEditSessionDialog::MacOSEditSessionDialog(ProviderContainer* container, Ses
     }
     v.add(durationField_).gap(14);
 
-    auto* sw = new EditSessionSwitch(body);
-    sw->setOn(ballInPlay_);
+    auto* sw = editSessionSwitch(body);
+    setEditSwitchOn(sw, ballInPlay_);
     connect(sw, &KvButtonBase::tapped, this, [this] { setBallInPlay(!ballInPlay_); });
     switch_ = sw;
     v.add(new EditToggleRow(sw, body));
@@ -406,7 +363,7 @@ QString MacOSEditSessionDialog::expectedDurationText() const { return durationTe
 
 QWidget* MacOSEditSessionDialog::activityOption(const QString& value) const {
     for (QWidget* w : activityOptions_)
-        if (static_cast<EditActivityOption*>(w)->value() == value) return w;
+        if (w->objectName() == QStringLiteral("activity_") + value) return w;
     return nullptr;
 }
 
@@ -414,13 +371,13 @@ QWidget* MacOSEditSessionDialog::ballInPlaySwitch() const { return switch_; }
 
 QStringList MacOSEditSessionDialog::sportChoiceTexts() const {
     QStringList out;
-    for (QWidget* w : sportChoices_) out << static_cast<EditSportChoice*>(w)->label();
+    for (QWidget* w : sportChoices_) out << static_cast<KvTileButton*>(w)->title();
     return out;
 }
 
 std::optional<int> MacOSEditSessionDialog::selectedSportChoice() const {
     for (int i = 0; i < sportChoices_.size(); ++i)
-        if (static_cast<EditSportChoice*>(sportChoices_[i])->isSelected()) return i;
+        if (static_cast<KvTileButton*>(sportChoices_[i])->isSelected()) return i;
     return std::nullopt;
 }
 
@@ -441,7 +398,7 @@ void MacOSEditSessionDialog::rebuildSports() {
         flow->setStartAligned(true);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const SportOptionModel& option : sportOptions_) {
-            auto* choice = new EditSportChoice(option.title.toUpper(), holder);
+            auto* choice = editSportChoice(option.title.toUpper(), holder);
             const QString value = option.value.toLower();
             connect(choice, &KvButtonBase::tapped, this, [this, value] { setSport(value); });
             flow->addWidget(choice);
@@ -466,11 +423,12 @@ void MacOSEditSessionDialog::rebuildSports() {
 void MacOSEditSessionDialog::refresh() {
     showSessionDialogError(nameErrorLine_, nameError_);
     for (QWidget* w : activityOptions_) {
-        auto* o = static_cast<EditActivityOption*>(w);
-        o->setSelected(o->value() == activity_);
+        const bool on = w->objectName() == QStringLiteral("activity_") + activity_;
+        static_cast<KvTileButton*>(w)->setSelected(on);
+        w->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
     }
     for (int i = 0; i < sportChoices_.size() && i < int(sportOptions_.size()); ++i)
-        static_cast<EditSportChoice*>(sportChoices_[i])->setSelected(sport_.has_value() && editLower(sport_) == sportOptions_[size_t(i)].value.toLower());
+        static_cast<KvTileButton*>(sportChoices_[i])->setSelected(sport_.has_value() && editLower(sport_) == sportOptions_[size_t(i)].value.toLower());
     dateSelector_->setText(dateText(date_));
     timeSelector_->setText(timeText(startTime_, desktopUses24HourTime()));
     // A stored value that is not an option shows as itself (in capitals) in place of "SELECT...".
@@ -478,7 +436,7 @@ void MacOSEditSessionDialog::refresh() {
     classificationField_->setFallbackText(classification_ ? std::optional<QString>(classificationText(*classification_)) : std::nullopt);
     intensityField_->setValue(editMenuIndex(intensityValues(), intensity_));
     intensityField_->setFallbackText(intensity_ ? std::optional<QString>(intensityText(*intensity_)) : std::nullopt);
-    static_cast<EditSessionSwitch*>(switch_)->setOn(ballInPlay_);
+    setEditSwitchOn(switch_, ballInPlay_);
     cancel_->setActive(!saving_);
     save_->setActive(!saving_);
     save_->setBusy(saving_);

@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_structure_section.h"
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -52,51 +53,45 @@ QColor structureText(const KvTokens& t, const QColor& tone, double ratio = 4.5) 
 }
 
 // The header: chevron, title and the count in an accent badge; a click, Enter or Space emits
-// tapped() and the page folds the section.
-class StructureSectionHeader : public KvButtonBase {
-public:
-    StructureSectionHeader(QString title, int count, QWidget* parent)
-        : KvButtonBase(parent), title_(std::move(title)), count_(QString::number(count)), turn_(new KvTween(this, 150)) {
-        setObjectName(QStringLiteral("structureHeader"));
-        setAccessibleName(title_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFolded(bool folded, bool animate) {
-        turn_->setOn(folded);
-        if (!animate) turn_->finish();
-    }
-    QSize sizeHint() const override {
-        return QSize(int(26 + structureTextWidth(this, structureTitleStyle(), title_) + 10 + badgeWidth() + 4), 32);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+// tapped() and the page folds the section. The chevron turns with the child tween "fold".
+KvTileButton* structureSectionHeader(const QString& title, int count, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    auto* turn = new KvTween(b, 150);
+    turn->setObjectName(QStringLiteral("fold"));
+    b->setObjectName(QStringLiteral("structureHeader"));
+    b->setAccessibleName(title);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QString n = QString::number(count);
+    const auto badgeWidth = [n](const KvTileButton& b) { return std::max(22.0, structureTextWidth(&b, structureBadgeStyle(), n) + 12); };
+    const auto hint = [title, badgeWidth](const KvTileButton& b) {
+        return QSize(int(26 + structureTextWidth(&b, structureTitleStyle(), title) + 10 + badgeWidth(b) + 4), 32);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([title, n, turn, badgeWidth](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         p.save();
-        p.translate(9, height() / 2.0);
-        p.rotate(-90.0 * turn_->value());
+        p.translate(9, b.height() / 2.0);
+        p.rotate(-90.0 * turn->value());
         paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, structureText(t, t.inkMuted, 3.0));
         p.restore();
-        const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
-        const double titleW = structureTextWidth(this, structureTitleStyle(), title_);
-        KvText::draw(p, QRectF(26, 0, titleW, height()), structureTitleStyle().copyWith({.color = structureText(t, t.inkMuted)}),
-                     title_, o);
-        const QRectF badge(26 + titleW + 10, (height() - 20) / 2.0, badgeWidth(), 20);
+        const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = b.textScale()};
+        const double titleW = structureTextWidth(&b, structureTitleStyle(), title);
+        KvText::draw(p, QRectF(26, 0, titleW, b.height()), structureTitleStyle().copyWith({.color = structureText(t, t.inkMuted)}), title, o);
+        const QRectF badge(26 + titleW + 10, (b.height() - 20) / 2.0, badgeWidth(b), 20);
         KvPaint::box(p, badge, 3, withOpacity(structureAccent(), 0.12), withOpacity(structureAccent(), 0.55));
-        KvText::draw(p, badge, structureBadgeStyle().copyWith({.color = structureTintText(t, structureAccent(), 0.12)}), count_,
-                     {.alignment = Qt::AlignCenter, .textScale = textScale()});
-        if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, t.accent);
-    }
+        KvText::draw(p, badge, structureBadgeStyle().copyWith({.color = structureTintText(t, structureAccent(), 0.12)}), n,
+                     {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 3, t.accent);
+    });
+    return b;
+}
 
-private:
-    double badgeWidth() const { return std::max(22.0, structureTextWidth(this, structureBadgeStyle(), count_) + 12); }
-    QString title_;
-    QString count_;
-    KvTween* turn_;
-};
+void setStructureFolded(QWidget* header, bool folded, bool animate) {
+    auto* turn = header->findChild<KvTween*>(QStringLiteral("fold"));
+    turn->setOn(folded);
+    if (!animate) turn->finish();
+}
 
 // One drill or period: number square, name with its caption, then at the right the category
 // chip, the dot, the duration and the status symbol.
@@ -272,8 +267,8 @@ MacOSSessionStructureSection::MacOSSessionStructureSection(const SessionModel& s
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* header = new StructureSectionHeader(title_, count(), this);
-    header->setFolded(collapsed_, false);
+    auto* header = structureSectionHeader(title_, count(), this);
+    setStructureFolded(header, collapsed_, false);
     header_ = header;
     connect(header_, &KvButtonBase::tapped, this, [toggle = std::move(onToggleCollapse)] {
         if (toggle) toggle();
@@ -289,7 +284,7 @@ MacOSSessionStructureSection::MacOSSessionStructureSection(const SessionModel& s
 void MacOSSessionStructureSection::setCollapsed(bool collapsed) {
     if (empty_ || collapsed == collapsed_) return;
     collapsed_ = collapsed;
-    static_cast<StructureSectionHeader*>(header_)->setFolded(collapsed, true);
+    setStructureFolded(header_, collapsed, true);
     list_->setVisible(!collapsed);
     updateGeometry();
 }

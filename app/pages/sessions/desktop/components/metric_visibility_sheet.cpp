@@ -5,6 +5,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_switch.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/metrics_visibility_list.h"
 #include "app/config/metric_profiles.h"
 #include "app/design_system/adaptive_window.h"
@@ -40,46 +41,37 @@ MetricKeySet metricVisibilityListedKeys(ProviderContainer& c, const QString& ses
 
 constexpr char32_t kVisibilityTune = 0xe429, kVisibilityEventNote = 0xe616, kVisibilityMap = 0xe55b;
 
-// One of the density segments: its label, filled in the accent when chosen.
-class DensitySegment : public KvButtonBase {
-public:
-    DensitySegment(QString label, bool selected, QWidget* parent) : KvButtonBase(parent), label_(std::move(label)), selected_(selected) {
-        setObjectName(QStringLiteral("densitySegment"));
-        setAccessibleName(label_);
-        setCursor(Qt::PointingHandCursor);
-    }
-    bool isSelected() const { return selected_; }
-    QSize sizeHint() const override {
-        const QSizeF t = KvText::measure(style(), label_, KvText::kUnbounded, {.textScale = textScale()});
-        return QSize(int(std::ceil(t.width())) + 20, 28);
-    }
+TextStyle densitySegmentStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.5}); }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
+// One of the density segments: its label, filled in the accent when chosen.
+KvTileButton* densitySegment(const QString& label, bool selected, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("densitySegment"));
+    b->setAccessibleName(label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSelected(selected);
+    b->setSizeHint([label](const KvTileButton& b) {
+        const QSizeF t = KvText::measure(densitySegmentStyle(), label, KvText::kUnbounded, {.textScale = b.textScale()});
+        return QSize(int(std::ceil(t.width())) + 20, 28);
+    });
+    b->setPainter([label](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
         QColor ink = t.readable(t.inkMuted, t.surface);
-        if (selected_) {
+        if (b.isSelected()) {
             p.setPen(Qt::NoPen);
             p.setBrush(t.accent);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+            p.drawRoundedRect(QRectF(b.rect()).adjusted(2, 2, -2, -2), 6, 6);
             ink = t.onFill(t.accent);
         }
-        if (hasFocus()) {
+        if (b.hasFocus()) {
             p.setPen(QPen(t.ink, 1));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+            p.drawRoundedRect(QRectF(b.rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
         }
-        KvText::draw(p, QRectF(rect()), style().copyWith({.color = ink}), label_,
-                     {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    }
-
-private:
-    static TextStyle style() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 0.5}); }
-    QString label_;
-    bool selected_;
-};
+        KvText::draw(p, QRectF(b.rect()), densitySegmentStyle().copyWith({.color = ink}), label, {.alignment = Qt::AlignCenter, .textScale = b.textScale()});
+    });
+    return b;
+}
 
 } // namespace
 
@@ -241,7 +233,7 @@ AnalyticsDensityToggle::AnalyticsDensityToggle(ProviderContainer& container, QWi
         static const std::pair<const char*, AnalyticsDensity> table[] = {{"BASIC", AnalyticsDensity::basic},
                                                                           {"ADVANCED", AnalyticsDensity::advanced}};
         for (const auto& [label, value] : table) {
-            auto* seg = new DensitySegment(QString::fromLatin1(label), value == current, this);
+            auto* seg = densitySegment(QString::fromLatin1(label), value == current, this);
             ProviderContainer* c = &container_;
             const AnalyticsDensity chosen = value;
             connect(seg, &KvButtonBase::tapped, this, [c, chosen] {

@@ -1,6 +1,7 @@
 #include "app/pages/sessions/desktop/components/playertek_metrics_view.h"
 
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_filter_chip.h"
@@ -133,73 +134,53 @@ private:
     QString label_;
 };
 
-// A player's card in narrow windows: name and chevron, then the metric lines.
-class MetricsPlayerCard : public KvButtonBase {
-public:
-    MetricsPlayerCard(const PlayertekMetricsTexts& texts, int row, QWidget* parent) : KvButtonBase(parent) {
-        setObjectName(QStringLiteral("playerCard"));
-        name_ = texts.name(row);
-        for (int c = 0; c < texts.columnCount(); ++c) {
-            QString value = texts.cell(row, c);
-            if (!texts.unitLabel(c).isEmpty()) value += QLatin1Char(' ') + texts.unitLabel(c);
-            lines_.push_back({texts.plainLabel(c), value});
-        }
-        setAccessibleName(name_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        const int perLine = innerWidth(w) >= 536 ? 2 : 1;
-        const int lines = (int(lines_.size()) + perLine - 1) / perLine;
-        return 16 + 22 + 8 + lines * 24 + 12;
-    }
-    QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
-    QStringList lineTexts() const {
-        QStringList out;
-        for (const auto& [l, v] : lines_) out << l + QStringLiteral(": ") + v;
-        return out;
-    }
+int metricsCardInnerWidth(int w) { return std::max(0, w - 32); }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        const QColor bg = underMouse() || hasFocus() ? t.raised : t.surface;
-        p.setPen(QPen(hasFocus() ? t.accent : t.line, 1));
+// A player's card in narrow windows: name and chevron, then the metric lines.
+KvTileButton* metricsPlayerCard(const PlayertekMetricsTexts& texts, int row, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("playerCard"));
+    const QString name = texts.name(row);
+    std::vector<std::pair<QString, QString>> lines;
+    for (int c = 0; c < texts.columnCount(); ++c) {
+        QString value = texts.cell(row, c);
+        if (!texts.unitLabel(c).isEmpty()) value += QLatin1Char(' ') + texts.unitLabel(c);
+        lines.push_back({texts.plainLabel(c), value});
+    }
+    b->setAccessibleName(name);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    const auto height = [n = int(lines.size())](const KvTileButton&, int w) {
+        const int perLine = metricsCardInnerWidth(w) >= 536 ? 2 : 1;
+        return 16 + 22 + 8 + (n + perLine - 1) / perLine * 24 + 12;
+    };
+    b->setHeightForWidth(height);
+    b->setSizeHint([height](const KvTileButton& b) { return QSize(320, height(b, 320)); });
+    QObject::connect(b, &KvTileButton::hoverToggled, b, [b] { b->update(); });
+    b->setPainter([name, lines](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QColor bg = b.underMouse() || b.hasFocus() ? t.raised : t.surface;
+        p.setPen(QPen(b.hasFocus() ? t.accent : t.line, 1));
         p.setBrush(bg);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const double s = textScale();
-        const int inner = innerWidth(width());
-        KvText::draw(p, QRectF(16, 16, inner - 24, 22), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700, .color = t.ink}), name_,
+        p.drawRoundedRect(QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const double s = b.textScale();
+        const int inner = metricsCardInnerWidth(b.width());
+        KvText::draw(p, QRectF(16, 16, inner - 24, 22), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700, .color = t.ink}), name,
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = s});
         paintKvIcon(p, QRectF(16 + inner - 20, 17, 20, 20), KvIcon::material(MaterialIcons::chevronRight), 20, t.inkMuted);
         const int perLine = inner >= 536 ? 2 : 1;
         const double w = perLine == 2 ? (inner - 16) / 2.0 : inner;
         const TextStyle labelStyle = KvTheme::sansStyle({.fontSize = 12, .fontWeight = 500, .color = t.readable(t.inkMuted, bg)});
         const TextStyle valueStyle = metricsCellStyle().copyWith({.color = t.ink});
-        for (size_t i = 0; i < lines_.size(); ++i) {
+        for (size_t i = 0; i < lines.size(); ++i) {
             const double x = 16 + double(i % size_t(perLine)) * (w + 16);
             const double y = 46 + double(i / size_t(perLine)) * 24;
             const QRectF box(x, y, w, 24);
-            KvText::draw(p, box, labelStyle, lines_[i].first, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = s});
-            KvText::draw(p, box, valueStyle, lines_[i].second, {.alignment = Qt::AlignRight | Qt::AlignVCenter, .textScale = s});
+            KvText::draw(p, box, labelStyle, lines[i].first, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = s});
+            KvText::draw(p, box, valueStyle, lines[i].second, {.alignment = Qt::AlignRight | Qt::AlignVCenter, .textScale = s});
         }
-    }
-    void enterEvent(QEnterEvent* e) override {
-        KvButtonBase::enterEvent(e);
-        update();
-    }
-    void leaveEvent(QEvent* e) override {
-        KvButtonBase::leaveEvent(e);
-        update();
-    }
-
-private:
-    static int innerWidth(int w) { return std::max(0, w - 32); }
-    QString name_;
-    std::vector<std::pair<QString, QString>> lines_;
-};
+    });
+    return b;
+}
 
 } // namespace
 
@@ -523,7 +504,7 @@ QWidget* PlayertekMetricsView::buildCards() {
     }
     for (int i = 0; i < model_->rowCount(); ++i) {
         const int r = model_->sourceRow(i);
-        auto* card = new MetricsPlayerCard(texts, r, host);
+        auto* card = metricsPlayerCard(texts, r, host);
         const std::optional<QString> id = texts.playerId(r);
         connect(card, &KvButtonBase::tapped, this, [this, id] {
             if (id && !id->isEmpty() && input_.onOpenPlayer) input_.onOpenPlayer(*id);
