@@ -78,28 +78,28 @@ void MacOSPlayerAnalyticsPage::setBusy(bool busy) {
     if (toolbar_) toolbar_->setBusy(busy);
 }
 
-AnalyticsToolbarActions MacOSPlayerAnalyticsPage::toolbarActions() {
-    AnalyticsToolbarActions a;
+void MacOSPlayerAnalyticsPage::connectToolbar(MacOSAnalyticsToolbar* bar) {
     QPointer<MacOSPlayerAnalyticsPage> self(this);
-    a.onCompare = [this] { handleCompare(); };
-    a.onExport = [this] {
+    connect(bar, &MacOSAnalyticsToolbar::compareRequested, this, [this] { handleCompare(); });
+    connect(bar, &MacOSAnalyticsToolbar::exportRequested, this, [this] {
         const AnalyticsPageRows d = analyticsPageRows(container_, sessionId_, playerId_);
         if (d.session) handleExport(*d.session);
-    };
-    a.onRecache = [this, self] {
+    });
+    connect(bar, &MacOSAnalyticsToolbar::recacheRequested, this, [this, self] {
         spawn(handleRecacheAndRecalculate(self, analyticsPageRows(container_, sessionId_, playerId_).shown), "PlayerAnalytics.recache");
-    };
-    a.onRecalculateAll = [self] { spawn(handleRecalculateAll(self), "PlayerAnalytics.recalculateAll"); };
-    a.onRecalculatePB = [self] { spawn(handleRecalculatePB(self), "PlayerAnalytics.recalculatePB"); };
-    a.onResync = [this, self] {
+    });
+    connect(bar, &MacOSAnalyticsToolbar::recalculateAllRequested, this,
+            [self] { spawn(handleRecalculateAll(self), "PlayerAnalytics.recalculateAll"); });
+    connect(bar, &MacOSAnalyticsToolbar::recalculatePBRequested, this,
+            [self] { spawn(handleRecalculatePB(self), "PlayerAnalytics.recalculatePB"); });
+    connect(bar, &MacOSAnalyticsToolbar::resyncRequested, this, [this, self] {
         const AnalyticsPageRows d = analyticsPageRows(container_, sessionId_, playerId_);
         if (!d.session) return;
         spawn(handleResync(self, *d.session, d.playerRecord), "PlayerAnalytics.resync");
-    };
-    a.onSegment = [this, self] {
+    });
+    connect(bar, &MacOSAnalyticsToolbar::segmentRequested, this, [this, self] {
         spawn(handleSegment(self, analyticsPageRows(container_, sessionId_, playerId_).shown), "PlayerAnalytics.segment");
-    };
-    return a;
+    });
 }
 
 namespace {

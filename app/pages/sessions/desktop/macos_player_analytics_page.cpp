@@ -380,7 +380,10 @@ void MacOSPlayerAnalyticsPage::fillToolbar() {
     const QString player = d.player() ? d.player()->displayName() : QStringLiteral("Unknown Player");
     const QString session = d.session && d.session->name ? *d.session->name : QStringLiteral("Session");
     toolbar_ = new MacOSAnalyticsToolbar(container_, player, session, d.session ? playerAnalyticsSessionTypeLabel(*d.session) : QStringLiteral("Training"),
-                                         navigation_, nullptr, toolbarActions(), busy_);
+                                         navigation_, nullptr,
+                                         kAnalyticsMenuEntries | AnalyticsToolbarEntry::segment | AnalyticsToolbarEntry::exportData,
+                                         busy_);
+    connectToolbar(toolbar_);
     connect(toolbar_, &MacOSAnalyticsToolbar::sessionCrumbTapped, this, [this] { navigation_.backOr(paths::sessionDetails(sessionId_)); });
     toolbarSlot_->replace(toolbar_);
 }

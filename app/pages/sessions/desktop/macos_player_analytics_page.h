@@ -30,7 +30,6 @@ class MacOSSegmentOverviewChart;
 class PlayerModel;
 struct SessionDataModel;
 class SessionModel;
-struct AnalyticsToolbarActions;
 
 class MacOSPlayerAnalyticsPage : public KvWidget {
     Q_OBJECT
@@ -75,7 +74,8 @@ public:
     // The toolbar's actions. A long one sets the busy flag (the menu face spins) and a request
     // while it is set is dropped.
     bool isBusy() const { return busy_; }
-    AnalyticsToolbarActions toolbarActions();
+    // The toolbar's buttons and menu entries to the page's actions.
+    void connectToolbar(MacOSAnalyticsToolbar* bar);
     void handleCompare();
     void handleExport(const SessionModel& session);
     static QCoro::Task<void> handleRecacheAndRecalculate(QPointer<MacOSPlayerAnalyticsPage> self, SessionDataModel row);

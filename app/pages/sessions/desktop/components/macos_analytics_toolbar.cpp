@@ -121,8 +121,8 @@ KvButton* analyticsBarButton(KvIcon icon, const QString& label, QWidget* parent)
     return b;
 }
 
-AnalyticsOverflowMenu::AnalyticsOverflowMenu(const AnalyticsToolbarActions& actions, bool busy, QWidget* parent)
-    : QToolButton(parent), actions_(actions) {
+AnalyticsOverflowMenu::AnalyticsOverflowMenu(AnalyticsToolbarEntries entries, bool busy, QWidget* parent)
+    : QToolButton(parent), entries_(entries) {
     setObjectName(QStringLiteral("analyticsMoreActions"));
     setToolTip(QStringLiteral("More actions"));
     setAccessibleName(QStringLiteral("More actions"));
@@ -144,19 +144,19 @@ AnalyticsOverflowMenu::AnalyticsOverflowMenu(const AnalyticsToolbarActions& acti
 void AnalyticsOverflowMenu::fillMenu() {
     menu_->clear();
     const KvTokens& t = KvTokens::of(this);
-    const auto add = [this, &t](const char* value, const KvIcon& icon, const char* label, const std::function<void()>& action) {
-        if (!action) return;
+    const auto add = [this, &t](const char* value, const KvIcon& icon, const char* label, AnalyticsToolbarEntry entry) {
+        if (!entries_.testFlag(entry)) return;
         QAction* a = menu_->addAction(analyticsMenuIcon(icon, t.ink), QString::fromLatin1(label));
         a->setData(QString::fromLatin1(value));
-        connect(a, &QAction::triggered, this, [action] { action(); });
+        connect(a, &QAction::triggered, this, [this, entry] { emit chosen(entry); });
     };
-    add("resync", KvIcon::material(0xe627), "Resync data", actions_.onResync);
-    add("recalc", KvIcon::material(0xe24a), "Recalculate metrics", actions_.onRecalculateAll);
-    add("recalc_pb", DesktopIcons::starFill(), "Recalculate personal bests", actions_.onRecalculatePB);
-    add("recache", DesktopIcons::refresh(), "Recache GPS + recalculate", actions_.onRecache);
-    if (actions_.onCompare) {
+    add("resync", KvIcon::material(0xe627), "Resync data", AnalyticsToolbarEntry::resync);
+    add("recalc", KvIcon::material(0xe24a), "Recalculate metrics", AnalyticsToolbarEntry::recalculateAll);
+    add("recalc_pb", DesktopIcons::starFill(), "Recalculate personal bests", AnalyticsToolbarEntry::recalculatePB);
+    add("recache", DesktopIcons::refresh(), "Recache GPS + recalculate", AnalyticsToolbarEntry::recache);
+    if (entries_.testFlag(AnalyticsToolbarEntry::compare)) {
         if (!menu_->isEmpty()) menu_->addSeparator();
-        add("compare", DesktopIcons::compare(), "Compare sessions", actions_.onCompare);
+        add("compare", DesktopIcons::compare(), "Compare sessions", AnalyticsToolbarEntry::compare);
     }
 }
 
@@ -258,7 +258,7 @@ void AnalyticsSegmentGroup::paintEvent(QPaintEvent*) {
 
 MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName,
                                              QString sessionTypeLabel, KvNavigator& navigation, QWidget* parent,
-                                             AnalyticsToolbarActions actions, bool isBusy)
+                                             AnalyticsToolbarEntries entries, bool isBusy)
     : KvWidget(parent), container_(container), playerName_(std::move(playerName)), sessionName_(std::move(sessionName)),
       sessionTypeLabel_(std::move(sessionTypeLabel)), navigation_(navigation) {
     setObjectName(QStringLiteral("MacOSAnalyticsToolbar"));
@@ -294,20 +294,33 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     chips_->setSpacing(8);
     h->addLayout(chips_);
     h->addSpacing(12);
-    if (actions.onSegment) {
+    const bool segment = entries.testFlag(AnalyticsToolbarEntry::segment);
+    const bool exportData = entries.testFlag(AnalyticsToolbarEntry::exportData);
+    if (segment) {
         segment_ = analyticsBarButton(DesktopIcons::scissors(), QStringLiteral("SEGMENT"), this);
-        connect(segment_, &KvButtonBase::tapped, this, [f = actions.onSegment] { f(); });
+        connect(segment_, &KvButtonBase::tapped, this, &MacOSAnalyticsToolbar::segmentRequested);
         h->addWidget(segment_, 0, Qt::AlignVCenter);
     }
-    if (actions.onSegment && actions.onExport) h->addSpacing(6);
-    if (actions.onExport) {
+    if (segment && exportData) h->addSpacing(6);
+    if (exportData) {
         export_ = analyticsBarButton(DesktopIcons::export_(), QStringLiteral("EXPORT"), this);
-        connect(export_, &KvButtonBase::tapped, this, [f = actions.onExport] { f(); });
+        connect(export_, &KvButtonBase::tapped, this, &MacOSAnalyticsToolbar::exportRequested);
         h->addWidget(export_, 0, Qt::AlignVCenter);
     }
-    if (actions.hasMenuEntry()) {
+    if (entries & kAnalyticsMenuEntries) {
         h->addSpacing(6);
-        menu_ = new AnalyticsOverflowMenu(actions, isBusy, this);
+        menu_ = new AnalyticsOverflowMenu(entries, isBusy, this);
+        connect(menu_, &AnalyticsOverflowMenu::chosen, this, [this](AnalyticsToolbarEntry entry) {
+            switch (entry) {
+            case AnalyticsToolbarEntry::resync: emit resyncRequested(); break;
+            case AnalyticsToolbarEntry::recalculateAll: emit recalculateAllRequested(); break;
+            case AnalyticsToolbarEntry::recalculatePB: emit recalculatePBRequested(); break;
+            case AnalyticsToolbarEntry::recache: emit recacheRequested(); break;
+            case AnalyticsToolbarEntry::compare: emit compareRequested(); break;
+            case AnalyticsToolbarEntry::segment: emit segmentRequested(); break;
+            case AnalyticsToolbarEntry::exportData: emit exportRequested(); break;
+            }
+        });
         h->addWidget(menu_, 0, Qt::AlignVCenter);
     }
 

@@ -9,6 +9,7 @@
 #include "app/design_system/kv_navigator.h"
 #include "platform/state/provider.h"
 
+#include <QFlags>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -24,17 +25,23 @@ namespace kv {
 class AnalyticsDensityToggle;
 class KvSpinner;
 
-// What the toolbar's buttons and menu entries call; an entry or button shows only when given.
-struct AnalyticsToolbarActions {
-    std::function<void()> onResync{};
-    std::function<void()> onSegment{};
-    std::function<void()> onRecalculateAll{};
-    std::function<void()> onRecalculatePB{};
-    std::function<void()> onRecache{};
-    std::function<void()> onExport{};
-    std::function<void()> onCompare{};
-    bool hasMenuEntry() const { return onResync || onRecalculateAll || onRecalculatePB || onRecache || onCompare; }
+// The toolbar's buttons (SEGMENT, EXPORT) and menu entries; only those asked for show, and each
+// reports through a signal of the toolbar.
+enum class AnalyticsToolbarEntry : unsigned {
+    resync = 1u << 0,
+    segment = 1u << 1,
+    recalculateAll = 1u << 2,
+    recalculatePB = 1u << 3,
+    recache = 1u << 4,
+    exportData = 1u << 5,
+    compare = 1u << 6,
 };
+Q_DECLARE_FLAGS(AnalyticsToolbarEntries, AnalyticsToolbarEntry)
+Q_DECLARE_OPERATORS_FOR_FLAGS(AnalyticsToolbarEntries)
+// The entries that live in the "More actions" menu.
+inline constexpr AnalyticsToolbarEntries kAnalyticsMenuEntries{AnalyticsToolbarEntry::resync, AnalyticsToolbarEntry::recalculateAll,
+                                                               AnalyticsToolbarEntry::recalculatePB, AnalyticsToolbarEntry::recache,
+                                                               AnalyticsToolbarEntry::compare};
 
 // SEGMENT and EXPORT (object name "analyticsBarButton"): a 12-pixel icon and a small bold label in
 // an outlined box; accent while hovered.
@@ -45,7 +52,7 @@ KvButton* analyticsBarButton(KvIcon icon, const QString& label, QWidget* parent 
 class AnalyticsOverflowMenu : public QToolButton {
     Q_OBJECT
 public:
-    AnalyticsOverflowMenu(const AnalyticsToolbarActions& actions, bool busy, QWidget* parent = nullptr);
+    AnalyticsOverflowMenu(AnalyticsToolbarEntries entries, bool busy, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
     QMenu* actionMenu() const { return menu_; }
@@ -57,6 +64,10 @@ public:
     QSize sizeHint() const override { return QSize(32, 32); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+signals:
+    // An entry was chosen.
+    void chosen(AnalyticsToolbarEntry entry);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
@@ -64,7 +75,7 @@ protected:
 
 private:
     void fillMenu();
-    AnalyticsToolbarActions actions_;
+    AnalyticsToolbarEntries entries_;
     QMenu* menu_ = nullptr;
     KvSpinner* spinner_ = nullptr;
     bool busy_ = false;
@@ -98,7 +109,7 @@ class MacOSAnalyticsToolbar : public KvWidget {
     Q_OBJECT
 public:
     MacOSAnalyticsToolbar(ProviderContainer& container, QString playerName, QString sessionName, QString sessionTypeLabel,
-                          KvNavigator& navigation, QWidget* parent = nullptr, AnalyticsToolbarActions actions = {},
+                          KvNavigator& navigation, QWidget* parent = nullptr, AnalyticsToolbarEntries entries = {},
                           bool isBusy = false);
     ~MacOSAnalyticsToolbar() override;
 
@@ -125,6 +136,14 @@ public:
 signals:
     // The session's crumb: back to the session.
     void sessionCrumbTapped();
+    // The buttons and menu entries.
+    void resyncRequested();
+    void segmentRequested();
+    void recalculateAllRequested();
+    void recalculatePBRequested();
+    void recacheRequested();
+    void exportRequested();
+    void compareRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;
