@@ -74,11 +74,18 @@ int main(int argc, char** argv) {
     window.show();
 
     int code = 3;
-    // Once the map is ready, grab every few seconds and save when three grabs in a row agree: a slow
-    // software renderer on a busy machine may take much longer than a quick one to paint the layers,
-    // and may rest for seconds between the tiles and the lines.
-    // The grab taken when the map becomes ready may show no layers yet: a later one should differ.
-    QImage atReady;
+    // Once the map is ready, ask the page every few seconds whether its tiles have loaded and its
+    // data layer shows (the track's lines are queried; a heat map is not queryable, so its source
+    // having loaded stands for it), then save when two grabs in a row agree. A slow software
+    // renderer on a busy machine may rest for many seconds between the tiles and the lines.
+    const QString probe = QStringLiteral(
+        "(function () { var m = window.__kvMap; if (!m) return;"
+        "  var ids = m.getStyle().layers.map(function (l) { return l.id; })"
+        "    .filter(function (id) { return id.indexOf('track-line-') === 0; });"
+        "  var shown = ids.length ? m.queryRenderedFeatures({ layers: ids }).length > 0"
+        "                         : m.isSourceLoaded('heatmap-source');"
+        "  console.log('kv-smoke ' + (m.loaded() && m.areTilesLoaded() && shown ? 'drawn' : 'waiting')); })()");
+    bool drawn = false;
     QImage last;
     int unchanged = 0;
     QElapsedTimer sinceReady;
@@ -86,19 +93,23 @@ int main(int argc, char** argv) {
     poll.setInterval(3000);
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const QImage now = window.grab().toImage();
-        // Unchanged since ready for half a minute: the layers were there from the start.
-        unchanged = now == last ? unchanged + 1 : 0;
-        const bool painted = unchanged >= 2 && (now != atReady || sinceReady.elapsed() >= 30000);
-        if ((painted && sinceReady.elapsed() >= 12000) || sinceReady.elapsed() > 110000) {
+        unchanged = drawn && now == last ? unchanged + 1 : 0;
+        if (unchanged >= 2 || sinceReady.elapsed() > 110000) {
             code = now.save(out) ? 0 : 2;
             app.quit();
         }
         last = now;
+        if (!drawn && map->surface()) map->surface()->runScript(probe, {});
     });
     QObject::connect(map, &kv::WebMapFrame::mapReadyChanged, &app, [&](bool ready) {
         if (!ready || poll.isActive()) return;
+        QObject::connect(map->surface(), &kv::MapWebSurface::consoleMessage, &app, [&](const QString& line) {
+            if (!line.startsWith(QLatin1String("kv-smoke "))) return;
+            std::fprintf(stderr, "%.1f s: %s\n", sinceReady.elapsed() / 1000.0, qPrintable(line));
+            if (line == QLatin1String("kv-smoke drawn")) drawn = true;
+        });
         sinceReady.start();
-        atReady = window.grab().toImage();
+        map->surface()->runScript(probe, {});
         poll.start();
     });
     QTimer::singleShot(135000, &app, [&] { app.quit(); });
