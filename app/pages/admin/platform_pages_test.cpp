@@ -239,7 +239,10 @@ TEST_F(PlatformPagesTest, ResolveLowersOpenEventsAndMovesTheEvent) {
     QTest::mouseClick(page->eventList()->viewport(), Qt::LeftButton, {}, resolve.center());
     ASSERT_TRUE(waitUntil([page] { return page->eventModel()->rowCount() == 0 && page->eventsEmptyLine()->isVisible(); }, 10000));
     EXPECT_EQ(page->eventsEmptyLine()->text(), "No open security events");
-    EXPECT_TRUE(test::visibleLabelTexts(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_Open events"))).contains("0"));
+    // The statistics come back on a request of their own.
+    EXPECT_TRUE(waitUntil([page] {
+        return test::visibleLabelTexts(page->statsBody()->findChild<KvMetricTile*>(QStringLiteral("auditTile_Open events"))).contains("0");
+    }, 10000));
     const Json row = adminRows("security_events", "resolved resolved_by")[0];
     EXPECT_EQ(row["resolved"], true);
     EXPECT_EQ(row["resolved_by"], adminAda);

@@ -264,8 +264,7 @@ TEST_F(PodOverviewPageTest, DetailsPanelByWidthAndUnlink) {
     EXPECT_EQ(page->focusedPodId(), alpha);
     EXPECT_FALSE(page->showsDetailsPanel());
     window->window->resize(1366, 900);
-    test::settle(4);
-    ASSERT_TRUE(page->showsDetailsPanel());
+    ASSERT_TRUE(test::waitUntil([page] { return page->showsDetailsPanel(); }));
     EXPECT_EQ(page->panelTitle(), "alpha");
     EXPECT_EQ(page->panelValue(QStringLiteral("Battery")), "80%");
     EXPECT_EQ(page->panelValue(QStringLiteral("Status")), "Connected");
