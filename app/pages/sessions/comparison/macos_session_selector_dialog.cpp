@@ -307,16 +307,7 @@ void MacOSSessionSelectorDialog::refreshList() {
     hv->addWidget(chipRow);
     for (QWidget* w : header_->findChildren<QWidget*>()) w->show();
 
-    if (list_) {
-        list_->hide();
-        list_->deleteLater();
-    }
-    list_ = new QWidget(listHolder_);
-    listHolder_->layout()->addWidget(list_);
-    auto* v = new QVBoxLayout(list_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    listMessage_.clear();
+    QVBoxLayout* v = freshList();
     if (source.sessions.isLoading()) {
         v->addWidget(new KvSpinner(20, 2), 0, Qt::AlignHCenter);
     } else if (source.sessions.hasError()) {
@@ -377,14 +368,7 @@ void MacOSSessionSelectorDialog::refreshList() {
     list_->show();
 }
 
-std::vector<ComparePickerPlayer> MacOSSessionSelectorDialog::eligible() const {
-    return container_.read(pickerPlayersProvider).eligible;
-}
-
-bool MacOSSessionSelectorDialog::playersLoading() const { return container_.read(pickerPlayersProvider).loading; }
-
-void MacOSSessionSelectorDialog::refreshPlayers() {
-    const PickerPlayers& players = container_.read(pickerPlayersProvider);
+QVBoxLayout* MacOSSessionSelectorDialog::freshList() {
     if (list_) {
         list_->hide();
         list_->deleteLater();
@@ -395,6 +379,18 @@ void MacOSSessionSelectorDialog::refreshPlayers() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     listMessage_.clear();
+    return v;
+}
+
+std::vector<ComparePickerPlayer> MacOSSessionSelectorDialog::eligible() const {
+    return container_.read(pickerPlayersProvider).eligible;
+}
+
+bool MacOSSessionSelectorDialog::playersLoading() const { return container_.read(pickerPlayersProvider).loading; }
+
+void MacOSSessionSelectorDialog::refreshPlayers() {
+    const PickerPlayers& players = container_.read(pickerPlayersProvider);
+    QVBoxLayout* v = freshList();
     if (players.loading) {
         v->addWidget(new KvSpinner(20, 2), 0, Qt::AlignHCenter);
         v->addStretch(1);

@@ -89,6 +89,8 @@ private:
     void refresh();
     void refreshList();
     void refreshPlayers();
+    // Replaces the list with an empty one and returns its column.
+    QVBoxLayout* freshList();
     void refreshFooter();
     void queueRefresh();
     void maybeSeed();

@@ -54,9 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(files.isValid());
         Clock::setInstance(std::make_shared<FixedClock>(now));
-        store = std::make_shared<InMemoryPreferencesStore>();
-        c = std::make_unique<ProviderContainer>();
-        test::keepPreferencesIn(*c, store);
+        c = test::containerWithPreferences(store);
     }
     void TearDown() override {
         page = nullptr;

@@ -85,9 +85,7 @@ protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
         zone.emplace("UTC");
-        prefs = std::make_shared<InMemoryPreferencesStore>();
-        c = std::make_unique<ProviderContainer>();
-        test::keepPreferencesIn(*c, prefs);
+        c = test::containerWithPreferences(prefs);
         c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},

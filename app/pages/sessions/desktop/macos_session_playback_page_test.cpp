@@ -44,9 +44,7 @@ protected:
         ASSERT_TRUE(documents.isValid());
         DocumentsFolder::setInstance(&folder);
         SaveFileDialog::setInstance(&saveDialog);
-        prefs = std::make_shared<InMemoryPreferencesStore>();
-        c = std::make_unique<ProviderContainer>();
-        test::keepPreferencesIn(*c, prefs);
+        c = test::containerWithPreferences(prefs);
     }
     void TearDown() override {
         page = nullptr;

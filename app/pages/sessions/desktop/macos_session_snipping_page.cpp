@@ -446,6 +446,22 @@ std::optional<int64_t> MacOSSessionSnippingPage::splitIndex(int64_t n, double ma
     return std::clamp<int64_t>(int64_t(std::round(double(n) * marker / 100.0)), 1, n - 1);
 }
 
+QCoro::Task<QString> MacOSSessionSnippingPage::replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action) {
+    try {
+        auto resolve = resolveThresholds();
+        const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
+        auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
+                                                 inputs_.playerWeight, inputs_.sessionId, thresholds,
+                                                 inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
+        const std::optional<QString> id = co_await std::move(reprocess);
+        if (!id) co_return failed;
+    } catch (const std::exception& e) {
+        snipLog(QStringLiteral("Error ") + action + QStringLiteral(": ") + friendlyGraphQLError(e));
+        co_return QStringLiteral("Error ") + action;
+    }
+    co_return QString();
+}
+
 QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
     QPointer<MacOSSessionSnippingPage> self(this);
     if (editor_.segments.empty() || !canCalculateMetrics() || processing_) co_return;
@@ -463,22 +479,11 @@ QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
     std::vector<GPSDataPoint> kept;
     if (to > from) kept.assign(inputs_.points->begin() + from, inputs_.points->begin() + to);
     QString failure;
-    std::optional<QString> id;
     if (kept.empty()) {
         failure = QStringLiteral("No data points in range");
     } else {
-        try {
-            auto resolve = resolveThresholds();
-            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-            auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId,
-                                                     inputs_.playerMaxSpeed, inputs_.playerWeight, inputs_.sessionId, thresholds,
-                                                     inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
-            id = co_await std::move(reprocess);
-            if (!id) failure = QStringLiteral("Failed to trim session");
-        } catch (const std::exception& e) {
-            snipLog(QStringLiteral("Error trimming session: ") + friendlyGraphQLError(e));
-            failure = QStringLiteral("Error trimming session");
-        }
+        auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to trim session"), QStringLiteral("trimming session"));
+        failure = co_await std::move(replace);
     }
     if (!self) co_return;
     processing_ = false;
@@ -514,18 +519,8 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
         if (kept.empty()) failure = QStringLiteral("No data points in selection");
     }
     if (failure.isEmpty()) {
-        try {
-            auto resolve = resolveThresholds();
-            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-            auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId,
-                                                     inputs_.playerMaxSpeed, inputs_.playerWeight, inputs_.sessionId, thresholds,
-                                                     inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
-            const std::optional<QString> id = co_await std::move(reprocess);
-            if (!id) failure = QStringLiteral("Failed to apply split");
-        } catch (const std::exception& e) {
-            snipLog(QStringLiteral("Error applying split: ") + friendlyGraphQLError(e));
-            failure = QStringLiteral("Error applying split");
-        }
+        auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to apply split"), QStringLiteral("applying split"));
+        failure = co_await std::move(replace);
     }
     if (!self) co_return;
     processing_ = false;

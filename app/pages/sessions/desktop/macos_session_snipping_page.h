@@ -89,6 +89,9 @@ public:
     QCoro::Task<void> saveFullSession();
     QCoro::Task<void> trimSession();
     QCoro::Task<void> applySplit();
+    // Replaces the recording with kept and works its figures out again: empty when done, else
+    // failed (nothing came back) or "Error <action>".
+    QCoro::Task<QString> replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action);
 
     // The indexes a trim keeps ([from, to)) and the split point k of n points.
     static std::pair<int64_t, int64_t> trimRange(int64_t n, double start, double end);

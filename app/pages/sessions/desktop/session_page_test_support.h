@@ -15,4 +15,12 @@ inline void keepPreferencesIn(ProviderContainer& container, std::shared_ptr<Pref
                                                          [store](Ref&) -> std::shared_ptr<PreferencesStore> { return store; }, Lifetime::keepAlive));
 }
 
+// A container keeping its preferences in a fresh in-memory store, which store is set to.
+inline std::unique_ptr<ProviderContainer> containerWithPreferences(std::shared_ptr<InMemoryPreferencesStore>& store) {
+    store = std::make_shared<InMemoryPreferencesStore>();
+    auto container = std::make_unique<ProviderContainer>();
+    keepPreferencesIn(*container, store);
+    return container;
+}
+
 } // namespace kv::test

@@ -1,7 +1,7 @@
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 
 #include "app/components/kv_button.h"
-#include "app/pages/sessions/desktop/components/collapsible_section_header.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
@@ -49,8 +49,7 @@ BrutalistCollapsibleSection::BrutalistCollapsibleSection(QString title, QList<QW
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(4);
-    auto* header = new CollapsibleSectionHeader(title_, count_, this);
-    header_ = header;
+    header_ = infoSectionHeader(title_, count_, this);
     connect(header_, &KvButtonBase::tapped, this, [this] { setExpanded(!expanded_); });
     headerRow->addWidget(header_, 1);
     if (actionLabel && action) {
@@ -71,7 +70,7 @@ BrutalistCollapsibleSection::BrutalistCollapsibleSection(QString title, QList<QW
 void BrutalistCollapsibleSection::setExpanded(bool expanded) {
     if (expanded == expanded_) return;
     expanded_ = expanded;
-    static_cast<CollapsibleSectionHeader*>(header_)->setFolded(!expanded);
+    header_->setFolded(!expanded);
     body_->setVisible(expanded);
     emit expandedChanged(expanded);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/kv_widget.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +29,7 @@ public:
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     // The header (click, Enter or Space folds) and the action label's button (null without one).
-    KvButtonBase* header() const { return header_; }
+    SessionSectionHeader* header() const { return header_; }
     KvButtonBase* actionButton() const { return action_; }
     QWidget* body() const { return body_; }
 
@@ -39,7 +40,7 @@ private:
     QString title_;
     std::optional<int> count_;
     bool expanded_ = true;
-    KvButtonBase* header_;
+    SessionSectionHeader* header_;
     KvButtonBase* action_ = nullptr;
     QWidget* body_;
 };

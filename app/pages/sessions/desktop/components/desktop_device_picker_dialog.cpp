@@ -346,6 +346,18 @@ std::optional<int> DesktopDevicePickerDialog::expandedIndex() const {
 
 QString DesktopDevicePickerDialog::usbSectionText() const { return usbSectionText_; }
 
+namespace {
+
+// The column of a device's files, indented under its row.
+QVBoxLayout* attachedFilesColumn() {
+    auto* files = new QVBoxLayout;
+    files->setContentsMargins(16, 4, 0, 0);
+    files->setSpacing(4);
+    return files;
+}
+
+} // namespace
+
 void DesktopDevicePickerDialog::rebuildUsbSection() {
     const bool hadFocus = focusWidget() && isAncestorOf(focusWidget());
     pickerClearLayout(usbSection_);
@@ -375,9 +387,7 @@ void DesktopDevicePickerDialog::rebuildUsbSection() {
                 usbSection_->addWidget(new PodConfigChips(*device.config, owner));
             }
             if (open != i) continue;
-            auto* files = new QVBoxLayout;
-            files->setContentsMargins(16, 4, 0, 0);
-            files->setSpacing(4);
+            auto* files = attachedFilesColumn();
             for (int f = 0; f < int(device.files.size()); ++f) {
                 const UsbPodFile& file = device.files[size_t(f)];
                 auto* fileRow = new DeviceRow(DesktopIcons::document(), file.formattedDate() + QStringLiteral(" · ") + file.time,
@@ -390,6 +400,10 @@ void DesktopDevicePickerDialog::rebuildUsbSection() {
             usbSection_->addLayout(files);
         }
     }
+    sectionRebuilt(owner, hadFocus);
+}
+
+void DesktopDevicePickerDialog::sectionRebuilt(QWidget* owner, bool hadFocus) {
     updateTabOrder();
     // Shown now rather than at the layout's next turn, so focus can move to them at once.
     if (owner->isVisible())
@@ -444,9 +458,7 @@ void DesktopDevicePickerDialog::rebuildLinkSection() {
         linkSection_->addWidget(row);
         linkPodRows_ << row;
         if (linkOpen_ != i) continue;
-        auto* files = new QVBoxLayout;
-        files->setContentsMargins(16, 4, 0, 0);
-        files->setSpacing(4);
+        auto* files = attachedFilesColumn();
         if (!linkStatus_.isEmpty()) {
             files->addWidget(status());
         } else {
@@ -467,12 +479,7 @@ void DesktopDevicePickerDialog::rebuildLinkSection() {
         }
         linkSection_->addLayout(files);
     }
-    updateTabOrder();
-    if (owner->isVisible())
-        for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
-    if (hadFocus && !(focusWidget() && isAncestorOf(focusWidget()))) setFocus();
-    emit changed();
+    sectionRebuilt(owner, hadFocus);
 }
 
 void DesktopDevicePickerDialog::toggleLinkPod(int index) {

@@ -190,6 +190,8 @@ private:
     void rebuildUsbSection();
     void rebuildLinkSection();
     void updateTabOrder();
+    // After a section's rows changed: tab order, the new rows shown, focus kept in the dialog.
+    void sectionRebuilt(QWidget* owner, bool hadFocus);
     void finish(DevicePickerResult result);
 
     QString playerName_;

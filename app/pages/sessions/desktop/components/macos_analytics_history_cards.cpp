@@ -229,6 +229,21 @@ MacOSAnalyticsHistorySparklineCard::MacOSAnalyticsHistorySparklineCard(ProviderC
     watchAndBuild();
 }
 
+const std::vector<PlayerHistorySession>* HistorySessionsCard::loadedSessions(const AsyncValue<std::vector<PlayerHistorySession>>& state,
+                                                                           int loadingHeight) {
+    if (state.hasError()) {
+        state_ = QStringLiteral("error");
+        setBody(analyticsCardEmpty(QStringLiteral("Load failed")));
+        return nullptr;
+    }
+    const std::vector<PlayerHistorySession>* sessions = state.valueOrNull();
+    if (!sessions) {
+        state_ = QStringLiteral("loading");
+        setBody(historyLoading(loadingHeight));
+    }
+    return sessions;
+}
+
 QString MacOSAnalyticsHistorySparklineCard::trendText() const { return trend_ ? trend_->text() : QString(); }
 
 void MacOSAnalyticsHistorySparklineCard::rebuild() {
@@ -237,15 +252,8 @@ void MacOSAnalyticsHistorySparklineCard::rebuild() {
     trend_ = nullptr;
     line_ = nullptr;
     setTrailing(nullptr);
-    if (state.hasError()) {
-        state_ = QStringLiteral("error");
-        return setBody(analyticsCardEmpty(QStringLiteral("Load failed")));
-    }
-    const std::vector<PlayerHistorySession>* sessions = state.valueOrNull();
-    if (!sessions) {
-        state_ = QStringLiteral("loading");
-        return setBody(historyLoading(70));
-    }
+    const std::vector<PlayerHistorySession>* sessions = loadedSessions(state, 70);
+    if (!sessions) return;
     if (const std::optional<double> trend = historyTrendPct(*sessions)) {
         trend_ = historyText(QStringLiteral("TREND ") + signedPercentText(*trend), historySmallStyle(),
                              *trend >= 0 ? KvColor::accent : KvColor::amber);
@@ -288,15 +296,8 @@ void MacOSAnalyticsHistoryListCard::rebuild() {
     const DistanceUnit unit = container_.read(distanceUnitProvider);
     summary_.clear();
     rows_.clear();
-    if (state.hasError()) {
-        state_ = QStringLiteral("error");
-        return setBody(analyticsCardEmpty(QStringLiteral("Load failed")));
-    }
-    const std::vector<PlayerHistorySession>* sessions = state.valueOrNull();
-    if (!sessions) {
-        state_ = QStringLiteral("loading");
-        return setBody(historyLoading(0));
-    }
+    const std::vector<PlayerHistorySession>* sessions = loadedSessions(state, 0);
+    if (!sessions) return;
     if (sessions->empty()) {
         state_ = QStringLiteral("empty");
         return setBody(analyticsCardEmpty(QStringLiteral("No prior sessions")));

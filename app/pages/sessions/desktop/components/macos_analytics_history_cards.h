@@ -75,6 +75,8 @@ protected:
     // Starts the watches and builds the card: the last step of a card's constructor.
     void watchAndBuild();
     virtual void rebuild() = 0;
+    // The sessions once loaded; else the error or loading body is shown and the state named.
+    const std::vector<PlayerHistorySession>* loadedSessions(const AsyncValue<std::vector<PlayerHistorySession>>& state, int loadingHeight);
     ProviderContainer& container_;
     QString playerId_;
     QString state_;

@@ -1,5 +1,7 @@
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 
+#include "app/components/kv_tile_button.h"
+
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
@@ -44,6 +46,34 @@ const QColor kSectionFixedAccent = argb(0xFFFF4A3D);
 
 TextStyle sectionTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
 TextStyle sectionSegmentStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}); }
+
+// The sort control: the current key's label between a sort icon and a down chevron.
+KvTileButton* playerSortButton(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("sortButton"));
+    b->setAccessibleName(QStringLiteral("Sort"));
+    const auto hint = [](const KvTileButton& b) {
+        const double w = KvText::measure(sectionSegmentStyle(), b.title(), KvText::kUnbounded, {.textScale = b.textScale()}).width();
+        return QSize(int(std::ceil(12 + 16 + 8 + w + 8 + 16 + 12)), 36);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        KvPaint::box(p, b.rect(), 4, mixColor(t.surface, t.ink, 0.04 * b.hoverValue()), b.hoverValue() > 0.5 ? t.accent : t.lineStrong);
+        const QColor ink = t.readable(t.ink, t.surface);
+        paintKvIcon(p, QRectF(12, (b.height() - 16) / 2.0, 16, 16), KvIcon::material(kSectionIconSort), 16, ink);
+        KvText::draw(p, QRectF(36, 0, b.width() - 36 - 36, b.height()), sectionSegmentStyle().copyWith({.color = ink}), b.title(),
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = b.textScale()});
+        paintKvIcon(p, QRectF(b.width() - 28, (b.height() - 16) / 2.0, 16, 16), KvIcon::material(MaterialIcons::keyboardArrowDown), 16, ink);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()).adjusted(1, 1, -1, -1), 4, t.accent);
+    });
+    return b;
+}
+
+void setLoggedCount(SessionSectionHeader* header, int logged, int total) {
+    header->setCount(QString::number(logged) + QStringLiteral(" / ") + QString::number(total) + QStringLiteral(" LOGGED"), logged > 0);
+}
 
 // The bordered panel holding the list's view; the rows paint their dividers.
 class PlayerListPanel : public KvWidget {
@@ -140,88 +170,6 @@ KvButton* playerFilterSegment(const QString& label, QWidget* parent) {
     return b;
 }
 
-PlayersSectionToggle::PlayersSectionToggle(QWidget* parent) : KvButtonBase(parent), turn_(new KvTween(this, 150)) {
-    setObjectName(QStringLiteral("playersSectionToggle"));
-    setAccessibleName(QStringLiteral("PLAYER METRICS"));
-}
-
-void PlayersSectionToggle::setCounts(int logged, int total) {
-    logged_ = logged;
-    total_ = total;
-    updateGeometry();
-    update();
-}
-
-void PlayersSectionToggle::setCollapsed(bool collapsed, bool animate) {
-    turn_->setOn(collapsed);
-    if (!animate) turn_->finish();
-}
-
-QString PlayersSectionToggle::countText() const {
-    return QString::number(logged_) + QStringLiteral(" / ") + QString::number(total_) + QStringLiteral(" LOGGED");
-}
-
-double PlayersSectionToggle::chevronAngle() const { return -90.0 * turn_->value(); }
-
-QSize PlayersSectionToggle::sizeHint() const {
-    const KvText::Options o{.textScale = textScale()};
-    const double w = 18 + 8 + KvText::measure(sectionTitleStyle(), QStringLiteral("PLAYER METRICS"), KvText::kUnbounded, o).width() + 8 +
-                     KvText::measure(sectionTitleStyle(), QStringLiteral("·"), KvText::kUnbounded, o).width() + 8 +
-                     KvText::measure(sectionTitleStyle(), countText(), KvText::kUnbounded, o).width() + 6;
-    return QSize(int(std::ceil(w)), 28);
-}
-
-void PlayersSectionToggle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
-    p.save();
-    p.translate(9, height() / 2.0);
-    p.rotate(chevronAngle());
-    paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, t.readable(t.inkMuted, t.surface, 3.0));
-    p.restore();
-    double x = 26;
-    const auto text = [&](const QString& s, const QColor& c) {
-        const double w = KvText::measure(sectionTitleStyle(), s, KvText::kUnbounded, o).width();
-        KvText::draw(p, QRectF(x, 0, w + 1, height()), sectionTitleStyle().copyWith({.color = c}), s, o);
-        x += w + 8;
-    };
-    text(QStringLiteral("PLAYER METRICS"), t.ink);
-    text(QStringLiteral("·"), t.readable(t.inkMuted, t.surface));
-    text(countText(), t.readable(t.color(countColor()), t.surface));
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
-}
-
-PlayerSortButton::PlayerSortButton(QWidget* parent) : KvButtonBase(parent) {
-    setObjectName(QStringLiteral("sortButton"));
-    setAccessibleName(QStringLiteral("Sort"));
-}
-
-void PlayerSortButton::setLabel(const QString& label) {
-    label_ = label;
-    updateGeometry();
-    update();
-}
-
-QSize PlayerSortButton::sizeHint() const {
-    const double w = KvText::measure(sectionSegmentStyle(), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
-    return QSize(int(std::ceil(12 + 16 + 8 + w + 8 + 16 + 12)), 36);
-}
-
-void PlayerSortButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    KvPaint::box(p, rect(), 4, mixColor(t.surface, t.ink, 0.04 * hoverValue()), hoverValue() > 0.5 ? t.accent : t.lineStrong);
-    const QColor ink = t.readable(t.ink, t.surface);
-    paintKvIcon(p, QRectF(12, (height() - 16) / 2.0, 16, 16), KvIcon::material(kSectionIconSort), 16, ink);
-    KvText::draw(p, QRectF(36, 0, width() - 36 - 36, height()), sectionSegmentStyle().copyWith({.color = ink}), label_,
-                 {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-    paintKvIcon(p, QRectF(width() - 28, (height() - 16) / 2.0, 16, 16), KvIcon::material(MaterialIcons::keyboardArrowDown), 16, ink);
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, t.accent);
-}
-
 // ---- section --------------------------------------------------------------------------------
 
 MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QString sessionId,
@@ -243,8 +191,10 @@ MacOSPlayerListSection::MacOSPlayerListSection(ProviderContainer& container, QSt
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    toggle_ = new PlayersSectionToggle(header);
-    toggle_->setCollapsed(isCollapsed_, false);
+    toggle_ = new SessionSectionHeader(SessionSectionHeaderLooks::playerMetrics(), QStringLiteral("PLAYER METRICS"), header);
+    toggle_->setObjectName(QStringLiteral("playersSectionToggle"));
+    setLoggedCount(toggle_, 0, 0);
+    toggle_->setFolded(isCollapsed_, false);
     connect(toggle_, &KvButtonBase::tapped, this, [this] {
         if (onToggleCollapse_) onToggleCollapse_();
     });
@@ -293,7 +243,7 @@ MacOSPlayerListSection::~MacOSPlayerListSection() = default;
 void MacOSPlayerListSection::setCollapsed(bool collapsed) {
     if (collapsed == isCollapsed_) return;
     isCollapsed_ = collapsed;
-    toggle_->setCollapsed(collapsed, true);
+    toggle_->setFolded(collapsed, true);
     rebuild();
 }
 
@@ -380,7 +330,7 @@ QWidget* MacOSPlayerListSection::buildControls() {
         rebuild();
     });
     h->addWidget(search_, 1);
-    sortButton_ = new PlayerSortButton(row);
+    sortButton_ = playerSortButton(row);
     connect(sortButton_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
     h->addWidget(sortButton_);
     return row;
@@ -452,26 +402,27 @@ void MacOSPlayerListSection::rebuild() {
         const int i = int(segments_.indexOf(s));
         s->setSelected(i == int(lineupFilter_));
     }
-    sortButton_->setLabel(sortLabel(sortBy_).toUpper());
+    sortButton_->setTitle(sortLabel(sortBy_).toUpper());
+    sortButton_->updateGeometry();
 
     QWidget* next = nullptr;
     const SessionModel* session = context.hasError() ? nullptr : context.valueOrNull();
     if (!session) {
-        toggle_->setCounts(0, 0);
+        setLoggedCount(toggle_, 0, 0);
         if (!isCollapsed_) next = buildLoadingState(context.hasError());
     } else {
         const std::vector<SessionPlayerModel> none;
         const std::vector<SessionPlayerModel>& sessionPlayers = session->session_players ? *session->session_players : none;
         const std::vector<SessionDataModel>* rows = data.hasError() ? nullptr : data.valueOrNull();
         if (!rows) {
-            toggle_->setCounts(0, int(sessionPlayers.size()));
+            setLoggedCount(toggle_, 0, int(sessionPlayers.size()));
             if (!isCollapsed_) next = buildLoadingState(data.hasError());
         } else {
             const std::vector<PlayerPodAssignmentModel> noPods;
             const std::vector<MergedPlayer> merged =
                 mergePlayers(sessionPlayers, *rows, sortBy_, session->player_pod_assignments ? *session->player_pod_assignments : noPods);
             const int logged = int(std::count_if(merged.begin(), merged.end(), [](const MergedPlayer& m) { return m.hasData(); }));
-            toggle_->setCounts(logged, int(merged.size()));
+            setLoggedCount(toggle_, logged, int(merged.size()));
             if (!isCollapsed_) {
                 const std::vector<MergedPlayer> shown = filterPlayers(merged, searchQuery_, lineupFilter_);
                 next = shown.empty() ? buildEmptyState() : showPlayerList(shown, *session);

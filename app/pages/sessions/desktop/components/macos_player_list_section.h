@@ -6,6 +6,7 @@
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/merged_player.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -22,6 +23,7 @@ class QVBoxLayout;
 namespace kv {
 
 class KvLabel;
+class KvTileButton;
 class KvSearchInput;
 class PlayerListItem;
 class PlayerListModel;
@@ -34,46 +36,6 @@ QString toString(LineupFilter f); // "_LineupFilter.all"
 
 // One segment of the lineup chips (object name "segment:<label>"): accent fill when chosen.
 KvButton* playerFilterSegment(const QString& label, QWidget* parent = nullptr);
-
-// The title of the section: chevron, "PLAYER METRICS", "·" and the logged count; a click (or
-// Enter, Space) asks the host to collapse or expand the section.
-class PlayersSectionToggle : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit PlayersSectionToggle(QWidget* parent = nullptr);
-    void setCounts(int logged, int total);
-    void setCollapsed(bool collapsed, bool animate);
-    QString countText() const;
-    KvColor countColor() const { return logged_ > 0 ? KvColor::ink : KvColor::inkMuted; }
-    // The chevron's turn: 0 pointing down, -90 pointing right.
-    double chevronAngle() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int logged_ = 0, total_ = 0;
-    KvTween* turn_;
-};
-
-// The sort control: the current key's label between a sort icon and a down chevron.
-class PlayerSortButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit PlayerSortButton(QWidget* parent = nullptr);
-    void setLabel(const QString& label);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-};
 
 // The players of one session on its details page: lineup filter, search, sort, a row per player
 // with its pod sync and actions.
@@ -105,10 +67,10 @@ public:
     void setSortBy(const QString& sortBy);
     void setLineupFilter(LineupFilter filter);
 
-    PlayersSectionToggle* toggle() const { return toggle_; }
+    SessionSectionHeader* toggle() const { return toggle_; }
     QList<KvButton*> segments() const { return segments_; }
     KvSearchInput* searchField() const { return search_; }
-    PlayerSortButton* sortButton() const { return sortButton_; }
+    KvTileButton* sortButton() const { return sortButton_; }
     PlayerListMenu* openSortMenu();
     // The rows shown (none unless the list is), and one of them by the player's name.
     QList<PlayerListItem> rows() const;
@@ -152,11 +114,11 @@ private:
 
     PlayerListSync* sync_ = nullptr;
     std::vector<ProviderSubscription> watches_;
-    PlayersSectionToggle* toggle_ = nullptr;
+    SessionSectionHeader* toggle_ = nullptr;
     QList<KvButton*> segments_;
     QWidget* controls_ = nullptr;
     KvSearchInput* search_ = nullptr;
-    PlayerSortButton* sortButton_ = nullptr;
+    KvTileButton* sortButton_ = nullptr;
     QVBoxLayout* bodyColumn_ = nullptr;
     QWidget* bodyState_ = nullptr;
     QPointer<QWidget> listPanel_; // the bordered panel holding the view, while rows are shown

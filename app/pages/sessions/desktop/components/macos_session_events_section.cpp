@@ -4,7 +4,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/models/session_model.h"
-#include "app/pages/sessions/desktop/components/collapsible_section_header.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/pages/sessions/desktop/components/session_section_list_box.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/theme/kv/kv_theme.h"
@@ -219,7 +219,7 @@ void MacOSSessionEventsSection::rebuild() {
         hide();
         return;
     }
-    header_ = new CollapsibleSectionHeader(QStringLiteral("SESSION EVENTS"), int(events_.size()), this);
+    header_ = infoSectionHeader(QStringLiteral("SESSION EVENTS"), int(events_.size()), this);
     header_->setObjectName(QStringLiteral("eventsHeader"));
     header_->setFolded(collapsed_, false);
     connect(header_, &KvButtonBase::tapped, this, [this] {

@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class CollapsibleSectionHeader;
+class SessionSectionHeader;
 class SessionSectionListBox;
 
 class MacOSSessionEventsSection : public KvWidget {
@@ -44,7 +44,7 @@ public:
     const std::vector<SessionEventModel>& events() const { return events_; }
     bool isCollapsed() const { return collapsed_; }
     void setCollapsed(bool collapsed);
-    CollapsibleSectionHeader* header() const { return header_; }
+    SessionSectionHeader* header() const { return header_; }
     SessionSectionListBox* list() const { return list_; }
     // The rows, in the order shown.
     QList<QWidget*> rows() const;
@@ -59,7 +59,7 @@ private:
     bool shown_ = false;
     std::vector<SessionEventModel> events_;
     QVBoxLayout* column_ = nullptr;
-    CollapsibleSectionHeader* header_ = nullptr;
+    SessionSectionHeader* header_ = nullptr;
     SessionSectionListBox* list_ = nullptr;
     ProviderSubscription contextWatch_;
 };

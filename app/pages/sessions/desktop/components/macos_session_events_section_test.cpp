@@ -2,7 +2,7 @@
 // from the local backend, its header's toggle, the hover, the states in which it shows nothing
 // and snapshots.
 #include "app/pages/sessions/desktop/components/macos_session_events_section.h"
-#include "app/pages/sessions/desktop/components/collapsible_section_header.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/pages/sessions/desktop/components/session_section_list_box.h"
 
 #include "app/components/components_test_window.h"
@@ -217,7 +217,7 @@ TEST_F(SessionEventsSectionTest, TheHeaderFoldsTheListAndKeepsItsCount) {
     show(sessionA);
     ASSERT_TRUE(waitShown());
     test::settle(3);
-    CollapsibleSectionHeader* header = section->header();
+    SessionSectionHeader* header = section->header();
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 10, header->height() / 2));
     EXPECT_EQ(toggles, 1);
     EXPECT_TRUE(section->isCollapsed());

@@ -4,7 +4,7 @@
 #include "app/pages/sessions/desktop/components/macos_session_hero_strip.h"
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
 #include "app/pages/sessions/desktop/components/metric_card.h"
-#include "app/pages/sessions/desktop/components/metrics_grid_section_header.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
 
 #include "app/providers/auth_providers.h"
@@ -294,7 +294,7 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     // The host keeps the flag: the grid only shows it.
     grid->setCollapsed(true);
     test::settle(4);
-    EXPECT_TRUE(grid->header()->isCollapsed());
+    EXPECT_TRUE(grid->header()->isFolded());
     EXPECT_FALSE(grid->cards()[0]->isVisibleTo(grid));
     grid->setCollapsed(false);
     EXPECT_TRUE(grid->cards()[0]->isVisibleTo(grid));

@@ -3,6 +3,7 @@
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -14,7 +15,6 @@
 #include "app/pages/sessions/desktop/components/assign_team_sheet.h"
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
-#include "app/pages/sessions/desktop/components/brutalist_quick_action_button.h"
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
 #include "app/pages/sessions/desktop/components/identity_chip.h"
 #include "app/providers/sessions/session_context_providers.h"
@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv {
 
@@ -178,6 +179,71 @@ QWidget* MacOSSessionInfoPanel::buildDateTimeSection() {
     return dateTime_;
 }
 
+namespace {
+
+constexpr double kQuickActionIcon = 16;
+
+TextStyle quickActionLabelStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.0}); }
+
+// A quick action of the panel. Primary: filled with the accent, icon and label centred.
+// Secondary: icon, label and "→", outlined, turning accent while the pointer is over it.
+KvTileButton* quickActionButton(KvIcon icon, const QString& label, bool primary) {
+    auto* b = new KvTileButton(KvTileLooks::bare());
+    auto* fillAnim = new KvColorAnim(b, 120);
+    auto* inkAnim = new KvColorAnim(b, 120);
+    b->setObjectName(QStringLiteral("quickAction:") + label);
+    b->setAccessibleName(label);
+    b->setTitle(label);
+    b->setProperty("primary", primary);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const auto hint = [](const KvTileButton& b) {
+        const double w = KvText::measure(quickActionLabelStyle(), b.title(), KvText::kUnbounded, {.textScale = b.textScale()}).width();
+        return QSize(int(std::ceil(14 + kQuickActionIcon + 10 + w + 30)), 40);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([icon, primary, fillAnim, inkAnim](QPainter& p, const KvTileButton& b) {
+        if (!b.isEnabled()) p.setOpacity(0.45);
+        const KvTokens& t = b.tokens();
+        const QString& label = b.title();
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double scale = b.textScale();
+        const double labelWidth = std::ceil(KvText::measure(quickActionLabelStyle(), label, KvText::kUnbounded, {.textScale = scale}).width()) + 1;
+        const double width = b.width(), height = b.height();
+        if (primary) {
+            const QColor fill = fillAnim->value(withOpacity(t.accent, b.hovered() ? 0.9 : 1.0));
+            KvPaint::box(p, r, 4, fill, Qt::transparent, 0);
+            const QColor ink = t.onFill(t.accent);
+            const double contentWidth = kQuickActionIcon + 8 + labelWidth;
+            const double x = (width - contentWidth) / 2;
+            paintKvIcon(p, QRectF(x, (height - kQuickActionIcon) / 2, kQuickActionIcon, kQuickActionIcon), icon, kQuickActionIcon, ink);
+            KvText::draw(p, QRectF(x + kQuickActionIcon + 8, 0, labelWidth, height), quickActionLabelStyle().copyWith({.color = ink}), label,
+                         {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
+            if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 4, ink);
+            return;
+        }
+        const QColor fill = fillAnim->value(b.hovered() ? t.raised : t.background);
+        const QColor border = b.hovered() ? t.accent : t.line;
+        KvPaint::box(p, r, 4, fill, border);
+        const QColor ink = inkAnim->value(b.hovered() ? t.readable(t.accent, t.raised) : t.readable(t.inkMuted, t.background));
+        paintKvIcon(p, QRectF(14, (height - kQuickActionIcon) / 2, kQuickActionIcon, kQuickActionIcon), icon, kQuickActionIcon, ink);
+        const double labelLeft = 14 + kQuickActionIcon + 10;
+        KvText::draw(p, QRectF(labelLeft, 0, width - labelLeft - 30, height), quickActionLabelStyle().copyWith({.color = ink}), label,
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
+        // The arrow is a mark, not a text to read: drawn as a line with its head.
+        const QColor arrow = b.hovered() ? withOpacity(ink, 0.6) : ink;
+        p.setPen(QPen(arrow, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double ax = width - 16, ay = height / 2.0;
+        p.drawLine(QPointF(ax - 10, ay), QPointF(ax, ay));
+        p.drawLine(QPointF(ax - 4, ay - 4), QPointF(ax, ay));
+        p.drawLine(QPointF(ax - 4, ay + 4), QPointF(ax, ay));
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 4, t.accent);
+    });
+    return b;
+}
+
+} // namespace
+
 QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     QList<QWidget*> buttons;
     const bool hasStructure = !session_.session_drills.value_or(std::vector<SessionDrillModel>{}).empty() ||
@@ -185,16 +251,16 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
     if (hasStructure) {
         const bool completed = session_.session_status == QLatin1String("completed");
         const QString label = completed ? QStringLiteral("VIEW SUMMARY") : QStringLiteral("START TRACKING");
-        auto* start = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPlay), label, true);
+        auto* start = quickActionButton(KvIcon::material(kInfoIconPlay), label, true);
         // Neither the live tracking nor the summary screen is built yet.
         start->setActive(false);
         start->setToolTip(QString::fromLatin1(completed ? kSessionSummaryMissing : kSessionTrackingMissing));
         buttons << start;
     }
-    auto* add = new BrutalistQuickActionButton(KvIcon::material(kInfoIconPersonAdd), QStringLiteral("ADD PLAYERS"), false);
+    auto* add = quickActionButton(KvIcon::material(kInfoIconPersonAdd), QStringLiteral("ADD PLAYERS"), false);
     connect(add, &KvButtonBase::tapped, this, [this] { spawn(showAddPlayersSheet(), "SessionInfoPanel.addPlayers"); });
     buttons << add;
-    auto* compare = new BrutalistQuickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
+    auto* compare = quickActionButton(KvIcon::material(kInfoIconCompare), QStringLiteral("COMPARE SESSIONS"), false);
     connect(compare, &KvButtonBase::tapped, this,
             [this] { navigation_.push(paths::sessionCompare(sessionId_)); });
     buttons << compare;
@@ -256,7 +322,12 @@ BrutalistCollapsibleSection* MacOSSessionInfoPanel::section(const QString& title
     return nullptr;
 }
 
-QList<BrutalistQuickActionButton*> MacOSSessionInfoPanel::quickActions() const { return quick_->findChildren<BrutalistQuickActionButton*>(); }
+QList<KvTileButton*> MacOSSessionInfoPanel::quickActions() const {
+    QList<KvTileButton*> out;
+    for (KvTileButton* b : quick_->findChildren<KvTileButton*>())
+        if (b->objectName().startsWith(QLatin1String("quickAction:"))) out << b;
+    return out;
+}
 
 QCoro::Task<void> MacOSSessionInfoPanel::showAssignTeamSheet() {
     QPointer<MacOSSessionInfoPanel> self(this);

@@ -20,7 +20,7 @@ inline constexpr const char* kSessionSummaryMissing = "The session summary scree
 
 
 class BrutalistCollapsibleSection;
-class BrutalistQuickActionButton;
+class KvTileButton;
 class IdentityChip;
 class KvLabel;
 class TeamModel;
@@ -47,7 +47,7 @@ public:
     KvLabel* teamLabel() const { return team_; }
     // "DATE & TIME", "TEAMS" or "QUICK ACTIONS"; null when not shown.
     BrutalistCollapsibleSection* section(const QString& title) const;
-    QList<BrutalistQuickActionButton*> quickActions() const;
+    QList<KvTileButton*> quickActions() const;
     // What the teams section shows: "loading", "error" (nothing) or "teams".
     QString teamsState() const { return teamsState_; }
 

@@ -10,7 +10,7 @@
 #include "app/pages/sessions/desktop/components/assign_team_sheet.h"
 #include "app/pages/sessions/desktop/components/brutalist_collapsible_section.h"
 #include "app/pages/sessions/desktop/components/brutalist_info_row.h"
-#include "app/pages/sessions/desktop/components/brutalist_quick_action_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/sessions/desktop/components/brutalist_team_item.h"
 #include "app/pages/sessions/desktop/components/identity_chip.h"
 #include "app/providers/auth_providers.h"
@@ -132,7 +132,7 @@ protected:
     }
     QStringList actionLabels() const {
         QStringList out;
-        for (auto* b : panel->quickActions()) out << b->label();
+        for (auto* b : panel->quickActions()) out << b->title();
         return out;
     }
     template <typename W>
@@ -185,7 +185,7 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
               QStringList({"DATE=Tuesday, 3 March 2026", "START TIME=09:30", "END TIME=11:05", "EXPECTED DURATION=75 min"}));
     // Stored as "Completed", not "completed": the session is not taken as finished.
     EXPECT_EQ(actionLabels(), QStringList({"START TRACKING", "ADD PLAYERS", "COMPARE SESSIONS"}));
-    EXPECT_TRUE(panel->quickActions()[0]->isPrimary());
+    EXPECT_TRUE(panel->quickActions()[0]->property("primary").toBool());
     EXPECT_FALSE(panel->quickActions()[0]->isEnabled());
     EXPECT_EQ(panel->quickActions()[0]->toolTip(), QString::fromLatin1(kSessionTrackingMissing));
 

@@ -3,7 +3,7 @@
 #include "app/components/kv_chip_row.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/pages/sessions/desktop/components/metric_card.h"
-#include "app/pages/sessions/desktop/components/metrics_grid_section_header.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/metric_selection.h"
@@ -27,7 +27,10 @@ MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    header_ = new MetricsGridSectionHeader(QStringLiteral("KEY METRICS"), isCollapsed_, this);
+    header_ = new SessionSectionHeader(SessionSectionHeaderLooks::keyMetrics(), QStringLiteral("KEY METRICS"), this);
+    header_->setObjectName(QStringLiteral("metricsSectionHeader"));
+    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header_->setFolded(isCollapsed_, false);
     connect(header_, &KvButtonBase::tapped, this, [this] {
         if (onToggleCollapse_) onToggleCollapse_();
     });
@@ -49,7 +52,7 @@ MacOSSessionMetricsGrid::MacOSSessionMetricsGrid(ProviderContainer& container, Q
 void MacOSSessionMetricsGrid::setCollapsed(bool collapsed) {
     if (!header_ || collapsed == isCollapsed_) return;
     isCollapsed_ = collapsed;
-    header_->setCollapsed(collapsed);
+    header_->setFolded(collapsed);
     cardsHost_->setVisible(!isCollapsed_ && !cards_.isEmpty());
 }
 

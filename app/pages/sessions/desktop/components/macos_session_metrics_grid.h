@@ -12,7 +12,7 @@
 namespace kv {
 
 class MetricCard;
-class MetricsGridSectionHeader;
+class SessionSectionHeader;
 
 // "KEY METRICS" of a session: four cards (average distance, average speed, average load score,
 // high-intensity events) from the session figures of the full-session rows, each shown unless
@@ -26,7 +26,7 @@ public:
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return isCollapsed_; }
     // Null when there are no rows.
-    MetricsGridSectionHeader* header() const { return header_; }
+    SessionSectionHeader* header() const { return header_; }
     // The visible cards, in order.
     QList<MetricCard*> cards() const;
 
@@ -41,7 +41,7 @@ private:
     std::vector<SessionDataModel> rows_;
     bool isCollapsed_;
     std::function<void()> onToggleCollapse_;
-    MetricsGridSectionHeader* header_ = nullptr;
+    SessionSectionHeader* header_ = nullptr;
     QWidget* cardsHost_ = nullptr;
     QList<MetricCard*> cards_;
     std::vector<ProviderSubscription> watches_;

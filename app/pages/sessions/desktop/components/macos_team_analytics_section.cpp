@@ -41,6 +41,10 @@ using team_analytics::PlayerMetricData;
 
 namespace {
 
+void setTeamAnalyticsCount(SessionSectionHeader* header, int count) {
+    header->setCount(QString::number(count) + QStringLiteral(" PLAYERS"), count != 0);
+}
+
 // The metrics table's profile and columns, followed as the session and its selection change.
 struct TeamAnalyticsTableSetup {
     MetricProfile profile;
@@ -119,7 +123,11 @@ MacOSTeamAnalyticsSection::MacOSTeamAnalyticsSection(ProviderContainer& containe
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(12);
-    header_ = new team_analytics::SectionHeader(QStringLiteral("TEAM ANALYTICS"), 0, isCollapsed_, this);
+    header_ = new SessionSectionHeader(SessionSectionHeaderLooks::teamAnalytics(), QStringLiteral("TEAM ANALYTICS"), this);
+    header_->setObjectName(QStringLiteral("teamAnalyticsHeader"));
+    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setTeamAnalyticsCount(header_, 0);
+    header_->setFolded(isCollapsed_, false);
     connect(header_, &KvButtonBase::tapped, this, [this] {
         if (onToggleCollapse_) onToggleCollapse_();
     });
@@ -194,7 +202,7 @@ std::vector<PlayerMetricData> MacOSTeamAnalyticsSection::rankPlayers(const std::
 void MacOSTeamAnalyticsSection::setCollapsed(bool collapsed) {
     if (collapsed == isCollapsed_) return;
     isCollapsed_ = collapsed;
-    header_->setCollapsed(collapsed, true);
+    header_->setFolded(collapsed, true);
     rebuild();
 }
 
@@ -248,7 +256,7 @@ void MacOSTeamAnalyticsSection::rebuild() {
         setVisible(false);
         return;
     }
-    header_->setCount(int(rows.size()));
+    setTeamAnalyticsCount(header_, int(rows.size()));
     if (isCollapsed_) {
         shown_ = Shown::collapsed;
     } else {

@@ -4,6 +4,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/playertek_metrics_data.h"
+#include "app/pages/sessions/desktop/components/session_section_header.h"
 #include "app/pages/sessions/desktop/components/team_analytics_components.h"
 #include "platform/state/provider.h"
 
@@ -66,7 +67,7 @@ public:
     int selectedChartIndex() const { return selectedChartIndex_; }
     bool isTableCollapsed() const { return isTableCollapsed_; }
 
-    team_analytics::SectionHeader* header() const { return header_; }
+    SessionSectionHeader* header() const { return header_; }
     QList<team_analytics::SegmentPill*> segmentPills() const;
     QList<team_analytics::SummaryItem*> summaryItems() const;
     QList<team_analytics::SegmentPill*> metricTabs() const;
@@ -106,7 +107,7 @@ private:
     Shown shown_ = Shown::nothing;
     QString chosenChart_;
 
-    team_analytics::SectionHeader* header_ = nullptr;
+    SessionSectionHeader* header_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* leaderboards_ = nullptr;

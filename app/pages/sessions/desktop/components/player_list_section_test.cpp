@@ -1,5 +1,6 @@
 // The session player list against the local backend: what it lists, its chips, search, sort and
 // collapse, the row actions and what they write, and the loading and error states.
+#include "app/components/kv_tile_button.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
@@ -278,7 +279,7 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(section->sortBy(), "distance");
-    EXPECT_EQ(section->sortButton()->label(), "DISTANCE");
+    EXPECT_EQ(section->sortButton()->title(), "DISTANCE");
 
     // Collapsing keeps the header and its chips; expanding shows the same search and sort.
     test::click(section->toggle());

@@ -15,7 +15,6 @@ namespace kv::team_analytics {
 
 namespace {
 
-TextStyle headerTitleStyle() { return KvTheme::monoStyle({.fontSize = 11, .fontWeight = 700, .letterSpacing = 1.2}); }
 TextStyle pillStyle() { return KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .letterSpacing = 1.0}); }
 TextStyle summaryValueStyle() {
     return KvTheme::sansStyle({.fontSize = 20, .fontWeight = 800, .fontFeatures = QList<FontFeature>{FontFeature::tabularFigures()}});
@@ -50,61 +49,6 @@ bool stepAmongSiblings(T* self, QKeyEvent* e) {
 }
 
 } // namespace
-
-// ---- SectionHeader ----------------------------------------------------------------------------
-
-SectionHeader::SectionHeader(QString title, int count, bool collapsed, QWidget* parent)
-    : KvButtonBase(parent), title_(std::move(title)), count_(count), turn_(new KvTween(this, 150)) {
-    setObjectName(QStringLiteral("teamAnalyticsHeader"));
-    setAccessibleName(title_);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    turn_->setOn(collapsed);
-    turn_->finish();
-}
-
-void SectionHeader::setCount(int count) {
-    count_ = count;
-    updateGeometry();
-    update();
-}
-
-void SectionHeader::setCollapsed(bool collapsed, bool animate) {
-    turn_->setOn(collapsed);
-    if (!animate) turn_->finish();
-}
-
-QString SectionHeader::countText() const { return QString::number(count_) + QStringLiteral(" PLAYERS"); }
-
-double SectionHeader::chevronAngle() const { return -90.0 * turn_->value(); }
-
-QSize SectionHeader::sizeHint() const {
-    const TextStyle s = headerTitleStyle();
-    const double w = 26 + measuredWidth(this, s, title_) + 8 + measuredWidth(this, s, QStringLiteral("·")) + 8 +
-                     measuredWidth(this, s, countText()) + 8;
-    return QSize(int(std::ceil(w)), 32);
-}
-
-void SectionHeader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    p.save();
-    p.translate(9, height() / 2.0);
-    p.rotate(chevronAngle());
-    paintKvIcon(p, QRectF(-9, -9, 18, 18), KvIcon::material(MaterialIcons::expandMore), 18, t.readable(t.inkMuted, t.surface, 3.0));
-    p.restore();
-    const KvText::Options o{.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()};
-    double x = 26;
-    const auto text = [&](const QString& s, const QColor& c) {
-        const double w = measuredWidth(this, headerTitleStyle(), s) + 1;
-        KvText::draw(p, QRectF(x, 0, w, height()), headerTitleStyle().copyWith({.color = c}), s, o);
-        x += w + 7;
-    };
-    text(title_, t.readable(t.inkMuted, t.surface));
-    text(QStringLiteral("·"), t.readable(t.inkSubtle, t.surface));
-    text(countText(), t.readable(t.color(countColor()), t.surface));
-    if (keyboardFocused()) KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 3, t.accent);
-}
 
 // ---- SegmentPill ------------------------------------------------------------------------------
 

@@ -38,30 +38,6 @@ struct PlayerMetricData {
     bool operator==(const PlayerMetricData&) const = default;
 };
 
-// Chevron, "TEAM ANALYTICS", "·" and "<n> PLAYERS"; a click (or Enter, Space) emits tapped().
-class SectionHeader : public KvButtonBase {
-    Q_OBJECT
-public:
-    SectionHeader(QString title, int count, bool collapsed, QWidget* parent = nullptr);
-    void setCount(int count);
-    void setCollapsed(bool collapsed, bool animate);
-    QString title() const { return title_; }
-    QString countText() const;
-    KvColor countColor() const { return count_ != 0 ? KvColor::ink : KvColor::inkMuted; }
-    // 0 pointing down, -90 pointing right (collapsed).
-    double chevronAngle() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString title_;
-    int count_;
-    KvTween* turn_;
-};
-
 // A choice of a row of pills. A segment: filled with the accent while selected, else outlined. A
 // metric tab (of the player comparison, with its colour): in its colour with a 15 % fill and a
 // half-strength border while selected, else subtle with the raised surface under the pointer.

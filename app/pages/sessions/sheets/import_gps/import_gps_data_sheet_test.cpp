@@ -53,6 +53,21 @@ PlayerModel importTestPlayer(const char* id, const char* first, bool generic = f
     return p;
 }
 
+// A STATSports file of 12 rows whose five athletes are matched but for the last.
+ImportState statSportsFourOfFive() {
+    ImportState s;
+    s.provider = GPSProvider::statSports;
+    s.totalRows = 12;
+    std::vector<PlayerMapping> mappings;
+    for (int i = 0; i < 5; ++i) {
+        PlayerMapping m = PlayerMapping::unconfirmed(QString::number(i));
+        if (i < 4) m = m.confirm(QString::number(i), QStringLiteral("p%1").arg(i));
+        mappings.push_back(m);
+    }
+    s.playerMappings = mappings;
+    return s;
+}
+
 const std::string kPod7 = "4b000000-0000-4000-8000-000000000007";
 
 // The sheet over the local backend: a coach whose roster holds the Academy U16 players but
@@ -232,16 +247,7 @@ TEST(ImportSheetRules, MappingOffersFreePlayersGenericLast) {
 }
 
 TEST(ImportCards, CoverageFactsAndSummaries) {
-    ImportState s;
-    s.provider = GPSProvider::statSports;
-    s.totalRows = 12;
-    std::vector<PlayerMapping> mappings;
-    for (int i = 0; i < 5; ++i) {
-        PlayerMapping m = PlayerMapping::unconfirmed(QString::number(i));
-        if (i < 4) m = m.confirm(QString::number(i), QStringLiteral("p%1").arg(i));
-        mappings.push_back(m);
-    }
-    s.playerMappings = mappings;
+    ImportState s = statSportsFourOfFive();
     EXPECT_EQ(ImportCoverageCard::factParts(s), (QStringList{"12 rows", "4 of 5 athletes matched"}));
     EXPECT_EQ(ImportCoverageCard::unmatchedLine(1), "1 athlete is unmatched and will not be imported");
     EXPECT_EQ(ImportCoverageCard::unmatchedLine(2), "2 athletes are unmatched and will not be imported");
@@ -274,16 +280,7 @@ TEST(ImportCards, CoverageFactsAndSummaries) {
 // The coverage and summary cards as drawn, in both themes.
 TEST_F(ImportSheetTest, CardsAsDrawn) {
     window = std::make_unique<test::Window>(1000, 1500);
-    ImportState s;
-    s.provider = GPSProvider::statSports;
-    s.totalRows = 12;
-    std::vector<PlayerMapping> mappings;
-    for (int i = 0; i < 5; ++i) {
-        PlayerMapping m = PlayerMapping::unconfirmed(QString::number(i));
-        if (i < 4) m = m.confirm(QString::number(i), QStringLiteral("p%1").arg(i));
-        mappings.push_back(m);
-    }
-    s.playerMappings = mappings;
+    ImportState s = statSportsFourOfFive();
     s.qualityFlags = std::vector<ImportQualityFlag>{{"No heart-rate data", "Every value is zero."}};
     auto* coverage = window->add(new ImportCoverageCard(s, true, {}));
     coverage->setFixedSize(520, coverage->heightForWidth(520));
