@@ -1,6 +1,7 @@
 #include "app/flavors.h"
 #include "app/graphql/client.h"
 #include "app/graphql/network_failure.h"
+#include "app/graphql/token_session_test_support.h"
 #include "platform/base/timer_source.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/testing/run_task.h"
@@ -55,11 +56,7 @@ public:
             throw AuthNetworkException("ClientException: Connection RESET by peer");
         }
         if (expired) throw SessionExpiredException();
-        if (!token) throw SignedOutException();
-        AuthSession s;
-        s.isSignedIn = true;
-        s.idToken = *token;
-        co_return s;
+        co_return test::tokenSession(token);
     }
     std::optional<QString> token;
     int networkFailuresLeft = 0;

@@ -19,4 +19,17 @@ FieldText& addPlayerColumns(FieldText& text, const Player& p) {
         .add("contact_number", p.contact_number);
 }
 
+// The same columns but the id, put in a record's map in their order.
+template <class Player>
+void putPlayerColumns(Json& j, const Player& p) {
+    j["user_id"] = row::opt(p.user_id);
+    j["preferred_sport"] = row::opt(p.preferred_sport);
+    j["position"] = row::opt(p.position);
+    j["age_group"] = row::opt(p.age_group);
+    j["school"] = row::opt(p.school);
+    j["club"] = row::opt(p.club);
+    j["id_number"] = row::opt(p.id_number);
+    j["contact_number"] = row::opt(p.contact_number);
+}
+
 } // namespace kv::rec

@@ -114,14 +114,7 @@ PlayerModel PlayerModel::fromMap(const Json& r) {
 Json PlayerModel::toMap() const {
     Json j = Json::object();
     j["id"] = opt(id);
-    j["user_id"] = opt(user_id);
-    j["preferred_sport"] = opt(preferred_sport);
-    j["position"] = opt(position);
-    j["age_group"] = opt(age_group);
-    j["school"] = opt(school);
-    j["club"] = opt(club);
-    j["id_number"] = opt(id_number);
-    j["contact_number"] = opt(contact_number);
+    putPlayerColumns(j, *this);
     j["team_id"] = opt(team_id);
     j["user"] = rowOrNull(user);
     j["first_name"] = opt(first_name);

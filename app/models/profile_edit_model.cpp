@@ -10,14 +10,7 @@ using row::opt;
 
 Json PlayerAddModel::toMap() const {
     Json j = Json::object();
-    j["user_id"] = opt(user_id);
-    j["preferred_sport"] = opt(preferred_sport);
-    j["position"] = opt(position);
-    j["age_group"] = opt(age_group);
-    j["school"] = opt(school);
-    j["club"] = opt(club);
-    j["id_number"] = opt(id_number);
-    j["contact_number"] = opt(contact_number);
+    putPlayerColumns(j, *this);
     return j;
 }
 

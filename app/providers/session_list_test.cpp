@@ -1,22 +1,14 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/services/service_test_support.h"
+#include "app/providers/holder_test_support.h"
 
 namespace kv {
 namespace {
 
 using namespace devserver::test;
 
-class SessionListTest : public test::ServiceBackendTest {
+class SessionListTest : public test::HolderBackendTest {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
     // `count` sessions of the user, one a day back from 2026-06-01, in one request.
     void seedSessions(const std::string& user, int count, const char* prefix) {
         Json objects = Json::array();
@@ -38,7 +30,6 @@ protected:
         return c->read(sessionProvider);
     }
     PaginatedSessions list() { return c->read(sessionProvider).requireValue(); }
-    std::unique_ptr<ProviderContainer> c;
     ProviderSubscription sub;
 };
 

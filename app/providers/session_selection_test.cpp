@@ -2,7 +2,7 @@
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/sessions/session_selection_providers.h"
 #include "app/services/service_support.h"
-#include "app/services/service_test_support.h"
+#include "app/providers/holder_test_support.h"
 
 namespace kv {
 namespace {
@@ -15,18 +15,7 @@ std::vector<QString> selQ(std::initializer_list<const char*> ids) {
     return out;
 }
 
-class SessionSelectionTest : public test::ServiceBackendTest {
-protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
-    std::unique_ptr<ProviderContainer> c;
-};
+class SessionSelectionTest : public test::HolderBackendTest {};
 
 TEST_F(SessionSelectionTest, CreateSessionNeedsAUserAndInsertsTheFields) {
     auto keep = c->listen(createSessionStateProvider, [](const SessionModel&) {});

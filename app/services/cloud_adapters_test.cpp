@@ -2,12 +2,10 @@
 #include "app/services/cloud_adapters.h"
 #include "app/services/client_source.h"
 
-#include "app/flavors.h"
-#include "app/graphql/client.h"
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
+#include "app/services/cloud_test_support.h"
 #include "app/services/user_service.h"
-#include "devserver/test_support.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/storage/secure_store.h"
@@ -21,24 +19,14 @@ namespace {
 
 using kv::test::runTask;
 
-class CloudAdaptersTest : public devserver::test::DevServerTest {
+class CloudAdaptersTest : public test::CloudBackendTest {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
-        const Json amplify = amplifyDocument();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
-        Graph::clearClient();
+        CloudBackendTest::SetUp();
         cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
         cloudAuth->configure(F::amplifyConfig());
         storage = std::make_unique<CloudStorage>(*cloudAuth);
         clients = installCloudClients(*cloudAuth, *storage);
-    }
-    void TearDown() override {
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
     }
     std::unique_ptr<CloudAuth> cloudAuth;
     std::unique_ptr<CloudStorage> storage;

@@ -4,9 +4,8 @@
 #include "app/services/metric_preferences_repository.h"
 #include "app/services/metric_profile_service.h"
 #include "app/services/metric_threshold_service.h"
+#include "app/services/metric_test_support.h"
 #include "app/services/service_support.h"
-#include "app/services/service_test_support.h"
-#include "platform/storage/preferences_store.h"
 
 #include <stdexcept>
 
@@ -15,26 +14,18 @@ namespace {
 
 using namespace devserver::test;
 
-class MetricServicesTest : public test::ServiceBackendTest {
+class MetricServicesTest : public test::MetricBackendTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertRow("teams", {{"id", teamA}, {"name", "A"}, {"coach_user_id", coachA}});
-        insertRow("sessions", {{"id", sessionA}, {"name", "S"}, {"user_id", coachA}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
-        store = std::make_shared<InMemoryPreferencesStore>();
+        MetricBackendTest::SetUp();
         store->values[QStringLiteral("unrelated")] = QStringLiteral("keep me");
-        svc::setPreferences(store);
         MetricProfileService::resetCacheForTesting();
     }
     void TearDown() override {
-        svc::setPreferences(nullptr);
         MetricProfileService::resetCacheForTesting();
-        ServiceBackendTest::TearDown();
+        MetricBackendTest::TearDown();
     }
     void seedThresholds(const Json& row) { insertRow("metric_thresholds", row); }
-    static QString q(const std::string& s) { return QString::fromStdString(s); }
-    std::shared_ptr<InMemoryPreferencesStore> store;
 };
 
 // Two saves of one team at once: both look for the team's row before either writes it.

@@ -101,16 +101,8 @@ TEST(SystemSettingsAdminReadsTest, AStoredBooleanTrueCountsForTheAdministratorsR
     EXPECT_THROW(runTask(empty.getSystemSettings()), std::exception);
 }
 
-class PlatformConsoleServicesTest : public test::ServiceBackendTest {
+class PlatformConsoleServicesTest : public test::AdminSignedInTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
-        signInAsAdmin();
-    }
-    void signInAsAdmin() { auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"})); }
     SystemSettingsService settings() { return SystemSettingsService(Graph::api().client()); }
     void addFlag(const std::string& id, const std::string& key, const std::string& name, std::optional<std::string> category, bool enabled) {
         Json row = {{"id", id}, {"key", key}, {"name", name}, {"enabled", enabled}};

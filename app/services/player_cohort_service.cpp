@@ -6,28 +6,27 @@ namespace kv {
 
 namespace {
 
+// The columns both membership reads select, and the close of their documents.
+#define KV_COHORT_MEMBERSHIP_SELECTION \
+    "    session_id\n"                 \
+    "    player_id\n"                  \
+    "    position\n"                   \
+    "    category_at_session\n"        \
+    "    session { date }\n"           \
+    "  }\n"                            \
+    "}"
+
 const char* const kCohortYearMemberships =
     "query GetPlayerYearMemberships($player_id: uuid!, $since: timestamptz!, $until: timestamptz!) {\n"
     "  session_players(where: {player_id: {_eq: $player_id}, session: {date: {_gte: $since, _lt: $until}, deleted_at: {_is_null: true}}}) {\n"
-    "    session_id\n"
-    "    player_id\n"
-    "    position\n"
-    "    category_at_session\n"
-    "    session { date }\n"
-    "  }\n"
-    "}";
+    KV_COHORT_MEMBERSHIP_SELECTION;
 
 // No names: the cohort spans every coach's players, and the comparison needs only ids.
 const char* const kCohortSessionPlayers =
     "query GetSessionPlayersByCategory($category: String!, $since: timestamptz!, $until: timestamptz!) {\n"
     "  session_players(where: {category_at_session: {_eq: $category}, session: {date: {_gte: $since, _lt: $until}, deleted_at: {_is_null: true}}}) {\n"
-    "    session_id\n"
-    "    player_id\n"
-    "    position\n"
-    "    category_at_session\n"
-    "    session { date }\n"
-    "  }\n"
-    "}";
+    KV_COHORT_MEMBERSHIP_SELECTION;
+#undef KV_COHORT_MEMBERSHIP_SELECTION
 
 const char* const kCohortSessionData =
     "query GetSessionDataForSessions($sessionIds: [uuid!]!) {\n"

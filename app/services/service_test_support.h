@@ -4,6 +4,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/client.h"
+#include "app/graphql/token_session_test_support.h"
 #include "devserver/test_support.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/testing/run_task.h"
@@ -14,13 +15,7 @@ namespace kv::test {
 
 class ServiceTokenSource final : public AuthSessionSource {
 public:
-    QCoro::Task<AuthSession> fetchAuthSession(bool) override {
-        if (!token) throw SignedOutException();
-        AuthSession s;
-        s.isSignedIn = true;
-        s.idToken = *token;
-        co_return s;
-    }
+    QCoro::Task<AuthSession> fetchAuthSession(bool) override { co_return tokenSession(token); }
     std::optional<QString> token;
 };
 
@@ -47,6 +42,9 @@ protected:
         DevServerTest::TearDown();
     }
     void signInAs(const std::string& userId) { auth->token = QString::fromStdString(tokenFor(userId)); }
+    void signInAsAdmin() {
+        auth->token = QString::fromStdString(tokenFor(devserver::test::adminAda, {"platform_admin", "user"}));
+    }
     void signOut() { auth->token.reset(); }
 
     // Rows of a table as the administrator sees them.
@@ -65,6 +63,18 @@ protected:
     }
 
     std::shared_ptr<ServiceTokenSource> auth;
+};
+
+// The platform administrator Ada signed in, with the coach Alice beside her.
+class AdminSignedInTest : public ServiceBackendTest {
+protected:
+    bool seedsTwoCoaches() const override { return false; }
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        insertUser(devserver::test::adminAda, "Ada", 4);
+        insertUser(devserver::test::coachA, "Alice");
+        signInAsAdmin();
+    }
 };
 
 // The text of the failure the task ends with (empty when it succeeds).

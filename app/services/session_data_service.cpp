@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <span>
 #include <stdexcept>
 
 namespace kv {
@@ -24,19 +25,23 @@ const char* const kAnalyticsRecentSessions =
     " {_is_null: false}, deleted_at: {_is_null: true}}}, order_by: {session: {date: desc}}, limit: $limit) { id"
     " session_id total_distance_m load_score session_intensity session { id name date activity } } }";
 
-// The metric columns of list A, after the ids, the player, the pod id and the raw key.
-const char* const kSessionDataListA = R"(
-      id session_id drill_id player_id
-      player { id is_managed is_generic first_name last_name position personal_max_speed_ms user { id name surname } }
-      pod_id raw_data_url processed_at
-      total_distance_m distance_per_min hmld_distance_m hmld_percentage hmld_per_min
+// The movement and load columns lists A and B share.
+constexpr const char* kSessionDataLoadColumns = R"(
       activity_distance_2ms activity_percentage hsr_distance_m hsr_efforts sprint_distance_m sprint_efforts
       explosive_distance_m
       max_speed_ms personal_max_percentage above_90_percent_max seconds_above_90_percent_max
       accelerations_3ms accelerations_per_min max_acceleration decelerations_3ms
       hie_count hie_per_min power_play_count impact_count
       energy_kcal player_load momentum_peak
-      acceleration_index jump_count jump_load rhie_bout_count movement_area_m2
+      acceleration_index jump_count jump_load rhie_bout_count movement_area_m2)";
+
+// The selections, in pieces put together in their order. List A: after the ids, the player, the
+// pod id and the raw key, the metric columns.
+constexpr const char* kSessionDataListA[] = {R"(
+      id session_id drill_id player_id
+      player { id is_managed is_generic first_name last_name position personal_max_speed_ms user { id name surname } }
+      pod_id raw_data_url processed_at
+      total_distance_m distance_per_min hmld_distance_m hmld_percentage hmld_per_min)", kSessionDataLoadColumns, R"(
       metabolic_power_zone_distribution speed_zone_distribution impact_zone_distribution
       collision_load work_ratio cod_count cod_severity_avg ima_events lateral_movement_distance_m
       peak_distance_1min_m peak_distance_3min_m peak_distance_5min_m time_on_pitch_seconds
@@ -47,26 +52,19 @@ const char* const kSessionDataListA = R"(
       detailed_metrics data_source source_filename
       pod { id name }
       pod_label
-      created_at updated_at)";
+      created_at updated_at)"};
 
-const char* const kSessionDataListB = R"(
+constexpr const char* kSessionDataListB[] = {R"(
       id session_id player_id position full_or_drill drill_id total_distance_m created_at
       player { id is_managed is_generic first_name last_name position user { id name surname } }
-      distance_per_min hmld_distance_m hmld_percentage hmld_per_min
-      activity_distance_2ms activity_percentage hsr_distance_m hsr_efforts sprint_distance_m sprint_efforts
-      explosive_distance_m
-      max_speed_ms personal_max_percentage above_90_percent_max seconds_above_90_percent_max
-      accelerations_3ms accelerations_per_min max_acceleration decelerations_3ms
-      hie_count hie_per_min power_play_count impact_count
-      energy_kcal player_load momentum_peak
-      acceleration_index jump_count jump_load rhie_bout_count movement_area_m2
+      distance_per_min hmld_distance_m hmld_percentage hmld_per_min)", kSessionDataLoadColumns, R"(
       collision_load work_ratio cod_count cod_severity_avg ima_events lateral_movement_distance_m
       peak_distance_1min_m peak_distance_3min_m peak_distance_5min_m time_on_pitch_seconds
       bowling_delivery_count
       session_type session_intensity ball_in_play
-      load_score fatigue_index recovery_score)";
+      load_score fatigue_index recovery_score)"};
 
-const char* const kSessionDataListC = R"(
+constexpr const char* kSessionDataListC[] = {R"(
       id session_id player_id total_distance_m distance_per_min hmld_distance_m hmld_per_min hmld_percentage
       hsr_distance_m hsr_efforts sprint_distance_m sprint_efforts explosive_distance_m hie_count max_speed_ms
       personal_max_percentage accelerations_3ms decelerations_3ms session_intensity session_type data_source
@@ -74,10 +72,12 @@ const char* const kSessionDataListC = R"(
       peak_distance_1min_m peak_distance_3min_m peak_distance_5min_m time_on_pitch_seconds
       speed_zone_distribution collision_load impact_count jump_count jump_load bowling_delivery_count
       created_at processed_at
-      session { id name date activity })";
+      session { id name date activity })"};
 
-QString sessionDataDoc(const char* head, const char* selection, const char* tail = "}}") {
-    return QString::fromUtf8(head) + QString::fromUtf8(selection) + QString::fromUtf8(tail);
+QString sessionDataDoc(const char* head, std::span<const char* const> selection, const char* tail = "}}") {
+    QString doc = QString::fromUtf8(head);
+    for (const char* piece : selection) doc += QString::fromUtf8(piece);
+    return doc + QString::fromUtf8(tail);
 }
 
 QString sessionDataUpsertDoc() {

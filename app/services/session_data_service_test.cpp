@@ -1,6 +1,7 @@
 #include "app/services/session_data_service.h"
 
 #include "app/graphql/http/graph_http_client.h"
+#include "app/services/backend_rows_test_support.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
@@ -76,13 +77,7 @@ protected:
         qunsetenv("KV_SYNC_LOG");
     }
 
-    std::string insert(const std::string& table, const Json& object) {
-        const Json r = server->execute("mutation($o: " + table + "_insert_input!) { insert_" + table +
-                                           "_one(object: $o) { id } }",
-                                       Json{{"o", object}});
-        EXPECT_FALSE(r.contains("errors")) << r.dump();
-        return r["data"]["insert_" + table + "_one"]["id"].get<std::string>();
-    }
+    std::string insert(const std::string& table, const Json& object) { return test::insertedId(*server, table, object); }
     Json adminQuery(const std::string& q) { return server->execute(q)["data"]; }
 
     Json computedRow(const std::string& player, const std::string& inSession, double speed, size_t n = 600) {

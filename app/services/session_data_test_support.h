@@ -6,6 +6,7 @@
 #include "app/graphql/client.h"
 #include "app/graphql/http/graph_http_client.h"
 #include "app/models/gps_data_point.h"
+#include "app/services/backend_rows_test_support.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/service_test_support.h"
 #include "devserver/devserver.h"
@@ -77,13 +78,7 @@ protected:
         ServiceBackendTest::TearDown();
     }
 
-    std::string insert(const std::string& table, const Json& object) {
-        const Json r = server->execute("mutation($o: " + table + "_insert_input!) { insert_" + table +
-                                           "_one(object: $o) { id } }",
-                                       Json{{"o", object}});
-        EXPECT_FALSE(r.contains("errors")) << r.dump();
-        return r["data"]["insert_" + table + "_one"]["id"].get<std::string>();
-    }
+    std::string insert(const std::string& table, const Json& object) { return insertedId(*server, table, object); }
     Json adminQuery(const std::string& q, const Json& variables = Json::object()) {
         return server->execute(q, variables)["data"];
     }

@@ -85,14 +85,17 @@ std::vector<QString> rowsLines(const SessionExportLines& chosen) {
     return out;
 }
 
+// Rows, the splits switch and the lines they come out as.
+struct ExportRowsCase {
+    const char* what;
+    std::vector<SessionDataModel> rows;
+    bool splits;
+    std::vector<QString> lines;
+};
+
 TEST(SessionExportRows, RowChoiceForReportAndCsv) {
     const auto names = SessionExportLookups::of(rowsSession()).names;
-    const struct {
-        const char* what;
-        std::vector<SessionDataModel> rows;
-        bool splits;
-        std::vector<QString> lines;
-    } cases[] = {
+    const ExportRowsCase cases[] = {
         {"full and drill rows, splits on: the combination, then the splits",
          {rowsRow("ann", "DRILL", "d1", 300), rowsRow("ann", "FULL", nullptr, 9999), rowsRow("ann", "DRILL", "d2", 200)},
          true,
@@ -122,12 +125,7 @@ TEST(SessionExportRows, WorkbookBlocks) {
                 out.push_back(QStringLiteral("%1|%2|%3|%4").arg(b.name, b.position.value_or("-"), line.splitName).arg(*line.data.total_distance_m));
         return out;
     };
-    const struct {
-        const char* what;
-        std::vector<SessionDataModel> rows;
-        bool splits;
-        std::vector<QString> lines;
-    } cases[] = {
+    const ExportRowsCase cases[] = {
         {"only drill rows, splits off: a full line from the splits",
          {rowsRow("ben", "DRILL", "d1", 100), rowsRow("ben", "DRILL", "d2", 50)}, false, {"Ben|-|Full Session|150"}},
         {"splits on: unknown drill named by its id, none by \"unknown\"",

@@ -2,10 +2,8 @@
 #include "app/providers/account/account_access_provider.h"
 #include "app/providers/account/invitation_lookup.h"
 
-#include "app/flavors.h"
-#include "app/graphql/client.h"
 #include "app/providers/auth_providers.h"
-#include "devserver/test_support.h"
+#include "app/services/cloud_test_support.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/storage/secure_store.h"
 #include "platform/testing/run_task.h"
@@ -24,14 +22,10 @@ const std::string kAccessCarl = "0c000000-0000-4000-8000-00000000000c";
 const std::string kAccessTeamA2 = "1a000000-0000-4000-8000-0000000000a2";
 
 // Alice (coach A) owns the account and its teams; Bob and Carl are coaches of their own.
-class AccountAccessTest : public devserver::test::DevServerTest {
+class AccountAccessTest : public test::CloudBackendTest {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
-        const Json amplify = amplifyDocument();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
-        Graph::clearClient();
+        CloudBackendTest::SetUp();
         UnAuthClient::clearClient();
         cloudAuth = std::make_shared<CloudAuth>(std::make_shared<InMemorySecureStore>());
         cloudAuth->configure(F::amplifyConfig());
@@ -48,11 +42,8 @@ protected:
         insertRow("account", {{"id", kAccessAccount}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
     }
     void TearDown() override {
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
         UnAuthClient::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
+        CloudBackendTest::TearDown();
     }
     void signInAs(const std::string& id, const QString& email) {
         if (container.read(userStateProvider)) runTask(cloudAuth->signOut());

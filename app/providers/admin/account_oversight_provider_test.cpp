@@ -36,10 +36,7 @@ public:
             Gate gate{this};
             co_await gate;
         }
-        AuthSession s;
-        s.isSignedIn = true;
-        s.idToken = mine;
-        co_return s;
+        co_return test::tokenSession(mine);
     }
     void release() {
         if (!waiting) return;
@@ -227,7 +224,7 @@ TEST_F(AccountOversightTest, AFailedLoadKeepsTheAccountsAndTheNextOneClearsTheEr
     ASSERT_TRUE(state().error);
     EXPECT_FALSE(state().error->isEmpty());
     EXPECT_EQ(state().accounts.size(), 1u);
-    auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
+    signInAsAdmin();
     run(holder().refresh());
     EXPECT_FALSE(state().error);
 }

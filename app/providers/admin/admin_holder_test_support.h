@@ -12,8 +12,22 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kv::test {
+
+// Ada signed in beside the coach Alice, and a container the fixture makes; the watches in `subs`
+// and the container go before the backend.
+class AdminContainerTest : public AdminSignedInTest {
+protected:
+    void TearDown() override {
+        subs.clear();
+        c.reset();
+        AdminSignedInTest::TearDown();
+    }
+    std::unique_ptr<ProviderContainer> c;
+    std::vector<ProviderSubscription> subs;
+};
 
 // `Provider` holds the notifier `N`; `Rows` is the member of its state with the listed rows.
 template <class N, const NotifierProvider<N>& Provider, auto Rows>
@@ -26,7 +40,7 @@ protected:
         ServiceBackendTest::SetUp();
         insertUser(devserver::test::adminAda, "Ada", 4);
         seedUsers();
-        auth->token = QString::fromStdString(tokenFor(devserver::test::adminAda, {"platform_admin", "user"}));
+        signInAsAdmin();
         c = adminContainer(devserver::test::adminAda);
     }
     // The users (and rows) a fixture adds beside Ada before the container is made.

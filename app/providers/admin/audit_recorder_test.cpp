@@ -35,7 +35,7 @@ protected:
         ServiceBackendTest::SetUp();
         insertUser(adminAda, "Ada", 4);
         insertUser(coachB, "Bob");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
+        signInAsAdmin();
         c = std::make_unique<ProviderContainer>();
     }
     void TearDown() override {

@@ -1,7 +1,7 @@
 // The e-mail figures, their service and holders against the local backend.
 #include "app/providers/admin/email_stats_provider.h"
 #include "app/services/client_source.h"
-#include "app/services/service_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 
 namespace kv {
 namespace {
@@ -13,25 +13,15 @@ const std::string kMailAccount = "7a000000-0000-4000-8000-0000000000a1";
 const std::string kAssistant = "7c000000-0000-4000-8000-0000000000c1";
 const std::string kNowhere = "7c000000-0000-4000-8000-0000000000c2";
 
-class EmailStatsTest : public test::ServiceBackendTest {
+class EmailStatsTest : public test::AdminContainerTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
+        AdminContainerTest::SetUp();
         insertRow("account", {{"id", kMailAccount}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
         insertRow("account_member", {{"id", kAssistant}, {"account_id", kMailAccount}, {"invited_email", "assistant@example.com"}, {"role", "coach"}});
         insertRow("account_member", {{"id", kNowhere}, {"account_id", kMailAccount}, {"invited_email", "someone@mail.invalid"}, {"role", "coach"}});
-        admin();
         c = std::make_unique<ProviderContainer>();
     }
-    void TearDown() override {
-        subs.clear();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void admin() { auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"})); }
     // The coach's invitation, mailed by the backend.
     void invite(const std::string& memberId) {
         const Json r = gql("mutation($id: uuid!) { send_account_invitation(memberId: $id) { sent_to } }", {{"id", memberId}}, tokenFor(coachA));
@@ -48,8 +38,6 @@ protected:
     void watch(const P& p) {
         subs.push_back(c->listen(p, [](const typename P::State&) {}));
     }
-    std::unique_ptr<ProviderContainer> c;
-    std::vector<ProviderSubscription> subs;
     int serial = 0;
 };
 

@@ -37,21 +37,16 @@ public:
     int heldDone = 0;
 };
 
-class OversightTest : public test::ServiceBackendTest {
+class OversightTest : public test::AdminContainerTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
+        AdminContainerTest::SetUp();
         c = std::make_unique<ProviderContainer>();
     }
     void TearDown() override {
         teamsWatch = {};
         sessionsWatch = {};
-        c.reset();
-        ServiceBackendTest::TearDown();
+        AdminContainerTest::TearDown();
     }
     void addTeam(const std::string& id, std::optional<std::string> name, std::optional<std::string> sport) {
         Json o = {{"id", id}, {"coach_user_id", coachA}};
@@ -79,7 +74,6 @@ protected:
         for (const TeamModel& t : teams().teams) out.push_back(t.name.value_or(QStringLiteral("(none)")));
         return out;
     }
-    std::unique_ptr<ProviderContainer> c;
     ProviderSubscription teamsWatch, sessionsWatch;
 };
 
@@ -192,7 +186,7 @@ TEST_F(OversightTest, AFailedLoadKeepsTheSearchForRetry) {
     ASSERT_TRUE(teams().error);
     EXPECT_FALSE(teams().isLoading);
     EXPECT_EQ(teams().searchQuery, "Li");
-    auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
+    signInAsAdmin();
     run(holder.loadTeams());
     EXPECT_FALSE(teams().error);
     EXPECT_EQ(teams().totalCount, 1);

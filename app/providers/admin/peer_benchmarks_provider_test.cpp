@@ -2,7 +2,7 @@
 #include "app/providers/admin/peer_benchmarks_provider.h"
 #include "app/services/client_source.h"
 #include "app/providers/sign_out.h"
-#include "app/services/service_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 #include "app/utils/mutation_failure.h"
 
 namespace kv {
@@ -116,27 +116,18 @@ TEST(PeerBenchmarkRecordsTest, GroupInferenceValuesAndRows) {
                  std::exception);
 }
 
-class PeerBenchmarksTest : public test::ServiceBackendTest {
+class PeerBenchmarksTest : public test::AdminContainerTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
+        AdminContainerTest::SetUp();
         insertRow("position_age_benchmarks", {{"id", kAdminRow}, {"sport", "soccer"}, {"category", "U16"}, {"metric_key", "max_speed_ms"},
                                               {"position", "Midfielder"}, {"position_group", "Midfielders"}, {"mean", 7.5}, {"source", "admin"}});
         insertRow("position_age_benchmarks", {{"id", kObservedRow}, {"sport", "soccer"}, {"category", "U16"}, {"metric_key", "total_distance_m"},
                                               {"mean", 8000}, {"p50", 7900}, {"p90", 9100}, {"source", "observed"}, {"sample_size", 40},
                                               {"competition_year", 2026}, {"computed_at", "2026-01-01T00:00:00Z"}});
         insertRow("position_age_benchmarks", {{"id", kSeedRow}, {"sport", "rugby"}, {"category", "Amateur"}, {"metric_key", "load_score"}, {"source", "seed"}});
-        admin();
         c = std::make_unique<ProviderContainer>();
     }
-    void TearDown() override {
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void admin() { auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"})); }
     PeerBenchmarksNotifier& holder() { return c->notifier(peerBenchmarksProvider); }
     const PeerBenchmarksState& state() { return c->read(peerBenchmarksProvider); }
     void started() {
@@ -145,7 +136,6 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !state().isLoading; }, 10000));
     }
     std::string failureOf(QCoro::Task<void> task) { return test::expectThrows<MutationFailure>(std::move(task)); }
-    std::unique_ptr<ProviderContainer> c;
 };
 
 TEST_F(PeerBenchmarksTest, ASportChangeResetsTheGrainKeepsTheMetricAndReloads) {
@@ -257,7 +247,7 @@ TEST_F(PeerBenchmarksTest, AFailedLoadKeepsTheRowsAndShowsTheError) {
     ASSERT_TRUE(state().error);
     EXPECT_NE(state().error->indexOf(QStringLiteral("not in allowed roles")), -1);
     EXPECT_EQ(state().rows.size(), 1u);
-    admin();
+    signInAsAdmin();
     run(holder().refresh());
     EXPECT_FALSE(state().error);
 }

@@ -4,10 +4,9 @@
 #include "app/providers/admin/system_settings_provider.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
-#include "app/services/service_test_support.h"
 #include "app/services/system_settings_service.h"
 #include "platform/base/clock.h"
-#include "app/providers/admin/admin_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 
 namespace kv {
 namespace {
@@ -19,22 +18,13 @@ using test::waitUntil;
 const std::string kTemplates = "f0000000-0000-4000-8000-000000000001";
 const std::string kLoad = "f0000000-0000-4000-8000-000000000002";
 
-class PlatformConsoleHoldersTest : public test::ServiceBackendTest {
+class PlatformConsoleHoldersTest : public test::AdminContainerTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
+        AdminContainerTest::SetUp();
         c = test::adminContainer(adminAda);
         insertRow("feature_flags", {{"id", kTemplates}, {"key", "templates"}, {"name", "Session templates"}, {"category", "coach"}, {"enabled", true}});
         insertRow("feature_flags", {{"id", kLoad}, {"key", "load_management"}, {"name", "Load management"}, {"category", "analytics"}, {"enabled", true}});
-    }
-    void TearDown() override {
-        subs.clear();
-        c.reset();
-        ServiceBackendTest::TearDown();
     }
     void addMaintenanceRow(const std::string& value = "false") {
         insertRow("system_settings", {{"key", "maintenance_mode"}, {"name", "Maintenance mode"}, {"value", value}, {"category", "platform"}});
@@ -61,8 +51,6 @@ protected:
         insertRow("audit_logs", {{"user_id", adminAda}, {"user_name", "Ada Adason"}, {"action", action}, {"entity_type", "user"}, {"severity", "low"},
                                  {"description", action}, {"timestamp", Clock::instance().now().subtract(Duration::fromMinutes(minutesAgo)).toUtc().toIso8601String().toStdString()}});
     }
-    std::unique_ptr<ProviderContainer> c;
-    std::vector<ProviderSubscription> subs;
 };
 
 TEST_F(PlatformConsoleHoldersTest, TheFirstLoadBringsFlagsSettingsAndTheSwitch) {

@@ -1,8 +1,7 @@
 // The pod fleet holder: its figures and groups, and the fleet against the local backend.
 #include "app/providers/admin/pod_fleet_provider.h"
 #include "app/providers/auth_providers.h"
-#include "app/services/service_test_support.h"
-#include "app/providers/admin/admin_test_support.h"
+#include "app/providers/admin/admin_holder_test_support.h"
 
 #include <set>
 
@@ -90,22 +89,14 @@ TEST(PodFleetStateTest, GroupsByLabelWithTheStockLast) {
     EXPECT_TRUE(PodFleetState{}.byAccount().empty());
 }
 
-class PodFleetTest : public test::ServiceBackendTest {
+class PodFleetTest : public test::AdminContainerTest {
 protected:
-    bool seedsTwoCoaches() const override { return false; }
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertUser(adminAda, "Ada", 4);
-        insertUser(coachA, "Alice");
+        AdminContainerTest::SetUp();
         insertUser(coachB, "Bob");
         insertRow("account", {{"id", kPodLions}, {"name", "Lions"}, {"owner_user_id", coachA}, {"created_at", "2025-01-02T00:00:00Z"}});
         insertRow("account", {{"id", kPodTigers}, {"name", "Tigers"}, {"owner_user_id", coachB}, {"created_at", "2025-01-01T00:00:00Z"}});
-        auth->token = QString::fromStdString(tokenFor(adminAda, {"platform_admin", "user"}));
         c = test::adminContainer(adminAda);
-    }
-    void TearDown() override {
-        c.reset();
-        ServiceBackendTest::TearDown();
     }
     // Pods named Pod 000 …, serials KVP-000 …, created a second apart (the last newest).
     void addPods(int n, Json extra = Json::object()) {
@@ -131,7 +122,6 @@ protected:
     std::string podIdNamed(const std::string& name) {
         return adminRows("pod", "id", {{"name", {{"_eq", name}}}})[0]["id"].get<std::string>();
     }
-    std::unique_ptr<ProviderContainer> c;
     int podCount_ = 0;
 };
 

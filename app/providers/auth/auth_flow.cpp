@@ -45,6 +45,13 @@ void authFlowInstallClients(ProviderContainer& container, CloudAuth& auth, Cloud
     container.notifier(objectStorageClientProvider).install(clients.storage);
 }
 
+// A failed sign-in step leaves the user signed out; the failure goes on to the caller.
+void authFlowSignedOutOnFailure(ProviderContainer& container, const std::exception_ptr& failure) {
+    if (!failure) return;
+    container.notifier(authStateProvider).set(AuthState::loggedOut);
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
 std::optional<QString> cloudAuthErrorText(std::exception_ptr error) {
@@ -251,10 +258,7 @@ QCoro::Task<SignInResult> AuthFlow::signIn(ProviderContainer& container, QString
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        setState(container, AuthState::loggedOut);
-        std::rethrow_exception(failure);
-    }
+    authFlowSignedOutOnFailure(container, failure);
     co_return result;
 }
 
@@ -267,10 +271,7 @@ QCoro::Task<SignInResult> AuthFlow::confirmSignIn(ProviderContainer& container, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        setState(container, AuthState::loggedOut);
-        std::rethrow_exception(failure);
-    }
+    authFlowSignedOutOnFailure(container, failure);
     co_return result;
 }
 
@@ -284,10 +285,7 @@ QCoro::Task<SignInResult> AuthFlow::answerSignInChallenge(ProviderContainer& con
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        setState(container, AuthState::loggedOut);
-        std::rethrow_exception(failure);
-    }
+    authFlowSignedOutOnFailure(container, failure);
     setState(container, AuthState::loggedIn);
     co_return result;
 }

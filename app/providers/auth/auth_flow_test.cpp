@@ -1,11 +1,9 @@
 // The sign-in state over the real cloud client against the local backend.
 #include "app/providers/auth/auth_flow.h"
 
-#include "app/flavors.h"
-#include "app/graphql/client.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
-#include "devserver/test_support.h"
+#include "app/services/cloud_test_support.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/storage/secure_store.h"
@@ -37,24 +35,15 @@ QCoro::Task<std::vector<CoachPlayerListItem>> authFlowRoster(Ref) {
     co_return std::vector<CoachPlayerListItem>{};
 }
 
-class AuthFlowTest : public devserver::test::DevServerTest {
+class AuthFlowTest : public test::CloudBackendTest {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
+        CloudBackendTest::SetUp();
         amplify = amplifyDocument();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplify}}}});
-        Graph::clearClient();
         secrets = std::make_shared<InMemorySecureStore>();
         cloudAuth = std::make_unique<CloudAuth>(secrets);
         storage = std::make_unique<CloudStorage>(*cloudAuth);
         flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
-    }
-    void TearDown() override {
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
     }
     AuthState state() { return container.read(authStateProvider); }
     void registerUser(const QString& email, const QString& password, bool confirm = true) {

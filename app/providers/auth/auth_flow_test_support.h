@@ -1,10 +1,8 @@
 #pragma once
 // Test helper: the sign-in state over real cloud clients, against an in-process local backend.
 
-#include "app/flavors.h"
-#include "app/graphql/client.h"
 #include "app/providers/auth/auth_flow.h"
-#include "devserver/test_support.h"
+#include "app/services/cloud_test_support.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/state/provider.h"
@@ -15,13 +13,10 @@
 
 namespace kv::test {
 
-class AuthFlowBackendTest : public devserver::test::DevServerTest {
+class AuthFlowBackendTest : public CloudBackendTest {
 protected:
     void SetUp() override {
-        DevServerTest::SetUp();
-        F::setCurrentFlavor(Flavor::dev);
-        F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", server->graphqlUrl().toStdString()}, {"amplify", amplifyDocument()}}}});
-        Graph::clearClient();
+        CloudBackendTest::SetUp();
         cloudAuth = std::make_unique<CloudAuth>(std::make_shared<InMemorySecureStore>());
         storage = std::make_unique<CloudStorage>(*cloudAuth);
         flow = std::make_unique<AuthFlow>(*cloudAuth, *storage);
@@ -32,10 +27,7 @@ protected:
     virtual bool configuresAmplify() const { return true; }
     void TearDown() override {
         AuthFlow::uninstall();
-        AuthSessionSource::setInstance(nullptr);
-        Graph::clearClient();
-        F::setConfiguration(std::nullopt);
-        DevServerTest::TearDown();
+        CloudBackendTest::TearDown();
     }
     // A confirmed pool user named `name`, with its user row, signed in.
     void signInAs(const QString& email, const QString& name) {

@@ -26,6 +26,13 @@ QString onboardingErrorText(std::exception_ptr error) {
     return QStringLiteral("unknown error");
 }
 
+// A failed profile step is logged and goes on to the caller.
+void onboardingRethrow(const std::exception_ptr& failure) {
+    if (!failure) return;
+    onboardingLog(onboardingErrorText(failure));
+    std::rethrow_exception(failure);
+}
+
 // Reloads the user record without anyone waiting for it.
 void onboardingRefreshUser(ProviderContainer& container) {
     spawn(container.notifier(userProvider).refresh(), "UserNotifier.refresh");
@@ -67,10 +74,7 @@ QCoro::Task<AddPlayerProfileResult> CreatePlayerState::addPlayerProfile(PlayerAd
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        onboardingLog(onboardingErrorText(failure));
-        std::rethrow_exception(failure);
-    }
+    onboardingRethrow(failure);
     AddPlayerProfileResult result;
     if (sports.empty()) {
         result.sportsSaved = true;
@@ -102,10 +106,7 @@ QCoro::Task<CoachModel> CreateCoachState::addCoachProfile(CoachModel profile) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        onboardingLog(onboardingErrorText(failure));
-        std::rethrow_exception(failure);
-    }
+    onboardingRethrow(failure);
     co_return model;
 }
 

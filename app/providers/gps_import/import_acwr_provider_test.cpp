@@ -2,6 +2,7 @@
 #include "app/providers/load_management/load_management_provider.h"
 
 #include "app/graphql/http/graph_http_client.h"
+#include "app/services/backend_rows_test_support.h"
 #include "app/providers/service_providers.h"
 #include "app/services/client_source.h"
 #include "app/services/session_data_service.h"
@@ -45,13 +46,7 @@ protected:
     }
     void TearDown() override { server->stop(); }
 
-    std::string insert(const std::string& table, const Json& object) {
-        const Json r = server->execute("mutation($o: " + table + "_insert_input!) { insert_" + table +
-                                           "_one(object: $o) { id } }",
-                                       Json{{"o", object}});
-        EXPECT_FALSE(r.contains("errors")) << r.dump();
-        return r["data"]["insert_" + table + "_one"]["id"].get<std::string>();
-    }
+    std::string insert(const std::string& table, const Json& object) { return test::insertedId(*server, table, object); }
     QString player(const char* name, double recentHmld, double olderHmld) {
         const std::string id = insert("players", {{"first_name", name}, {"coach_id", coach}});
         insert("session_data", {{"session_id", recent}, {"player_id", id}, {"hmld_distance_m", recentHmld}});

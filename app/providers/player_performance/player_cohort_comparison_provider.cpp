@@ -171,6 +171,23 @@ std::optional<QString> currentPeerGroup(Ref& ref, const QString& playerId) {
     return normalizePlayingCategoryCode(text, categories);
 }
 
+// The rows that name a session and a player; `make(row, session, player)` gives the entry, or
+// none to pass the row over.
+template <class Entry, class Make>
+std::vector<Entry> cohortSessionPlayerRows(const Json& rows, Make make) {
+    std::vector<Entry> out;
+    if (!rows.is_array()) return out;
+    out.reserve(rows.size());
+    for (const Json& row : rows) {
+        if (!row.is_object()) continue;
+        std::optional<QString> session = cohortText(row, "session_id");
+        std::optional<QString> player = cohortText(row, "player_id");
+        if (!session || !player) continue;
+        if (std::optional<Entry> entry = make(row, std::move(*session), std::move(*player))) out.push_back(std::move(*entry));
+    }
+    return out;
+}
+
 } // namespace
 
 QString PlayerCohortKey::toString() const {
@@ -179,43 +196,32 @@ QString PlayerCohortKey::toString() const {
 }
 
 std::vector<CohortMembershipRow> cohortMembershipRowsFromJson(const Json& rows) {
-    std::vector<CohortMembershipRow> out;
-    if (!rows.is_array()) return out;
-    out.reserve(rows.size());
-    for (const Json& row : rows) {
-        if (!row.is_object()) continue;
-        std::optional<QString> session = cohortText(row, "session_id");
-        std::optional<QString> player = cohortText(row, "player_id");
-        std::optional<DateTime> date = cohortSessionDate(row);
-        if (!session || !player || !date) continue;
-        std::optional<QString> name;
-        if (auto p = row.find("player"); p != row.end() && p->is_object()) {
-            QStringList parts;
-            if (auto f = cohortText(*p, "first_name")) parts << *f;
-            if (auto l = cohortText(*p, "last_name")) parts << *l;
-            const QString joined = parts.join(QLatin1Char(' ')).trimmed();
-            if (!joined.isEmpty()) name = joined;
-        }
-        out.push_back({std::move(*session), std::move(*player), std::move(name), cohortText(row, "position"),
-                       cohortText(row, "category_at_session"), date});
-    }
-    return out;
+    return cohortSessionPlayerRows<CohortMembershipRow>(
+        rows, [](const Json& row, QString session, QString player) -> std::optional<CohortMembershipRow> {
+            std::optional<DateTime> date = cohortSessionDate(row);
+            if (!date) return std::nullopt;
+            std::optional<QString> name;
+            if (auto p = row.find("player"); p != row.end() && p->is_object()) {
+                QStringList parts;
+                if (auto f = cohortText(*p, "first_name")) parts << *f;
+                if (auto l = cohortText(*p, "last_name")) parts << *l;
+                const QString joined = parts.join(QLatin1Char(' ')).trimmed();
+                if (!joined.isEmpty()) name = joined;
+            }
+            return CohortMembershipRow{std::move(session), std::move(player), std::move(name), cohortText(row, "position"),
+                                       cohortText(row, "category_at_session"), date};
+        });
 }
 
 std::vector<CohortMetricRow> cohortMetricRowsFromJson(const Json& rows) {
-    std::vector<CohortMetricRow> out;
-    if (!rows.is_array()) return out;
-    out.reserve(rows.size());
-    for (const Json& row : rows) {
-        if (!row.is_object()) continue;
-        std::optional<QString> session = cohortText(row, "session_id");
-        std::optional<QString> player = cohortText(row, "player_id");
-        if (!session || !player) continue;
-        out.push_back({std::move(*session), std::move(*player), cohortNumber(row, "max_speed_ms"), cohortNumber(row, "distance_per_min"),
-                       cohortNumber(row, "total_distance_m"), cohortNumber(row, "load_score"), cohortNumber(row, "hmld_distance_m"),
-                       cohortNumber(row, "hsr_distance_m"), cohortNumber(row, "sprint_distance_m"), cohortNumber(row, "accelerations_3ms")});
-    }
-    return out;
+    return cohortSessionPlayerRows<CohortMetricRow>(
+        rows, [](const Json& row, QString session, QString player) -> std::optional<CohortMetricRow> {
+            return CohortMetricRow{std::move(session), std::move(player), cohortNumber(row, "max_speed_ms"),
+                                   cohortNumber(row, "distance_per_min"), cohortNumber(row, "total_distance_m"),
+                                   cohortNumber(row, "load_score"), cohortNumber(row, "hmld_distance_m"),
+                                   cohortNumber(row, "hsr_distance_m"), cohortNumber(row, "sprint_distance_m"),
+                                   cohortNumber(row, "accelerations_3ms")};
+        });
 }
 
 std::vector<AgeBenchmarkOverlay> benchmarkOverlaysFromJson(const Json& rows) {

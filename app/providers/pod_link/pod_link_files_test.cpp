@@ -4,16 +4,10 @@
 
 #include "app/design_system/overlay_host.h"
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
-#include "app/providers/preferences_provider.h"
+#include "app/providers/pod_link/pod_link_test_support.h"
 #include "app/theme/kv/theme_manager.h"
-#include "platform/channels/plugin_registrar.h"
-#include "platform/storage/preferences_store.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
-#include "plugin/core/pod_connector_plugin.h"
-#include "plugin/testing/simulated_pod.h"
-#include "app/providers/pod_link/pod_notifier.h"
-#include "app/services/pod_formats/testing/binary_log_fixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,51 +20,29 @@
 namespace kv {
 namespace {
 
-class PodLinkFilesTest : public ::testing::Test {
+class PodLinkFilesTest : public test::SimulatedPodTest {
 protected:
     void SetUp() override {
-        pod::SimulatedPod::Options options;
-        options.name = "POD-DEMO";
-        auto radio = std::make_unique<pod::SimulatedPod>(options);
-        pod = radio.get();
-        const DateTime now = DateTime::nowFromSystem();
-        log = test::writeBinaryLog(test::makeTrack(1200, DateTime::utc(now.year(), now.month(), now.day(), 6)), 64);
-        pod->addFile("LOG_0001.BIN", std::vector<uint8_t>(log.begin(), log.end()));
-        registrar.addPlugin(std::make_unique<PodConnectorPlugin>(&registrar, std::move(radio)));
-        PodConnectorPlatform::useMessenger(&bus.application());
-        auto prefs = std::make_shared<InMemoryPreferencesStore>();
-        container.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                             [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; },
-                                                             Lifetime::keepAlive));
-        auto store = std::make_shared<LocalPodFileStore>(dir.path());
-        container.overrideWith(podFileStoreProvider, Provider<std::shared_ptr<PodFileStore>>(
-                                                         [store](Ref&) -> std::shared_ptr<PodFileStore> { return store; },
-                                                         Lifetime::keepAlive));
+        SimulatedPodTest::SetUp();
         keep = container.listen(podNotifierProvider, [](const PodState&) {});
-        PodNotifier::Timings t;
-        t.scan = Duration::fromMilliseconds(400);
-        t.connectWait = Duration::fromMilliseconds(1500);
-        t.settingsDelay = Duration::fromMilliseconds(100);
-        t.settingsTimeout = Duration::fromMilliseconds(400);
-        container.notifier(podNotifierProvider).setTimings(t);
+        container.notifier(podNotifierProvider).setTimings(quickTimings());
         link = std::make_shared<PodNotifierLinkFiles>(QStringLiteral("Simulated pod"));
     }
     void TearDown() override {
         PodLinkFiles::install(nullptr);
         window.reset();
-        PodConnectorPlatform::useMessenger(nullptr);
+        SimulatedPodTest::TearDown();
+    }
+    pod::SimulatedPod::Options podOptions() const override {
+        pod::SimulatedPod::Options options;
+        options.name = "POD-DEMO";
+        return options;
     }
     QByteArray keptBytes(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir dir;
-    MessageBus bus;
-    PluginRegistrar registrar{&bus.platform(), &bus.taskRunner()};
-    pod::SimulatedPod* pod = nullptr;
-    QByteArray log;
-    ProviderContainer container;
     ProviderSubscription keep;
     std::shared_ptr<PodNotifierLinkFiles> link;
     std::unique_ptr<QWidget> window;

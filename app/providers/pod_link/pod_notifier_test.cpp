@@ -1,14 +1,9 @@
 #include "app/providers/pod_link/pod_notifier.h"
 
-#include "app/providers/preferences_provider.h"
-#include "platform/base/clock.h"
-#include "platform/channels/plugin_registrar.h"
-#include "platform/storage/preferences_store.h"
-#include "platform/testing/run_task.h"
-#include "plugin/core/pod_connector_plugin.h"
-#include "plugin/testing/simulated_pod.h"
-#include "app/services/pod_formats/testing/binary_log_fixture.h"
+#include "app/providers/pod_link/pod_link_test_support.h"
 #include "app/services/pod_formats/pod_logger.h"
+#include "platform/base/clock.h"
+#include "platform/testing/run_task.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,41 +24,19 @@ public:
 };
 
 // The link holder over the channel client, the plug-in and a simulated pod, as the program runs them.
-class PodNotifierTest : public ::testing::Test {
+class PodNotifierTest : public test::SimulatedPodTest {
 protected:
     void SetUp() override {
         PodLogger::clear();
-        auto radio = std::make_unique<pod::SimulatedPod>();
-        pod = radio.get();
-        // Of this morning: GPS points more than a year old are dropped.
-        const DateTime now = DateTime::nowFromSystem();
-        log = test::writeBinaryLog(test::makeTrack(1200, DateTime::utc(now.year(), now.month(), now.day(), 6)), 64);
-        pod->addFile("LOG_0001.BIN", std::vector<uint8_t>(log.begin(), log.end()));
-        registrar.addPlugin(std::make_unique<PodConnectorPlugin>(&registrar, std::move(radio)));
-        PodConnectorPlatform::useMessenger(&bus.application());
-        prefs = std::make_shared<InMemoryPreferencesStore>();
-        container.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
-                                                             [p = prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return p; },
-                                                             Lifetime::keepAlive));
-        useFileStore(std::make_shared<LocalPodFileStore>(dir.path()));
+        SimulatedPodTest::SetUp();
         sub = container.listen(podNotifierProvider, [this](const PodState& s) {
             if (statuses.isEmpty() || statuses.back() != s.statusMessage) statuses << s.statusMessage;
         });
         notifier = &container.notifier(podNotifierProvider);
-        PodNotifier::Timings t;
-        t.scan = Duration::fromMilliseconds(400);
-        t.connectWait = Duration::fromMilliseconds(1500);
-        t.settingsDelay = Duration::fromMilliseconds(100);
-        t.settingsTimeout = Duration::fromMilliseconds(400);
+        PodNotifier::Timings t = quickTimings();
         t.fileListSilence = Duration::fromMilliseconds(300);
         notifier->setTimings(t);
         test::waitUntil([] { return false; }, 20);
-    }
-    void TearDown() override { PodConnectorPlatform::useMessenger(nullptr); }
-    void useFileStore(std::shared_ptr<PodFileStore> store) {
-        container.overrideWith(podFileStoreProvider, Provider<std::shared_ptr<PodFileStore>>(
-                                                         [store](Ref&) -> std::shared_ptr<PodFileStore> { return store; },
-                                                         Lifetime::keepAlive));
     }
     const PodState& state() { return notifier->state(); }
     bool waitStatus(const QString& text, int ms = 10000) {
@@ -83,13 +56,6 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
-    MessageBus bus;
-    PluginRegistrar registrar{&bus.platform(), &bus.taskRunner()};
-    pod::SimulatedPod* pod = nullptr;
-    QByteArray log;
-    std::shared_ptr<InMemoryPreferencesStore> prefs;
-    ProviderContainer container;
     ProviderSubscription sub;
     PodNotifier* notifier = nullptr;
     QStringList statuses;

@@ -2,9 +2,8 @@
 #include "app/providers/service_providers.h"
 #include "app/providers/thresholds/metric_thresholds_provider.h"
 #include "app/services/metric_threshold_service.h"
+#include "app/services/metric_test_support.h"
 #include "app/services/service_support.h"
-#include "app/services/service_test_support.h"
-#include "platform/storage/preferences_store.h"
 
 namespace kv {
 namespace {
@@ -12,15 +11,10 @@ namespace {
 using namespace devserver::test;
 using State = AsyncValue<MetricThresholds>;
 
-class ThresholdHoldersTest : public test::ServiceBackendTest {
+class ThresholdHoldersTest : public test::MetricBackendTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        insertRow("teams", {{"id", teamA}, {"name", "A"}, {"coach_user_id", coachA}});
-        insertRow("sessions", {{"id", sessionA}, {"name", "S"}, {"user_id", coachA}});
-        insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
-        store = std::make_shared<InMemoryPreferencesStore>();
-        svc::setPreferences(store);
+        MetricBackendTest::SetUp();
         c = std::make_unique<ProviderContainer>();
         c->overrideWith(preferencesStoreProvider,
                         Provider<std::shared_ptr<PreferencesStore>>([s = store](Ref&) -> std::shared_ptr<PreferencesStore> { return s; }));
@@ -29,8 +23,7 @@ protected:
     void TearDown() override {
         subs.clear();
         c.reset();
-        svc::setPreferences(nullptr);
-        ServiceBackendTest::TearDown();
+        MetricBackendTest::TearDown();
     }
     template <typename P>
     const State& settle(const P& p) {
@@ -38,11 +31,9 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return !c->read(p).isLoading(); }, 15000));
         return c->read(p);
     }
-    static QString q(const std::string& s) { return QString::fromStdString(s); }
     auto team() const { return metricThresholdsProvider(q(teamA)); }
     auto session(std::optional<QString> teamId) const { return sessionThresholdsProvider({q(sessionA), std::move(teamId)}); }
 
-    std::shared_ptr<InMemoryPreferencesStore> store;
     std::unique_ptr<ProviderContainer> c;
     std::vector<ProviderSubscription> subs;
 };

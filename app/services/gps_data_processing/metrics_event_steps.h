@@ -58,26 +58,35 @@ struct PresenceStep : Step {
     static bool half(size_t with, size_t n) { return with * 2 >= n; }
 };
 
-// One kind of acceleration run at one threshold; runs of at least 0.3 s become events.
-struct RunStep : Step {
+// The run of one kind at one threshold that a run step keeps, and the events it makes: runs of
+// at least 0.3 s.
+struct RunEvents : Step {
     double threshold;
     bool acceleration;
     std::vector<AccelerationEvent>* events = nullptr; // null: only count
     int countAbove = 0;                              // events whose peak is above the threshold
     bool open = false;
     size_t first = 0, last = 0;
+
+    RunEvents(double t, bool accel, std::vector<AccelerationEvent>* out) : threshold(t), acceleration(accel), events(out) {}
+
+    bool openLongEnough(GPSPoints p) const { return open && intervalMs(p[first], p[last]) >= kMinEventMs; }
+    // The open run, long enough, with its peak and greatest speed.
+    void record(GPSPoints p, double peak, double maxVelocity) {
+        if (peak > threshold) ++countAbove;
+        if (events)
+            events->push_back(AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
+    }
+};
+
+// One kind of acceleration run at one threshold, its peak and speed followed sample by sample.
+struct RunStep : RunEvents {
     double peak = 0, maxVelocity = 0;
 
-    RunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr)
-        : threshold(t), acceleration(accel), events(out) {}
+    RunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr) : RunEvents(t, accel, out) {}
 
     [[gnu::noinline]] void finish(GPSPoints p) {
-        if (open && intervalMs(p[first], p[last]) >= kMinEventMs) {
-            if (peak > threshold) ++countAbove;
-            if (events)
-                events->push_back(
-                    AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
-        }
+        if (openLongEnough(p)) record(p, peak, maxVelocity);
         open = false;
     }
     template <bool Finite = false>

@@ -254,19 +254,11 @@ void rowFill(GPSPoints p, size_t first, size_t count, RowBuffers& b, const HieCr
 // its samples in order (every sample from its first to its last either belongs to the run or
 // is passed over for a value not finite), which gives RunStep's values with nothing done per
 // sample but the test. A clean block moves the run only where its bit changes.
-struct RowRunStep : Step {
-    double threshold;
-    bool acceleration;
-    std::vector<AccelerationEvent>* events = nullptr; // null: only count
-    int countAbove = 0;                              // events whose peak is above the threshold
-    bool open = false;
-    size_t first = 0, last = 0;
-
-    RowRunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr)
-        : threshold(t), acceleration(accel), events(out) {}
+struct RowRunStep : RunEvents {
+    RowRunStep(double t, bool accel, std::vector<AccelerationEvent>* out = nullptr) : RunEvents(t, accel, out) {}
 
     [[gnu::noinline]] void finish(GPSPoints p) {
-        if (open && intervalMs(p[first], p[last]) >= kMinEventMs) {
+        if (openLongEnough(p)) {
             double peak = 0, maxVelocity = 0;
             for (size_t j = first; j <= last; ++j) {
                 const GPSDataPoint& q = p[j];
@@ -275,10 +267,7 @@ struct RowRunStep : Step {
                 peak = std::max(peak, acceleration ? a : d);
                 if (fin(v)) maxVelocity = std::max(maxVelocity, v);
             }
-            if (peak > threshold) ++countAbove;
-            if (events)
-                events->push_back(
-                    AccelerationEvent{p[first].timestamp(), p[last].timestamp(), peak, maxVelocity, acceleration});
+            record(p, peak, maxVelocity);
         }
         open = false;
     }
