@@ -1,6 +1,9 @@
 #include "app/providers/sign_out.h"
 
 #include "app/providers/auth_providers.h"
+#include "platform/base/log_categories.h"
+
+#include <QDebug>
 
 #include <vector>
 
@@ -30,6 +33,18 @@ SignOutHandler& signOutSlot() {
 void setSignOutHandler(SignOutHandler handler) { signOutSlot() = std::move(handler); }
 
 QCoro::Task<void> signOut(ProviderContainer& container) { return signOutSlot()(container); }
+
+QCoro::Task<bool> signOutOrLog(ProviderContainer& container) {
+    QString failure;
+    try {
+        co_await signOut(container);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty()) co_return true;
+    qCDebug(kvApp).noquote() << "Sign-out failed:" << failure;
+    co_return false;
+}
 
 void addSignOutReset(std::function<void(ProviderContainer&)> reset) { signOutResets().push_back(std::move(reset)); }
 

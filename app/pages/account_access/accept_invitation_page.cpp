@@ -106,13 +106,13 @@ QCoro::Task<void> AcceptInvitationPage::runLookup(LookupKey key, std::uint64_t g
     rebuild();
 }
 
-QList<AccessButton*> AcceptInvitationPage::actions() const {
-    return content_ ? content_->findChildren<AccessButton*>() : QList<AccessButton*>{};
+QList<KvTileButton*> AcceptInvitationPage::actions() const {
+    return content_ ? content_->findChildren<KvTileButton*>() : QList<KvTileButton*>{};
 }
 
-AccessButton* AcceptInvitationPage::action(const QString& label) const {
+KvTileButton* AcceptInvitationPage::action(const QString& label) const {
     for (auto* b : actions())
-        if (b->label() == label) return b;
+        if (b->title() == label) return b;
     return nullptr;
 }
 
@@ -128,10 +128,10 @@ void AcceptInvitationPage::rebuild() {
     shownError_.reset();
     loadingShown_ = false;
 
-    using Kind = AccessButton::Kind;
-    QList<AccessButton*> buttons;
+    using Kind = AccessButtonKind;
+    QList<KvTileButton*> buttons;
     auto button = [&](const QString& label, Kind kind, bool enabled, std::function<void()> onTap) {
-        auto* b = new AccessButton(label, kind, KvColor::accent, {}, 46, KvColor::background, content_);
+        auto* b = accessButton(label, kind, KvColor::accent, {}, 46, KvColor::background, content_);
         b->setActive(enabled);
         connect(b, &KvButtonBase::tapped, this, std::move(onTap));
         buttons << b;

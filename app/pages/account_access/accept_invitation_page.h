@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class AccessButton;
+class KvTileButton;
 class InvitationPreview;
 
 // The page's sentence for a failed acceptance.
@@ -43,9 +43,9 @@ public:
     bool isLoading() const { return loadingShown_; }
     bool isBusy() const { return busy_; }
     bool isDone() const { return done_; }
-    QList<AccessButton*> actions() const;
+    QList<KvTileButton*> actions() const;
     // The button with this label, or nullptr.
-    AccessButton* action(const QString& label) const;
+    KvTileButton* action(const QString& label) const;
     int lookups() const { return lookups_; }
 
 private:

@@ -282,58 +282,50 @@ AccessPill* rolePill(const QString& role, QWidget* parent) {
 
 // ---- buttons ----------------------------------------------------------------------------
 
-AccessButton::AccessButton(const QString& label, Kind kind, KvColor color, KvIcon icon, int minHeight, KvColor backdrop,
-                           QWidget* parent)
-    : KvButtonBase(parent), label_(label), kind_(kind), color_(color), icon_(icon), minHeight_(minHeight), backdrop_(backdrop) {
-    setAccessibleName(label);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void AccessButton::setLabel(const QString& label) {
-    label_ = label;
-    setAccessibleName(label);
-    updateGeometry();
-    update();
-}
-
-QSize AccessButton::sizeHint() const {
-    const TextStyle style = KvButtonContent::labelStyle(kind_ == Kind::text ? 12 : 12, 0.3);
-    const double w = KvButtonContent::width(this, style, label_, icon_, 18, 8);
-    return QSize(int(std::ceil(w + 32)), kind_ == Kind::text ? std::max(36, minHeight_ - 10) : minHeight_);
-}
-
-QSize AccessButton::minimumSizeHint() const { return QSize(std::min(sizeHint().width(), 120), sizeHint().height()); }
-
-void AccessButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor tone = t.color(color_);
-    QColor content;
-    switch (kind_) {
-    case Kind::filled: {
-        const QColor fill = isActive() ? (hovered() ? mixColor(tone, t.ink, 0.08) : tone) : t.lineStrong;
-        KvPaint::box(p, r, 6, fill);
-        content = isActive() ? t.onFill(fill) : t.inkSubtle;
-        break;
-    }
-    case Kind::outlined: {
-        const QColor back = t.color(backdrop_);
-        const QColor fill = isActive() && hovered() ? mixColor(back, tone, 0.08) : QColor(Qt::transparent);
-        KvPaint::box(p, r, 6, fill, isActive() ? tone : t.line);
-        content = isActive() ? t.readable(tone, back) : t.inkSubtle;
-        break;
-    }
-    case Kind::text:
-        content = t.readable(t.inkSubtle, t.color(backdrop_));
-        if (isActive() && hovered()) content = t.ink;
-        break;
-    }
-    if (keyboardFocused()) KvPaint::focusRing(p, r, 6, t.accent);
-    TextStyle style = KvButtonContent::labelStyle(12, 0.3);
-    if (kind_ == Kind::text) style.fontWeight = 500;
-    KvButtonContent::paint(p, r.adjusted(12, 0, -12, 0), style, label_, icon_, 18, 8, content, textScale());
+KvTileButton* accessButton(const QString& label, AccessButtonKind kind, KvColor color, KvIcon icon, int minHeight, KvColor backdrop,
+                           QWidget* parent) {
+    using Kind = AccessButtonKind;
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setTitle(label);
+    b->setAccessibleName(label);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint([kind, icon, minHeight](const KvTileButton& b) {
+        const TextStyle style = KvButtonContent::labelStyle(12, 0.3);
+        const double w = KvButtonContent::width(&b, style, b.title(), icon, 18, 8);
+        return QSize(int(std::ceil(w + 32)), kind == Kind::text ? std::max(36, minHeight - 10) : minHeight);
+    });
+    b->setMinimumSizeHint([](const KvTileButton& b) { return QSize(std::min(b.sizeHint().width(), 120), b.sizeHint().height()); });
+    b->setPainter([kind, color, icon, backdrop](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor tone = t.color(color);
+        const bool active = b.isActive();
+        QColor content;
+        switch (kind) {
+        case Kind::filled: {
+            const QColor fill = active ? (b.hovered() ? mixColor(tone, t.ink, 0.08) : tone) : t.lineStrong;
+            KvPaint::box(p, r, 6, fill);
+            content = active ? t.onFill(fill) : t.inkSubtle;
+            break;
+        }
+        case Kind::outlined: {
+            const QColor back = t.color(backdrop);
+            const QColor fill = active && b.hovered() ? mixColor(back, tone, 0.08) : QColor(Qt::transparent);
+            KvPaint::box(p, r, 6, fill, active ? tone : t.line);
+            content = active ? t.readable(tone, back) : t.inkSubtle;
+            break;
+        }
+        case Kind::text:
+            content = t.readable(t.inkSubtle, t.color(backdrop));
+            if (active && b.hovered()) content = t.ink;
+            break;
+        }
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r, 6, t.accent);
+        TextStyle style = KvButtonContent::labelStyle(12, 0.3);
+        if (kind == Kind::text) style.fontWeight = 500;
+        KvButtonContent::paint(p, r.adjusted(12, 0, -12, 0), style, b.title(), icon, 18, 8, content, b.textScale());
+    });
+    return b;
 }
 
 } // namespace kv

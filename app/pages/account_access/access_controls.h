@@ -144,30 +144,10 @@ private:
 AccessPill* rolePill(const QString& role, QWidget* parent = nullptr);
 
 // The full-width buttons of the access screens: filled (accent), outlined (a colour's text and
-// border) or text only (inkSubtle, size 12).
-class AccessButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    enum class Kind { filled, outlined, text };
-    // backdrop: the token the button stands on (its text is made readable on it).
-    AccessButton(const QString& label, Kind kind, KvColor color = KvColor::accent, KvIcon icon = {}, int minHeight = 46,
-                 KvColor backdrop = KvColor::surface, QWidget* parent = nullptr);
-    void setLabel(const QString& label);
-    QString label() const { return label_; }
-    Kind kind() const { return kind_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-    Kind kind_;
-    KvColor color_;
-    KvIcon icon_;
-    int minHeight_;
-    KvColor backdrop_;
-};
+// border) or text only (inkSubtle, size 12), with the label as title and accessible name.
+// backdrop: the token the button stands on (its text is made readable on it).
+enum class AccessButtonKind { filled, outlined, text };
+KvTileButton* accessButton(const QString& label, AccessButtonKind kind, KvColor color = KvColor::accent, KvIcon icon = {},
+                           int minHeight = 46, KvColor backdrop = KvColor::surface, QWidget* parent = nullptr);
 
 } // namespace kv

@@ -217,7 +217,7 @@ void InviteSheet::rebuild() {
         v->addWidget(accessErrorText(*error_, dynamic_));
     }
     sheetsGap(v, 22);
-    send_ = new AccessButton(sending_ ? QStringLiteral("Sending…") : QStringLiteral("Send invitation"), AccessButton::Kind::filled,
+    send_ = accessButton(sending_ ? QStringLiteral("Sending…") : QStringLiteral("Send invitation"), AccessButtonKind::filled,
                              KvColor::accent, {}, 46, KvColor::surface, dynamic_);
     send_->setActive(!isBlocked());
     connect(send_, &KvButtonBase::tapped, this, [this] { submit(); });
@@ -359,15 +359,15 @@ void MemberAccessSheet::rebuild() {
     resend_ = nullptr;
     if (pending) {
         sheetsGap(v, 24);
-        resend_ = new AccessButton(QStringLiteral("Resend invitation"), AccessButton::Kind::outlined, KvColor::accent,
+        resend_ = accessButton(QStringLiteral("Resend invitation"), AccessButtonKind::outlined, KvColor::accent,
                                    KvIcon::material(0xe158), 46, KvColor::surface, content_);
         resend_->setActive(!busy_);
         connect(resend_, &KvButtonBase::tapped, this, [this] { resend(); });
         v->addWidget(resend_);
     }
     sheetsGap(v, 24);
-    remove_ = new AccessButton(pending ? QStringLiteral("Withdraw invitation") : QStringLiteral("Remove from account"),
-                               AccessButton::Kind::outlined, KvColor::red, KvIcon::material(0xef66), 46, KvColor::surface, content_);
+    remove_ = accessButton(pending ? QStringLiteral("Withdraw invitation") : QStringLiteral("Remove from account"),
+                               AccessButtonKind::outlined, KvColor::red, KvIcon::material(0xef66), 46, KvColor::surface, content_);
     remove_->setActive(!busy_);
     connect(remove_, &KvButtonBase::tapped, this, [this] { confirmRemove(); });
     v->addWidget(remove_);

@@ -22,7 +22,7 @@ namespace kv {
 class Account;
 class AccountAccess;
 class AccountMember;
-class AccessButton;
+class KvTileButton;
 class KvFormField;
 class KvLabel;
 class KvTileButton;
@@ -51,7 +51,7 @@ public:
     std::optional<QString> error() const { return error_; }
     const TeamChoices& chosenTeams() const { return chosen_; }
     KvFormField* emailField() const { return email_; }
-    AccessButton* sendButton() const { return send_; }
+    KvTileButton* sendButton() const { return send_; }
     ReachChoice* reachChoice() const { return reach_; }
     KvTileButton* managePeopleChoice() const { return manage_; }
     LevelChoice* levelChoice() const { return level_; }
@@ -84,7 +84,7 @@ private:
     ReachChoice* reach_ = nullptr;
     LevelChoice* level_ = nullptr;
     KvTileButton* manage_ = nullptr;
-    AccessButton* send_ = nullptr;
+    KvTileButton* send_ = nullptr;
     bool focused_ = false;
     ProviderSubscription teamsWatch_;
     ProviderSubscription userWatch_;
@@ -104,8 +104,8 @@ public:
     LevelChoice* levelChoice() const { return level_; }
     KvTileButton* managePeopleChoice() const { return manage_; }
     QList<TeamScopeRow*> teamRows() const;
-    AccessButton* resendButton() const { return resend_; }
-    AccessButton* removeButton() const { return remove_; }
+    KvTileButton* resendButton() const { return resend_; }
+    KvTileButton* removeButton() const { return remove_; }
 
     void resend();
     void confirmRemove();
@@ -134,8 +134,8 @@ private:
     ReachChoice* reach_ = nullptr;
     LevelChoice* level_ = nullptr;
     KvTileButton* manage_ = nullptr;
-    AccessButton* resend_ = nullptr;
-    AccessButton* remove_ = nullptr;
+    KvTileButton* resend_ = nullptr;
+    KvTileButton* remove_ = nullptr;
     ProviderSubscription accountWatch_;
     ProviderSubscription teamsWatch_;
 };

@@ -323,7 +323,7 @@ TEST_F(AccountAccessPagesTest, TheMemberSheetChangesAccessControlByControl) {
     ASSERT_TRUE(pagesWaitFor([&] { return !sheet->isBusy() && member(kPagesCarlMember)["role"] == "admin"; }));
     EXPECT_FALSE(sheet->error().has_value());
     EXPECT_EQ(sheet->resendButton(), nullptr);
-    EXPECT_EQ(sheet->removeButton()->label(), QStringLiteral("Remove from account"));
+    EXPECT_EQ(sheet->removeButton()->title(), QStringLiteral("Remove from account"));
 
     QPointer<MemberAccessSheet> alive(sheet);
     test::click(sheet->removeButton());
@@ -442,7 +442,7 @@ TEST_F(AccountAccessPagesTest, TheInvitationPageStates) {
         ASSERT_TRUE(pagesWaitFor([&] { return !page.isLoading(); }));
         EXPECT_EQ(page.shownTitle(), QString::fromUtf8(r.title));
         QStringList labels;
-        for (auto* b : page.actions()) labels << b->label();
+        for (auto* b : page.actions()) labels << b->title();
         EXPECT_EQ(labels, r.actions);
         if (r.token == "not-a-token") {
             EXPECT_EQ(page.lookups(), 1);

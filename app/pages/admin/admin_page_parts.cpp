@@ -12,9 +12,7 @@
 #include "app/design_system/kv_spinner.h"
 #include "app/providers/sign_out.h"
 #include "app/theme/kv/kv_theme.h"
-#include "platform/base/log_categories.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -192,17 +190,8 @@ QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) 
                                .objectName = QStringLiteral("adminSignOutDialog")};
     const bool confirmed = co_await confirmDestructive(page, std::move(question));
     if (!self || !confirmed) co_return;
-    QString failure;
-    try {
-        co_await signOut(*container);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isEmpty()) {
-        qCDebug(kvApp).noquote() << "Sign-out failed:" << failure;
-        co_return;
-    }
-    if (!self) co_return;
+    const bool signedOut = co_await signOutOrLog(*container);
+    if (!signedOut || !self) co_return;
     if (KvNavigator* nav = KvNavigator::of(self.data())) nav->go(paths::welcome());
 }
 

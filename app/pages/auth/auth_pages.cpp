@@ -88,12 +88,12 @@ DesktopWelcomePage::DesktopWelcomePage(KvNavigator& navigation, QWidget* parent)
     addAuthHeading(v, QStringLiteral("STEP 00 · WELCOME"), QStringLiteral("Pick a door."),
                    QStringLiteral("Sign in to pick up a session, or set up a new locker for your squad in under a minute."),
                    {.afterStep = 12, .afterTitle = 8, .after = 32, .leadHeight = 1.55});
-    auto* signIn = new DesktopAuthButton(QStringLiteral("Sign in"), KvIcon::material(0xea77), column);
+    auto* signIn = authButton(AuthButtonLook::filled, QStringLiteral("Sign in"), KvIcon::material(0xea77), column);
     signIn->setObjectName(QStringLiteral("welcomeSignIn"));
     connect(signIn, &KvButtonBase::tapped, this, [this] { open(paths::login()); });
     v->addWidget(signIn);
     v->addSpacing(12);
-    auto* create = DesktopAuthButton::outlined(QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
+    auto* create = authButton(AuthButtonLook::outlined, QStringLiteral("Create account"), KvIcon::material(0xe7fe), column);
     create->setObjectName(QStringLiteral("welcomeCreate"));
     connect(create, &KvButtonBase::tapped, this, [this] { open(paths::registration()); });
     v->addWidget(create);
@@ -139,18 +139,14 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     connect(password_, &DesktopAuthTextField::submitted, this, &DesktopLoginPage::submit);
     v->addWidget(password_);
     v->addSpacing(6);
-    auto* forgot = DesktopAuthButton::link(QStringLiteral("FORGOT?"), column);
+    auto* forgot = authButton(AuthButtonLook::link, QStringLiteral("FORGOT?"), {}, column);
     forgot->setObjectName(QStringLiteral("loginForgot"));
     connect(forgot, &KvButtonBase::tapped, this, [this] {
         open(paths::resetPassword() + QStringLiteral("?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email_->text().trimmed())));
     });
     v->addWidget(forgot, 0, Qt::AlignRight);
     v->addSpacing(18);
-    button_ = new DesktopAuthButton(QStringLiteral("Sign in"), {}, column);
-    button_->setObjectName(QStringLiteral("loginSubmit"));
-    connect(button_, &KvButtonBase::tapped, this, &DesktopLoginPage::submit);
-    v->addWidget(button_);
-    showsBusy(button_);
+    button_ = addBusyButton(v, column, QStringLiteral("Sign in"), QStringLiteral("loginSubmit"), [this] { submit(); });
     placeInFrame(true);
 }
 

@@ -27,7 +27,7 @@ public:
     DesktopLoginPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation, QWidget* parent = nullptr);
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* passwordField() const { return password_; }
-    DesktopAuthButton* signInButton() const { return button_; }
+    KvTileButton* signInButton() const { return button_; }
     // The note that this machine cannot keep the sign-in (shown only then).
     QWidget* keepNote() const { return keepNote_; }
     // Runs the sign-in as the button does (nothing while one runs).
@@ -40,7 +40,7 @@ private:
     AuthFlow& flow_;
     DesktopAuthTextField* email_;
     DesktopAuthTextField* password_;
-    DesktopAuthButton* button_;
+    KvTileButton* button_;
     QWidget* keepNote_;
 };
 

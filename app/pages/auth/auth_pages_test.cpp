@@ -25,9 +25,9 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
     EXPECT_FALSE(support->isEnabled());
     EXPECT_EQ(support->toolTip(), QStringLiteral("Support is not available from here yet."));
     EXPECT_TRUE(page->frame()->isWide());
-    EXPECT_EQ(page->findChild<DesktopAuthButton*>("welcomeSignIn")->label(), QStringLiteral("Sign in"));
-    test::click(page->findChild<DesktopAuthButton*>("welcomeSignIn"));
-    test::click(page->findChild<DesktopAuthButton*>("welcomeCreate"));
+    EXPECT_EQ(page->findChild<KvTileButton*>("welcomeSignIn")->title(), QStringLiteral("Sign in"));
+    test::click(page->findChild<KvTileButton*>("welcomeSignIn"));
+    test::click(page->findChild<KvTileButton*>("welcomeCreate"));
     EXPECT_EQ(trail.steps, (QStringList{"push /login", "push /register"}));
     EXPECT_FALSE(page->frame()->backChip());
 
@@ -176,7 +176,7 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->input());
     EXPECT_EQ(trail.steps, QStringList());
 
-    test::click(page->findChild<DesktopAuthButton*>("loginForgot"));
+    test::click(page->findChild<KvTileButton*>("loginForgot"));
     page->findChild<QWidget*>("authSwitchLine")->setFocus();
     QTest::keyClick(page->findChild<QWidget*>("authSwitchLine"), Qt::Key_Return);
     test::click(page->frame()->backChip());
@@ -185,7 +185,7 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     // An empty e-mail opens the reset page with an empty query value.
     trail.steps.clear();
     page->emailField()->setText(QString());
-    test::click(page->findChild<DesktopAuthButton*>("loginForgot"));
+    test::click(page->findChild<KvTileButton*>("loginForgot"));
     EXPECT_EQ(trail.steps, QStringList{"push /reset-password?email="});
 }
 
@@ -196,14 +196,14 @@ TEST_F(LoginPageTest, WrongPasswordShowsTheErrorAndKeepsTheTexts) {
     type(page->passwordField(), QStringLiteral("Wrong-pass-9"));
     QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
     EXPECT_TRUE(page->isBusy());
-    EXPECT_TRUE(page->signInButton()->isBusy());
+    EXPECT_TRUE(isAuthButtonBusy(page->signInButton()));
     // Enter again while the request runs starts nothing more.
     QTest::keyClick(page->passwordField()->input(), Qt::Key_Return);
     waitIdle();
     EXPECT_EQ(page->errorMessage(), QString::fromLatin1(kSignInCredentialsText));
     EXPECT_EQ(page->emailField()->text(), QStringLiteral("ada@club.com"));
     EXPECT_EQ(page->passwordField()->text(), QStringLiteral("Wrong-pass-9"));
-    EXPECT_FALSE(page->signInButton()->isBusy());
+    EXPECT_FALSE(isAuthButtonBusy(page->signInButton()));
     EXPECT_EQ(container.read(loginStateProvider).email, QStringLiteral("ada@club.com"));
     EXPECT_EQ(trail.steps, QStringList());
     EXPECT_EQ(container.read(authStateProvider) == AuthState::loggedIn, false);
@@ -238,7 +238,7 @@ TEST_F(LoginPageTest, ASignInOverItsTimeLimitShowsTheGenericErrorAndStaysSignedO
     waitIdle();
     TimerSource::setInstance(nullptr);
     EXPECT_EQ(page->errorMessage(), QStringLiteral("An error occurred. Please try again."));
-    EXPECT_FALSE(page->signInButton()->isBusy());
+    EXPECT_FALSE(isAuthButtonBusy(page->signInButton()));
     EXPECT_EQ(page->passwordField()->text(), QStringLiteral("Password-1"));
     // The pool's late answer is closed again: the client does not stay signed in behind the error.
     QList<AuthState> states;

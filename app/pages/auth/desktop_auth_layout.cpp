@@ -155,33 +155,6 @@ namespace {
 TextStyle authLinkStyle() { return authTextStyle(true, 11, 800, 1.2, std::nullopt, false); }
 } // namespace
 
-DesktopAuthButton::DesktopAuthButton(Look look, const QString& label, KvIcon icon, QWidget* parent)
-    : KvButtonBase(parent), look_(look), label_(label), icon_(icon) {
-    if (look == Look::link) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        return;
-    }
-    setMinimumHeight(52);
-    setMaximumHeight(52);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (look != Look::filled) return;
-    spinner_ = new KvSpinner(20, 2, this);
-    spinner_->setObjectName(QStringLiteral("authButtonSpinner"));
-    spinner_->hide();
-}
-
-void DesktopAuthButton::setBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    if (spinner_) {
-        spinner_->setColor(tokens().onAccent());
-        spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
-        spinner_->setVisible(busy);
-    }
-    syncEnabled();
-    update();
-}
-
 namespace {
 // Icon, label and optional arrow centred in the rect.
 void authButtonContent(QPainter& p, const KvWidgetCore* w, const QRect& r, const KvIcon& icon, const QString& label, int weight,
@@ -208,56 +181,78 @@ void authButtonContent(QPainter& p, const KvWidgetCore* w, const QRect& r, const
 }
 } // namespace
 
-QSize DesktopAuthButton::sizeHint() const {
-    if (look_ != Look::link) return QSize(200, 52);
-    const QFontMetricsF fm(fontFor(authLinkStyle()));
-    return QSize(std::max(48, int(fm.horizontalAdvance(label_.toUpper())) + 17), std::max(32, int(fm.height()) + 12));
+KvTileButton* authButton(AuthButtonLook look, const QString& label, KvIcon icon, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setTitle(label);
+    if (look == AuthButtonLook::link) {
+        b->setSizeHint([](const KvTileButton& b) {
+            const QFontMetricsF fm(b.fontFor(authLinkStyle()));
+            return QSize(std::max(48, int(fm.horizontalAdvance(b.title().toUpper())) + 17), std::max(32, int(fm.height()) + 12));
+        });
+        b->setPainter([](QPainter& p, const KvTileButton& b) {
+            const KvTokens& t = b.tokens();
+            if (b.hovered() || b.isDown() || b.keyboardFocused()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(withOpacity(t.accent, b.keyboardFocused() ? 0.16 : 0.08));
+                p.drawRoundedRect(QRectF(b.rect()), 4, 4);
+            }
+            p.setFont(b.fontFor(authLinkStyle()));
+            p.setPen(t.readable(t.accent, t.background));
+            p.drawText(b.rect(), Qt::AlignCenter, b.title().toUpper());
+        });
+        return b;
+    }
+    b->setMinimumHeight(52);
+    b->setMaximumHeight(52);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizeHint(QSize(200, 52));
+    if (look == AuthButtonLook::outlined) {
+        b->setPainter([icon](QPainter& p, const KvTileButton& b) {
+            const KvTokens& t = b.tokens();
+            const QRectF box = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QPen(b.keyboardFocused() ? t.accent : t.lineStrong, 1));
+            p.setBrush(b.hovered() || b.isDown() ? withOpacity(t.ink, 0.05) : QColor(Qt::transparent));
+            p.drawRoundedRect(box, 8, 8);
+            authButtonContent(p, &b, b.rect(), icon, b.title(), 700, t.ink, false);
+        });
+        return b;
+    }
+    auto* spinner = new KvSpinner(20, 2, b);
+    spinner->setObjectName(QStringLiteral("authButtonSpinner"));
+    spinner->hide();
+    b->setPainter([icon, spinner](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const bool busy = isAuthButtonBusy(&b);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(b.rect()), 6, 6);
+        p.fillPath(clip, busy ? withOpacity(t.accent, 0.35) : t.accent);
+        if (busy) {
+            spinner->setGeometry((b.width() - 20) / 2, (b.height() - 20) / 2, 20, 20);
+            return;
+        }
+        if (b.hovered() || b.isDown()) p.fillPath(clip, withOpacity(t.onAccent(), b.isDown() ? 0.12 : 0.06));
+        authButtonContent(p, &b, b.rect(), icon, b.title(), 800, t.onAccent(), true);
+        if (b.keyboardFocused()) {
+            p.setPen(QPen(t.ink, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(b.rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+    });
+    return b;
 }
 
-void DesktopAuthButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (look_) {
-    case Look::filled: paintFilled(p); break;
-    case Look::outlined: paintOutlined(p); break;
-    case Look::link: paintLink(p); break;
-    }
-}
+bool isAuthButtonBusy(const KvTileButton* button) { return button->property("authBusy").toBool(); }
 
-void DesktopAuthButton::paintFilled(QPainter& p) {
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(clip, busy_ ? withOpacity(tokens().accent, 0.35) : tokens().accent);
-    if (busy_) {
-        spinner_->setGeometry((width() - 20) / 2, (height() - 20) / 2, 20, 20);
-        return;
+void setAuthButtonBusy(KvTileButton* button, bool busy) {
+    if (busy == isAuthButtonBusy(button)) return;
+    button->setProperty("authBusy", busy);
+    if (auto* spinner = button->findChild<KvSpinner*>(QStringLiteral("authButtonSpinner"), Qt::FindDirectChildrenOnly)) {
+        spinner->setColor(button->tokens().onAccent());
+        spinner->setGeometry((button->width() - 20) / 2, (button->height() - 20) / 2, 20, 20);
+        spinner->setVisible(busy);
     }
-    if (hovered() || isDown()) p.fillPath(clip, withOpacity(tokens().onAccent(), isDown() ? 0.12 : 0.06));
-    authButtonContent(p, this, rect(), icon_, label_, 800, tokens().onAccent(), true);
-    if (keyboardFocused()) {
-        p.setPen(QPen(tokens().ink, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-}
-
-void DesktopAuthButton::paintOutlined(QPainter& p) {
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(keyboardFocused() ? tokens().accent : tokens().lineStrong, 1));
-    p.setBrush(hovered() || isDown() ? withOpacity(tokens().ink, 0.05) : QColor(Qt::transparent));
-    p.drawRoundedRect(box, 8, 8);
-    authButtonContent(p, this, rect(), icon_, label_, 700, tokens().ink, false);
-}
-
-void DesktopAuthButton::paintLink(QPainter& p) {
-    if (hovered() || isDown() || keyboardFocused()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(tokens().accent, keyboardFocused() ? 0.16 : 0.08));
-        p.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-    p.setFont(fontFor(authLinkStyle()));
-    p.setPen(tokens().readable(tokens().accent, tokens().background));
-    p.drawText(rect(), Qt::AlignCenter, label_.toUpper());
+    button->setActive(!busy);
+    button->update();
 }
 
 // ---- Error banner
@@ -311,29 +306,28 @@ void DesktopAuthErrorBanner::paintEvent(QPaintEvent*) {
 
 namespace {
 TextStyle authBackStyle() { return authTextStyle(true, 10, 700, 1.2, std::nullopt, false); }
+
+// A bordered chip: arrow and "BACK".
+KvTileButton* authBackChip(QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("authBackChip"));
+    b->setSizeHint([](const KvTileButton& b) {
+        const QFontMetricsF fm(b.fontFor(authBackStyle()));
+        return QSize(24 + 14 + 8 + int(fm.horizontalAdvance(QStringLiteral("BACK"))) + 2, 16 + std::max(14, int(fm.height())));
+    });
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        p.setPen(QPen(b.keyboardFocused() ? t.accent : t.lineStrong, 1));
+        p.setBrush(t.surface);
+        p.drawRoundedRect(QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintKvIcon(p, QRectF(12, (b.height() - 14) / 2.0, 14, 14), KvIcon::material(MaterialIcons::arrowBack), 14, t.ink);
+        p.setFont(b.fontFor(authBackStyle()));
+        p.setPen(t.ink);
+        p.drawText(QRectF(34, 0, b.width() - 34, b.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("BACK"));
+    });
+    return b;
+}
 } // namespace
-
-AuthBackChip::AuthBackChip(QWidget* parent) : KvButtonBase(parent) {
-    setObjectName(QStringLiteral("authBackChip"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize AuthBackChip::sizeHint() const {
-    const QFontMetricsF fm(fontFor(authBackStyle()));
-    return QSize(24 + 14 + 8 + int(fm.horizontalAdvance(QStringLiteral("BACK"))) + 2, 16 + std::max(14, int(fm.height())));
-}
-
-void AuthBackChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(keyboardFocused() ? tokens().accent : tokens().lineStrong, 1));
-    p.setBrush(tokens().surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    paintKvIcon(p, QRectF(12, (height() - 14) / 2.0, 14, 14), KvIcon::material(MaterialIcons::arrowBack), 14, tokens().ink);
-    p.setFont(fontFor(authBackStyle()));
-    p.setPen(tokens().ink);
-    p.drawText(QRectF(34, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("BACK"));
-}
 
 // ---- Footer
 
@@ -375,7 +369,9 @@ DesktopAuthLayout::DesktopAuthLayout(QWidget* child, bool showBack, std::functio
     arrange();
 }
 
-AuthBackChip* DesktopAuthLayout::backChip() const { return current_ ? current_->findChild<AuthBackChip*>() : nullptr; }
+KvTileButton* DesktopAuthLayout::backChip() const {
+    return current_ ? current_->findChild<KvTileButton*>(QStringLiteral("authBackChip")) : nullptr;
+}
 
 void DesktopAuthLayout::resizeEvent(QResizeEvent* event) {
     KvWidget::resizeEvent(event);
@@ -394,7 +390,7 @@ void DesktopAuthLayout::arrange() {
     }
     current_ = new QWidget(this);
     auto makeChip = [this](QWidget* parent) {
-        auto* chip = new AuthBackChip(parent);
+        auto* chip = authBackChip(parent);
         connect(chip, &KvButtonBase::tapped, this, [this] {
             if (back_) back_();
         });
@@ -506,6 +502,16 @@ QWidget* DesktopAuthPage::formWidget() const { return form_->parentWidget(); }
 
 void DesktopAuthPage::addErrorBanner() { banner_ = DesktopAuthErrorBanner::addTo(form_, formWidget()); }
 
+KvTileButton* DesktopAuthPage::addBusyButton(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& objectName,
+                                            std::function<void()> onTap) {
+    auto* button = authButton(AuthButtonLook::filled, label, {}, parent);
+    button->setObjectName(objectName);
+    connect(button, &KvButtonBase::tapped, this, std::move(onTap));
+    column->addWidget(button);
+    busyButtons_ << button;
+    return button;
+}
+
 void DesktopAuthPage::placeInFrame(bool showBack, bool frameFooter) {
     escapeGoesBack_ = showBack;
     frame_ = new DesktopAuthLayout(formWidget(), showBack, [this] {
@@ -523,7 +529,7 @@ void DesktopAuthPage::setError(const QString& message) {
 
 void DesktopAuthPage::setBusy(bool busy) {
     busy_ = busy;
-    for (DesktopAuthButton* button : busyButtons_) button->setBusy(busy);
+    for (KvTileButton* button : busyButtons_) setAuthButtonBusy(button, busy);
 }
 
 bool DesktopAuthPage::endRequest(std::exception_ptr failure, const std::function<std::optional<QString>(std::exception_ptr)>& text) {

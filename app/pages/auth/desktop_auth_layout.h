@@ -3,6 +3,7 @@
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_input_box.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_widget.h"
 
@@ -81,39 +82,14 @@ private:
     bool obscured_;
 };
 
-// A button of the signed-out pages: the full-width primary one (label, arrow and optional icon; a
-// spinner while busy), the full-width outlined one, or a small text button in the accent colour.
-class DesktopAuthButton : public KvButtonBase {
-    Q_OBJECT
-public:
-    enum class Look { filled, outlined, link };
-    DesktopAuthButton(const QString& label, KvIcon icon = {}, QWidget* parent = nullptr)
-        : DesktopAuthButton(Look::filled, label, std::move(icon), parent) {}
-    DesktopAuthButton(Look look, const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
-    static DesktopAuthButton* outlined(const QString& label, KvIcon icon, QWidget* parent) {
-        return new DesktopAuthButton(Look::outlined, label, std::move(icon), parent);
-    }
-    static DesktopAuthButton* link(const QString& label, QWidget* parent) { return new DesktopAuthButton(Look::link, label, {}, parent); }
-    Look look() const { return look_; }
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    bool isActive() const override { return activeFlag() && !busy_; }
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void paintFilled(QPainter& p);
-    void paintOutlined(QPainter& p);
-    void paintLink(QPainter& p);
-    Look look_;
-    QString label_;
-    KvIcon icon_;
-    bool busy_ = false;
-    KvSpinner* spinner_ = nullptr;
-};
+// A button of the signed-out pages, its label as title: the full-width primary one (label, arrow
+// and optional icon; a spinner while busy), the full-width outlined one, or a small text button in
+// the accent colour.
+enum class AuthButtonLook { filled, outlined, link };
+KvTileButton* authButton(AuthButtonLook look, const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+// A busy button takes no press; a filled one shows its spinner instead of the label.
+void setAuthButtonBusy(KvTileButton* button, bool busy);
+bool isAuthButtonBusy(const KvTileButton* button);
 
 // The inline error box above a form's fields.
 class DesktopAuthErrorBanner : public KvWidget {
@@ -135,17 +111,6 @@ private:
     static constexpr double kFillOpacity = 0.1;
     KvLabel* text_;
     QWidget* gap_ = nullptr;
-};
-
-// The "BACK" chip.
-class AuthBackChip : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit AuthBackChip(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
 
 // "PRIVACY · TERMS · SUPPORT" and the version.
@@ -171,7 +136,8 @@ public:
     DesktopAuthLayout(QWidget* child, bool showBack, std::function<void()> back, bool frameFooter = true,
                       QWidget* parent = nullptr);
     bool isWide() const { return wide_; }
-    AuthBackChip* backChip() const;
+    // The "BACK" chip (null when not shown).
+    KvTileButton* backChip() const;
     QWidget* child() const { return child_; }
 
 protected:
@@ -220,8 +186,10 @@ protected:
     // Wraps the filled column in the frame; the back chip, and Escape, pop the current location.
     void placeInFrame(bool showBack, bool frameFooter = true);
     void setError(const QString& message);
-    // Buttons that show the page's busy flag.
-    void showsBusy(DesktopAuthButton* button) { busyButtons_ << button; }
+    // A full-width primary button at the end of column (a child of parent) that shows the page's
+    // busy flag; a tap runs onTap.
+    KvTileButton* addBusyButton(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& objectName,
+                                     std::function<void()> onTap);
     void setBusy(bool busy);
     // Ends the page's request: busy is cleared and a failure shows the message `text` gives for
     // it (none: no banner). True when the request failed.
@@ -235,7 +203,7 @@ private:
     QVBoxLayout* form_;
     DesktopAuthLayout* frame_ = nullptr;
     DesktopAuthErrorBanner* banner_ = nullptr;
-    QList<DesktopAuthButton*> busyButtons_;
+    QList<KvTileButton*> busyButtons_;
     QString error_;
     bool busy_ = false;
     bool escapeGoesBack_ = false;

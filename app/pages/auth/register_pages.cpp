@@ -168,11 +168,7 @@ DesktopRegisterPage::DesktopRegisterPage(ProviderContainer& container, AuthFlow&
     consent->addWidget(new LegalConsentLabel(10, column), 1);
     v->addLayout(consent);
     v->addSpacing(22);
-    button_ = new DesktopAuthButton(QStringLiteral("Create account"), {}, column);
-    button_->setObjectName(QStringLiteral("registerSubmit"));
-    connect(button_, &KvButtonBase::tapped, this, &DesktopRegisterPage::submit);
-    v->addWidget(button_);
-    showsBusy(button_);
+    button_ = addBusyButton(v, column, QStringLiteral("Create account"), QStringLiteral("registerSubmit"), [this] { submit(); });
     placeInFrame(true);
 }
 
@@ -252,19 +248,15 @@ DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, KvN
     }
     v->addLayout(row);
     v->addSpacing(24);
-    verify_ = new DesktopAuthButton(QStringLiteral("Verify"), {}, column);
-    verify_->setObjectName(QStringLiteral("otpVerify"));
-    connect(verify_, &KvButtonBase::tapped, this, &DesktopOTPPage::verify);
-    v->addWidget(verify_);
+    verify_ = addBusyButton(v, column, QStringLiteral("Verify"), QStringLiteral("otpVerify"), [this] { verify(); });
     v->addSpacing(16);
-    resend_ = DesktopAuthButton::link(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), column);
+    resend_ = authButton(AuthButtonLook::link, QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), {}, column);
     resend_->setObjectName(QStringLiteral("otpResend"));
     connect(resend_, &KvButtonBase::tapped, this, &DesktopOTPPage::resend);
     v->addWidget(resend_, 0, Qt::AlignHCenter);
     resendSpinner_ = new KvSpinner(18, 2, column);
     resendSpinner_->hide();
     v->addWidget(resendSpinner_, 0, Qt::AlignHCenter);
-    showsBusy(verify_);
     placeInFrame(true);
     watch_->login = container_.listen(loginStateProvider, [this](const LoginModel&) { refreshLead(); });
     refreshLead();

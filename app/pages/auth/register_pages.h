@@ -29,7 +29,7 @@ public:
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthTextField* confirmField() const { return confirm_; }
     KvAuthCheckbox* termsBox() const { return terms_; }
-    DesktopAuthButton* createButton() const { return button_; }
+    KvTileButton* createButton() const { return button_; }
     // Runs the registration as the button does (nothing while one runs).
     void submit();
 
@@ -47,7 +47,7 @@ private:
     DesktopAuthTextField* password_;
     DesktopAuthTextField* confirm_;
     KvAuthCheckbox* terms_;
-    DesktopAuthButton* button_;
+    KvTileButton* button_;
 };
 
 // Six digit cells; confirms the account with the mailed code and signs the user in. Opened for
@@ -64,8 +64,8 @@ public:
     QString leadText() const;
     // The address the route gave (empty when none or not text).
     QString routeEmail() const { return email_; }
-    DesktopAuthButton* verifyButton() const { return verify_; }
-    DesktopAuthButton* resendButton() const { return resend_; }
+    KvTileButton* verifyButton() const { return verify_; }
+    KvTileButton* resendButton() const { return resend_; }
     bool isVerifying() const { return isBusy(); }
     bool isResending() const { return resending_; }
     void verify();
@@ -92,8 +92,8 @@ private:
     QString email_;
     KvLabel* lead_;
     QList<QLineEdit*> cells_;
-    DesktopAuthButton* verify_;
-    DesktopAuthButton* resend_;
+    KvTileButton* verify_;
+    KvTileButton* resend_;
     KvSpinner* resendSpinner_;
     bool resending_ = false;
     // The code answers a sign-in challenge (else it confirms a sign-up).

@@ -87,10 +87,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     connect(email_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::sendCode);
     first->addWidget(email_);
     first->addSpacing(24);
-    send_ = new DesktopAuthButton(QStringLiteral("Send reset code"), {}, emailStep_);
-    send_->setObjectName(QStringLiteral("resetSend"));
-    connect(send_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::sendCode);
-    first->addWidget(send_);
+    send_ = addBusyButton(first, emailStep_, QStringLiteral("Send reset code"), QStringLiteral("resetSend"), [this] { sendCode(); });
     v->addWidget(emailStep_);
 
     codeStep_ = new QWidget(column);
@@ -115,12 +112,9 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     connect(password_, &DesktopAuthTextField::submitted, this, &DesktopResetPasswordPage::resetPassword);
     second->addWidget(password_);
     second->addSpacing(24);
-    reset_ = new DesktopAuthButton(QStringLiteral("Reset password"), {}, codeStep_);
-    reset_->setObjectName(QStringLiteral("resetSubmit"));
-    connect(reset_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resetPassword);
-    second->addWidget(reset_);
+    reset_ = addBusyButton(second, codeStep_, QStringLiteral("Reset password"), QStringLiteral("resetSubmit"), [this] { resetPassword(); });
     second->addSpacing(12);
-    resend_ = DesktopAuthButton::link(QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), codeStep_);
+    resend_ = authButton(AuthButtonLook::link, QStringLiteral("DIDN'T RECEIVE IT? RESEND CODE"), {}, codeStep_);
     resend_->setObjectName(QStringLiteral("resetResend"));
     connect(resend_, &KvButtonBase::tapped, this, &DesktopResetPasswordPage::resendCode);
     second->addWidget(resend_, 0, Qt::AlignHCenter);
@@ -128,12 +122,10 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     v->addWidget(codeStep_);
 
     v->addSpacing(16);
-    signIn_ = DesktopAuthButton::link(QStringLiteral("BACK TO SIGN IN"), column);
+    signIn_ = authButton(AuthButtonLook::link, QStringLiteral("BACK TO SIGN IN"), {}, column);
     signIn_->setObjectName(QStringLiteral("resetBackToSignIn"));
     connect(signIn_, &KvButtonBase::tapped, this, [this] { go(paths::login()); });
     v->addWidget(signIn_, 0, Qt::AlignHCenter);
-    showsBusy(send_);
-    showsBusy(reset_);
     placeInFrame(true);
 }
 
@@ -313,11 +305,7 @@ DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& contai
     connect(password_->input(), &QLineEdit::textChanged, this, [this](const QString& text) { requirements_->follow(text); });
     v->addWidget(requirements_);
     v->addSpacing(22);
-    button_ = new DesktopAuthButton(QStringLiteral("Set password"), {}, column);
-    button_->setObjectName(QStringLiteral("newPasswordSubmit"));
-    connect(button_, &KvButtonBase::tapped, this, &DesktopConfirmPasswordPage::submit);
-    v->addWidget(button_);
-    showsBusy(button_);
+    button_ = addBusyButton(v, column, QStringLiteral("Set password"), QStringLiteral("newPasswordSubmit"), [this] { submit(); });
     placeInFrame(false);
 }
 

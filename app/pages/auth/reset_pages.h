@@ -23,10 +23,10 @@ public:
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* codeField() const { return code_; }
     DesktopAuthTextField* passwordField() const { return password_; }
-    DesktopAuthButton* sendButton() const { return send_; }
-    DesktopAuthButton* resetButton() const { return reset_; }
-    DesktopAuthButton* resendButton() const { return resend_; }
-    DesktopAuthButton* signInButton() const { return signIn_; }
+    KvTileButton* sendButton() const { return send_; }
+    KvTileButton* resetButton() const { return reset_; }
+    KvTileButton* resendButton() const { return resend_; }
+    KvTileButton* signInButton() const { return signIn_; }
     bool isCodeSent() const { return codeSent_; }
     void sendCode();
     void resendCode();
@@ -42,10 +42,10 @@ private:
     DesktopAuthTextField* email_;
     DesktopAuthTextField* code_;
     DesktopAuthTextField* password_;
-    DesktopAuthButton* send_;
-    DesktopAuthButton* reset_;
-    DesktopAuthButton* resend_;
-    DesktopAuthButton* signIn_;
+    KvTileButton* send_;
+    KvTileButton* reset_;
+    KvTileButton* resend_;
+    KvTileButton* signIn_;
     QWidget* emailStep_;
     QWidget* codeStep_;
     bool codeSent_ = false;
@@ -67,7 +67,7 @@ public:
     ~DesktopConfirmPasswordPage() override;
     DesktopAuthTextField* passwordField() const { return password_; }
     DesktopAuthTextField* confirmField() const { return confirm_; }
-    DesktopAuthButton* setButton() const { return button_; }
+    KvTileButton* setButton() const { return button_; }
     // The list as it stands for the typed password.
     QList<PasswordRequirement> shownRequirements() const;
     // Runs the confirmation as the button does (nothing while one runs).
@@ -84,7 +84,7 @@ private:
     AuthFlow& flow_;
     DesktopAuthTextField* password_;
     DesktopAuthTextField* confirm_;
-    DesktopAuthButton* button_;
+    KvTileButton* button_;
     RequirementList* requirements_;
 };
 

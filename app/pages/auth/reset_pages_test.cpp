@@ -25,7 +25,7 @@ TEST_F(ResetPagesTest, ForgotThenTheMailedCodeSetsANewPasswordThatSignsIn) {
     const size_t mailed = server->outbox().size();
     QTest::keyClick(reset->emailField()->input(), Qt::Key_Return);
     EXPECT_TRUE(reset->isBusy());
-    EXPECT_TRUE(reset->sendButton()->isBusy());
+    EXPECT_TRUE(isAuthButtonBusy(reset->sendButton()));
     QTest::keyClick(reset->emailField()->input(), Qt::Key_Return);
     waitFor([&] { return !reset->isBusy(); });
     EXPECT_EQ(server->outbox().size(), mailed + 1);
@@ -57,7 +57,7 @@ TEST_F(ResetPagesTest, ForgotThenTheMailedCodeSetsANewPasswordThatSignsIn) {
     EXPECT_EQ(reset->passwordField()->text(), QStringLiteral("new-pass-12"));
     type(reset->passwordField(), QStringLiteral("New-pass-12"));
     QTest::keyClick(reset->passwordField()->input(), Qt::Key_Return);
-    EXPECT_TRUE(reset->resetButton()->isBusy());
+    EXPECT_TRUE(isAuthButtonBusy(reset->resetButton()));
     waitFor([&] { return !reset->isBusy(); });
     EXPECT_EQ(reset->errorMessage(), QString());
     EXPECT_EQ(trail.steps, QStringList{"go /login"});
@@ -124,7 +124,7 @@ TEST_F(ResetPagesTest, BadAddressesWrongAndExpiredCodesAndTheResentCode) {
     EXPECT_FALSE(reset->isBusy());
     reset->emailField()->setText(QStringLiteral("obi@club.com"));
     test::click(reset->resendButton());
-    EXPECT_TRUE(reset->resetButton()->isBusy());
+    EXPECT_TRUE(isAuthButtonBusy(reset->resetButton()));
     waitFor([&] { return !reset->isBusy(); });
     EXPECT_EQ(server->outbox().size(), mailed + 1);
     EXPECT_EQ(reset->errorMessage(), QString());
@@ -261,7 +261,7 @@ TEST_F(ResetPagesTest, AnAdministratorsAccountSetsItsPasswordAndGoesOn) {
         type(fresh->confirmField(), QStringLiteral("Chosen-pass-2"));
         QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return);
         EXPECT_TRUE(fresh->isBusy());
-        EXPECT_TRUE(fresh->setButton()->isBusy());
+        EXPECT_TRUE(isAuthButtonBusy(fresh->setButton()));
         QTest::keyClick(fresh->confirmField()->input(), Qt::Key_Return); // no second confirmation
         waitFor([&] { return !fresh->isBusy(); });
         EXPECT_EQ(fresh->errorMessage(), QString());

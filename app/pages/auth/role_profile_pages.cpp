@@ -37,6 +37,18 @@ const QString kProfileErrorText = QStringLiteral("An error occurred. Please try 
 
 void profileLog(const QString& line) { qCDebug(kvApp).noquote() << line; }
 
+// Ends a profile update: a failure is logged and shown. True when there was none and the page is
+// still there.
+bool profileUpdateEnded(QWidget* page, ProviderContainer* container, std::exception_ptr failure) {
+    container->notifier(isUpdatingProvider).stopUpdating();
+    if (failure) {
+        profileLog(exceptionText(failure));
+        if (page) StandardSnackbarVariants::error(page, kProfileErrorText);
+        return false;
+    }
+    return page != nullptr;
+}
+
 
 // A caption above a control, the way the forms label their pick fields.
 KvLabel* profileCaption(const QString& text, QWidget* parent) {
@@ -371,13 +383,7 @@ QCoro::Task<void> AddProfileFormPage::runPlayerSubmit(QPointer<AddProfileFormPag
     } catch (...) {
         failure = std::current_exception();
     }
-    container->notifier(isUpdatingProvider).stopUpdating();
-    if (failure) {
-        profileLog(exceptionText(failure));
-        if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
-        co_return;
-    }
-    if (!self) co_return;
+    if (!profileUpdateEnded(self, container, failure)) co_return;
     if (result.sportsSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but sports could not be saved. Edit your profile to set sports."));
     navigation.go(firstTime ? paths::home() : paths::profileRoles());
@@ -392,13 +398,7 @@ QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage
     } catch (...) {
         failure = std::current_exception();
     }
-    container->notifier(isUpdatingProvider).stopUpdating();
-    if (failure) {
-        profileLog(exceptionText(failure));
-        if (self) StandardSnackbarVariants::error(self, kProfileErrorText);
-        co_return;
-    }
-    if (!self) co_return;
+    if (!profileUpdateEnded(self, container, failure)) co_return;
     StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
     navigation.go(paths::profileRoles());
 }

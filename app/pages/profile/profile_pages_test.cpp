@@ -13,6 +13,7 @@
 #include "app/components/kv_secondary_button.h"
 #include "app/components/kv_switch.h"
 #include "app/components/kv_text_button.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
@@ -183,31 +184,31 @@ TEST_F(ProfilePagesTest, NotificationSettingsOptOutRoundTrip) {
     const std::string me = signInCoach();
     auto* page = show(new NotificationSettingsPage(container));
     ASSERT_TRUE(waitUntil([&] { return page->loaded(); }, 5000));
-    NotificationToggleRow* row = page->row();
-    EXPECT_TRUE(row->isOn());
-    EXPECT_EQ(row->subtitle(), "You will receive push notifications");
+    KvTileButton* row = page->row();
+    EXPECT_TRUE(page->isOn());
+    EXPECT_EQ(page->rowSubtitle(), "You will receive push notifications");
     EXPECT_EQ(row->accessibleName(), "Enable Notifications. You will receive push notifications");
     snapshotsBothSizes(QStringLiteral("notification_settings"));
     auto unsub = [&] {
         return seed("query($id: uuid!) { user_by_pk(id: $id) { unsub_notifications } }", {{"id", me}})["user_by_pk"]["unsub_notifications"];
     };
     // A click on the row's text flips it as the switch does; the switch follows the stored record.
-    click(row->titleLabel());
-    ASSERT_TRUE(waitUntil([&] { return !row->isOn(); }, 10000));
-    EXPECT_EQ(row->subtitle(), "All notifications are turned off");
+    click(page->rowTitle());
+    ASSERT_TRUE(waitUntil([&] { return !page->isOn(); }, 10000));
+    EXPECT_EQ(page->rowSubtitle(), "All notifications are turned off");
     EXPECT_EQ(unsub(), true);
     EXPECT_EQ(container.read(userStateProvider)->unsub, true);
     snapshotsBothSizes(QStringLiteral("notification_settings_off"));
-    click(row->toggle());
-    ASSERT_TRUE(waitUntil([&] { return row->isOn(); }, 10000));
+    click(page->rowSwitch());
+    ASSERT_TRUE(waitUntil([&] { return page->isOn(); }, 10000));
     EXPECT_EQ(unsub(), false);
     row->setFocus(Qt::TabFocusReason);
     QTest::keyClick(row, Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return !row->isOn(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isOn(); }, 10000));
     // Signed out, the switch shows on.
     container.notifier(userStateProvider).clear();
     test::settle(2);
-    EXPECT_TRUE(row->isOn());
+    EXPECT_TRUE(page->isOn());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
+#include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/overlay_host.h"
@@ -243,7 +244,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     sr->setContentsMargins(20, 4, 20, 8);
     sr->setSpacing(8);
     sr->addStretch(1);
-    sort_ = new TeamsSortChip(sortLabel(QStringLiteral("name")), sortRow);
+    sort_ = teamsSortChip(sortLabel(QStringLiteral("name")), sortRow);
     sort_->setObjectName(QStringLiteral("playersSort"));
     connect(sort_, &KvButtonBase::tapped, this, [c] { c->notifier(playerSortOrderProvider).set(_rotateSort(c->read(playerSortOrderProvider))); });
     sr->addWidget(sort_);
@@ -292,7 +293,7 @@ MacOSPlayersPage::~MacOSPlayersPage() { closeWatchesAndMenu(); }
 
 QString MacOSPlayersPage::countText() const { return count_->text(); }
 QString MacOSPlayersPage::statusText() const { return status_->text(); }
-QString MacOSPlayersPage::sortText() const { return sort_->label(); }
+QString MacOSPlayersPage::sortText() const { return sort_->title(); }
 
 void MacOSPlayersPage::setSearchText(const QString& text) {
     if (text == search_) return;
@@ -310,7 +311,7 @@ void MacOSPlayersPage::rebuild() {
     total_ = all ? all->size() : 0;
     count_->setText(playerCountText(total_));
     status_->setText(playerCountText(total_));
-    sort_->setLabel(sortLabel(sortKey));
+    setTeamsSortChipLabel(sort_, sortLabel(sortKey));
     emptyTitle_.clear();
     counters_->setVisible(all != nullptr);
     if (!all && state.hasError()) {

@@ -19,7 +19,7 @@ namespace kv {
 
 class KvLabel;
 class KvSearchInput;
-class TeamsSortChip;
+class KvTileButton;
 class MacOSPlayersTable;
 class KvButton;
 
@@ -61,7 +61,7 @@ public:
     QString sortText() const;
 
     KvSearchInput* search() const { return search_w_; }
-    TeamsSortChip* sortButton() const { return sort_; }
+    KvTileButton* sortButton() const { return sort_; }
     KvButton* addPlayerButton() const { return add_; }
     QWidget* countersRow() const { return counters_; }
     MacOSPlayersTable* table() const { return table_; }
@@ -84,7 +84,7 @@ private:
     QWidget* counters_;
     KvLabel* count_;
     KvSearchInput* search_w_;
-    TeamsSortChip* sort_;
+    KvTileButton* sort_;
     MacOSPlayersTable* table_;
     KvLabel* status_;
 };

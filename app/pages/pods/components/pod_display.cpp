@@ -2,12 +2,14 @@
 
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
+#include "app/design_system/adaptive_window.h"
 #include "app/design_system/overlay_host.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace kv {
 
@@ -110,6 +112,18 @@ QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString messag
 } // namespace kv
 
 namespace kv {
+
+QVBoxLayout* podSheetColumn(QWidget* sheet, QWidget* parent) {
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(20, 16, 20, 16);
+    v->setSpacing(12);
+    if (!isTabletWindow(parent ? parent : sheet)) {
+        auto* handle = new PodTintBox(KvColor::lineStrong, 1.0, 0, 2, sheet);
+        handle->setFixedSize(40, 4);
+        v->addWidget(handle, 0, Qt::AlignHCenter);
+    }
+    return v;
+}
 
 PodTintBox::PodTintBox(KvColor tone, double fillAlpha, double borderAlpha, double radius, QWidget* parent)
     : KvWidget(parent), tone_(tone), fillAlpha_(fillAlpha), borderAlpha_(borderAlpha), radius_(radius) {}

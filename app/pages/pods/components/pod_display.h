@@ -51,6 +51,8 @@ QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString messag
 #include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_icon.h"
 
+class QVBoxLayout;
+
 namespace kv {
 
 // Icons of the pod screens that the shared icon set lacks.
@@ -84,6 +86,10 @@ private:
     KvColor tone_;
     double fillAlpha_, borderAlpha_, radius_;
 };
+
+// The column of a pod sheet: its margins and spacing, and the drag handle on top unless the window
+// (of parent, else of the sheet) is a tablet's.
+QVBoxLayout* podSheetColumn(QWidget* sheet, QWidget* parent);
 
 // An icon drawn in a colour role at a size.
 class PodIconView : public KvWidget {

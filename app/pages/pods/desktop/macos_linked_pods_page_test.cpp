@@ -169,7 +169,7 @@ TEST_F(LinkedPodsPageTest, ListsFiltersSortsAndCounts) {
     EXPECT_EQ(page->table()->visibleColumns(), (QStringList{"NAME", "STATUS", "BATTERY", "LAST SYNCED"}));
 
     // Header clicks: the active one flips, another sorts ascending; the serial never sorts.
-    QMenu* sortMenu = page->toolbar()->sortDropdown()->openMenu();
+    QMenu* sortMenu = page->toolbar()->openSortMenu();
     ASSERT_EQ(sortMenu->actions().size(), 4);
     EXPECT_TRUE(sortMenu->actions()[0]->isChecked());
     sortMenu->close();

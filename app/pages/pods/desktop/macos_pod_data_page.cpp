@@ -531,17 +531,7 @@ void MacOSPodDataPage::paintEvent(QPaintEvent*) {
 // ---- the plain page -------------------------------------------------------------------------
 
 PodDataPage::PodDataPage(ProviderContainer& container, std::optional<QString> id, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(std::move(id)), navigation_(navigation) {
-    setObjectName(QStringLiteral("PodDataPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Pod Data"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar(bar, this));
-    body_ = new QWidget(this);
-    new QVBoxLayout(body_);
-    v->addWidget(body_, 1);
+    : PodPlainPage(container, std::move(id), navigation, QStringLiteral("PodDataPage"), QStringLiteral("Pod Data"), parent) {
     if (id_) {
         watch_ = container_.listen(podRecordingsProvider(*id_), [this](const auto&) { rebuild(); });
         unitWatch_ = container_.listen(distanceUnitProvider, [this](const auto&) { rebuild(); });
@@ -560,9 +550,7 @@ void PodDataPage::openRecording(int row) {
 }
 
 void PodDataPage::rebuild() {
-    clearLayoutOf(body_);
-    QLayout* l = body_->layout();
-    shown_.clear();
+    QLayout* l = clearBody();
     recordings_.clear();
     const auto empty = [&](const std::optional<QString>& title, const QString& message, EmptyStateTone tone, QWidget* action) {
         shown_ = title ? QStringList{*title, message} : QStringList{message};
@@ -616,11 +604,6 @@ void PodDataPage::rebuild() {
     }
     lv->addStretch(1);
     l->addWidget(new KvScrollArea(list, Qt::Vertical, body_));
-}
-
-void PodDataPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), tokens().surface);
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "app/models/display_units.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
+#include "app/pages/pods/desktop/pod_plain_page.h"
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
@@ -135,27 +136,18 @@ private:
     ProviderSubscription podsWatch_, recordingsWatch_, unitWatch_;
 };
 
-// The plain list of a pod's recordings, in the loaded order.
-class PodDataPage : public KvWidget {
+// The plain list of a pod's recordings, in the loaded order; it shows the empty state's title and
+// message, or each card's title and subtitle.
+class PodDataPage : public PodPlainPage {
     Q_OBJECT
 public:
     PodDataPage(ProviderContainer& container, std::optional<QString> id, KvNavigator& navigation, QWidget* parent = nullptr);
     ~PodDataPage() override;
-    // The empty state's title and message, or each card's title and subtitle.
-    QStringList shownTexts() const { return shown_; }
     void retry();
     void openRecording(int row);
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
     void rebuild();
-    ProviderContainer& container_;
-    std::optional<QString> id_;
-    KvNavigator& navigation_;
-    QWidget* body_;
-    QStringList shown_;
     std::vector<PodRecording> recordings_;
     ProviderSubscription watch_, unitWatch_;
 };

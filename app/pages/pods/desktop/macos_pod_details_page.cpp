@@ -538,17 +538,7 @@ void MacOSPodDetailsPage::paintEvent(QPaintEvent*) {
 // ---- the plain page -------------------------------------------------------------------------
 
 PodDetailsPage::PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, KvNavigator& navigation, QWidget* parent)
-    : KvWidget(parent), container_(container), id_(std::move(podId)), navigation_(navigation) {
-    setObjectName(QStringLiteral("PodDetailsPage"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    AdaptiveAppBar::Options bar;
-    bar.title = new KvLabel(QStringLiteral("Pod Details"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink);
-    v->addWidget(new AdaptiveAppBar(bar, this));
-    body_ = new QWidget(this);
-    new QVBoxLayout(body_);
-    v->addWidget(body_, 1);
+    : PodPlainPage(container, std::move(podId), navigation, QStringLiteral("PodDetailsPage"), QStringLiteral("Pod Details"), parent) {
     watch_ = container_.listen(podProvider, [this](const auto&) { rebuild(); });
     rebuild();
 }
@@ -556,12 +546,7 @@ PodDetailsPage::PodDetailsPage(ProviderContainer& container, std::optional<QStri
 PodDetailsPage::~PodDetailsPage() = default;
 
 void PodDetailsPage::rebuild() {
-    QLayout* l = body_->layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    shown_.clear();
+    QLayout* l = clearBody();
     const AsyncValue<std::vector<PodModel>> state = container_.read(podProvider);
     if (state.isLoading()) {
         l->addWidget(new KvStatusView(KvStatusView::loadingOptions(), body_));
@@ -621,13 +606,6 @@ void PodDetailsPage::rebuild() {
     v->addStretch(1);
     l->addWidget(content);
     l->setAlignment(content, Qt::AlignTop | Qt::AlignHCenter);
-}
-
-QStringList PodDetailsPage::shownTexts() const { return shown_; }
-
-void PodDetailsPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), tokens().surface);
 }
 
 } // namespace kv

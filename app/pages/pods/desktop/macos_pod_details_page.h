@@ -7,6 +7,7 @@
 #include "app/design_system/kv_widget.h"
 #include "app/models/pod_model.h"
 #include "app/pages/pods/components/pod_display.h"
+#include "app/pages/pods/desktop/pod_plain_page.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -76,25 +77,15 @@ private:
     ProviderSubscription watch_;
 };
 
-// The plain read-only view of one pod.
-class PodDetailsPage : public KvWidget {
+// The plain read-only view of one pod; it shows the lines "Name: …", or the status view's message.
+class PodDetailsPage : public PodPlainPage {
     Q_OBJECT
 public:
     PodDetailsPage(ProviderContainer& container, std::optional<QString> podId, KvNavigator& navigation, QWidget* parent = nullptr);
     ~PodDetailsPage() override;
-    // The lines shown ("Name: …"), or the status view's message.
-    QStringList shownTexts() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     void rebuild();
-    ProviderContainer& container_;
-    std::optional<QString> id_;
-    KvNavigator& navigation_;
-    QWidget* body_;
-    QStringList shown_;
     ProviderSubscription watch_;
 };
 

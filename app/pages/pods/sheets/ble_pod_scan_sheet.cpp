@@ -168,14 +168,7 @@ BlePodScanSheet::BlePodScanSheet(ProviderContainer& container, QString title, QS
     : KvWidget(parent), container_(container), link_(container.read(blePodProvider)) {
     setObjectName(QStringLiteral("BlePodScanSheet"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 16, 20, 16);
-    v->setSpacing(12);
-    if (!isTabletWindow(parent ? parent : this)) {
-        auto* handle = new PodTintBox(KvColor::lineStrong, 1.0, 0, 2, this);
-        handle->setFixedSize(40, 4);
-        v->addWidget(handle, 0, Qt::AlignHCenter);
-    }
+    QVBoxLayout* v = podSheetColumn(this, parent);
     // Header.
     auto* header = new QHBoxLayout();
     header->setSpacing(12);

@@ -96,14 +96,7 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     serialText_ = new TextController(pod_.deviceSerial.value_or(QString()), this);
     firmwareText_ = new TextController(pod_.firmwareVersion.value_or(QString()), this);
 
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 16, 20, 16);
-    v->setSpacing(12);
-    if (!isTabletWindow(parent ? parent : this)) {
-        auto* handle = new PodTintBox(KvColor::lineStrong, 1.0, 0, 2, this);
-        handle->setFixedSize(40, 4);
-        v->addWidget(handle, 0, Qt::AlignHCenter);
-    }
+    QVBoxLayout* v = podSheetColumn(this, parent);
     auto* header = new QHBoxLayout();
     header->addWidget(new KvLabel(QStringLiteral("Edit Pod"), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 600}), KvColor::ink, this), 1);
     auto* close = new KvIconButton(DesktopIcons::close(), QStringLiteral("Close"), 20, KvColor::inkMuted, this);

@@ -18,7 +18,6 @@
 #include "app/providers/sign_out.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/legal_pages.h"
-#include "platform/base/log_categories.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -256,16 +255,8 @@ QCoro::Task<void> confirmProfileSignOut(QWidget* page, ProviderContainer* contai
     if (!confirmed.value_or(false)) co_return;
     // The navigator of the page, taken before the sign-out may replace it.
     KvNavigator* nav = KvNavigator::of(self.data());
-    QString failure;
-    try {
-        co_await signOut(*container);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isEmpty()) {
-        qCDebug(kvApp).noquote() << "Sign-out failed:" << failure;
-        co_return;
-    }
+    const bool signedOut = co_await signOutOrLog(*container);
+    if (!signedOut) co_return;
     if (self) nav = KvNavigator::of(self.data());
     if (nav) nav->go(paths::welcome());
 }

@@ -4,7 +4,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_switch.h"
-#include "app/design_system/kv_paint.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/providers/auth/user_providers.h"
 #include "app/providers/auth_providers.h"
@@ -17,44 +17,6 @@
 #include <QVBoxLayout>
 
 namespace kv {
-
-NotificationToggleRow::NotificationToggleRow(QWidget* parent) : KvButtonBase(parent), switch_(new KvSwitch(true, this)) {
-    setObjectName(QStringLiteral("notificationToggleRow"));
-    switch_->setFollowsClicks(false);
-    switch_->setFocusPolicy(Qt::NoFocus);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(16, 14, 16, 14);
-    h->setSpacing(14);
-    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::notificationsActive), 22, KvColor::accent, this));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    title_ = new KvLabel(QStringLiteral("Enable Notifications"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, this);
-    subtitle_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, this);
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    h->addLayout(texts, 1);
-    h->addWidget(switch_, 0, Qt::AlignVCenter);
-    connect(this, &KvButtonBase::tapped, this, [this] { emit flipRequested(!isOn()); });
-    connect(switch_, &KvSwitch::flipRequested, this, &NotificationToggleRow::flipRequested);
-    setOn(true);
-}
-
-bool NotificationToggleRow::isOn() const { return switch_->isChecked(); }
-QString NotificationToggleRow::subtitle() const { return subtitle_->text(); }
-
-void NotificationToggleRow::setOn(bool on) {
-    switch_->setChecked(on);
-    subtitle_->setText(on ? QStringLiteral("You will receive push notifications") : QStringLiteral("All notifications are turned off"));
-    setAccessibleName(title_->text() + QStringLiteral(". ") + subtitle_->text());
-    update();
-}
-
-void NotificationToggleRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface,
-                 keyboardFocused() ? tokens().accent : tokens().line);
-}
 
 NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container, QWidget* parent)
     : KvWidget(parent), container_(container) {
@@ -69,7 +31,29 @@ NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container,
     list_ = new QWidget(this);
     auto* col = new QVBoxLayout(list_);
     col->setContentsMargins(20, 20, 20, 20);
-    row_ = new NotificationToggleRow(list_);
+    row_ = new KvTileButton({.fill = kvTone(KvColor::surface),
+                             .border = kvTone(KvColor::line),
+                             .focusBorder = kvTone(KvColor::accent),
+                             .radius = 8,
+                             .focus = KvTileFocus::border,
+                             .padding = {16, 14, 16, 14}},
+                            list_);
+    row_->setObjectName(QStringLiteral("notificationToggleRow"));
+    switch_ = new KvSwitch(true, row_);
+    switch_->setFollowsClicks(false);
+    switch_->setFocusPolicy(Qt::NoFocus);
+    auto* h = row_->hostLayout<QHBoxLayout>();
+    h->setSpacing(14);
+    h->addWidget(new KvIconView(KvIcon::material(MaterialIcons::notificationsActive), 22, KvColor::accent, row_));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = new KvLabel(QStringLiteral("Enable Notifications"), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, row_);
+    subtitle_ = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, row_);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    h->addLayout(texts, 1);
+    h->addWidget(switch_, 0, Qt::AlignVCenter);
+    setOn(true);
     row_->setMaximumWidth(720);
     auto* centred = new QHBoxLayout;
     centred->addStretch(1);
@@ -81,9 +65,9 @@ NotificationSettingsPage::NotificationSettingsPage(ProviderContainer& container,
     list_->hide();
     ProviderContainer* c = &container_;
     // The switch moves only when the reloaded user arrives.
-    connect(row_, &NotificationToggleRow::flipRequested, this, [c](bool on) {
-        spawn(c->notifier(userProvider).updateUnsub(!on), "UserNotifier.updateUnsub");
-    });
+    auto flip = [c](bool on) { spawn(c->notifier(userProvider).updateUnsub(!on), "UserNotifier.updateUnsub"); };
+    connect(row_, &KvButtonBase::tapped, this, [this, flip] { flip(!isOn()); });
+    connect(switch_, &KvSwitch::flipRequested, this, flip);
     userKeep_ = container_.listen(userProvider, [](const AsyncValue<UserModel>&) {});
     userWatch_ = container_.listen(userStateProvider, [this](const std::optional<UserModel>&) { follow(); });
     preferencesWatch_ = container_.listen(
@@ -100,7 +84,16 @@ void NotificationSettingsPage::follow() {
     spinner_->setVisible(!loaded_);
     list_->setVisible(loaded_);
     const std::optional<UserModel> user = container_.read(userStateProvider);
-    row_->setOn(!user || !user->unsub.value_or(false));
+    setOn(!user || !user->unsub.value_or(false));
+}
+
+bool NotificationSettingsPage::isOn() const { return switch_->isChecked(); }
+QString NotificationSettingsPage::rowSubtitle() const { return subtitle_->text(); }
+
+void NotificationSettingsPage::setOn(bool on) {
+    switch_->setChecked(on);
+    subtitle_->setText(on ? QStringLiteral("You will receive push notifications") : QStringLiteral("All notifications are turned off"));
+    row_->setAccessibleName(title_->text() + QStringLiteral(". ") + subtitle_->text());
 }
 
 } // namespace kv

@@ -1,36 +1,13 @@
 #pragma once
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_widget.h"
 #include "platform/state/provider.h"
 
 namespace kv {
 
 class KvLabel;
 class KvSwitch;
-
-// The opt-out row: icon, title, what the switch means now, and the switch. A tap anywhere on the
-// row (or on the switch, or Space with focus) asks for the other value through flipRequested().
-class NotificationToggleRow : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit NotificationToggleRow(QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const;
-    KvSwitch* toggle() const { return switch_; }
-    KvLabel* titleLabel() const { return title_; }
-    QString subtitle() const;
-
-signals:
-    void flipRequested(bool on);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvSwitch* switch_;
-    KvLabel* title_;
-    KvLabel* subtitle_;
-};
+class KvTileButton;
 
 // "/profile/notifications": the user's opt-out from notifications, shown once the stored
 // notification choices have been read; the switch follows the signed-in user's record.
@@ -40,19 +17,30 @@ public:
     explicit NotificationSettingsPage(ProviderContainer& container, QWidget* parent = nullptr);
     ~NotificationSettingsPage() override;
     bool loaded() const { return loaded_; }
-    NotificationToggleRow* row() const { return row_; }
+    // The opt-out row: icon, title, what the switch means now, and the switch. A tap anywhere on
+    // the row (or on the switch, or Space with focus) asks for the other value; the switch moves
+    // only when the reloaded user arrives.
+    KvTileButton* row() const { return row_; }
+    KvSwitch* rowSwitch() const { return switch_; }
+    KvLabel* rowTitle() const { return title_; }
+    QString rowSubtitle() const;
+    bool isOn() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void follow();
+    void setOn(bool on);
 
     ProviderContainer& container_;
     bool loaded_ = false;
     QWidget* spinner_;
     QWidget* list_;
-    NotificationToggleRow* row_;
+    KvTileButton* row_;
+    KvSwitch* switch_;
+    KvLabel* title_;
+    KvLabel* subtitle_;
     ProviderSubscription preferencesWatch_, userWatch_, userKeep_;
 };
 

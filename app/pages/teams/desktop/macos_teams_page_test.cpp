@@ -83,7 +83,7 @@ TEST_F(TeamsPageTest, ShowsFiltersSearchesAndSortsTheTeams) {
     page->setSearchText(QString());
     QStringList steps;
     for (int i = 0; i < 5; ++i) {
-        steps << page->sportFilter()->sortChip()->label();
+        steps << page->sportFilter()->sortChip()->title();
         page->sportFilter()->sortChip()->activate();
     }
     EXPECT_EQ(steps, (QStringList{"NAME", "PLAYERS", "SESSIONS", "NEWEST", "SPORT"}));
@@ -93,7 +93,7 @@ TEST_F(TeamsPageTest, ShowsFiltersSearchesAndSortsTheTeams) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(playersX, header->height() / 2));
     EXPECT_EQ(c->read(teamSortOrderProvider), "players");
     EXPECT_EQ(teamNames(page->shownTeams()).front(), "Zebras");
-    EXPECT_EQ(page->sportFilter()->sortChip()->label(), "PLAYERS");
+    EXPECT_EQ(page->sportFilter()->sortChip()->title(), "PLAYERS");
 
     // No team left for the filter: the empty view names the sport.
     c->notifier(teamSportFilterProvider).set(QStringLiteral("rugby"));

@@ -15,6 +15,7 @@
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
 #include "app/pages/templates/desktop/components/macos_template_sidebar.h"
 #include "app/pages/templates/desktop/components/macos_template_toolbar.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -220,8 +221,8 @@ void MacOSTemplateLibraryPage::rebuild() {
         shown_.clear();
     } else if (state.hasError()) {
         content_ = Content::error;
-        auto* retry = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), macOS_);
-        connect(retry, &TemplateLibraryButton::tapped, this, [this] { spawn(templateRefresh(&container_), "MacOSTemplateLibraryPage.refresh"); });
+        auto* retry = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), macOS_);
+        connect(retry, &KvButtonBase::tapped, this, [this] { spawn(templateRefresh(&container_), "MacOSTemplateLibraryPage.refresh"); });
         EmptyState::Options o;
         o.icon = DesktopIcons::warning(macOS_);
         o.title = QStringLiteral("Unable to load templates");
@@ -237,8 +238,8 @@ void MacOSTemplateLibraryPage::rebuild() {
             const QString activity = filter.activity ? templateCapitalized(*filter.activity) : QStringLiteral("Session");
             emptyTitle_ = QStringLiteral("No ") + activity + QStringLiteral(" Templates");
             auto* createButton =
-                new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("Create Template"), DesktopIcons::add(macOS_), macOS_);
-            connect(createButton, &TemplateLibraryButton::tapped, this, [this] { startCreate(container_.read(templateFilterProvider).activity); });
+                templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Create Template"), DesktopIcons::add(macOS_), macOS_);
+            connect(createButton, &KvButtonBase::tapped, this, [this] { startCreate(container_.read(templateFilterProvider).activity); });
             EmptyState::Options o;
             o.icon = DesktopIcons::document(macOS_);
             o.title = emptyTitle_;

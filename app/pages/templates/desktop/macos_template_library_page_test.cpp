@@ -17,6 +17,7 @@
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
 #include "app/pages/templates/desktop/components/macos_template_sidebar.h"
 #include "app/pages/templates/desktop/components/macos_template_toolbar.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -141,9 +142,9 @@ protected:
         return m && m->current() ? m->current()->message() : QString();
     }
     SnackbarType snackType() { return SnackbarMessenger::of(page)->current()->type(); }
-    TemplateLibraryButton* sportButton(const QString& label) {
+    KvTileButton* sportButton(const QString& label) {
         for (auto* b : page->sidebar()->sportButtons())
-            if (b->label() == label) return b;
+            if (b->title() == label) return b;
         return nullptr;
     }
 
@@ -540,9 +541,9 @@ TEST_F(TemplateLibraryPageTest, LoadingErrorAndEmptyStatesAndKeysOnAnEmptyList) 
     window->snapshots("template_library_error_1000");
     signInAs(coachA);
     addTemplate("Fresh", "rugby", "training", coachA);
-    TemplateLibraryButton* retry = nullptr;
-    for (auto* b : pane->findChildren<TemplateLibraryButton*>())
-        if (b->label() == "Retry") retry = b;
+    KvTileButton* retry = nullptr;
+    for (auto* b : pane->findChildren<KvTileButton*>())
+        if (b->title() == "Retry") retry = b;
     click(retry);
     settleList();
     EXPECT_EQ(templateNamesOf(page->shownTemplates()), QStringList({"Fresh"}));

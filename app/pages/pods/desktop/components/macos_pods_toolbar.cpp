@@ -6,6 +6,7 @@
 #include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/pages/pods/components/pod_display.h"
+#include "app/pages/pods/desktop/components/pod_look_parts.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
@@ -15,21 +16,7 @@
 
 namespace kv {
 
-namespace {
-
-TextStyle toolbarText(bool macOS, int weight = 500) { return KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = weight}); }
-
-} // namespace
-
-PodSortDropdown::PodSortDropdown(QString sortKey, bool macOS, QWidget* parent)
-    : KvButtonBase(parent), key_(std::move(sortKey)), macOS_(macOS) {
-    setObjectName(QStringLiteral("podSortDropdown"));
-    trackHover(macOS ? 100 : 83);
-    setFixedHeight(30);
-    connect(this, &KvButtonBase::tapped, this, [this] { openMenu(); });
-}
-
-QString PodSortDropdown::labelOf(const QString& key) {
+QString MacOSPodsToolbar::sortLabelOf(const QString& key) {
     if (key == QLatin1String("name")) return QStringLiteral("Name");
     if (key == QLatin1String("status")) return QStringLiteral("Status");
     if (key == QLatin1String("battery")) return QStringLiteral("Battery");
@@ -37,33 +24,9 @@ QString PodSortDropdown::labelOf(const QString& key) {
     return QStringLiteral("Sort");
 }
 
-void PodSortDropdown::setSortKey(const QString& key) {
-    key_ = key;
-    updateGeometry();
-    update();
-}
-
-QSize PodSortDropdown::sizeHint() const {
-    return QSize(int(KvButtonContent::width(this, toolbarText(macOS_), label(), DesktopIcons::sort(macOS_), 16, 6)) + 40, 30);
-}
-
-void PodSortDropdown::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    QColor hover = t.raised;
-    hover.setAlphaF(hoverValue());
-    p.setPen(Qt::NoPen);
-    p.setBrush(hover);
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    const QRectF content = QRectF(rect()).adjusted(8, 0, -22, 0);
-    KvButtonContent::paint(p, content, toolbarText(macOS_), label(), DesktopIcons::sort(macOS_), 16, 6, t.ink, textScale());
-    paintKvIcon(p, QRectF(width() - 20, height() / 2.0 - 6, 12, 12), DesktopIcons::chevronDown(macOS_), 12, t.inkMuted);
-}
-
-QMenu* PodSortDropdown::openMenu() {
+QMenu* MacOSPodsToolbar::openSortMenu() {
     if (menu_) menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(sort_);
     menu->setObjectName(QStringLiteral("podSortMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const KvTokens& t = tokens();
@@ -77,7 +40,7 @@ QMenu* PodSortDropdown::openMenu() {
                              {"Battery", "battery", podIcons::battery()},
                              {"Last Synced", "lastSynced", DesktopIcons::clock(macOS_)}};
     for (const Entry& e : entries) {
-        const bool current = key_ == QLatin1String(e.value);
+        const bool current = sortKey_ == QLatin1String(e.value);
         QAction* a = menu->addAction(kvMenuIcon(e.icon, current ? t.accent : t.ink), QString::fromLatin1(e.label));
         a->setData(QString::fromLatin1(e.value));
         a->setCheckable(true);
@@ -88,11 +51,12 @@ QMenu* PodSortDropdown::openMenu() {
         connect(a, &QAction::triggered, this, [this, value = QString::fromLatin1(e.value)] { emit sortKeyChosen(value); });
     }
     menu_ = menu;
-    menu->popup(mapToGlobal(QPoint(0, 36)));
+    menu->popup(sort_->mapToGlobal(QPoint(0, 36)));
     return menu;
 }
 
-MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent) : KvWidget(parent) {
+MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool macOS, QWidget* parent)
+    : KvWidget(parent), sortKey_(std::move(sortKey)), macOS_(macOS) {
     setObjectName(QStringLiteral("MacOSPodsToolbar"));
     setFixedHeight(52);
     auto* h = new QHBoxLayout(this);
@@ -111,8 +75,9 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     connect(status_, &BrutalistSegmented::changed, this, &MacOSPodsToolbar::statusChosen);
     h->addWidget(status_);
     h->addStretch(1);
-    sort_ = new PodSortDropdown(sortKey, macOS, this);
-    connect(sort_, &PodSortDropdown::sortKeyChosen, this, &MacOSPodsToolbar::sortKeyChosen);
+    sort_ = new PodMenuButton(DesktopIcons::sort(macOS), sortLabelOf(sortKey_), macOS, this);
+    sort_->setObjectName(QStringLiteral("podSortDropdown"));
+    connect(sort_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
     h->addWidget(sort_);
     h->addSpacing(12);
     pair_ = new KvPrimaryButton(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
@@ -124,7 +89,8 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
 
 void MacOSPodsToolbar::setShown(const QString& statusFilter, const QString& sortKey) {
     status_->setSelected(statusFilter);
-    sort_->setSortKey(sortKey);
+    sortKey_ = sortKey;
+    sort_->setLabel(sortLabelOf(sortKey));
 }
 
 void MacOSPodsToolbar::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 #pragma once
 // The bar above the linked pods: search, the status filter, the sort menu and "Pair".
 
-#include "app/components/kv_button_base.h"
+#include "app/design_system/kv_widget.h"
 
 #include <QPointer>
 #include <functional>
@@ -13,31 +13,7 @@ namespace kv {
 class BrutalistSegmented;
 class KvPrimaryButton;
 class KvSearchInput;
-
-// The sort menu's button: sort icon, the key's label, a chevron.
-class PodSortDropdown : public KvButtonBase {
-    Q_OBJECT
-public:
-    PodSortDropdown(QString sortKey, bool macOS, QWidget* parent = nullptr);
-    static QString labelOf(const QString& sortKey);
-    QString label() const { return labelOf(key_); }
-    void setSortKey(const QString& key);
-    // Opens the menu 36 px below the button; its choice is sent as sortKeyChosen.
-    QMenu* openMenu();
-    QMenu* menu() const { return menu_; }
-    QSize sizeHint() const override;
-
-signals:
-    void sortKeyChosen(const QString& key);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString key_;
-    bool macOS_;
-    QPointer<QMenu> menu_;
-};
+class PodMenuButton;
 
 class MacOSPodsToolbar : public KvWidget {
     Q_OBJECT
@@ -47,7 +23,13 @@ public:
     void setShown(const QString& statusFilter, const QString& sortKey);
     KvSearchInput* search() const { return search_; }
     BrutalistSegmented* statusControl() const { return status_; }
-    PodSortDropdown* sortDropdown() const { return sort_; }
+    // The sort menu's button: sort icon, the key's label, a chevron.
+    PodMenuButton* sortDropdown() const { return sort_; }
+    // "Name", "Status", "Battery", "Synced", else "Sort".
+    static QString sortLabelOf(const QString& sortKey);
+    // Opens the sort menu 36 px below its button; its choice is sent as sortKeyChosen.
+    QMenu* openSortMenu();
+    QMenu* sortMenu() const { return menu_; }
     KvPrimaryButton* pairButton() const { return pair_; }
 
 signals:
@@ -62,8 +44,11 @@ protected:
 private:
     KvSearchInput* search_;
     BrutalistSegmented* status_;
-    PodSortDropdown* sort_;
+    PodMenuButton* sort_;
     KvPrimaryButton* pair_;
+    QString sortKey_;
+    bool macOS_;
+    QPointer<QMenu> menu_;
 };
 
 } // namespace kv

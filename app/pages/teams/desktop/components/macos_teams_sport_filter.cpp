@@ -2,6 +2,7 @@
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
+#include "app/components/kv_tile_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -51,51 +52,49 @@ QString nextTeamSortKey(const QString& key) {
 
 // ---- sort chip ------------------------------------------------------------------------------
 
-TeamsSortChip::TeamsSortChip(const QString& label, QWidget* parent) : KvButtonBase(parent), label_(label) {
-    setObjectName(QStringLiteral("teamsSortChip"));
-    setAccessibleName(QStringLiteral("Sort by ") + label.toLower());
-    trackHover(0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+KvTileButton* teamsSortChip(const QString& label, QWidget* parent) {
+    auto* b = new KvTileButton(KvTileLooks::bare(), parent);
+    b->setObjectName(QStringLiteral("teamsSortChip"));
+    b->setTitle(label);
+    b->setAccessibleName(QStringLiteral("Sort by ") + label.toLower());
+    const auto hint = [](const KvTileButton& b) {
+        const double a = KvText::measure(sortChipStyle(600), kSortCaption, KvText::kUnbounded, {.textScale = b.textScale()}).width();
+        const double w = KvText::measure(sortChipStyle(800), b.title(), KvText::kUnbounded, {.textScale = b.textScale()}).width();
+        return QSize(int(std::ceil(12 + a + 6 + w + 4 + 16 + 8)), 30);
+    };
+    b->setSizeHint(hint);
+    b->setMinimumSizeHint(hint);
+    b->setPainter([](QPainter& p, const KvTileButton& b) {
+        const KvTokens& t = b.tokens();
+        const QRectF r(b.rect());
+        KvPaint::box(p, r, 6, t.surface, b.hovered() ? t.accent : t.lineStrong);
+        const double scale = b.textScale();
+        TextStyle caption = sortChipStyle(600);
+        caption.color = t.readable(t.inkSubtle, t.surface);
+        const double a = KvText::measure(caption, kSortCaption, KvText::kUnbounded, {.textScale = scale}).width() + 1;
+        KvText::draw(p, QRectF(12, 0, a, b.height()), caption, kSortCaption, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
+        TextStyle value = sortChipStyle(800);
+        value.color = t.ink;
+        const double w = KvText::measure(value, b.title(), KvText::kUnbounded, {.textScale = scale}).width() + 1;
+        KvText::draw(p, QRectF(12 + a + 5, 0, w, b.height()), value, b.title(), {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
+        paintKvIcon(p, QRectF(12 + a + 5 + w + 3, b.height() / 2.0 - 8, 16, 16), KvIcon::material(MaterialIcons::arrowDropDown), 16, t.inkMuted);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.accent);
+    });
+    return b;
 }
 
-void TeamsSortChip::setLabel(const QString& label) {
-    if (label == label_) return;
-    label_ = label;
-    setAccessibleName(QStringLiteral("Sort by ") + label.toLower());
-    updateGeometry();
-    update();
-}
-
-QSize TeamsSortChip::sizeHint() const {
-    const double a = KvText::measure(sortChipStyle(600), kSortCaption, KvText::kUnbounded, {.textScale = textScale()}).width();
-    const double b = KvText::measure(sortChipStyle(800), label_, KvText::kUnbounded, {.textScale = textScale()}).width();
-    return QSize(int(std::ceil(12 + a + 6 + b + 4 + 16 + 8)), 30);
-}
-
-void TeamsSortChip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KvTokens& t = tokens();
-    const QRectF r(rect());
-    KvPaint::box(p, r, 6, t.surface, hovered() ? t.accent : t.lineStrong);
-    const double scale = textScale();
-    TextStyle caption = sortChipStyle(600);
-    caption.color = t.readable(t.inkSubtle, t.surface);
-    const double a = KvText::measure(caption, kSortCaption, KvText::kUnbounded, {.textScale = scale}).width() + 1;
-    KvText::draw(p, QRectF(12, 0, a, height()), caption, kSortCaption, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
-    TextStyle value = sortChipStyle(800);
-    value.color = t.ink;
-    const double b = KvText::measure(value, label_, KvText::kUnbounded, {.textScale = scale}).width() + 1;
-    KvText::draw(p, QRectF(12 + a + 5, 0, b, height()), value, label_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
-    paintKvIcon(p, QRectF(12 + a + 5 + b + 3, height() / 2.0 - 8, 16, 16), KvIcon::material(MaterialIcons::arrowDropDown), 16, t.inkMuted);
-    if (keyboardFocused()) KvPaint::focusRing(p, r.adjusted(1, 1, -1, -1), 6, t.accent);
+void setTeamsSortChipLabel(KvTileButton* chip, const QString& label) {
+    if (label == chip->title()) return;
+    chip->setTitle(label);
+    chip->setAccessibleName(QStringLiteral("Sort by ") + label.toLower());
+    chip->updateGeometry();
 }
 
 // ---- chip row -------------------------------------------------------------------------------
 
 MacOSTeamsSportFilter::MacOSTeamsSportFilter(std::function<void(const QString&)> onSport, std::function<void()> onSortChip,
                                              QWidget* parent)
-    : KvWidget(parent), onSport_(std::move(onSport)), sort_(new TeamsSortChip(teamSortLabel(QString()), this)) {
+    : KvWidget(parent), onSport_(std::move(onSport)), sort_(teamsSortChip(teamSortLabel(QString()), this)) {
     setObjectName(QStringLiteral("MacOSTeamsSportFilter"));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(20, 4, 20, 12);
@@ -107,7 +106,7 @@ MacOSTeamsSportFilter::MacOSTeamsSportFilter(std::function<void(const QString&)>
 }
 
 void MacOSTeamsSportFilter::setState(const std::vector<TeamModel>& teams, const QString& sportFilter, const QString& sortKey) {
-    sort_->setLabel(teamSortLabel(sortKey));
+    setTeamsSortChipLabel(sort_, teamSortLabel(sortKey));
     const QStringList sports = distinctTeamSports(teams);
     if (chips_ && sports == shownSports_ && sportFilter == shownFilter_) return;
     shownSports_ = sports;

@@ -2,7 +2,8 @@
 // The sport chips of the team list ("SPORT:", ALL and one chip per sport of the coach's teams)
 // and the sort chip that steps through the sort keys.
 
-#include "app/components/kv_button_base.h"
+#include "app/components/kv_tile_button.h"
+#include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
 
 #include <QString>
@@ -24,22 +25,10 @@ QString teamSortLabel(const QString& key);
 // name → players → sessions → newest → sport → name; another key goes to name.
 QString nextTeamSortKey(const QString& key);
 
-// "SORT:", the key's label and a drop-down arrow in a bordered chip (accent border on hover).
-class TeamsSortChip : public KvButtonBase {
-    Q_OBJECT
-public:
-    explicit TeamsSortChip(const QString& label, QWidget* parent = nullptr);
-    void setLabel(const QString& label);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
-};
+// "SORT:", the key's label (its title) and a drop-down arrow in a bordered chip (accent border on
+// hover), named "Sort by <label>".
+KvTileButton* teamsSortChip(const QString& label, QWidget* parent = nullptr);
+void setTeamsSortChipLabel(KvTileButton* chip, const QString& label);
 
 class MacOSTeamsSportFilter : public KvWidget {
     Q_OBJECT
@@ -50,14 +39,14 @@ public:
     QStringList chipLabels() const;
     // The chip with this label (null when none).
     KvFilterChip* chip(const QString& label) const;
-    TeamsSortChip* sortChip() const { return sort_; }
+    KvTileButton* sortChip() const { return sort_; }
 
 private:
     std::function<void(const QString&)> onSport_;
     QHBoxLayout* row_;
     QWidget* chips_ = nullptr;
     QList<KvFilterChip*> chipList_;
-    TeamsSortChip* sort_;
+    KvTileButton* sort_;
     QStringList shownSports_;
     QString shownFilter_;
 };

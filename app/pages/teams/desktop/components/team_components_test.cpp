@@ -128,7 +128,7 @@ TEST(TeamComponents, PlayerRowBarAndTheSmallComponents) {
     w.add(teamPlayerRow(2, QStringLiteral("Ann Archer"), QStringLiteral("3.0 km"), 0.4, QStringLiteral("1 session")));
     auto* crumb = w.add(new TeamsDashboardCrumb);
     auto* button = w.add(teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh)));
-    auto* chip = w.add(new TeamsSortChip(QStringLiteral("SESSIONS")));
+    auto* chip = w.add(teamsSortChip(QStringLiteral("SESSIONS")));
     auto* label = new QWidget;
     auto* bar = w.add(new KeyboardPinnedBar(label, QMargins(16, 12, 16, 12)));
     w.finish();

@@ -6,6 +6,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
@@ -303,29 +304,29 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     auto* fv = new QVBoxLayout(footer);
     fv->setContentsMargins(12, 12, 12, 12);
     fv->setSpacing(8);
-    use_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("Use Template"), DesktopIcons::play(macOS), macOS, footer);
+    use_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("Use Template"), DesktopIcons::play(macOS), macOS, footer);
     use_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(use_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::useTapped);
+    connect(use_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::useTapped);
     fv->addWidget(use_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     const bool editable = !template_.isSystemTemplate;
     if (editable) {
-        edit_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(macOS), macOS, footer);
+        edit_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Edit"), DesktopIcons::edit(macOS), macOS, footer);
         edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(edit_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::editTapped);
+        connect(edit_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::editTapped);
         row->addWidget(edit_, 1);
     }
-    duplicate_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(macOS), macOS, footer);
+    duplicate_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Duplicate"), DesktopIcons::copy(macOS), macOS, footer);
     duplicate_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(duplicate_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::duplicateTapped);
+    connect(duplicate_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::duplicateTapped);
     row->addWidget(duplicate_, 1);
     if (editable) {
-        delete_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::destructive, QString(), DesktopIcons::delete_(macOS), macOS, footer);
+        delete_ = templateLibraryButton(TemplateButtonKind::destructive, QString(), DesktopIcons::delete_(macOS), macOS, footer);
         delete_->setObjectName(QStringLiteral("Delete"));
         delete_->setAccessibleName(QStringLiteral("Delete"));
         delete_->setToolTip(QStringLiteral("Delete"));
-        connect(delete_, &TemplateLibraryButton::tapped, this, &MacOSTemplatePreviewPanel::deleteTapped);
+        connect(delete_, &KvButtonBase::tapped, this, &MacOSTemplatePreviewPanel::deleteTapped);
         row->addWidget(delete_);
     }
     fv->addLayout(row);

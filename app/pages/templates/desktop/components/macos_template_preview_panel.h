@@ -12,7 +12,7 @@
 
 namespace kv {
 
-class TemplateLibraryButton;
+class KvTileButton;
 
 // "Training" when the activity, lower-cased, is "training"; "Match" for every other value.
 QString templateActivityLabel(const QString& activity);
@@ -37,10 +37,10 @@ public:
     QStringList badges() const;
     // "1. Warm-up 10m" per drill, or "No drills defined".
     QStringList drillTexts() const { return drills_; }
-    TemplateLibraryButton* useButton() const { return use_; }
-    TemplateLibraryButton* editButton() const { return edit_; }
-    TemplateLibraryButton* duplicateButton() const { return duplicate_; }
-    TemplateLibraryButton* deleteButton() const { return delete_; }
+    KvTileButton* useButton() const { return use_; }
+    KvTileButton* editButton() const { return edit_; }
+    KvTileButton* duplicateButton() const { return duplicate_; }
+    KvTileButton* deleteButton() const { return delete_; }
 
 signals:
     void useTapped();
@@ -56,10 +56,10 @@ private:
     bool macOS_;
     std::vector<std::pair<QString, QString>> details_;
     QStringList drills_;
-    TemplateLibraryButton* use_;
-    TemplateLibraryButton* edit_ = nullptr;
-    TemplateLibraryButton* duplicate_;
-    TemplateLibraryButton* delete_ = nullptr;
+    KvTileButton* use_;
+    KvTileButton* edit_ = nullptr;
+    KvTileButton* duplicate_;
+    KvTileButton* delete_ = nullptr;
 };
 
 } // namespace kv

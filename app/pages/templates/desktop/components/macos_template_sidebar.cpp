@@ -6,6 +6,7 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_text.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -86,10 +87,10 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     v->setSpacing(2);
     auto* header = sidebarSectionHeader(QStringLiteral("Sports"), this);
     if (sport) {
-        clear_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::toolbarIcon, QStringLiteral("Clear sport"), DesktopIcons::closeCircle(macOS),
+        clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear sport"), DesktopIcons::closeCircle(macOS),
                                            macOS, this);
         clear_->setFixedSize(22, 22);
-        connect(clear_, &TemplateLibraryButton::tapped, this, [this] {
+        connect(clear_, &KvButtonBase::tapped, this, [this] {
             emit sportSelected(std::nullopt);
         });
         header->addWidget(clear_);
@@ -100,10 +101,10 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(2);
     for (const TemplateSportItem& item : templateSportItems(macOS)) {
-        auto* b = new TemplateLibraryButton(TemplateLibraryButton::Kind::sidebarItem, item.label, item.icon, macOS, list);
+        auto* b = templateLibraryButton(TemplateButtonKind::sidebarItem, item.label, item.icon, macOS, list);
         b->setSelected(item.key == sport);
         const std::optional<QString> key = item.key;
-        connect(b, &TemplateLibraryButton::tapped, this, [this, key] {
+        connect(b, &KvButtonBase::tapped, this, [this, key] {
             emit sportSelected(key);
         });
         lv->addWidget(b);
@@ -131,9 +132,9 @@ MacOSTemplateSidebar::MacOSTemplateSidebar(std::optional<QString> sport, bool pu
     v->addWidget(system_);
     if (sport || publicOnly || systemOnly) {
         v->addSpacing(8);
-        reset_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::secondary, QStringLiteral("Reset Filters"), std::nullopt, macOS, this);
+        reset_ = templateLibraryButton(TemplateButtonKind::secondary, QStringLiteral("Reset Filters"), std::nullopt, macOS, this);
         reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(reset_, &TemplateLibraryButton::tapped, this, [this] {
+        connect(reset_, &KvButtonBase::tapped, this, [this] {
             emit resetRequested();
         });
         v->addWidget(reset_);

@@ -11,7 +11,7 @@
 
 namespace kv {
 
-class TemplateLibraryButton;
+class KvTileButton;
 
 // One entry of the sport list; no key lists every sport.
 struct TemplateSportItem {
@@ -50,9 +50,9 @@ class MacOSTemplateSidebar : public KvWidget {
 public:
     MacOSTemplateSidebar(std::optional<QString> sport, bool publicOnly, bool systemOnly, bool macOS, QWidget* parent = nullptr);
 
-    const std::vector<TemplateLibraryButton*>& sportButtons() const { return sports_; }
-    TemplateLibraryButton* sportClear() const { return clear_; }
-    TemplateLibraryButton* resetButton() const { return reset_; }
+    const std::vector<KvTileButton*>& sportButtons() const { return sports_; }
+    KvTileButton* sportClear() const { return clear_; }
+    KvTileButton* resetButton() const { return reset_; }
     TemplateToggleItem* publicToggle() const { return public_; }
     TemplateToggleItem* systemToggle() const { return system_; }
 
@@ -67,9 +67,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    std::vector<TemplateLibraryButton*> sports_;
-    TemplateLibraryButton* clear_ = nullptr;
-    TemplateLibraryButton* reset_ = nullptr;
+    std::vector<KvTileButton*> sports_;
+    KvTileButton* clear_ = nullptr;
+    KvTileButton* reset_ = nullptr;
     TemplateToggleItem* public_;
     TemplateToggleItem* system_;
 };

@@ -5,6 +5,7 @@
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_paint.h"
+#include "app/components/kv_tile_button.h"
 #include "app/pages/templates/desktop/components/template_library_button.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -61,8 +62,8 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 0, 12, 1);
     h->setSpacing(12);
-    back_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::toolbarIcon, QStringLiteral("Back"), DesktopIcons::back(macOS), macOS, this);
-    connect(back_, &TemplateLibraryButton::tapped, this, [this] {
+    back_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Back"), DesktopIcons::back(macOS), macOS, this);
+    connect(back_, &KvButtonBase::tapped, this, [this] {
         emit backRequested();
     });
     h->addWidget(back_);
@@ -88,15 +89,15 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     auto* sh = new QHBoxLayout(strip);
     sh->setContentsMargins(2, 2, 2, 2);
     sh->setSpacing(2);
-    training_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::tab, QStringLiteral("Training"), std::nullopt, macOS, strip);
-    match_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::tab, QStringLiteral("Match"), std::nullopt, macOS, strip);
+    training_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Training"), std::nullopt, macOS, strip);
+    match_ = templateLibraryButton(TemplateButtonKind::tab, QStringLiteral("Match"), std::nullopt, macOS, strip);
     sh->addWidget(training_);
     sh->addWidget(match_);
-    connect(training_, &TemplateLibraryButton::tapped, this, [this] {
+    connect(training_, &KvButtonBase::tapped, this, [this] {
         setTabIndex(0);
         emit tabSelected(0);
     });
-    connect(match_, &TemplateLibraryButton::tapped, this, [this] {
+    connect(match_, &KvButtonBase::tapped, this, [this] {
         setTabIndex(1);
         emit tabSelected(1);
     });
@@ -114,7 +115,7 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
     search_->setFrame(false);
     search_->setText(searchQuery);
     bh->addWidget(search_, 1);
-    clear_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::toolbarIcon, QStringLiteral("Clear search"), DesktopIcons::close(macOS), macOS,
+    clear_ = templateLibraryButton(TemplateButtonKind::toolbarIcon, QStringLiteral("Clear search"), DesktopIcons::close(macOS), macOS,
                                        searchBox_);
     clear_->setFixedSize(24, 24);
     clear_->setFocusPolicy(Qt::NoFocus);
@@ -123,15 +124,15 @@ MacOSTemplateToolbar::MacOSTemplateToolbar(const QString& searchQuery, int tabIn
         syncClear();
         emit searchChanged(text);
     });
-    connect(clear_, &TemplateLibraryButton::tapped, this, [this] {
+    connect(clear_, &KvButtonBase::tapped, this, [this] {
         search_->clear();
         syncClear();
         emit searchChanged(QString());
     });
     h->addWidget(searchBox_, 0, Qt::AlignVCenter);
 
-    new_ = new TemplateLibraryButton(TemplateLibraryButton::Kind::primary, QStringLiteral("New"), DesktopIcons::add(macOS), macOS, this);
-    connect(new_, &TemplateLibraryButton::tapped, this, [this] {
+    new_ = templateLibraryButton(TemplateButtonKind::primary, QStringLiteral("New"), DesktopIcons::add(macOS), macOS, this);
+    connect(new_, &KvButtonBase::tapped, this, [this] {
         emit newRequested();
     });
     h->addWidget(new_, 0, Qt::AlignVCenter);

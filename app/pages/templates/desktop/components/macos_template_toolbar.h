@@ -11,7 +11,7 @@ class QLineEdit;
 namespace kv {
 
 class KvLabel;
-class TemplateLibraryButton;
+class KvTileButton;
 
 class MacOSTemplateToolbar : public KvWidget {
     Q_OBJECT
@@ -22,10 +22,10 @@ public:
     void setTabIndex(int index);
     int tabIndex() const { return tab_; }
     QLineEdit* searchField() const { return search_; }
-    TemplateLibraryButton* clearButton() const { return clear_; }
-    TemplateLibraryButton* tabButton(int index) const { return index == 0 ? training_ : match_; }
-    TemplateLibraryButton* newButton() const { return new_; }
-    TemplateLibraryButton* backButton() const { return back_; }
+    KvTileButton* clearButton() const { return clear_; }
+    KvTileButton* tabButton(int index) const { return index == 0 ? training_ : match_; }
+    KvTileButton* newButton() const { return new_; }
+    KvTileButton* backButton() const { return back_; }
     QString title() const;
     QString subtitle() const; // "" outside select mode
 
@@ -42,15 +42,15 @@ protected:
 private:
     void syncClear();
     int tab_;
-    TemplateLibraryButton* back_;
+    KvTileButton* back_;
     KvLabel* title_;
     KvLabel* subtitle_ = nullptr;
-    TemplateLibraryButton* training_;
-    TemplateLibraryButton* match_;
+    KvTileButton* training_;
+    KvTileButton* match_;
     QWidget* searchBox_;
     QLineEdit* search_;
-    TemplateLibraryButton* clear_;
-    TemplateLibraryButton* new_;
+    KvTileButton* clear_;
+    KvTileButton* new_;
 };
 
 } // namespace kv
