@@ -11,7 +11,7 @@
 namespace kv {
 
 class BrutalistSegmented;
-class KvPrimaryButton;
+class KvButton;
 class KvSearchInput;
 
 // The sort menu's button: sort icon, the key's label, a chevron.
@@ -48,7 +48,7 @@ public:
     KvSearchInput* search() const { return search_; }
     BrutalistSegmented* statusControl() const { return status_; }
     PodSortDropdown* sortDropdown() const { return sort_; }
-    KvPrimaryButton* pairButton() const { return pair_; }
+    KvButton* pairButton() const { return pair_; }
 
 signals:
     void searchChanged(const QString& text);
@@ -63,7 +63,7 @@ private:
     KvSearchInput* search_;
     BrutalistSegmented* status_;
     PodSortDropdown* sort_;
-    KvPrimaryButton* pair_;
+    KvButton* pair_;
 };
 
 } // namespace kv
