@@ -1,9 +1,8 @@
 // The brutalist controls of the template sheets: taps, states, input filters and validation.
 #include "app/components/brutalist_checkbox.h"
 #include "app/components/brutalist_chip_group.h"
-#include "app/components/brutalist_close_button.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_close_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_segmented.h"
 #include "app/components/brutalist_style.h"
@@ -68,9 +67,9 @@ TEST_F(BrutalistControlsTest, TheToggleRowTogglesOnceForEachTapKeyOrBoxTap) {
 }
 
 TEST_F(BrutalistControlsTest, ButtonsTapOnlyWhileActiveAndShowTheirStates) {
-    auto* primary = window->add(new BrutalistPrimaryButton(QStringLiteral("SAVE TEMPLATE"), DesktopIcons::bookmark()));
-    auto* secondary = window->add(new BrutalistSecondaryButton(QStringLiteral("CANCEL")));
-    auto* close = window->add(new BrutalistCloseButton());
+    auto* primary = window->add(KvButton::brutalistPrimary(QStringLiteral("SAVE TEMPLATE"), DesktopIcons::bookmark()));
+    auto* secondary = window->add(KvButton::brutalistSecondary(QStringLiteral("CANCEL")));
+    auto* close = window->add(new KvCloseButton(KvCloseButton::Look::brutalist));
     primary->setMinimumWidth(300);
     window->finish();
     QSignalSpy primaryTaps(primary, &KvButtonBase::tapped), secondaryTaps(secondary, &KvButtonBase::tapped),
@@ -83,9 +82,9 @@ TEST_F(BrutalistControlsTest, ButtonsTapOnlyWhileActiveAndShowTheirStates) {
     EXPECT_EQ(closeTaps.size(), 1);
     EXPECT_EQ(close->size(), QSize(28, 28));
     EXPECT_EQ(primary->fillColor(), BrutalistStyle::accent());
-    EXPECT_EQ(secondary->labelColor(), KvTokens::of(secondary).ink);
+    EXPECT_EQ(secondary->contentColor(), KvTokens::of(secondary).ink);
 
-    primary->setLoading(true);
+    primary->setBusy(true);
     primary->setLabel(QStringLiteral("SAVING…"));
     primary->setActive(false);
     secondary->setActive(false);
@@ -96,13 +95,13 @@ TEST_F(BrutalistControlsTest, ButtonsTapOnlyWhileActiveAndShowTheirStates) {
     EXPECT_EQ(primary->label(), "SAVING…");
     EXPECT_NEAR(primary->fillColor().alphaF(), 0.4, 0.01);
     EXPECT_NEAR(secondary->borderColor().alphaF(), 0.4, 0.01);
-    EXPECT_NEAR(secondary->labelColor().alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(secondary->contentColor().alphaF(), 0.5, 0.01);
     brutalistClick(primary);
     brutalistClick(secondary);
     EXPECT_EQ(primaryTaps.size(), 1);
     EXPECT_EQ(secondaryTaps.size(), 1);
     test::snapshotBothThemes(window->manager, window->get(), QStringLiteral("brutalist_buttons_busy"));
-    primary->setLoading(false);
+    primary->setBusy(false);
     primary->setActive(true);
     QApplication::processEvents();
     EXPECT_FALSE(spinner->isVisible());

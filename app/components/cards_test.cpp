@@ -1,7 +1,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/team_card.h"
 #include "app/components/team_list_skeleton.h"
 
@@ -206,11 +206,11 @@ TEST(Cards, GalleryInBothThemesAndSizes) {
         left->addWidget(EmptyState::indoorGpsQuality(37.6));
         left->addWidget(EmptyState::gyroNotRecorded(true));
         left->addWidget(new EmptyState(QStringLiteral("The session could not be loaded."),
-                                       {.title = QStringLiteral("Could not load"), .action = new KvSecondaryButton(QStringLiteral("Retry")),
+                                       {.title = QStringLiteral("Could not load"), .action = KvButton::secondary(QStringLiteral("Retry")),
                                         .tone = EmptyStateTone::info, .compact = true}));
         left->addWidget(EmptyState::gyroNotRecorded(false));
         left->addWidget(new EmptyState(QStringLiteral("Nothing has been recorded yet."),
-                                       {.action = new KvSecondaryButton(QStringLiteral("Retry"))}));
+                                       {.action = KvButton::secondary(QStringLiteral("Retry"))}));
         left->addStretch(1);
         h->addLayout(left, 1);
         auto* right = new QVBoxLayout;

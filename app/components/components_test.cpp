@@ -1,13 +1,10 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
@@ -65,12 +62,12 @@ void hover(QWidget* w) {
 
 TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
     Window w(600, 300);
-    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION"), KvIcon::material(MaterialIcons::check)));
-    auto* busy = w.add(new KvPrimaryButton(QStringLiteral("SAVING"), {}, true));
-    auto* none = w.add(new KvPrimaryButton(QStringLiteral("DISABLED")));
+    auto* save = w.add(KvButton::primary(QStringLiteral("SAVE SESSION"), KvIcon::material(MaterialIcons::check)));
+    auto* busy = w.add(KvButton::primary(QStringLiteral("SAVING"), {}, true));
+    auto* none = w.add(KvButton::primary(QStringLiteral("DISABLED")));
     none->setActive(false);
-    auto* secondary = w.add(new KvSecondaryButton(QStringLiteral("CANCEL")));
-    auto* compact = w.add(new KvSecondaryButton(QStringLiteral("PREV"), {}, true));
+    auto* secondary = w.add(KvButton::secondary(QStringLiteral("CANCEL")));
+    auto* compact = w.add(KvButton::secondary(QStringLiteral("PREV"), {}, true));
     compact->setActive(false);
     QSignalSpy saveTaps(save, &KvButtonBase::tapped), busyTaps(busy, &KvButtonBase::tapped), noneTaps(none, &KvButtonBase::tapped),
         secondaryTaps(secondary, &KvButtonBase::tapped);
@@ -113,7 +110,7 @@ TEST(Buttons, PrimaryRunsItsActionAndIgnoresTapsWhileLoading) {
 // press it once; a disabled one takes none of them.
 TEST(Buttons, QtButtonBehaviour) {
     Window w(600, 300);
-    auto* save = w.add(new KvPrimaryButton(QStringLiteral("SAVE SESSION")));
+    auto* save = w.add(KvButton::primary(QStringLiteral("SAVE SESSION")));
     auto* off = w.add(new KvButton(QStringLiteral("Later"), KvButtonVariant::ghost));
     w.finish();
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(save);

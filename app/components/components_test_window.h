@@ -3,6 +3,7 @@
 // The test window of the component tests: a themed root with a column to add widgets to.
 
 #include "app/theme/kv/theme_manager.h"
+#include "app/theme/kv/themed_test_window.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
 
@@ -18,35 +19,12 @@
 
 namespace kv::test {
 
-// Saves target in the current theme and then in the other one (<name>_dark and <name>_light),
-// switching with manager and running afterSwitch (by default one turn of the event loop) after
-// each switch; the manager ends in the theme it started in.
-inline void snapshotBothThemes(ThemeManager* manager, QWidget* target, const QString& name,
-                               const std::function<void()>& afterSwitch = {}) {
-    for (int i = 0; i < 2; ++i) {
-        const bool dark = KvTokens::of(static_cast<QWidget*>(manager->parent())).isDark();
-        saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-        manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-        manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-        if (afterSwitch) afterSwitch();
-        else QCoreApplication::processEvents();
-    }
-}
-
-struct Window {
-    explicit Window(int w = 1400, int h = 900, kv::ThemeMode mode = kv::ThemeMode::dark) {
-        widget = std::make_unique<QWidget>();
-        manager = new ThemeManager(widget.get(), mode);
-        widget->resize(w, h);
-        widget->setAutoFillBackground(true);
-        QPalette p = widget->palette();
-        p.setColor(QPalette::Window, KvTokens::of(widget.get()).background);
-        widget->setPalette(p);
+struct Window : ThemedWindow {
+    explicit Window(int w = 1400, int h = 900, kv::ThemeMode mode = kv::ThemeMode::dark) : ThemedWindow(w, h, mode) {
         column = new QVBoxLayout(widget.get());
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(12);
-        widget->show();
-        QCoreApplication::processEvents();
+        show();
     }
     template <typename W>
     W* add(W* w, Qt::Alignment a = Qt::AlignLeft) {
@@ -59,9 +37,6 @@ struct Window {
         column->addStretch(1);
         QCoreApplication::processEvents();
     }
-    QWidget* get() const { return widget.get(); }
-    // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
-    void snapshotBothThemes(QWidget* target, const QString& name) { test::snapshotBothThemes(manager, target, name); }
 
     // The window at 1400 x 900 and at 1024 x 768, each in both themes: <name>_1400x900_dark, ...
     void snapshotBothSizes(const QString& name) {
@@ -72,9 +47,6 @@ struct Window {
         }
     }
 
-    QWidget* operator->() const { return widget.get(); }
-    std::unique_ptr<QWidget> widget;
-    ThemeManager* manager;
     QVBoxLayout* column;
 };
 

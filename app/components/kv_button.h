@@ -7,6 +7,13 @@ namespace kv {
 
 class KvSpinner;
 
+// A footer action of KvDialog; its press is the dialog's primaryPressed() or secondaryPressed().
+struct KvDialogAction {
+    QString label{};
+    bool destructive = false;
+    bool enabled = true;
+};
+
 // A painted label and/or icon button in a look (KvButtonLooks, or a page's own): a rounded box
 // whose fill, border and content colours follow the state (normal, hover, pressed, selected,
 // disabled), and a focus ring for keyboard focus. Selected is the look's state, apart from Qt's
@@ -18,6 +25,26 @@ public:
     KvButton(const QString& label, KvButtonVariant variant = KvButtonVariant::primary, KvIcon icon = {},
              QWidget* parent = nullptr);
     KvButton(KvButtonLook look, const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    // One of the design system's buttons (KvButtonStyle).
+    KvButton(KvButtonStyle style, const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    // A page's main action, busy from the start when asked.
+    static KvButton* primary(const QString& label, KvIcon icon = {}, bool busy = false, QWidget* parent = nullptr);
+    // The outlined button beside the primary one; compact for bars.
+    static KvButton* secondary(const QString& label, KvIcon icon = {}, bool compact = false, QWidget* parent = nullptr);
+    // The text alone, in the accent (the subtle ink while inactive).
+    static KvButton* textButton(const QString& label, bool bold = false, QWidget* parent = nullptr);
+    // A footer button of KvDialog: primary (accent, or red when destructive) or secondary (outlined);
+    // busy, the primary one shows a spinner and the secondary one only takes no press.
+    static KvButton* dialogFooter(const KvDialogAction& action, bool primary, QWidget* parent = nullptr);
+    // The template sheets' main action, filled with the accent (40 % while inactive, 90 % under the
+    // pointer; the label white or black, whichever reads): the label follows the icon, or a small
+    // spinner while busy (a busy one still takes presses). Stretches; its object name is the label.
+    static KvButton* brutalistPrimary(const QString& label, KvIcon icon = {}, QWidget* parent = nullptr);
+    // The template sheets' plain action: transparent with a border; under the pointer the border and
+    // the label take the accent. Inactive: the border at 40 %, the label muted at 50 %.
+    static KvButton* brutalistSecondary(const QString& label, QWidget* parent = nullptr);
+    // The style it was made with, if any.
+    std::optional<KvButtonStyle> style() const { return style_; }
     const KvButtonLook& look() const { return look_; }
     void setLook(KvButtonLook look);
     QString label() const { return label_; }
@@ -44,7 +71,7 @@ public:
     // Width with the label (whatever the icon-only setting).
     int fullWidth() const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -53,11 +80,15 @@ protected:
 
 private:
     const KvButtonColors& stateColors() const;
+    // The lead slot (leadSlot looks): taken by the icon or the busy spinner, and its left edge.
+    bool hasLead() const;
+    double leadX() const;
     void placeSpinner();
     KvButtonLook look_;
     QString label_;
     KvIcon icon_;
     KvButtonVariant variant_ = KvButtonVariant::primary;
+    std::optional<KvButtonStyle> style_;
     bool selected_ = false;
     bool iconOnly_ = false;
     bool busy_ = false;

@@ -5,6 +5,8 @@
 #include "app/theme/kv/kv_tokens.h"
 
 #include <QColor>
+#include <QSize>
+#include <QSizeF>
 #include <functional>
 #include <optional>
 
@@ -42,6 +44,9 @@ inline KvTone kvMix(KvColor from, KvColor to, double t) { return KvTone::mix(fro
 inline KvTone kvReadable(KvColor role, KvColor on) { return KvTone::readableOn(role, on); }
 inline KvTone kvOnFill(KvColor fill) { return KvTone::onFill(fill); }
 
+// What a busy button's size follows: its content, the spinner alone, or the larger of the two.
+enum class KvBusySize { content, spinner, atLeastSpinner };
+
 // Fill, border and content (label and icon) of one state.
 struct KvButtonColors {
     KvTone fill{}, border{}, ink{};
@@ -49,10 +54,10 @@ struct KvButtonColors {
 
 // How a KvButton paints: colours per state, box, label, icon and sizing. A state that is not set
 // takes the one it falls back to: pressed → hover → normal, selectedHover (hovered or pressed
-// while selected) → selected, disabled → normal.
+// while selected) → selected, disabled → normal; focused (keyboard focus) comes before hover.
 struct KvButtonLook {
     KvButtonColors normal{};
-    std::optional<KvButtonColors> hover{}, pressed{}, selected{}, selectedHover{}, disabled{};
+    std::optional<KvButtonColors> hover{}, pressed{}, selected{}, selectedHover{}, disabled{}, focused{};
     // The box: corner radius, border width and how far it sits inside the widget's edge.
     double radius = 6;
     double borderWidth = 1;
@@ -76,24 +81,63 @@ struct KvButtonLook {
     // width as a label beside an icon is.
     bool centred = true;
     bool placeByMeasure = false;
+    // Centred content placed this far inside the edges (else within the whole box); a lone label
+    // ellipsised to fit there when asked.
+    std::optional<QSizeF> contentInset{};
+    bool ellipsis = false;
+    // The icon, or the spinner while busy, leads the label: the two centred together within the
+    // horizontal padding, the label ellipsised (the label stays while busy).
+    bool leadSlot = false;
     // Padding around the content; a height above 0 fixes it; the width is at least minWidth.
     double padX = 14, padY = 8;
-    double height = 0, minWidth = 0;
+    double height = 0, minWidth = 0, minHeight = 0;
+    // The minimum size: a fixed one, else the size hint (or, without minimumIsHint, the widget's
+    // own, so a stretched button may shrink).
+    std::optional<QSize> minimum{};
+    bool minimumIsHint = true;
     // Side of the square an icon-only button takes (0: the height).
     double iconOnlySide = 0;
     // The whole button is painted at this opacity while disabled.
     double disabledOpacity = 1;
-    // Above 0, colour transitions of that length (the hover value itself is KvButtonBase's).
+    // Above 0, colour transitions of that length (the hover value itself is KvButtonBase's), of
+    // the content colour too unless animateInk is off.
     int colorMs = 0;
-    // Busy: a spinner of that size in the content colour (or spinnerColor) replaces the content.
+    bool animateInk = true;
+    // Antialiased painting of the content and focus ring (the box always is).
+    bool antialias = true;
+    // The content colour is the text colour that reads on the fill as painted over the surface
+    // (then the focus ring takes it too with focusInInk).
+    bool inkOnShownFill = false;
+    bool focusInInk = false;
+    // Busy: a spinner of that size in the content colour (or spinnerColor) replaces the content;
+    // without busySpinner a busy button only takes no press.
     double spinnerSize = 16;
     std::optional<KvTone> spinnerColor{};
+    bool busySpinner = true;
+    KvBusySize busySize = KvBusySize::content;
+};
+
+// The design system's buttons: a page's main action (filled accent) and the outlined one beside
+// it (compact for bars), the text-only button (bold or not), the footer buttons of a dialog
+// (primary, destructive, secondary), and the template sheets' main and plain actions.
+enum class KvButtonStyle {
+    primary,
+    secondary,
+    secondaryCompact,
+    text,
+    textBold,
+    dialogPrimary,
+    dialogDestructive,
+    dialogSecondary,
+    brutalistPrimary,
+    brutalistSecondary
 };
 
 // The design system's looks; a page's own look is built where its factory function is.
 namespace KvButtonLooks {
 // KvButton's variants: compact, radius 8, bold sans capitals with an ink response.
 KvButtonLook variant(KvButtonVariant variant);
+KvButtonLook style(KvButtonStyle style);
 } // namespace KvButtonLooks
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #include "app/components/kv_dialog.h"
 
-#include "app/components/kv_dialog_close_button.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_close_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
@@ -35,7 +35,7 @@ protected:
 } // namespace
 
 KvDialog::KvDialog(const QString& title, QWidget* child, Options options, QWidget* parent)
-    : KvWidget(parent), title_(title), options_(std::move(options)), close_(new KvDialogCloseButton(this)) {
+    : KvWidget(parent), title_(title), options_(std::move(options)), close_(new KvCloseButton(KvCloseButton::Look::dialog, this)) {
     setAccessibleName(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(options_.sheet ? 0 : 1, options_.sheet ? 1 : 1, options_.sheet ? 0 : 1, options_.sheet ? 0 : 1);
@@ -64,13 +64,13 @@ KvDialog::KvDialog(const QString& title, QWidget* child, Options options, QWidge
         footer->setSpacing(0);
         footer->addStretch(1);
         if (options_.secondary) {
-            secondaryButton_ = new KvDialogFooterButton(*options_.secondary, false, this);
+            secondaryButton_ = KvButton::dialogFooter(*options_.secondary, false, this);
             connect(secondaryButton_, &KvButtonBase::tapped, this, &KvDialog::secondaryPressed);
             footer->addWidget(secondaryButton_);
             if (options_.primary) footer->addSpacing(10);
         }
         if (options_.primary) {
-            primaryButton_ = new KvDialogFooterButton(*options_.primary, true, this);
+            primaryButton_ = KvButton::dialogFooter(*options_.primary, true, this);
             connect(primaryButton_, &KvButtonBase::tapped, this, &KvDialog::primaryPressed);
             footer->addWidget(primaryButton_);
         }

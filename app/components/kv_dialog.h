@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/components/kv_dialog_close_button.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_close_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/overlay_host.h"
 
 #include <optional>
@@ -38,9 +38,9 @@ public:
     bool isBusy() const { return options_.busy; }
     QString shownTitle() const { return title_.toUpper(); }
     const Options& options() const { return options_; }
-    KvDialogFooterButton* primaryButton() const { return primaryButton_; }
-    KvDialogFooterButton* secondaryButton() const { return secondaryButton_; }
-    KvDialogCloseButton* closeButton() const { return close_; }
+    KvButton* primaryButton() const { return primaryButton_; }
+    KvButton* secondaryButton() const { return secondaryButton_; }
+    KvCloseButton* closeButton() const { return close_; }
     bool hasFooter() const { return primaryButton_ || secondaryButton_; }
 
     // The route that presents this dialog (centred, or the bottom sheet when options.sheet).
@@ -66,9 +66,9 @@ private:
     QString title_;
     KvLabel* titleLabel_ = nullptr;
     Options options_;
-    KvDialogCloseButton* close_;
-    KvDialogFooterButton* primaryButton_ = nullptr;
-    KvDialogFooterButton* secondaryButton_ = nullptr;
+    KvCloseButton* close_;
+    KvButton* primaryButton_ = nullptr;
+    KvButton* secondaryButton_ = nullptr;
 };
 
 } // namespace kv

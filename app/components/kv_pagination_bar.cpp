@@ -1,7 +1,7 @@
 #include "app/components/kv_pagination_bar.h"
 
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QFontMetricsF>
@@ -20,8 +20,8 @@ QString KvPaginationBar::labelText(int page, int pageCount, int total, const QSt
 }
 
 KvPaginationBar::KvPaginationBar(int page, int pageCount, int total, const QString& noun, QWidget* parent)
-    : KvWidget(parent), prev_(new KvSecondaryButton(QStringLiteral("PREV"), {}, true, this)),
-      next_(new KvSecondaryButton(QStringLiteral("NEXT"), {}, true, this)) {
+    : KvWidget(parent), prev_(KvButton::secondary(QStringLiteral("PREV"), {}, true, this)),
+      next_(KvButton::secondary(QStringLiteral("NEXT"), {}, true, this)) {
     prev_->setActive(page > 0);
     next_->setActive(page + 1 < pageCount);
     connect(prev_, &KvButtonBase::tapped, this, &KvPaginationBar::previousPressed);

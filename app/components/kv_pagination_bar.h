@@ -10,8 +10,8 @@ class KvPaginationBar : public KvWidget {
 public:
     KvPaginationBar(int page, int pageCount, int total, const QString& noun, QWidget* parent = nullptr);
     static QString labelText(int page, int pageCount, int total, const QString& noun);
-    class KvSecondaryButton* previousButton() const { return prev_; }
-    class KvSecondaryButton* nextButton() const { return next_; }
+    class KvButton* previousButton() const { return prev_; }
+    class KvButton* nextButton() const { return next_; }
 
 signals:
     void previousPressed();
@@ -21,8 +21,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    class KvSecondaryButton* prev_;
-    class KvSecondaryButton* next_;
+    class KvButton* prev_;
+    class KvButton* next_;
 };
 
 } // namespace kv

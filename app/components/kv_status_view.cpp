@@ -2,8 +2,7 @@
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/theme/kv/kv_theme.h"
@@ -59,13 +58,13 @@ KvStatusView::KvStatusView(Options options, QWidget* parent) : KvWidget(parent),
     }
     if (options_.retry) {
         column->addSpacing(16);
-        retry_ = new KvSecondaryButton(QStringLiteral("RETRY"), {}, false, this);
+        retry_ = KvButton::secondary(QStringLiteral("RETRY"), {}, false, this);
         connect(retry_, &KvButtonBase::tapped, this, &KvStatusView::retryPressed);
         column->addWidget(retry_, 0, Qt::AlignHCenter);
     }
     if (options_.actionLabel) {
         column->addSpacing(16);
-        action_ = new KvPrimaryButton(*options_.actionLabel, {}, false, this);
+        action_ = KvButton::primary(*options_.actionLabel, {}, false, this);
         connect(action_, &KvButtonBase::tapped, this, &KvStatusView::actionPressed);
         column->addWidget(action_, 0, Qt::AlignHCenter);
     }

@@ -22,8 +22,8 @@ public:
     };
     explicit KvStatusView(Options options, QWidget* parent = nullptr);
     static Options loadingOptions();
-    class KvSecondaryButton* retryButton() const { return retry_; }
-    class KvPrimaryButton* actionButton() const { return action_; }
+    class KvButton* retryButton() const { return retry_; }
+    class KvButton* actionButton() const { return action_; }
     bool showsSpinner() const { return options_.loading; }
 
 signals:
@@ -35,8 +35,8 @@ protected:
 
 private:
     Options options_;
-    class KvSecondaryButton* retry_ = nullptr;
-    class KvPrimaryButton* action_ = nullptr;
+    class KvButton* retry_ = nullptr;
+    class KvButton* action_ = nullptr;
 };
 
 } // namespace kv

@@ -50,6 +50,13 @@ void listsTap(SelectableList* list, int index) {
     (*fn)();
 }
 
+// Rows "a" to "e" with one batch action, Delete, that hands its selection to received.
+SelectableList* listsWithDelete(QVariantList& received) {
+    return new SelectableList(listsItems({"a", "b", "c", "d", "e"}), listsRow,
+                              {.batchActions = {{KvIcon::material(MaterialIcons::deleteOutline), QStringLiteral("Delete"),
+                                                 [&received](const QVariantList& s) { received = s; }}}});
+}
+
 QStringList listsStrings(const QVariantList& v) {
     QStringList out;
     for (const auto& x : v) out << x.toString();
@@ -61,10 +68,7 @@ QStringList listsStrings(const QVariantList& v) {
 TEST(SelectableList, LongPressTapsSelectAllAndExit) {
     Window w(600, 600);
     QVariantList received;
-    auto* list = w.add(new SelectableList(listsItems({"a", "b", "c", "d", "e"}), listsRow,
-                                          {.batchActions = {{KvIcon::material(MaterialIcons::deleteOutline), QStringLiteral("Delete"),
-                                                             [&](const QVariantList& s) { received = s; }}}}),
-                       {});
+    auto* list = w.add(listsWithDelete(received), {});
     w.finish();
     EXPECT_FALSE(list->isSelecting());
     listsTap(list, 1); // outside selection mode a tap does nothing to the selection
@@ -98,10 +102,7 @@ TEST(SelectableList, LongPressTapsSelectAllAndExit) {
 TEST(SelectableList, SelectionFollowsItemsNotPositions) {
     Window w(600, 600);
     QVariantList received;
-    auto* list = w.add(new SelectableList(listsItems({"a", "b", "c", "d", "e"}), listsRow,
-                                          {.batchActions = {{KvIcon::material(MaterialIcons::deleteOutline), QStringLiteral("Delete"),
-                                                             [&](const QVariantList& s) { received = s; }}}}),
-                       {});
+    auto* list = w.add(listsWithDelete(received), {});
     w.finish();
     list->startSelection(1);
     listsTap(list, 3); // b, d

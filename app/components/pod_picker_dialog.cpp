@@ -7,8 +7,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
@@ -116,9 +115,9 @@ PodPickerDialog::PodPickerDialog(std::vector<PodModel> pods, std::optional<QStri
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(10);
     actions->addStretch(1);
-    cancel_ = new KvSecondaryButton(QStringLiteral("Cancel"), KvIcon{}, false, this);
+    cancel_ = KvButton::secondary(QStringLiteral("Cancel"), KvIcon{}, false, this);
     connect(cancel_, &KvButtonBase::tapped, this, [this] { closeRouteOf(this); });
-    primary_ = new KvPrimaryButton(QStringLiteral("Continue"), KvIcon{}, false, this);
+    primary_ = KvButton::primary(QStringLiteral("Continue"), KvIcon{}, false, this);
     connect(primary_, &KvButtonBase::tapped, this, &PodPickerDialog::submit);
     actions->addWidget(cancel_);
     actions->addWidget(primary_);

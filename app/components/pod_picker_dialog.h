@@ -18,8 +18,7 @@ struct PodPickerResult;
 class KvButtonBase;
 class KvFormField;
 class KvLabel;
-class KvPrimaryButton;
-class KvSecondaryButton;
+class KvButton;
 class PodMatchFeedback;
 
 // Asks which pod recorded a file: the coach types a pod number, matched against the known pods
@@ -51,8 +50,8 @@ public:
     QString feedbackText() const;
 
     KvFormField* field() const { return field_; }
-    KvPrimaryButton* primaryButton() const { return primary_; }
-    KvSecondaryButton* cancelButton() const { return cancel_; }
+    KvButton* primaryButton() const { return primary_; }
+    KvButton* cancelButton() const { return cancel_; }
 
     // Closes with the match (or the typed text) unless the input is empty or ambiguous.
     void submit();
@@ -73,8 +72,8 @@ private:
     std::unique_ptr<PodMatchResult> match_;
     KvFormField* field_;
     PodMatchFeedback* feedback_;
-    KvSecondaryButton* cancel_;
-    KvPrimaryButton* primary_;
+    KvButton* cancel_;
+    KvButton* primary_;
 };
 
 } // namespace kv

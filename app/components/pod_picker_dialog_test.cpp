@@ -3,8 +3,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_form_field.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "platform/testing/run_task.h"
 
 #include <QApplication>

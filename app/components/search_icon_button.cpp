@@ -14,17 +14,15 @@ QCoro::Task<void> searchButtonShow(const QWidget* context, SearchResultsSheet* s
 
 } // namespace
 
-SearchIconButton::SearchIconButton(SearchResultsSheet::SearchFunction search, RecentSearches* recent, QWidget* parent)
-    : KvIconButton(KvIcon::material(MaterialIcons::search), QStringLiteral("Search"), 24, KvColor::ink, parent), search_(std::move(search)),
-      recent_(recent) {
-    connect(this, &KvIconButton::tapped, this, [this] { openSheet(); });
-}
-
-SearchResultsSheet* SearchIconButton::openSheet() {
-    auto* sheet = new SearchResultsSheet(search_, recent_);
-    connect(sheet, &SearchResultsSheet::openRequested, this, &SearchIconButton::openRequested);
-    spawn(searchButtonShow(this, sheet), "SearchIconButton sheet");
-    return sheet;
+KvIconButton* searchIconButton(SearchResultsSheet::SearchFunction search, RecentSearches* recent,
+                               std::function<void(const QString& location)> onOpen, QWidget* parent) {
+    auto* button = new KvIconButton(KvIcon::material(MaterialIcons::search), QStringLiteral("Search"), 24, KvColor::ink, parent);
+    QObject::connect(button, &KvButtonBase::tapped, button, [button, search = std::move(search), recent, onOpen = std::move(onOpen)] {
+        auto* sheet = new SearchResultsSheet(search, recent);
+        if (onOpen) QObject::connect(sheet, &SearchResultsSheet::openRequested, button, onOpen);
+        spawn(searchButtonShow(button, sheet), "SearchIconButton sheet");
+    });
+    return button;
 }
 
 } // namespace kv

@@ -173,7 +173,7 @@ TEST(SearchSheet, TheButtonOpensTheSheetAndEscapeClosesIt) {
     WindowOverlayHost host(w.get());
     SheetFakeSearch fake;
     RecentSearches recent;
-    auto* button = w.add(new SearchIconButton(sheetSearchOf(&fake), &recent));
+    auto* button = w.add(searchIconButton(sheetSearchOf(&fake), &recent));
     w.finish();
     EXPECT_EQ(button->toolTip(), QStringLiteral("Search"));
     button->activate();

@@ -7,6 +7,7 @@
 #include "app/design_system/offline_indicator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/theme/kv/theme_manager.h"
+#include "app/theme/kv/themed_test_window.h"
 #include "platform/system/announcer.h"
 #include "platform/testing/run_task.h"
 #include "platform/testing/test_output.h"
@@ -27,33 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A top-level window with a theme, shown on the offscreen platform.
-struct Window {
-    explicit Window(int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) {
-        widget = std::make_unique<QWidget>();
-        manager = new ThemeManager(widget.get(), mode);
-        widget->resize(w, h);
-        widget->setAutoFillBackground(true);
-        QPalette p = widget->palette();
-        p.setColor(QPalette::Window, KvTokens::of(widget.get()).background);
-        widget->setPalette(p);
-        widget->show();
-        QCoreApplication::processEvents();
-    }
-    QWidget* operator->() const { return widget.get(); }
-    QWidget* get() const { return widget.get(); }
-    // Saves <name>_dark and <name>_light (the window's theme first), each checked for readability.
-    void snapshotBothThemes(QWidget* target, const QString& name) {
-        for (int i = 0; i < 2; ++i) {
-            const bool dark = KvTokens::of(widget.get()).isDark();
-            kv::test::saveSnapshot(target, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-            manager->setMode(dark ? ThemeMode::light : ThemeMode::dark);
-            manager->animation()->setCurrentTime(ThemeManager::kAnimationMs);
-            QCoreApplication::processEvents();
-        }
-    }
-
-    std::unique_ptr<QWidget> widget;
-    ThemeManager* manager;
+struct Window : test::ThemedWindow {
+    explicit Window(int w = 1400, int h = 900, ThemeMode mode = ThemeMode::dark) : ThemedWindow(w, h, mode) { show(); }
 };
 
 struct AnnouncerScope {

@@ -3,7 +3,6 @@
 
 #include "app/components/kv_button.h"
 #include "app/components/kv_overline.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
 #include "app/providers/auth_providers.h"
@@ -234,7 +233,7 @@ void WindowsUpdateGate::rebuild() {
             error->setMaxLines(0);
             screen->addRow(error);
         }
-        auto* button = new KvPrimaryButton(installing_ ? QStringLiteral("Downloading…") : QStringLiteral("Update now"));
+        auto* button = KvButton::primary(installing_ ? QStringLiteral("Downloading…") : QStringLiteral("Update now"));
         button->setObjectName(QStringLiteral("updateNow"));
         if (!installing_) connect(button, &KvButtonBase::tapped, this, [this, manifest] { install(manifest); });
         screen->addRow(button);

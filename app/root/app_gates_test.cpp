@@ -2,7 +2,6 @@
 #include "app/flavors.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_label.h"
 #include "app/graphql/client.h"
 #include "app/providers/admin/system_settings_provider.h"
@@ -135,7 +134,7 @@ TEST(AppGates, TextsOfTheScreensAndTheBanner) {
     GateScope required(gatesCheckOf(WindowsUpdateStatus::required, "2.0.0"), false, 2);
     EXPECT_EQ(gatesText(required.gate->requiredScreen(), "gateText"),
               "Update to 2.0.0 to keep using it. Your sessions and settings stay as they are.");
-    auto* now = required.gate->findChild<KvPrimaryButton*>("updateNow");
+    auto* now = required.gate->findChild<KvButton*>("updateNow");
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->label(), "Update now");
     test::saveSnapshot(required.gate.get(), "gate_update_required_dark_1024x768");
@@ -189,7 +188,7 @@ TEST(AppGates, AVerifiedPackageIsHandedOnAndTheProgramEnds) {
     RecordingUrlLauncher launcher;
     UrlLauncher::setInstance(&launcher);
     GateScope scope(check, false, 2, "https://download.korvane.app/windows/latest.json");
-    auto* now = scope.gate->findChild<KvPrimaryButton*>("updateNow");
+    auto* now = scope.gate->findChild<KvButton*>("updateNow");
     ASSERT_NE(now, nullptr);
     QTest::mouseClick(now, Qt::LeftButton);
     EXPECT_TRUE(test::waitUntil([&] { return exitCode.has_value(); }, 10000));

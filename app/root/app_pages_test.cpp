@@ -5,8 +5,6 @@
 #include "app/root/app_gates.h"
 #include "app/root/app_theme.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_nav_slot.h"
 #include "app/components/kv_mobile_tab.h"
@@ -354,7 +352,7 @@ TEST(AppPages, TheErrorPageForAnUnknownLocationLeadsHome) {
     EXPECT_EQ(error->message(), "The page you're looking for doesn't exist.");
     EXPECT_FALSE(error->offersGoBack());
     EXPECT_TRUE(error->findChild<QWidget*>("goBack")->isHidden());
-    QTest::mouseClick(error->findChild<KvPrimaryButton*>("goHome"), Qt::LeftButton);
+    QTest::mouseClick(error->findChild<KvButton*>("goHome"), Qt::LeftButton);
     a.settle();
     EXPECT_EQ(a.router().location(), "/home");
     EXPECT_EQ(RouteErrorPage::messageFor(std::nullopt, std::nullopt), "An unexpected error occurred.");
@@ -367,7 +365,7 @@ TEST(AppPages, TheErrorPageForAnUnknownLocationLeadsHome) {
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->message(), "Team data required");
     EXPECT_TRUE(missing->offersGoBack());
-    QTest::mouseClick(missing->findChild<KvSecondaryButton*>("goBack"), Qt::LeftButton);
+    QTest::mouseClick(missing->findChild<KvButton*>("goBack"), Qt::LeftButton);
     a.settle();
     EXPECT_EQ(a.router().location(), "/home");
 }
@@ -531,12 +529,12 @@ TEST(AppPages, TheLoadingScreenOffersAWayOutWhenSlow) {
     screen.show();
     EXPECT_FALSE(screen.showsSlowNotice());
     ASSERT_TRUE(test::waitUntil([&] { return screen.showsSlowNotice(); }, 3000));
-    QTest::mouseClick(screen.findChild<KvPrimaryButton*>("tryAgain"), Qt::LeftButton);
+    QTest::mouseClick(screen.findChild<KvButton*>("tryAgain"), Qt::LeftButton);
     EXPECT_FALSE(screen.showsSlowNotice());
     ASSERT_TRUE(test::waitUntil([&] { return screen.showsSlowNotice(); }, 3000));
     screen.setElapsedForTesting(2600);
     test::saveSnapshot(&screen, "nav_loading_slow_notice_dark_1024x768");
-    QTest::mouseClick(screen.findChild<KvSecondaryButton*>("signOut"), Qt::LeftButton);
+    QTest::mouseClick(screen.findChild<KvButton*>("signOut"), Qt::LeftButton);
     test::waitUntil([] { return false; }, 30);
     EXPECT_EQ(c.read(authStateProvider), AuthState::loggedOut);
     // The ring at progress 0 starts at the top; the dot sits 30° clockwise of it.

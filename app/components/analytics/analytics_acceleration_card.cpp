@@ -42,20 +42,6 @@ QWidget* metricPill(char32_t glyph, KvColor color, const QString& label, const Q
     return pill;
 }
 
-// A box on raised with a line border.
-class RaisedBox : public KvWidget {
-public:
-    using KvWidget::KvWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.raised, t.line);
-    }
-};
-
 QWidget* legendDot(KvColor color, const QString& label, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* line = new QHBoxLayout(w);
@@ -156,7 +142,7 @@ AnalyticsAccelerationCard::AnalyticsAccelerationCard(ProviderContainer& containe
     const SessionDataModel& r = row_;
     const int64_t a = r.accelerations_3ms.value_or(0), d = r.decelerations_3ms.value_or(0);
 
-    auto* summary = new RaisedBox;
+    auto* summary = new RaisedBox(8, 0.5);
     auto* column = new QVBoxLayout(summary);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
@@ -183,7 +169,7 @@ AnalyticsAccelerationCard::AnalyticsAccelerationCard(ProviderContainer& containe
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addWidget(analyticsSectionLabel(QStringLiteral("Acceleration vs Deceleration"), detail));
-    auto* chartBox = new RaisedBox(detail);
+    auto* chartBox = new RaisedBox(8, 0.5, detail);
     auto* chartColumn = new QVBoxLayout(chartBox);
     chartColumn->setContentsMargins(12, 12, 12, 12);
     auto* large = new AccelDecelBars(a, d, true, chartBox);
@@ -200,7 +186,7 @@ AnalyticsAccelerationCard::AnalyticsAccelerationCard(ProviderContainer& containe
     rows->addLayout(legend);
 
     rows->addWidget(analyticsSectionLabel(QStringLiteral("High Intensity Efforts (>3 m/s\u00B2)"), detail));
-    auto* efforts = new RaisedBox(detail);
+    auto* efforts = new RaisedBox(8, 0.5, detail);
     auto* effortsLine = new QHBoxLayout(efforts);
     effortsLine->setContentsMargins(12, 10, 12, 10);
     auto* caption = new KvLabel(QStringLiteral("EFFORTS \u00B7 >3 M/S\u00B2"), AnalyticsText::overline(10), KvColor::inkSubtle, efforts);

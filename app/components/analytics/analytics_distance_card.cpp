@@ -136,7 +136,7 @@ QWidget* distanceTile(const DistanceTile& tile, QWidget* parent) {
     v->setObjectName(QStringLiteral("tileValue"));
     v->setReadableOn(KvColor::surface);
     row->addWidget(v);
-    row->addWidget(new MetricInfoButton(tile.key, 14, w));
+    row->addWidget(metricInfoButton(tile.key, 14, w));
     new VisibleMetricKey(w, tile.key, /*keepPlace*/ true);
     return w;
 }

@@ -110,11 +110,20 @@ void NoticeStrip::paintEvent(QPaintEvent*) {
     p.fillRect(QRectF(0, 0, 2, height()), t.amber);
 }
 
-MetricInfoButton::MetricInfoButton(const QString& metricKey, double size, QWidget* parent)
-    : KvIconButton(KvIcon::material(AnalyticsGlyphs::info), QStringLiteral("About this metric"), size, KvColor::inkSubtle, parent),
-      key_(metricKey) {
-    setObjectName(QStringLiteral("info:") + metricKey);
-    connect(this, &KvButtonBase::tapped, this, [this] { MetricInfoSheet::show(this, key_); });
+RaisedBox::RaisedBox(double radius, double inset, QWidget* parent) : KvWidget(parent), radius_(radius), inset_(inset) {}
+
+void RaisedBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KvTokens& t = tokens();
+    KvPaint::box(p, QRectF(rect()).adjusted(inset_, inset_, -inset_, -inset_), radius_, t.raised, t.line);
+}
+
+KvIconButton* metricInfoButton(const QString& metricKey, double size, QWidget* parent) {
+    auto* button = new KvIconButton(KvIcon::material(AnalyticsGlyphs::info), QStringLiteral("About this metric"), size, KvColor::inkSubtle, parent);
+    button->setObjectName(QStringLiteral("info:") + metricKey);
+    QObject::connect(button, &KvButtonBase::tapped, button, [button, metricKey] { MetricInfoSheet::show(button, metricKey); });
+    return button;
 }
 
 } // namespace kv

@@ -120,15 +120,21 @@ private:
     QString text_;
 };
 
-// The information icon of a metric key: Tab focus, Enter or Space or a click opens its sheet.
-class MetricInfoButton : public KvIconButton {
+// A box on raised with a line border of the given corner radius, inset from the edge by inset.
+class RaisedBox : public KvWidget {
     Q_OBJECT
 public:
-    explicit MetricInfoButton(const QString& metricKey, double size = 14, QWidget* parent = nullptr);
-    QString metricKey() const { return key_; }
+    explicit RaisedBox(double radius, double inset = 0, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    QString key_;
+    double radius_, inset_;
 };
+
+// The information icon of a metric key ("About this metric", object name "info:" and the key):
+// Tab focus, Enter or Space or a click opens its sheet.
+KvIconButton* metricInfoButton(const QString& metricKey, double size = 14, QWidget* parent = nullptr);
 
 } // namespace kv

@@ -105,20 +105,7 @@ TEST_F(AnalyticsSnapshotTest, CardsOfTheDemoMatch) {
         column->addWidget(new AnalyticsTwoColumnGrid(
             {new AnalyticsSprintRunCard(w.container, row, team), new AnalyticsIntensityCard(w.container, row)}));
         column->addStretch(1);
-        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
-        w.window.column->setStretch(0, 1);
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            w.window->resize(size);
-            QCoreApplication::processEvents();
-            content->setFixedWidth(size.width() - 48); // the window's column, less its margins
-            content->adjustSize();
-            QCoreApplication::processEvents();
-            const QString name = QStringLiteral("analytics_cards_%1_%2x%3")
-                                     .arg(density == AnalyticsDensity::basic ? QStringLiteral("basic") : QStringLiteral("advanced"))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            w.window.snapshotBothThemes(content, name);
-        }
+        test::snapshotAtBothSizes(w, content, QStringLiteral("analytics_cards"), density);
     }
 }
 

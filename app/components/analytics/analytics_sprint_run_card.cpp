@@ -118,19 +118,6 @@ KvTileButton* counterBadge(const QString& label, const QString& count, char32_t 
     return b;
 }
 
-// The box of the activity comparison: raised, with a line border.
-class RaisedBox : public KvWidget {
-public:
-    using KvWidget::KvWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()), 6, tokens().raised, tokens().line);
-    }
-};
-
 } // namespace
 
 AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, SessionDataModel row, SessionDataModel team, bool,
@@ -157,7 +144,7 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto* comparison = new RaisedBox(detail);
+    auto* comparison = new RaisedBox(6, 0, detail);
     comparison->setObjectName(QStringLiteral("activityComparison"));
     auto* bars = new QVBoxLayout(comparison);
     bars->setContentsMargins(12, 12, 12, 12);

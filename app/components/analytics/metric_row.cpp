@@ -29,7 +29,7 @@ MetricRow::MetricRow(const QString& label, const QString& value, std::optional<Q
     value_ = new KvLabel(value, AnalyticsText::barlow(13, 700), KvColor::ink, this);
     row->addWidget(value_);
     if (key_) {
-        info_ = new MetricInfoButton(*key_, 14, this);
+        info_ = metricInfoButton(*key_, 14, this);
         row->addWidget(info_);
     }
     setMinimumHeight(info_ ? info_->sizeHint().height() : 24);

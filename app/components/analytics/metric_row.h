@@ -9,7 +9,7 @@
 namespace kv {
 
 class KvLabel;
-class MetricInfoButton;
+class KvIconButton;
 class VisibleMetricKey;
 
 // One label and value line. A keyed row hides itself while its key is not visible and carries
@@ -21,14 +21,14 @@ public:
     QString label() const;
     QString value() const;
     const std::optional<QString>& metricKey() const { return key_; }
-    MetricInfoButton* infoButton() const { return info_; }
+    KvIconButton* infoButton() const { return info_; }
     const VisibleMetricKey* visibility() const { return visibility_; }
 
 private:
     std::optional<QString> key_;
     KvLabel* label_;
     KvLabel* value_;
-    MetricInfoButton* info_ = nullptr;
+    KvIconButton* info_ = nullptr;
     VisibleMetricKey* visibility_;
 };
 

@@ -176,7 +176,7 @@ QWidget* sportImaHeading() {
     line->setSpacing(6);
     auto* text = new KvLabel(QStringLiteral("IMA distribution (Inertial Movement Analysis)"), AnalyticsText::barlow(13, 700), KvColor::ink, w);
     line->addWidget(text);
-    line->addWidget(new MetricInfoButton(QStringLiteral("ima_events"), 14, w));
+    line->addWidget(metricInfoButton(QStringLiteral("ima_events"), 14, w));
     line->addStretch(1);
     return w;
 }

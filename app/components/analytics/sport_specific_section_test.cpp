@@ -291,20 +291,7 @@ TEST(SportSpecificSection, SnapshotsOfEveryCard) {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(section);
         column->addStretch(1);
-        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
-        w.window.column->setStretch(0, 1);
-        for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
-            w.window->resize(size);
-            QCoreApplication::processEvents();
-            content->setFixedWidth(size.width() - 48);
-            content->adjustSize();
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(section->inTwoColumns());
-            w.window.snapshotBothThemes(content, QStringLiteral("sport_specific_%1_%2x%3")
-                                                     .arg(density == AnalyticsDensity::basic ? QStringLiteral("basic") : QStringLiteral("advanced"))
-                                                     .arg(size.width())
-                                                     .arg(size.height()));
-        }
+        snapshotAtBothSizes(w, content, QStringLiteral("sport_specific"), density, [section] { EXPECT_TRUE(section->inTwoColumns()); });
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_section.h"
 #include "app/models/account.h"
 #include "app/design_system/kv_paint.h"
@@ -221,7 +220,7 @@ void TeamAccessBody::rebuild() {
         for (const auto& m : pending) addRow(m);
     }
     if (administers) {
-        auto* invite = new KvSecondaryButton(QStringLiteral("INVITE"), KvIcon::material(0xea4d), true);
+        auto* invite = KvButton::secondary(QStringLiteral("INVITE"), KvIcon::material(0xea4d), true);
         invite->setObjectName(QStringLiteral("invite"));
         const Account shown = *account;
         connect(invite, &KvButtonBase::tapped, this, [this, c, shown] { spawn(showInviteMemberSheet(this, c, shown), "TeamAccess.invite"); });

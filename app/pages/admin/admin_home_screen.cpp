@@ -6,7 +6,7 @@
 #include "app/components/kv_metric_grid.h"
 #include "app/components/kv_metric_tile.h"
 #include "app/components/kv_panel.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
@@ -326,7 +326,7 @@ const std::vector<std::pair<QString, QString>>& AdminHomeScreen::quickActionRout
 
 AdminHomeScreen::AdminHomeScreen(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
     setObjectName(QStringLiteral("AdminHomeScreen"));
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"), {}, true);
+    refresh_ = KvButton::secondary(QStringLiteral("REFRESH"), {}, true);
     refresh_->setObjectName(QStringLiteral("adminRefresh"));
     ProviderContainer* c = &container_;
     connect(refresh_, &KvButtonBase::tapped, this, [c] { c->read(dashboardRefreshProvider)(); });
@@ -413,7 +413,7 @@ void AdminHomeScreen::buildQuickActions() {
     layout->setContentsMargins(0, 0, 0, 0);
     for (const auto& [label, route] : quickActionRoutes()) {
         KvButtonBase* button = mobile ? static_cast<KvButtonBase*>(adminMenuRow(label))
-                                      : static_cast<KvButtonBase*>(new KvSecondaryButton(label));
+                                      : static_cast<KvButtonBase*>(KvButton::secondary(label));
         button->setObjectName(QStringLiteral("quickAction"));
         const QString to = route;
         connect(button, &KvButtonBase::tapped, this, [this, to] {

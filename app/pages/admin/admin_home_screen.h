@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace kv {
 
 class AdminSectionBody;
-class KvSecondaryButton;
+class KvButton;
 
 // The feed's entries (the first ten of those loaded).
 class ActivityFeedModel : public QAbstractListModel {
@@ -83,7 +83,7 @@ public:
     explicit AdminHomeScreen(ProviderContainer& container, QWidget* parent = nullptr);
     ~AdminHomeScreen() override;
 
-    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvButton* refreshButton() const { return refresh_; }
     AdminSectionBody* statsBody() const { return stats_; }
     AdminSectionBody* activityBody() const { return activity_; }
     AdminSectionBody* healthBody() const { return health_; }
@@ -104,7 +104,7 @@ private:
     void showTrends(const AsyncValue<std::vector<UsageTrendPoint>>& v);
 
     ProviderContainer& container_;
-    KvSecondaryButton* refresh_;
+    KvButton* refresh_;
     AdminSectionBody* stats_;
     AdminSectionBody* activity_;
     AdminSectionBody* health_;

@@ -1,7 +1,7 @@
 #include "app/pages/admin/admin_list_page.h"
 
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 

@@ -16,7 +16,7 @@ namespace kv {
 
 class ConsoleMessageView;
 class KvSearchInput;
-class KvSecondaryButton;
+class KvButton;
 
 // A console list page: the search band with REFRESH, the card list in its state bodies and the
 // totals over the list's first row. F5 reloads.
@@ -25,7 +25,7 @@ class AdminListPage : public KvWidget {
 public:
     QListView* list() const { return list_; }
     KvSearchInput* searchInput() const { return search_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvButton* refreshButton() const { return refresh_; }
     ConsoleMessageView* messageView() const { return body_.message; }
     QWidget* totals() const { return totals_; }
 
@@ -49,7 +49,7 @@ protected:
     ProviderContainer& container_;
     ProviderSubscription watch_;
     KvSearchInput* search_ = nullptr;
-    KvSecondaryButton* refresh_ = nullptr;
+    KvButton* refresh_ = nullptr;
     AdminListBody body_;
     QListView* list_ = nullptr;
 

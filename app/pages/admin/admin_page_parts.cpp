@@ -4,7 +4,7 @@
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"
@@ -78,7 +78,7 @@ AdminSearchBand adminSearchBand(const QString& objectName, const QString& query,
     hl->setSpacing(10);
     auto* search = new KvSearchInput(query, placeholder, std::nullopt, KvSearchVariant::comfortable);
     hl->addWidget(search, 1);
-    auto* refresh = new KvSecondaryButton(QStringLiteral("REFRESH"));
+    auto* refresh = KvButton::secondary(QStringLiteral("REFRESH"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
     hl->addWidget(refresh);
     return {band, search, refresh};

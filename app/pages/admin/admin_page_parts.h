@@ -20,7 +20,7 @@ namespace kv {
 class ConsoleMessageView;
 class KvLabel;
 class KvSearchInput;
-class KvSecondaryButton;
+class KvButton;
 class ProviderContainer;
 
 // A console page's frame: the page's object name, a column without margins or spacing and the
@@ -46,7 +46,7 @@ AdminPanelBody addAdminPanelBody(QVBoxLayout* column, QWidget* panel, const QStr
 struct AdminSearchBand {
     QWidget* band;
     KvSearchInput* search;
-    KvSecondaryButton* refresh;
+    KvButton* refresh;
 };
 AdminSearchBand adminSearchBand(const QString& objectName, const QString& query, const QString& placeholder);
 

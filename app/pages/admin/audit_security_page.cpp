@@ -9,7 +9,7 @@
 #include "app/components/kv_metric_tile.h"
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_panel.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
@@ -254,7 +254,7 @@ AuditSecurityPage::AuditSecurityPage(ProviderContainer& container, QWidget* pare
     statsLayout_->setContentsMargins(0, 0, 0, 0);
 
     // The events.
-    eventsToggle_ = new KvSecondaryButton(QStringLiteral("SHOW RESOLVED"), {}, true);
+    eventsToggle_ = KvButton::secondary(QStringLiteral("SHOW RESOLVED"), {}, true);
     eventsToggle_->setObjectName(QStringLiteral("eventsToggle"));
     connect(eventsToggle_, &KvButtonBase::tapped, this, [holder] { spawn(holder->toggleShowResolvedEvents(), "AuditSecurityPage.toggle"); });
     auto* eventsBody = new QWidget;
@@ -274,7 +274,7 @@ AuditSecurityPage::AuditSecurityPage(ProviderContainer& container, QWidget* pare
     eventsTitle_ = eventsSection_->findChild<KvLabel*>(QString(), Qt::FindDirectChildrenOnly);
 
     // The trail.
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"), {}, true);
+    refresh_ = KvButton::secondary(QStringLiteral("REFRESH"), {}, true);
     refresh_->setObjectName(QStringLiteral("auditRefresh"));
     connect(refresh_, &KvButtonBase::tapped, this, [holder] { spawn(holder->loadAll(), "AuditSecurityPage.refresh"); });
     auto* trail = new QWidget;

@@ -20,7 +20,7 @@ class KvChip;
 class KvFilterChip;
 class KvLabel;
 class KvPaginationBar;
-class KvSecondaryButton;
+class KvButton;
 class KvSection;
 struct AuditSecurityState;
 
@@ -97,8 +97,8 @@ public:
 
     AdminErrorStrip* errorStrip() const { return error_; }
     QWidget* statsBody() const { return statsBody_; }
-    KvSecondaryButton* eventsToggle() const { return eventsToggle_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvButton* eventsToggle() const { return eventsToggle_; }
+    KvButton* refreshButton() const { return refresh_; }
     QListView* eventList() const { return events_; }
     SecurityEventModel* eventModel() const { return eventModel_; }
     QListView* logList() const { return logs_; }
@@ -124,8 +124,8 @@ private:
     QVBoxLayout* statsLayout_;
     KvSection* eventsSection_;
     KvLabel* eventsTitle_ = nullptr;
-    KvSecondaryButton* eventsToggle_;
-    KvSecondaryButton* refresh_;
+    KvButton* eventsToggle_;
+    KvButton* refresh_;
     QListView* events_;
     SecurityEventModel* eventModel_;
     KvLabel* eventsEmpty_;

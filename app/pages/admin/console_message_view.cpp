@@ -1,7 +1,7 @@
 #include "app/pages/admin/console_message_view.h"
 
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -27,7 +27,7 @@ ConsoleMessageView::ConsoleMessageView(const QString& glyph, const QString& text
     text_->setMaxTextWidth(520);
     v->addWidget(text_, 0, Qt::AlignHCenter);
     if (retry) {
-        retry_ = new KvSecondaryButton(QStringLiteral("RETRY"));
+        retry_ = KvButton::secondary(QStringLiteral("RETRY"));
         retry_->setObjectName(QStringLiteral("retryButton"));
         connect(retry_, &KvButtonBase::tapped, this, &ConsoleMessageView::retryPressed);
         v->addSpacing(4);

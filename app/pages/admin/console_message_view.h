@@ -8,7 +8,7 @@
 namespace kv {
 
 class KvLabel;
-class KvSecondaryButton;
+class KvButton;
 
 // A console page's message in place of its list: a large glyph, a centred text and, with a retry,
 // a "RETRY" button under them; scrolls when the page is short. Without a tone the glyph is subtle
@@ -18,14 +18,14 @@ class ConsoleMessageView : public KvWidget {
 public:
     ConsoleMessageView(const QString& glyph, const QString& text, std::optional<KvColor> tone, bool retry, QWidget* parent = nullptr);
     QString text() const;
-    KvSecondaryButton* retryButton() const { return retry_; }
+    KvButton* retryButton() const { return retry_; }
 
 signals:
     void retryPressed();
 
 private:
     KvLabel* text_;
-    KvSecondaryButton* retry_ = nullptr;
+    KvButton* retry_ = nullptr;
 };
 
 } // namespace kv

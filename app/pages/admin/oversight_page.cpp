@@ -1,12 +1,11 @@
 #include "app/pages/admin/oversight_page.h"
 
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_text_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -250,7 +249,7 @@ OversightBody::OversightBody(Hooks hooks, QWidget* parent) : KvWidget(parent), h
     message_->setAlignment(Qt::AlignCenter);
     message_->setObjectName(QStringLiteral("oversightMessage"));
     sv->addWidget(message_, 0, Qt::AlignHCenter);
-    retry_ = new KvTextButton(QStringLiteral("RETRY"), true);
+    retry_ = KvButton::textButton(QStringLiteral("RETRY"), true);
     retry_->setObjectName(QStringLiteral("oversightRetry"));
     connect(retry_, &KvButtonBase::tapped, this, [this] {
         if (hooks_.retry) hooks_.retry();

@@ -25,7 +25,7 @@ class KvChip;
 class KvLabel;
 class KvPaginationBar;
 class KvSearchInput;
-class KvTextButton;
+class KvButton;
 
 // One row of an oversight list as painted: a bold title, a details line and chips at the end.
 struct OversightRow {
@@ -108,7 +108,7 @@ public:
     // The shown state: "loading", "error", "empty" or "list".
     QString shownState() const { return shown_; }
     KvLabel* messageLabel() const { return message_; }
-    KvTextButton* retryButton() const { return retry_; }
+    KvButton* retryButton() const { return retry_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -125,7 +125,7 @@ private:
     QWidget* status_;
     KvLabel* glyph_;
     KvLabel* message_;
-    KvTextButton* retry_;
+    KvButton* retry_;
     QWidget* listHost_;
     QListView* list_;
     OversightRowModel* model_;

@@ -7,7 +7,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_panel.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
@@ -411,9 +411,9 @@ PeerBenchmarksPage::PeerBenchmarksPage(ProviderContainer& container, QWidget* pa
     auto* ah = new QHBoxLayout(actions);
     ah->setContentsMargins(0, 0, 0, 0);
     ah->setSpacing(8);
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"), {}, true);
+    refresh_ = KvButton::secondary(QStringLiteral("REFRESH"), {}, true);
     refresh_->setObjectName(QStringLiteral("benchRefresh"));
-    add_ = new KvSecondaryButton(QStringLiteral("+ ADD"), {}, true);
+    add_ = KvButton::secondary(QStringLiteral("+ ADD"), {}, true);
     add_->setObjectName(QStringLiteral("benchAdd"));
     ah->addWidget(refresh_);
     ah->addWidget(add_);

@@ -24,7 +24,7 @@ class KvDialog;
 class KvDropdownField;
 class KvFormField;
 class KvLabel;
-class KvSecondaryButton;
+class KvButton;
 struct PeerBenchmarkDefault;
 struct PeerBenchmarksState;
 class SportOptionModel;
@@ -107,8 +107,8 @@ public:
     KvDropdownField* categoryField() const { return category_; }
     KvDropdownField* grainField() const { return grain_; }
     KvDropdownField* metricField() const { return metric_; }
-    KvSecondaryButton* addButton() const { return add_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvButton* addButton() const { return add_; }
+    KvButton* refreshButton() const { return refresh_; }
     KvLabel* errorLabel() const { return error_; }
     KvLabel* emptyLabel() const { return empty_; }
     bool showsLoading() const;
@@ -141,8 +141,8 @@ private:
     KvDropdownField* category_ = nullptr;
     KvDropdownField* grain_ = nullptr;
     KvDropdownField* metric_ = nullptr;
-    KvSecondaryButton* refresh_;
-    KvSecondaryButton* add_;
+    KvButton* refresh_;
+    KvButton* add_;
     KvLabel* empty_;
     QListView* list_;
     PeerBenchmarkModel* model_;

@@ -4,11 +4,10 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/admin/peer_benchmarks_provider.h"

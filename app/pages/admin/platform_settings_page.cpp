@@ -6,7 +6,7 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_panel.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/components/kv_switch.h"
 #include "app/design_system/adaptive.h"
@@ -140,7 +140,7 @@ PlatformSettingsPage::PlatformSettingsPage(ProviderContainer& container, QWidget
 
     error_ = new AdminErrorStrip;
 
-    refresh_ = new KvSecondaryButton(QStringLiteral("REFRESH"), {}, true);
+    refresh_ = KvButton::secondary(QStringLiteral("REFRESH"), {}, true);
     refresh_->setObjectName(QStringLiteral("platformRefresh"));
     connect(refresh_, &KvButtonBase::tapped, this, [holder] { spawn(holder->refresh(), "PlatformSettingsPage.refresh"); });
     maintenanceBody_ = new QWidget;

@@ -18,7 +18,7 @@ namespace kv {
 class AdminErrorStrip;
 class KvChip;
 class KvLabel;
-class KvSecondaryButton;
+class KvButton;
 class KvSwitch;
 struct SystemSettingsState;
 
@@ -57,7 +57,7 @@ public:
     KvChip* maintenanceChip() const { return maintenanceChip_; }
     KvLabel* maintenanceLine() const { return maintenanceLine_; }
     KvSwitch* maintenanceSwitch() const { return maintenanceSwitch_; }
-    KvSecondaryButton* refreshButton() const { return refresh_; }
+    KvButton* refreshButton() const { return refresh_; }
     QList<FlagRow*> flagRows() const { return flagRows_; }
     QWidget* settingsBody() const { return settingsBody_; }
     bool showsLoading() const;
@@ -75,7 +75,7 @@ private:
     QWidget* loading_;
     QWidget* panel_;
     AdminErrorStrip* error_;
-    KvSecondaryButton* refresh_;
+    KvButton* refresh_;
     QWidget* maintenanceBody_;
     QVBoxLayout* maintenanceColumn_;
     KvChip* maintenanceChip_ = nullptr;

@@ -7,7 +7,7 @@
 #include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/flavors.h"
 #include "app/graphql/client.h"

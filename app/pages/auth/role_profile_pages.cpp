@@ -6,7 +6,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_option_row.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -229,14 +229,14 @@ SportPositionsBottomsheet::SportPositionsBottomsheet(ProviderContainer& containe
 
 // ---- buttons ----------------------------------------------------------------------------------
 
-KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent) {
-    auto* button = new KvPrimaryButton(label, {}, container.read(isUpdatingProvider), parent);
+KvButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent) {
+    auto* button = KvButton::primary(label, {}, container.read(isUpdatingProvider), parent);
     button->setObjectName(QStringLiteral("profileSubmit"));
     button->setFixedWidth(400);
     button->setMinimumHeight(48);
     auto* sub = new ProviderSubscription(
-        container.listen(isUpdatingProvider, [b = QPointer<KvPrimaryButton>(button)](const bool& busy) {
-            if (b) b->setLoading(busy);
+        container.listen(isUpdatingProvider, [b = QPointer<KvButton>(button)](const bool& busy) {
+            if (b) b->setBusy(busy);
         }));
     QObject::connect(button, &QObject::destroyed, [sub] { delete sub; });
     return button;
@@ -364,7 +364,7 @@ void AddProfileFormPage::submit() {
         ageGroup_->setErrorText(error);
         if (error) return;
     }
-    if (submit_->isLoading()) return;
+    if (submit_->isBusy()) return;
     QPointer<AddProfileFormPage> self(this);
     if (role_ == QLatin1String("Player")) spawn(runPlayerSubmit(self, &container_, navigation_), "AddProfileFormPage.player");
     else if (role_ == QLatin1String("Coach")) spawn(runCoachSubmit(self, &container_, navigation_), "AddProfileFormPage.coach");

@@ -23,7 +23,7 @@ namespace kv {
 
 class KvFormField;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 
 // A read-only field that shows a chosen value and asks for a new one when tapped.
 class RoleProfilePickField : public KvWidget {
@@ -65,7 +65,7 @@ public:
 
 // The button of the role-profile forms: 400 wide, at least 48 high, a spinner while the profile
 // holders are busy.
-KvPrimaryButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent);
+KvButton* roleProfileButton(ProviderContainer& container, const QString& label, QWidget* parent);
 
 class AddProfileFormPage : public KvWidget {
     Q_OBJECT
@@ -79,7 +79,7 @@ public:
     PlayerSportsSelector* sportsSelector() const { return sports_; }
     RoleProfilePickField* positionField() const { return position_; }
     RoleProfilePickField* sportField() const { return sport_; }
-    KvPrimaryButton* submitButton() const { return submit_; }
+    KvButton* submitButton() const { return submit_; }
     std::optional<QString> sportsError() const { return sportsError_; }
     const std::vector<PlayerSportModel>& selectedSports() const { return selected_; }
     void submit();
@@ -110,7 +110,7 @@ private:
     QWidget* positionBlock_ = nullptr;
     RoleProfilePickField* position_ = nullptr;
     RoleProfilePickField* sport_ = nullptr;
-    KvPrimaryButton* submit_ = nullptr;
+    KvButton* submit_ = nullptr;
     std::vector<PlayerSportModel> selected_;
     std::optional<QString> sportsError_;
     std::vector<ProviderSubscription> keep_;
@@ -126,7 +126,7 @@ public:
     KvFormField* field(const QString& label) const;
     RoleProfilePickField* sportField() const { return sport_; }
     RoleProfilePickField* positionField() const { return position_; }
-    KvPrimaryButton* submitButton() const { return submit_; }
+    KvButton* submitButton() const { return submit_; }
     // Checks the form; nothing is sent (no operation updates a role profile).
     bool submit();
 
@@ -144,7 +144,7 @@ private:
     QVBoxLayout* holder_ = nullptr;
     RoleProfilePickField* sport_ = nullptr;
     RoleProfilePickField* position_ = nullptr;
-    KvPrimaryButton* submit_ = nullptr;
+    KvButton* submit_ = nullptr;
     std::vector<ProviderSubscription> keep_;
 };
 

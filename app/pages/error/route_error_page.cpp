@@ -3,8 +3,7 @@
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -45,14 +44,14 @@ RouteErrorPage::RouteErrorPage(std::optional<QString> error, std::optional<QStri
     buttons->setSpacing(12);
     buttons->addStretch(1);
     QPointer<RouteErrorPage> self(this);
-    back_ = new KvSecondaryButton(QStringLiteral("GO BACK"));
+    back_ = KvButton::secondary(QStringLiteral("GO BACK"));
     connect(back_, &KvButtonBase::tapped, this, [self] {
         if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->pop();
     });
     back_->setObjectName(QStringLiteral("goBack"));
     back_->setVisible(false);
     buttons->addWidget(back_);
-    auto* home = new KvPrimaryButton(QStringLiteral("GO HOME"));
+    auto* home = KvButton::primary(QStringLiteral("GO HOME"));
     connect(home, &KvButtonBase::tapped, this, [self] {
         if (auto* nav = self ? KvNavigator::of(self) : nullptr) nav->go(paths::home());
     });

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-class KvSecondaryButton;
+class KvButton;
 
 // The router's error page: a location no route matches, a failed navigation, or a route whose
 // arguments are missing (then with a fixed message).
@@ -29,7 +29,7 @@ protected:
 
 private:
     QString message_;
-    KvSecondaryButton* back_;
+    KvButton* back_;
 };
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #include "app/pages/home/dashboard_header.h"
 
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
@@ -128,7 +128,7 @@ DashboardHeader::DashboardHeader(ProviderContainer& container, KvNavigator& navi
     : KvWidget(parent), container_(container), navigation_(navigation) {
     setObjectName(QStringLiteral("DashboardHeader"));
     greetingBlock_ = new GreetingBlock(this);
-    newSession_ = new KvPrimaryButton(QStringLiteral("NEW SESSION"), KvIcon::text(QStringLiteral("+")), false, this);
+    newSession_ = KvButton::primary(QStringLiteral("NEW SESSION"), KvIcon::text(QStringLiteral("+")), false, this);
     newSession_->setObjectName(QStringLiteral("newSession"));
     connect(newSession_, &KvButtonBase::tapped, this, &DashboardHeader::planSessionRequested);
     bell_ = homeTapTarget({}, QSize(50, 50), this);

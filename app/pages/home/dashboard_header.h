@@ -13,7 +13,7 @@ class QBoxLayout;
 namespace kv {
 
 class KvTileButton;
-class KvPrimaryButton;
+class KvButton;
 
 // The bell's badge text: "" at 0, the count to 99, then "99+".
 QString bellBadgeText(int unread);
@@ -39,7 +39,7 @@ public:
     std::optional<QString> highlightedName() const { return highlighted_; }
     int unread() const { return unread_; }
     KvTileButton* bell() const { return bell_; }
-    KvPrimaryButton* newSessionButton() const { return newSession_; }
+    KvButton* newSessionButton() const { return newSession_; }
     QWidget* greetingBlock() const { return greetingBlock_; }
 
 signals:
@@ -55,7 +55,7 @@ private:
     ProviderContainer& container_;
     KvNavigator& navigation_;
     QWidget* greetingBlock_;
-    KvPrimaryButton* newSession_;
+    KvButton* newSession_;
     KvTileButton* bell_;
     QBoxLayout* layout_ = nullptr;
     bool desktop_ = true;

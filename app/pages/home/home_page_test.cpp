@@ -11,8 +11,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/controllers/dashboard_controller.h"
 #include "app/design_system/overlay_host.h"

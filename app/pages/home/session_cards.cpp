@@ -1,7 +1,7 @@
 #include "app/pages/home/session_cards.h"
 
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/config/route_paths.h"
 #include "app/controllers/dashboard_controller.h"
@@ -175,7 +175,7 @@ QWidget* homeEmptyState(const QString& text, const std::function<void()>& plan, 
     label->setReadableOn(KvColor::surface);
     label->setAlignment(Qt::AlignCenter);
     v->addWidget(label);
-    auto* button = new KvPrimaryButton(QStringLiteral("+ PLAN A SESSION"), {}, false, w);
+    auto* button = KvButton::primary(QStringLiteral("+ PLAN A SESSION"), {}, false, w);
     button->setObjectName(QStringLiteral("planSession"));
     QObject::connect(button, &KvButtonBase::tapped, w, [plan] {
         if (plan) plan();

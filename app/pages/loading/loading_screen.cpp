@@ -1,7 +1,6 @@
 #include "app/pages/loading/loading_screen.h"
 
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_text.h"
 #include "app/providers/auth_providers.h"
@@ -109,11 +108,11 @@ LoadingScreen::LoadingScreen(ProviderContainer& container, int slowNoticeMs, QWi
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     row->addStretch(1);
-    auto* again = new KvPrimaryButton(QStringLiteral("TRY AGAIN"));
+    auto* again = KvButton::primary(QStringLiteral("TRY AGAIN"));
     connect(again, &KvButtonBase::tapped, this, [this] { tryAgain(); });
     again->setObjectName(QStringLiteral("tryAgain"));
     ProviderContainer* c = &container_;
-    auto* out = new KvSecondaryButton(QStringLiteral("SIGN OUT"));
+    auto* out = KvButton::secondary(QStringLiteral("SIGN OUT"));
     connect(out, &KvButtonBase::tapped, this, [c] { spawn(signOut(*c), "LoadingScreen.signOut"); });
     out->setObjectName(QStringLiteral("signOut"));
     row->addWidget(again);

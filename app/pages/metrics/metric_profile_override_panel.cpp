@@ -5,8 +5,7 @@
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_spinner.h"
@@ -630,14 +629,14 @@ QWidget* MetricProfileOverridePanel::_buildActions() {
     auto* v = overridePanelColumn(box, 10);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    reset_ = new KvSecondaryButton(QStringLiteral("RESET"));
-    save_ = new KvPrimaryButton(QStringLiteral("SAVE OVERRIDE"));
+    reset_ = KvButton::secondary(QStringLiteral("RESET"));
+    save_ = KvButton::primary(QStringLiteral("SAVE OVERRIDE"));
     for (QWidget* b : {static_cast<QWidget*>(reset_), static_cast<QWidget*>(save_)}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(b, 1);
     }
     v->addLayout(row);
-    clear_ = new KvSecondaryButton(QStringLiteral("CLEAR OVERRIDE"), KvIcon::material(kOverrideRestoreGlyph));
+    clear_ = KvButton::secondary(QStringLiteral("CLEAR OVERRIDE"), KvIcon::material(kOverrideRestoreGlyph));
     clear_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     v->addWidget(clear_);
     connect(reset_, &KvButtonBase::tapped, this, [this] { _resetEdits(); });
@@ -693,7 +692,7 @@ void MetricProfileOverridePanel::sync() {
     const bool canAct = state_.dirty && !state_.saving;
     reset_->setActive(canAct);
     save_->setActive(canAct);
-    save_->setLoading(state_.saving);
+    save_->setBusy(state_.saving);
     clear_->setVisible(state_.loadedOverride.has_value());
     clear_->setActive(!state_.saving);
 }

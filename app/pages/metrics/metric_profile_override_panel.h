@@ -2,8 +2,7 @@
 
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/config/metric_profile.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/team_model.h"
@@ -80,9 +79,9 @@ public:
     QSlider* redSlider() const;
     QSlider* boundarySlider(int index) const;
     KvFilterChip* columnChip(const QString& key) const;
-    KvSecondaryButton* resetButton() const { return reset_; }
-    KvPrimaryButton* saveButton() const { return save_; }
-    KvSecondaryButton* clearButton() const { return clear_; }
+    KvButton* resetButton() const { return reset_; }
+    KvButton* saveButton() const { return save_; }
+    KvButton* clearButton() const { return clear_; }
     QString badgeText() const;
     QString hintText() const;
     QStringList bandLines() const;
@@ -129,9 +128,9 @@ private:
     QPointer<KvLabel> badge_;
     QPointer<KvLabel> summary_;
     QPointer<KvLabel> columnCount_;
-    QPointer<KvSecondaryButton> reset_;
-    QPointer<KvPrimaryButton> save_;
-    QPointer<KvSecondaryButton> clear_;
+    QPointer<KvButton> reset_;
+    QPointer<KvButton> save_;
+    QPointer<KvButton> clear_;
     Slider* amber_ = nullptr;
     Slider* red_ = nullptr;
     std::vector<Slider*> boundaries_;

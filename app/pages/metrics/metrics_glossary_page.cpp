@@ -8,7 +8,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
@@ -494,7 +494,7 @@ MetricsGlossaryPage::MetricsGlossaryPage(ProviderContainer& container, QWidget* 
     auto* clearSlot = new QWidget;
     auto* slotLayout = new QHBoxLayout(clearSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    auto* clear = new KvSecondaryButton(QStringLiteral("Clear"), KvIcon::material(GlossaryGlyph::clearAll), true, clearSlot);
+    auto* clear = KvButton::secondary(QStringLiteral("Clear"), KvIcon::material(GlossaryGlyph::clearAll), true, clearSlot);
     clear->setObjectName(QStringLiteral("clearFilters"));
     slotLayout->addWidget(clear);
     clear_ = clear;
@@ -571,7 +571,7 @@ QWidget* MetricsGlossaryPage::emptyState() {
                       KvTheme::sansStyle({.fontSize = 14}), KvColor::inkMuted, w),
                  0, Qt::AlignHCenter);
     if (filters) {
-        auto* b = new KvSecondaryButton(QStringLiteral("Clear Filters"), KvIcon::material(GlossaryGlyph::clearAll), false, w);
+        auto* b = KvButton::secondary(QStringLiteral("Clear Filters"), KvIcon::material(GlossaryGlyph::clearAll), false, w);
         b->setObjectName(QStringLiteral("clearFiltersButton"));
         connect(b, &KvButtonBase::tapped, this, [this] { clearAll(); });
         v->addWidget(b, 0, Qt::AlignHCenter);

@@ -4,7 +4,7 @@
 #include "app/components/brutalist_back_button.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
 #include "app/config/route_paths.h"
@@ -183,7 +183,7 @@ AddPlayerPageUnified::AddPlayerPageUnified(ProviderContainer& container, QString
     column->addWidget(rows_.holder, 1);
     v->addWidget(content, 1);
 
-    create_ = new KvPrimaryButton(QStringLiteral("Create Player"), KvIcon::material(kPersonAdd), false, this);
+    create_ = KvButton::primary(QStringLiteral("Create Player"), KvIcon::material(kPersonAdd), false, this);
     create_->setObjectName(QStringLiteral("addPlayerCreate"));
     connect(create_, &KvButtonBase::tapped, this, [this] { navigateToCreatePlayer(); });
 

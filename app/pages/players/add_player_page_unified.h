@@ -16,7 +16,7 @@ namespace kv {
 
 class KvIconButton;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 class KvSearchInput;
 
 // The players found, one painted card each.
@@ -61,7 +61,7 @@ public:
     QListView* list() const { return rows_.list; }
     PlayerResultsModel* model() const { return model_; }
     KvStatusView* statusView() const { return body_ == Body::results ? nullptr : rows_.status; }
-    KvPrimaryButton* createButton() const { return create_; }
+    KvButton* createButton() const { return create_; }
     // The no-results line, empty while another body shows.
     QString noResultsText() const;
     // Adds the player of the row to the team.
@@ -83,7 +83,7 @@ private:
     KvIconButton* clear_;
     StatusListStack rows_;
     PlayerResultsModel* model_;
-    KvPrimaryButton* create_;
+    KvButton* create_;
     Body body_ = Body::loading;
     std::vector<ProviderSubscription> subs_;
 };

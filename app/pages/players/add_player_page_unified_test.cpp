@@ -3,7 +3,7 @@
 
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
 #include "app/design_system/recording_navigator.h"

@@ -3,8 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -119,19 +118,19 @@ PodPairingPage::PodPairingPage(ProviderContainer& container, KvNavigator& naviga
     connectedStatus_->setObjectName(QStringLiteral("connectedStatus"));
     ctext->addWidget(connectedStatus_);
     crow->addLayout(ctext, 1);
-    auto* disconnect = new KvSecondaryButton(QStringLiteral("Disconnect"), {}, true, connected);
+    auto* disconnect = KvButton::secondary(QStringLiteral("Disconnect"), {}, true, connected);
     disconnect->setObjectName(QStringLiteral("pageDisconnect"));
-    connect(disconnect, &KvSecondaryButton::tapped, this, [this] {
+    connect(disconnect, &KvButton::tapped, this, [this] {
         if (link_) spawn(link_->disconnect(container_), "PodPairingPage.disconnect");
     });
     crow->addWidget(disconnect);
     cc->addLayout(crow);
     c->addWidget(connected);
 
-    scan_ = new KvPrimaryButton(QStringLiteral("Scan for Pods"), podIcons::bluetoothSearching(), false, column);
+    scan_ = KvButton::primary(QStringLiteral("Scan for Pods"), podIcons::bluetoothSearching(), false, column);
     scan_->setObjectName(QStringLiteral("scanForPods"));
     scan_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(scan_, &KvPrimaryButton::tapped, this, [this] { spawn(showScanSheet(), "PodPairingPage.scan"); });
+    connect(scan_, &KvButton::tapped, this, [this] { spawn(showScanSheet(), "PodPairingPage.scan"); });
     c->addWidget(scan_);
     statusHost_ = new QWidget(column);
     auto* sh = new QVBoxLayout(statusHost_);
@@ -183,9 +182,9 @@ void PodPairingPage::rebuild() {
         auto* text = KvLabel::wrapping(QStringLiteral("Please grant Bluetooth and Location permissions to scan for pods."),
                                        KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, card);
         col->addWidget(text);
-        auto* open = new KvSecondaryButton(QStringLiteral("Open Settings"), podIcons::settings(), true, card);
+        auto* open = KvButton::secondary(QStringLiteral("Open Settings"), podIcons::settings(), true, card);
         open->setObjectName(QStringLiteral("openSettings"));
-        connect(open, &KvSecondaryButton::tapped, this, [] { AppSettingsOpener::instance().open(); });
+        connect(open, &KvButton::tapped, this, [] { AppSettingsOpener::instance().open(); });
         col->addWidget(open, 0, Qt::AlignLeft);
         layout->addWidget(card);
         return;

@@ -16,7 +16,7 @@ class QStackedWidget;
 namespace kv {
 
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 
 class PodPairingPage : public KvWidget {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     QString statusBlockText() const;
     bool showsPermissionCard() const;
     bool showsConnectedCard() const;
-    KvPrimaryButton* scanButton() const { return scan_; }
+    KvButton* scanButton() const { return scan_; }
 
     QCoro::Task<void> showScanSheet();
     QCoro::Task<void> handlePairDevice(QVariantMap device);
@@ -50,7 +50,7 @@ private:
     QStackedWidget* stack_;
     QWidget* connectedCard_;
     KvLabel* connectedStatus_;
-    KvPrimaryButton* scan_;
+    KvButton* scan_;
     QWidget* statusHost_;
     QPointer<KvLabel> statusBlock_;
     bool permissionShown_ = false;

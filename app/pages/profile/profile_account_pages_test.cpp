@@ -15,11 +15,9 @@
 #include "app/pages/profile/profile_pages_test_support.h"
 
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_info_row.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_two_column.h"
 #include "app/components/text_controller.h"
 #include "app/providers/display_preferences.h"

@@ -4,7 +4,7 @@
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/pages/account_access/team_access_page.h"
@@ -109,7 +109,7 @@ MacOSProfilePage::MacOSProfilePage(ProviderContainer& container, std::optional<Q
     auto* line = new KvLabel(QStringLiteral("Please try again later."), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, error_);
     line->setReadableOn(KvColor::background);
     ev->addWidget(line, 0, Qt::AlignHCenter);
-    auto* retry = new KvPrimaryButton(QStringLiteral("RETRY"), {}, false, error_);
+    auto* retry = KvButton::primary(QStringLiteral("RETRY"), {}, false, error_);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry_ = retry;
     ProviderContainer* c = &container_;

@@ -9,10 +9,8 @@
 
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_switch.h"
-#include "app/components/kv_text_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/auth/user_providers.h"

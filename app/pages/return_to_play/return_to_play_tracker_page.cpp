@@ -5,7 +5,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/return_to_play/rtp_status_components.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/adaptive.h"
@@ -356,7 +356,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 card.body->addWidget(row);
             }
             if (shown < plan.loadData.size()) {
-                auto* all = new KvTextButton(QStringLiteral("View all ") + QString::number(plan.loadData.size()) + QStringLiteral(" entries"),
+                auto* all = KvButton::textButton(QStringLiteral("View all ") + QString::number(plan.loadData.size()) + QStringLiteral(" entries"),
                                              false, card.box);
                 all->setObjectName(QStringLiteral("rtpLoadViewAll"));
                 connect(all, &KvButtonBase::tapped, this, [this] {
@@ -411,7 +411,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 card.body->addWidget(box);
             }
             if (shown < n) {
-                auto* all = new KvTextButton(QStringLiteral("View all ") + QString::number(n) + QStringLiteral(" notes"), false, card.box);
+                auto* all = KvButton::textButton(QStringLiteral("View all ") + QString::number(n) + QStringLiteral(" notes"), false, card.box);
                 all->setObjectName(QStringLiteral("rtpNotesViewAll"));
                 connect(all, &KvButtonBase::tapped, this, [this] {
                     allNotes_ = true;

@@ -6,8 +6,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/return_to_play/rtp_status_components.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -215,8 +214,8 @@ TEST_F(TrackerPageTest, CountsAndViewAll) {
         EXPECT_EQ(count("rtpLoadRow"), k.loadRows);
         // Newest note first.
         EXPECT_EQ(text("rtpNoteText"), QStringLiteral("n%1").arg(k.notes - 1));
-        auto* notesAll = find<KvTextButton>("rtpNotesViewAll");
-        auto* loadsAll = find<KvTextButton>("rtpLoadViewAll");
+        auto* notesAll = find<KvButton>("rtpNotesViewAll");
+        auto* loadsAll = find<KvButton>("rtpLoadViewAll");
         EXPECT_EQ(notesAll ? notesAll->label().toStdString() : std::string(), k.notesAll ? k.notesAll : "");
         EXPECT_EQ(loadsAll ? loadsAll->label().toStdString() : std::string(), k.loadsAll ? k.loadsAll : "");
         const QList<KvLabel*> texts = page->findChildren<KvLabel*>(QStringLiteral("rtpLoadText"));
@@ -228,7 +227,7 @@ TEST_F(TrackerPageTest, CountsAndViewAll) {
         if (notesAll) {
             click(notesAll);
             EXPECT_EQ(count("rtpNoteCard"), k.notes);
-            click(find<KvTextButton>("rtpLoadViewAll"));
+            click(find<KvButton>("rtpLoadViewAll"));
             EXPECT_EQ(count("rtpLoadRow"), k.loads);
         }
     }

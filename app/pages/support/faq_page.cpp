@@ -5,7 +5,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/help_paths.h"
@@ -353,7 +353,7 @@ FaqPage::FaqPage(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     team->setReadableOn(KvColor::surface);
     sv->addWidget(team);
     sv->addSpacing(10);
-    contact_ = new KvPrimaryButton(QStringLiteral("Contact Support"), KvIcon::material(kChat), false, supportCard_);
+    contact_ = KvButton::primary(QStringLiteral("Contact Support"), KvIcon::material(kChat), false, supportCard_);
     contact_->setObjectName(QStringLiteral("contactSupport"));
     contact_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(contact_, &KvButtonBase::tapped, this, [this] {

@@ -6,7 +6,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -70,14 +70,14 @@ AddTeam::AddTeam(ProviderContainer& container, KvNavigator& navigation, QWidget*
                                        .keyboardType = KeyboardType::multiline},
                                       column_));
     fields->addSpacing(8);
-    submit_ = new KvPrimaryButton(QStringLiteral("Create Team"), {}, form_->isBusy(), column_);
+    submit_ = KvButton::primary(QStringLiteral("Create Team"), {}, form_->isBusy(), column_);
     submit_->setObjectName(QStringLiteral("createTeamButton"));
     submit_->setFixedHeight(48);
     submit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fields->addWidget(submit_);
     fields->addStretch(1);
     connect(submit_, &KvButtonBase::tapped, this, [this] { requestSubmit(); });
-    connect(form_, &CreateTeamForm::busyChanged, submit_, &KvPrimaryButton::setLoading);
+    connect(form_, &CreateTeamForm::busyChanged, submit_, &KvButton::setBusy);
     connect(form_, &CreateTeamForm::sportChanged, this, [this] {
         if (form_->sport()) sport_->setErrorText(std::nullopt);
     });

@@ -13,7 +13,7 @@ namespace kv {
 class CreateTeamChoice;
 class CreateTeamForm;
 class KvFormField;
-class KvPrimaryButton;
+class KvButton;
 
 class AddTeam : public KvWidget {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     KvFormField* emailField() const { return email_; }
     KvFormField* locationField() const { return location_; }
     CreateTeamChoice* sportChoice() const { return sport_; }
-    KvPrimaryButton* submitButton() const { return submit_; }
+    KvButton* submitButton() const { return submit_; }
     QWidget* fieldColumn() const { return column_; }
 
     // Every field's check; true when all pass.
@@ -54,7 +54,7 @@ private:
     CreateTeamChoice* sport_;
     KvFormField* location_;
     KvFormField* email_;
-    KvPrimaryButton* submit_;
+    KvButton* submit_;
     bool submitting_ = false;
 };
 

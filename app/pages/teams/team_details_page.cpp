@@ -3,7 +3,7 @@
 #include "app/config/route_paths.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/pages/teams/details/macos_team_details_page.h"
 #include "app/theme/kv/kv_theme.h"
@@ -55,7 +55,7 @@ TeamDetailsPage::TeamDetailsPage(ProviderContainer& container, std::optional<QSt
                              KvColor::inkMuted, body);
     line->setAlignment(Qt::AlignCenter);
     b->addWidget(line);
-    auto* back = new KvPrimaryButton(QStringLiteral("Go Back"), {}, false, body);
+    auto* back = KvButton::primary(QStringLiteral("Go Back"), {}, false, body);
     back->setObjectName(QStringLiteral("invalidTeamBack"));
     connect(back, &KvButtonBase::tapped, this, [&navigation] { navigation.backOr(paths::teams()); });
     b->addWidget(back, 0, Qt::AlignHCenter);

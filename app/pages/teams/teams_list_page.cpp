@@ -4,7 +4,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/recent_searches.h"
 #include "app/components/search_icon_button.h"
 #include "app/components/selectable_list.h"
@@ -56,7 +56,7 @@ private:
 };
 
 QWidget* teamsListMessage(const QString& name, KvIcon icon, KvColor iconColor, const QString& title, const QString& line,
-                          KvPrimaryButton* button, QWidget* parent) {
+                          KvButton* button, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     auto* v = new QVBoxLayout(w);
@@ -159,11 +159,10 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, KvNavigator& navigati
 
     ProviderContainer* c = &container_;
     // The global search looks through the teams loaded here.
-    auto* search = new SearchIconButton([c](QString query) {
+    auto* search = searchIconButton([c](QString query) {
         const std::vector<TeamModel>* teams = c->read(browseableTeamsProvider).valueOrNull();
         return SearchResultsSheet::overLoaded({}, {}, teams ? *teams : std::vector<TeamModel>{})(std::move(query));
-    }, recent_);
-    connect(search, &SearchIconButton::openRequested, this, [this](const QString& location) { navigation_.push(location); });
+    }, recent_, [this](const QString& location) { navigation_.push(location); });
     auto* reload = new KvIconButton(DesktopIcons::refresh(), QStringLiteral("Refresh"));
     reload->setObjectName(QStringLiteral("teamsListRefresh"));
     connect(reload, &KvButtonBase::tapped, this, [this] { refresh(); });
@@ -180,12 +179,12 @@ TeamsListPage::TeamsListPage(ProviderContainer& container, KvNavigator& navigati
 
     body_ = new QStackedWidget(this);
     loading_ = new TeamListSkeleton(4, body_);
-    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh());
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh());
     connect(retry, &KvButtonBase::tapped, this, [c] { spawn(teamsListReload(c), "TeamsListPage.retry"); });
     error_ = teamsListMessage(QStringLiteral("teamsListError"), KvIcon::material(MaterialIcons::error), KvColor::red,
                               QStringLiteral("Unable to load teams"), QStringLiteral("Please check your connection and try again"), retry,
                               body_);
-    auto* create = new KvPrimaryButton(QStringLiteral("Create Team"), DesktopIcons::add());
+    auto* create = KvButton::primary(QStringLiteral("Create Team"), DesktopIcons::add());
     connect(create, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::teamSetup()); });
     empty_ = teamsListMessage(QStringLiteral("teamsListEmpty"), KvIcon::material(MaterialIcons::groups), KvColor::inkSubtle,
                               QStringLiteral("No teams yet"), QStringLiteral("Create a team to get started"), create, body_);

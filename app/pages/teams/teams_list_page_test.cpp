@@ -2,11 +2,10 @@
 #include "app/pages/teams/teams_list_page.h"
 
 #include "app/components/adaptive_app_bar.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/selectable_list.h"
 #include "app/components/team_card.h"
 #include "app/components/text_controller.h"
@@ -154,9 +153,9 @@ TEST_F(TeamsListPageTest, RetryAndRefresh) {
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == TeamsListPage::Content::error; }, 10000));
     bothSizes(QStringLiteral("teams_cards_error"));
     signInAs(coachA);
-    auto* retry = page->findChild<KvPrimaryButton*>();
-    QList<KvPrimaryButton*> buttons = page->findChildren<KvPrimaryButton*>();
-    for (KvPrimaryButton* b : buttons)
+    auto* retry = page->findChild<KvButton*>();
+    QList<KvButton*> buttons = page->findChildren<KvButton*>();
+    for (KvButton* b : buttons)
         if (b->label() == QLatin1String("Retry")) retry = b;
     ASSERT_NE(retry, nullptr);
     retry->activate();
@@ -211,7 +210,7 @@ TEST_F(TeamsListPageTest, SetUpPageChecksItsFieldsAndCreatesTheTeam) {
     EXPECT_EQ(page->nameField()->text(), "U14 Girls");
     EXPECT_EQ(page->locationField()->text(), "Durban");
     EXPECT_EQ(page->form()->sport(), "rugby");
-    EXPECT_FALSE(page->submitButton()->isLoading());
+    EXPECT_FALSE(page->submitButton()->isBusy());
     EXPECT_EQ(backs, 0);
 }
 

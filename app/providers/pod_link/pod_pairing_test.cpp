@@ -4,8 +4,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button_base.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/pods/pod_pairing_page.h"

@@ -12,7 +12,7 @@
 #include "app/pages/auth/role_select_pages.h"
 #include "app/pages/onboarding/onboarding_page.h"
 #include "app/components/kv_form_field.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
 #include "app/pages/sessions/desktop/macos_sessions_page.h"

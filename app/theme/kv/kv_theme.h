@@ -79,14 +79,8 @@ TextStyle sans(std::optional<double> fontSize = {}, std::optional<int> fontWeigh
 TextStyle label(double size, std::optional<QColor> color = {});
 TextStyle display(const QColor& color, double size);
 
-struct StyleArgs {
-    std::optional<double> fontSize{};
-    std::optional<int> fontWeight{};
-    std::optional<QColor> color{};
-    std::optional<double> letterSpacing{};
-    std::optional<double> height{};
-    std::optional<QList<FontFeature>> fontFeatures{};
-};
+// The properties asked of a theme style: a partial text style (the theme picks the family).
+using StyleArgs = TextStyle;
 TextStyle sansStyle(const StyleArgs& args = {});
 TextStyle monoStyle(const StyleArgs& args = {});
 

@@ -7,18 +7,6 @@
 
 namespace kv {
 
-TextStyle TextStyle::copyWith(const TextStylePatch& p) const {
-    TextStyle s = *this;
-    if (p.family) s.family = p.family;
-    if (p.fontSize) s.fontSize = p.fontSize;
-    if (p.fontWeight) s.fontWeight = p.fontWeight;
-    if (p.color) s.color = p.color;
-    if (p.letterSpacing) s.letterSpacing = p.letterSpacing;
-    if (p.height) s.height = p.height;
-    if (p.fontFeatures) s.fontFeatures = p.fontFeatures;
-    return s;
-}
-
 TextStyle TextStyle::inheritFrom(const TextStyle& b) const {
     TextStyle s = *this;
     if (!s.family) s.family = b.family;

@@ -17,8 +17,6 @@ struct FontFeature {
     bool operator==(const FontFeature&) const = default;
 };
 
-struct TextStylePatch;
-
 // Font family, size (logical pixels), weight (100..900), colour, letter spacing (logical pixels),
 // line height (a multiple of the size) and features; unset properties are inherited.
 struct TextStyle {
@@ -30,7 +28,8 @@ struct TextStyle {
     std::optional<double> height{};
     std::optional<QList<FontFeature>> fontFeatures{};
 
-    TextStyle copyWith(const TextStylePatch& patch) const;
+    // This style with the properties set in patch taken from it.
+    TextStyle copyWith(const TextStyle& patch) const { return patch.inheritFrom(*this); }
     // This style with the unset properties taken from base.
     TextStyle inheritFrom(const TextStyle& base) const;
     bool tabularFigures() const;
@@ -41,16 +40,6 @@ struct TextStyle {
 
     bool operator==(const TextStyle&) const = default;
     QString toString() const;
-};
-
-struct TextStylePatch {
-    std::optional<QString> family{};
-    std::optional<double> fontSize{};
-    std::optional<int> fontWeight{};
-    std::optional<QColor> color{};
-    std::optional<double> letterSpacing{};
-    std::optional<double> height{};
-    std::optional<QList<FontFeature>> fontFeatures{};
 };
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -12,7 +12,6 @@
 #include "app/components/kv_option_row.h"
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -364,7 +363,7 @@ KvDialog* makeOrganisationDialog(const AdminAccount& account, const std::vector<
     }
     rv->addStretch(1);
     cv->addWidget(new KvScrollArea(rows, Qt::Vertical), 1);
-    auto* createNew = new KvSecondaryButton(QStringLiteral("+ CREATE NEW ORGANISATION"));
+    auto* createNew = KvButton::secondary(QStringLiteral("+ CREATE NEW ORGANISATION"));
     createNew->setObjectName(QStringLiteral("createNewOrganisation"));
     cv->addWidget(createNew, 0, Qt::AlignLeft);
     modes->addWidget(choosing);

@@ -3,13 +3,12 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_option_row.h"
 #include "app/components/kv_pagination_bar.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"
@@ -257,7 +256,7 @@ TEST_F(AccountsPageTest, CreateAndAssignWaitsForANameAndTrimsIt) {
     EXPECT_FALSE(dialog->primaryButton()->isVisible());
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_accounts_organisation_1400x900"), dialog);
-    QTest::mouseClick(dialog->findChild<KvSecondaryButton*>(QStringLiteral("createNewOrganisation")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<KvButton*>(QStringLiteral("createNewOrganisation")), Qt::LeftButton);
     test::settle(3);
     EXPECT_EQ(dialog->shownTitle(), "NEW ORGANISATION");
     EXPECT_EQ(dialog->secondaryButton()->label(), "BACK");
@@ -276,7 +275,7 @@ TEST_F(AccountsPageTest, CreateAndAssignWaitsForANameAndTrimsIt) {
     QTest::mouseClick(dialog->secondaryButton(), Qt::LeftButton);
     test::settle(3);
     EXPECT_EQ(dialog->shownTitle(), "ORGANISATION — LIONS");
-    QTest::mouseClick(dialog->findChild<KvSecondaryButton*>(QStringLiteral("createNewOrganisation")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<KvButton*>(QStringLiteral("createNewOrganisation")), Qt::LeftButton);
     test::settle(3);
     EXPECT_EQ(edit->text(), "   Northfield Athletic ");
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);

@@ -3,10 +3,9 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_option_row.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"

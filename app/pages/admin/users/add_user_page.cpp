@@ -5,7 +5,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_option_row.h"
 #include "app/components/kv_phone_field.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -69,7 +69,7 @@ AddUser::AddUser(ProviderContainer& container, QWidget* parent) : KvWidget(paren
     rv->setSpacing(6);
     cv->addWidget(new KvSection(QStringLiteral("Role"), roleHost_));
 
-    create_ = new KvPrimaryButton(QStringLiteral("CREATE USER"));
+    create_ = KvButton::primary(QStringLiteral("CREATE USER"));
     create_->setObjectName(QStringLiteral("createUserButton"));
     connect(create_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "AddUser.submit"); });
     cv->addWidget(create_);

@@ -11,7 +11,7 @@ class KvFormField;
 class KvLabel;
 class KvOptionRow;
 class KvPhoneField;
-class KvPrimaryButton;
+class KvButton;
 
 // "/admin/users/new": a portal user's names, e-mail address, contact number and role.
 class AddUser : public KvWidget {
@@ -28,7 +28,7 @@ public:
     KvPhoneField* phoneField() const { return phone_; }
     KvLabel* phoneMessage() const { return phoneMessage_; }
     QList<KvOptionRow*> roleRows() const { return roles_; }
-    KvPrimaryButton* createButton() const { return create_; }
+    KvButton* createButton() const { return create_; }
     QCoro::Task<void> submit();
 
 protected:
@@ -49,7 +49,7 @@ private:
     QWidget* roleHost_;
     QList<KvOptionRow*> roles_;
     std::optional<std::optional<int>> shownRole_; // the role the rows mark, once built
-    KvPrimaryButton* create_;
+    KvButton* create_;
 };
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_field.h"
@@ -12,7 +12,6 @@
 #include "app/components/kv_overline.h"
 #include "app/components/kv_pagination_bar.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/adaptive.h"
@@ -277,7 +276,7 @@ KvDialog* makeDeleteUserDialog(const QString& displayName) {
 // ---- the page -------------------------------------------------------------------------------
 
 UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
-    auto* add = new KvSecondaryButton(QStringLiteral("ADD USER"));
+    auto* add = KvButton::secondary(QStringLiteral("ADD USER"));
     add->setObjectName(QStringLiteral("addUserButton"));
     connect(add, &KvButtonBase::tapped, this, [this] {
         if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::adminCreateUser());
@@ -304,7 +303,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
                                 std::nullopt, KvSearchVariant::comfortable);
     connect(search_, &KvSearchInput::changed, this, [n](const QString& text) { n->search(text); });
     line->addWidget(search_, 1);
-    auto* refresh = new KvSecondaryButton(QStringLiteral("REFRESH"));
+    auto* refresh = KvButton::secondary(QStringLiteral("REFRESH"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh, &KvButtonBase::tapped, this, [n] { spawn(n->refresh(), "UserScreen.refresh"); });
     line->addWidget(refresh);
@@ -340,9 +339,9 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     bulkCount_ = new KvLabel(QString(), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700}), KvColor::ink);
     bh->addWidget(bulkCount_);
     bh->addStretch(1);
-    bulkRole_ = new KvSecondaryButton(QStringLiteral("SET ROLE"), {}, true);
-    bulkStatus_ = new KvSecondaryButton(QStringLiteral("DISABLE"), {}, true);
-    auto* clear = new KvSecondaryButton(QStringLiteral("CLEAR"), {}, true);
+    bulkRole_ = KvButton::secondary(QStringLiteral("SET ROLE"), {}, true);
+    bulkStatus_ = KvButton::secondary(QStringLiteral("DISABLE"), {}, true);
+    auto* clear = KvButton::secondary(QStringLiteral("CLEAR"), {}, true);
     bh->addWidget(bulkRole_);
     bh->addWidget(bulkStatus_);
     bh->addWidget(clear);

@@ -23,7 +23,7 @@ class KvFilterChip;
 class KvLabel;
 class KvPaginationBar;
 class KvSearchInput;
-class KvSecondaryButton;
+class KvButton;
 class KvStatusView;
 struct UserManagementState;
 
@@ -88,8 +88,8 @@ public:
     UserListModel* model() const { return model_; }
     KvSearchInput* searchInput() const { return search_; }
     QWidget* bulkBar() const { return bulkBar_; }
-    KvSecondaryButton* bulkStatusButton() const { return bulkStatus_; }
-    KvSecondaryButton* bulkRoleButton() const { return bulkRole_; }
+    KvButton* bulkStatusButton() const { return bulkStatus_; }
+    KvButton* bulkRoleButton() const { return bulkRole_; }
     KvPaginationBar* paginationBar() const { return pager_; }
     KvStatusView* statusView() const { return status_; }
     QList<KvFilterChip*> filterChips() const { return chips_; }
@@ -111,8 +111,8 @@ private:
     QList<KvFilterChip*> chips_;
     QWidget* bulkBar_;
     KvLabel* bulkCount_;
-    KvSecondaryButton* bulkRole_;
-    KvSecondaryButton* bulkStatus_;
+    KvButton* bulkRole_;
+    KvButton* bulkStatus_;
     QStackedLayout* body_;
     QWidget* loading_;
     QWidget* statusHost_;

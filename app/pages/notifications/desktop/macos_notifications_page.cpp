@@ -7,7 +7,6 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_status_view.h"
 #include "app/design_system/kv_paint.h"
@@ -108,7 +107,7 @@ NotificationDetailPanel::NotificationDetailPanel(QWidget* parent) : KvWidget(par
     message_ = KvLabel::wrapping(QString(), KvTheme::sans(14, 400, {}, 1.5), KvColor::ink, box);
     bv->addWidget(message_);
     v->addWidget(box);
-    markRead_ = new KvPrimaryButton(QStringLiteral("MARK AS READ"), KvIcon::material(MaterialIcons::check), false, content);
+    markRead_ = KvButton::primary(QStringLiteral("MARK AS READ"), KvIcon::material(MaterialIcons::check), false, content);
     readCaption_ = new KvLabel(QStringLiteral("READ"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 800, .letterSpacing = 1.0}),
                                KvColor::inkMuted, content);
     readCaption_->setReadableOn(KvColor::background);

@@ -20,7 +20,7 @@ class KvBackLink;
 class KvButtonBase;
 class KvFilterChip;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 class KvSearchInput;
 class KvStatusView;
 class NotificationDetailPanel;
@@ -107,7 +107,7 @@ class NotificationDetailPanel : public KvWidget {
 public:
     explicit NotificationDetailPanel(QWidget* parent = nullptr);
     void show(const NotificationModel& record, const DateTime& now);
-    KvPrimaryButton* markReadButton() const { return markRead_; }
+    KvButton* markReadButton() const { return markRead_; }
     QString ageText() const;
     QString titleText() const;
     bool showsUnreadPill() const;
@@ -124,7 +124,7 @@ private:
     KvLabel* age_;
     KvLabel* title_;
     KvLabel* message_;
-    KvPrimaryButton* markRead_;
+    KvButton* markRead_;
     KvLabel* readCaption_;
 };
 

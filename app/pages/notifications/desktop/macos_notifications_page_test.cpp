@@ -6,7 +6,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_button_base.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"

@@ -1,7 +1,7 @@
 #include "app/pages/players/forms/add_player_dialog.h"
 
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_form_field.h"
@@ -343,7 +343,7 @@ void AddPlayerDialog::showCreateState() {
     errorBox_->setVisible(failed);
     if (frame_) {
         if (frame_->isBusy() != create.isLoading()) frame_->setBusy(create.isLoading());
-        KvDialogFooterButton* b = frame_->primaryButton();
+        KvButton* b = frame_->primaryButton();
         if (b && b->isActive() != (d.isValid() && !create.isLoading())) b->setActive(d.isValid());
     }
 }

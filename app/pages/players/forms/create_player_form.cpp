@@ -5,7 +5,6 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_phone_field.h"
-#include "app/components/kv_primary_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/standard_snackbar.h"
@@ -43,7 +42,7 @@ CreatePlayerFormPage::CreatePlayerFormPage(ProviderContainer& container, QString
     c->addWidget(fields_->phone());
     addDetailSections(fields_);
     c->addSpacing(8);
-    create_ = new KvPrimaryButton(QStringLiteral("Create Player"), {}, false, form());
+    create_ = KvButton::primary(QStringLiteral("Create Player"), {}, false, form());
     create_->setObjectName(QStringLiteral("createPlayerSubmit"));
     create_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(create_, &KvButtonBase::tapped, this, [this] { spawn(submit(), "CreatePlayerFormPage.submit"); });
@@ -66,7 +65,7 @@ CreatePlayerFormPage::CreatePlayerFormPage(ProviderContainer& container, QString
 CreatePlayerFormPage::~CreatePlayerFormPage() = default;
 
 void CreatePlayerFormPage::showBusy(bool busy) {
-    create_->setLoading(busy);
+    create_->setBusy(busy);
     cancel_->setActive(!busy);
 }
 

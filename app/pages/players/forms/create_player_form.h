@@ -9,7 +9,6 @@
 namespace kv {
 
 class KvButton;
-class KvPrimaryButton;
 class PlayerFieldSet;
 
 class CreatePlayerFormPage : public PlayerFormPage {
@@ -19,7 +18,7 @@ public:
     ~CreatePlayerFormPage() override;
 
     PlayerFieldSet* fields() const { return fields_; }
-    KvPrimaryButton* createButton() const { return create_; }
+    KvButton* createButton() const { return create_; }
     KvButton* cancelButton() const { return cancel_; }
     // "Create Player": checks, sends, reports; a failure keeps every input.
     QCoro::Task<void> submit();
@@ -33,7 +32,7 @@ private:
     ProviderContainer& container_;
     QString teamId_;
     PlayerFieldSet* fields_;
-    KvPrimaryButton* create_;
+    KvButton* create_;
     KvButton* cancel_;
     std::vector<ProviderSubscription> subs_;
 };

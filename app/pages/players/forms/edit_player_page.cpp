@@ -5,7 +5,6 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_phone_field.h"
-#include "app/components/kv_primary_button.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
@@ -158,7 +157,7 @@ EditPlayerPage::EditPlayerPage(ProviderContainer& container, EditPlayerInput inp
     c->addWidget(cancel_);
     c->addStretch(1);
 
-    save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), KvIcon::material(MaterialIcons::save), false);
+    save_ = KvButton::primary(QStringLiteral("SAVE CHANGES"), KvIcon::material(MaterialIcons::save), false);
     save_->setObjectName(QStringLiteral("editPlayerSave"));
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
@@ -238,7 +237,7 @@ void EditPlayerPage::buildMembership() {
 
 void EditPlayerPage::setSaving(bool saving) {
     saving_ = saving;
-    save_->setLoading(saving);
+    save_->setBusy(saving);
     cancel_->setActive(!saving);
 }
 

@@ -14,7 +14,6 @@ namespace kv {
 class KvButton;
 class KvDropdownField;
 class KvFormField;
-class KvPrimaryButton;
 class PlayerChoiceField;
 class PlayerFieldSet;
 
@@ -33,7 +32,7 @@ public:
     KvFormField* jerseyField() const { return jersey_; } // null without a membership
     KvDropdownField* roleField() const { return role_; }
     KvFormField* notesField() const { return notes_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* saveButton() const { return save_; }
     KvButton* cancelButton() const { return cancel_; }
     bool sportsLoaded() const { return sportsLoaded_; }
     bool isSaving() const { return saving_; }
@@ -59,7 +58,7 @@ private:
     KvDropdownField* role_ = nullptr;
     std::optional<QString> roleKey_;
     KvFormField* notes_ = nullptr;
-    KvPrimaryButton* save_ = nullptr;
+    KvButton* save_ = nullptr;
     KvButton* cancel_ = nullptr;
     bool sportsLoaded_ = false;
     bool sportsTouched_ = false;

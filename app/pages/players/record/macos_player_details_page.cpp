@@ -8,9 +8,7 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_icon_button.h"
-#include "app/components/kv_text_button.h"
 #include "app/components/kv_two_column.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -209,12 +207,12 @@ MacOSPlayerDetailsPage::MacOSPlayerDetailsPage(ProviderContainer& container, Pla
     name_->setEllipsis(true);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tb->addWidget(name_, 1);
-    auto* teams = new KvSecondaryButton(QStringLiteral("TEAMS"), KvIcon::material(MaterialIcons::groups), true, toolbar);
+    auto* teams = KvButton::secondary(QStringLiteral("TEAMS"), KvIcon::material(MaterialIcons::groups), true, toolbar);
     teams->setObjectName(QStringLiteral("recordTeams"));
     connect(teams, &KvButtonBase::tapped, this, [this] { spawn(_openManageTeams(), "MacOSPlayerDetailsPage.teams"); });
     teams_ = teams;
     tb->addWidget(teams);
-    auto* edit = new KvSecondaryButton(QStringLiteral("EDIT"), DesktopIcons::edit(), true, toolbar);
+    auto* edit = KvButton::secondary(QStringLiteral("EDIT"), DesktopIcons::edit(), true, toolbar);
     edit->setObjectName(QStringLiteral("recordEdit"));
     connect(edit, &KvButtonBase::tapped, this, [this] { spawn(_openEditPlayer(), "MacOSPlayerDetailsPage.edit"); });
     edit_ = edit;
@@ -612,7 +610,7 @@ void PlayerDetailsPageWrapper::refresh() {
         text->setReadableOn(KvColor::background);
         text->setAlignment(Qt::AlignHCenter);
         v->addWidget(text);
-        auto* button = new KvTextButton(error ? QStringLiteral("Retry") : QStringLiteral("Go to Players"), true, w);
+        auto* button = KvButton::textButton(error ? QStringLiteral("Retry") : QStringLiteral("Go to Players"), true, w);
         button->setObjectName(QStringLiteral("loaderAction"));
         if (error)
             connect(button, &KvButtonBase::tapped, this, [this] {

@@ -3,7 +3,7 @@
 #include "app/config/route_paths.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"

@@ -5,7 +5,6 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -147,9 +146,9 @@ MacOSAddPodDialog::MacOSAddPodDialog(ProviderContainer& container, QWidget* mess
     cancel->setObjectName(QStringLiteral("addPodCancel"));
     connect(cancel, &KvButton::tapped, this, [this] { closeRouteOf(this); });
     fh->addWidget(cancel);
-    add_ = new KvPrimaryButton(QStringLiteral("Add Pod"), DesktopIcons::add(macOS), false, footer);
+    add_ = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS), false, footer);
     add_->setObjectName(QStringLiteral("addPodSubmit"));
-    connect(add_, &KvPrimaryButton::tapped, this, [this] { spawn(submit(), "MacOSAddPodDialog.submit"); });
+    connect(add_, &KvButton::tapped, this, [this] { spawn(submit(), "MacOSAddPodDialog.submit"); });
     fh->addWidget(add_);
     v->addWidget(footer);
 }
@@ -212,7 +211,7 @@ QCoro::Task<void> MacOSAddPodDialog::validateSerial(QString serial, uint64_t che
 
 void MacOSAddPodDialog::setSubmitting(bool submitting) {
     submitting_ = submitting;
-    add_->setLoading(submitting);
+    add_->setBusy(submitting);
     add_->setActive(!submitting);
 }
 

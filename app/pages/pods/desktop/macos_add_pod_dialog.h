@@ -13,7 +13,7 @@ namespace kv {
 
 class KvDropdownField;
 class KvFormField;
-class KvPrimaryButton;
+class KvButton;
 class TextController;
 
 class MacOSAddPodDialog : public KvWidget {
@@ -41,7 +41,7 @@ public:
     KvFormField* firmwareField() const { return firmware_; }
     KvDropdownField* gpsModuleMenu() const { return gps_; }
     KvDropdownField* statusMenu() const { return statusMenu_; }
-    KvPrimaryButton* addButton() const { return add_; }
+    KvButton* addButton() const { return add_; }
 
     QCoro::Task<void> submit();
 
@@ -69,7 +69,7 @@ private:
     TextController *nameText_, *serialText_, *firmwareText_;
     KvFormField *name_, *serial_, *firmware_;
     KvDropdownField *gps_, *statusMenu_;
-    KvPrimaryButton* add_;
+    KvButton* add_;
 };
 
 } // namespace kv

@@ -2,7 +2,7 @@
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
@@ -96,9 +96,9 @@ MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigat
     auto* em = new KvLabel(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, error_);
     em->setReadableOn(KvColor::background);
     ev->addWidget(em, 0, Qt::AlignHCenter);
-    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
     retry->setObjectName(QStringLiteral("podsRetry"));
-    connect(retry, &KvPrimaryButton::tapped, this, [this] {
+    connect(retry, &KvButton::tapped, this, [this] {
         spawn(container_.notifier(podProvider).reloadData(), "MacOSLinkedPodsPage.retry");
     });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
@@ -206,9 +206,9 @@ void MacOSLinkedPodsPage::rebuild() {
                 if (QWidget* w = item->widget()) w->deleteLater();
                 delete item;
             }
-            auto* pair = new KvPrimaryButton(QStringLiteral("Pair Pod"), DesktopIcons::add(macOS_));
+            auto* pair = KvButton::primary(QStringLiteral("Pair Pod"), DesktopIcons::add(macOS_));
             pair->setObjectName(QStringLiteral("emptyPairPod"));
-            connect(pair, &KvPrimaryButton::tapped, this, [this] { openPairing(); });
+            connect(pair, &KvButton::tapped, this, [this] { openPairing(); });
             auto* empty = new EmptyState(message, EmptyState::Options{.icon = icon, .title = title, .action = pair}, emptyHost_);
             empty->setObjectName(QStringLiteral("podsEmpty"));
             l->addWidget(empty);

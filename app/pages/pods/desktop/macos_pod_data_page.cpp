@@ -4,9 +4,8 @@
 #include "app/components/empty_state.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_search_input.h"
-#include "app/components/kv_text_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -188,9 +187,9 @@ QWidget* dataErrorPanel(bool macOS, KvLabel** message, std::function<void()> ret
     (*message)->setMaximumWidth(520);
     (*message)->setReadableOn(KvColor::background);
     v->addWidget(*message, 0, Qt::AlignHCenter);
-    auto* button = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh(macOS), false, w);
+    auto* button = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS), false, w);
     button->setObjectName(QStringLiteral("dataRetry"));
-    QObject::connect(button, &KvPrimaryButton::tapped, w, std::move(retry));
+    QObject::connect(button, &KvButton::tapped, w, std::move(retry));
     v->addWidget(button, 0, Qt::AlignHCenter);
     v->addStretch(1);
     return w;
@@ -478,10 +477,10 @@ void MacOSPodDataPage::fillDetails() {
     }
     const PodRecording& r = *selected_;
     v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Actions")));
-    auto* open = new KvPrimaryButton(QStringLiteral("Open Session"), DesktopIcons::document(macOS_), false, content);
+    auto* open = KvButton::primary(QStringLiteral("Open Session"), DesktopIcons::document(macOS_), false, content);
     open->setObjectName(QStringLiteral("openSession"));
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(open, &KvPrimaryButton::tapped, this, [this] { openSession(); });
+    connect(open, &KvButton::tapped, this, [this] { openSession(); });
     v->addWidget(open);
     v->addWidget(new KvDivider(content));
     v->addWidget(podLookSectionHeader(macOS_, QStringLiteral("Recording")));
@@ -567,9 +566,9 @@ void PodDataPage::rebuild() {
         return;
     }
     if (state.hasError()) {
-        auto* retry = new KvTextButton(QStringLiteral("Retry"));
+        auto* retry = KvButton::textButton(QStringLiteral("Retry"));
         retry->setObjectName(QStringLiteral("dataRetry"));
-        connect(retry, &KvTextButton::tapped, this, [this] { this->retry(); });
+        connect(retry, &KvButton::tapped, this, [this] { this->retry(); });
         empty(QStringLiteral("Could not load pod data"), friendlyMessage(state.error()), EmptyStateTone::warning, retry);
         return;
     }

@@ -6,7 +6,6 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/desktop_icons.h"
@@ -125,8 +124,8 @@ MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString p
     errorText_->setReadableOn(KvColor::background);
     errorText_->setAlignment(Qt::AlignCenter);
     ev->addWidget(errorText_);
-    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, errorView_);
-    connect(retry, &KvPrimaryButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodDetailsPage.retry"); });
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, errorView_);
+    connect(retry, &KvButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodDetailsPage.retry"); });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
     ev->addStretch(1);
     stack_->addWidget(errorView_);
@@ -222,7 +221,7 @@ void MacOSPodDetailsPage::rebuild() {
     });
     bh->addWidget(tabs);
     bh->addSpacing(12);
-    auto* sync = new KvPrimaryButton(QStringLiteral("Sync"), DesktopIcons::refresh(macOS_), false, bar);
+    auto* sync = KvButton::primary(QStringLiteral("Sync"), DesktopIcons::refresh(macOS_), false, bar);
     sync->setObjectName(QStringLiteral("podSync"));
     sync->setMinimumHeight(macOS_ ? 28 : 32);
     sync->setActive(false);

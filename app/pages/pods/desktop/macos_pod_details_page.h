@@ -18,7 +18,7 @@ namespace kv {
 
 class BrutalistSegmented;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 
 // The pod id a details path names: without a leading ":".
 QString podDetailsId(const QString& pathId);

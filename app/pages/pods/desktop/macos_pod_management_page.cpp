@@ -7,7 +7,6 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
@@ -108,9 +107,9 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
                           sortKey_, [this](const QString& key) { setSort(key, ascending_); });
     });
     th->addWidget(sortButton_);
-    auto* add = new KvPrimaryButton(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_), false, toolbar);
+    auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_), false, toolbar);
     add->setObjectName(QStringLiteral("addPodButton"));
-    connect(add, &KvPrimaryButton::tapped, this, [this] { showAddPodSheet(); });
+    connect(add, &KvButton::tapped, this, [this] { showAddPodSheet(); });
     th->addWidget(add);
     outer->addWidget(toolbar);
     outer->addWidget(new KvDivider(this));
@@ -184,9 +183,9 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     errorMessage_->setMaxLines(4);
     errorMessage_->setReadableOn(KvColor::background);
     ev->addWidget(errorMessage_, 0, Qt::AlignHCenter);
-    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), DesktopIcons::refresh(macOS_), false, error_);
     retry->setObjectName(QStringLiteral("podsRetry"));
-    connect(retry, &KvPrimaryButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodManagementPage.retry"); });
+    connect(retry, &KvButton::tapped, this, [this] { spawn(container_.notifier(podProvider).reloadData(), "MacOSPodManagementPage.retry"); });
     ev->addWidget(retry, 0, Qt::AlignHCenter);
     ev->addStretch(1);
     body_->addWidget(error_);
@@ -348,9 +347,9 @@ void MacOSPodManagementPage::setEmpty(bool noPods) {
     }
     QWidget* action;
     if (noPods) {
-        auto* add = new KvPrimaryButton(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_));
+        auto* add = KvButton::primary(QStringLiteral("Add Pod"), DesktopIcons::add(macOS_));
         add->setObjectName(QStringLiteral("emptyAddPod"));
-        connect(add, &KvPrimaryButton::tapped, this, [this] { showAddPodSheet(); });
+        connect(add, &KvButton::tapped, this, [this] { showAddPodSheet(); });
         action = add;
     } else {
         auto* clear = new KvButton(QStringLiteral("Clear Filters"), KvButtonVariant::ghost);

@@ -3,11 +3,10 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/recording_navigator.h"

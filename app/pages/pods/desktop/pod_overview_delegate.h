@@ -10,7 +10,6 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"

@@ -3,8 +3,6 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_spinner.h"
@@ -200,9 +198,9 @@ BlePodScanSheet::BlePodScanSheet(ProviderContainer& container, QString title, QS
     status_->setReadableOn(KvColor::surface);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(status_, 1);
-    scanButton_ = new KvSecondaryButton(QStringLiteral("Scan"), DesktopIcons::search(), true, this);
+    scanButton_ = KvButton::secondary(QStringLiteral("Scan"), DesktopIcons::search(), true, this);
     scanButton_->setObjectName(QStringLiteral("scanButton"));
-    connect(scanButton_, &KvSecondaryButton::tapped, this, [this] {
+    connect(scanButton_, &KvButton::tapped, this, [this] {
         if (!link_) return;
         if (link_->state(container_).isScanning) spawn(link_->stopScan(container_), "BlePodScanSheet.stopScan");
         else spawn(link_->startScan(container_), "BlePodScanSheet.startScan");
@@ -224,12 +222,12 @@ BlePodScanSheet::BlePodScanSheet(ProviderContainer& container, QString title, QS
     auto* f = new QHBoxLayout(footer_);
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(12);
-    disconnect_ = new KvSecondaryButton(QStringLiteral("Disconnect"), podIcons::bluetoothDisabled(), false, footer_);
+    disconnect_ = KvButton::secondary(QStringLiteral("Disconnect"), podIcons::bluetoothDisabled(), false, footer_);
     disconnect_->setObjectName(QStringLiteral("sheetDisconnect"));
-    connect(disconnect_, &KvSecondaryButton::tapped, this, [this] { spawn(handleDisconnect(), "BlePodScanSheet.disconnect"); });
-    connect_ = new KvPrimaryButton(QStringLiteral("Connect"), podIcons::bluetoothConnected(), false, footer_);
+    connect(disconnect_, &KvButton::tapped, this, [this] { spawn(handleDisconnect(), "BlePodScanSheet.disconnect"); });
+    connect_ = KvButton::primary(QStringLiteral("Connect"), podIcons::bluetoothConnected(), false, footer_);
     connect_->setObjectName(QStringLiteral("sheetConnect"));
-    connect(connect_, &KvPrimaryButton::tapped, this, [this] {
+    connect(connect_, &KvButton::tapped, this, [this] {
         if (selected_) spawn(handleConnect(*selected_), "BlePodScanSheet.connect");
     });
     f->addWidget(disconnect_, 1);
@@ -336,15 +334,15 @@ QWidget* BlePodScanSheet::buildArea(const ble::PodLinkState& s) {
     auto settingsButton = [this](bool red) {
         KvButtonBase* b = red ? static_cast<KvButtonBase*>(new KvButton(QStringLiteral("Open Settings"), KvButtonVariant::danger,
                                                                          podIcons::settings()))
-                              : new KvPrimaryButton(QStringLiteral("Open Settings"), podIcons::settings());
+                              : KvButton::primary(QStringLiteral("Open Settings"), podIcons::settings());
         b->setObjectName(QStringLiteral("openSettings"));
         connect(b, &KvButtonBase::tapped, this, [this] { openSettings(); });
         return b;
     };
     auto retryButton = [this](bool askPermission) {
-        auto* r = new KvSecondaryButton(QStringLiteral("Retry"), DesktopIcons::refresh());
+        auto* r = KvButton::secondary(QStringLiteral("Retry"), DesktopIcons::refresh());
         r->setObjectName(QStringLiteral("retryScan"));
-        connect(r, &KvSecondaryButton::tapped, this, [this, askPermission] {
+        connect(r, &KvButton::tapped, this, [this, askPermission] {
             if (askPermission && !requestBluetoothPermissions()) return;
             if (link_) spawn(link_->startScan(container_), "BlePodScanSheet.retry");
         });
@@ -417,7 +415,7 @@ void BlePodScanSheet::rebuild() {
     disconnect_->setVisible(connected);
     disconnect_->setActive(!connecting_);
     connect_->setLabel(connecting_ ? QStringLiteral("Connecting...") : QStringLiteral("Connect"));
-    connect_->setLoading(connecting_);
+    connect_->setBusy(connecting_);
     connect_->setActive(selected_.has_value() && !connecting_);
 }
 

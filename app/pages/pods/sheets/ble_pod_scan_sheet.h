@@ -15,8 +15,7 @@ class QListView;
 namespace kv {
 
 class KvLabel;
-class KvPrimaryButton;
-class KvSecondaryButton;
+class KvButton;
 class BlePodDeviceModel;
 
 class BlePodScanSheet : public KvWidget {
@@ -41,9 +40,9 @@ public:
     QCoro::Task<void> handleDisconnect();
 
     QListView* deviceList() const { return list_; }
-    KvSecondaryButton* scanButton() const { return scanButton_; }
-    KvPrimaryButton* connectButton() const { return connect_; }
-    KvSecondaryButton* disconnectButton() const { return disconnect_; }
+    KvButton* scanButton() const { return scanButton_; }
+    KvButton* connectButton() const { return connect_; }
+    KvButton* disconnectButton() const { return disconnect_; }
     QWidget* footer() const { return footer_; }
     QWidget* areaView() const { return areaView_; }
     // The texts of the device area's view (its title first).
@@ -79,14 +78,14 @@ private:
     std::optional<QString> selected_;
     bool connecting_ = false;
     KvLabel* status_;
-    KvSecondaryButton* scanButton_;
+    KvButton* scanButton_;
     QWidget* areaHost_;
     QWidget* areaView_ = nullptr;
     QListView* list_ = nullptr;
     BlePodDeviceModel* model_;
     QWidget* footer_;
-    KvSecondaryButton* disconnect_;
-    KvPrimaryButton* connect_;
+    KvButton* disconnect_;
+    KvButton* connect_;
     ProviderSubscription watch_;
 };
 

@@ -4,7 +4,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/adaptive_window.h"
 #include "app/design_system/desktop_icons.h"
@@ -221,10 +221,10 @@ EditPodSheet::EditPodSheet(ProviderContainer& container, PodModel pod, QWidget* 
     f->addStretch(1);
     v->addWidget(new KvScrollArea(form, Qt::Vertical, this), 1);
 
-    save_ = new KvPrimaryButton(QStringLiteral("Save Changes"), podIcons::save(), false, this);
+    save_ = KvButton::primary(QStringLiteral("Save Changes"), podIcons::save(), false, this);
     save_->setObjectName(QStringLiteral("editPodSave"));
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(save_, &KvPrimaryButton::tapped, this, [this] { spawn(submit(), "EditPodSheet.submit"); });
+    connect(save_, &KvButton::tapped, this, [this] { spawn(submit(), "EditPodSheet.submit"); });
     v->addWidget(save_);
 }
 
@@ -265,7 +265,7 @@ QCoro::Task<void> EditPodSheet::validateSerial(QString serial, uint64_t check) {
 void EditPodSheet::setSaving(bool saving) {
     saving_ = saving;
     save_->setLabel(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Changes"));
-    save_->setLoading(saving);
+    save_->setBusy(saving);
 }
 
 QCoro::Task<void> EditPodSheet::submit() {

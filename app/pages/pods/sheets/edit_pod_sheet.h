@@ -16,7 +16,7 @@ class KvDropdownField;
 class KvFormField;
 class KvIconButton;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 class TextController;
 
 class EditPodSheet : public KvWidget {
@@ -50,7 +50,7 @@ public:
     KvDropdownField* statusMenu() const { return statusMenu_; }
     KvDropdownField* locationMenu() const { return locationMenu_; }
     KvIconButton* clearSerialButton() const { return clearSerial_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* saveButton() const { return save_; }
     QString healthBatteryText() const;
     QString healthConnectionText() const;
 
@@ -81,7 +81,7 @@ private:
     KvFormField *name_, *serial_, *firmware_;
     KvDropdownField *gps_, *statusMenu_, *locationMenu_;
     KvIconButton* clearSerial_;
-    KvPrimaryButton* save_;
+    KvButton* save_;
     KvLabel *battery_, *connection_;
 };
 

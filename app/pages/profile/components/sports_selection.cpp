@@ -3,7 +3,7 @@
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/providers/preferred_sports_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -104,8 +104,8 @@ SportsChooser::SportsChooser(SportsSelection& selection, std::vector<SportOption
     auto* header = new QHBoxLayout;
     header->setSpacing(4);
     count_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 13, .fontWeight = 600}), KvColor::inkMuted, this);
-    selectAll_ = new KvTextButton(QStringLiteral("Select All"), false, this);
-    clear_ = new KvTextButton(QStringLiteral("Clear"), false, this);
+    selectAll_ = KvButton::textButton(QStringLiteral("Select All"), false, this);
+    clear_ = KvButton::textButton(QStringLiteral("Clear"), false, this);
     header->addWidget(count_, 1);
     header->addWidget(selectAll_);
     header->addWidget(clear_);

@@ -18,7 +18,7 @@ namespace kv {
 
 class KvFilterChip;
 class KvLabel;
-class KvTextButton;
+class KvButton;
 
 struct SportsSelection {
     QStringList selected; // sport values, in the order they were added
@@ -58,8 +58,8 @@ public:
     // Shows the selection again (after the owner changed it).
     void sync();
     const std::vector<KvFilterChip*>& chips() const { return chips_; }
-    KvTextButton* selectAllButton() const { return selectAll_; }
-    KvTextButton* clearButton() const { return clear_; }
+    KvButton* selectAllButton() const { return selectAll_; }
+    KvButton* clearButton() const { return clear_; }
     QString countText() const;
 
 signals:
@@ -70,8 +70,8 @@ private:
     std::vector<SportOptionModel> options_;
     std::vector<KvFilterChip*> chips_;
     KvLabel* count_;
-    KvTextButton* selectAll_;
-    KvTextButton* clear_;
+    KvButton* selectAll_;
+    KvButton* clear_;
 };
 
 } // namespace kv

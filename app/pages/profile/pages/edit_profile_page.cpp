@@ -4,7 +4,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_pickers.h"
@@ -95,7 +95,7 @@ EditProfilePage::EditProfilePage(ProviderContainer& container, QWidget* parent) 
                                {.initialValue = user ? user->number : std::nullopt, .keyboardType = KeyboardType::phone}, form);
     connect(contact_, &KvFormField::changed, this, [&draft](const QString& t) { draft.setContact(t); });
     fv->addWidget(contact_);
-    update_ = new KvPrimaryButton(QStringLiteral("Update Profile"), {}, false, form);
+    update_ = KvButton::primary(QStringLiteral("Update Profile"), {}, false, form);
     fv->addWidget(update_);
     fv->addStretch(1);
 
@@ -165,7 +165,7 @@ QCoro::Task<void> EditProfilePage::pickDate() {
 
 void EditProfilePage::syncBusy() {
     const bool busy = container_.read(editLoadingProvider);
-    update_->setLoading(busy);
+    update_->setBusy(busy);
 }
 
 QCoro::Task<void> EditProfilePage::submit() {

@@ -12,7 +12,7 @@ namespace kv {
 
 class KvFormField;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 
 // The date-of-birth box: a calendar icon and the date, or the placeholder.
 // Its title() is the text shown.
@@ -31,7 +31,7 @@ public:
     KvFormField* surnameField() const { return surname_; }
     KvFormField* contactField() const { return contact_; }
     KvTileButton* dateBox() const { return date_; }
-    KvPrimaryButton* updateButton() const { return update_; }
+    KvButton* updateButton() const { return update_; }
     QString dateText() const { return dateText_; }
 
     // The shown form of a date text: "yyyy-MM-dd" when it parses as a date, else the text.
@@ -58,7 +58,7 @@ private:
     KvFormField* surname_;
     KvFormField* contact_;
     KvTileButton* date_;
-    KvPrimaryButton* update_;
+    KvButton* update_;
     ProviderSubscription loadingWatch_;
 };
 

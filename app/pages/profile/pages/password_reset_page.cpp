@@ -4,7 +4,7 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
@@ -69,7 +69,7 @@ PasswordResetPage::PasswordResetPage(ProviderContainer& container, AuthFlow& flo
     errorBox_ = new PasswordErrorBox(QStringLiteral("passwordResetError"),
                                      KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::ink), form);
     fv->addWidget(errorBox_);
-    submit_ = new KvPrimaryButton(QStringLiteral("Change Password"), {}, false, form);
+    submit_ = KvButton::primary(QStringLiteral("Change Password"), {}, false, form);
     fv->addWidget(submit_);
     fv->addStretch(1);
     auto* holder = new QWidget;
@@ -99,7 +99,7 @@ QCoro::Task<void> PasswordResetPage::submit() {
         co_return;
     }
     busy_ = true;
-    submit_->setLoading(true);
+    submit_->setBusy(true);
     QCoro::Task<std::optional<QString>> change = changePasswordFailure(flow_, container_, current, next);
     const std::optional<QString> refusal = co_await std::move(change);
     QString failure;
@@ -114,7 +114,7 @@ QCoro::Task<void> PasswordResetPage::submit() {
     }
     if (!self) co_return;
     busy_ = false;
-    submit_->setLoading(false);
+    submit_->setBusy(false);
 }
 
 } // namespace kv

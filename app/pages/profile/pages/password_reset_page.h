@@ -10,7 +10,7 @@
 namespace kv {
 
 class AuthFlow;
-class KvPrimaryButton;
+class KvButton;
 class PasswordField;
 
 // The text shown for a refused password change.
@@ -24,7 +24,7 @@ public:
     PasswordResetPage(ProviderContainer& container, AuthFlow& flow, QWidget* parent = nullptr);
     // Current, new, confirmation.
     const std::array<PasswordField*, 3>& fields() const { return fields_; }
-    KvPrimaryButton* submitButton() const { return submit_; }
+    KvButton* submitButton() const { return submit_; }
     QString errorText() const;
     bool isBusy() const { return busy_; }
 
@@ -38,7 +38,7 @@ private:
     ProviderContainer& container_;
     AuthFlow& flow_;
     std::array<PasswordField*, 3> fields_{};
-    KvPrimaryButton* submit_;
+    KvButton* submit_;
     class PasswordErrorBox* errorBox_;
     bool busy_ = false;
 };

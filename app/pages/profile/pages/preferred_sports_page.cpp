@@ -3,9 +3,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
@@ -60,7 +58,7 @@ protected:
 } // namespace
 
 PreferredSportsPage::PreferredSportsPage(ProviderContainer& container, QWidget* parent)
-    : KvWidget(parent), container_(container), barSave_(new KvTextButton(QStringLiteral("Save"), true)) {
+    : KvWidget(parent), container_(container), barSave_(KvButton::textButton(QStringLiteral("Save"), true)) {
     setObjectName(QStringLiteral("PreferredSportsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +72,7 @@ PreferredSportsPage::PreferredSportsPage(ProviderContainer& container, QWidget* 
     bottomBar_ = new SportsBottomBar(this);
     auto* bottom = new QHBoxLayout(bottomBar_);
     bottom->setContentsMargins(20, 12, 20, 12);
-    bottomSave_ = new KvPrimaryButton(QStringLiteral("Save Preferences"), {}, false, bottomBar_);
+    bottomSave_ = KvButton::primary(QStringLiteral("Save Preferences"), {}, false, bottomBar_);
     bottomSave_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); // full width
     bottom->addWidget(bottomSave_);
     v->addWidget(bottomBar_);
@@ -119,7 +117,7 @@ void PreferredSportsPage::showOptions() {
         col->addWidget(new KvLabel(QStringLiteral("Failed to load sports"), KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}),
                                    KvColor::ink, shown_),
                        0, Qt::AlignCenter);
-        retry_ = new KvSecondaryButton(QStringLiteral("Retry"), KvIcon::material(MaterialIcons::refresh), false, shown_);
+        retry_ = KvButton::secondary(QStringLiteral("Retry"), KvIcon::material(MaterialIcons::refresh), false, shown_);
         connect(retry_, &KvButtonBase::tapped, this, [this] { container_.notifier(sportOptionStateProvider).reload(); });
         col->addWidget(retry_, 0, Qt::AlignCenter);
         col->addStretch(1);
@@ -146,7 +144,7 @@ void PreferredSportsPage::syncSave() {
     barSave_->setVisible(selection_.dirty);
     barSave_->setBusy(selection_.saving);
     bottomBar_->setVisible(selection_.dirty);
-    bottomSave_->setLoading(selection_.saving);
+    bottomSave_->setBusy(selection_.saving);
 }
 
 QCoro::Task<void> PreferredSportsPage::save() {

@@ -10,9 +10,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class KvPrimaryButton;
-class KvSecondaryButton;
-class KvTextButton;
+class KvButton;
 
 // "/profile/preferred-sports": the preferred sports as chips with Save in the bar and at the
 // bottom once edited. Takes the stored selection after its first frame only.
@@ -24,9 +22,9 @@ public:
 
     const SportsSelection& selection() const { return selection_; }
     SportsChooser* chooser() const { return chooser_; }
-    KvTextButton* barSave() const { return barSave_; }
-    KvPrimaryButton* bottomSave() const { return bottomSave_; }
-    KvSecondaryButton* retryButton() const { return retry_; }
+    KvButton* barSave() const { return barSave_; }
+    KvButton* bottomSave() const { return bottomSave_; }
+    KvButton* retryButton() const { return retry_; }
     // "loading", "error", "empty" or "chips"
     QString bodyState() const { return bodyState_; }
     QCoro::Task<void> save();
@@ -44,10 +42,10 @@ private:
     QVBoxLayout* bodyColumn_;
     QWidget* shown_ = nullptr;
     SportsChooser* chooser_ = nullptr;
-    KvSecondaryButton* retry_ = nullptr;
-    KvTextButton* barSave_;
+    KvButton* retry_ = nullptr;
+    KvButton* barSave_;
     QWidget* bottomBar_;
-    KvPrimaryButton* bottomSave_;
+    KvButton* bottomSave_;
     QString bodyState_;
     ProviderSubscription optionsWatch_, preferredKeep_;
 };

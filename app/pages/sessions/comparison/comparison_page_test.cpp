@@ -8,7 +8,6 @@
 #include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_filter_chip.h"
-#include "app/components/kv_primary_button.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/providers/sessions/session_list_providers.h"
@@ -264,8 +263,8 @@ TEST_F(ComparisonPageTest, OpeningStatesWithoutAPartnerWithoutIdsAndWithTooManyI
         test::settle(10);
         EXPECT_EQ(page->body(), B::oneSession);
         EXPECT_EQ(page->bodyMessage(), "Select one more session to start comparison.");
-        ASSERT_NE(dynamic_cast<KvPrimaryButton*>(page->bodyButton()), nullptr);
-        EXPECT_EQ(dynamic_cast<KvPrimaryButton*>(page->bodyButton())->label(), "ADD SESSION (1/4)");
+        ASSERT_NE(dynamic_cast<KvButton*>(page->bodyButton()), nullptr);
+        EXPECT_EQ(dynamic_cast<KvButton*>(page->bodyButton())->label(), "ADD SESSION (1/4)");
         EXPECT_EQ(page->bodyChipText(), "1/4");
         EXPECT_EQ(page->railCountText(), "1/4");
         EXPECT_FALSE(page->exportButton()->isActive());
@@ -280,7 +279,7 @@ TEST_F(ComparisonPageTest, OpeningStatesWithoutAPartnerWithoutIdsAndWithTooManyI
         EXPECT_EQ(picker()->title(), "Select sessions");
         EXPECT_EQ(page->body(), B::noSessions);
         EXPECT_EQ(page->bodyMessage(), "Select at least two sessions to compare performance metrics.");
-        EXPECT_EQ(dynamic_cast<KvPrimaryButton*>(page->bodyButton())->label(), "SELECT SESSIONS");
+        EXPECT_EQ(dynamic_cast<KvButton*>(page->bodyButton())->label(), "SELECT SESSIONS");
         EXPECT_EQ(page->railNames(), QStringList());
         EXPECT_NE(page->railAddSession(), nullptr);
         EXPECT_EQ(page->railClearAll(), nullptr);

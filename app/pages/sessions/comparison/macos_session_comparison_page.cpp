@@ -8,8 +8,6 @@
 #include "app/components/kv_divider.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_overline.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/comparison_colors.h"
@@ -354,14 +352,14 @@ QWidget* MacOSSessionComparisonPage::buildTopBar() {
     h->addWidget(new KvLabel(QStringLiteral("/"), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 700}), KvColor::inkSubtle));
     h->addWidget(new KvLabel(QStringLiteral("COMPARE"), KvTheme::monoStyle({.fontSize = 12, .fontWeight = 800, .letterSpacing = 1.2}), KvColor::ink));
     h->addStretch(1);
-    auto* exp = new KvSecondaryButton(QStringLiteral("EXPORT"), DesktopIcons::export_(), true);
+    auto* exp = KvButton::secondary(QStringLiteral("EXPORT"), DesktopIcons::export_(), true);
     exp->setObjectName(QStringLiteral("compareExport"));
     exp->setActive(exportSessionIds().size() >= 2);
     connect(exp, &KvButtonBase::tapped, this, [this] { showExportDialog(); });
     export_ = exp;
     h->addWidget(exp);
     if (container_.read(comparePageStateProvider).selected.size() < SelectedSessions::kMaxSessions) {
-        auto* add = new KvPrimaryButton(QStringLiteral("ADD SESSION"), DesktopIcons::add());
+        auto* add = KvButton::primary(QStringLiteral("ADD SESSION"), DesktopIcons::add());
         add->setObjectName(QStringLiteral("compareAddSession"));
         connect(add, &KvButtonBase::tapped, this, [this] { openPicker(ComparePickerMode::sessions); });
         addSession_ = add;
@@ -500,7 +498,7 @@ QWidget* MacOSSessionComparisonPage::buildBody() {
         text->setAlignment(Qt::AlignHCenter);
         bv->addWidget(text);
         const QString label = s.selected.empty() ? QStringLiteral("SELECT SESSIONS") : QStringLiteral("ADD SESSION (%1/4)").arg(s.selected.size());
-        auto* button = new KvPrimaryButton(label, DesktopIcons::add());
+        auto* button = KvButton::primary(label, DesktopIcons::add());
         button->setObjectName(QStringLiteral("compareEmptyButton"));
         const ComparePickerMode mode = s.selected.empty() ? ComparePickerMode::wizard : ComparePickerMode::sessions;
         connect(button, &KvButtonBase::tapped, this, [this, mode] { openPicker(mode); });

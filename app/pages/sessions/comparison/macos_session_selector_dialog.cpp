@@ -6,7 +6,6 @@
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"

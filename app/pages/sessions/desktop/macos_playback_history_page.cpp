@@ -4,7 +4,6 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_form_dialog.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -315,7 +314,7 @@ MacOSPlaybackHistoryPage::MacOSPlaybackHistoryPage(ProviderContainer& container,
     emptyText_ = new KvLabel(QString(), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted);
     emptyText_->setReadableOn(KvColor::background);
     ev->addWidget(emptyText_, 0, Qt::AlignHCenter);
-    auto* clearSearch = new KvPrimaryButton(QStringLiteral("Clear Search"));
+    auto* clearSearch = KvButton::primary(QStringLiteral("Clear Search"));
     clearSearch->setAccessibleName(QStringLiteral("Clear Search"));
     connect(clearSearch, &KvButtonBase::tapped, this, [this] {
         searchField_->setValue(QString());

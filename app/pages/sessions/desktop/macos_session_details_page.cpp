@@ -4,7 +4,7 @@
 #include "app/components/empty_state.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_tile_button.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
@@ -502,7 +502,7 @@ void MacOSSessionDetailsPage::onDataChanged() {
     metricsGrid_ = nullptr;
     if (state.hasError()) {
         dataState_ = QStringLiteral("error");
-        auto* retry = new KvSecondaryButton(QStringLiteral("Retry"), {}, true);
+        auto* retry = KvButton::secondary(QStringLiteral("Retry"), {}, true);
         retry->setObjectName(QStringLiteral("detailsDataRetry"));
         connect(retry, &KvButtonBase::tapped, this, [this] { container_.invalidate(sessionDataProvider(sessionId_)); });
         auto* notice = new EmptyState(state.errorText(), {.title = QStringLiteral("Could not load session metrics"),

@@ -83,10 +83,10 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
         reason->setObjectName(QStringLiteral("playbackErrorText"));
         reason->setFixedColor(std::nullopt);
         v->addWidget(reason);
-        auto* back = new KvSecondaryButton(QStringLiteral("Go Back"));
+        auto* back = KvButton::secondary(QStringLiteral("Go Back"));
         back->setAccessibleName(QStringLiteral("Go Back"));
         connect(back, &KvButtonBase::tapped, this, [this] { close(); });
-        auto* retry = new KvPrimaryButton(QStringLiteral("Retry"));
+        auto* retry = KvButton::primary(QStringLiteral("Retry"));
         retry->setAccessibleName(QStringLiteral("Retry"));
         connect(retry, &KvButtonBase::tapped, this, [this] { spawn(loadData(QPointer<MacOSSessionPlaybackPage>(this)), "Playback.retry"); });
         v->addSpacing(8);
@@ -101,7 +101,7 @@ void MacOSSessionPlaybackPage::buildBody(Body body) {
         v->addWidget(playbackText(QStringLiteral("Ready to Play"), 20, 700, KvColor::ink));
         v->addWidget(playbackText(QString::number(s.dataPointCount) + QStringLiteral(" data points loaded"), 13, 500, KvColor::inkMuted));
         v->addWidget(playbackText(QStringLiteral("Duration: ") + s.formattedDuration(), 13, 500, KvColor::inkMuted));
-        auto* start = new KvPrimaryButton(QStringLiteral("Start Playback"), DesktopIcons::play(macOS_));
+        auto* start = KvButton::primary(QStringLiteral("Start Playback"), DesktopIcons::play(macOS_));
         start->setAccessibleName(QStringLiteral("Start Playback"));
         connect(start, &KvButtonBase::tapped, this, [this] {
             container_.notifier(bLESimulationProvider).start();

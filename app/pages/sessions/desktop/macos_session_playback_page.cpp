@@ -7,8 +7,6 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"

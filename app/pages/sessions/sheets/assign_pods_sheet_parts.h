@@ -7,7 +7,6 @@
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_button.h"
-#include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"

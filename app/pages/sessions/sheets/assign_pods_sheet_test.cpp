@@ -2,7 +2,6 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_button.h"
-#include "app/components/kv_dialog_footer_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -91,7 +90,7 @@ protected:
         auto* l = root->findChild<KvLabel*>(name);
         return l ? l->text() : QString();
     }
-    static KvDialogFooterButton* saveButton(QWidget* sheet) { return sheet->findChild<KvDialogFooterButton*>(QStringLiteral("saveAssignments")); }
+    static KvButton* saveButton(QWidget* sheet) { return sheet->findChild<KvButton*>(QStringLiteral("saveAssignments")); }
     int64_t activeAssignments() {
         return count("player_pod_assignments", {{"session_id", {{"_eq", session}}}, {"unassigned_at", {{"_is_null", true}}}});
     }

@@ -398,11 +398,11 @@ QWidget* AssignPodsSheet::buildActions() {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     KvDialogAction cancelAction{QStringLiteral("Cancel")};
-    auto* cancel = new KvDialogFooterButton(cancelAction, false, box);
+    auto* cancel = KvButton::dialogFooter(cancelAction, false, box);
     cancel->setObjectName(QStringLiteral("cancelSheet"));
     cancel->setActive(!saving_);
     KvDialogAction saveAction{QStringLiteral("Save (") + QString::number(podToPlayer_.size()) + QStringLiteral(" assigned)")};
-    auto* save = new KvDialogFooterButton(saveAction, true, box);
+    auto* save = KvButton::dialogFooter(saveAction, true, box);
     save->setObjectName(QStringLiteral("saveAssignments"));
     save->setBusy(saving_);
     save->setActive(!saving_);

@@ -3,7 +3,7 @@
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_segmented.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_switch.h"
 #include "app/config/metric_profiles.h"
 #include "app/design_system/kv_spinner.h"
@@ -128,7 +128,7 @@ QWidget* ExportSettingsSheet::buildForm() {
     v->addWidget(errorLabel_);
     v->addSpacing(10);
 
-    export_ = new KvPrimaryButton(QStringLiteral("Export"), KvIcon::material(char32_t(0xe2c4)));
+    export_ = KvButton::primary(QStringLiteral("Export"), KvIcon::material(char32_t(0xe2c4)));
     export_->setObjectName(QStringLiteral("exportButton"));
     export_->setSizePolicy(QSizePolicy::Expanding, export_->sizePolicy().verticalPolicy());
     connect(export_, &KvButtonBase::tapped, this, &ExportSettingsSheet::startExport);
@@ -163,7 +163,7 @@ void ExportSettingsSheet::showState() {
     errorLabel_->setText(error_.value_or(QString()));
     errorLabel_->setVisible(error_.has_value());
     export_->setLabel(exporting_ ? QStringLiteral("Exporting...") : QStringLiteral("Export"));
-    export_->setLoading(exporting_);
+    export_->setBusy(exporting_);
 }
 
 void ExportSettingsSheet::focusFirst() {

@@ -14,7 +14,7 @@ namespace kv {
 
 class BrutalistSegmented;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 class KvSpinner;
 class KvSwitch;
 
@@ -43,7 +43,7 @@ public:
     KvSwitch* segmentsSwitch() const { return segments_; }
     BrutalistSegmented* speedChoice() const { return speed_; }
     BrutalistSegmented* distanceChoice() const { return distance_; }
-    KvPrimaryButton* exportButton() const { return export_; }
+    KvButton* exportButton() const { return export_; }
 
     // Runs the export (the Export button, Enter).
     void startExport();
@@ -74,7 +74,7 @@ private:
     BrutalistSegmented* speed_ = nullptr;
     BrutalistSegmented* distance_ = nullptr;
     KvLabel* errorLabel_ = nullptr;
-    KvPrimaryButton* export_ = nullptr;
+    KvButton* export_ = nullptr;
 };
 
 } // namespace kv

@@ -3,7 +3,7 @@
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/overlay_host.h"
@@ -81,7 +81,7 @@ SetWeightSheet::SetWeightSheet(ProviderContainer& container, SetWeightRequest re
     note->setReadableOn(KvColor::surface);
     v->addWidget(note);
     v->addSpacing(20);
-    save_ = new KvPrimaryButton(QStringLiteral("Save Weight"), KvIcon::material(saveGlyph), false, this);
+    save_ = KvButton::primary(QStringLiteral("Save Weight"), KvIcon::material(saveGlyph), false, this);
     save_->setObjectName(QStringLiteral("saveWeight"));
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &KvButtonBase::tapped, this, &SetWeightSheet::handleSave);
@@ -148,7 +148,7 @@ void SetWeightSheet::handleSave() {
     }
     saving_ = true;
     save_->setLabel(QStringLiteral("Saving..."));
-    save_->setLoading(true);
+    save_->setBusy(true);
     qCDebug(lcSetWeight) << "[SetWeight] Saving weight=" << weight << " momentum=" << *momentum << " maxSpeed=" << request_.maxSpeed;
     spawn(save(QPointer<SetWeightSheet>(this), weight, *momentum), "SetWeightSheet.save");
 }
@@ -174,7 +174,7 @@ QCoro::Task<void> SetWeightSheet::save(QPointer<SetWeightSheet> self, double wei
     if (failure) {
         qCDebug(lcSetWeight) << "[SetWeight] ERROR: step" << (weightStored ? 2 : 1);
         self->saving_ = false;
-        self->save_->setLoading(false);
+        self->save_->setBusy(false);
         self->save_->setLabel(QStringLiteral("Save Weight"));
         const QString text = weightStored ? QStringLiteral("Weight saved, but this session's momentum could not be stored. ") +
                                                 friendlyMessage(failure, QStringLiteral("Please try again."))

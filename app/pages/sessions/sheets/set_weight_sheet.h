@@ -14,7 +14,7 @@ namespace kv {
 
 class KvFormField;
 class KvLabel;
-class KvPrimaryButton;
+class KvButton;
 class TextController;
 
 // The sheet in which the coach sets a player's weight; saving stores it on the player and the
@@ -36,7 +36,7 @@ public:
 
     const SetWeightRequest& request() const { return request_; }
     KvFormField* weightField() const { return field_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* saveButton() const { return save_; }
     // The calculated-momentum card; null while the text gives no momentum.
     QWidget* momentumCard() const { return momentumCard_; }
     bool isSaving() const { return saving_; }
@@ -59,7 +59,7 @@ private:
     KvFormField* field_;
     QWidget* momentumSlot_;
     QWidget* momentumCard_ = nullptr;
-    KvPrimaryButton* save_;
+    KvButton* save_;
 };
 
 } // namespace kv

@@ -4,10 +4,8 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_status_view.h"
-#include "app/components/kv_text_button.h"
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -260,7 +258,7 @@ ThresholdSettingsPage::ThresholdSettingsPage(ProviderContainer& container, std::
     auto* failed = new KvLabel(QStringLiteral("Failed to load thresholds"), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 600}), KvColor::ink,
                                error_);
     e->addWidget(failed, 0, Qt::AlignHCenter);
-    retry_ = new KvTextButton(QStringLiteral("Retry"), true, error_);
+    retry_ = KvButton::textButton(QStringLiteral("Retry"), true, error_);
     connect(retry_, &KvButtonBase::tapped, this, [this] { refresh(false); });
     e->addWidget(retry_, 0, Qt::AlignHCenter);
     e->addStretch(1);
@@ -349,15 +347,15 @@ QWidget* ThresholdSettingsPage::buildData() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    reset_ = new KvSecondaryButton(QStringLiteral("Reset to Defaults"), {}, false, content);
-    save_ = new KvPrimaryButton(QStringLiteral("Save"), {}, false, content);
+    reset_ = KvButton::secondary(QStringLiteral("Reset to Defaults"), {}, false, content);
+    save_ = KvButton::primary(QStringLiteral("Save"), {}, false, content);
     connect(reset_, &KvButtonBase::tapped, this, [this] { resetToDefaults(); });
     connect(save_, &KvButtonBase::tapped, this, [this] { spawn(runSave(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.save"); });
     buttons->addWidget(reset_, 1);
     buttons->addWidget(save_, 1);
     v->addLayout(buttons);
     if (sessionId_) {
-        revert_ = new KvSecondaryButton(QStringLiteral("Revert to Team Defaults"), KvIcon::material(kThrRestoreGlyph), false, content);
+        revert_ = KvButton::secondary(QStringLiteral("Revert to Team Defaults"), KvIcon::material(kThrRestoreGlyph), false, content);
         connect(revert_, &KvButtonBase::tapped, this,
                 [this] { spawn(runRevert(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.revert"); });
         v->addWidget(revert_);
@@ -435,7 +433,7 @@ void ThresholdSettingsPage::sync() {
     overrideCard_->setVisible(sessionId_ && thresholds_.sessionId.has_value());
     reset_->setActive(hasChanges_);
     save_->setActive(hasChanges_ && !saving_);
-    save_->setLoading(saving_);
+    save_->setBusy(saving_);
 }
 
 QString ThresholdSettingsPage::presetText() const { return preset_->currentText(); }

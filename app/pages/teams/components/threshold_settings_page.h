@@ -21,10 +21,8 @@ class QStackedWidget;
 namespace kv {
 
 class KvLabel;
-class KvPrimaryButton;
-class KvSecondaryButton;
+class KvButton;
 class KvFilterChip;
-class KvTextButton;
 class ThresholdRowView;
 
 class ThresholdSettingsPage : public KvWidget {
@@ -73,10 +71,10 @@ public:
     QString valueText(const QString& label) const;
 
     QComboBox* presetBox() const { return preset_; }
-    KvPrimaryButton* saveButton() const { return save_; }
-    KvSecondaryButton* resetButton() const { return reset_; }
-    KvSecondaryButton* revertButton() const { return revert_; }
-    KvTextButton* retryButton() const { return retry_; }
+    KvButton* saveButton() const { return save_; }
+    KvButton* resetButton() const { return reset_; }
+    KvButton* revertButton() const { return revert_; }
+    KvButton* retryButton() const { return retry_; }
 
     // What the controls do.
     void choosePreset(const QString& name);
@@ -120,10 +118,10 @@ private:
     KvLabel* presetLabel_ = nullptr;
     QWidget* overrideCard_ = nullptr;
     std::vector<ThresholdRowView*> rows_;
-    KvPrimaryButton* save_ = nullptr;
-    KvSecondaryButton* reset_ = nullptr;
-    KvSecondaryButton* revert_ = nullptr;
-    KvTextButton* retry_ = nullptr;
+    KvButton* save_ = nullptr;
+    KvButton* reset_ = nullptr;
+    KvButton* revert_ = nullptr;
+    KvButton* retry_ = nullptr;
 };
 
 // One threshold row: label and value, the Fixed / % of Max chips (sprint and HSR), the note of

@@ -1,7 +1,7 @@
 // The desktop team list and the create-team dialog against the local backend.
 #include "app/pages/teams/desktop/macos_teams_page.h"
 
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_form_field.h"

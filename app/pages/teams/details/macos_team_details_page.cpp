@@ -1,7 +1,7 @@
 #include "app/pages/teams/details/macos_team_details_page.h"
 
 #include "app/components/kv_back_link.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section_card.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/desktop_icons.h"
@@ -77,7 +77,7 @@ MacOSTeamDetailsToolbar::MacOSTeamDetailsToolbar(const TeamModel& team, std::fun
     h->addWidget(crumb_, 0, Qt::AlignVCenter);
     h->addStretch(1);
     if (!team.isGeneric()) {
-        edit_ = new KvSecondaryButton(QStringLiteral("EDIT"), DesktopIcons::edit(), true, this);
+        edit_ = KvButton::secondary(QStringLiteral("EDIT"), DesktopIcons::edit(), true, this);
         edit_->setObjectName(QStringLiteral("editTeamButton"));
         connect(edit_, &KvButtonBase::tapped, this, [onEdit] {
             if (onEdit) onEdit();
@@ -299,7 +299,7 @@ MacOSTeamDetailsPage::MacOSTeamDetailsPage(ProviderContainer& container, QString
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
     loading_ = teamLoadingView(QStringLiteral("teamLoading"), QStringLiteral("LOADING TEAM…"), stack_);
-    auto* back = new KvSecondaryButton(QStringLiteral("GO BACK"));
+    auto* back = KvButton::secondary(QStringLiteral("GO BACK"));
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.backOr(paths::teams()); });
     auto* retryButton = teamPrimaryButton(QStringLiteral("RETRY"), KvIcon::material(MaterialIcons::refresh));
     connect(retryButton, &KvButtonBase::tapped, this, [this] { retry(); });

@@ -19,7 +19,7 @@ class QVariantAnimation;
 namespace kv {
 
 class KvBackLink;
-class KvSecondaryButton;
+class KvButton;
 class MacOSTeamAnalyticsPanel;
 class MacOSTeamPlayersTable;
 class MacOSTeamSessionsTable;
@@ -30,14 +30,14 @@ public:
     // EDIT is shown only for a team that is not generic.
     MacOSTeamDetailsToolbar(const TeamModel& team, std::function<void()> onCrumb, std::function<void()> onEdit, QWidget* parent = nullptr);
     KvBackLink* crumb() const { return crumb_; }
-    KvSecondaryButton* editButton() const { return edit_; }
+    KvButton* editButton() const { return edit_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     KvBackLink* crumb_;
-    KvSecondaryButton* edit_ = nullptr;
+    KvButton* edit_ = nullptr;
 };
 
 class MacOSTeamHeroBanner : public KvWidget {

@@ -1,7 +1,6 @@
 // The team page, its roster and sessions tables and their texts, against the local backend.
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section_card.h"
 #include "app/models/player_model.h"
 #include "app/pages/sessions/desktop/components/session_row_menu.h"
@@ -260,7 +259,11 @@ TEST_F(TeamDetailsTest, PageStates) {
     EXPECT_EQ(label(failed->stateView(), "teamListTitle")->text(), "UNABLE TO LOAD TEAM");
     bothSizes(QStringLiteral("team_details_error"));
     backs = 0;
-    failed->stateView()->findChild<KvSecondaryButton*>()->activate();
+    for (KvButton* b : failed->stateView()->findChildren<KvButton*>()) {
+        if (b->style() != KvButtonStyle::secondary) continue;
+        b->activate(); // GO BACK
+        break;
+    }
     EXPECT_EQ(backs, 1);
     signInAs(coachA);
     failed->stateView()->findChild<KvButton*>(QStringLiteral("RETRY"))->activate();

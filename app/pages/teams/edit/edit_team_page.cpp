@@ -4,7 +4,7 @@
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/standard_snackbar.h"
@@ -57,14 +57,14 @@ EditTeamPage::EditTeamPage(ProviderContainer& container, TeamModel team, KvNavig
                                         .keyboardType = KeyboardType::multiline},
                                        column_));
     fields_->addSpacing(8);
-    save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), {}, false, column_);
+    save_ = KvButton::primary(QStringLiteral("SAVE CHANGES"), {}, false, column_);
     save_->setObjectName(QStringLiteral("saveTeamButton"));
     save_->setFixedHeight(52);
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fields_->addWidget(save_);
     fields_->addStretch(1);
     connect(save_, &KvButtonBase::tapped, this, [this] { requestSave(); });
-    connect(form_, &EditTeamForm::savingChanged, save_, &KvPrimaryButton::setLoading);
+    connect(form_, &EditTeamForm::savingChanged, save_, &KvButton::setBusy);
     connect(form_, &EditTeamForm::sportChanged, this, [this] { sport_->setErrorText(std::nullopt); });
     submitTeamOnEnter({name_, location_, email_, season}, this, [this] { requestSave(); });
 

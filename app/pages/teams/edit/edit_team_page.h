@@ -17,7 +17,7 @@ namespace kv {
 class CreateTeamChoice;
 class EditTeamForm;
 class KvFormField;
-class KvPrimaryButton;
+class KvButton;
 
 class EditTeamPage : public KvWidget {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     KvFormField* locationField() const { return location_; }
     KvFormField* emailField() const { return email_; }
     CreateTeamChoice* sportChoice() const { return sport_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* saveButton() const { return save_; }
     // Whether the save bar is pinned at the bottom (a window whose shortest side is under 600).
     bool saveBarPinned() const { return pinned_; }
 
@@ -55,7 +55,7 @@ private:
     CreateTeamChoice* sport_;
     KvFormField* location_;
     KvFormField* email_;
-    KvPrimaryButton* save_;
+    KvButton* save_;
     QWidget* pinnedBar_ = nullptr;
     bool pinned_ = false;
 };

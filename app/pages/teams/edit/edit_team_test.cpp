@@ -1,10 +1,9 @@
 // The edit-team dialog and page against the local backend: their checks, what they send, the
 // stored values they keep and a failed save.
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/text_controller.h"
 #include "app/models/sport_option_model.h"
 #include "app/pages/teams/create_team_form.h"

@@ -6,7 +6,7 @@
 #include "app/components/components_test_window.h"
 #include "app/components/empty_state.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/kv_label.h"
 #include "app/components/text_controller.h"

@@ -1,7 +1,7 @@
 #include "app/pages/pods/desktop/components/macos_pods_toolbar.h"
 
 #include "app/components/brutalist_segmented.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/desktop_icons.h"
@@ -80,10 +80,10 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     connect(sort_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
     h->addWidget(sort_);
     h->addSpacing(12);
-    pair_ = new KvPrimaryButton(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
+    pair_ = KvButton::primary(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
     pair_->setObjectName(QStringLiteral("podPairButton"));
     pair_->setMinimumHeight(macOS ? 28 : 32);
-    connect(pair_, &KvPrimaryButton::tapped, this, &MacOSPodsToolbar::pairTapped);
+    connect(pair_, &KvButton::tapped, this, &MacOSPodsToolbar::pairTapped);
     h->addWidget(pair_);
 }
 

@@ -11,7 +11,7 @@
 namespace kv {
 
 class BrutalistSegmented;
-class KvPrimaryButton;
+class KvButton;
 class KvSearchInput;
 class PodMenuButton;
 
@@ -30,7 +30,7 @@ public:
     // Opens the sort menu 36 px below its button; its choice is sent as sortKeyChosen.
     QMenu* openSortMenu();
     QMenu* sortMenu() const { return menu_; }
-    KvPrimaryButton* pairButton() const { return pair_; }
+    KvButton* pairButton() const { return pair_; }
 
 signals:
     void searchChanged(const QString& text);
@@ -45,7 +45,7 @@ private:
     KvSearchInput* search_;
     BrutalistSegmented* status_;
     PodMenuButton* sort_;
-    KvPrimaryButton* pair_;
+    KvButton* pair_;
     QString sortKey_;
     bool macOS_;
     QPointer<QMenu> menu_;

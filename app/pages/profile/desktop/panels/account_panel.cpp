@@ -6,8 +6,7 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_info_row.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/components/text_controller.h"
 #include "app/providers/profile/edit_profile_provider.h"
@@ -52,7 +51,7 @@ AccountPanel::AccountPanel(ProviderContainer& container, const UserModel& user, 
       container_(container), user_(user), first_(new TextController(user.name.value_or(QString()), this)),
       last_(new TextController(user.surname.value_or(QString()), this)) {
     setObjectName(QStringLiteral("AccountPanel"));
-    edit_ = new KvSecondaryButton(QStringLiteral("EDIT"), KvIcon::material(ProfileGlyphs::edit), true);
+    edit_ = KvButton::secondary(QStringLiteral("EDIT"), KvIcon::material(ProfileGlyphs::edit), true);
     auto* body = new QWidget;
     auto* bv = new QVBoxLayout(body);
     bv->setContentsMargins(0, 0, 0, 0);
@@ -80,8 +79,8 @@ AccountPanel::AccountPanel(ProviderContainer& container, const UserModel& user, 
     ah->setContentsMargins(0, 12, 0, 0);
     ah->setSpacing(8);
     ah->addStretch(1);
-    cancel_ = new KvSecondaryButton(QStringLiteral("CANCEL"), {}, false, actions_);
-    save_ = new KvPrimaryButton(QStringLiteral("SAVE CHANGES"), {}, false, actions_);
+    cancel_ = KvButton::secondary(QStringLiteral("CANCEL"), {}, false, actions_);
+    save_ = KvButton::primary(QStringLiteral("SAVE CHANGES"), {}, false, actions_);
     ah->addWidget(cancel_);
     ah->addWidget(save_);
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
@@ -121,7 +120,7 @@ void AccountPanel::sync() {
     actions_->setVisible(editing_);
     cancel_->setActive(!saving_);
     save_->setActive(!saving_);
-    save_->setLoading(saving_);
+    save_->setBusy(saving_);
 }
 
 QCoro::Task<void> AccountPanel::saveChanges() {

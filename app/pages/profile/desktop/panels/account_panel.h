@@ -10,8 +10,7 @@ namespace kv {
 
 class KvFormField;
 class KvInfoRow;
-class KvPrimaryButton;
-class KvSecondaryButton;
+class KvButton;
 class TextController;
 
 // The profile's "account" panel: first and last name, shown or edited in place, and the
@@ -23,9 +22,9 @@ public:
     ~AccountPanel() override;
     bool isEditing() const { return editing_; }
     bool isSaving() const { return saving_; }
-    KvSecondaryButton* editButton() const { return edit_; }
-    KvSecondaryButton* cancelButton() const { return cancel_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* editButton() const { return edit_; }
+    KvButton* cancelButton() const { return cancel_; }
+    KvButton* saveButton() const { return save_; }
     KvFormField* firstNameField() const { return firstField_; }
     KvFormField* lastNameField() const { return lastField_; }
     KvInfoRow* firstNameRow() const { return firstRow_; }
@@ -42,7 +41,7 @@ private:
     TextController* last_;
     bool editing_ = false;
     bool saving_ = false;
-    KvSecondaryButton* edit_;
+    KvButton* edit_;
     QWidget* viewBody_;
     QWidget* editBody_;
     QWidget* actions_;
@@ -50,8 +49,8 @@ private:
     KvInfoRow* lastRow_;
     KvFormField* firstField_;
     KvFormField* lastField_;
-    KvSecondaryButton* cancel_;
-    KvPrimaryButton* save_;
+    KvButton* cancel_;
+    KvButton* save_;
     class KvLabel* email_ = nullptr;
 };
 

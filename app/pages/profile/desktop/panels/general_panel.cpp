@@ -4,7 +4,7 @@
 #include "app/components/kv_action_tile.h"
 #include "app/components/kv_info_row.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
@@ -33,7 +33,7 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
     side->setSpacing(10);
     side->addWidget(KvLabel::wrapping(QStringLiteral("A photo helps teammates recognise you across surfaces."),
                                       KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, photo));
-    changePhoto_ = new KvSecondaryButton(QStringLiteral("CHANGE PHOTO"), KvIcon::material(ProfileGlyphs::camera), false, photo);
+    changePhoto_ = KvButton::secondary(QStringLiteral("CHANGE PHOTO"), KvIcon::material(ProfileGlyphs::camera), false, photo);
     connect(changePhoto_, &KvButtonBase::tapped, this, [this, openMenu] { openMenu(changePhoto_); });
     side->addWidget(changePhoto_, 0, Qt::AlignLeft);
     ph->addLayout(side, 1);

@@ -10,7 +10,7 @@ namespace kv {
 
 class KvActionTile;
 class KvInfoRow;
-class KvSecondaryButton;
+class KvButton;
 class ProfileAvatar;
 
 // The profile's "general" panel: the photo with its menu, who the user is, and three shortcuts.
@@ -19,7 +19,7 @@ class GeneralPanel : public KvPanel {
 public:
     GeneralPanel(ProviderContainer& container, const UserModel& user, QWidget* parent = nullptr);
     ProfileAvatar* avatar() const { return avatar_; }
-    KvSecondaryButton* changePhotoButton() const { return changePhoto_; }
+    KvButton* changePhotoButton() const { return changePhoto_; }
     // Name, Email, Role.
     const std::array<KvInfoRow*, 3>& rows() const { return rows_; }
     // My Teams, Sessions, Players.
@@ -27,7 +27,7 @@ public:
 
 private:
     ProfileAvatar* avatar_;
-    KvSecondaryButton* changePhoto_;
+    KvButton* changePhoto_;
     std::array<KvInfoRow*, 3> rows_{};
     std::array<KvActionTile*, 3> tiles_{};
 };

@@ -3,7 +3,7 @@
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/components/kv_two_column.h"
 #include "app/design_system/kv_paint.h"
@@ -46,7 +46,7 @@ PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidg
     bannerText->setReadableOn(KvColor::surface);
     banner_ = new PasswordErrorBox(QStringLiteral("passwordError"), bannerText, form);
     fv->addWidget(banner_);
-    change_ = new KvPrimaryButton(QStringLiteral("CHANGE PASSWORD"), {}, false, form);
+    change_ = KvButton::primary(QStringLiteral("CHANGE PASSWORD"), {}, false, form);
     fv->addWidget(change_, 0, Qt::AlignLeft);
 
     auto* rules = new QWidget;
@@ -81,7 +81,7 @@ QCoro::Task<void> PasswordPanel::changePassword() {
         co_return;
     }
     busy_ = true;
-    change_->setLoading(true);
+    change_->setBusy(true);
     QCoro::Task<std::optional<QString>> change = changePasswordFailure(flow_, container_, current, next);
     const std::optional<QString> refusal = co_await std::move(change);
     const QString failure = refusal.value_or(QString());
@@ -101,7 +101,7 @@ QCoro::Task<void> PasswordPanel::changePassword() {
         setError(failure);
     }
     busy_ = false;
-    change_->setLoading(false);
+    change_->setBusy(false);
 }
 
 } // namespace kv

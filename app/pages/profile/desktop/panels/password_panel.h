@@ -9,7 +9,7 @@
 namespace kv {
 
 class AuthFlow;
-class KvPrimaryButton;
+class KvButton;
 class PasswordField;
 
 // The checks of the password panel, in order; the first failing one's text, else none.
@@ -23,7 +23,7 @@ public:
     PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidget* parent = nullptr);
     // Current, new, confirmation.
     const std::array<PasswordField*, 3>& fields() const { return fields_; }
-    KvPrimaryButton* changeButton() const { return change_; }
+    KvButton* changeButton() const { return change_; }
     QString errorText() const;
     bool isBusy() const { return busy_; }
 
@@ -34,7 +34,7 @@ private:
     ProviderContainer& container_;
     AuthFlow& flow_;
     std::array<PasswordField*, 3> fields_{};
-    KvPrimaryButton* change_;
+    KvButton* change_;
     class PasswordErrorBox* banner_;
     bool busy_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "app/components/kv_label.h"
 #include "app/components/kv_icon_view.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_section.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
@@ -47,7 +47,7 @@ SportsPanel::SportsPanel(ProviderContainer& container, QWidget* parent)
     : KvPanel(QStringLiteral("Preferred Sports"),
               QStringLiteral("Pick the sports you coach or train for. Filters team / session creation flows."),
               {}, parent),
-      container_(container), body_(new QWidget), save_(new KvPrimaryButton(QStringLiteral("SAVE"))) {
+      container_(container), body_(new QWidget), save_(KvButton::primary(QStringLiteral("SAVE"))) {
     setObjectName(QStringLiteral("SportsPanel"));
     bodyColumn_ = new QVBoxLayout(body_);
     bodyColumn_->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +103,7 @@ void SportsPanel::showOptions() {
 
 void SportsPanel::syncSave() {
     save_->setVisible(selection_.dirty);
-    save_->setLoading(selection_.saving);
+    save_->setBusy(selection_.saving);
 }
 
 QCoro::Task<void> SportsPanel::save() {

@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 namespace kv {
 
-class KvPrimaryButton;
+class KvButton;
 
 // The profile's "sports" panel: the preferred sports as chips, saved with SAVE once edited. It
 // takes the stored selection after its first frame and follows later loads until edited.
@@ -22,7 +22,7 @@ public:
 
     const SportsSelection& selection() const { return selection_; }
     SportsChooser* chooser() const { return chooser_; }
-    KvPrimaryButton* saveButton() const { return save_; }
+    KvButton* saveButton() const { return save_; }
     // "loading", "error", "empty" or "chips"
     QString bodyState() const { return bodyState_; }
     QCoro::Task<void> save();
@@ -40,7 +40,7 @@ private:
     QVBoxLayout* bodyColumn_;
     QWidget* shown_ = nullptr;
     SportsChooser* chooser_ = nullptr;
-    KvPrimaryButton* save_;
+    KvButton* save_;
     QString bodyState_;
     ProviderSubscription optionsWatch_, preferredWatch_;
 };

@@ -1,10 +1,9 @@
 #include "app/pages/sessions/desktop/components/create_template_sheet.h"
 
 #include "app/components/brutalist_chip_group.h"
-#include "app/components/brutalist_close_button.h"
+#include "app/components/kv_close_button.h"
 #include "app/components/brutalist_icon_tile.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_segmented.h"
 #include "app/components/brutalist_style.h"

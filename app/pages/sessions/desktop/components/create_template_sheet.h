@@ -41,7 +41,7 @@ public:
     BrutalistTextField* durationField() const { return durationField_; }
     BrutalistSegmented* activityControl() const { return activityControl_; }
     BrutalistChipGroup* sportChips() const { return sportChips_; }
-    BrutalistPrimaryButton* submitButton() const { return submitButton_; }
+    KvButton* submitButton() const { return submitButton_; }
     // Runs a submit as the primary button does.
     void submit();
 
@@ -68,7 +68,7 @@ private:
     BrutalistTextField* durationField_ = nullptr;
     BrutalistSegmented* activityControl_ = nullptr;
     BrutalistChipGroup* sportChips_ = nullptr;
-    BrutalistPrimaryButton* submitButton_ = nullptr;
+    KvButton* submitButton_ = nullptr;
 };
 
 } // namespace kv

@@ -2,9 +2,8 @@
 #include "app/pages/sessions/desktop/components/create_template_sheet.h"
 
 #include "app/components/brutalist_chip_group.h"
-#include "app/components/brutalist_close_button.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_close_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_segmented.h"
 #include "app/components/brutalist_style.h"
@@ -139,7 +138,7 @@ TEST_F(CreateTemplateSheetTest, CreatesTheTemplateAndHandsBackItsId) {
     test::click(sheet->submitButton());
     EXPECT_TRUE(sheet->isSubmitting());
     EXPECT_EQ(sheet->submitButton()->label(), "CREATING…");
-    EXPECT_TRUE(sheet->submitButton()->isLoading());
+    EXPECT_TRUE(sheet->submitButton()->isBusy());
     EXPECT_FALSE(sheet->submitButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     sheet->closeButton()->activate(); // does nothing while submitting

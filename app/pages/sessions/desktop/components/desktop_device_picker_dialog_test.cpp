@@ -4,7 +4,7 @@
 
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/pod_picker_dialog.h"
 #include "app/design_system/overlay_host.h"
 #include "app/providers/auth_providers.h"

@@ -1,10 +1,9 @@
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
 #include "app/config/route_paths.h"
 
-#include "app/components/brutalist_close_button.h"
+#include "app/components/kv_close_button.h"
 #include "app/components/brutalist_icon_tile.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_style.h"
 #include "app/components/brutalist_text_field.h"

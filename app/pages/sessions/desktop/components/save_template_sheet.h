@@ -38,7 +38,7 @@ public:
     SessionTemplateModel templateFor(const QString& userId) const;
 
     const SessionModel& session() const { return *session_; }
-    BrutalistPrimaryButton* saveButton() const { return saveButton_; }
+    KvButton* saveButton() const { return saveButton_; }
     bool isSaving() const { return isSaving_; }
     // Runs a save as SAVE TEMPLATE does.
     void save();
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<SessionModel> session_;
     KvNavigator& navigation_;
     bool isSaving_ = false;
-    BrutalistPrimaryButton* saveButton_ = nullptr;
+    KvButton* saveButton_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* footer_ = nullptr;
     QList<KvLabel*> accentLabels_;

@@ -2,9 +2,8 @@
 #include "app/pages/sessions/desktop/components/save_template_sheet.h"
 
 #include "app/components/brutalist_checkbox.h"
-#include "app/components/brutalist_close_button.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_close_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
 #include "app/components/kv_label.h"
@@ -155,7 +154,7 @@ TEST_F(SaveTemplateSheetTest, SavesTheTemplateWithItsDrillsAndPeriodsAndOffersTh
     test::click(sheet->saveButton());
     EXPECT_TRUE(sheet->isSaving());
     EXPECT_EQ(sheet->saveButton()->label(), "SAVING…");
-    EXPECT_TRUE(sheet->saveButton()->isLoading());
+    EXPECT_TRUE(sheet->saveButton()->isBusy());
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     // While saving the close button does nothing.

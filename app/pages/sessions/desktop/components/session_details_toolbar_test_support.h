@@ -14,9 +14,8 @@
 #include "platform/storage/preferences_store.h"
 
 #include "app/components/components_test_window.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_segmented.h"
-#include "app/components/kv_primary_button.h"
 #include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_label_test_support.h"

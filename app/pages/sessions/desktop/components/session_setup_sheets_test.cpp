@@ -4,7 +4,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_dialog.h"
-#include "app/components/kv_dialog_footer_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/text_controller.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/overlay_host.h"

@@ -1,9 +1,8 @@
 #include "app/pages/sessions/desktop/components/template_form.h"
 
-#include "app/components/brutalist_close_button.h"
+#include "app/components/kv_close_button.h"
 #include "app/components/brutalist_icon_tile.h"
-#include "app/components/brutalist_primary_button.h"
-#include "app/components/brutalist_secondary_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/brutalist_section_label.h"
 #include "app/components/brutalist_text_field.h"
 #include "app/components/brutalist_toggle_row.h"
@@ -51,7 +50,7 @@ BrutalistTextField* templateTextField(KvFormBuilder& form, TextController* text,
 } // namespace
 
 QWidget* templateFormHeader(QWidget* sheet, const QString& prefix, KvIcon icon, const QString& title, const QString& subtitle, int top,
-                            BrutalistCloseButton*& close) {
+                            KvCloseButton*& close) {
     auto* header = new QWidget(sheet);
     header->setObjectName(prefix + QStringLiteral("Header"));
     QHBoxLayout* row = KvFormBuilder::rowLayout(header, QMargins(kTemplateFormPad, top, kTemplateFormPad, 16), 12);
@@ -66,7 +65,7 @@ QWidget* templateFormHeader(QWidget* sheet, const QString& prefix, KvIcon icon, 
     subtitleLabel->setEllipsis(true);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
-    close = new BrutalistCloseButton(header);
+    close = new KvCloseButton(KvCloseButton::Look::brutalist, header);
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
 }
@@ -107,14 +106,14 @@ BrutalistToggleRow* addTemplatePublicToggle(KvFormBuilder& form, bool& isPublic)
 TemplateFormFooter templateFormFooter(QWidget* sheet, const QString& objectName, const QString& primaryLabel, KvIcon primaryIcon) {
     auto* footer = new TemplateFormRule(sheet);
     footer->setObjectName(objectName);
-    auto* cancel = new BrutalistSecondaryButton(QStringLiteral("CANCEL"), footer);
-    auto* primary = new BrutalistPrimaryButton(primaryLabel, primaryIcon, footer);
+    auto* cancel = KvButton::brutalistSecondary(QStringLiteral("CANCEL"), footer);
+    auto* primary = KvButton::brutalistPrimary(primaryLabel, primaryIcon, footer);
     KvFormBuilder::rowLayout(footer, QMargins(kTemplateFormPad, 14, kTemplateFormPad, 16), 12, {{cancel, 1}, {primary, 2}});
     return {footer, cancel, primary};
 }
 
 void setTemplateFormBusy(const TemplateFormFooter& footer, bool busy, const QString& label) {
-    footer.primary->setLoading(busy);
+    footer.primary->setBusy(busy);
     footer.primary->setLabel(label);
     footer.primary->setActive(!busy);
     footer.cancel->setActive(!busy);

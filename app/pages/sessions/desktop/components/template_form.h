@@ -15,9 +15,8 @@ class QWidget;
 
 namespace kv {
 
-class BrutalistCloseButton;
-class BrutalistPrimaryButton;
-class BrutalistSecondaryButton;
+class KvCloseButton;
+class KvButton;
 class BrutalistTextField;
 class BrutalistToggleRow;
 class KvFormBuilder;
@@ -31,7 +30,7 @@ inline constexpr int kTemplateFormPad = 20;
 // The top of a sheet: the icon on its tile, the title (objectName "<prefix>Title") and subtitle,
 // and the close button at the right; `top` is the space above.
 QWidget* templateFormHeader(QWidget* sheet, const QString& prefix, KvIcon icon, const QString& title, const QString& subtitle, int top,
-                            BrutalistCloseButton*& close);
+                            KvCloseButton*& close);
 
 struct TemplateFormTexts {
     BrutalistTextField* name;
@@ -46,8 +45,8 @@ BrutalistToggleRow* addTemplatePublicToggle(KvFormBuilder& form, bool& isPublic)
 
 struct TemplateFormFooter {
     QWidget* footer;
-    BrutalistSecondaryButton* cancel;
-    BrutalistPrimaryButton* primary;
+    KvButton* cancel;
+    KvButton* primary;
 };
 // A rule and, under it, CANCEL (a third) and the main action (two thirds).
 TemplateFormFooter templateFormFooter(QWidget* sheet, const QString& objectName, const QString& primaryLabel, KvIcon primaryIcon);

@@ -18,8 +18,8 @@ public:
     BrutalistTextField* nameField() const { return nameField_; }
     BrutalistTextField* descriptionField() const { return descriptionField_; }
     BrutalistToggleRow* publicToggle() const { return publicToggle_; }
-    BrutalistSecondaryButton* cancelButton() const { return cancelButton_; }
-    BrutalistCloseButton* closeButton() const { return closeButton_; }
+    KvButton* cancelButton() const { return cancelButton_; }
+    KvCloseButton* closeButton() const { return closeButton_; }
     bool isPublic() const { return isPublic_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -38,8 +38,8 @@ protected:
     BrutalistTextField* nameField_ = nullptr;
     BrutalistTextField* descriptionField_ = nullptr;
     BrutalistToggleRow* publicToggle_ = nullptr;
-    BrutalistSecondaryButton* cancelButton_ = nullptr;
-    BrutalistCloseButton* closeButton_ = nullptr;
+    KvButton* cancelButton_ = nullptr;
+    KvCloseButton* closeButton_ = nullptr;
     TemplateFormFooter actions_{};
     QWidget* form_ = nullptr;
     KvScrollArea* scroll_ = nullptr;

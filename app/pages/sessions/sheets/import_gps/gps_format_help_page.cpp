@@ -3,7 +3,7 @@
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
+#include "app/components/kv_button.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -242,7 +242,7 @@ GPSFormatHelpPage::GPSFormatHelpPage(QWidget* parent) : KvWidget(parent) {
     tableScroll->setFocusPolicy(Qt::NoFocus);
     tableScroll->setMinimumHeight(table->sizeHint().height() + 4);
     v->addWidget(guideSection(QStringLiteral("Example Data"), kGuideTable, KvColor::accent, tableScroll, body));
-    auto* button = new KvPrimaryButton(QStringLiteral("Download Sample CSV"), KvIcon::material(kGuideDownload), false, body);
+    auto* button = KvButton::primary(QStringLiteral("Download Sample CSV"), KvIcon::material(kGuideDownload), false, body);
     button->setObjectName(QStringLiteral("guideDownloadButton"));
     bottomDownload_ = button;
     connect(button, &KvButtonBase::tapped, this, &GPSFormatHelpPage::downloadSampleCSV);

@@ -2,7 +2,7 @@
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/kv_icon_view.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_parts.h"
 #include "app/providers/display_preferences.h"
@@ -152,7 +152,7 @@ ImportCoverageCard::ImportCoverageCard(const ImportState& state, bool expanded, 
         }
         v->addWidget(detail);
     }
-    toggle_ = new KvTextButton(expanded_ ? QStringLiteral("Hide detail") : QStringLiteral("What will and will not import?"), true, panel);
+    toggle_ = KvButton::textButton(expanded_ ? QStringLiteral("Hide detail") : QStringLiteral("What will and will not import?"), true, panel);
     toggle_->setObjectName(QStringLiteral("importCoverageToggle"));
     connect(toggle_, &KvButtonBase::tapped, this, [this, onToggle] {
         if (onToggle) onToggle(!expanded_);

@@ -20,7 +20,7 @@ class QVBoxLayout;
 namespace kv {
 
 class KvLabel;
-class KvTextButton;
+class KvButton;
 
 // Quality flags, the file's facts and, for outside vendors, the metric groups the format carries.
 // The expanded flag is the caller's, so it outlives a redraw of the step.
@@ -38,11 +38,11 @@ public:
     static QString summaryLine(const VendorCoverageInfo& coverage);
 
     bool isExpanded() const { return expanded_; }
-    KvTextButton* toggle() const { return toggle_; }
+    KvButton* toggle() const { return toggle_; }
 
 private:
     bool expanded_;
-    KvTextButton* toggle_ = nullptr;
+    KvButton* toggle_ = nullptr;
 };
 
 // The athletes, distance, top speed, load and intensity of an import, with notes on personal

@@ -3,8 +3,7 @@
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_label.h"
-#include "app/components/kv_primary_button.h"
-#include "app/components/kv_text_button.h"
+#include "app/components/kv_button.h"
 #include "app/components/pod_picker_dialog.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/recording_navigator.h"
@@ -341,7 +340,7 @@ TEST_F(ImportSheetTest, StatsportsFileEndToEndWithReimport) {
     EXPECT_EQ(files.requests[0].extensions, QStringList{"csv"});
     EXPECT_EQ(find<KvLabel>("mappingHeading")->text(), "Map Players (8 found)");
     EXPECT_EQ(state().unmappedPlayerCount(), 1);
-    auto* start = find<KvPrimaryButton>("importStart");
+    auto* start = find<KvButton>("importStart");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->label(), "Map 1 Player");
     EXPECT_FALSE(start->isActive());
@@ -359,7 +358,7 @@ TEST_F(ImportSheetTest, StatsportsFileEndToEndWithReimport) {
     emit open->combo()->activated(1);
     ASSERT_TRUE(test::waitUntil([&] { return state().unmappedPlayerCount() == 0; }));
     test::settle(6, 10);
-    start = find<KvPrimaryButton>("importStart");
+    start = find<KvButton>("importStart");
     EXPECT_EQ(start->label(), "Import 8 Rows");
     EXPECT_TRUE(start->isActive());
     // Enter imports from the mapping step.

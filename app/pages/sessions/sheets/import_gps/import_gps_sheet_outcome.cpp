@@ -54,12 +54,12 @@ QWidget* ImportGPSDataSheet::buildResyncConfirmationSection() {
     wh->addWidget(consequence, 1);
     v->addWidget(warn);
     auto* buttons = sheetRow(12);
-    auto* cancel = new KvSecondaryButton(QStringLiteral("Cancel"), {}, false, w);
+    auto* cancel = KvButton::secondary(QStringLiteral("Cancel"), {}, false, w);
     cancel->setObjectName(QStringLiteral("resyncCancel"));
     cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel, &KvButtonBase::tapped, this, [this] { notifier().cancelResync(); });
     buttons->addWidget(cancel, 1);
-    auto* replace = new KvPrimaryButton(QStringLiteral("Replace Data"), {}, false, w);
+    auto* replace = KvButton::primary(QStringLiteral("Replace Data"), {}, false, w);
     replace->setObjectName(QStringLiteral("resyncReplace"));
     replace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(replace, &KvButtonBase::tapped, this, [this] { spawn(notifier().confirmResync(sessionId_), "ImportGPSDataSheet.confirmResync"); });
@@ -99,13 +99,13 @@ QWidget* ImportGPSDataSheet::buildCompletedSection() {
     }
     if (state_.summary) v->addWidget(new ImportSummaryCard(container_, *state_.summary, w));
     if (state_.provider == GPSProvider::korvane && state_.filePath && !state_.filePath->isEmpty()) {
-        auto* play = new KvSecondaryButton(QStringLiteral("Play Back Data"), KvIcon::material(SheetIcons::play), false, w);
+        auto* play = KvButton::secondary(QStringLiteral("Play Back Data"), KvIcon::material(SheetIcons::play), false, w);
         play->setObjectName(QStringLiteral("playBackData"));
         connect(play, &KvButtonBase::tapped, this, &ImportGPSDataSheet::playBack);
         v->addWidget(play, 0, Qt::AlignHCenter);
         v->addWidget(importText(QStringLiteral("Simulate real-time BLE data reception at 10Hz"), 11, 400, KvColor::inkMuted, w, true), 0, Qt::AlignHCenter);
     }
-    auto* done = new KvPrimaryButton(QStringLiteral("Done"), {}, false, w);
+    auto* done = KvButton::primary(QStringLiteral("Done"), {}, false, w);
     done->setObjectName(QStringLiteral("importDone"));
     done->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(done, &KvButtonBase::tapped, this, [this] { finish(true); });
@@ -131,11 +131,11 @@ QWidget* ImportGPSDataSheet::buildFailedSection() {
     }
     auto* buttons = sheetRow(12);
     buttons->addStretch(1);
-    auto* over = new KvTextButton(QStringLiteral("Start Over"), false, w);
+    auto* over = KvButton::textButton(QStringLiteral("Start Over"), false, w);
     over->setObjectName(QStringLiteral("startOver"));
     connect(over, &KvButtonBase::tapped, this, [this] { notifier().reset(); });
     buttons->addWidget(over);
-    auto* retry = new KvPrimaryButton(QStringLiteral("Retry"), {}, false, w);
+    auto* retry = KvButton::primary(QStringLiteral("Retry"), {}, false, w);
     retry->setObjectName(QStringLiteral("retryImport"));
     connect(retry, &KvButtonBase::tapped, this, [this] { spawn(notifier().retryFailed(sessionId_), "ImportGPSDataSheet.retry"); });
     buttons->addWidget(retry);

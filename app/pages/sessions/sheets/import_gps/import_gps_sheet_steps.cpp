@@ -113,7 +113,7 @@ QCoro::Task<void> ImportGPSDataSheet::loadDemo(QPointer<ImportGPSDataSheet> self
 QWidget* ImportGPSDataSheet::buildFileSelector() {
     QVBoxLayout* v = nullptr;
     QWidget* w = sheetColumn(nullptr, 12, &v);
-    auto* change = new KvTextButton(QStringLiteral("← Change source"), false, w);
+    auto* change = KvButton::textButton(QStringLiteral("← Change source"), false, w);
     change->setObjectName(QStringLiteral("changeSource"));
     connect(change, &KvButtonBase::tapped, this, [this] { notifier().reset(); });
     v->addWidget(change, 0, Qt::AlignLeft);
@@ -143,7 +143,7 @@ QWidget* ImportGPSDataSheet::buildFileSelector() {
     KvLabel* promptLabel = importText(prompt, 14, 500, KvColor::ink, drop, true);
     promptLabel->setObjectName(QStringLiteral("fileDropPrompt"));
     d->addWidget(promptLabel, 0, Qt::AlignHCenter);
-    auto* browse = new KvPrimaryButton(QStringLiteral("Browse Files"), KvIcon::material(SheetIcons::folder), false, drop);
+    auto* browse = KvButton::primary(QStringLiteral("Browse Files"), KvIcon::material(SheetIcons::folder), false, drop);
     browse->setObjectName(QStringLiteral("browseFiles"));
     connect(browse, &KvButtonBase::tapped, this, [this] { spawn(browseAndImport(QPointer<ImportGPSDataSheet>(this)), "ImportGPSDataSheet.browse"); });
     d->addWidget(browse, 0, Qt::AlignHCenter);
@@ -309,12 +309,12 @@ QWidget* ImportGPSDataSheet::buildActionButtons() {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(20, 12, 20, 16);
     h->setSpacing(12);
-    auto* cancel = new KvSecondaryButton(QStringLiteral("Cancel"), {}, false, bar);
+    auto* cancel = KvButton::secondary(QStringLiteral("Cancel"), {}, false, bar);
     cancel->setObjectName(QStringLiteral("importCancel"));
     cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cancel, &KvButtonBase::tapped, this, [this] { notifier().reset(); });
     h->addWidget(cancel, 1);
-    auto* go = new KvPrimaryButton(importButtonLabel(state_), {}, false, bar);
+    auto* go = KvButton::primary(importButtonLabel(state_), {}, false, bar);
     go->setObjectName(QStringLiteral("importStart"));
     go->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     go->setActive(state_.canImport());
