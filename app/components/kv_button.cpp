@@ -120,7 +120,7 @@ void KvButton::placeSpinner() {
     if (!spinner_) return;
     if (look_.leadSlot) {
         const double side = look_.iconSize;
-        spinner_->setGeometry(int(std::round(leadX())), int(std::round((height() - side) / 2)), int(side), int(side));
+        spinner_->setGeometry(int(std::round(leadPlacement().x)), int(std::round((height() - side) / 2)), int(side), int(side));
         return;
     }
     spinner_->resize(spinner_->sizeHint());
@@ -148,19 +148,19 @@ const KvButtonColors& KvButton::stateColors() const {
 
 QColor KvButton::fillColor() const { return stateColors().fill.resolve(this, tokens()); }
 QColor KvButton::contentColor() const {
-    if (look_.inkOnShownFill) {
-        const QColor fill = fillColor();
-        return tokens().onFill(mixColor(tokens().surface, withOpacity(fill, 1.0), fill.alphaF()));
-    }
+    if (look_.inkOnShownFill) return inkOnShownFill(fillColor());
     return stateColors().ink.resolve(this, tokens());
 }
 
-bool KvButton::hasLead() const { return !icon_.isNull() || (busy_ && look_.busySpinner); }
+QColor KvButton::inkOnShownFill(QColor fill) const {
+    return tokens().onFill(mixColor(tokens().surface, withOpacity(fill, 1.0), fill.alphaF()));
+}
 
-double KvButton::leadX() const {
+KvButton::LeadPlacement KvButton::leadPlacement() const {
+    const bool lead = !icon_.isNull() || (busy_ && look_.busySpinner);
+    const double leadW = lead ? look_.iconSize + look_.iconGap : 0;
     const double textW = KvText::measure(look_.text, shownLabel(), KvText::kUnbounded, {.textScale = textScale()}).width();
-    const double leadW = hasLead() ? look_.iconSize + look_.iconGap : 0;
-    return (width() - std::min(width() - 2 * look_.padX, leadW + textW)) / 2;
+    return {leadW, textW, (width() - std::min(width() - 2 * look_.padX, leadW + textW)) / 2};
 }
 QColor KvButton::borderColor() const { return stateColors().border.resolve(this, tokens()); }
 
@@ -214,7 +214,7 @@ void KvButton::paintEvent(QPaintEvent*) {
     KvPaint::box(p, box, l.radius, fill, border, l.borderWidth);
     const double response = isDown() ? l.pressedInk : l.hoverInk * hoverValue();
     if (response > 0 && isActive()) KvPaint::box(p, box, l.radius, withOpacity(ink, response));
-    if (l.inkOnShownFill) ink = t.onFill(mixColor(t.surface, withOpacity(fill, 1.0), fill.alphaF()));
+    if (l.inkOnShownFill) ink = inkOnShownFill(fill);
     const bool spinning = busy_ && l.busySpinner;
     if (spinning && spinner_) spinner_->setColor(l.spinnerColor ? l.spinnerColor->resolve(this, t) : ink);
     if (spinning && !l.leadSlot) {
@@ -226,11 +226,8 @@ void KvButton::paintEvent(QPaintEvent*) {
                                                            -l.contentInset->height())
                                               : r;
         if (l.leadSlot) {
-            const bool lead = hasLead();
-            const double leadW = lead ? l.iconSize + l.iconGap : 0;
-            const double x = leadX();
-            if (lead && !busy_) paintKvIcon(p, QRectF(x, (r.height() - l.iconSize) / 2, l.iconSize, l.iconSize), icon_, l.iconSize, ink);
-            const double textW = KvText::measure(l.text, shownLabel(), KvText::kUnbounded, {.textScale = textScale()}).width();
+            const auto [leadW, textW, x] = leadPlacement();
+            if (!busy_ && !icon_.isNull()) paintKvIcon(p, QRectF(x, (r.height() - l.iconSize) / 2, l.iconSize, l.iconSize), icon_, l.iconSize, ink);
             const double contentW = std::min(r.width() - 2 * l.padX, leadW + textW);
             KvText::draw(p, QRectF(x + leadW, 0, std::max(0.0, contentW - leadW), r.height()), l.text.copyWith({.color = ink}), shownLabel(),
                          {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = textScale()});

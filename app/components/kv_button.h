@@ -80,9 +80,16 @@ protected:
 
 private:
     const KvButtonColors& stateColors() const;
-    // The lead slot (leadSlot looks): taken by the icon or the busy spinner, and its left edge.
-    bool hasLead() const;
-    double leadX() const;
+    // The content of a leadSlot look: the slot's width (the icon or the busy spinner, else 0),
+    // the label's measured width and the content's left edge.
+    struct LeadPlacement {
+        double leadW;
+        double textW;
+        double x;
+    };
+    LeadPlacement leadPlacement() const;
+    // Black or white, whichever reads on the fill as it shows over the surface.
+    QColor inkOnShownFill(QColor fill) const;
     void placeSpinner();
     KvButtonLook look_;
     QString label_;
