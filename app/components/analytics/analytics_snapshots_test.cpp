@@ -42,6 +42,18 @@ uint64_t snapSeed(const QString& sessionId, const QString& playerId) {
     return h;
 }
 
+// The cards in a column under their headings, as the analytics body stacks them.
+struct CardColumn {
+    CardColumn() {
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+    }
+    void heading(const char* text) const { column->addWidget(new KvLabel(QLatin1String(text), KvTheme::sans(18, 700), KvColor::ink)); }
+
+    QWidget* content = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(content);
+};
+
 class AnalyticsSnapshotTest : public test::ServiceBackendTest {
 protected:
     static constexpr int kPlayers = 4;
@@ -92,20 +104,14 @@ TEST_F(AnalyticsSnapshotTest, CardsOfTheDemoMatch) {
     for (const AnalyticsDensity density : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
         test::AnalyticsWindow w;
         w.setDensity(density);
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
-        const auto heading = [&](const char* text) {
-            column->addWidget(new KvLabel(QLatin1String(text), KvTheme::sans(18, 700), KvColor::ink));
-        };
-        heading("Distance & Speed");
-        column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsDistanceCard(w.container, row), new AnalyticsSpeedCard(w.container, row)}));
-        heading("Activity");
-        column->addWidget(new AnalyticsTwoColumnGrid(
+        CardColumn cards;
+        cards.heading("Distance & Speed");
+        cards.column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsDistanceCard(w.container, row), new AnalyticsSpeedCard(w.container, row)}));
+        cards.heading("Activity");
+        cards.column->addWidget(new AnalyticsTwoColumnGrid(
             {new AnalyticsSprintRunCard(w.container, row, team), new AnalyticsIntensityCard(w.container, row)}));
-        column->addStretch(1);
-        test::snapshotAtBothSizes(w, content, QStringLiteral("analytics_cards"), density);
+        cards.column->addStretch(1);
+        test::snapshotAtBothSizes(w, cards.content, QStringLiteral("analytics_cards"), density);
     }
 }
 
@@ -143,29 +149,23 @@ TEST_F(AnalyticsSnapshotTest, LoadMomentumAndZoneCardsOfTheDemoMatch) {
     for (const AnalyticsDensity density : {AnalyticsDensity::basic, AnalyticsDensity::advanced}) {
         test::AnalyticsWindow w;
         w.setDensity(density);
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
-        const auto heading = [&](const char* text) {
-            column->addWidget(new KvLabel(QLatin1String(text), KvTheme::sans(18, 700), KvColor::ink));
-        };
-        heading("Load & Recovery");
-        column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsLoadCard(w.container, row), new AnalyticsAccelerationCard(w.container, row)}));
-        heading("Advanced Metrics");
+        CardColumn cards;
+        cards.heading("Load & Recovery");
+        cards.column->addWidget(new AnalyticsTwoColumnGrid({new AnalyticsLoadCard(w.container, row), new AnalyticsAccelerationCard(w.container, row)}));
+        cards.heading("Advanced Metrics");
         auto* momentum = new AnalyticsMomentumCard(w.container, row, weight, *row.player_id, QStringLiteral("Player"));
-        column->addWidget(momentum);
-        if (row.speed_zone_distribution) column->addWidget(new SpeedZoneHistogram(row.speed_zone_distribution, row.work_ratio));
-        if (HeartRateCard::hasData(row)) column->addWidget(new HeartRateCard(row));
+        cards.column->addWidget(momentum);
+        if (row.speed_zone_distribution) cards.column->addWidget(new SpeedZoneHistogram(row.speed_zone_distribution, row.work_ratio));
+        if (HeartRateCard::hasData(row)) cards.column->addWidget(new HeartRateCard(row));
         if (density == AnalyticsDensity::advanced) {
-            heading("Sport-Specific Metrics");
+            cards.heading("Sport-Specific Metrics");
             const QStringList soccer = metricColumnKeys(sportMetricProfiles().find(QStringLiteral("soccer"))->visibleColumns);
             auto* sport = new SportSpecificAnalyticsSection(w.container, row, QSet<QString>(soccer.begin(), soccer.end()));
             EXPECT_FALSE(sport->cards().isEmpty());
-            column->addWidget(sport);
+            cards.column->addWidget(sport);
         }
-        column->addStretch(1);
-        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, content)));
+        cards.column->addStretch(1);
+        w.window.add(new KvScrollArea(new VisibleMetricsScope(nullptr, cards.content)));
         w.window.column->setStretch(0, 1);
         if (density == AnalyticsDensity::advanced) {
             ASSERT_TRUE(momentum->inValueState());
@@ -179,14 +179,14 @@ TEST_F(AnalyticsSnapshotTest, LoadMomentumAndZoneCardsOfTheDemoMatch) {
         for (const QSize size : {QSize(1400, 900), QSize(1024, 768)}) {
             w.window->resize(size);
             QCoreApplication::processEvents();
-            content->setFixedWidth(size.width() - 48);
-            content->adjustSize();
+            cards.content->setFixedWidth(size.width() - 48);
+            cards.content->adjustSize();
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("analytics_cards_ii_%1_%2x%3")
                                      .arg(density == AnalyticsDensity::basic ? QStringLiteral("basic") : QStringLiteral("advanced"))
                                      .arg(size.width())
                                      .arg(size.height());
-            w.window.snapshotBothThemes(content, name);
+            w.window.snapshotBothThemes(cards.content, name);
         }
     }
 }

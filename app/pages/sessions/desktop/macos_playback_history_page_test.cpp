@@ -49,17 +49,15 @@ TEST(PlaybackHistoryRules, TitlesCountsAvatarsAndTheStatusLine) {
     EXPECT_EQ(HistoryPage::statusText(5, 5, true), QStringLiteral("5 sessions • 1 selected"));
 }
 
-class PlaybackHistoryPageTest : public ::testing::Test {
+class PlaybackHistoryPageTest : public ::testing::Test, public test::PageHolder<HistoryPage> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(files.isValid());
         Clock::setInstance(std::make_shared<FixedClock>(now));
-        c = test::containerWithPreferences(store);
+        c = test::containerWithPreferences(prefs);
     }
     void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
+        closePage();
         Clock::setInstance(nullptr);
     }
     QString file(const QString& name, bool create = true) {
@@ -108,19 +106,6 @@ protected:
         const QRect r = page->list()->visualRect(page->list()->model()->index(row, 0));
         QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(30, 20));
     }
-    OverlayRoute* topRoute() const {
-        const QList<OverlayRoute*> r = OverlayHost::of(window->window.get())->routes();
-        for (auto it = r.rbegin(); it != r.rend(); ++it)
-            if (*it && !(*it)->isClosed()) return *it;
-        return nullptr;
-    }
-    KvButtonBase* sheetAction(const QString& label) const {
-        OverlayRoute* r = topRoute();
-        if (!r) return nullptr;
-        for (auto* b : r->content()->findChildren<KvButtonBase*>(QStringLiteral("playbackSheetAction")))
-            if (b->accessibleName() == label) return b;
-        return nullptr;
-    }
     KvDialog* clearDialog() const {
         OverlayRoute* r = topRoute();
         auto* d = r ? qobject_cast<KvDialog*>(r->content()) : nullptr;
@@ -130,13 +115,8 @@ protected:
 
     const DateTime now = DateTime::utc(2026, 6, 1, 12);
     QTemporaryDir files;
-    std::shared_ptr<InMemoryPreferencesStore> store;
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<test::PageWindow> window;
-    HistoryPage* page = nullptr;
+    std::shared_ptr<InMemoryPreferencesStore>& store = prefs;
     std::vector<test::RecordingNavigator::Push>& pushed = nav.pushes;
-    int& backs = nav.backs;
 };
 
 TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {

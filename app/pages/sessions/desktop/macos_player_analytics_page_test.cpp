@@ -80,14 +80,12 @@ QCoro::Task<std::vector<SessionDataModel>> analyticsRowsBehindGate(Ref, QString)
     co_return std::vector<SessionDataModel>{};
 }
 
-class PlayerAnalyticsPageTest : public test::ServiceBackendTest {
+class PlayerAnalyticsPageTest : public test::BackendPageTest<MacOSPlayerAnalyticsPage> {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        zone.emplace("UTC");
-        c = test::containerWithPreferences(prefs);
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        BackendPageTest::SetUp();
+        useUtcAndPreferences();
+        signInWithTeam();
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
                                {"date", "2026-03-03T09:00:00Z"}, {"expected_duration_minutes", 75}});
         insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
@@ -95,13 +93,6 @@ protected:
                               {"position", "Midfielder"}, {"personal_max_speed_ms", 8.0}});
         insertRow("players", {{"id", playerA2}, {"first_name", "Ben"}, {"last_name", "Baker"}, {"coach_id", coachA}, {"is_managed", true}});
         for (const std::string& p : {playerA1, playerA2}) insertRow("session_players", {{"session_id", sessionA}, {"player_id", p}});
-    }
-    void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
-        zone.reset();
-        ServiceBackendTest::TearDown();
     }
     void addRow(const std::string& player, const Json& values) {
         Json row = {{"session_id", sessionA}, {"player_id", player}, {"full_or_drill", "FULL"}};
@@ -126,15 +117,6 @@ protected:
     }
     AnalyticsUIState ui() const { return c->read(playerAnalyticsUIProvider); }
 
-    std::optional<test::ScopedTimeZone> zone;
-    std::shared_ptr<InMemoryPreferencesStore> prefs;
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<test::PageWindow> window;
-    MacOSPlayerAnalyticsPage* page = nullptr;
-    QStringList& pushed = nav.pushed;
-    QStringList& went = nav.went;
-    int& backs = nav.backs;
     MacOSPlayerAnalyticsPage::View firstView{};
     QStringList firstTexts;
 };

@@ -15,6 +15,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "app/pages/sessions/desktop/components/color_block.h"
 #include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
@@ -95,21 +96,6 @@ protected:
         p.fillRect(rect(), tokens().surface);
         p.fillRect(QRect(0, height() - 2, width(), 2), KorvaneTheme::getBorderColor(this));
     }
-};
-
-// A block in one token colour (the title placeholder, the short rule).
-class SessionDetailsBlock : public KvWidget {
-public:
-    SessionDetailsBlock(KvColor color, QSize size, QWidget* parent) : KvWidget(parent), color_(color) { setFixedSize(size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), tokens().color(color_));
-    }
-
-private:
-    KvColor color_;
 };
 
 // The side panel holding the information panel: surface, a 2-pixel right border.
@@ -398,8 +384,8 @@ QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     h->addWidget(back);
     if (withTitlePlaceholder) {
-        h->addWidget(new SessionDetailsBlock(KvColor::line, QSize(1, 24), bar));
-        h->addWidget(new SessionDetailsBlock(KvColor::raised, QSize(220, 20), bar));
+        h->addWidget(new ColorBlock(KvColor::line, QSize(1, 24), bar));
+        h->addWidget(new ColorBlock(KvColor::raised, QSize(220, 20), bar));
     }
     h->addStretch(1);
     return bar;

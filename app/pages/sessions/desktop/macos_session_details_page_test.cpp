@@ -30,6 +30,7 @@
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
 #include "platform/testing/scoped_time_zone.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 
 #include <QApplication>
 #include <QTest>
@@ -63,22 +64,14 @@ using DetailsPageWindow = test::PageWindow;
 
 const std::string detailsPlayerC = "2a000000-0000-4000-8000-0000000000a3";
 
-class SessionDetailsPageTest : public test::ServiceBackendTest {
+class SessionDetailsPageTest : public test::BackendPageTest<MacOSSessionDetailsPage> {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        BackendPageTest::SetUp();
+        signInWithTeam();
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
                                {"date", "2026-03-03T09:00:00Z"}});
         insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
-    }
-    void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
-        ServiceBackendTest::TearDown();
     }
     MacOSSessionDetailsPage* open(const std::string& id, int w = 1400, int h = 900) {
         page = new MacOSSessionDetailsPage(*c, QString::fromStdString(id), nav);
@@ -99,13 +92,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<DetailsPageWindow> window;
-    MacOSSessionDetailsPage* page = nullptr;
-    QStringList& pushed = nav.pushed;
-    QStringList& went = nav.went;
-    int& backs = nav.backs;
     MacOSSessionDetailsPage::View firstView{};
     QStringList firstTexts;
 };

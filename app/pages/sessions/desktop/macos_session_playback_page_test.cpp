@@ -38,7 +38,7 @@ using PlaybackPage = MacOSSessionPlaybackPage;
 
 const QString kPlaybackSample = test::sourcePath("app/services/assets/data/korvane_export.csv");
 
-class PlaybackPageTest : public ::testing::Test {
+class PlaybackPageTest : public ::testing::Test, public test::PageHolder<MacOSSessionPlaybackPage> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(documents.isValid());
@@ -47,9 +47,7 @@ protected:
         c = test::containerWithPreferences(prefs);
     }
     void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
+        closePage();
         SaveFileDialog::setInstance(nullptr);
         DocumentsFolder::setInstance(nullptr);
     }
@@ -78,37 +76,17 @@ protected:
         QCoreApplication::processEvents();
         page->flushFrame();
     }
-    OverlayRoute* topRoute() const {
-        const QList<OverlayRoute*> r = OverlayHost::of(window->window.get())->routes();
-        for (auto it = r.rbegin(); it != r.rend(); ++it)
-            if (*it && !(*it)->isClosed()) return *it;
-        return nullptr;
-    }
     KvDialog* topDialog(const char* name) const {
         OverlayRoute* r = topRoute();
         auto* d = r ? qobject_cast<KvDialog*>(r->content()) : nullptr;
         return d && d->objectName() == QLatin1String(name) ? d : nullptr;
     }
-    KvButtonBase* sheetAction(const QString& label) const {
-        OverlayRoute* r = topRoute();
-        if (!r) return nullptr;
-        for (auto* b : r->content()->findChildren<KvButtonBase*>(QStringLiteral("playbackSheetAction")))
-            if (b->accessibleName() == label) return b;
-        return nullptr;
-    }
 
     QTemporaryDir documents;
     FixedDocumentsFolder folder{documents.path()};
     ScriptedSaveFileDialog saveDialog;
-    std::shared_ptr<InMemoryPreferencesStore> prefs;
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<test::PageWindow> window;
     // The track map may rebuild its surface; a dropped one reads as null.
     std::vector<QPointer<test::FakeMapSurface>> surfaces;
-    PlaybackPage* page = nullptr;
-    QStringList& pushed = nav.pushed;
-    int& backs = nav.backs;
     QStringList firstTexts;
 };
 

@@ -71,14 +71,12 @@ public:
     QWidget* page = nullptr;
 };
 
-class SnippingPageTest : public test::ServiceBackendTest {
+class SnippingPageTest : public test::BackendPageTest<MacOSSessionSnippingPage, SnippingNavigator> {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        zone.emplace("UTC");
-        c = test::containerWithPreferences(prefs);
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        BackendPageTest::SetUp();
+        useUtcAndPreferences();
+        signInWithTeam();
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"activity", "training"},
                                {"date", "2026-03-03T09:00:00Z"}});
         insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
@@ -88,13 +86,6 @@ protected:
                                    {"total_distance_m", 9999.0}});
         insertRow("session_data", {{"id", kSnipRowA2}, {"session_id", sessionA}, {"player_id", playerA2}, {"full_or_drill", "FULL"},
                                    {"total_distance_m", 1.0}});
-    }
-    void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
-        zone.reset();
-        ServiceBackendTest::TearDown();
     }
     SnippingPageInputs inputs(int n = 1000) {
         SnippingPageInputs in;
@@ -141,14 +132,6 @@ protected:
             window->snapshots(name + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height()));
         }
     }
-
-    std::optional<test::ScopedTimeZone> zone;
-    std::shared_ptr<InMemoryPreferencesStore> prefs;
-    std::unique_ptr<ProviderContainer> c;
-    SnippingNavigator nav;
-    std::unique_ptr<test::PageWindow> window;
-    MacOSSessionSnippingPage* page = nullptr;
-    int& backs = nav.backs;
 };
 
 TEST_F(SnippingPageTest, TheBarsOfferWhatTheStateAllows) {

@@ -19,6 +19,7 @@
 #include "app/components/kv_label_test_support.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,20 +41,12 @@ QStringList listPageNames(const std::vector<SessionModel>& sessions) {
 
 using ListPageWindow = test::PageWindow;
 
-class SessionsListPageTest : public test::ServiceBackendTest {
+class SessionsListPageTest : public test::BackendPageTest<MacOSSessionsPage> {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
+        BackendPageTest::SetUp();
         insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
     }
-    void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void signIn() { c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}})); }
     // Sessions one day apart back from 2026-06-01, in one request; `fields(i)` adds columns.
     void seedSessions(int count, const std::function<Json(int)>& fields) {
         Json objects = Json::array();
@@ -91,11 +84,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<ListPageWindow> window;
-    MacOSSessionsPage* page = nullptr;
-    QStringList& pushed = nav.pushed;
     QStringList exports;
     int imports = 0;
     QString firstTotal;

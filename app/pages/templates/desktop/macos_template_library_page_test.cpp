@@ -12,6 +12,7 @@
 #include "app/components/text_controller.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/pages/sessions/desktop/components/create_template_sheet.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/templates/desktop/components/macos_template_grid.h"
 #include "app/pages/templates/desktop/components/macos_template_preview_panel.h"
@@ -51,19 +52,8 @@ QStringList templateNamesOf(const std::vector<SessionTemplateModel>& list) {
 
 using LibraryWindow = test::PageWindow;
 
-class TemplateLibraryPageTest : public test::ServiceBackendTest {
+class TemplateLibraryPageTest : public test::BackendPageTest<MacOSTemplateLibraryPage> {
 protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-    }
-    void TearDown() override {
-        page = nullptr;
-        window.reset();
-        c.reset();
-        ServiceBackendTest::TearDown();
-    }
-    void signIn() { c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}})); }
     std::string addTemplate(const char* name, const char* sport, const char* activity, const std::string& owner, bool isPublic = false,
                             bool system = false, const char* description = nullptr) {
         char id[40];
@@ -148,12 +138,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<LibraryWindow> window;
-    MacOSTemplateLibraryPage* page = nullptr;
     QStringList& replaced = nav.replaced;
-    int& backs = nav.backs;
     int templates = 0;
     MacOSTemplateLibraryPage::Content firstContent{};
     QString firstStatus;

@@ -20,6 +20,7 @@
 #include "platform/testing/test_output.h"
 #include "platform/testing/run_task.h"
 #include "app/components/components_test_window.h"
+#include "app/pages/sessions/desktop/session_page_test_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -96,13 +97,11 @@ TEST(InfoPanelRules, ColoursAndLabelsTheChips) {
     EXPECT_EQ(MacOSSessionInfoPanel::teamPlayerCount(team), 7);
 }
 
-class SessionInfoPanelTest : public test::ServiceBackendTest {
+class SessionInfoPanelTest : public test::BackendPageTest<MacOSSessionInfoPanel, test::RecordingNavigator, InfoPanelWindow> {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        c = std::make_unique<ProviderContainer>();
-        c->notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
-        insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+        BackendPageTest::SetUp();
+        signInWithTeam();
         insertRow("teams", {{"id", teamB}, {"name", "Owls"}, {"coach_user_id", coachA}});
         for (const std::string& p : {playerA1, playerA2}) {
             insertRow("players", {{"id", p}, {"first_name", "P"}, {"coach_id", coachA}});
@@ -110,11 +109,6 @@ protected:
         }
         insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"sport", "rugby"}});
         insertRow("sessions", {{"id", sessionB}, {"name", "Lonely"}, {"user_id", coachA}});
-    }
-    void TearDown() override {
-        window.reset();
-        c.reset();
-        ServiceBackendTest::TearDown();
     }
     MacOSSessionInfoPanel* open(SessionModel session, const std::string& id = sessionA, int w = 1400, int h = 900) {
         panel = new MacOSSessionInfoPanel(*c, std::move(session), QString::fromStdString(id), nav);
@@ -142,11 +136,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<ProviderContainer> c;
-    test::RecordingNavigator nav;
-    std::unique_ptr<InfoPanelWindow> window;
-    MacOSSessionInfoPanel* panel = nullptr;
-    QStringList& pushed = nav.pushed;
+    MacOSSessionInfoPanel*& panel = page;
     QString firstTeamsState;
 };
 

@@ -1,5 +1,6 @@
 // The session's metric and view choices and the analytics density, against the local backend.
 #include "app/pages/sessions/desktop/components/metric_visibility_sheet.h"
+#include "app/pages/sessions/desktop/components/template_sheet_test_support.h"
 
 #include "app/components/components_test_window.h"
 #include "app/components/kv_switch.h"
@@ -22,27 +23,18 @@ namespace {
 
 using devserver::test::coachA;
 
-class MetricVisibilitySheetTest : public test::ServiceBackendTest {
+// The sheet over a window that is not made the active one.
+class MetricVisibilitySheetTest : public test::TemplateSheetTest<MetricVisibilitySheet, void> {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
         session = insertRow("sessions", {{"id", "5d000000-0000-4000-8000-000000000002"}, {"name", "S"}, {"user_id", coachA}});
-        container = std::make_unique<ProviderContainer>();
-        window = std::make_unique<QWidget>();
-        manager = new ThemeManager(window.get(), ThemeMode::dark);
-        container->attachTo(window.get());
-        window->resize(1400, 900);
-        window->show();
-        UserModel user;
-        user.id = QString::fromStdString(coachA);
-        container->notifier(userStateProvider).set(user);
+        openWindow();
+        signInUser(coachA);
     }
     void TearDown() override {
         if (MetricVisibilitySheet* s = shown()) closeRouteOf(s);
-        if (task) test::runTask(std::move(*task));
-        window.reset();
-        container.reset();
-        ServiceBackendTest::TearDown();
+        TemplateSheetTest::TearDown();
     }
     MetricVisibilitySheet* open() {
         task.emplace(showMetricVisibilitySheet(window.get(), sid(), QString::fromStdString(coachA)));
@@ -61,16 +53,8 @@ protected:
     }
     QString sid() const { return QString::fromStdString(session); }
     MetricKeySet chosen() { return container->read(sessionMetricSelectionProvider(sid())); }
-    QString message() const {
-        KvSnackBar* bar = SnackbarMessenger::of(window.get())->current();
-        return bar ? bar->message() : QString();
-    }
 
     std::string session;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<QWidget> window;
-    ThemeManager* manager = nullptr;
-    std::optional<QCoro::Task<void>> task;
 };
 
 TEST_F(MetricVisibilitySheetTest, DialogOrSheetByWindow) {
@@ -121,7 +105,7 @@ TEST_F(MetricVisibilitySheetTest, ChoicesAreStoredAndAFailedStoreReverts) {
     QTest::mouseClick(sheet->list()->switchFor(QStringLiteral("max_speed_ms")), Qt::LeftButton);
     EXPECT_NE(chosen(), before);
     ASSERT_TRUE(test::waitUntil([&] { return chosen() == before; }, 15000));
-    EXPECT_TRUE(message().startsWith(QStringLiteral("Could not save")));
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("Could not save")));
 }
 
 // Before any choice the list shows the columns the table shows (the sport profile's), and the

@@ -25,14 +25,18 @@ class TemplateSheetTest : public ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
+        openWindow();
+        QApplication::setActiveWindow(window.get());
+        signInUser(devserver::test::coachA);
+    }
+    // A fresh container attached to a dark 1400 × 900 window, shown.
+    void openWindow() {
         container = std::make_unique<ProviderContainer>();
         window = std::make_unique<QWidget>();
         manager = new ThemeManager(window.get(), ThemeMode::dark);
         container->attachTo(window.get());
         window->resize(1400, 900);
         window->show();
-        QApplication::setActiveWindow(window.get());
-        signInUser(devserver::test::coachA);
     }
     void TearDown() override {
         if (task) runTask(std::move(*task));

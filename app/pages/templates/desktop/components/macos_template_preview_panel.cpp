@@ -32,6 +32,12 @@ QColor previewOver(const QColor& under, const QColor& fill) {
 
 QColor previewSurface(const KvTokens& t) { return t.isDark() ? previewOver(t.surface, withOpacity(Qt::white, 0.02)) : QColor(Qt::white); }
 
+// The faint tint of the raised parts: white in the dark theme, black in the light one.
+QColor previewTint(const KvTokens& t) { return t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02); }
+
+// The raised parts' fill: the tint over the panel's surface.
+QColor previewRaised(const KvTokens& t) { return previewOver(previewSurface(t), previewTint(t)); }
+
 TextStyle previewChipStyle() { return KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600}); }
 
 // The header: activity chip and badges, then the name.
@@ -46,7 +52,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        const QColor bg = previewRaised(t);
         p.fillRect(rect(), bg);
         p.fillRect(QRectF(0, height() - (macOS_ ? 0.5 : 1), width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
         paintTemplateActivityChip(p, tokens(), textScale(), QPointF(12, 12), template_.activity, false, macOS_, bg);
@@ -87,7 +93,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
-        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        const QColor bg = previewRaised(t);
         paintKvIcon(p, QRectF(0, 0, 16, height()), icon_, 14, t.readable(t.inkMuted, bg, 3));
         TextStyle s = KvTheme::sansStyle({.fontSize = macOS_ ? 13.0 : 14.0});
         s.color = t.readable(t.inkMuted, bg);
@@ -113,7 +119,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02),
+        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, previewTint(t),
                      bordered_ ? previewBorder(this, macOS_) : QColor(Qt::transparent), macOS_ ? 0.5 : 1);
     }
 
@@ -135,7 +141,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor bg = previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02));
+        const QColor bg = previewRaised(t);
         KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, bg, previewBorder(this, macOS_), macOS_ ? 0.5 : 1);
         const QRectF tile(8, (height() - 20) / 2.0, 20, 20);
         const QColor tileFill = previewOver(bg, withOpacity(t.accent, 0.15));
@@ -188,7 +194,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const KvTokens& t = tokens();
-        p.fillRect(rect(), previewOver(previewSurface(t), t.isDark() ? withOpacity(Qt::white, 0.03) : withOpacity(Qt::black, 0.02)));
+        p.fillRect(rect(), previewRaised(t));
         p.fillRect(QRectF(0, 0, width(), macOS_ ? 0.5 : 1), previewBorder(this, macOS_));
     }
 
