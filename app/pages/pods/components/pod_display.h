@@ -48,6 +48,7 @@ QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString messag
 
 } // namespace kv
 
+#include "app/components/kv_icon_view.h"
 #include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_icon.h"
 
@@ -91,20 +92,12 @@ private:
 // (of parent, else of the sheet) is a tablet's.
 QVBoxLayout* podSheetColumn(QWidget* sheet, QWidget* parent);
 
-// An icon drawn in a colour role at a size.
-class PodIconView : public KvWidget {
+// An icon drawn in a colour role at a size that, unlike a plain KvIconView, takes the mouse
+// events over it.
+class PodIconView : public KvIconView {
 public:
     PodIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
     void setIcon(KvIcon icon, KvColor color);
-    KvIcon icon() const { return icon_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvIcon icon_;
-    double size_;
-    KvColor color_;
 };
 
 } // namespace kv
