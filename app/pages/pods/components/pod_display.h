@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -45,6 +46,17 @@ QCoro::Task<bool> confirmPodAction(QWidget* context, QString title, QString mess
 QString podUnlinkQuestion(const QString& name);
 // A message with one "OK".
 QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message);
+
+// For a list model whose rows stay: moves each of pods (as many as rows) that differs from its row
+// into it, calling changed(row) after each.
+template <class Changed>
+void takeChangedPods(std::vector<PodModel>& rows, std::vector<PodModel>& pods, Changed changed) {
+    for (size_t i = 0; i < pods.size(); ++i) {
+        if (pods[i] == rows[i]) continue;
+        rows[i] = std::move(pods[i]);
+        changed(int(i));
+    }
+}
 
 } // namespace kv
 
