@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace kv {
 
 class EmptyState;
