@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -35,16 +34,8 @@ BandedLegendStyles bandedLegendStyles(const QWidget* w) {
 } // namespace
 
 BandedZoneChart::BandedZoneChart(std::vector<BandedZoneDatum> data, Options options, QWidget* parent)
-    : KvWidget(parent), options_(std::move(options)), animation_(new QVariantAnimation(this)) {
+    : KvWidget(parent), morph_(this, [this] { update(); }), options_(std::move(options)) {
     setMouseTracking(true);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(150);
-    animation_->setEasingCurve(QEasingCurve::Linear);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        step_ = v.toDouble();
-        update();
-    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     empty_ = new EmptyState(QStringLiteral("No distribution data available"),
@@ -53,20 +44,17 @@ BandedZoneChart::BandedZoneChart(std::vector<BandedZoneDatum> data, Options opti
     column->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     data_ = std::move(data);
-    from_.assign(data_.size(), 0.0);
+    morph_.setFrom(std::vector<double>(data_.size(), 0.0));
     refresh();
 }
 
 void BandedZoneChart::setData(std::vector<BandedZoneDatum> data) {
-    std::vector<double> from(data.size(), 0.0);
-    for (size_t i = 0; i < from.size() && i < data_.size(); ++i) from[i] = shownValue(i);
+    std::vector<double> from = ChartValueMorph::startsFor(data.size(), data_.size(), [this](size_t i) { return shownValue(i); });
     data_ = std::move(data);
-    from_ = std::move(from);
+    morph_.setFrom(std::move(from));
     hovered_ = -1;
     refresh();
-    step_ = 0;
-    animation_->stop();
-    animation_->start();
+    morph_.restart();
 }
 
 void BandedZoneChart::refresh() {
@@ -111,8 +99,7 @@ double BandedZoneChart::axisMax() const {
 }
 
 double BandedZoneChart::shownValue(size_t index) const {
-    const double from = index < from_.size() ? from_[index] : 0.0;
-    return from + (data_[index].value - from) * step_;
+    return morph_.shown(index, data_[index].value);
 }
 
 double BandedZoneChart::titleHeight() const {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "app/components/banded_zone_datum.h"
+#include "app/components/chart_value_morph.h"
 #include "app/design_system/kv_widget.h"
 
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QVariantAnimation;
 
 namespace kv {
 
@@ -74,11 +73,9 @@ private:
     void refresh();
 
     std::vector<BandedZoneDatum> data_;
-    std::vector<double> from_;
+    ChartValueMorph morph_;
     Options options_;
-    double step_ = 1;
     int hovered_ = -1;
-    QVariantAnimation* animation_;
     EmptyState* empty_ = nullptr;
 };
 

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -43,15 +42,10 @@ private:
 } // namespace
 
 BarChartCompact::BarChartCompact(std::vector<BarChartDataPoint> data, Options options, QWidget* parent)
-    : KvWidget(parent), options_(options), animation_(new QVariantAnimation(this)) {
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(150);
-    animation_->setEasingCurve(QEasingCurve::Linear);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        step_ = v.toDouble();
-        if (canvas_) canvas_->update();
-    });
+    : KvWidget(parent), morph_(this, [this] {
+          if (canvas_) canvas_->update();
+      }),
+      options_(options) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     canvas_ = new BarChartCompactCanvas(this, nullptr);
@@ -61,22 +55,19 @@ BarChartCompact::BarChartCompact(std::vector<BarChartDataPoint> data, Options op
     row->addWidget(scroll_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     data_ = std::move(data);
-    from_.assign(data_.size(), 0.0);
+    morph_.setFrom(std::vector<double>(data_.size(), 0.0));
     setAccessibleName(description());
     relayout();
 }
 
 void BarChartCompact::setData(std::vector<BarChartDataPoint> data) {
-    std::vector<double> from(data.size(), 0.0);
-    for (size_t i = 0; i < from.size() && i < data_.size(); ++i) from[i] = shownValue(i);
+    std::vector<double> from = ChartValueMorph::startsFor(data.size(), data_.size(), [this](size_t i) { return shownValue(i); });
     data_ = std::move(data);
-    from_ = std::move(from);
+    morph_.setFrom(std::move(from));
     hovered_ = -1;
     setAccessibleName(description());
     relayout();
-    step_ = 0;
-    animation_->stop();
-    animation_->start();
+    morph_.restart();
 }
 
 QString BarChartCompact::valueText(double v) const { return toStringAsFixed(v, options_.decimals) + options_.unit.value_or(QString()); }
@@ -115,8 +106,7 @@ double BarChartCompact::chartWidth(double available) const {
 }
 
 double BarChartCompact::shownValue(size_t index) const {
-    const double from = index < from_.size() ? from_[index] : 0.0;
-    return from + (data_[index].value - from) * step_;
+    return morph_.shown(index, data_[index].value);
 }
 
 QRectF BarChartCompact::barRect(size_t index, double width) const {

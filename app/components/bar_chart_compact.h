@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/components/bar_chart_data_point.h"
+#include "app/components/chart_value_morph.h"
 #include "app/design_system/kv_widget.h"
 
 #include <optional>
 #include <vector>
-
-class QVariantAnimation;
 
 namespace kv {
 
@@ -66,11 +65,9 @@ private:
     double valueRowHeight() const;
 
     std::vector<BarChartDataPoint> data_;
-    std::vector<double> from_;
+    ChartValueMorph morph_;
     Options options_;
-    double step_ = 1;
     int hovered_ = -1;
-    QVariantAnimation* animation_;
     KvScrollArea* scroll_ = nullptr;
     QWidget* canvas_ = nullptr;
 };

@@ -14,7 +14,7 @@
 
 namespace kv {
 
-BrutalistBackButton::BrutalistBackButton(QWidget* parent) : KvWidget(parent) {
+BrutalistBackButton::BrutalistBackButton(QWidget* parent) : KvPressWidget(parent) {
     setAccessibleName(QStringLiteral("Back"));
     trackHover(0);
     setClickable(true);
@@ -26,22 +26,8 @@ void BrutalistBackButton::paintEvent(QPaintEvent*) {
     const KvTokens& t = tokens();
     const QRectF box(12, (height() - 40) / 2.0, 40, 40);
     KvPaint::box(p, box, 8, t.surface, t.line);
-    if (down_ || hovered()) KvPaint::box(p, box, 8, withOpacity(t.ink, down_ ? 0.1 : 0.04));
+    if (isDown() || hovered()) KvPaint::box(p, box, 8, withOpacity(t.ink, isDown() ? 0.1 : 0.04));
     paintKvIcon(p, box, KvIcon::material(MaterialIcons::arrowBack), 20, t.inkMuted);
-}
-
-void BrutalistBackButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) {
-        down_ = true;
-        update();
-    }
-}
-
-void BrutalistBackButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (!down_) return;
-    down_ = false;
-    update();
-    if (rect().contains(e->position().toPoint())) emit tapped();
 }
 
 } // namespace kv

@@ -17,7 +17,7 @@
 namespace kv {
 
 KvActionTile::KvActionTile(const QString& label, KvIcon icon, QWidget* parent)
-    : KvWidget(parent), label_(label), icon_(icon) {
+    : KvTapWidget(parent), label_(label), icon_(icon) {
     setAccessibleName(label);
     trackHover(120);
     setClickable(true);
@@ -37,10 +37,6 @@ void KvActionTile::paintEvent(QPaintEvent*) {
     paintKvIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), icon_, 14, mixColor(t.ink, t.accent, h));
     KvText::draw(p, QRectF(36, 0, width() - 36, height()), KvTheme::sans(12, 700, t.ink, 1.0), label_,
                  {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
-}
-
-void KvActionTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
 }
 
 } // namespace kv

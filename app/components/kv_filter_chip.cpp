@@ -20,7 +20,7 @@ TextStyle filterChipCountStyle() {
 
 
 KvFilterChip::KvFilterChip(const QString& label, std::optional<int> count, bool selected, QWidget* parent)
-    : KvWidget(parent), label_(label), count_(count), selected_(selected),
+    : KvTapWidget(parent), label_(label), count_(count), selected_(selected),
       fill_(new KvColorAnim(this, 120)), border_(new KvColorAnim(this, 120)),
       labelAnim_(new KvColorAnim(this, 120)), countAnim_(new KvColorAnim(this, 120)) {
     setAccessibleName(label);
@@ -75,10 +75,6 @@ void KvFilterChip::paintEvent(QPaintEvent*) {
         KvText::draw(p, QRectF(10 + lw + 6, 0, width(), height()), filterChipCountStyle().copyWith({.color = c}), QString::number(*count_),
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
     }
-}
-
-void KvFilterChip::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
 }
 
 void KvFilterChip::keyPressEvent(QKeyEvent* e) {

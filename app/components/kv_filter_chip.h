@@ -1,14 +1,15 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/theme/kv/kv_design_enums.h"
 
 #include <optional>
 
 namespace kv {
 
-// A toggle chip with an optional count; the caller owns the selection.
-class KvFilterChip : public KvWidget {
+// A toggle chip with an optional count; the caller owns the selection. tapped() comes on a click
+// or Space/Enter, and the caller decides the new selection.
+class KvFilterChip : public KvTapWidget {
     Q_OBJECT
 public:
     KvFilterChip(const QString& label, std::optional<int> count = {}, bool selected = false, QWidget* parent = nullptr);
@@ -21,13 +22,8 @@ public:
     QColor labelColor() const;
     QSize sizeHint() const override;
 
-signals:
-    // A click or Space/Enter; the caller decides the new selection.
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:

@@ -13,6 +13,7 @@ public:
     KvIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
     void setColorRole(KvColor color);
     void setIcon(KvIcon icon);
+    KvIcon icon() const { return icon_; }
     QSize sizeHint() const override;
 
 protected:

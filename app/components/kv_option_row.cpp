@@ -17,7 +17,7 @@ namespace kv {
 
 KvOptionRow::KvOptionRow(const QString& title, std::optional<QString> description, bool current,
                          std::optional<KvColor> titleColor, QWidget* parent)
-    : KvWidget(parent) {
+    : KvPressWidget(parent) {
     setAccessibleName(title);
     trackHover(0);
     setClickable(true);
@@ -42,23 +42,9 @@ bool KvOptionRow::hasCurrentChip() const { return chip_ != nullptr; }
 void KvOptionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const KvTokens& t = tokens();
-    if (down_) p.fillRect(rect(), withOpacity(t.ink, 0.08));
+    if (isDown()) p.fillRect(rect(), withOpacity(t.ink, 0.08));
     else if (hovered()) p.fillRect(rect(), withOpacity(t.ink, 0.04));
     p.fillRect(QRect(0, height() - 1, width(), 1), t.line);
-}
-
-void KvOptionRow::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) {
-        down_ = true;
-        update();
-    }
-}
-
-void KvOptionRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (!down_) return;
-    down_ = false;
-    update();
-    if (rect().contains(e->position().toPoint())) emit tapped();
 }
 
 } // namespace kv

@@ -103,7 +103,7 @@ void paintDecoration(QPainter& p, const QRectF& r, const WindowsStyling::BoxDeco
 
 WindowsHoverItem::WindowsHoverItem(QWidget* child, bool selected, double radius,
                                    std::optional<QMargins> insets, QWidget* parent)
-    : KvWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 83)),
+    : KvPressWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 83)),
       border_(new KvColorAnim(this, 83)) {
     trackHover(0);
     wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins()));
@@ -116,7 +116,7 @@ void WindowsHoverItem::setSelected(bool selected) {
 
 QColor WindowsHoverItem::fillColor() const {
     if (selected_) return WindowsStyling::getSelectionBackground(this);
-    if (pressed_) return WindowsStyling::getPressedBackground(this);
+    if (isDown()) return WindowsStyling::getPressedBackground(this);
     if (hovered()) return WindowsStyling::getHoverBackground(this);
     return Qt::transparent;
 }
@@ -129,22 +129,9 @@ void WindowsHoverItem::paintEvent(QPaintEvent*) {
     KvPaint::box(p, r, radius_, fill_->value(fillColor()), border_->value(borderColor()));
 }
 
-void WindowsHoverItem::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    update();
-}
-
-void WindowsHoverItem::mouseReleaseEvent(QMouseEvent* e) {
-    if (!pressed_) return;
-    pressed_ = false;
-    update();
-    if (rect().contains(e->position().toPoint())) emit tapped();
-}
-
 MacOSHoverItem::MacOSHoverItem(QWidget* child, bool selected, std::optional<double> height,
                                double radius, std::optional<QMargins> insets, QWidget* parent)
-    : KvWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 100)) {
+    : KvTapWidget(parent), selected_(selected), radius_(radius), fill_(new KvColorAnim(this, 100)) {
     trackHover(0);
     wrap(this, child, QMargins(4, 1, 4, 1) + insets.value_or(QMargins(8, 0, 8, 0)));
     if (height) setFixedHeight(int(*height) + 2);
@@ -160,10 +147,6 @@ void MacOSHoverItem::paintEvent(QPaintEvent*) {
     auto d = MacOSStyling::hoverCardDecoration(this, hovered(), selected_, radius_);
     d.fill = fill_->value(d.fill);
     paintDecoration(p, QRectF(rect()).adjusted(4, 1, -4, -1), d);
-}
-
-void MacOSHoverItem::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
 }
 
 WindowsMicaPanel::WindowsMicaPanel(QWidget* child, bool rightBorder, bool leftBorder, QWidget* parent)

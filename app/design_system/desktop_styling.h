@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QMargins>
@@ -57,46 +57,36 @@ WindowsStyling::BoxDecoration hoverCardDecoration(const QWidget* context, bool h
 void paintDecoration(QPainter& painter, const QRectF& rect, const WindowsStyling::BoxDecoration& d);
 
 // A list row of the Windows look: hover, press and selection fills, hover border (83 ms).
-class WindowsHoverItem : public KvWidget {
+class WindowsHoverItem : public KvPressWidget {
     Q_OBJECT
 public:
     WindowsHoverItem(QWidget* child, bool selected = false, double radius = 4,
                      std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
-    bool isPressed() const { return pressed_; }
+    bool isPressed() const { return isDown(); }
     QColor fillColor() const;   // the target fill for the current state
     QColor borderColor() const; // transparent when none
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     bool selected_;
-    bool pressed_ = false;
     double radius_;
     KvColorAnim* fill_;
     KvColorAnim* border_;
 };
 
-class MacOSHoverItem : public KvWidget {
+class MacOSHoverItem : public KvTapWidget {
     Q_OBJECT
 public:
     MacOSHoverItem(QWidget* child, bool selected = false, std::optional<double> height = {},
                    double radius = 6, std::optional<QMargins> insets = {}, QWidget* parent = nullptr);
     void setSelected(bool selected);
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     bool selected_;

@@ -11,6 +11,7 @@
 #include "app/components/kv_sidebar.h"
 #include "app/root/routes/route_guards.h"
 #include "app/root/routes/routes_config.h"
+#include "app/root/routes/routes_test_support.h"
 #include "app/models/gps_data_point.h"
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
@@ -389,11 +390,8 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
 // Every full-screen page has a back control and answers Escape, Alt+Left, Backspace and the
 // mouse's back button, whether opened over a page or on its own.
 TEST(AppPages, EveryFullScreenPageHasAWayBack) {
-    PlayerModel player;
-    player.id = QStringLiteral("p1");
-    TeamModel team;
-    team.id = QStringLiteral("t1");
-    team.name = QStringLiteral("U12");
+    const PlayerModel player = test::routeExtraPlayer();
+    const TeamModel team = test::routeExtraTeam();
     struct Row {
         const char* location;
         std::any extra;

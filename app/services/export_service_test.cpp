@@ -222,18 +222,15 @@ TEST(SessionWorkbookExport, PythonReadsTheWorkbookBack) {
     }
 }
 
-class ExportServiceTest : public test::ServiceBackendTest {
+class ExportServiceTest : public test::DocumentsBackendTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
-        ASSERT_TRUE(documents.isValid());
-        DocumentsFolder::setInstance(&folder);
+        DocumentsBackendTest::SetUp();
         SaveFileDialog::setInstance(&dialog);
     }
     void TearDown() override {
         SaveFileDialog::setInstance(nullptr);
-        DocumentsFolder::setInstance(nullptr);
-        ServiceBackendTest::TearDown();
+        DocumentsBackendTest::TearDown();
     }
     static QByteArray bytesOf(const QString& path) {
         QFile f(path);
@@ -245,8 +242,6 @@ protected:
         f.write(bytes);
     }
 
-    QTemporaryDir documents;
-    FixedDocumentsFolder folder{documents.path()};
     ScriptedSaveFileDialog dialog;
     ExportService service{std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient))};
 };

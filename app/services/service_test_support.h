@@ -7,9 +7,12 @@
 #include "app/graphql/token_session_test_support.h"
 #include "devserver/test_support.h"
 #include "platform/cloud/auth_session.h"
+#include "platform/system/documents_folder.h"
 #include "platform/testing/run_task.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 namespace kv::test {
 
@@ -75,6 +78,22 @@ protected:
         insertUser(devserver::test::coachA, "Alice");
         signInAsAdmin();
     }
+};
+
+// The service fixture with a temporary folder as the documents folder, where exports go.
+class DocumentsBackendTest : public ServiceBackendTest {
+protected:
+    void SetUp() override {
+        ServiceBackendTest::SetUp();
+        ASSERT_TRUE(documents.isValid());
+        DocumentsFolder::setInstance(&folder);
+    }
+    void TearDown() override {
+        DocumentsFolder::setInstance(nullptr);
+        ServiceBackendTest::TearDown();
+    }
+    QTemporaryDir documents;
+    FixedDocumentsFolder folder{documents.path()};
 };
 
 // The text of the failure the task ends with (empty when it succeeds).

@@ -5,6 +5,7 @@
 #include "app/services/gps_cache_service.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/session_data_test_support.h"
 #include "devserver/devserver.h"
 #include "platform/base/clock.h"
 #include "platform/testing/run_task.h"
@@ -23,12 +24,7 @@ namespace {
 
 using SPS = SegmentProcessingService;
 
-QCoro::Task<QString> sessionDataBearer(QString token) { co_return QStringLiteral("Bearer ") + token; }
-
-std::shared_ptr<GraphQLClient> sessionDataClient(const QString& url, const std::string& token) {
-    const QString t = QString::fromStdString(token);
-    return std::make_shared<GraphQLClient>(QUrl(url), createGraphHttpClient(), [t] { return sessionDataBearer(t); });
-}
+using test::sessionBackendClient;
 
 // A row of the calculator as the pipelines store it: toMap without id and nulls.
 Json sessionDataRowMap(const SessionDataModel& m) {
@@ -38,18 +34,7 @@ Json sessionDataRowMap(const SessionDataModel& m) {
     return map;
 }
 
-std::vector<GPSDataPoint> sessionDataPoints(size_t n, double speed) {
-    std::vector<GPSDataPoint> out;
-    const DateTime t0 = DateTime::utc(2024, 6, 1, 10, 0, 0);
-    for (size_t i = 0; i < n; ++i)
-        out.emplace_back(GPSDataPoint::Fields{.timestamp = t0.add(Duration::fromMilliseconds(int64_t(i) * 100)),
-                                              .latitude = 51.5 + 1e-6 * double(i),
-                                              .longitude = -0.1,
-                                              .velocity = speed,
-                                              .distance = speed * 0.1,
-                                              .metabolicPower = 12.0});
-    return out;
-}
+std::vector<GPSDataPoint> sessionDataPoints(size_t n, double speed) { return test::steadyPoints(n, speed, DateTime::utc(2024, 6, 1, 10), true); }
 
 class SessionDataServiceTest : public ::testing::Test {
 protected:
@@ -61,7 +46,7 @@ protected:
         devserver::TokenSpec spec;
         spec.userId = coach;
         spec.allowedRoles = {"coach"};
-        client = sessionDataClient(server->graphqlUrl(), server->mintToken(spec));
+        client = sessionBackendClient(server->graphqlUrl(), server->mintToken(spec));
         session = insert("sessions", {{"name", "Match"}, {"user_id", coach}, {"date", "2024-06-01T10:00:00Z"}});
         older = insert("sessions", {{"name", "Training"}, {"user_id", coach}, {"date", "2024-05-20T10:00:00Z"}});
         gone = insert("sessions", {{"name", "Deleted"}, {"user_id", coach}, {"date", "2024-05-25T10:00:00Z"},
@@ -268,7 +253,7 @@ TEST_F(SessionDataServiceTest, FailedReadsThrowAndAFailedPositionLookupIsCachedE
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 closed = probe.serverPort();
     probe.close();
-    SessionDataService down(fixedClient(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
+    SessionDataService down(fixedClient(sessionBackendClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
     // A failed read is an error, never an empty list (a player with no data is not one who ran 0 m).
     EXPECT_THROW(test::runTask(down.getSessionDataBySession(QString::fromStdString(session))), OperationException);
     EXPECT_THROW(test::runTask(down.getSessionDataByPlayer(QString::fromStdString(playerA), 5)), OperationException);
@@ -341,7 +326,7 @@ TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 closed = probe.serverPort();
     probe.close();
-    SessionDataService down(fixedClient(sessionDataClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
+    SessionDataService down(fixedClient(sessionBackendClient(QStringLiteral("http://127.0.0.1:%1/v1/graphql").arg(closed), "x")));
     const auto failed = test::runTask(down.recalculatePlayerPB(a));
     EXPECT_EQ(failed.playersUpdated + failed.sessionsUpdated, 0);
     EXPECT_FALSE(failed.message.isEmpty());

@@ -38,8 +38,9 @@ public:
     std::vector<int64_t> waits;
 };
 
-// A 10 Hz recording at a steady speed from t0.
-inline std::vector<GPSDataPoint> steadyPoints(size_t n, double speed, DateTime t0 = DateTime::utc(2024, 6, 1, 10)) {
+// A 10 Hz recording at a steady speed from t0, with a heart rate of 150 and a GPS quality of 90
+// unless bare.
+inline std::vector<GPSDataPoint> steadyPoints(size_t n, double speed, DateTime t0 = DateTime::utc(2024, 6, 1, 10), bool bare = false) {
     std::vector<GPSDataPoint> out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
@@ -48,9 +49,9 @@ inline std::vector<GPSDataPoint> steadyPoints(size_t n, double speed, DateTime t
                                               .longitude = -0.1,
                                               .velocity = speed,
                                               .distance = speed * 0.1,
-                                              .heartRate = 150,
+                                              .heartRate = bare ? std::nullopt : std::optional<int>(150),
                                               .metabolicPower = 12.0,
-                                              .gpsQuality = 90.0});
+                                              .gpsQuality = bare ? std::nullopt : std::optional<double>(90.0)});
     return out;
 }
 

@@ -186,20 +186,7 @@ TEST(SessionPdfReport, MissingAssetsFailWithASentence) {
     }
 }
 
-class SessionPdfBackendTest : public test::ServiceBackendTest {
-protected:
-    void SetUp() override {
-        ServiceBackendTest::SetUp();
-        ASSERT_TRUE(documents.isValid());
-        DocumentsFolder::setInstance(&folder);
-    }
-    void TearDown() override {
-        DocumentsFolder::setInstance(nullptr);
-        ServiceBackendTest::TearDown();
-    }
-    QTemporaryDir documents;
-    FixedDocumentsFolder folder{documents.path()};
-};
+class SessionPdfBackendTest : public test::DocumentsBackendTest {};
 
 TEST_F(SessionPdfBackendTest, DemoSessionReportIsWrittenUnderItsName) {
     if (const auto why = pdfReportMissing()) GTEST_SKIP() << *why;

@@ -2,6 +2,7 @@
 
 #include "app/components/kv_chip.h"
 #include "app/components/kv_chip_row.h"
+#include "app/components/kv_color_block.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_metric_grid.h"
 #include "app/components/kv_metric_tile.h"
@@ -93,26 +94,12 @@ void ActivityRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 namespace {
 
-class LegendSwatch : public KvWidget {
-public:
-    LegendSwatch(KvColor color, QWidget* parent = nullptr) : KvWidget(parent), color_(color) { setFixedSize(10, 10); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), tokens().color(color_));
-    }
-
-private:
-    KvColor color_;
-};
-
 QWidget* legendEntry(KvColor color, const QString& label) {
     auto* w = new QWidget;
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    h->addWidget(new LegendSwatch(color), 0, Qt::AlignVCenter);
+    h->addWidget(new KvColorBlock(color, QSize(10, 10)), 0, Qt::AlignVCenter);
     auto* l = new KvLabel(label, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted);
     l->setReadableOn(KvColor::surface);
     h->addWidget(l);

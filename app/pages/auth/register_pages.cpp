@@ -13,6 +13,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/utils/form_validators.h"
 #include "platform/base/task_guard.h"
+#include "platform/state/async_value.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -205,15 +206,10 @@ QCoro::Task<void> DesktopRegisterPage::signUp(QString name, QString email, QStri
     QPointer<DesktopRegisterPage> self(this);
     AuthFlow& flow = flow_;
     ProviderContainer& container = container_;
-    SignUpResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await flow.signUp(container, email, name, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto outcome = co_await AsyncValue<SignUpResult>::guard(flow.signUp(container, email, name, password));
     if (!self) co_return;
-    if (self->endRequest(failure, registerFailureText(QStringLiteral("An error occurred. Please try again.")))) co_return;
+    if (self->endRequest(outcome.error(), registerFailureText(QStringLiteral("An error occurred. Please try again.")))) co_return;
+    const SignUpResult& result = outcome.requireValue();
     if (result.nextStep == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::success(self, QStringLiteral("Verification code sent to your email"));
         self->open(paths::otp());
@@ -337,15 +333,10 @@ QCoro::Task<void> DesktopOTPPage::answerChallenge(QString code) {
     QPointer<DesktopOTPPage> self(this);
     AuthFlow& flow = flow_;
     ProviderContainer& container = container_;
-    SignInResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await flow.answerSignInChallenge(container, code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto outcome = co_await AsyncValue<SignInResult>::guard(flow.answerSignInChallenge(container, code));
     if (!self) co_return;
-    if (self->endRequest(failure, registerFailureText(QStringLiteral("Verification failed. Please try again.")))) co_return;
+    if (self->endRequest(outcome.error(), registerFailureText(QStringLiteral("Verification failed. Please try again.")))) co_return;
+    const SignInResult& result = outcome.requireValue();
     if (!result.isSignedIn) {
         // The pool asks again: this answer did not do.
         self->setError(QStringLiteral("Verification failed. Please try again."));
@@ -412,18 +403,13 @@ QCoro::Task<void> DesktopOTPPage::challengeAgain() {
     QPointer<DesktopOTPPage> self(this);
     AuthFlow& flow = flow_;
     ProviderContainer& container = container_;
-    SignInResult result;
-    std::exception_ptr failure;
-    try {
-        result = co_await flow.restartSignInChallenge(container);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto outcome = co_await AsyncValue<SignInResult>::guard(flow.restartSignInChallenge(container));
     if (!self) co_return;
-    if (failure || result.nextStep == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
-        self->resendEnded(failure);
+    if (outcome.hasError() || outcome.requireValue().nextStep == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
+        self->resendEnded(outcome.error());
         co_return;
     }
+    const SignInResult& result = outcome.requireValue();
     // The pool no longer asks for a code.
     self->resending_ = false;
     self->resendSpinner_->hide();

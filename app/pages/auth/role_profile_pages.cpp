@@ -154,7 +154,7 @@ void addProfileDetailFields(QWidget* page, QVBoxLayout* column, Pending& pending
 
 // ---- RoleProfilePickField ---------------------------------------------------------------------
 
-RoleProfilePickField::RoleProfilePickField(const QString& text, QWidget* parent) : KvWidget(parent), text_(text) {
+RoleProfilePickField::RoleProfilePickField(const QString& text, QWidget* parent) : KvTapWidget(parent), text_(text) {
     setFocusPolicy(Qt::StrongFocus);
     setClickable(true);
     setFixedHeight(48);
@@ -175,10 +175,6 @@ void RoleProfilePickField::paintEvent(QPaintEvent*) {
     const TextStyle style = KvTheme::sansStyle({.fontSize = 15});
     KvText::draw(p, QRectF(14, 0, width() - 48, height()), style, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
     paintKvIcon(p, QRectF(width() - 36, 0, 24, height()), KvIcon::material(MaterialIcons::arrowDropDown), 24, tokens().inkMuted);
-}
-
-void RoleProfilePickField::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
 }
 
 void RoleProfilePickField::keyPressEvent(QKeyEvent* e) {

@@ -4,7 +4,7 @@
 // sports).
 
 #include "app/design_system/kv_navigator.h"
-#include "app/design_system/kv_widget.h"
+#include "app/design_system/kv_tap_widget.h"
 #include "app/models/sport_option_model.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
 #include "platform/state/provider.h"
@@ -26,7 +26,7 @@ class KvLabel;
 class KvButton;
 
 // A read-only field that shows a chosen value and asks for a new one when tapped.
-class RoleProfilePickField : public KvWidget {
+class RoleProfilePickField : public KvTapWidget {
     Q_OBJECT
 public:
     explicit RoleProfilePickField(const QString& text, QWidget* parent = nullptr);
@@ -34,12 +34,8 @@ public:
     void setText(const QString& text);
     QSize sizeHint() const override { return QSize(240, 48); }
 
-signals:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;

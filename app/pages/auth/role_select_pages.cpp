@@ -4,6 +4,7 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_card_frame.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
@@ -75,16 +76,9 @@ KvTileButton* roleSignOutButton(QWidget* parent) {
 }
 
 // A card with 16 padding on the surface.
-class RoleInfoCard : public KvWidget {
+class RoleInfoCard : public KvCardFrame {
 public:
-    explicit RoleInfoCard(QWidget* parent) : KvWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
-    }
+    explicit RoleInfoCard(QWidget* parent) : KvCardFrame(parent) {}
 };
 
 void roleShowInfo(QWidget* context, const QString& info) {

@@ -9,16 +9,10 @@
 
 namespace kv {
 
-HomeCard::HomeCard(QWidget* parent, QMargins margins) : KvWidget(parent) {
+HomeCard::HomeCard(QWidget* parent, QMargins margins) : KvCardFrame(parent) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(margins);
     column_->setSpacing(12);
-}
-
-void HomeCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
 }
 
 KvTileButton* homeTapTarget(HomePainter painter, QSize hint, QWidget* parent) {

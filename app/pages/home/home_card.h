@@ -2,8 +2,8 @@
 // Pieces the home page's cards share: the card frame, a painted tap target with a focus ring,
 // the framed placeholders shown while loading and a list view as tall as its rows.
 
+#include "app/components/kv_card_frame.h"
 #include "app/components/kv_tile_button.h"
-#include "app/design_system/kv_widget.h"
 
 #include <QListView>
 #include <functional>
@@ -13,14 +13,11 @@ class QVBoxLayout;
 namespace kv {
 
 // A surface card with a thin border; its layout is column().
-class HomeCard : public KvWidget {
+class HomeCard : public KvCardFrame {
     Q_OBJECT
 public:
     explicit HomeCard(QWidget* parent = nullptr, QMargins margins = QMargins(18, 16, 18, 16));
     QVBoxLayout* column() const { return column_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     QVBoxLayout* column_;

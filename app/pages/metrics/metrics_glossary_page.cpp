@@ -2,6 +2,7 @@
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button_base.h"
+#include "app/components/kv_card_frame.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_divider.h"
 #include "app/components/kv_icon_button.h"
@@ -278,9 +279,9 @@ QWidget* gridCard(const MetricDefinition& m, std::function<void()> tap) {
 }
 
 // A card whose header flips its explanations open and shut.
-class ExpandableCard : public KvWidget {
+class ExpandableCard : public KvCardFrame {
 public:
-    explicit ExpandableCard(const MetricDefinition& m, QWidget* parent = nullptr) : KvWidget(parent) {
+    explicit ExpandableCard(const MetricDefinition& m, QWidget* parent = nullptr) : KvCardFrame(parent) {
         setObjectName(QStringLiteral("entry:") + m.key);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
@@ -316,13 +317,6 @@ public:
         expanded_ = on;
         body_->setVisible(on);
         chevron_->setIcon(KvIcon::material(on ? GlossaryGlyph::expandLess : GlossaryGlyph::expandMore));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
     }
 
 private:

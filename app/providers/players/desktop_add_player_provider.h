@@ -5,6 +5,7 @@
 
 #include "app/models/sport_option_model.h"
 #include "app/models/team_model.h"
+#include "app/providers/players/create_player_result.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
@@ -74,10 +75,7 @@ private:
     }
 };
 
-struct DesktopCreatePlayerResult {
-    std::optional<QString> playerId;
-    bool success = false;
-};
+using DesktopCreatePlayerResult = CreatePlayerResult;
 
 // Data holds the id of the player created last. A player made by an attempt whose further
 // teams failed is kept: the next attempt with the same names adds only the memberships still

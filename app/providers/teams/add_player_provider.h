@@ -9,6 +9,7 @@
 
 #include "app/models/player_model.h"
 #include "app/models/sport_option_model.h"
+#include "app/providers/players/create_player_result.h"
 #include "app/services/team_service.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
@@ -71,10 +72,7 @@ struct CreatePlayerFormData {
     QString role = QStringLiteral("player"); // the membership is always made with role "player"
 };
 
-struct CreateManagedPlayerResult {
-    std::optional<QString> playerId;
-    bool success = false;
-};
+using CreateManagedPlayerResult = CreatePlayerResult;
 
 class CreateManagedPlayer : public Notifier<AsyncValue<std::optional<QString>>> {
 public:

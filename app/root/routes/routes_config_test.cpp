@@ -1,5 +1,6 @@
 #include "app/root/routes/route_helpers.h"
 #include "app/root/routes/routes_config.h"
+#include "app/root/routes/routes_test_support.h"
 #include "app/pages/sessions/comparison/macos_session_comparison_page.h"
 #include "app/pages/auth/register_pages.h"
 #include "app/pages/auth/reset_pages.h"
@@ -201,13 +202,10 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
 }
 
 TEST(RouteTable, TypedExtrasChooseThePageAndWrongTypesNeverCrash) {
-    PlayerModel player;
-    player.id = QStringLiteral("p1");
+    const PlayerModel player = test::routeExtraPlayer();
     PlayerModel generic = player;
     generic.is_generic = true;
-    TeamModel team;
-    team.id = QStringLiteral("t1");
-    team.name = QStringLiteral("U12");
+    const TeamModel team = test::routeExtraTeam();
     struct Row {
         const char* location;
         std::any extra;

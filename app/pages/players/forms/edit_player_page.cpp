@@ -1,6 +1,7 @@
 #include "app/pages/players/forms/edit_player_page.h"
 
 #include "app/components/kv_button.h"
+#include "app/components/kv_card_frame.h"
 #include "app/components/kv_dropdown_field.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
@@ -52,9 +53,9 @@ ColumnUpdate<double> measureOf(const QString& text, const QString& shown) {
 }
 
 // A flat card of label and value rows.
-class ReadOnlyCard : public KvWidget {
+class ReadOnlyCard : public KvCardFrame {
 public:
-    explicit ReadOnlyCard(QWidget* parent) : KvWidget(parent) {
+    explicit ReadOnlyCard(QWidget* parent) : KvCardFrame(parent) {
         setObjectName(QStringLiteral("readOnlyCard"));
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(16, 12, 16, 12);
@@ -71,13 +72,6 @@ public:
         row->addWidget(l);
         row->addWidget(v, 1);
         column_->addLayout(row);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "app/pages/players/record/macos_player_performance_page.h"
 
 #include "app/config/route_paths.h"
+#include "app/components/kv_card_frame.h"
 #include "app/components/kv_icon_button.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
@@ -70,19 +71,12 @@ private:
 };
 
 // A bordered card around a panel.
-class PerformanceCard : public KvWidget {
+class PerformanceCard : public KvCardFrame {
 public:
-    PerformanceCard(QWidget* child, QWidget* parent) : KvWidget(parent) {
+    PerformanceCard(QWidget* child, QWidget* parent) : KvCardFrame(parent) {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(18, 16, 18, 16);
         v->addWidget(child);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
     }
 };
 

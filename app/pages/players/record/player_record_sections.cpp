@@ -7,6 +7,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/team_model.h"
 #include "app/models/user_model.h"
+#include "app/pages/teams/details/team_details_texts.h"
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
@@ -306,14 +307,7 @@ QString PlayerRecordText::_formatHeightFeetInches(double centimetres) {
     return QString::number(feet) + QLatin1Char('\'') + QString::number(rest) + QLatin1Char('"');
 }
 
-QString PlayerRecordText::roleLabel(const std::optional<QString>& role) {
-    const QString r = role.value_or(QString());
-    if (r == QLatin1String("captain")) return QStringLiteral("Captain");
-    if (r == QLatin1String("vice_captain")) return QStringLiteral("Vice Captain");
-    if (r == QLatin1String("starter")) return QStringLiteral("Starter");
-    if (r == QLatin1String("reserve")) return QStringLiteral("Reserve");
-    return QStringLiteral("Player");
-}
+QString PlayerRecordText::roleLabel(const std::optional<QString>& role) { return teamRoleLabel(role); }
 
 bool PlayerRecordText::isLeadershipRole(const std::optional<QString>& role) {
     return role == QStringLiteral("captain") || role == QStringLiteral("vice_captain");

@@ -150,21 +150,13 @@ void PodTintBox::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
 }
 
-PodIconView::PodIconView(KvIcon icon, double size, KvColor color, QWidget* parent)
-    : KvWidget(parent), icon_(icon), size_(size), color_(color) {
-    setFixedSize(int(size), int(size));
+PodIconView::PodIconView(KvIcon icon, double size, KvColor color, QWidget* parent) : KvIconView(icon, size, color, parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void PodIconView::setIcon(KvIcon icon, KvColor color) {
-    icon_ = icon;
-    color_ = color;
-    update();
-}
-
-void PodIconView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintKvIcon(p, QRectF(rect()), icon_, size_, tokens().color(color_));
+    KvIconView::setIcon(icon);
+    setColorRole(color);
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -46,8 +47,20 @@ QString podUnlinkQuestion(const QString& name);
 // A message with one "OK".
 QCoro::Task<void> showPodMessage(QWidget* context, QString title, QString message);
 
+// For a list model whose rows stay: moves each of pods (as many as rows) that differs from its row
+// into it, calling changed(row) after each.
+template <class Changed>
+void takeChangedPods(std::vector<PodModel>& rows, std::vector<PodModel>& pods, Changed changed) {
+    for (size_t i = 0; i < pods.size(); ++i) {
+        if (pods[i] == rows[i]) continue;
+        rows[i] = std::move(pods[i]);
+        changed(int(i));
+    }
+}
+
 } // namespace kv
 
+#include "app/components/kv_icon_view.h"
 #include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_icon.h"
 
@@ -91,20 +104,12 @@ private:
 // (of parent, else of the sheet) is a tablet's.
 QVBoxLayout* podSheetColumn(QWidget* sheet, QWidget* parent);
 
-// An icon drawn in a colour role at a size.
-class PodIconView : public KvWidget {
+// An icon drawn in a colour role at a size that, unlike a plain KvIconView, takes the mouse
+// events over it.
+class PodIconView : public KvIconView {
 public:
     PodIconView(KvIcon icon, double size, KvColor color, QWidget* parent = nullptr);
     void setIcon(KvIcon icon, KvColor color);
-    KvIcon icon() const { return icon_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    KvIcon icon_;
-    double size_;
-    KvColor color_;
 };
 
 } // namespace kv

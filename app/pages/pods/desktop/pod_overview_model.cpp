@@ -117,11 +117,7 @@ void PodOverviewModel::setPods(std::vector<PodModel> pods) {
         endResetModel();
         return;
     }
-    for (size_t i = 0; i < pods.size(); ++i) {
-        if (pods[i] == pods_[i]) continue;
-        pods_[i] = std::move(pods[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    takeChangedPods(pods_, pods, [this](int row) { emit dataChanged(index(row), index(row)); });
 }
 
 void PodOverviewModel::marksChanged() {

@@ -58,6 +58,12 @@ QWidget* detailsInset(QWidget* child, QWidget* parent, QMargins margins = {}) {
     return host;
 }
 
+// The surface of a bar across the page, with the line along its foot.
+void paintBarSurface(QPainter& p, const QWidget* bar, const KvTokens& t) {
+    p.fillRect(bar->rect(), t.surface);
+    p.fillRect(QRect(0, bar->height() - 1, bar->width(), 1), t.line);
+}
+
 } // namespace
 
 // ---- toolbar --------------------------------------------------------------------------------
@@ -120,8 +126,7 @@ void MacOSTeamHeroBanner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     const double scale = textScale();
-    p.fillRect(rect(), t.surface);
-    p.fillRect(QRect(0, height() - 1, width(), 1), t.line);
+    paintBarSurface(p, this, t);
     const QRectF tile(kBannerPad, kBannerPad, 64, 64);
     KvPaint::box(p, tile, 8, t.accent);
     TextStyle code = detailsMono(20, 900, 0.5);
@@ -225,8 +230,7 @@ void MacOSTeamTabBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     const double scale = textScale();
-    p.fillRect(rect(), t.surface);
-    p.fillRect(QRect(0, height() - 1, width(), 1), t.line);
+    paintBarSurface(p, this, t);
     for (int i = 0; i < int(tabs_.size()); ++i) {
         const Tab& tab = tabs_[size_t(i)];
         const QRect r = tabRect(i);

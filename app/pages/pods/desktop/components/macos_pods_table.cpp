@@ -25,11 +25,7 @@ void PodsTableModel::setPods(std::vector<PodModel> pods) {
         endResetModel();
         return;
     }
-    for (size_t i = 0; i < pods.size(); ++i) {
-        if (pods[i] == pods_[i]) continue;
-        pods_[i] = std::move(pods[i]);
-        emit dataChanged(index(int(i), 0), index(int(i), columnCount_ - 1));
-    }
+    takeChangedPods(pods_, pods, [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount_ - 1)); });
 }
 
 QString PodsTableModel::headerLabel(int column) {
