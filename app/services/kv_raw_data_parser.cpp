@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -309,38 +310,30 @@ QCoro::Task<std::vector<SessionDataModel>> KVRawDataParser::processFiles(QString
         std::optional<SessionDataModel> row;
         std::exception_ptr failure;
     };
-    // One worker per share of the files, each reading its files one after another with one
-    // scratch memory, freed when it is done.
+    // Each worker takes the next file not yet taken (a busy core holds back only the file it is
+    // on), reading its files one after another with one scratch memory, freed when it is done.
     const qsizetype workers =
         std::clamp<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), 1, std::max<qsizetype>(paths.size(), 1));
-    std::vector<QFuture<std::vector<Outcome>>> runs;
-    for (qsizetype w = 0; w < workers; ++w) {
-        QStringList mine, players;
-        for (qsizetype i = w; i < paths.size(); i += workers) {
-            mine << paths[i];
-            players << (i < playerIds.size() ? playerIds[i] : QString());
-        }
-        runs.push_back(QtConcurrent::run([mine, players, sessionId] {
+    auto outcomes = std::make_shared<std::vector<Outcome>>(size_t(paths.size()));
+    auto next = std::make_shared<std::atomic<qsizetype>>(0);
+    std::vector<QFuture<void>> runs;
+    for (qsizetype w = 0; w < workers; ++w)
+        runs.push_back(QtConcurrent::run([paths, playerIds, sessionId, outcomes, next] {
             RawFileScratch scratch;
-            std::vector<Outcome> out(size_t(mine.size()));
-            for (qsizetype i = 0; i < mine.size(); ++i) {
+            for (qsizetype i; (i = next->fetch_add(1)) < paths.size();) {
+                Outcome& out = (*outcomes)[size_t(i)];
                 try {
-                    out[size_t(i)].row = rawProcessFile(mine[i], sessionId, players[i], scratch);
+                    out.row = rawProcessFile(paths[i], sessionId, i < playerIds.size() ? playerIds[i] : QString(), scratch);
                 } catch (...) {
-                    out[size_t(i)].failure = std::current_exception();
+                    out.failure = std::current_exception();
                 }
             }
-            return out;
         }));
-    }
-    std::vector<std::vector<Outcome>> done;
-    for (auto& run : runs) done.push_back(co_await run);
-    // File i is the (i / workers)-th of worker i % workers.
+    for (auto& run : runs) co_await run;
     std::vector<SessionDataModel> rows;
     rows.reserve(size_t(paths.size()));
     std::exception_ptr failure;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        Outcome& o = done[size_t(i % workers)][size_t(i / workers)];
+    for (Outcome& o : *outcomes) {
         if (o.failure && !failure) failure = o.failure;
         if (o.row) rows.push_back(std::move(*o.row));
     }

@@ -459,21 +459,13 @@ TEST_F(ComparisonPageTest, SnapshotsOfNoOneTwoAndFourSessions) {
 }
 
 // The demo coach's "U16 vs Eastgate Athletic", exported in the three formats.
-class ComparisonDemoTest : public test::ServiceBackendTest {
+class ComparisonDemoTest : public test::DocumentsBackendTest {
 protected:
     void SetUp() override {
-        ServiceBackendTest::SetUp();
+        DocumentsBackendTest::SetUp();
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
-        ASSERT_TRUE(documents.isValid());
-        DocumentsFolder::setInstance(&folder);
     }
-    void TearDown() override {
-        DocumentsFolder::setInstance(nullptr);
-        ServiceBackendTest::TearDown();
-    }
-    QTemporaryDir documents;
-    FixedDocumentsFolder folder{documents.path()};
 };
 
 TEST_F(ComparisonDemoTest, EastgateIsPairedWithMillbrookAndExportsInEachFormat) {

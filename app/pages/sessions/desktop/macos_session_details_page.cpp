@@ -15,7 +15,7 @@
 #include "app/design_system/kv_text.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
-#include "app/pages/sessions/desktop/components/color_block.h"
+#include "app/components/kv_color_block.h"
 #include "app/pages/sessions/desktop/components/focus_ring_widget.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/macos_session_details_toolbar.h"
@@ -384,8 +384,8 @@ QWidget* MacOSSessionDetailsPage::stateTopBar(bool withTitlePlaceholder) {
     connect(back, &KvButtonBase::tapped, this, [this] { navigation_.go(paths::sessions()); });
     h->addWidget(back);
     if (withTitlePlaceholder) {
-        h->addWidget(new ColorBlock(KvColor::line, QSize(1, 24), bar));
-        h->addWidget(new ColorBlock(KvColor::raised, QSize(220, 20), bar));
+        h->addWidget(new KvColorBlock(KvColor::line, QSize(1, 24), bar));
+        h->addWidget(new KvColorBlock(KvColor::raised, QSize(220, 20), bar));
     }
     h->addStretch(1);
     return bar;

@@ -1,5 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
-#include "app/pages/sessions/desktop/components/color_block.h"
+#include "app/components/kv_color_block.h"
 #include "app/pages/sessions/desktop/components/ruled_row.h"
 
 #include "app/components/kv_label.h"
@@ -84,7 +84,7 @@ public:
         auto* minute = overviewText(analyticsEventMinute(e.event_time_seconds), overviewSmall(), KvColor::inkSubtle);
         minute->setFixedWidth(36);
         h->addWidget(minute, 0, Qt::AlignTop);
-        h->addWidget(new ColorBlock(analyticsEventColor(e), QSize(8, 8)), 0, Qt::AlignTop);
+        h->addWidget(new KvColorBlock(analyticsEventColor(e), QSize(8, 8)), 0, Qt::AlignTop);
         auto* v = new QVBoxLayout;
         v->setSpacing(2);
         v->addWidget(overviewText(label(e.event_type), overviewValue(13, 600), KvColor::ink, true));
@@ -364,7 +364,7 @@ MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const Session
     auto* h = new QHBoxLayout;
     h->setSpacing(12);
     for (size_t i = 0; i < stats.size(); ++i) {
-        if (i) h->addWidget(new ColorBlock(KvColor::line, QSize(1, 44)), 0, Qt::AlignVCenter);
+        if (i) h->addWidget(new KvColorBlock(KvColor::line, QSize(1, 44)), 0, Qt::AlignVCenter);
         auto* cell = new QWidget;
         cell->setObjectName(QStringLiteral("supplementStat"));
         auto* cv = new QVBoxLayout(cell);
@@ -481,7 +481,7 @@ void MacOSAnalyticsWorkRateCard::rebuild() {
     const QStringList labels{QStringLiteral("DIST/MIN"), QStringLiteral("HMLD"), QStringLiteral("ACCEL"), QStringLiteral("DECEL"), QStringLiteral("WORK")};
     const QStringList units{QStringLiteral("m/min"), row_.hmld_distance_m ? label(unit) : QString(), QString(), QString(), QString()};
     for (int i = 0; i < 5; ++i) {
-        if (i) h->addWidget(new ColorBlock(KvColor::line, QSize(1, 36)), 0, Qt::AlignVCenter);
+        if (i) h->addWidget(new KvColorBlock(KvColor::line, QSize(1, 36)), 0, Qt::AlignVCenter);
         h->addWidget(workStat(labels[i], values_[i], units[i]), 1);
     }
     // The distance over time.

@@ -3,14 +3,12 @@
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/adaptive.h"
-#include "app/design_system/kv_paint.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_parts.h"
 #include "app/providers/gps_import/mappable_players_provider.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,7 +39,7 @@ QString PlayerMappingTile::itemLabel(const PlayerModel& player) {
 
 PlayerMappingTile::PlayerMappingTile(ProviderContainer& container, PlayerMapping mapping, std::set<QString> taken, Chosen onChosen,
                                      QWidget* parent)
-    : KvWidget(parent), container_(container), mapping_(std::move(mapping)), taken_(std::move(taken)), onChosen_(std::move(onChosen)) {
+    : KvCardFrame(parent), container_(container), mapping_(std::move(mapping)), taken_(std::move(taken)), onChosen_(std::move(onChosen)) {
     setObjectName(QStringLiteral("playerMappingTile"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 12, 14, 12);
@@ -130,11 +128,5 @@ void PlayerMappingTile::styleCombo() {
 }
 
 void PlayerMappingTile::themeChanged() { styleCombo(); }
-
-void PlayerMappingTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, tokens().surface, tokens().line);
-}
 
 } // namespace kv

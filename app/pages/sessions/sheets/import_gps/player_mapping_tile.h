@@ -1,7 +1,7 @@
 #pragma once
 // One player named in an import file and the roster player it is mapped to.
 
-#include "app/design_system/kv_widget.h"
+#include "app/components/kv_card_frame.h"
 #include "app/models/gps_import.h"
 #include "app/models/player_model.h"
 #include "platform/state/provider.h"
@@ -18,7 +18,7 @@ namespace kv {
 
 class KvLabel;
 
-class PlayerMappingTile : public KvWidget {
+class PlayerMappingTile : public KvCardFrame {
     Q_OBJECT
 public:
     using Chosen = std::function<void(const QString& playerId, const QString& displayName)>;
@@ -39,7 +39,6 @@ public:
     QString noticeText() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
 
 private:
