@@ -10,7 +10,9 @@ using namespace kv;
 
 TEST(MapEngineModule, IsFoundInDataBesideTheProgram) {
     const QStringList paths = mapEngineModulePaths();
-    ASSERT_FALSE(paths.isEmpty());
+    ASSERT_EQ(paths.size(), 2);
+    // The tests link the map pages into the program itself: its folder comes first.
+    EXPECT_EQ(paths.first(), QCoreApplication::applicationDirPath() + QStringLiteral("/libkv_map_engine.so"));
     EXPECT_EQ(paths.last(), QCoreApplication::applicationDirPath() + QStringLiteral("/data/libkv_map_engine.so"));
     const MapEngineModule module = loadMapEngineModule(paths);
     EXPECT_NE(module.createView, nullptr) << module.error.toStdString();
