@@ -275,6 +275,37 @@ TEST(KorvaneApp, StartsOffscreenShowsItsWindowAndClosesWithZero) {
     EXPECT_EQ(app.exitCode(), 0) << output.constData();
 }
 
+TEST(KorvaneApp, ShowsItsFirstPageWithoutLoadingWebEngine) {
+    if (!KV_HAVE_APP_LIBRARY) GTEST_SKIP() << "the application library is not part of this build";
+    const QDir data(QFileInfo(QString::fromUtf8(KV_APP_PROGRAM)).dir().filePath("data"));
+    EXPECT_TRUE(data.exists("libkv_map_engine.so")); // loaded by the map pages when first shown
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "kv.app.debug=true");
+    env.remove("KV_BACKEND_URL");
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QString::fromUtf8(KV_APP_PROGRAM), {});
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray output;
+    bool shown = test::waitUntil([&] {
+        output += app.readAll();
+        return output.contains("[HostWindow] first frame drawn, window shown") || app.state() == QProcess::NotRunning;
+    }, 20000);
+    ASSERT_TRUE(shown && app.state() == QProcess::Running) << output.constData();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/app.so")) << mapped.constData();
+    EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
+    EXPECT_FALSE(mapped.contains("libQt6WebChannel"));
+    EXPECT_FALSE(mapped.contains("libkv_map_engine"));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0) << output.constData();
+}
+
 TEST(KorvaneApp, ExitsWithOneWhenDataAppSoIsMissing) {
     QTemporaryDir dir;
     QString copy = dir.filePath("korvane_app");

@@ -1,4 +1,5 @@
 #include "app/pages/maps/fullscreen_position_heatmap.h"
+#include "app/pages/maps/map_engine_module.h"
 #include "app/pages/maps/map_page_builder.h"
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/map_track_data.h"
@@ -194,6 +195,17 @@ TEST(WebGPSTrackMap, LogsConsoleLoadErrorsAndFailedScripts) {
     EXPECT_TRUE(log.captured.contains(QStringLiteral("WebGPSTrackMap error: not found (kvmap://app/x.js)")));
     EXPECT_TRUE(log.captured.contains(QStringLiteral("WebGPSTrackMap zoom failed: script refused")));
     EXPECT_TRUE(map->mapReady());
+}
+
+TEST(WebGPSTrackMap, LogsWhyWhenTheMapModuleCannotBeLoaded) {
+    const MapEngineModule module = loadMapEngineModule({QStringLiteral("/nonexistent/libkv_map_engine.so")});
+    MapWindow w;
+    LogCapture log;
+    auto* map = w.put(new WebGPSTrackMap({.points = mapList(mapLoop(10))},
+                                         [&](QWidget* parent) { return createMapSurfaceOver(module, parent); }));
+    EXPECT_TRUE(log.captured.contains(QStringLiteral("WebGPSTrackMap error: ") + module.error + QStringLiteral(" (kvmap://app)")))
+        << log.captured.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(map->mapReady());
 }
 
 TEST(WebGPSTrackMap, LegendSwatchesTakeTheirLinesColours) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/maps/engine/map_engine.h"
 #include "app/pages/maps/map_page.h"
 #include "app/pages/maps/map_track_data.h"
 #include "platform/base/json_fwd.h"
@@ -24,16 +25,6 @@ struct MapServiceSettings {
     // The style address for a style name, empty when there is no style setting.
     QString styleUrl(const QString& styleName) const;
 };
-
-// The origin the pages, the script library and the bridge script are served from.
-inline constexpr const char* kMapPageOrigin = "kvmap://app";
-// Paths of the script library under that origin.
-inline constexpr const char* kMapLibraryScriptPath = "/maplibre-gl/4.7.1/maplibre-gl-csp.js";
-inline constexpr const char* kMapLibraryWorkerPath = "/maplibre-gl/4.7.1/maplibre-gl-csp-worker.js";
-inline constexpr const char* kMapLibraryStylePath = "/maplibre-gl/4.7.1/maplibre-gl.css";
-inline constexpr const char* kMapBridgeScriptPath = "/qwebchannel.js";
-// Name of the bridge object the pages find on their channel.
-inline constexpr const char* kMapBridgeObjectName = "kvMapBridge";
 
 namespace MapPageBuilder {
 

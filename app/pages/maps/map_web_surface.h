@@ -39,29 +39,11 @@ using MapWebSurfaceFactory = std::function<std::unique_ptr<MapWebSurface>(QWidge
 
 // The surface over Qt WebEngine; the pages, the script library and the bridge script are served
 // by the program itself (scheme "kvmap"), nothing is fetched from the network but the map style
-// of the settings.
+// of the settings. WebEngine lives in the map module, loaded at the first call; when it cannot be
+// loaded the surface shows nothing and reports loadFailed with the reason on loading a page.
 std::unique_ptr<MapWebSurface> createWebEngineMapSurface(QWidget* parent);
 // The factory the components use unless one is given (tests give their own).
 MapWebSurfaceFactory defaultMapWebSurfaceFactory();
 void setDefaultMapWebSurfaceFactory(MapWebSurfaceFactory factory);
-
-// The object the page calls over the channel: pageData() hands out the page's JSON message,
-// onMapReady() reports that the map has loaded.
-class MapPageBridge : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void setPageData(const QByteArray& data) { data_ = data; }
-    Q_INVOKABLE QString pageData() const { return QString::fromUtf8(data_); }
-
-public slots:
-    void onMapReady() { emit mapReady(); }
-
-signals:
-    void mapReady();
-
-private:
-    QByteArray data_;
-};
 
 } // namespace kv

@@ -49,6 +49,8 @@ kv::GpsPointList smokeTwoHourTrack() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As in korvane_app: the map module (WebEngine) is loaded after the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: kv_map_smoke track|heatmap <out.png> [dark|light]\n");

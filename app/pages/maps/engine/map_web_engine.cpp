@@ -1,8 +1,7 @@
-#include "app/pages/maps/map_web_surface.h"
-
-#include "app/pages/maps/map_page_builder.h"
-
-#include "app/theme/kv/kv_fonts.h"
+// The map module: the web view of the map pages over Qt WebEngine, loaded by the pages the first
+// time a map is shown, so the program starts without WebEngine.
+#include "app/pages/maps/engine/map_engine.h"
+#include "app/pages/maps/engine/map_page_bridge.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -21,8 +20,6 @@
 
 namespace kv {
 
-MapWebSurface::~MapWebSurface() = default;
-
 namespace {
 
 constexpr const char* kMapSchemeName = "kvmap";
@@ -33,6 +30,7 @@ class MapSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
+    void setAssetsDir(const QString& dir) { assetsDir_ = dir; }
     void setPage(const QString& path, const QString& html) { pages_.insert(path, html.toUtf8()); }
     void removePage(const QString& path) { pages_.remove(path); }
 
@@ -55,7 +53,7 @@ public:
                    path == QLatin1String(kMapLibraryStylePath)) {
             const QString name = path.section(QLatin1Char('/'), -1);
             file = QStringLiteral(":/kvmap/maplibre/") + name;
-            if (!QFile::exists(file)) file = KvFonts::assetsDir() + QStringLiteral("/maplibre/") + name;
+            if (!QFile::exists(file)) file = assetsDir_ + QStringLiteral("/maplibre/") + name;
             if (path == QLatin1String(kMapLibraryStylePath)) mime = "text/css";
         }
         QFile f(file);
@@ -74,6 +72,7 @@ private:
         job->reply(mime, buffer);
     }
 
+    QString assetsDir_;
     QHash<QString, QByteArray> pages_;
 };
 
@@ -114,10 +113,11 @@ protected:
     }
 };
 
-class WebEngineMapSurface : public MapWebSurface {
+class WebEngineMapView : public MapEngineView {
 public:
-    explicit WebEngineMapSurface(QWidget* parent)
-        : path_(QStringLiteral("/page/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html")) {
+    WebEngineMapView(QWidget* parent, MapEngineCallbacks callbacks)
+        : path_(QStringLiteral("/page/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html")),
+          callbacks_(std::move(callbacks)) {
         MapEngine& engine = mapEngine();
         view_ = new QWebEngineView(parent);
         page_ = new MapEnginePage(engine.profile, view_);
@@ -126,23 +126,27 @@ public:
         bridge_ = new MapPageBridge(channel_);
         channel_->registerObject(QLatin1String(kMapBridgeObjectName), bridge_);
         page_->setWebChannel(channel_);
-        connect(bridge_, &MapPageBridge::mapReady, this, &MapWebSurface::mapReady);
-        page_->onConsole = [this](const QString& message) { emit consoleMessage(message); };
-        connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                emit loadFailed(info.errorString(), info.url().toString());
+        QObject::connect(bridge_, &MapPageBridge::mapReady, page_, [this] {
+            if (callbacks_.mapReady) callbacks_.mapReady();
+        });
+        page_->onConsole = [this](const QString& message) {
+            if (callbacks_.consoleMessage) callbacks_.consoleMessage(message);
+        };
+        QObject::connect(page_, &QWebEnginePage::loadingChanged, page_, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && callbacks_.loadFailed)
+                callbacks_.loadFailed(info.errorString(), info.url().toString());
         });
     }
-    ~WebEngineMapSurface() override {
+    ~WebEngineMapView() override {
         mapEngine().handler->removePage(path_);
         delete view_.data();
     }
 
-    QWidget* view() override { return view_; }
+    QWidget* widget() override { return view_; }
 
-    void loadPage(const MapPage& page) override {
-        mapEngine().handler->setPage(path_, page.html);
-        bridge_->setPageData(page.data);
+    void loadPage(const QString& html, const QByteArray& data) override {
+        mapEngine().handler->setPage(path_, html);
+        bridge_->setPageData(data);
         page_->load(QUrl(QLatin1String(kMapPageOrigin) + path_));
     }
 
@@ -158,25 +162,19 @@ public:
 
 private:
     QString path_;
+    MapEngineCallbacks callbacks_;
     QPointer<QWebEngineView> view_;
     QPointer<MapEnginePage> page_;
     QWebChannel* channel_ = nullptr;
     MapPageBridge* bridge_ = nullptr;
 };
 
-MapWebSurfaceFactory& mapSurfaceFactorySlot() {
-    static MapWebSurfaceFactory factory = [](QWidget* parent) { return createWebEngineMapSurface(parent); };
-    return factory;
-}
-
 } // namespace
 
-std::unique_ptr<MapWebSurface> createWebEngineMapSurface(QWidget* parent) {
-    return std::make_unique<WebEngineMapSurface>(parent);
-}
-
-MapWebSurfaceFactory defaultMapWebSurfaceFactory() { return mapSurfaceFactorySlot(); }
-
-void setDefaultMapWebSurfaceFactory(MapWebSurfaceFactory factory) { mapSurfaceFactorySlot() = std::move(factory); }
-
 } // namespace kv
+
+extern "C" __attribute__((visibility("default"))) kv::MapEngineView*
+kv_map_engine_create_view_v1(QWidget* parent, const QString& assetsDir, kv::MapEngineCallbacks callbacks) {
+    kv::mapEngine().handler->setAssetsDir(assetsDir);
+    return new kv::WebEngineMapView(parent, std::move(callbacks));
+}
