@@ -253,22 +253,38 @@ TEST(Runner, ClosingTheWindowEndsWithZero) {
     EXPECT_EQ(stubLaunch()->arguments, QStringList{"x"});
 }
 
-TEST(KorvaneApp, StartsOffscreenShowsItsWindowAndClosesWithZero) {
-    if (!KV_HAVE_APP_LIBRARY) GTEST_SKIP() << "the application library is not part of this build";
-    QProcess app;
+namespace {
+
+// Starts the program offscreen with the debug lines of kv.app on (the first-frame line is one)
+// and waits for its first frame; gives what it printed until then.
+QByteArray startUntilFirstFrame(QProcess& app, const QStringList& arguments, bool withBackend) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_LOGGING_RULES", "kv.app.debug=true"); // the first-frame line is a debug line
+    env.insert("QT_LOGGING_RULES", "kv.app.debug=true");
+    if (!withBackend) env.remove("KV_BACKEND_URL");
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QString::fromUtf8(KV_APP_PROGRAM), {"--demo"});
-    ASSERT_TRUE(app.waitForStarted());
+    app.start(QString::fromUtf8(KV_APP_PROGRAM), arguments);
+    if (!app.waitForStarted()) return {};
     QByteArray output;
-    bool shown = test::waitUntil([&] {
+    test::waitUntil([&] {
         output += app.readAll();
         return output.contains("[HostWindow] first frame drawn, window shown") || app.state() == QProcess::NotRunning;
     }, 20000);
-    ASSERT_TRUE(shown && app.state() == QProcess::Running) << output.constData();
+    return output;
+}
+
+bool firstFrameShown(const QProcess& app, const QByteArray& output) {
+    return output.contains("[HostWindow] first frame drawn, window shown") && app.state() == QProcess::Running;
+}
+
+} // namespace
+
+TEST(KorvaneApp, StartsOffscreenShowsItsWindowAndClosesWithZero) {
+    if (!KV_HAVE_APP_LIBRARY) GTEST_SKIP() << "the application library is not part of this build";
+    QProcess app;
+    const QByteArray output = startUntilFirstFrame(app, {"--demo"}, true);
+    ASSERT_TRUE(firstFrameShown(app, output)) << output.constData();
     app.terminate(); // a close request from outside
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -280,20 +296,8 @@ TEST(KorvaneApp, ShowsItsFirstPageWithoutLoadingWebEngine) {
     const QDir data(QFileInfo(QString::fromUtf8(KV_APP_PROGRAM)).dir().filePath("data"));
     EXPECT_TRUE(data.exists("libkv_map_engine.so")); // loaded by the map pages when first shown
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_LOGGING_RULES", "kv.app.debug=true");
-    env.remove("KV_BACKEND_URL");
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QString::fromUtf8(KV_APP_PROGRAM), {});
-    ASSERT_TRUE(app.waitForStarted());
-    QByteArray output;
-    bool shown = test::waitUntil([&] {
-        output += app.readAll();
-        return output.contains("[HostWindow] first frame drawn, window shown") || app.state() == QProcess::NotRunning;
-    }, 20000);
-    ASSERT_TRUE(shown && app.state() == QProcess::Running) << output.constData();
+    const QByteArray output = startUntilFirstFrame(app, {}, false);
+    ASSERT_TRUE(firstFrameShown(app, output)) << output.constData();
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
