@@ -53,7 +53,20 @@ ImportCell importCell(const CsvField& field, bool numbers) {
             if (const auto d = importDecimal(t)) return ImportCell(*d);
         }
     }
-    return ImportCell(std::string(field.text));
+    const std::string_view t = field.text;
+    if (t.find('\r') == std::string_view::npos) return ImportCell(std::string(t));
+    // A line break inside a quoted cell reads as LF, whether written CR LF or as a lone CR.
+    std::string text;
+    text.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '\r') {
+            text += t[i];
+            continue;
+        }
+        text += '\n';
+        if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
+    }
+    return ImportCell(std::move(text));
 }
 
 std::string importCellText(const ImportCell& cell) {

@@ -17,7 +17,7 @@ using ImportRows = std::vector<ImportRow>;
 
 // The cell of a CSV field. With `numbers`, an unquoted field that is a decimal number becomes a
 // whole number (no point or exponent, within 64 bits) or a real ("NaN", "Infinity" and
-// "-Infinity" too); everything else stays text.
+// "-Infinity" too); everything else stays text, its line breaks (CR LF, a lone CR) read as LF.
 ImportCell importCell(const CsvField& field, bool numbers);
 // The text form of a cell: texts as they are, numbers as written by numToString, null as "null".
 std::string importCellText(const ImportCell& cell);

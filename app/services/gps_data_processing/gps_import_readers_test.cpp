@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace kv {
@@ -477,24 +478,23 @@ TEST(CatapultFamilyParserTest, PlayerTekKilometres) {
     EXPECT_TRUE(log.has("Successfully processed 2 playertek records"));
 }
 
-// The Catapult-family reader reads every file through the RFC 4180 reader: line ends outside quotes end a row
-// (LF, CR LF or a lone CR), while a quoted field keeps its bytes exactly, its CR LF and lone CR
-// included, in the cells, the split names and the raw map.
-TEST(CatapultFamilyParserTest, QuotedFieldsKeepTheirBytes) {
+// The Catapult-family reader: line ends outside quotes end a row (LF, CR LF or a lone CR); inside a
+// quoted field every line break reads as LF, in the cells, the split names and the raw map.
+TEST(CatapultFamilyParserTest, QuotedLineBreaksReadAsLineFeeds) {
     struct Case {
         const char* name;
         std::string eol;      // the record ends of the file
         std::string quoted;   // the bytes inside the quotes of the Split Name and Notes cells
         std::string read;     // what the cells hold
     } cases[] = {
-        {"CR LF inside, LF rows", "\n", "Full\r\nSession", "Full\r\nSession"},
-        {"CR LF inside, CR LF rows", "\r\n", "Full\r\nSession", "Full\r\nSession"},
-        {"CR LF inside, CR rows", "\r", "Full\r\nSession", "Full\r\nSession"},
-        {"lone CR inside", "\r\n", "Full\rSession", "Full\rSession"},
+        {"CR LF inside, LF rows", "\n", "Full\r\nSession", "Full\nSession"},
+        {"CR LF inside, CR LF rows", "\r\n", "Full\r\nSession", "Full\nSession"},
+        {"CR LF inside, CR rows", "\r", "Full\r\nSession", "Full\nSession"},
+        {"lone CR inside", "\r\n", "Full\rSession", "Full\nSession"},
         {"LF inside", "\r\n", "Full\nSession", "Full\nSession"},
-        {"CR CR LF inside", "\r\n", "Full\r\r\nSession", "Full\r\r\nSession"},
-        {"CR LF at the ends", "\r\n", "\r\nFull Session\r\n", "\r\nFull Session\r\n"},
-        {"doubled quote before CR LF", "\r\n", "Full \"\"\r\nSession\"\"", "Full \"\r\nSession\""},
+        {"CR CR LF inside", "\r\n", "Full\r\r\nSession", "Full\n\nSession"},
+        {"CR LF at the ends", "\r\n", "\r\nFull Session\r\n", "\nFull Session\n"},
+        {"doubled quote before CR LF", "\r\n", "Full \"\"\r\nSession\"\"", "Full \"\nSession\""},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -511,23 +511,63 @@ TEST(CatapultFamilyParserTest, QuotedFieldsKeepTheirBytes) {
         const ImportTable table = test::runTask(CatapultFamilyParser::_readCsv(path));
         ASSERT_EQ(table.rows.size(), 2u);
         EXPECT_EQ(table.columns.back(), "Notes");
-        EXPECT_EQ(table.rows[0][0], "Anna\r\nBerg");
+        EXPECT_EQ(table.rows[0][0], "Anna\nBerg");
         EXPECT_EQ(table.rows[0][1], c.read);
         EXPECT_EQ(table.rows[0][3], c.read);
         EXPECT_EQ(table.rows[1], (ImportRow{"Ben Cole", "all", "5000", "plain"}));
 
         const auto rows = test::runTask(CatapultFamilyParser::parse(
-            path, "s1", PlayerIdMap{{QString::fromStdString("Anna\r\nBerg"), "p-anna"}}, CatapultFamilyProvider::catapult));
+            path, "s1", PlayerIdMap{{QStringLiteral("Anna\nBerg"), "p-anna"}}, CatapultFamilyProvider::catapult));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].player_id, "p-anna");
         EXPECT_EQ(rows[0].total_distance_m, 7250.0);
         EXPECT_EQ((*rows[0].detailed_metrics)["split_name"], c.read);
         EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Notes"], c.read);
-        EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Player Name"], "Anna\r\nBerg");
+        EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Player Name"], "Anna\nBerg");
         EXPECT_EQ((*rows[1].detailed_metrics)["raw"]["Notes"], "plain");
         // Split names are trimmed at their ends only.
         EXPECT_EQ(test::runTask(CatapultFamilyParser::splits(path)),
                   (std::vector<QString>{QString::fromStdString(std::string(importTrim(c.read))), "all"}));
+    }
+}
+
+// Every export reader reads a quoted cell that spans lines with its line break as LF: the player name
+// finds its mapping and the note keeps one LF between its lines.
+TEST(GPSImportReadersTest, QuotedCellSpanningLinesReadsWithLineFeedInEveryReader) {
+    const PlayerIdMap ids{{QStringLiteral("Anna\nBerg"), "p-anna"}};
+    struct Case {
+        const char* reader;
+        std::string header;
+        std::string cellsAfterNotes; // the row's cells after the player name and the notes
+        bool keepsRaw; // the rows carry the raw cells under detailed_metrics
+        std::function<std::vector<SessionDataModel>(const QString&)> read;
+    } cases[] = {
+        {"STATSports", "Player Display Name,Notes,Session Date,Total Time,Total Distance", "2024-05-18,1:00:00,6000", true,
+         [&](const QString& p) { return test::runTask(STATSportsParser::parseSTATSportsCSV(p, "s1", ids)); }},
+        {"Catapult", "Player Name,Notes,Distance (metres)", "7250", true,
+         [&](const QString& p) { return test::runTask(CatapultFamilyParser::parse(p, "s1", ids, CatapultFamilyProvider::catapult)); }},
+        {"PlayerTek", "Player Name,Notes,Distance (km)", "7.25", true,
+         [&](const QString& p) { return test::runTask(CatapultFamilyParser::parse(p, "s1", ids, CatapultFamilyProvider::playerTek)); }},
+        {"summary export", "Player Display Name,Notes,Name,Total Time,Distance Total", "Anna,90:00,6000", false,
+         [&](const QString& p) { return test::runTask(GPSCoreProcessor::processRawExport(p, "s1", ids)); }},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("multiline.csv"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        const std::string text = c.header + "\r\n\"Anna\r\nBerg\",\"first line\r\nsecond line\"," + c.cellsAfterNotes + "\r\n";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.data(), qint64(text.size()));
+        }
+        const std::vector<SessionDataModel> rows = c.read(path);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].player_id, "p-anna");
+        ASSERT_EQ(rows[0].detailed_metrics.has_value(), c.keepsRaw);
+        if (c.keepsRaw) {
+            EXPECT_EQ((*rows[0].detailed_metrics)["raw"]["Notes"], "first line\nsecond line");
+        }
     }
 }
 
