@@ -52,12 +52,16 @@ const char* const kGetTeamPlayers =
 const char* const kGetPlayerTeamIds =
     "query GetPlayerTeamIds($player_id: uuid!) { team_players(where: {player_id: {_eq: $player_id},"
     " is_active: {_eq: true}}) { id team_id } }";
-const char* const kAddPlayerToTeam =
-    "mutation AddPlayerToTeam($team_id: uuid!, $player_id: uuid!, $jersey_number: String, $role: String) {"
-    " insert_team_players_one(object: {team_id: $team_id, player_id: $player_id, jersey_number: $jersey_number,"
-    " role: $role, is_active: true, left_at: null}, on_conflict: {constraint: team_players_team_id_player_id_key,"
-    " update_columns: [is_active, left_at, jersey_number, role]}) { id team_id player_id jersey_number role"
-    " is_active joined_at } }";
+// A player who left the team is reactivated on his old row; the jersey number and the role are
+// replaced only when the caller gives them, so a re-added player keeps his number and captaincy.
+QString addPlayerToTeamDocument(bool jerseyGiven, bool roleGiven) {
+    return QString::fromUtf8(
+               "mutation AddPlayerToTeam($team_id: uuid!, $player_id: uuid!, $jersey_number: String, $role: String) {"
+               " insert_team_players_one(object: {team_id: $team_id, player_id: $player_id, jersey_number: $jersey_number,"
+               " role: $role, is_active: true, left_at: null}, on_conflict: {constraint: team_players_team_id_player_id_key,"
+               " update_columns: [is_active, left_at%1%2]}) { id team_id player_id jersey_number role is_active joined_at } }")
+        .arg(QString::fromUtf8(jerseyGiven ? ", jersey_number" : ""), QString::fromUtf8(roleGiven ? ", role" : ""));
+}
 const char* const kRemovePlayerFromTeam =
     "mutation RemovePlayerFromTeam($team_player_id: uuid!) { update_team_players_by_pk(pk_columns: {id:"
     " $team_player_id}, _set: {is_active: false, left_at: \"now()\"}) { id } }";
@@ -267,7 +271,8 @@ QCoro::Task<TeamPlayerModel> TeamService::addPlayerToTeam(QString playerId, QStr
                      {"player_id", playerId.toStdString()},
                      {"jersey_number", svc::orNull(jerseyNumber)},
                      {"role", role.value_or(QString::fromUtf8("player")).toStdString()}};
-        QueryResult r = co_await svc::mutate(client_(), QString::fromLatin1(kAddPlayerToTeam), std::move(vars));
+        const QString document = addPlayerToTeamDocument(jerseyNumber.has_value(), role.has_value());
+        QueryResult r = co_await svc::mutate(client_(), document, std::move(vars));
         svc::throwOnError(r, teamLine("addPlayerToTeam error: "));
         if (!svc::hasRow(r.data, "insert_team_players_one"))
             throw ServiceException(QString::fromUtf8("Failed to add player to team"));

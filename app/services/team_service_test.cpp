@@ -134,11 +134,72 @@ TEST_F(TeamServiceTest, MembershipsAddUpdateRemoveAndReactivate) {
     TeamPlayerModel again = run(service.addPlayerToTeam(QString::fromStdString(playerA2), QString::fromStdString(teamA)));
     EXPECT_EQ(again.id, m.id);
     EXPECT_TRUE(again.is_active);
-    EXPECT_FALSE(again.jersey_number);
+    EXPECT_EQ(again.jersey_number, "9"); // kept from before he left
     EXPECT_EQ(adminRow("team_players", m.id->toStdString(), "joined_at"), first);
 
     EXPECT_THROW(run(service.removePlayerFromTeamById(QStringLiteral("9f000000-0000-4000-8000-000000000000"))),
                  NotFoundException);
+}
+
+// Leaving a team and coming back: while away the player is on the roster without the team and not in
+// the team's list; back again he has his old membership row, with the jersey number and the role he
+// had unless the re-add gives new ones.
+TEST_F(TeamServiceTest, RemovedThenAddedBackKeepsJerseyAndCaptaincy) {
+    struct Case {
+        const char* name;
+        std::optional<QString> jersey, role; // what the re-add gives
+        const char* keptJersey;
+        const char* keptRole;
+    } cases[] = {
+        {"Nothing", std::nullopt, std::nullopt, "9", "captain"},
+        {"Number", QStringLiteral("14"), std::nullopt, "14", "captain"},
+        {"Role", std::nullopt, QStringLiteral("vice_captain"), "9", "vice_captain"},
+    };
+    const QString team = QString::fromStdString(teamA);
+    auto rosterEntry = [&](const QString& id) {
+        for (CoachPlayerWithTeams& e : run(service.getCoachPlayers(QString::fromStdString(coachA))))
+            if (e.player.id == id) return std::optional<CoachPlayerWithTeams>(std::move(e));
+        return std::optional<CoachPlayerWithTeams>();
+    };
+    auto inTeam = [&](const QString& id) {
+        for (const TeamPlayerModel& m : run(service.getTeamPlayers(team)))
+            if (m.player_id == id) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> id = run(service.createManagedPlayer(
+            {.firstName = QString::fromUtf8(c.name), .coachId = QString::fromStdString(coachA),
+             .createdByUserId = QString::fromStdString(coachA), .teamId = team, .jerseyNumber = QStringLiteral("9"),
+             .role = QStringLiteral("captain"), .sports = {}}));
+        ASSERT_TRUE(id);
+        std::optional<CoachPlayerWithTeams> entry = rosterEntry(*id);
+        ASSERT_TRUE(entry);
+        ASSERT_EQ(entry->teams.size(), 1u);
+        const std::optional<QString> membership = entry->teams[0].id;
+        ASSERT_TRUE(membership);
+
+        run(service.removePlayerFromTeamById(*membership));
+        entry = rosterEntry(*id);
+        ASSERT_TRUE(entry); // the coach's own player stays on the roster, without a team
+        EXPECT_TRUE(entry->teams.empty());
+        EXPECT_FALSE(inTeam(*id));
+
+        const TeamPlayerModel back = run(service.addPlayerToTeam(*id, team, c.jersey, c.role));
+        EXPECT_EQ(back.id, membership);
+        EXPECT_EQ(back.jersey_number, c.keptJersey);
+        EXPECT_EQ(back.role, c.keptRole);
+        entry = rosterEntry(*id);
+        ASSERT_TRUE(entry);
+        ASSERT_EQ(entry->teams.size(), 1u);
+        EXPECT_EQ(entry->teams[0].jerseyNumber, c.keptJersey);
+        EXPECT_EQ(entry->teams[0].role, c.keptRole);
+        EXPECT_TRUE(inTeam(*id));
+    }
+    // A first membership without a role is a plain player's.
+    const TeamPlayerModel fresh = run(service.addPlayerToTeam(QString::fromStdString(playerA2), team));
+    EXPECT_EQ(fresh.role, "player");
+    EXPECT_FALSE(fresh.jersey_number);
 }
 
 TEST_F(TeamServiceTest, CoachPlayersListEachPlayerOnceWithTheirMembershipsAndTotals) {
