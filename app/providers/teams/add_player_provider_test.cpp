@@ -321,6 +321,8 @@ TEST_F(RosterMutationTest, AManagedPlayerUpdateReportsTheSportsApart) {
 }
 
 TEST_F(RosterMutationTest, TheToggleEndsOrAddsAMembershipAndLeavesTheRosterAlone) {
+    seed("mutation($id: uuid!) { update_team_players_by_pk(pk_columns: {id: $id}, _set: {role: \"captain\"}) { id } }",
+         {{"id", memberA1}});
     holdRosterViews();
     const QString ann = QString::fromStdString(playerA1);
     const QString team = QString::fromStdString(teamA);
@@ -334,7 +336,8 @@ TEST_F(RosterMutationTest, TheToggleEndsOrAddsAMembershipAndLeavesTheRosterAlone
         size_t membershipsAfter;
         std::string team;
     };
-    for (const Case& k : {Case{"member: ended", 0, ""}, Case{"not a member: added again", 1, "Ann -"}}) {
+    // Back in the team, Ann has her jersey number again.
+    for (const Case& k : {Case{"member: ended", 0, ""}, Case{"not a member: added again", 1, "Ann 7"}}) {
         SCOPED_TRACE(k.name);
         seen.clear();
         EXPECT_TRUE(run(c->notifier(togglePlayerTeamProvider).toggle(memberships, ann, team)));
@@ -348,6 +351,7 @@ TEST_F(RosterMutationTest, TheToggleEndsOrAddsAMembershipAndLeavesTheRosterAlone
         EXPECT_FALSE(passedThroughLoading("session"));
     }
     EXPECT_EQ(memberships[0]["id"], memberA1); // the same membership, active again
+    EXPECT_EQ(adminRow("team_players", memberA1, "role")["role"], "captain");
     EXPECT_EQ(adminRows("team_players", "id", {{"player_id", {{"_eq", playerA1}}}}).size(), 1u);
 
     hold(togglePlayerTeamProvider);
