@@ -90,6 +90,8 @@ public:
     QCoro::Task<std::vector<TeamPlayerModel>> getTeamPlayers(QString teamId);
     // Maps {"id", "team_id"} of the player's active memberships.
     QCoro::Task<std::vector<Json>> getPlayerTeamIds(QString playerId);
+    // A player who left the team gets his old membership back, active, with its jersey number and
+    // role unless new ones are given; a first membership without a role is a "player".
     QCoro::Task<TeamPlayerModel> addPlayerToTeam(QString playerId, QString teamId,
                                                  std::optional<QString> jerseyNumber = std::nullopt,
                                                  std::optional<QString> role = std::nullopt);
