@@ -2,6 +2,8 @@
 
 #include "app/models/record_support.h"
 
+#include <cmath>
+
 namespace kv {
 
 using namespace rec;
@@ -142,10 +144,21 @@ PodRecording PodRecording::fromMap(const Json& r) {
     PodRecording rec;
     const Json* session = row::optObject(r, "session");
     const Json* player = row::optObject(r, "player");
+    const Json* drill = row::optObject(r, "drill");
     rec.id = row::reqString(r, "id");
     rec.sessionId = row::reqString(r, "session_id");
-    const auto start = podNestedTime(session, "session", "start_time");
-    const auto end = podNestedTime(session, "session", "end_time");
+    // A drill's row covers the drill's window, not the session's.
+    auto start = podNestedTime(drill ? drill : session, drill ? "drill" : "session", drill ? "started_at" : "start_time");
+    auto end = podNestedTime(drill ? drill : session, drill ? "drill" : "session", drill ? "completed_at" : "end_time");
+    if (drill) {
+        try {
+            rec.drillName = optString(*drill, "name");
+        } catch (const RowFormatException& e) {
+            rethrowNested("drill", e);
+        }
+        if (rec.drillName && rec.drillName->trimmed().isEmpty()) rec.drillName.reset();
+        if (!start) start = podNestedTime(session, "session", "start_time");
+    }
     const DateTime createdAt = row::reqDateTime(r, "created_at");
     rec.start = (start ? *start : createdAt).toLocal();
 
@@ -161,6 +174,8 @@ PodRecording PodRecording::fromMap(const Json& r) {
         if (!parts.isEmpty()) rec.playerName = parts.join(QLatin1Char(' '));
     }
     if (start && end && end->isAfter(*start)) rec.duration = end->difference(*start);
+    else if (const auto own = row::optDouble(r, "duration_seconds"); own && *own > 0)
+        rec.duration = Duration::fromMicroseconds(int64_t(std::llround(*own * 1e6)));
     std::optional<QString> name;
     if (session) {
         try {
@@ -174,11 +189,14 @@ PodRecording PodRecording::fromMap(const Json& r) {
     return rec;
 }
 
+QString PodRecording::title() const { return drillName ? *drillName + QStringLiteral(" \u00b7 ") + sessionName : sessionName; }
+
 QString PodRecording::toString() const {
     return FieldText("PodRecording")
         .add("id", id)
         .add("sessionId", sessionId)
         .add("sessionName", sessionName)
+        .add("drillName", drillName)
         .add("start", start)
         .add("playerName", playerName)
         .add("durationSeconds", duration ? std::optional<int64_t>(duration->inSeconds()) : std::nullopt)

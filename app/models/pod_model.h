@@ -52,17 +52,22 @@ public:
     PodStatusColor connectionStatusColor(const Clock& clock = Clock::instance()) const;
 };
 
-// One line of a pod's recording list: a session-data row with its session and player.
+// One line of a pod's recording list: a session-data row with its session and player. A drill's
+// row has the drill's name, start and length; a full-session row the session's window (the row's
+// own length when the session records none).
 class PodRecording {
 public:
     QString id;
     QString sessionId;
     QString sessionName;
+    std::optional<QString> drillName = std::nullopt;
     DateTime start; // local time
     std::optional<QString> playerName;
     std::optional<Duration> duration;
     std::optional<double> distanceM;
 
+    // "Warm-up · U16 Pressing Patterns" for a drill's row, else the session's name.
+    QString title() const;
     static PodRecording fromMap(const Json& row);
     QString toString() const;
 };

@@ -153,16 +153,32 @@ QCoro::Task<void> DesktopSyncService::syncDirectImport(QString fileName, QString
                                                        SessionModel session, QString sessionId,
                                                        DirectImportOptions options) {
     desktopSyncReport(progress, 0.0);
+    // A file downloaded from a pod is that pod's recording, as a volume's file is.
+    if (!podId && options.podSerial && !options.podSerial->isEmpty()) {
+        const QString name = options.podLabel.value_or(*options.podSerial);
+        const std::optional<PodModel> pod = co_await _findOrCreatePod(name, session.user_id, options.podSerial);
+        if (!pod || !pod->id) throw desktopSyncError(QStringLiteral("Failed to register pod ") + name);
+        podId = pod->id;
+    }
+    if (podId) co_await _ensurePodAssignment(playerId, *podId, sessionId, fileName);
+
     auto data = std::make_shared<SessionDataService>(options_.client, options_.rawStore);
-    const ExistingPodSessionDataInfo existing = co_await data->checkExistingDirectImport(sessionId, playerId, fileName);
+    // The rows of a pod's file carry the pod: an earlier sync of it is found and replaced as a
+    // volume's; a file of no pod as a direct import's.
+    ExistingPodSessionDataInfo existing;
+    if (podId) existing = co_await data->checkExistingPodSessionData(sessionId, playerId, fileName);
+    else existing = co_await data->checkExistingDirectImport(sessionId, playerId, fileName);
     std::optional<ResyncScope> replace;
     if (existing.count > 0) {
         if (!options.forceResync) throw ExistingDataException(fileName);
         qCDebug(kvSync).noquote() << QStringLiteral("Direct import force resync: replacing existing data once the new file is ready...");
-        replace = ResyncScope{.kind = ResyncScope::Kind::directImport,
-                              .sessionId = sessionId,
-                              .sourceFilename = fileName,
-                              .playerId = playerId};
+        if (podId)
+            replace = ResyncScope{.kind = ResyncScope::Kind::pod, .sessionId = sessionId, .playerId = playerId, .podId = podId};
+        else
+            replace = ResyncScope{.kind = ResyncScope::Kind::directImport,
+                                  .sessionId = sessionId,
+                                  .sourceFilename = fileName,
+                                  .playerId = playerId};
     }
 
     desktopSyncReport(progress, 0.2);
@@ -328,7 +344,8 @@ UsbPodFile DesktopSyncService::_selectBestUsbFile(const UsbPodDevice& device, co
 }
 
 QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QString deviceName,
-                                                                          std::optional<QString> userId) {
+                                                                          std::optional<QString> userId,
+                                                                          std::optional<QString> serial) {
     if (!userId) {
         qCDebug(kvSync).noquote() << QStringLiteral("Error: No user_id on session \u2014 cannot find/create pod");
         co_return std::nullopt;
@@ -339,6 +356,13 @@ QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QStrin
         PodService pods(options_.client);
         const std::vector<PodModel> list = co_await pods.getPods(*userId);
         for (const PodModel& p : list) {
+            if (serial && p.deviceSerial && p.deviceSerial->compare(*serial, Qt::CaseInsensitive) == 0) {
+                found = p;
+                break;
+            }
+        }
+        for (const PodModel& p : list) {
+            if (found) break;
             if (p.name && p.name->compare(deviceName, Qt::CaseInsensitive) == 0) {
                 qCDebug(kvSync).noquote() << QStringLiteral("Found existing pod \"") + *p.name + QStringLiteral("\" (") +
                                           p.id.value_or(QString()) + QStringLiteral(")");
@@ -348,8 +372,8 @@ QCoro::Task<std::optional<PodModel>> DesktopSyncService::_findOrCreatePod(QStrin
         }
         if (!found) {
             qCDebug(kvSync).noquote() << QStringLiteral("Creating new pod record: ") + deviceName;
-            found = co_await pods.createPod(QStringLiteral("USB-") + deviceName, deviceName, QStringLiteral("active"),
-                                            *userId);
+            found = co_await pods.createPod(serial.value_or(QStringLiteral("USB-") + deviceName), deviceName,
+                                            QStringLiteral("active"), *userId);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -43,15 +43,17 @@ struct DesktopSyncOptions {
     PodLogDecoder logDecoder = {}; // the binary pod logs' reader (podBinaryLogDecoder)
 };
 
-// A direct import: replace an earlier import of the file, and the free-typed pod name used when
-// no pod matched the file.
+// A direct import: replace an earlier import of the file, the free-typed pod name used when no
+// pod matched the file, and the serial of the pod the file was downloaded from (a pod link's
+// address): that pod is found among the coach's by serial or name, or registered, as a volume's.
 struct DesktopDirectImportOptions {
     bool forceResync = false;
     std::optional<QString> podLabel = std::nullopt;
+    std::optional<QString> podSerial = std::nullopt;
 };
 
-// Brings one player's recording from a pod volume (or a picked file) into a session: finds or
-// registers the pod, assigns it, refuses or replaces an earlier import of the file, decodes the
+// Brings one player's recording from a pod volume (or a picked or downloaded file) into a session:
+// finds or registers the pod, assigns it, refuses or replaces an earlier import of the file, decodes the
 // file off the UI thread, keeps the points inside the session's recorded start and end, and runs
 // the full-session pipeline, reporting progress throughout; what changed is told through the
 // options. One per sync.
@@ -84,7 +86,10 @@ public:
                                                             const SessionModel& session);
     // The file nearest the session's start (the earlier in the list on a tie); the device has a file.
     static UsbPodFile _selectBestUsbFile(const UsbPodDevice& device, const SessionModel& session);
-    QCoro::Task<std::optional<PodModel>> _findOrCreatePod(QString deviceName, std::optional<QString> userId);
+    // The coach's pod named `deviceName` (any letter case) or, with `serial`, carrying that serial;
+    // else a new one (serial "USB-" + name when none is given).
+    QCoro::Task<std::optional<PodModel>> _findOrCreatePod(QString deviceName, std::optional<QString> userId,
+                                                          std::optional<QString> serial = std::nullopt);
     QCoro::Task<void> _ensurePodAssignment(QString playerId, QString podId, QString sessionId, QString fileName);
     // The debug log (plainly and after "[SyncDebug] ") and a line of the sync log file.
     static void _syncLog(const QString& message);

@@ -141,6 +141,29 @@ QString podlessPlayersWarning(const std::vector<QString>& names) {
                           "Assign pods in the Pods tab for proper tracking.");
 }
 
+QString noMappedPlayersError(bool podFile) {
+    if (podFile)
+        return QStringLiteral("This pod is not assigned to a player in this session, so nothing was imported and no "
+                              "existing data was replaced.\nAssign the pod to the player who wore it in the Pods tab, "
+                              "then import again.");
+    return QStringLiteral("None of the players in this file is mapped to a player of this session, so nothing was "
+                          "imported and no existing data was replaced.\nMap the file's players, then import again.");
+}
+
+std::optional<ResyncScope> importResyncScope(const ImportRunPlan& plan, const QString& sessionId, bool podFile,
+                                             const std::optional<QString>& fileName) {
+    ResyncScope scope;
+    scope.sessionId = sessionId;
+    if (!podFile && fileName && !fileName->isEmpty()) {
+        scope.kind = ResyncScope::Kind::file;
+        scope.sourceFilename = fileName;
+        return scope;
+    }
+    if (plan.playerIds.empty()) return std::nullopt;
+    scope.playerIds = plan.playerIds;
+    return scope;
+}
+
 // ---- rows ---------------------------------------------------------------------------------
 
 ImportRowPreparer::ImportRowPreparer(const ImportRunPlan& plan, std::map<QString, double> personalBests,

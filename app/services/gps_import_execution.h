@@ -4,6 +4,7 @@
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
 #include "app/services/gps_data_processing/gps_core_processor.h"
+#include "app/services/session_data_service.h"
 #include "platform/base/date_time.h"
 
 #include <QCoroTask>
@@ -39,6 +40,14 @@ ImportRunPlan planImportRun(const std::vector<PlayerMapping>& mappings,
                             const std::optional<QString>& ownFilePodId = std::nullopt);
 // The warning about mapped players without a pod.
 QString podlessPlayersWarning(const std::vector<QString>& names);
+// Why a file that maps to no player of the session imports nothing and replaces nothing: a pod's
+// own file (`podFile`) goes to the player the session gives its pod; an export by its mappings.
+QString noMappedPlayersError(bool podFile);
+// The rows a confirmed re-import replaces, never another player's: of a vendor export the rows of
+// that file; else the session's rows of the players the file maps to, and none when it maps to no
+// player.
+std::optional<ResyncScope> importResyncScope(const ImportRunPlan& plan, const QString& sessionId, bool podFile,
+                              const std::optional<QString>& fileName);
 
 // What one pod contributed to a run.
 struct ImportPodTally {

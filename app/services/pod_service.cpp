@@ -14,7 +14,8 @@ const char* const kPodList =
 const char* const kPodRecordings =
     "query GetPodRecordings($podId: uuid!, $limit: Int!) { session_data(where: {pod_id: {_eq: $podId}, session:"
     " {deleted_at: {_is_null: true}}}, order_by: {created_at: desc}, limit: $limit) { id session_id created_at"
-    " total_distance_m player { first_name last_name } session { name start_time end_time } } }";
+    " total_distance_m duration_seconds player { first_name last_name } session { name start_time end_time } drill {"
+    " name started_at completed_at } } }";
 const char* const kPodMarkSynced =
     "mutation MarkPodSynced($id: uuid!, $last_synced: timestamptz!) { update_pod_by_pk(pk_columns: {id: $id}, _set:"
     " {last_synced: $last_synced}) { id } }";

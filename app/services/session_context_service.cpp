@@ -36,7 +36,6 @@ const char* const kCtxStructureSelection =
     " completed_at }"
     " session_match_periods(where: {deleted_at: {_is_null: true}}, order_by: {period_number: asc}) { id session_id"
     " period_name period_number planned_duration_minutes is_break period_status started_at completed_at }";
-#undef KV_CTX_PLAYER
 
 const char* const kCtxTeams =
     "query GetSessionTeams($session_id: uuid!) { session_teams(where: {session_id: {_eq: $session_id}}, order_by:"
@@ -45,8 +44,9 @@ const char* const kCtxTeams =
 const char* const kCtxAssignments =
     "query GetSessionPodAssignments($session_id: uuid!) { player_pod_assignments(where: {session_id: {_eq:"
     " $session_id}}, order_by: {assigned_at: asc}) { id session_id player_id pod_id assigned_at assigned_by_user_id"
-    " unassigned_at notes source_filename created_at updated_at pod { id name device_serial } player { id user_id"
-    " user { id name surname } } } }";
+    " unassigned_at notes source_filename created_at updated_at pod { id name device_serial } player { user_id "
+    KV_CTX_PLAYER " } } }";
+#undef KV_CTX_PLAYER
 const char* const kCtxCompareMeta =
     "query GET_COMPARE_SESSION_META($sessionIds: [uuid!]!) { sessions(where: {id: {_in: $sessionIds}}) { id name"
     " user_id date activity sport session_teams { team_id team { id name sport } } session_players { player_id"

@@ -18,6 +18,9 @@ namespace {
 const char* const kResyncCheckSession = R"(query CHECK_SESSION_DATA_EXISTS($sessionId: uuid!) {
   session_data_aggregate(where: {session_id: {_eq: $sessionId}}) { aggregate { count } nodes { id player_id created_at } }
 })";
+const char* const kResyncCheckPlayers = R"(query CheckSessionDataOfPlayers($sessionId: uuid!, $playerIds: [uuid!]!) {
+  session_data_aggregate(where: {session_id: {_eq: $sessionId}, player_id: {_in: $playerIds}}) { aggregate { count } nodes { id player_id created_at } }
+})";
 const char* const kResyncCheckFile = R"(query CheckSessionFileImportData($sessionId: uuid!, $sourceFilename: String!) {
   session_data_aggregate(where: {session_id: {_eq: $sessionId}, pod_id: {_is_null: true}, source_filename: {_eq: $sourceFilename}}) {
     aggregate { count } nodes { player_id created_at }
@@ -113,6 +116,11 @@ Json resyncWhere(const ResyncScope& s) {
         if (s.playerId) w["player_id"] = {{"_eq", s.playerId->toStdString()}};
         break;
     }
+    if (!s.playerIds.empty()) {
+        Json ids = Json::array();
+        for (const QString& id : s.playerIds) ids.push_back(id.toStdString());
+        w["_and"] = Json::array({Json{{"player_id", {{"_in", std::move(ids)}}}}});
+    }
     return w;
 }
 
@@ -120,9 +128,16 @@ Json resyncWhere(const ResyncScope& s) {
 
 // ---- Checks -----------------------------------------------------------------------------------
 
-QCoro::Task<ExistingSessionDataInfo> SessionDataService::checkExistingSessionData(QString sessionId) {
+QCoro::Task<ExistingSessionDataInfo> SessionDataService::checkExistingSessionData(QString sessionId,
+                                                                                  std::vector<QString> playerIds) {
     Json vars1 = Json{{"sessionId", sessionId.toStdString()}};
-    const QueryResult r = co_await send(QString::fromUtf8(kResyncCheckSession), std::move(vars1), false);
+    if (!playerIds.empty()) {
+        Json ids = Json::array();
+        for (const QString& id : playerIds) ids.push_back(id.toStdString());
+        vars1["playerIds"] = std::move(ids);
+    }
+    const char* document = playerIds.empty() ? kResyncCheckSession : kResyncCheckPlayers;
+    const QueryResult r = co_await send(QString::fromUtf8(document), std::move(vars1), false);
     if (r.hasException()) {
         qCDebug(kvSync).noquote() << QStringLiteral("Error checking existing session data: ") + r.exception->toString();
         throw *r.exception;

@@ -69,6 +69,7 @@ struct ResyncResult {
 
 // The rows a re-import replaces: the whole session, one vendor file (rows without a pod), one
 // player's direct import of a file (rows without a pod), or a pod's rows (of one player, or all).
+// With `playerIds` only those players' rows of the scope go.
 struct ResyncScope {
     enum class Kind { session, file, directImport, pod };
     Kind kind = Kind::session;
@@ -76,6 +77,7 @@ struct ResyncScope {
     std::optional<QString> sourceFilename = std::nullopt;
     std::optional<QString> playerId = std::nullopt;
     std::optional<QString> podId = std::nullopt;
+    std::vector<QString> playerIds = {};
 };
 
 class RawObjectStore;
@@ -150,7 +152,8 @@ public:
     QCoro::Task<QueryResult> queryPlayerRecentSessions(QString playerId, int limit);
 
     // Re-import detection.
-    QCoro::Task<ExistingSessionDataInfo> checkExistingSessionData(QString sessionId);
+    // With `playerIds`, only those players' rows count.
+    QCoro::Task<ExistingSessionDataInfo> checkExistingSessionData(QString sessionId, std::vector<QString> playerIds = {});
     QCoro::Task<ExistingSessionDataInfo> checkExistingImportByFile(QString sessionId, QString sourceFilename);
     QCoro::Task<ExistingPodSessionDataInfo> checkExistingDirectImport(QString sessionId, QString playerId,
                                                                       std::optional<QString> sourceFilename);

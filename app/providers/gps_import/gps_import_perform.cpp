@@ -69,6 +69,16 @@ QCoro::Task<void> GPSImportNotifier::_performImport(QString sessionId) {
         const std::vector<PlayerPodAssignmentModel> assignments = co_await context.getSessionPodAssignments(sessionId);
         if (gone()) co_return;
         plan = planImportRun(*s.playerMappings, assignments, ownFormat ? s.detectedPodId : std::nullopt);
+        if (plan.playerIds.empty()) {
+            // Rows of nobody are never stored, and nobody's rows are replaced.
+            endRun();
+            importLog(QStringLiteral("Import stopped: the file maps to no player of session ") + sessionId);
+            const ImportStatePatch refused{.errors = SharedList<ImportError>{ImportError::fileError(noMappedPlayersError(ownFormat))},
+                                           .progress = 1.0,
+                                           .status = ImportStatus::failed};
+            update(refused);
+            co_return;
+        }
         if (!plan.playersWithoutPods.empty()) {
             std::vector<ImportWarning> warnings = *state().warnings;
             ImportWarning podless(podlessPlayersWarning(plan.playersWithoutPods));
@@ -180,15 +190,7 @@ QCoro::Task<void> GPSImportNotifier::_performImport(QString sessionId) {
         objects.reserve(prepared.rows.size());
         for (const SessionDataModel& row : prepared.rows) objects.push_back(preparer.storable(row));
         std::optional<ResyncScope> scope;
-        if (s.resyncConfirmed) {
-            ResyncScope sc;
-            sc.sessionId = sessionId;
-            if (!ownFormat && fileName && !fileName->isEmpty()) {
-                sc.kind = ResyncScope::Kind::file;
-                sc.sourceFilename = fileName;
-            }
-            scope = sc;
-        }
+        if (s.resyncConfirmed) scope = importResyncScope(plan, sessionId, ownFormat, fileName);
         std::exception_ptr saveFailure;
         std::vector<QString> storedIds;
         try {

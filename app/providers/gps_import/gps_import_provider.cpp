@@ -1,5 +1,6 @@
 #include "app/providers/gps_import/gps_import_provider.h"
 #include "app/providers/gps_import/gps_import_internal.h"
+#include "app/providers/graphql_client_provider.h"
 
 #include "app/models/import_quality_flag.h"
 #include "app/providers/gps_import/mappable_players_provider.h"
@@ -106,7 +107,19 @@ QCoro::Task<bool> GPSImportNotifier::checkExistingData(QString sessionId) {
                 info.playerIds.push_back(*m.playerId);
             }
         } else {
-            info = co_await store->checkExistingSessionData(sessionId);
+            // Only the rows of the players the file maps to would be replaced: only those count.
+            SessionContextService context(ref().read(graphQLClientProvider));
+            const std::vector<PlayerPodAssignmentModel> assignments = co_await context.getSessionPodAssignments(sessionId);
+            if (!alive) co_return false;
+            const bool ownFormat = s.provider == GPSProvider::korvane;
+            const ImportRunPlan plan =
+                planImportRun(*s.playerMappings, assignments, ownFormat ? s.detectedPodId : std::nullopt);
+            if (plan.playerIds.empty()) {
+                importLog(QStringLiteral("Import stopped: the file maps to no player of session ") + sessionId);
+                fail(ImportError::fileError(noMappedPlayersError(ownFormat)));
+                co_return false;
+            }
+            info = co_await store->checkExistingSessionData(sessionId, plan.playerIds);
         }
     } catch (const std::exception& e) {
         failure = exceptionText(e);

@@ -34,6 +34,20 @@ const char* const kImpStatsFile = "Player Display Name,Session Date,Total Time,T
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// A pod's own log: thirty seconds at a steady 6 m/s heading north.
+QByteArray impPodLog() {
+    QByteArray text = "# pod log\n";
+    for (int i = 0; i < 300; ++i) {
+        const int tenths = 100 + i;
+        text += QStringLiteral("$06:53:%1.%2,0.10,0.20,1.00,%3,27.776000,6.00*\n")
+                    .arg(tenths / 10, 2, 10, QLatin1Char('0'))
+                    .arg(tenths % 10)
+                    .arg(-26.092 + 0.0000054 * i, 0, 'f', 7)
+                    .toUtf8();
+    }
+    return text;
+}
+
 // The import holder over the local backend: a coach with a team of two named players (Anna wears
 // a pod in the session, Chris does not, Anna's best is 8 m/s) and one generic player.
 class GPSImportTest : public test::ServiceBackendTest {
@@ -448,24 +462,15 @@ TEST_F(GPSImportTest, RowsWithoutPlayerOrWithImpossibleValuesAreRefused) {
 TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
     notifier().reset();
     notifier().selectProvider(GPSProvider::korvane);
-    // Thirty seconds at a steady 6 m/s heading north.
-    QByteArray text = "# pod log\n";
-    for (int i = 0; i < 300; ++i) {
-        const int tenths = 100 + i;
-        text += QStringLiteral("$06:53:%1.%2,0.10,0.20,1.00,%3,27.776000,6.00*\n")
-                    .arg(tenths / 10, 2, 10, QLatin1Char('0'))
-                    .arg(tenths % 10)
-                    .arg(-26.092 + 0.0000054 * i, 0, 'f', 7)
-                    .toUtf8();
-    }
-    // A pod nobody wears in the session: its row has no player and is refused before the tests;
+    const QByteArray text = impPodLog();
+    // A pod nobody wears in the session: the file maps to no player, the import says so and
     // nothing is stored.
     run(notifier().fileSelected(QStringLiteral("POD2.csv"), file(QStringLiteral("POD2.csv"), text), text.size(),
                                 q(impPodB)));
     run(notifier().importData(q(sessionA)));
     ASSERT_EQ(state().status, S::failed);
-    ASSERT_EQ(state().errors.size(), 2u);
-    EXPECT_EQ(state().errors[1].message, QStringLiteral("No player is mapped for this row, so it was not imported."));
+    ASSERT_EQ(state().errors.size(), 1u);
+    EXPECT_EQ(state().errors[0].message, noMappedPlayersError(true));
     EXPECT_TRUE(adminRows("session_data", "id", {{"session_id", {{"_eq", sessionA}}}}).empty());
 
     const QString path = file(QStringLiteral("POD1.csv"), text);
@@ -483,6 +488,72 @@ TEST_F(GPSImportTest, PodFileGoesToThePlayerWearingThePod) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["pod_id"], podA);
     EXPECT_EQ(logs[0]["errors_count"], 0);
+}
+
+// Replacing a session's data with one player's pod file replaces only that player's rows; a file
+// that maps to no player of the session replaces nothing and says why.
+TEST_F(GPSImportTest, ReplacingWithOnePlayersFileKeepsTheOtherPlayersRows) {
+    const std::string dee = "2a000000-0000-4000-8000-0000000000d4";
+    insertRow("players", {{"id", dee}, {"first_name", "Dee"}, {"last_name", "Dunn"}, {"coach_id", coachA}, {"is_managed", true}});
+    insertRow("player_pod_assignments", {{"session_id", sessionA}, {"player_id", dee}, {"pod_id", impPodB},
+                                         {"assigned_at", "2026-03-03T08:00:00Z"}});
+    // Anna (pod 1), Chris and Dee (pod 2) have rows, each with a top speed.
+    const std::vector<std::pair<std::string, double>> earlier = {{playerA1, 7.5}, {impPlayerChris, 8.1}, {dee, 8.4}};
+    for (const auto& [player, speed] : earlier)
+        insertRow("session_data", {{"session_id", sessionA}, {"player_id", player}, {"max_speed_ms", speed},
+                                   {"total_distance_m", 5000}, {"source_filename", "earlier.csv"}});
+    const QByteArray text = impPodLog();
+    auto rowsByPlayer = [this] {
+        std::map<std::string, Json> out;
+        for (const Json& r : sessionRows()) out[r["player_id"].get<std::string>()] = r;
+        return out;
+    };
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> pod; // the pod that recorded the file
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"Anna's pod", podA, true},
+        {"a pod assigned to nobody in the session", "4b000000-0000-4000-8000-0000000000ee", false},
+        {"a file of no known pod", std::nullopt, false},
+    };
+    insertRow("pod", {{"id", "4b000000-0000-4000-8000-0000000000ee"}, {"name", "Pod 9"}, {"coach_user_id", coachA}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::map<std::string, Json> before = rowsByPlayer();
+        notifier().reset();
+        notifier().selectProvider(GPSProvider::korvane);
+        run(notifier().fileSelected(QStringLiteral("POD.csv"), file(QStringLiteral("POD.csv"), text), text.size(),
+                                    c.pod ? std::optional<QString>(q(*c.pod)) : std::nullopt));
+        ASSERT_TRUE(state().canImport());
+        run(notifier().importData(q(sessionA)));
+        if (!c.replaces) {
+            // Refused before asking to replace anything, with the reason.
+            ASSERT_EQ(state().status, S::failed);
+            ASSERT_EQ(state().errors.size(), 1u);
+            EXPECT_EQ(state().errors[0].message, noMappedPlayersError(true));
+            EXPECT_TRUE(state().errors[0].message.contains(QStringLiteral("no existing data was replaced")));
+            EXPECT_EQ(rowsByPlayer(), before);
+            continue;
+        }
+        // Only Anna's row counts as the data the file replaces.
+        ASSERT_EQ(state().status, S::confirmingResync);
+        EXPECT_EQ(state().existingDataInfo->count, 1);
+        EXPECT_EQ(state().existingDataInfo->playerIds, std::vector<QString>{q(playerA1)});
+        run(notifier().confirmResync(q(sessionA)));
+        ASSERT_EQ(state().status, S::completed) << (state().errors.empty() ? "" : state().errors[0].message.toStdString());
+        const std::map<std::string, Json> after = rowsByPlayer();
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after.at(impPlayerChris), before.at(impPlayerChris));
+        EXPECT_EQ(after.at(dee), before.at(dee));
+        EXPECT_NE(after.at(playerA1)["id"], before.at(playerA1)["id"]);
+        EXPECT_EQ(after.at(playerA1)["pod_id"], podA);
+        // The top speed is the player's, by name.
+        ASSERT_TRUE(state().summary);
+        EXPECT_EQ(state().summary->topSpeedPlayerName, QStringLiteral("Anna Berg"));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/testing/test_output.h"
 #include "app/providers/pods/pods_provider.h"
 #include "app/providers/session_data/desktop_sync_providers.h"
+#include "app/services/pod_service.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_data_test_support.h"
 #include "app/services/usb_pod_scanner.h"
@@ -283,6 +284,65 @@ TEST_F(DesktopSyncTest, DirectImportOfARawTextLogKeepsTheSessionWindow) {
                            desktopSyncText(playerA), std::nullopt, sessionModel(), desktopSyncText(session), options));
     EXPECT_EQ(text, "No GPS data points overlap with session time window");
     EXPECT_EQ(playerRows().size(), 1u);
+}
+
+// A file downloaded over the pod link is the pod's recording: found by the serial its pairing
+// stored (whatever the pod is called now) or registered with it, assigned, marked synced, and
+// listed among the pod's recordings; its second download asks before replacing.
+TEST_F(DesktopSyncTest, APodLinkDownloadIsThePodsRecording) {
+    const QString linkAddress = QStringLiteral("c4:7f:0e:12:de:01");
+    const std::string paired = insert("pod", {{"name", "Training pod"}, {"device_serial", linkAddress.toStdString()},
+                                              {"user_id", coach}, {"coach_user_id", coach}, {"linked", true},
+                                              {"status", "active"}});
+    struct Case {
+        const char* what;
+        QString serial;           // the link address the download came from
+        std::string player;
+        std::optional<std::string> pod; // the coach's pod it is; none: a new one
+    };
+    const Case cases[] = {
+        {"the paired pod, renamed since", linkAddress, playerA, paired},
+        {"a pod never paired", QStringLiteral("c4:7f:0e:12:de:02"), playerB, std::nullopt},
+    };
+    const QString path = writeVolume(QStringLiteral("downloads"), {{QStringLiteral("LOG_0001.BIN"), track()}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopSyncService s = service();
+        DesktopSyncService::DirectImportOptions options;
+        options.podLabel = QStringLiteral("POD-DEMO");
+        options.podSerial = c.serial;
+        runTask(s.syncDirectImport(QStringLiteral("LOG_0001.BIN"), path + QStringLiteral("/LOG_0001.BIN"), nullptr,
+                                   desktopSyncText(c.player), std::nullopt, sessionModel(), desktopSyncText(session),
+                                   options));
+        const Json pods = adminQuery("query($serial: String!) { pod(where: {device_serial: {_eq: $serial}}) { id name last_synced } }",
+                                     {{"serial", c.serial.toStdString()}})["pod"];
+        ASSERT_EQ(pods.size(), 1u);
+        const std::string podId = pods[0]["id"].get<std::string>();
+        if (c.pod) EXPECT_EQ(podId, *c.pod);
+        else EXPECT_EQ(pods[0]["name"], "POD-DEMO");
+        EXPECT_TRUE(pods[0]["last_synced"].is_string());
+        const Json rows = adminQuery("query($s: uuid!, $p: uuid!) { session_data(where: {session_id: {_eq: $s}, player_id: {_eq: $p}}) "
+                                     "{ id pod_id } }",
+                                     {{"s", session}, {"p", c.player}})["session_data"];
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["pod_id"], podId);
+        EXPECT_EQ(count("player_pod_assignments", {{"pod_id", {{"_eq", podId}}}, {"player_id", {{"_eq", c.player}}}}), 1);
+        const std::vector<PodRecording> recordings =
+            runTask(PodService(ClientSource(&svc::signedInClient)).getPodRecordings(desktopSyncText(podId)));
+        ASSERT_EQ(recordings.size(), 1u);
+        EXPECT_EQ(recordings[0].id, desktopSyncText(rows[0]["id"].get<std::string>()));
+
+        // The same download again: refused without the flag, replaced with it.
+        EXPECT_THROW(runTask(s.syncDirectImport(QStringLiteral("LOG_0001.BIN"), path + QStringLiteral("/LOG_0001.BIN"), nullptr,
+                                                desktopSyncText(c.player), std::nullopt, sessionModel(),
+                                                desktopSyncText(session), options)),
+                     ExistingDataException);
+        options.forceResync = true;
+        runTask(s.syncDirectImport(QStringLiteral("LOG_0001.BIN"), path + QStringLiteral("/LOG_0001.BIN"), nullptr,
+                                   desktopSyncText(c.player), std::nullopt, sessionModel(), desktopSyncText(session),
+                                   options));
+        EXPECT_EQ(count("session_data", {{"player_id", {{"_eq", c.player}}}}), 1);
+    }
 }
 
 TEST_F(DesktopSyncTest, ARecordingDatedOverAYearFromTodaySaysWhyNothingWasSynced) {

@@ -107,6 +107,9 @@ TEST_F(PodLinkFilesTest, ThePickerOffersTheLinkPodAndReturnsTheDownloadedFile) {
     EXPECT_EQ(keptBytes(*result->filePath), log);
     EXPECT_FALSE(result->podId.has_value()); // no pod of the coach's is named so: the sync registers it
     EXPECT_EQ(result->podLabel, QStringLiteral("POD-DEMO"));
+    // The pod by its link address, the serial its pairing stored.
+    ASSERT_TRUE(result->podSerial.has_value());
+    EXPECT_EQ(result->podSerial, container.read(podNotifierProvider).connectedDeviceId);
 }
 
 } // namespace

@@ -49,10 +49,10 @@ std::vector<PodRecording> visible(const std::vector<PodRecording>& recordings, c
     const QString needle = search.toLower();
     std::vector<PodRecording> out;
     for (const PodRecording& r : recordings)
-        if (needle.isEmpty() || r.sessionName.toLower().contains(needle) || r.playerName.value_or(QString()).toLower().contains(needle))
+        if (needle.isEmpty() || r.title().toLower().contains(needle) || r.playerName.value_or(QString()).toLower().contains(needle))
             out.push_back(r);
     const auto less = [&](const PodRecording& a, const PodRecording& b) {
-        if (sortKey == QLatin1String("name")) return a.sessionName < b.sessionName;
+        if (sortKey == QLatin1String("name")) return a.title() < b.title();
         if (sortKey == QLatin1String("distance")) return a.distanceM.value_or(0) < b.distanceM.value_or(0);
         return a.start.microsecondsSinceEpoch() < b.start.microsecondsSinceEpoch();
     };
@@ -104,7 +104,7 @@ int PodRecordingsModel::rowCount(const QModelIndex& parent) const { return paren
 QVariant PodRecordingsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(recordings_.size())) return {};
     const PodRecording& r = recordings_[size_t(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r.sessionName;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r.title();
     if (role == Qt::UserRole) return r.id;
     return {};
 }
@@ -148,7 +148,7 @@ public:
         const QFont name = dataText(macOS_, 0, selected ? 600 : 400).font();
         p->setFont(name);
         p->setPen(t.ink);
-        p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(name).elidedText(r.sessionName, Qt::ElideRight, int(textBox.width())));
+        p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(name).elidedText(r.title(), Qt::ElideRight, int(textBox.width())));
         QString line = formatDatePattern(r.start.toLocal(), u"MMM d, h:mm a");
         if (r.playerName) line += QStringLiteral(" \u00b7 ") + *r.playerName;
         p->setFont(small);
@@ -428,7 +428,7 @@ void MacOSPodDataPage::fillPreview() {
     (new QHBoxLayout(iconBox))->addWidget(new PodIconView(DesktopIcons::document(macOS_), 24, KvColor::accent, iconBox), 0, Qt::AlignCenter);
     header->addWidget(iconBox);
     auto* titles = new QVBoxLayout();
-    auto* name = new KvLabel(r.sessionName, KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content);
+    auto* name = new KvLabel(r.title(), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content);
     name->setObjectName(QStringLiteral("previewTitle"));
     titles->addWidget(name);
     titles->addWidget(new KvLabel(formatDate(r.start, DatePattern::weekdayMonthDayYear) + QStringLiteral(" \u2022 ") + formatDatePattern(r.start.toLocal(), u"h:mm a"), dataText(macOS_, 12), KvColor::inkMuted, content));
@@ -591,7 +591,7 @@ void PodDataPage::rebuild() {
         ch->setSpacing(12);
         ch->addWidget(new PodIconView(DesktopIcons::chart(), 20, KvColor::accent, card));
         auto* texts = new QVBoxLayout();
-        texts->addWidget(new KvLabel(r.sessionName, KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, card));
+        texts->addWidget(new KvLabel(r.title(), KvTheme::sansStyle({.fontSize = 14, .fontWeight = 700}), KvColor::ink, card));
         const QString subtitle = podRecordingSubtitle(r, unit);
         texts->addWidget(new KvLabel(subtitle, KvTheme::sansStyle({.fontSize = 12}), KvColor::inkMuted, card));
         ch->addLayout(texts, 1);
@@ -599,7 +599,7 @@ void PodDataPage::rebuild() {
         QWidget* item = podLookHoverItem(false, card, false, [this, i] { openRecording(int(i)); }, 8);
         item->setObjectName(QStringLiteral("recordingCard"));
         lv->addWidget(item);
-        shown_ << r.sessionName << subtitle;
+        shown_ << r.title() << subtitle;
     }
     lv->addStretch(1);
     l->addWidget(new KvScrollArea(list, Qt::Vertical, body_));

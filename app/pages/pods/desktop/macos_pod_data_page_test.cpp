@@ -215,6 +215,63 @@ TEST_F(PodRecordingsTest, PageListsPicksSearchesSortsAndOpens) {
     EXPECT_FALSE(page->showsListPanel());
 }
 
+// A session split into drills: each drill's row shows the drill's name, start and length, not the
+// whole session's; the full-session row keeps the session's.
+TEST_F(PodRecordingsTest, DrillRowsShowTheDrillsNameAndLength) {
+    seed();
+    const char* const pressing = "5b000000-0000-4000-8000-000000000005";
+    session(pressing, "U16 Pressing Patterns", "2026-03-09T17:00:00Z", "2026-03-09T18:15:00Z");
+    const std::string mia = "5d000000-0000-4000-8000-000000000001";
+    const struct {
+        const char* drill; // none: the full-session row
+        const char* from;
+        const char* to;
+        const char* title;
+        int minutes;
+    } cases[] = {
+        {nullptr, "2026-03-09T17:00:00Z", "2026-03-09T18:15:00Z", "U16 Pressing Patterns", 75},
+        {"Warm-up", "2026-03-09T17:00:00Z", "2026-03-09T17:15:00Z", "Warm-up \u00b7 U16 Pressing Patterns", 15},
+        {"Pressing drill", "2026-03-09T17:15:00Z", "2026-03-09T17:45:00Z", "Pressing drill \u00b7 U16 Pressing Patterns", 30},
+        {"Small-sided game", "2026-03-09T17:45:00Z", "2026-03-09T18:15:00Z", "Small-sided game \u00b7 U16 Pressing Patterns", 30},
+    };
+    int n = 0;
+    for (const auto& cs : cases) {
+        ++n;
+        Json row = {{"session_id", pressing}, {"player_id", mia}, {"pod_id", kPod}, {"total_distance_m", 1000 * n},
+                    {"created_at", "2026-03-09T19:0" + std::to_string(n) + ":00Z"}};
+        if (cs.drill) {
+            const std::string drill = "5e000000-0000-4000-8000-00000000000" + std::to_string(n);
+            insertRow("session_drills", {{"id", drill}, {"session_id", pressing}, {"name", cs.drill}, {"order_index", n},
+                                         {"started_at", cs.from}, {"completed_at", cs.to}});
+            row["drill_id"] = drill;
+        }
+        insertRow("session_data", row);
+    }
+    auto sub = c->listen(podRecordingsProvider(QString::fromLatin1(kPod)), [](const auto&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return !c->read(podRecordingsProvider(QString::fromLatin1(kPod))).isLoading(); }, 15000));
+    const std::vector<PodRecording> list = c->read(podRecordingsProvider(QString::fromLatin1(kPod))).requireValue();
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.title);
+        const auto it = std::find_if(list.begin(), list.end(), [&](const PodRecording& r) { return r.title() == QString::fromUtf8(cs.title); });
+        ASSERT_NE(it, list.end());
+        EXPECT_EQ(it->sessionName, "U16 Pressing Patterns");
+        EXPECT_EQ(it->start, DateTime::parse(QString::fromLatin1(cs.from)).toLocal());
+        ASSERT_TRUE(it->duration.has_value());
+        EXPECT_EQ(it->duration->inMicroseconds(), int64_t(cs.minutes) * 60'000'000);
+    }
+
+    // The page shows the drill's name and length.
+    auto* page = open(new MacOSPodDataPage(*c, QStringLiteral(":") + QString::fromLatin1(kPod), navigation()));
+    ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSPodDataPage::Content::recordings; }, 15000));
+    test::settle(3);
+    page->setSearchText(QStringLiteral("warm-up"));
+    EXPECT_EQ(page->countText(), "1 recordings");
+    EXPECT_EQ(page->visibleRecordings().front().title(), QString::fromUtf8(cases[1].title));
+    page->pick(page->visibleRecordings().front().id);
+    EXPECT_EQ(page->previewTitle(), QString::fromUtf8(cases[1].title));
+    EXPECT_EQ(page->statValue(QStringLiteral("Duration")), "15m 0s");
+}
+
 TEST_F(PodRecordingsTest, BothRetryPathsAndAnUnknownPod) {
     seed();
     auto* page = open(new MacOSPodDataPage(*c, QStringLiteral("9f000000-0000-4000-8000-0000000000ff"), navigation()));

@@ -569,8 +569,12 @@ QCoro::Task<void> DesktopDevicePickerDialog::runLinkDownload(QPointer<DesktopDev
     result.type = DeviceType::file;
     result.deviceName = name;
     result.filePath = *kept;
-    if (match.pod && match.pod->id) result.podId = match.pod->id;
-    else result.podLabel = pod.name;
+    if (match.pod && match.pod->id) {
+        result.podId = match.pod->id;
+    } else {
+        result.podLabel = pod.name;
+        result.podSerial = pod.id;
+    }
     pickerLog(QStringLiteral("downloaded ") + name + QStringLiteral(" over the pod link"));
     self->finish(std::move(result));
 }

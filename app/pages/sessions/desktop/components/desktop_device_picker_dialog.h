@@ -38,6 +38,7 @@ struct DevicePickerResult {
     std::optional<QString> filePath;
     std::optional<QString> podId;
     std::optional<QString> podLabel;
+    std::optional<QString> podSerial; // a download's pod by its link address, when no pod matched
 };
 
 // The desktop's folder and file dialogs as the picker opens them; replaceable (tests).

@@ -73,6 +73,7 @@ QCoro::Task<void> runPlayerSync(ProviderContainer* container, DesktopSyncOptions
         DesktopDirectImportOptions direct;
         direct.forceResync = forced;
         direct.podLabel = result.podLabel;
+        direct.podSerial = result.podSerial;
         co_await service.syncDirectImport(result.deviceName, *result.filePath, progress, playerId, result.podId, session,
                                           sessionId, direct);
     }

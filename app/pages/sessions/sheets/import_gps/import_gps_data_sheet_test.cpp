@@ -471,7 +471,7 @@ TEST_F(ImportSheetTest, StepsFromStates) {
     notifier().setState(s);
     test::settle(6, 10);
     EXPECT_EQ(find<KvLabel>("resyncLead")->text(), "This session already has GPS data imported.");
-    EXPECT_TRUE(find<KvLabel>("resyncConsequence")->text().startsWith("Importing new data will permanently delete"));
+    EXPECT_TRUE(find<KvLabel>("resyncConsequence")->text().startsWith("Importing will permanently replace the existing GPS metrics of this file's players."));
     QStringList stats;
     for (KvLabel* l : sheet->findChildren<KvLabel*>("resyncStat")) stats << l->text();
     EXPECT_EQ(stats, (QStringList{"4", "2", "Mar 5, 2025"}));

@@ -47,8 +47,8 @@ QWidget* ImportGPSDataSheet::buildResyncConfirmationSection() {
     wh->addWidget(new KvIconView(KvIcon::material(SheetIcons::error), 18, KvColor::red, warn), 0, Qt::AlignTop);
     KvLabel* consequence = importText(vendor ? QStringLiteral("Re-importing will replace only the data from this file. Pod-synced players and "
                                                               "other imported files in this session are not affected.")
-                                             : QStringLiteral("Importing new data will permanently delete all existing GPS metrics for this "
-                                                              "session. This action cannot be undone."),
+                                             : QStringLiteral("Importing will permanently replace the existing GPS metrics of this file's players. "
+                                                              "Other players' data in this session is not affected."),
                                       12, 500, KvColor::ink, warn);
     consequence->setObjectName(QStringLiteral("resyncConsequence"));
     wh->addWidget(consequence, 1);
