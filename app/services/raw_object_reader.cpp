@@ -49,6 +49,7 @@ GPSDataPoint rawTreeSample(const Json& sample) {
     f.accelX = rawTreeReal(sample, "accelX", std::nullopt);
     f.accelY = rawTreeReal(sample, "accelY", std::nullopt);
     f.accelZ = rawTreeReal(sample, "accelZ", std::nullopt);
+    rawReaderDropStoredZeroAccel(f);
     return GPSDataPoint(f);
 }
 

@@ -5,10 +5,20 @@
 
 #include "app/services/raw_object_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
 namespace kv {
+
+// The writer stores a sample without accelerometer values as 0 on each axis; a sample whose three
+// axes are all +0 (no sensor reads that: at rest it reads 1 g) is taken as having none, so the
+// figures of a recording without them (impacts from decelerations, the load from acceleration)
+// come out as they did before it was stored.
+inline void rawReaderDropStoredZeroAccel(GPSDataPoint::Fields& f) {
+    const auto storedZero = [](const std::optional<double>& v) { return v && *v == 0.0 && !std::signbit(*v); };
+    if (storedZero(f.accelX) && storedZero(f.accelY) && storedZero(f.accelZ)) f.accelX = f.accelY = f.accelZ = std::nullopt;
+}
 
 // The text is not what the fast reader takes (malformed, or another shape at the top): the
 // tree reads it. Not a std::exception, so the samples' own checks never catch it.

@@ -641,6 +641,7 @@ private:
         f.accelX = real(kAccelX, std::nullopt);
         f.accelY = real(kAccelY, std::nullopt);
         f.accelZ = real(kAccelZ, std::nullopt);
+        rawReaderDropStoredZeroAccel(f);
         return GPSDataPoint(f);
     }
 

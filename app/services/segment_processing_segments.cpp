@@ -3,7 +3,11 @@
 #include "app/services/segment_processing_service.h"
 #include "platform/base/log_categories.h"
 
+#include "app/models/gps_point_order.h"
+#include "app/services/gps_cache_service.h"
+#include "app/services/segment_processing_internal.h"
 #include "app/services/session_data_service.h"
+#include "app/utils/file_failure.h"
 #include "platform/base/exception_text.h"
 
 #include <QDebug>
@@ -29,6 +33,10 @@ std::pair<double, double> segmentWindowPercent(const SegmentModel& s, bool clamp
 
 int64_t segmentFloorIndex(double percent, size_t n) { return int64_t(std::floor(percent / 100.0 * double(n))); }
 int64_t segmentCeilIndex(double percent, size_t n) { return int64_t(std::ceil(percent / 100.0 * double(n))); }
+
+const char* const kSegmentRowRecordingQuery =
+    "query SegmentRowRecording($id: uuid!) {\n"
+    "  session_data_by_pk(id: $id) { id player_id raw_data_url player { id personal_max_speed_ms weight_kg } }\n}";
 
 const char* const kSegmentReanchorDeleteField =
     "  update_session_segments(where: {id: {_in: $deletedIds}}, _set: {deleted_at: \"now()\"}) { affected_rows }\n";
@@ -84,8 +92,6 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
         co_return written;
     }
 
-    // The row is computed before anything is written; the drill rows go in the same request
-    // that writes it, so a failure leaves both as they were.
     const std::vector<size_t> indexes = segmentPointIndexes(points.size(), segments);
     auto chosen = std::make_shared<std::vector<GPSDataPoint>>();
     chosen->reserve(indexes.size());
@@ -93,9 +99,22 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     points.clear();
     points.shrink_to_fit();
     qCDebug(kvSync).noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
+    auto save = saveRowFromSegmentPoints(std::move(chosen), playerId, personalMaxSpeed, options.playerWeight, sessionId,
+                                         thresholds, options.existingSessionDataId);
+    const std::optional<SessionDataModel> stored = co_await std::move(save);
+    if (stored && stored->id) written.push_back(*stored->id);
+    co_return written;
+}
+
+QCoro::Task<std::optional<SessionDataModel>> SegmentProcessingService::saveRowFromSegmentPoints(
+    std::shared_ptr<const std::vector<GPSDataPoint>> chosen, QString playerId, std::optional<double> personalMaxSpeed,
+    std::optional<double> bodyMassKg, QString sessionId, std::optional<MetricThresholds> thresholds,
+    std::optional<QString> existingSessionDataId) {
+    // The row is computed before anything is written; the drill rows go in the same request
+    // that writes it, so a failure leaves both as they were.
     qCDebug(kvSync).noquote() << QStringLiteral("Recalculating FULL session from %1 combined segment points").arg(chosen->size());
-    auto compute = computeRowInBackground(chosen, playerId, personalMaxSpeed, options.playerWeight,
-                                          QStringLiteral("Full Session"), sessionId, thresholds, {});
+    auto compute = computeRowInBackground(chosen, playerId, personalMaxSpeed, bodyMassKg, QStringLiteral("Full Session"),
+                                          sessionId, thresholds, {});
     const SegmentRowResult computed = co_await std::move(compute);
     if (!computed.row) {
         qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not recalculate full session from segments: ") +
@@ -103,13 +122,13 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
         throw SegmentWriteException(computed.noRowReason.toStdString());
     }
     Json map = rowMapOf(*computed.row);
-    if (options.existingSessionDataId)
+    if (existingSessionDataId)
         for (const char* key : {"session_id", "player_id", "pod_id", "raw_data_url"}) map.erase(key);
     std::exception_ptr failure;
     std::optional<QString> id;
     int drillsDeleted = 0;
     try {
-        auto write = data_->saveFullRowReplacingDrills(sessionId, playerId, std::move(map), options.existingSessionDataId,
+        auto write = data_->saveFullRowReplacingDrills(sessionId, playerId, std::move(map), existingSessionDataId,
                                                         &drillsDeleted);
         id = co_await std::move(write);
     } catch (...) {
@@ -123,13 +142,74 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     }
     if (drillsDeleted > 0)
         qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(drillsDeleted);
-    if (id) {
-        written.push_back(*id);
-        qCDebug(kvSync).noquote() << (options.existingSessionDataId
-                                   ? QStringLiteral("Updated existing FULL session record %1 with combined segment metrics").arg(*id)
-                                   : QStringLiteral("Upserted FULL session record with combined segment metrics"));
+    if (!id) co_return std::nullopt;
+    qCDebug(kvSync).noquote() << (existingSessionDataId
+                               ? QStringLiteral("Updated existing FULL session record %1 with combined segment metrics").arg(*id)
+                               : QStringLiteral("Upserted FULL session record with combined segment metrics"));
+    SessionDataModel stored = *computed.row;
+    stored.id = id;
+    co_return stored;
+}
+
+QCoro::Task<std::optional<RowRecording>> SegmentProcessingService::loadRowRecording(QString rowId) {
+    QueryOptions o;
+    o.document = QString::fromUtf8(kSegmentRowRecordingQuery);
+    o.variables = Json{{"id", rowId.toStdString()}};
+    o.fetchPolicy = FetchPolicy::networkOnly;
+    auto client = data_->client();
+    const QueryResult r = co_await client->query(std::move(o));
+    if (r.hasException()) throw *r.exception;
+    const Json row = r.data.is_object() ? r.data.value("session_data_by_pk", Json()) : Json();
+    if (!row.is_object()) throw SegmentWriteException(("The session row " + rowId.toStdString() + " was not found").c_str());
+    const auto text = [](const Json& o, const char* key) {
+        const auto it = o.find(key);
+        return it != o.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    const auto number = [](const Json& o, const char* key) -> std::optional<double> {
+        const auto it = o.find(key);
+        return it != o.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
+    };
+    const QString key = text(row, "raw_data_url");
+    if (key.isEmpty()) co_return std::nullopt;
+    RowRecording out;
+    out.rowId = rowId;
+    out.playerId = text(row, "player_id");
+    const Json player = row.value("player", Json());
+    if (player.is_object()) {
+        out.personalMaxSpeed = number(player, "personal_max_speed_ms");
+        out.bodyMassKg = number(player, "weight_kg");
     }
-    co_return written;
+    GpsCacheService raw(data_->clientSource(), store_);
+    auto download = raw.downloadAndParseGpsData(key);
+    std::optional<std::vector<GPSDataPoint>> points = co_await std::move(download);
+    if (!points) throw FileFailure(kRawRecordingUnreadableText, key);
+    if (!segmentSortedByTime(*points)) *points = sortedByTimestamp(*points);
+    out.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(*points));
+    co_return out;
+}
+
+QCoro::Task<SessionDataModel> SegmentProcessingService::processSegmentsOnRecording(RowRecording recording,
+                                                                                   std::vector<SegmentModel> segments,
+                                                                                   QString sessionId,
+                                                                                   std::optional<MetricThresholds> thresholds) {
+    if (!recording.points || recording.points->empty() || segments.empty())
+        throw SegmentWriteException("There are no segments or no recorded samples to compute the row from");
+    if (!thresholds) {
+        auto resolve = data_->resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    }
+    const std::vector<GPSDataPoint>& points = *recording.points;
+    const std::vector<size_t> indexes = segmentPointIndexes(points.size(), segments);
+    auto chosen = std::make_shared<std::vector<GPSDataPoint>>();
+    chosen->reserve(indexes.size());
+    for (size_t i : indexes) chosen->push_back(points[i]);
+    recording.points.reset();
+    qCDebug(kvSync).noquote() << QStringLiteral("Processing %1 segments of the raw recording of row %2").arg(segments.size()).arg(recording.rowId);
+    auto save = saveRowFromSegmentPoints(std::move(chosen), recording.playerId, recording.personalMaxSpeed,
+                                         recording.bodyMassKg, sessionId, thresholds, recording.rowId);
+    const std::optional<SessionDataModel> stored = co_await std::move(save);
+    if (!stored) throw SegmentWriteException("The session row was not found when its segment metrics were written");
+    co_return *stored;
 }
 
 SegmentReanchorResult SegmentProcessingService::reanchorSegments(std::span<const GPSDataPoint> newPoints,

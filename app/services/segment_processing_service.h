@@ -53,6 +53,15 @@ struct SegmentMetricsOptions {
     std::optional<QString> sessionType = std::nullopt;
 };
 
+// A row's raw recording with what recomputing the row takes, as loadRowRecording reads it.
+struct RowRecording {
+    QString rowId;
+    QString playerId;
+    std::optional<double> personalMaxSpeed;
+    std::optional<double> bodyMassKg; // the player's weight on file
+    std::shared_ptr<const std::vector<GPSDataPoint>> points; // the whole recording, in time order
+};
+
 // A computed row, or why a recording gives none.
 struct SegmentRowResult {
     std::optional<SessionDataModel> row;
@@ -113,6 +122,20 @@ public:
                                                       std::vector<SegmentModel> segments, QString sessionId,
                                                       std::optional<MetricThresholds> thresholds,
                                                       ProcessSegmentsOptions options = {});
+    // The row's raw recording from object storage (never the chart cache: one sample in ten has
+    // neither the impacts nor the peaks) with the player's personal maximum and weight; none when
+    // the row has no raw recording stored. Throws FileFailure, whose sentence says that the
+    // metrics were left unchanged, when the recording is there but cannot be read, and the
+    // backend's error when the row cannot be read.
+    QCoro::Task<std::optional<RowRecording>> loadRowRecording(QString rowId);
+    static inline const QString kRawRecordingUnreadableText =
+        QStringLiteral("The raw GPS recording could not be read, so the metrics were left unchanged. Please try again.");
+    // processSegments on a row's raw recording: the row recomputed in place from the samples
+    // inside at least one segment, with the recording's weight and personal maximum and the
+    // thresholds (none given: the session's). The row as stored (with its id); throws
+    // SegmentWriteException when nothing was written.
+    QCoro::Task<SessionDataModel> processSegmentsOnRecording(RowRecording recording, std::vector<SegmentModel> segments,
+                                                             QString sessionId, std::optional<MetricThresholds> thresholds);
     // The indexes (ascending, each once) of the points inside at least one segment.
     static std::vector<size_t> segmentPointIndexes(size_t pointCount, const std::vector<SegmentModel>& segments);
     // Moves segments given in percent of the previous points onto the new points by time.
@@ -189,6 +212,12 @@ public:
     SessionDataService& sessionData() { return *data_; }
 
 private:
+    // Computes the row from the chosen points and writes it with the drill rows' removal; the row
+    // as stored, none when the write gave no id. Throws SegmentWriteException.
+    QCoro::Task<std::optional<SessionDataModel>> saveRowFromSegmentPoints(
+        std::shared_ptr<const std::vector<GPSDataPoint>> chosen, QString playerId, std::optional<double> personalMaxSpeed,
+        std::optional<double> bodyMassKg, QString sessionId, std::optional<MetricThresholds> thresholds,
+        std::optional<QString> existingSessionDataId);
     QCoro::Task<void> recordPersonalBest(QString playerId, double maxSpeed);
     QCoro::Task<void> deleteGpsCacheForRow(QString rowId);
     QCoro::Task<void> updateSessionIntensity(QString sessionId, QString intensity);

@@ -3,6 +3,7 @@
 #include "app/services/client_source.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/raw_object_reader.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/session_data_service.h"
 #include "platform/base/clock.h"
@@ -303,10 +304,34 @@ TEST_F(SegmentProcessingTest, RawObjectReadBackEqualsThePoints) {
                                               .accelX = x,
                                               .accelY = -x,
                                               .accelZ = x});
+    // A sample of a pod without an accelerometer.
+    pts.emplace_back(GPSDataPoint::Fields{.timestamp = kSegT0.add(Duration::fromMicroseconds(300'000'001 + i)),
+                                          .latitude = 51.5,
+                                          .longitude = -0.1,
+                                          .velocity = 2.0,
+                                          .distance = 0.2,
+                                          .heartRate = 150,
+                                          .metabolicPower = 9.5,
+                                          .gpsQuality = 88.0});
+    // The writer stores a missing accelerometer as 0 on each axis: a sample whose three axes are
+    // all 0 comes back without them, as the one that had none.
+    const auto stored = [](const GPSDataPoint& p) {
+        if (!(p.accelX() == 0.0 && p.accelY() == 0.0 && p.accelZ() == 0.0)) return p;
+        Json m = p.toMap();
+        m["accelX"] = m["accelY"] = m["accelZ"] = Json();
+        return GPSDataPoint::fromMap(m);
+    };
     const QByteArray bytes = SPS::rawGpsObject(pts, "p1", "s1", DateTime::local(2024, 5, 4, 18, 30));
     const Points back = GpsCacheService::parseGpsData(Json::parse(GpsCacheService::gunzip(bytes, 1 << 30).toStdString()));
+    const Points scanned = decodeRawGpsObject(bytes, 1 << 30).points;
     ASSERT_EQ(back.size(), pts.size());
-    for (size_t k = 0; k < pts.size(); ++k) ASSERT_EQ(back[k], pts[k]) << k;
+    ASSERT_EQ(scanned.size(), pts.size());
+    for (size_t k = 0; k < pts.size(); ++k) {
+        ASSERT_EQ(back[k], stored(pts[k])) << k;
+        ASSERT_EQ(scanned[k], back[k]) << k;
+    }
+    EXPECT_FALSE(back.back().accelX());
+    EXPECT_TRUE(back[3000 + 4].accelX()); // 0.1 on each axis is a reading
 }
 
 TEST_F(SegmentProcessingTest, UploadKeysAndFailureThroughTheBackendsStorage) {

@@ -5,6 +5,7 @@
 #include "app/services/segment_processing_service.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_data_test_support.h"
+#include "app/utils/file_failure.h"
 
 #include <QTcpServer>
 
@@ -323,6 +324,73 @@ TEST_F(SessionDataRepairsTest, RecacheRebuildsTheChartCacheFromTheRawRecording) 
     EXPECT_EQ(runTask(data->recacheGpsData(qs(id), qs(playerA), "gps_data/gone.json.gz", qs(session))),
               GpsRecacheResult::error("Failed to download or parse GPS data from S3"));
     EXPECT_EQ(count("gps_data_points_cache", {{"session_data_id", {{"_eq", id}}}}), 124);
+}
+
+// A 10 Hz pod recording without accelerometer values: runs ended by a one-second hard
+// deceleration (an impact by the deceleration count) and a recovery.
+Points repairsBareImpactTrace(size_t n) {
+    Points out;
+    const DateTime t0 = DateTime::utc(2024, 6, 1, 10);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = i % 200;
+        const bool braking = k >= 100 && k < 110, recovering = k >= 110 && k < 150;
+        const double v = braking ? 6.0 - 0.3 * double(k - 100) : recovering ? 3.0 + 0.075 * double(k - 110) : 6.0;
+        out.emplace_back(GPSDataPoint::Fields{.timestamp = t0.add(Duration::fromMilliseconds(int64_t(i) * 100)),
+                                              .latitude = 51.5 + 1e-6 * double(i),
+                                              .longitude = -0.1,
+                                              .velocity = v,
+                                              .acceleration = recovering ? 0.75 : 0.0,
+                                              .deceleration = braking ? 3.0 : 0.0,
+                                              .distance = v * 0.1,
+                                              .metabolicPower = 12.0});
+    }
+    return out;
+}
+
+// The stored recording gives back the figures it was synced with: recache and recalculation,
+// and the row recomputed from segments over the whole recording, keep the impacts; a recording
+// that cannot be read leaves the row as it was and says so.
+TEST_F(SessionDataRepairsTest, TheRawRecordingKeepsItsImpactsAndAnUnreadableOneLeavesTheRow) {
+    const std::string id = synced(repairsBareImpactTrace(3000));
+    const Json fresh = row(id, "impact_count momentum_peak raw_data_url");
+    ASSERT_GT(fresh["impact_count"].get<int>(), 5);
+    const QString key = qs(fresh["raw_data_url"]);
+    EXPECT_TRUE(runTask(data->recacheGpsData(qs(id), qs(playerA), key, qs(session))).success);
+    EXPECT_EQ(runTask(data->recalculateAllMetrics(qs(playerA), qs(session))),
+              AllMetricsRecalculationResult::succeeded("All metrics recalculated from GPS data"));
+    EXPECT_EQ(row(id, "impact_count")["impact_count"], fresh["impact_count"]);
+
+    server->execute("mutation($id: uuid!) { update_session_data_by_pk(pk_columns: {id: $id}, _set: {impact_count: 0}) { id } }",
+                    {{"id", id}});
+    std::optional<RowRecording> recording = runTask(service->loadRowRecording(qs(id)));
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->points->size(), 3000u);
+    SegmentModel whole;
+    whole.start = 0;
+    whole.end = 100;
+    const SessionDataModel stored = runTask(service->processSegmentsOnRecording(*recording, {whole}, qs(session), std::nullopt));
+    EXPECT_EQ(stored.id, qs(id));
+    EXPECT_EQ(*stored.impact_count, fresh["impact_count"].get<int>());
+    EXPECT_EQ(row(id, "impact_count")["impact_count"], fresh["impact_count"]);
+
+    putObject(QStringLiteral("public/gps_data/damaged.json.gz"), QByteArray("not gzip"));
+    putObject(QStringLiteral("public/gps_data/empty.json.gz"), SPS::rawGpsObject({}, qs(playerA), qs(session), DateTime::utc(2024, 6, 1)));
+    for (const char* unreadable : {"gps_data/gone.json.gz", "gps_data/damaged.json.gz", "gps_data/empty.json.gz"}) {
+        server->execute("mutation($id: uuid!, $key: String!) { update_session_data_by_pk(pk_columns: {id: $id}, _set: {raw_data_url: "
+                        "$key, impact_count: 84}) { id } }",
+                        {{"id", id}, {"key", unreadable}});
+        const AllMetricsRecalculationResult r = runTask(data->recalculateAllMetrics(qs(playerA), qs(session)));
+        EXPECT_FALSE(r.success) << unreadable;
+        EXPECT_TRUE(r.message.contains("left unchanged")) << r.message.toStdString();
+        EXPECT_FALSE(runTask(data->recacheGpsData(qs(id), qs(playerA), qs(unreadable), qs(session))).success) << unreadable;
+        try {
+            runTask(service->loadRowRecording(qs(id)));
+            ADD_FAILURE() << unreadable << " was read";
+        } catch (const FileFailure& e) {
+            EXPECT_EQ(e.message, SPS::kRawRecordingUnreadableText);
+        }
+        EXPECT_EQ(row(id, "impact_count")["impact_count"], 84) << unreadable;
+    }
 }
 
 // ---- Re-import detection and resync ------------------------------------------------------------

@@ -101,27 +101,22 @@ QCoro::Task<void> SegmentApplyNotifier::processPlayer(SessionDataModel row,
     const QString playerId = row.player_id.value_or(QString());
     std::exception_ptr failure;
     try {
-        auto load = loadGpsPoints(row);
-        std::optional<std::vector<GPSDataPoint>> points = co_await std::move(load);
-        if (!alive) co_return;
-        if (!points || points->empty()) {
+        // The row is recomputed from its raw recording only (never the chart cache), with the
+        // player's weight and personal maximum on file.
+        std::optional<RowRecording> recording;
+        if (row.id) {
+            auto load = service->loadRowRecording(*row.id);
+            recording = co_await std::move(load);
+            if (!alive) co_return;
+        }
+        if (!recording || !recording->points || recording->points->empty()) {
             qCDebug(kvSync).noquote() << QStringLiteral("No GPS data for player %1, skipping").arg(playerId);
             setPlayer(playerId, {SegmentApplyStatus::completed, kNoGpsText});
             co_return;
         }
-        std::vector<SegmentModel> shifted = segments;
-        if (referencePoints) {
-            // Stored recordings are in time order: sorted copies only for the rare one that is not.
-            const bool inOrder = std::is_sorted(points->begin(), points->end(), [](const GPSDataPoint& a, const GPSDataPoint& b) {
-                return a.timestampUs() < b.timestampUs();
-            });
-            shifted = inOrder ? remapSegmentsToPlayer(segments, *referencePoints, *points)
-                              : remapSegmentsToPlayer(segments, *referencePoints, sortedByTimestamp(*points));
-        }
-        const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
-        ProcessSegmentsOptions options;
-        options.existingSessionDataId = row.id;
-        auto processing = service->processSegments(std::move(*points), playerId, maxSpeed, shifted, sessionId, thresholds, options);
+        const std::vector<SegmentModel> shifted =
+            referencePoints ? remapSegmentsToPlayer(segments, *referencePoints, *recording->points) : segments;
+        auto processing = service->processSegmentsOnRecording(std::move(*recording), shifted, sessionId, thresholds);
         co_await std::move(processing);
         if (!alive) co_return;
         std::vector<SegmentModel> own;

@@ -1,6 +1,14 @@
 #include "app/providers/sessions/segment_apply_provider.h"
 
+#include "app/providers/graphql_client_provider.h"
+#include "app/providers/session_data/gps_cache_providers.h"
+#include "app/providers/sessions/session_segment_edits.h"
+#include "app/services/gps_cache_service.h"
+#include "app/services/raw_object_reader.h"
+#include "app/services/raw_store_test_support.h"
+#include "app/services/segment_processing_service.h"
 #include "app/services/service_test_support.h"
+#include "app/services/session_data_service.h"
 #include "platform/testing/run_task.h"
 
 #include <algorithm>
@@ -83,25 +91,53 @@ protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
         insertRow("sessions", {{"id", kSegApplySession}, {"name", "Tuesday"}, {"user_id", coachA}});
+        cloud = std::make_unique<test::RawStoreSession>(*server);
         c = std::make_unique<ProviderContainer>();
+        // The services read the recordings from the backend's object storage, as the app's do.
+        std::shared_ptr<RawObjectStore> store = cloud->store;
+        gps = std::make_unique<GpsCacheService>(ClientSource(&svc::signedInClient), store);
+        GpsCacheService* gpsPtr = gps.get();
+        c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([gpsPtr](Ref&) { return gpsPtr; }));
+        c->overrideWith(segmentProcessingServiceProvider, Provider<std::shared_ptr<SegmentProcessingService>>([store](Ref& ref) {
+                            return std::make_shared<SegmentProcessingService>(
+                                store, std::make_shared<SessionDataService>(ref.read(graphQLClientProvider), store));
+                        }));
     }
     void TearDown() override {
         c.reset();
+        gps.reset();
+        cloud.reset();
         ServiceBackendTest::TearDown();
     }
-    // Player i's full-session row, created i minutes after 9:00 (rows come newest first), and
-    // `samples` cached points one second apart from `start`.
+    // The raw object of the samples, stored under the player's key; the key.
+    std::string storeRecording(int i, const std::vector<GPSDataPoint>& samples) {
+        const QString key = QStringLiteral("gps_data/%1/%2.json.gz").arg(QString::fromStdString(kSegApplySession)).arg(i);
+        test::runTask(cloud->store->uploadData(QStringLiteral("public/") + key,
+                                               SegmentProcessingService::rawGpsObject(samples, QString::fromStdString(segApplyPlayer(i)),
+                                                                                      QString::fromStdString(kSegApplySession),
+                                                                                      DateTime::utc(2025, 3, 1))));
+        return key.toStdString();
+    }
+    // Player i's full-session row, created i minutes after 9:00 (rows come newest first), with a
+    // raw recording of `samples` one second apart from `start` at 3 m/s (none without samples)
+    // and their chart cache.
     void player(int i, int samples, const QString& start = QStringLiteral("2025-03-01T10:00:00.000Z"), const char* fullOrDrill = "FULL") {
         insertRow("players", {{"id", segApplyPlayer(i)}, {"first_name", "P" + std::to_string(i)}, {"coach_id", coachA}});
-        insertRow("session_data", {{"id", segApplyRow(i)}, {"session_id", kSegApplySession}, {"player_id", segApplyPlayer(i)},
-                                   {"full_or_drill", fullOrDrill}, {"total_distance_m", 1.0},
-                                   {"created_at", QStringLiteral("2025-03-01T09:%1:00Z").arg(59 - i, 2, 10, QLatin1Char('0')).toStdString()}});
+        Json row = {{"id", segApplyRow(i)}, {"session_id", kSegApplySession}, {"player_id", segApplyPlayer(i)},
+                    {"full_or_drill", fullOrDrill}, {"total_distance_m", 1.0},
+                    {"created_at", QStringLiteral("2025-03-01T09:%1:00Z").arg(59 - i, 2, 10, QLatin1Char('0')).toStdString()}};
         const int64_t t0 = DateTime::parse(start).microsecondsSinceEpoch();
+        std::vector<GPSDataPoint> recording;
+        for (int k = 0; k < samples; ++k)
+            recording.emplace_back(GPSDataPoint::Fields{.timestamp = DateTime::fromMicrosecondsSinceEpoch(t0 + int64_t(k) * 1000000, true),
+                                                        .latitude = 51.5, .longitude = -0.1, .velocity = 3.0, .distance = 3.0});
+        if (samples > 0) row["raw_data_url"] = storeRecording(i, recording);
+        insertRow("session_data", row);
         for (int k = 0; k < samples; ++k)
             insertRow("gps_data_points_cache",
                       {{"session_data_id", segApplyRow(i)}, {"sequence_index", k}, {"velocity", 3.0}, {"distance_delta", 3.0},
                        {"latitude", 51.5}, {"longitude", -0.1},
-                       {"timestamp", DateTime::fromMicrosecondsSinceEpoch(t0 + int64_t(k) * 1000000, true).toIso8601String().toStdString()}});
+                       {"timestamp", recording[size_t(k)].timestamp().toIso8601String().toStdString()}});
     }
     Json segmentsOf(int i) {
         return adminRows("session_segments", "title start end player_id", {{"player_id", {{"_eq", segApplyPlayer(i)}}}});
@@ -120,6 +156,8 @@ protected:
         s.end = end;
         return s;
     }
+    std::unique_ptr<test::RawStoreSession> cloud;
+    std::unique_ptr<GpsCacheService> gps;
     std::unique_ptr<ProviderContainer> c;
 };
 
@@ -175,6 +213,104 @@ TEST_F(SegmentApplyTest, AppliesToEveryOtherPlayerInBatches) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], segApplyRow(1));
     EXPECT_GT(rows[0]["total_distance_m"].get<double>(), 100.0);
+}
+
+// A 10 Hz pod recording without accelerometer values: runs at 6 m/s, each ended by a one-second
+// hard deceleration (an impact) and a recovery; every tenth sample goes to the chart cache.
+std::vector<GPSDataPoint> segApplyImpactRecording(int count) {
+    const int64_t t0 = DateTime::parse(QStringLiteral("2025-03-01T10:00:00.000Z")).microsecondsSinceEpoch();
+    std::vector<GPSDataPoint> out;
+    for (int i = 0; i < count; ++i) {
+        const int k = i % 200;
+        const bool braking = k >= 100 && k < 110, recovering = k >= 110 && k < 150;
+        const double v = braking ? 6.0 - 0.3 * (k - 100) : recovering ? 3.0 + 0.075 * (k - 110) : 6.0 + 0.001 * (i % 7);
+        out.emplace_back(GPSDataPoint::Fields{.timestamp = DateTime::fromMicrosecondsSinceEpoch(t0 + int64_t(i) * 100000, true),
+                                              .latitude = 51.5 + 1e-6 * i, .longitude = -0.1, .velocity = v,
+                                              .acceleration = recovering ? 0.75 : 0.0, .deceleration = braking ? 3.0 : 0.0,
+                                              .distance = v * 0.1, .metabolicPower = 12.0});
+    }
+    return out;
+}
+
+// Every other player's row is recomputed from the samples of its raw recording that the shifted
+// segments cover, with the player's weight on file: the impacts and the momentum keep their
+// values (the chart cache has neither). A recording that cannot be read leaves the row as it
+// was and says so.
+TEST_F(SegmentApplyTest, RowsComeFromTheRawRecordingWithThePlayersWeight) {
+    const std::vector<GPSDataPoint> recording = segApplyImpactRecording(3000);
+    struct Case {
+        int player;
+        std::optional<double> weightKg;
+        bool readable;
+    } cases[] = {{0, 70.0, true}, {1, 82.5, true}, {2, 64.0, true}, {3, std::nullopt, true}, {4, 90.0, false}};
+    for (const Case& k : cases) {
+        Json player = {{"id", segApplyPlayer(k.player)}, {"first_name", "P" + std::to_string(k.player)}, {"coach_id", coachA}};
+        if (k.weightKg) player["weight_kg"] = *k.weightKg;
+        insertRow("players", player);
+        std::string key = storeRecording(k.player, recording);
+        if (!k.readable) {
+            key = "gps_data/damaged.json.gz";
+            test::runTask(cloud->store->uploadData(QStringLiteral("public/") + QString::fromStdString(key), QByteArray("not a recording")));
+        }
+        insertRow("session_data", {{"id", segApplyRow(k.player)}, {"session_id", kSegApplySession}, {"player_id", segApplyPlayer(k.player)},
+                                   {"full_or_drill", "FULL"}, {"raw_data_url", key}, {"total_distance_m", 1.0}, {"impact_count", 84},
+                                   {"momentum_peak", 500.0},
+                                   {"created_at", QStringLiteral("2025-03-01T09:%1:00Z").arg(59 - k.player, 2, 10, QLatin1Char('0')).toStdString()}});
+        for (size_t i = 0; i < recording.size(); i += 10)
+            insertRow("gps_data_points_cache", {{"session_data_id", segApplyRow(k.player)}, {"sequence_index", i},
+                                                {"velocity", recording[i].velocity()}, {"deceleration", recording[i].deceleration()},
+                                                {"distance_delta", recording[i].distance()},
+                                                {"timestamp", recording[i].timestamp().toIso8601String().toStdString()}});
+    }
+    EXPECT_EQ(apply({editorSegment(10, 60)}).outcome, ApplyToAllOutcome::applied);
+    const SegmentApplyStates states = c->read(segmentApplyProvider);
+
+    // What the stored recording gives back, cut to the player's stored window.
+    const std::vector<GPSDataPoint> stored =
+        decodeRawGpsObject(SegmentProcessingService::rawGpsObject(recording, "p", "s", DateTime::utc(2025, 3, 1)), 1 << 30).points;
+    for (const Case& k : cases) {
+        if (k.player == 0) continue;
+        const QString id = QString::fromStdString(segApplyPlayer(k.player));
+        const Json row = adminRows("session_data", "total_distance_m impact_count momentum_peak max_speed_ms",
+                                   {{"id", {{"_eq", segApplyRow(k.player)}}}})[0];
+        if (!k.readable) {
+            EXPECT_EQ(states.at(id), (PlayerSegmentApplyState{SegmentApplyStatus::error, SegmentProcessingService::kRawRecordingUnreadableText}));
+            EXPECT_EQ(row["total_distance_m"], 1.0);
+            EXPECT_EQ(row["impact_count"], 84);
+            EXPECT_EQ(row["momentum_peak"], 500.0);
+            EXPECT_TRUE(segmentsOf(k.player).empty());
+            continue;
+        }
+        EXPECT_EQ(states.at(id), (PlayerSegmentApplyState{SegmentApplyStatus::completed, std::nullopt})) << k.player;
+        const Json segments = segmentsOf(k.player);
+        ASSERT_EQ(segments.size(), 1u) << k.player;
+        SegmentModel window;
+        window.start = segments[0]["start"].get<double>();
+        window.end = segments[0]["end"].get<double>();
+        std::vector<GPSDataPoint> covered;
+        for (size_t i : SegmentProcessingService::segmentPointIndexes(stored.size(), {window})) covered.push_back(stored[i]);
+        const SessionDataModel expected = SegmentProcessingService::calculateSegmentMetrics(
+            covered, id, std::nullopt, k.weightKg, "Full Session", QString::fromStdString(kSegApplySession), MetricThresholds::defaults());
+        EXPECT_GT(*expected.impact_count, 5) << k.player;
+        EXPECT_EQ(row["impact_count"], *expected.impact_count) << k.player;
+        EXPECT_NEAR(row["total_distance_m"].get<double>(), *expected.total_distance_m, 1e-6) << k.player;
+        if (k.weightKg) EXPECT_NEAR(row["momentum_peak"].get<double>(), *k.weightKg * row["max_speed_ms"].get<double>(), 1e-6) << k.player;
+        else EXPECT_EQ(row["momentum_peak"], 0.0) << k.player;
+    }
+
+    // The editor's store for one player recomputes the same way and gives back the row as stored.
+    ProcessSegmentsOptions options;
+    options.existingSessionDataId = QString::fromStdString(segApplyRow(0));
+    const std::optional<SessionDataModel> saved =
+        test::runTask(saveSegmentMetrics(c.get(), {}, QString::fromStdString(segApplyPlayer(0)), std::nullopt, {editorSegment(10, 60)},
+                                         QString::fromStdString(kSegApplySession), std::nullopt, options));
+    ASSERT_TRUE(saved);
+    const Json row = adminRows("session_data", "total_distance_m impact_count momentum_peak", {{"id", {{"_eq", segApplyRow(0)}}}})[0];
+    EXPECT_GT(*saved->impact_count, 5);
+    EXPECT_EQ(row["impact_count"], *saved->impact_count);
+    EXPECT_NEAR(row["total_distance_m"].get<double>(), *saved->total_distance_m, 1e-6);
+    EXPECT_NEAR(*saved->momentum_peak, 70.0 * *saved->max_speed_ms, 1e-6);
+    EXPECT_NEAR(row["momentum_peak"].get<double>(), *saved->momentum_peak, 1e-6);
 }
 
 // Without a full-session row of the reference player the first full-session row is the time

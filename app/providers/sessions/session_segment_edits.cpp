@@ -17,14 +17,33 @@ QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(ProviderContainer* 
     co_return co_await service.resolveThresholds(sessionId, teamId);
 }
 
-QCoro::Task<void> saveSegmentMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points, QString playerId,
-                                     std::optional<double> personalMaxSpeed, std::vector<SegmentModel> segments, QString sessionId,
-                                     std::optional<MetricThresholds> thresholds, ProcessSegmentsOptions options) {
+QCoro::Task<std::optional<SessionDataModel>> saveSegmentMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points,
+                                                                QString playerId, std::optional<double> personalMaxSpeed,
+                                                                std::vector<SegmentModel> segments, QString sessionId,
+                                                                std::optional<MetricThresholds> thresholds,
+                                                                ProcessSegmentsOptions options) {
     std::shared_ptr<SegmentProcessingService> service = container->read(segmentProcessingServiceProvider);
-    auto process = service->processSegments(std::move(points), playerId, personalMaxSpeed, std::move(segments), sessionId,
-                                            std::move(thresholds), std::move(options));
-    co_await std::move(process);
+    std::optional<SessionDataModel> stored;
+    std::optional<RowRecording> recording;
+    if (options.existingSessionDataId && !options.existingSessionDataId->isEmpty() && !options.skipFullRecalc) {
+        auto load = service->loadRowRecording(*options.existingSessionDataId);
+        recording = co_await std::move(load);
+    }
+    if (recording) {
+        // The stored recording and the player on file; what the editor knows only where they say nothing.
+        if (!recording->bodyMassKg) recording->bodyMassKg = options.playerWeight;
+        if (!recording->personalMaxSpeed) recording->personalMaxSpeed = personalMaxSpeed;
+        points.clear();
+        auto process = service->processSegmentsOnRecording(std::move(*recording), std::move(segments), sessionId,
+                                                           std::move(thresholds));
+        stored = co_await std::move(process);
+    } else {
+        auto process = service->processSegments(std::move(points), playerId, personalMaxSpeed, std::move(segments), sessionId,
+                                                std::move(thresholds), std::move(options));
+        co_await std::move(process);
+    }
     invalidateSessionAndRows(container, sessionId);
+    co_return stored;
 }
 
 QCoro::Task<std::optional<QString>> saveFullSessionMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points,

@@ -5,6 +5,7 @@
 
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
+#include "app/models/session_data_model.h"
 #include "app/models/session_segment_model.h"
 #include "app/services/segment_processing_service.h" // ProcessSegmentsOptions
 #include "platform/state/provider.h"
@@ -20,10 +21,16 @@ namespace kv {
 QCoro::Task<MetricThresholds> resolveEditedSessionThresholds(ProviderContainer* container, QString sessionId,
                                                              std::optional<QString> teamId);
 
-// The metrics of the player's stored segments computed from the points and saved.
-QCoro::Task<void> saveSegmentMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points, QString playerId,
-                                     std::optional<double> personalMaxSpeed, std::vector<SegmentModel> segments, QString sessionId,
-                                     std::optional<MetricThresholds> thresholds, ProcessSegmentsOptions options);
+// The player's full-session row recomputed from the samples its stored segments cover and saved.
+// With the row's id: from the row's raw recording with the player's weight and personal maximum
+// on file (the given ones where those are missing); the row as stored, for the editor to show.
+// A row without a raw recording, or no id: from `points`, and nothing is given back. Throws when
+// the recording cannot be read (FileFailure; the row is left as it was) or nothing was written.
+QCoro::Task<std::optional<SessionDataModel>> saveSegmentMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points,
+                                                                QString playerId, std::optional<double> personalMaxSpeed,
+                                                                std::vector<SegmentModel> segments, QString sessionId,
+                                                                std::optional<MetricThresholds> thresholds,
+                                                                ProcessSegmentsOptions options);
 // The player's full-session row computed from the points (in place when its id is given); the
 // row's id, none when nothing was saved (then nothing is read afresh).
 QCoro::Task<std::optional<QString>> saveFullSessionMetrics(ProviderContainer* container, std::vector<GPSDataPoint> points,
