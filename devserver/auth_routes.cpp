@@ -2,6 +2,7 @@
 
 #include "devserver/request_guard.h"
 
+#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -29,6 +30,13 @@ QByteArray authRouteMethod(QHttpServerRequest::Method m) {
     }
 }
 
+// The client's address, an IPv4 one without its IPv6 mapping.
+std::string authRoutePeer(const QHostAddress& a) {
+    bool v4 = false;
+    const quint32 ip4 = a.toIPv4Address(&v4);
+    return (v4 ? QHostAddress(ip4).toString() : a.toString()).toStdString();
+}
+
 } // namespace
 
 AuthRoutes::AuthRoutes(Store& store, const SigningKey& key, UserPoolOptions options, const QString& objectFolder)
@@ -46,7 +54,7 @@ void AuthRoutes::install(QHttpServer& http) {
             r = {413, Json{{"__type", "InvalidParameterException"},
                            {"message", "the request body is larger than " + std::to_string(kMaxPoolRequestBody) + " bytes"}}};
         } else if (auto body = parseRequestJson(std::string_view(text.constData(), size_t(text.size())), kMaxRequestDepth, &why)) {
-            r = pool_.handle(target, *body);
+            r = pool_.handle(target, *body, authRoutePeer(req.remoteAddress()));
         } else {
             r = {400, Json{{"__type", "SerializationException"}, {"message", why}}};
         }

@@ -22,7 +22,11 @@ struct SecurityEventRow {
     std::string ipAddress; // empty: none
     Json metadata = Json::object();
 };
+// Records an event with the user's e-mail address ("email" in its metadata) when the store knows
+// the user. The same event of the same user from the same address within a minute of its last
+// time is not a new row: the open row's metadata counts it ("count", "last_seen_at").
 void recordSecurityEvent(Store& store, const SecurityEventRow& event, int64_t nowMicros);
+inline constexpr int64_t kSecurityEventMergeMicros = 60LL * 1000000;
 
 struct ServerAuditEntry {
     std::string action;     // an audit action by name ("create", "delete", ...)
@@ -33,11 +37,21 @@ struct ServerAuditEntry {
     std::string description;
     Json metadata = Json::object(); // "source": "server" is added
 };
+// The metadata source that marks the server's own audit rows; no client row carries it.
+inline constexpr const char* kServerAuditSource = "server";
 // An audit row in the name of the request's user, marked as the server's own.
 void recordServerAudit(Store& store, const Access& access, const ServerAuditEntry& entry, int64_t nowMicros);
 
 // "Name Surname" of a user row; empty when it has neither.
 std::string userDisplayName(Store& store, const std::string& userId);
+
+// The readable name of the object an audit entry is about, by its entity type and id: a user's
+// e-mail address (an account member's for an invitation), the name of an account, organisation,
+// pod, team or session, a flag's or setting's key, a benchmark's sport, category, position and
+// metric, a security event's type. Empty when the store has no such row.
+std::string auditEntityName(Store& store, const std::string& entityType, const std::string& entityId);
+// The e-mail addresses of users by id, joined by ", " (the first `limit`, then "and N more").
+std::string auditUserList(Store& store, const Json& userIds, size_t limit = 5);
 
 // The delivery row of a message handed to the outbox: "bounced" for a recipient under the
 // reserved ".invalid" domain, else "delivered".

@@ -214,5 +214,55 @@ TEST_F(AccessTest, AUserMaySetTheirOwnRoleButNotTheAdministratorRole) {
     EXPECT_TRUE(other["data"]["update_user_by_pk"].is_null()) << other.dump();
 }
 
+// Accounts are the administrators' and the server's: their owner reads theirs and writes none of
+// it, whatever the field (the coach side sends no account write at all).
+TEST_F(AccessTest, AnAccountOwnerWritesNothingOfTheAccount) {
+    const std::string account = "7a000000-0000-4000-8000-00000000000a";
+    const std::string org = "7d000000-0000-4000-8000-00000000000d";
+    insertRow("organisation", {{"id", org}, {"name", "South Region"}});
+    insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"type", "club"}, {"owner_user_id", coachA},
+                          {"organisation_id", org}, {"created_at", "2024-03-01T10:00:00Z"}});
+    insertRow("account_member", {{"account_id", account}, {"user_id", coachB}, {"role", "member"}});
+    insertRow("pod", {{"id", podA}, {"name", "Pod 1"}, {"account_id", account}});
+    const std::string owner = tokenFor(coachA, {"coach"}, {account});
+    const char* snapshot = "query { account { id name type owner_user_id organisation_id created_at updated_at } "
+                           "account_member { id account_id user_id role } pod { id account_id } "
+                           "audit_logs_aggregate { aggregate { count } } }";
+    const std::string before = seed(snapshot).dump();
+    struct Case {
+        const char* what;
+        std::string query;
+    };
+    const std::string byPk = "update_account_by_pk(pk_columns: {id: \"" + account + "\"}, ";
+    const std::vector<Case> cases = {
+        {"detached from its organisation", "mutation { " + byPk + "_set: {organisation_id: null}) { id } }"},
+        {"renamed", "mutation { " + byPk + "_set: {name: \"Mine\"}) { id } }"},
+        {"type changed", "mutation { " + byPk + "_set: {type: \"enterprise\"}) { id } }"},
+        {"owner changed", "mutation { " + byPk + "_set: {owner_user_id: \"" + coachB + "\"}) { id } }"},
+        {"back-dated", "mutation { " + byPk + "_set: {created_at: \"2001-01-01T00:00:00Z\"}) { id } }"},
+        {"touched", "mutation { " + byPk + "_set: {updated_at: \"now()\"}) { id } }"},
+        {"updated in bulk", "mutation { update_account(where: {}, _set: {name: \"Mine\"}) { affected_rows } }"},
+        {"inserted", "mutation { insert_account_one(object: {name: \"Second\", owner_user_id: \"" + coachA + "\"}) { id } }"},
+        {"inserted in bulk", "mutation { insert_account(objects: [{name: \"Second\", owner_user_id: \"" + coachA + "\"}]) { affected_rows } }"},
+        {"replaced by an upsert",
+         "mutation { insert_account_one(object: {id: \"" + account + "\", name: \"Mine\", owner_user_id: \"" + coachA +
+             "\"}, on_conflict: {constraint: account_pkey, update_columns: [name, organisation_id]}) { id } }"},
+        {"inserted through a member",
+         "mutation { insert_account_member_one(object: {role: \"member\", invited_email: \"x@example.com\", "
+         "account: {data: {name: \"Nested\", owner_user_id: \"" + coachA + "\"}}}) { id } }"},
+        {"deleted", "mutation { delete_account_by_pk(id: \"" + account + "\") { id } }"},
+        {"deleted in bulk", "mutation { delete_account(where: {}) { affected_rows } }"},
+    };
+    for (const auto& c : cases) {
+        Json r = gql(c.query, Json::object(), owner);
+        EXPECT_TRUE(r.contains("errors")) << c.what << ": " << r.dump();
+        EXPECT_EQ(seed(snapshot).dump(), before) << c.what;
+    }
+    // Reading stays.
+    Json mine = gql("query { account { id name organisation { name } } }", Json::object(), owner);
+    ASSERT_EQ(mine["data"]["account"].size(), 1u) << mine.dump();
+    EXPECT_EQ(mine["data"]["account"][0]["organisation"]["name"], "South Region");
+}
+
 } // namespace
 } // namespace kv::devserver::test

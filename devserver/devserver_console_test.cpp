@@ -336,7 +336,7 @@ TEST_F(ConsoleTest, BenchmarkWritesAreTheAdministratorsAndObservedRowsStay) {
     Json edited = asAdmin(update.query, update.variables);
     EXPECT_EQ(edited["data"]["update_position_age_benchmarks_by_pk"]["source"], "admin") << edited.dump();
     EXPECT_FALSE(asAdmin(del.query, {{"id", kObserved}}).contains("errors")); // an admin row now
-    Json trail = rows(R"G(query { audit_logs(where: {entity_name: {_eq: "position_age_benchmarks"}}) { action metadata } })G")["audit_logs"];
+    Json trail = rows(R"G(query { audit_logs(where: {description: {_ilike: "%peer benchmark%"}}) { action metadata } })G")["audit_logs"];
     ASSERT_EQ(trail.size(), 3u) << trail.dump();
     EXPECT_EQ(trail[0]["metadata"]["source"], "server");
 }
@@ -413,6 +413,189 @@ TEST_F(ConsoleTest, RealTrafficLeavesSecurityEvents) {
     EXPECT_EQ(denied[0]["severity"], "high");
     EXPECT_TRUE(gql("query { teams { id } }", {}, "a.b.c").contains("errors"));
     EXPECT_EQ(securityEvents("invalid_token"), 1);
+}
+
+// Disabling, re-roling or removing a user signs them out everywhere: the tokens they held stay
+// refused once the change is undone, and their refresh token gives no new ones.
+TEST_F(ConsoleTest, AUserTheConsoleDisablesReRolesOrRemovesIsSignedOut) {
+    struct Case {
+        const char* what;
+        std::vector<Json> sets; // applied one after the other through update_user_by_pk
+        bool signedOut;
+    };
+    const std::vector<Case> cases = {
+        {"disabled then re-enabled", {{{"disabled", true}}, {{"disabled", false}}}, true},
+        {"given another role", {{{"role_id", 3}}}, true},
+        {"given another role and back", {{{"role_id", 3}}, {{"role_id", 2}}}, true},
+        {"removed then restored", {{{"deleted_at", "2030-01-01T00:00:00Z"}}, {{"deleted_at", nullptr}}}, true},
+        {"given the role they have", {{{"role_id", 2}}}, false},
+        {"renamed", {{{"name", "Renamed"}}}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "0a000000-0000-4000-8000-0000000001" + std::to_string(10 + n);
+        const std::string email = "user" + std::to_string(n++) + "@example.com";
+        insertUser(id, "User");
+        server->putConfirmedUser(id, email, "User-password-1");
+        HttpReply in = signIn(email, "User-password-1");
+        ASSERT_EQ(in.status, 200) << in.body.dump();
+        const std::string idToken = in.body["AuthenticationResult"]["IdToken"];
+        const std::string refresh = in.body["AuthenticationResult"]["RefreshToken"];
+        ASSERT_FALSE(gql("query { teams { id } }", {}, idToken).contains("errors"));
+        for (const Json& set : c.sets) {
+            Json r = asAdmin("mutation($id: uuid!, $set: user_set_input!) { update_user_by_pk(pk_columns: {id: $id}, _set: $set) { id } }",
+                             {{"id", id}, {"set", set}});
+            ASSERT_FALSE(r.contains("errors")) << c.what << ": " << r.dump();
+        }
+        Json after = gql("query { teams { id } }", {}, idToken);
+        EXPECT_EQ(after.contains("errors"), c.signedOut) << c.what << ": " << after.dump();
+        HttpReply renewed = poolCall("InitiateAuth", {{"AuthFlow", "REFRESH_TOKEN_AUTH"}, {"ClientId", server->options().audience},
+                                                      {"AuthParameters", {{"REFRESH_TOKEN", refresh}}}});
+        EXPECT_EQ(renewed.status != 200, c.signedOut) << c.what << ": " << renewed.body.dump();
+        // A new sign-in works again once the change is undone.
+        if (c.signedOut && c.sets.size() > 1) {
+            HttpReply again = signIn(email, "User-password-1");
+            ASSERT_EQ(again.status, 200) << c.what << ": " << again.body.dump();
+            EXPECT_FALSE(gql("query { teams { id } }", {}, again.body["AuthenticationResult"]["IdToken"].get<std::string>()).contains("errors"))
+                << c.what;
+        }
+    }
+    // In bulk too.
+    const std::string bulk = "0a000000-0000-4000-8000-000000000199";
+    insertUser(bulk, "Bulk");
+    server->putConfirmedUser(bulk, "bulk@example.com", "User-password-1");
+    const std::string token = signIn("bulk@example.com", "User-password-1").body["AuthenticationResult"]["IdToken"];
+    ASSERT_FALSE(asAdmin("mutation($ids: [uuid!]!) { update_user(where: {id: {_in: $ids}}, _set: {disabled: true}) { affected_rows } }", {{"ids", {bulk}}}).contains("errors"));
+    ASSERT_FALSE(asAdmin("mutation($ids: [uuid!]!) { update_user(where: {id: {_in: $ids}}, _set: {disabled: false}) { affected_rows } }", {{"ids", {bulk}}}).contains("errors"));
+    EXPECT_NE(firstError(gql("query { teams { id } }", {}, token)).find("session of the token has ended"), std::string::npos);
+}
+
+// Each entry of the trail names what it is about: the client's entries get the name of the row
+// their entity id points at (or the users of a bulk change), the server's own name theirs.
+TEST_F(ConsoleTest, EveryAuditEntryNamesItsTarget) {
+    auto docNamed = [](const char* name) {
+        for (const auto& d : consoleDocs())
+            if (std::string(d.name) == name) return d;
+        throw std::runtime_error(name);
+    };
+    const ConsoleDoc create = docNamed("CreateAuditLog");
+    auto entry = [&](const std::string& type, Json id, Json metadata) {
+        Json v = create.variables;
+        v["entity_type"] = type;
+        v["entity_id"] = id;
+        v["entity_name"] = nullptr;
+        v["metadata"] = metadata;
+        v["description"] = "case " + type + " " + (id.is_string() ? id.get<std::string>() : std::string("bulk"));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::string query;
+        Json variables;
+        std::string description; // of the entry it leaves
+        std::string type, id, name;
+    };
+    const ConsoleDoc role = docNamed("UpdateAccountMemberRole");
+    const ConsoleDoc org = docNamed("SetAccountOrganisation");
+    const ConsoleDoc bench = docNamed("AdminUpdatePositionAgeBenchmark");
+    const ConsoleDoc benchDelete = docNamed("AdminDeletePositionAgeBenchmark");
+    const ConsoleDoc memberDelete = docNamed("RemoveAccountMember");
+    const ConsoleDoc resolve = docNamed("ResolveSecurityEvent");
+    const std::vector<Case> cases = {
+        {"a disabled user", create.query, entry("user", kSpare, Json::object()), "case user " + kSpare, "user", kSpare, "Sam@example.com"},
+        {"a bulk change", create.query, entry("user", nullptr, {{"user_ids", {kSpare, coachA}}}), "case user bulk", "user", "",
+         "Sam@example.com, Alice@example.com"},
+        {"a re-sent invitation", create.query, entry("user", kMember, {{"sent_to", "newbie@example.com"}}), "case user " + kMember, "user",
+         kMember, "newbie@example.com"},
+        {"a pod", create.query, entry("pod", podA, Json::object()), "case pod " + podA, "pod", podA, "Pod 1"},
+        {"a flag", create.query, entry("featureFlag", kFlag, Json::object()), "case featureFlag " + kFlag, "featureFlag", kFlag, "templates"},
+        {"a member's role", role.query, role.variables, "Changed an account member's role", "accountMember", kMember, "newbie@example.com"},
+        {"an account's organisation", org.query, org.variables, "Moved an account to an organisation", "account", kAccount, "Lions RFC"},
+        {"a benchmark", bench.query, bench.variables, "Changed a peer benchmark", "other", kObserved, "rugby U16 · all positions · hsr"},
+        {"a deleted benchmark", benchDelete.query, benchDelete.variables, "Deleted a peer benchmark", "other", kBench,
+         "rugby U16 · all positions · distance"},
+        {"a removed member", memberDelete.query, memberDelete.variables, "Removed an account member", "accountMember", kMember,
+         "newbie@example.com"},
+        {"a resolved event", resolve.query, resolve.variables, "Resolved a security event", "other", kEvent, "token_reuse"},
+    };
+    for (const auto& c : cases) {
+        Json r = asAdmin(c.query, c.variables);
+        ASSERT_FALSE(r.contains("errors")) << c.what << ": " << r.dump();
+        Json rows = seed("query($d: String!) { audit_logs(where: {description: {_eq: $d}}) { entity_type entity_id entity_name metadata } }",
+                         {{"d", c.description}})["audit_logs"];
+        ASSERT_EQ(rows.size(), 1u) << c.what << ": " << rows.dump();
+        EXPECT_EQ(rows[0]["entity_type"], c.type) << c.what;
+        EXPECT_EQ(rows[0]["entity_id"], c.id.empty() ? Json(nullptr) : Json(c.id)) << c.what;
+        EXPECT_EQ(rows[0]["entity_name"], c.name) << c.what;
+    }
+    Json moved = seed(R"G(query { audit_logs(where: {entity_type: {_eq: "account"}}) { metadata } })G")["audit_logs"][0];
+    EXPECT_EQ(moved["metadata"]["organisation_name"], "South Region");
+    Json resolved = seed(R"G(query { audit_logs(where: {description: {_eq: "Resolved a security event"}}) { user_id metadata } })G")["audit_logs"][0];
+    EXPECT_EQ(resolved["user_id"], adminAda);
+    EXPECT_EQ(resolved["metadata"]["source"], "server");
+    // Resolving it again changes nothing and is not a second entry.
+    ASSERT_FALSE(asAdmin(resolve.query, resolve.variables).contains("errors"));
+    EXPECT_EQ(seed(R"G(query { audit_logs_aggregate(where: {description: {_eq: "Resolved a security event"}}) { aggregate { count } } })G")
+                  ["audit_logs_aggregate"]["aggregate"]["count"], 1);
+}
+
+// A client's entry cannot pass for one the server wrote.
+TEST_F(ConsoleTest, AClientAuditRowCannotClaimTheServerAsItsSource) {
+    ConsoleDoc create;
+    for (const auto& d : consoleDocs())
+        if (std::string(d.name) == "CreateAuditLog") create = d;
+    const auto count = [this] { return seed("query { audit_logs_aggregate { aggregate { count } } }")["audit_logs_aggregate"]["aggregate"]["count"]; };
+    for (const Json& metadata : {Json{{"source", "server"}}, Json{{"source", "server"}, {"enabled", false}}}) {
+        Json v = create.variables;
+        v["metadata"] = metadata;
+        EXPECT_EQ(firstCode(asAdmin(create.query, v)), "permission-error") << metadata.dump();
+    }
+    EXPECT_EQ(count(), 0);
+    Json v = create.variables;
+    v["metadata"] = {{"source", "console"}};
+    EXPECT_FALSE(asAdmin(create.query, v).contains("errors"));
+    EXPECT_EQ(count(), 1);
+}
+
+// Security events say who and from where; one client's repeated refusals within a minute are one
+// event with a count.
+TEST_F(ConsoleTest, RepeatedRefusalsOfOneClientAreOneEventWithACount) {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(gql("query { teams { id } }", {}, tokenFor(coachA), "platform_admin").contains("errors"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(gql("query { teams { id } }", {}, "a.b.c").contains("errors"));
+    insertUser("0a000000-0000-4000-8000-0000000000d1", "Dora");
+    server->putConfirmedUser("0a000000-0000-4000-8000-0000000000d1", "dora@example.com", "Dora-password-1");
+    seed("mutation { update_user(where: {name: {_eq: \"Dora\"}}, _set: {disabled: true}) { affected_rows } }");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(signIn("dora@example.com", "Dora-password-1").status, 400);
+    for (int i = 0; i < 5; ++i) signIn("bob@example.com", "Wrong-password-1");
+
+    const char* doc = "query($t: String!) { security_events(where: {event_type: {_eq: $t}}) { id user_id ip_address metadata } }";
+    struct Case {
+        const char* type;
+        std::string userId, email;
+        int count;
+    };
+    for (const Case& c : {Case{"admin_role_denied", coachA, "Alice@example.com", 5}, Case{"invalid_token", "", "", 3},
+                          Case{"disabled_user_sign_in", "0a000000-0000-4000-8000-0000000000d1", "Dora@example.com", 2},
+                          Case{"sign_in_locked", coachB, "Bob@example.com", 1}}) {
+        Json rows = seed(doc, {{"t", c.type}})["security_events"];
+        ASSERT_EQ(rows.size(), 1u) << c.type << ": " << rows.dump();
+        EXPECT_EQ(rows[0]["ip_address"], "127.0.0.1") << c.type;
+        EXPECT_EQ(rows[0]["user_id"], c.userId.empty() ? Json(nullptr) : Json(c.userId)) << c.type;
+        if (!c.email.empty()) {
+            EXPECT_EQ(rows[0]["metadata"]["email"], c.email) << c.type;
+        }
+        EXPECT_EQ(rows[0]["metadata"]["count"], c.count) << c.type;
+    }
+    // A minute after the last one, or once it is resolved, the next refusal is a new event.
+    const std::string denied = seed(doc, {{"t", "admin_role_denied"}})["security_events"][0]["id"];
+    seed("mutation($id: uuid!, $m: jsonb) { update_security_events_by_pk(pk_columns: {id: $id}, _set: {metadata: $m}) { id } }",
+         {{"id", denied}, {"m", {{"count", 5}, {"last_seen_at", "2000-01-01T00:00:00.000000+00:00"}}}});
+    EXPECT_TRUE(gql("query { teams { id } }", {}, tokenFor(coachA), "platform_admin").contains("errors"));
+    EXPECT_EQ(securityEvents("admin_role_denied"), 2);
+    const std::string token = seed(doc, {{"t", "invalid_token"}})["security_events"][0]["id"];
+    seed("mutation($id: uuid!) { update_security_events_by_pk(pk_columns: {id: $id}, _set: {resolved: true}) { id } }", {{"id", token}});
+    EXPECT_TRUE(gql("query { teams { id } }", {}, "a.b.c").contains("errors"));
+    EXPECT_EQ(securityEvents("invalid_token"), 2);
 }
 
 TEST_F(ConsoleTest, OutboxMessagesLeaveDeliveryRowsAndEvents) {

@@ -336,7 +336,7 @@ TEST_F(PlantTest, EveryOwnerColumnMustNameTheWriter) {
     const Schema& schema = Schema::instance();
     // The owner columns the rules give; each table here is planted below.
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"account", {"organisation_id"}},           {"account_member", {"user_id"}},
+        {"account_member", {"user_id"}},
         {"member_scope", {"team_id"}},              {"teams", {"coach_user_id"}},
         {"players", {"coach_id", "created_by_user_id", "user_id"}},
         {"pod", {"account_id", "coach_user_id", "user_id"}},
@@ -354,7 +354,6 @@ TEST_F(PlantTest, EveryOwnerColumnMustNameTheWriter) {
         const Table& t = *schema.table(name);
         Json own = objectOf(t, owners);
         if (name == "member_scope") own["account_member_id"] = memberA;
-        if (name == "account") own["owner_user_id"] = coachA;
         Json accepted = insert(t, own);
         EXPECT_FALSE(accepted.contains("errors")) << name << " " << own.dump() << " " << accepted.dump();
         // A session's thresholds are one row: the accepted one goes, so that a planted row meets

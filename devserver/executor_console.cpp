@@ -38,6 +38,15 @@ std::string consoleEntityId(const Json& args, Run::WriteKind kind, bool byPk) {
     return {};
 }
 
+// The audit entity type of the rows of a console table.
+std::string consoleEntityType(const std::string& table) {
+    if (table == "account_member") return "accountMember";
+    if (table == "organisation" || table == "account" || table == "user" || table == "pod") return table;
+    if (table == "feature_flags") return "featureFlag";
+    if (table == "system_settings") return "setting";
+    return "other";
+}
+
 } // namespace
 
 bool Run::consoleCaller() const { return isAdmin() && !access_.userId.empty(); }
@@ -72,6 +81,39 @@ std::vector<int64_t> Run::consoleTargets(const Table& t, bool byPk, const Json& 
     return matchingRowids(t, args.contains("where") ? args["where"] : Json::object(), path + ".args.where");
 }
 
+// The users a write of the user table disables, gives another role or removes: what their
+// tokens were issued for no longer holds.
+std::vector<std::string> Run::consoleUsersLosingAccess(const Table& t, WriteKind kind, bool byPk, const Json& args,
+                                                       const std::string& path) {
+    const Json set = args.contains("_set") && args["_set"].is_object() ? args["_set"] : Json::object();
+    const bool disabling = set.contains("disabled") && set["disabled"] == true;
+    const bool reroling = set.contains("role_id");
+    const bool removing = kind == WriteKind::remove || (set.contains("deleted_at") && !set["deleted_at"].is_null());
+    std::vector<std::string> out;
+    if (kind == WriteKind::insert || !(disabling || reroling || removing)) return out;
+    const std::vector<const Column*> cols = {t.column("id"), t.column("role_id")};
+    for (int64_t rowid : consoleTargets(t, byPk, args, path)) {
+        const std::vector<SqlValue> row = rowValues(t, rowid, cols);
+        const bool sameRole = set.contains("role_id") && set["role_id"].is_number_integer() &&
+                              row[1].kind == SqlValue::Kind::integer && row[1].i == set["role_id"].get<int64_t>();
+        if (disabling || removing || !sameRole) out.push_back(row[0].s);
+    }
+    return out;
+}
+
+// An audit row a console writes names its target: the row of its entity id, else the users of
+// a bulk change (their ids in metadata "user_ids").
+void Run::consoleNameTarget(Json& row, const Json& metadata) {
+    const auto text = [&](const char* key) {
+        return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
+    };
+    if (!text("entity_name").empty()) return;
+    std::string name = auditEntityName(store_, text("entity_type"), text("entity_id"));
+    if (name.empty() && text("entity_id").empty() && text("entity_type") == "user" && metadata.is_object() && metadata.contains("user_ids"))
+        name = auditUserList(store_, metadata["user_ids"]);
+    if (!name.empty()) row["entity_name"] = name;
+}
+
 void Run::consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& args, const std::string& path) {
     const std::string& n = t.name;
     // The trail is append-only for everyone, the server's own seeds included.
@@ -79,17 +121,28 @@ void Run::consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& ar
         fail("permission denied: audit_logs is append-only, its rows are neither changed nor deleted", "permission-error", path);
     // The rules refuse what others may not do; the server's own seeds are not bound.
     if (!consoleCaller()) return;
+    if (n == "user") consoleUsersSignedOut_ = consoleUsersLosingAccess(t, kind, byPk, args, path);
+    consoleEventsResolved_.clear();
+    // A removed row's name is read while it is there.
+    consoleRemovedName_.clear();
+    if (kind == WriteKind::remove) consoleRemovedName_ = auditEntityName(store_, consoleEntityType(n), consoleEntityId(args, kind, byPk));
     if (n == "audit_logs") {
         if (args.contains("on_conflict") && !args["on_conflict"].is_null())
             fail("permission denied: audit_logs takes no on_conflict, its rows are never replaced", "permission-error", path);
-        // Who, when and from where are the server's to say.
+        // Who, when and from where are the server's to say; the server's own rows are its alone.
         const Json name = consoleTextOrNull(userDisplayName(store_, access_.userId));
         consoleEachObject(args, [&](Json& o) {
+            const Json metadata = o.contains("metadata") && o["metadata"].is_string()
+                                      ? Json::parse(o["metadata"].get<std::string>(), nullptr, false)
+                                      : (o.contains("metadata") ? o["metadata"] : Json());
+            if (metadata.is_object() && metadata.contains("source") && metadata["source"] == kServerAuditSource)
+                fail("permission denied: only the server writes audit rows whose source is \"server\"", "permission-error", path);
             o["user_id"] = access_.userId;
             o["user_name"] = name;
             o["timestamp"] = now_;
             o["ip_address"] = consoleTextOrNull(access_.ipAddress);
             o["user_agent"] = consoleTextOrNull(access_.userAgent);
+            consoleNameTarget(o, metadata);
         });
     } else if (n == "security_events") {
         if (kind != WriteKind::update)
@@ -101,6 +154,13 @@ void Run::consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& ar
         const bool resolved = set["resolved"].get<bool>();
         set["resolved_at"] = resolved ? Json(now_) : Json(nullptr);
         set["resolved_by"] = resolved ? Json(access_.userId) : Json(nullptr);
+        const std::vector<const Column*> cols = {t.column("id"), t.column("event_type"), t.column("user_id"), t.column("resolved")};
+        for (int64_t id : consoleTargets(t, byPk, args, path)) {
+            const std::vector<SqlValue> row = rowValues(t, id, cols);
+            const bool was = row[3].kind == SqlValue::Kind::integer && row[3].i != 0;
+            if (was != resolved) consoleEventsResolved_.push_back({row[0].s, row[1].isNull() ? std::string() : row[1].s,
+                                                                   row[2].isNull() ? std::string() : row[2].s});
+        }
     } else if (n == "feature_flags" || n == "system_settings") {
         if (kind != WriteKind::update)
             fail("permission denied: the platform's flags and settings are changed, never added or removed", "permission-error", path);
@@ -155,6 +215,21 @@ void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std
             (args.contains("_set") && (args["_set"].contains("role_id") || args["_set"].contains("disabled") ||
                                        args["_set"].contains("deleted_at"))))
             requireEnabledAdministrator(path);
+        for (const std::string& id : consoleUsersSignedOut_) UserPool::endSessions(store_, id);
+        consoleUsersSignedOut_.clear();
+        return;
+    }
+    if (n == "security_events") {
+        for (const auto& ev : consoleEventsResolved_) {
+            const bool resolved = args["_set"]["resolved"].get<bool>();
+            Json metadata = {{"operation", field}, {"event_type", ev.eventType}};
+            if (!ev.userId.empty()) metadata["event_user_id"] = ev.userId;
+            recordServerAudit(store_, access_,
+                              {"update", "other", ev.id, ev.eventType, "low",
+                               resolved ? "Resolved a security event" : "Reopened a security event", metadata},
+                              nowMicros_);
+        }
+        consoleEventsResolved_.clear();
         return;
     }
     static const char* verbs[] = {"create", "update", "delete"};
@@ -166,14 +241,14 @@ void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std
     if (e.entityId.empty() && kind == WriteKind::insert && field.size() > 4 && field.compare(field.size() - 4, 4, "_one") == 0)
         e.entityId = lastInsertedId_;
     e.metadata = Json{{"operation", field}};
+    e.entityType = consoleEntityType(n);
+    e.entityName = consoleRemovedName_;
     if (n == "position_age_benchmarks") {
         static const char* what[] = {"Added a peer benchmark default", "Changed a peer benchmark", "Deleted a peer benchmark"};
-        e.entityType = "other";
-        e.entityName = "position_age_benchmarks";
+        e.metadata["table"] = n;
         e.description = what[int(kind)];
     } else if (n == "account_member") {
         static const char* what[] = {"Added an account member", "Changed an account member", "Removed an account member"};
-        e.entityType = "accountMember";
         e.description = what[int(kind)];
         if (kind == WriteKind::update && args.contains("_set") && args["_set"].contains("role")) {
             e.description = "Changed an account member's role";
@@ -181,15 +256,14 @@ void Run::consoleAfterWrite(const Table& t, WriteKind kind, bool byPk, const std
         }
     } else if (n == "organisation") {
         static const char* what[] = {"Created an organisation", "Changed an organisation", "Deleted an organisation"};
-        e.entityType = "organisation";
         e.description = what[int(kind)];
         if (kind == WriteKind::insert && args.contains("object") && args["object"].contains("name") && args["object"]["name"].is_string())
             e.entityName = args["object"]["name"].get<std::string>();
     } else if (n == "account" && kind == WriteKind::update && args.contains("_set") && args["_set"].contains("organisation_id")) {
         const Json& org = args["_set"]["organisation_id"];
-        e.entityType = "account";
         e.description = org.is_null() ? "Detached an account from its organisation" : "Moved an account to an organisation";
         e.metadata["organisation_id"] = org;
+        if (org.is_string()) e.metadata["organisation_name"] = auditEntityName(store_, "organisation", org.get<std::string>());
     } else {
         return;
     }

@@ -102,6 +102,8 @@ Json ownerRuleAvoiding(const Table& t, const Table& avoid) {
 }
 
 std::vector<OwnerColumn> ownerColumnsOf(const Schema& schema, const Table& t) {
+    // A table a signed-in user does not write has no rows to vet.
+    if (t.rules.write.is_null() || t.rules.check.is_null()) return {};
     std::map<const Column*, OwnerColumn> byColumn;
     if (t.rules.write.is_object()) {
         std::vector<Json> parts;

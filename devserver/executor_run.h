@@ -331,6 +331,9 @@ private:
     void requireEnabledAdministrator(const std::string& path);
     // The rows a by-pk field or a where names.
     std::vector<int64_t> consoleTargets(const Table& t, bool byPk, const Json& args, const std::string& path);
+    void consoleNameTarget(Json& auditRow, const Json& metadata);
+    std::vector<std::string> consoleUsersLosingAccess(const Table& t, WriteKind kind, bool byPk, const Json& args,
+                                                      const std::string& path);
     // Refuses what a console table does not take and fills in what the server decides.
     void consoleBeforeWrite(const Table& t, WriteKind kind, bool byPk, Json& args, const std::string& path);
     // Checks after the write and the server's own audit entries.
@@ -349,6 +352,14 @@ private:
     int64_t nowMicros_ = 0;
     // The id column of the row the last insert_<table>_one wrote ("" when it has none).
     std::string lastInsertedId_;
+    // Users a console write disables, re-roles or removes: their sessions end with it.
+    std::vector<std::string> consoleUsersSignedOut_;
+    // Security events a console write resolves or reopens, each audited.
+    struct ConsoleEvent {
+        std::string id, eventType, userId;
+    };
+    std::vector<ConsoleEvent> consoleEventsResolved_;
+    std::string consoleRemovedName_; // the name of the row a console delete removes
     std::vector<OutboxMessage>& mails_; // announced once the request's transaction is committed
     std::map<std::string, const GVariable*> declared_;
     int aliasCounter_ = 0;

@@ -170,7 +170,7 @@ table account
   obj organisation organisation organisation_id=id
   arr members account_member id=account_id
   select @ACCOUNT
-  write {"owner_user_id":{"_eq":@UID}}
+  write none
 
 table account_member
   id uuid ! =uuid

@@ -50,10 +50,11 @@ bool UserPool::sessionCurrent(Store& store, const Json& claims) {
     return poolSessionCurrent(store, poolText(claims, "sub"), poolText(claims, "origin_jti"), poolEpochClaim(claims));
 }
 
-PoolReply UserPool::handle(const std::string& target, const Json& body) {
+PoolReply UserPool::handle(const std::string& target, const Json& body, const std::string& clientAddress) {
     static const std::string poolPrefix = "AWSCognitoIdentityProviderService.";
     static const std::string identityPrefix = "AWSCognitoIdentityService.";
     if (!body.is_object()) return poolError("SerializationException", "The request body is not a JSON object.");
+    d->clientAddress = clientAddress;
     d->store.begin(true);
     try {
         Json out;

@@ -66,9 +66,14 @@ public:
     // Whether the session of a verified token of the pool is still on (not signed out, no new
     // password since); tokens of users the pool does not hold are not the pool's to end.
     static bool sessionCurrent(Store& store, const Json& claims);
+    // Ends the user's sessions as a global sign-out does, inside the caller's transaction: their
+    // refresh tokens and the ID and access tokens issued with them are refused from now on. A
+    // session `keep` names (its refresh token's id) goes on.
+    static void endSessions(Store& store, const std::string& sub, const std::string& keep = {});
 
-    // One operation: target is the X-Amz-Target header.
-    PoolReply handle(const std::string& target, const Json& body);
+    // One operation: target is the X-Amz-Target header; clientAddress (empty: unknown) goes into
+    // the security events the operation leaves.
+    PoolReply handle(const std::string& target, const Json& body, const std::string& clientAddress = {});
 
     // A confirmed user with a password (demo users); the user row must exist. Replaces the
     // password of an existing pool user of that id.

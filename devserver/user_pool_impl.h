@@ -203,6 +203,7 @@ struct UserPool::Impl {
     std::map<std::string, PoolFailures> failures;      // by user name, known or not
     std::string fakeSecret;                            // derives what unknown users are answered
     uint64_t arrivals = 0;                             // entries added to the maps above
+    std::string clientAddress;                         // of the operation being handled
 
     Impl(Store& s, const SigningKey& k, UserPoolOptions opts) : store(s), key(k), o(std::move(opts)) {
         // Stable across restarts with the same key, and known to no client.
@@ -344,7 +345,7 @@ struct UserPool::Impl {
                 recordSecurityEvent(store,
                                     {"sign_in_locked", "high",
                                      "Sign-in locked after " + std::to_string(maxFailedSignIns) + " failed passwords",
-                                     known ? known->sub : std::string(), {}, Json{{"username", name}}},
+                                     known ? known->sub : std::string(), clientAddress, Json{{"username", name}}},
                                     t * 1000000);
             }
         }

@@ -121,7 +121,7 @@ void UserPool::Impl::checkActive(const PoolUser& u) {
     const bool disabled = r.rows[0][0].kind == SqlValue::Kind::integer && r.rows[0][0].i != 0;
     if (!disabled && r.rows[0][1].isNull()) return;
     recordSecurityEvent(store,
-                        {"disabled_user_sign_in", "medium", "A disabled or removed account tried to sign in", u.sub, {},
+                        {"disabled_user_sign_in", "medium", "A disabled or removed account tried to sign in", u.sub, clientAddress,
                          Json{{"username", u.username}}},
                         now() * 1000000);
     poolFail("NotAuthorizedException", "User is disabled.");

@@ -89,11 +89,13 @@ PoolUser UserPool::Impl::accessUser(const Json& body) {
     return *u;
 }
 
-void UserPool::Impl::endSessions(const std::string& sub, const std::string& keep) {
-    q("UPDATE auth_users SET token_epoch = token_epoch + 1 WHERE sub = ?", {SqlValue::text(sub)});
-    q("UPDATE auth_refresh_tokens SET revoked = 1 WHERE sub = ? AND jti <> ?", {SqlValue::text(sub), SqlValue::text(keep)});
-    q("UPDATE auth_refresh_tokens SET epoch = (SELECT token_epoch FROM auth_users WHERE sub = ?) WHERE sub = ? AND jti = ?",
-      {SqlValue::text(sub), SqlValue::text(sub), SqlValue::text(keep)});
+void UserPool::Impl::endSessions(const std::string& sub, const std::string& keep) { UserPool::endSessions(store, sub, keep); }
+
+void UserPool::endSessions(Store& store, const std::string& sub, const std::string& keep) {
+    store.query("UPDATE auth_users SET token_epoch = token_epoch + 1 WHERE sub = ?", {SqlValue::text(sub)});
+    store.query("UPDATE auth_refresh_tokens SET revoked = 1 WHERE sub = ? AND jti <> ?", {SqlValue::text(sub), SqlValue::text(keep)});
+    store.query("UPDATE auth_refresh_tokens SET epoch = (SELECT token_epoch FROM auth_users WHERE sub = ?) WHERE sub = ? AND jti = ?",
+                {SqlValue::text(sub), SqlValue::text(sub), SqlValue::text(keep)});
 }
 
 } // namespace kv::devserver

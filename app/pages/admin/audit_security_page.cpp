@@ -77,19 +77,40 @@ KvLabel* auditEmptyLine(const QString& text, const char* name) {
 
 } // namespace
 
-QString auditLogTitle(const AuditLog& log) {
-    return auditActionName(log.action) + QStringLiteral(" · ") + auditEntityTypeName(log.entityType);
+QString auditActionLabel(AuditAction a) {
+    static const char* const labels[] = {"Create", "Update",       "Delete",       "Login",             "Logout",        "Export",
+                                         "Import", "Bulk update",  "Bulk delete",  "Permission change", "Config change", "Other"};
+    return QLatin1String(labels[int(a)]);
+}
+
+QString auditEntityTypeLabel(AuditEntityType t) {
+    static const char* const labels[] = {"User",    "Team",       "Session", "Pod",            "Setting",      "Feature flag",
+                                         "Role",    "Permission", "Account", "Account member", "Organisation", "Other"};
+    return QLatin1String(labels[int(t)]);
+}
+
+QString auditLogTitle(const AuditLog& log) { return auditActionLabel(log.action) + QStringLiteral(" · ") + auditEntityTypeLabel(log.entityType); }
+
+QString auditLogTarget(const AuditLog& log) {
+    const bool named = log.entityName && !log.entityName->isEmpty();
+    const bool known = log.entityId && !log.entityId->isEmpty();
+    if (!named && !known) return {};
+    return QStringLiteral("Target: ") + (named ? *log.entityName : *log.entityId);
 }
 
 QString auditLogMeta(const AuditLog& log) {
-    QString meta = auditTime(log.timestamp) + QStringLiteral(" · ") + log.userName.value_or(log.userId);
-    if (log.entityName) meta += QStringLiteral(" · ") + *log.entityName;
-    return meta;
+    return auditTime(log.timestamp) + QStringLiteral(" · ") + log.userName.value_or(log.userId);
 }
 
 QString securityEventMeta(const SecurityEvent& event) {
     QString meta = auditTime(event.timestamp);
     if (event.ipAddress) meta += QStringLiteral(" · ") + *event.ipAddress;
+    const Json* email = event.metadata && event.metadata->is_object() && event.metadata->contains("email") ? &(*event.metadata)["email"] : nullptr;
+    if (email && email->is_string()) meta += QStringLiteral(" · ") + QString::fromStdString(email->get<std::string>());
+    else if (event.userId) meta += QStringLiteral(" · ") + *event.userId;
+    const Json* count = event.metadata && event.metadata->is_object() && event.metadata->contains("count") ? &(*event.metadata)["count"] : nullptr;
+    if (count && count->is_number_integer() && count->get<int64_t>() > 1)
+        meta += QStringLiteral(" · ") + QString::number(count->get<int64_t>()) + QStringLiteral(" times");
     return meta;
 }
 
@@ -123,7 +144,7 @@ QVariant AuditLogModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) return auditLogTitle(l);
     if (role == Qt::AccessibleTextRole)
         return auditSeverityName(l.severity) + QStringLiteral(", ") + auditLogTitle(l) + QStringLiteral(", ") +
-               l.description.value_or(QString()) + QStringLiteral(", ") + auditLogMeta(l);
+               l.description.value_or(QString()) + QStringLiteral(", ") + auditLogTarget(l) + QStringLiteral(", ") + auditLogMeta(l);
     return {};
 }
 
@@ -143,12 +164,12 @@ AuditRowDelegate::AuditRowDelegate(Kind kind, QWidget* view) : QStyledItemDelega
     }
 }
 
-int AuditRowDelegate::rowHeight(bool withDescription) { return withDescription ? 74 : 54; }
+int AuditRowDelegate::rowHeight(bool withDescription, bool withTarget) { return (withDescription ? 74 : 54) + (withTarget ? 18 : 0); }
 
 QSize AuditRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    bool described = true;
-    if (kind_ == Kind::log) described = static_cast<const AuditLogModel*>(index.model())->log(index.row()).description.has_value();
-    return {option.rect.width(), rowHeight(described)};
+    if (kind_ == Kind::event) return {option.rect.width(), rowHeight(true)};
+    const AuditLog& l = static_cast<const AuditLogModel*>(index.model())->log(index.row());
+    return {option.rect.width(), rowHeight(l.description.has_value(), !auditLogTarget(l).isEmpty())};
 }
 
 QRect AuditRowDelegate::resolveRect(const QRect& item, const QModelIndex& index) const {
@@ -166,6 +187,7 @@ void AuditRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     AuditSeverity severity;
     QString title;
     std::optional<QString> description;
+    QString target;
     QString meta;
     if (kind_ == Kind::event) {
         const SecurityEvent& e = static_cast<const SecurityEventModel*>(index.model())->event(index.row());
@@ -178,6 +200,7 @@ void AuditRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         severity = l.severity;
         title = auditLogTitle(l);
         description = l.description;
+        target = auditLogTarget(l);
         meta = auditLogMeta(l);
     }
     p->save();
@@ -211,6 +234,12 @@ void AuditRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         y += 20;
     }
     const QFont mf = auditMetaStyle().font();
+    if (!target.isEmpty()) {
+        p->setFont(mf);
+        p->setPen(t.readable(t.ink, t.surface));
+        p->drawText(QRect(r.left(), y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(mf).elidedText(target, Qt::ElideRight, width));
+        y += 18;
+    }
     p->setFont(mf);
     p->setPen(t.readable(t.inkMuted, t.surface));
     p->drawText(QRect(r.left(), y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(mf).elidedText(meta, Qt::ElideRight, width));
@@ -294,7 +323,7 @@ AuditSecurityPage::AuditSecurityPage(ProviderContainer& container, QWidget* pare
         chips_ << chip;
     };
     addChip(QStringLiteral("ALL"), std::nullopt);
-    for (AuditAction a : kAuditActions) addChip(auditActionName(a).toUpper(), a);
+    for (AuditAction a : kAuditActions) addChip(auditActionLabel(a).toUpper(), a);
     tv->addWidget(chipsHost);
     logsEmpty_ = auditEmptyLine(QStringLiteral("No audit entries in this range"), "logsEmptyLine");
     tv->addWidget(logsEmpty_);

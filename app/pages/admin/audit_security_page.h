@@ -24,12 +24,18 @@ class KvButton;
 class KvSection;
 struct AuditSecurityState;
 
-// "configChange · setting": the action and entity type as stored.
+// An action or entity type in words: "Bulk update", "Feature flag".
+QString auditActionLabel(AuditAction a);
+QString auditEntityTypeLabel(AuditEntityType t);
+// "Config change · Setting": the action and entity type in words.
 QString auditLogTitle(const AuditLog& log);
-// "1 May 2024 10:00 · Ada Lovelace · templates": the time as received, the user name (else the
-// user id) and the entity name when there is one.
+// "Target: jo@example.com": what the entry is about, by its entity name, else its entity id;
+// empty when it has neither.
+QString auditLogTarget(const AuditLog& log);
+// "1 May 2024 10:00 · Ada Lovelace": the time as received and the user name (else the user id).
 QString auditLogMeta(const AuditLog& log);
-// "1 May 2024 10:00 · 203.0.113.9": the time as received and the address when there is one.
+// "1 May 2024 10:00 · 203.0.113.9 · bob@example.com · 5 times": the time as received, the
+// address, the user's e-mail address (else id) and how often it happened, each when known.
 QString securityEventMeta(const SecurityEvent& event);
 
 // The security events shown; a new list resets the model.
@@ -65,7 +71,7 @@ private:
 };
 
 // Paints an event or a log entry: the severity chip and the bold title on the first line, the
-// description, then the meta line; an open event has RESOLVE at the right.
+// description, an entry's target, then the meta line; an open event has RESOLVE at the right.
 class AuditRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -76,7 +82,7 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
     // Where RESOLVE sits in an event row; empty for a row without it.
     QRect resolveRect(const QRect& item, const QModelIndex& index) const;
-    static int rowHeight(bool withDescription);
+    static int rowHeight(bool withDescription, bool withTarget = false);
 
 signals:
     void resolveRequested(int row);

@@ -227,6 +227,47 @@ TEST_F(PlatformPagesTest, TheAuditPageShowsCountsEventsAndTheTrail) {
     EXPECT_EQ(container->read(auditSecurityProvider).currentPage, 0);
 }
 
+// The trail reads in words and names each entry's target; an event says who, from where and how
+// often.
+TEST_F(PlatformPagesTest, TheTrailShowsActionsInWordsWithTheirTargetsAndEventsTheirSource) {
+    const std::string at = Clock::instance().now().subtract(Duration::fromMinutes(1)).toUtc().toIso8601String().toStdString();
+    insertRow("audit_logs", {{"user_id", adminAda}, {"user_name", "Ada Adason"}, {"action", "bulkUpdate"}, {"entity_type", "user"},
+                             {"entity_name", "jo@example.com, al@example.com"}, {"severity", "high"}, {"timestamp", at}});
+    insertRow("audit_logs", {{"user_id", adminAda}, {"action", "configChange"}, {"entity_type", "featureFlag"}, {"entity_id", kPlatformTemplates},
+                             {"severity", "medium"}, {"description", "Disabled flag"}, {"timestamp", at}});
+    insertRow("audit_logs", {{"user_id", adminAda}, {"action", "permissionChange"}, {"entity_type", "accountMember"}, {"severity", "low"},
+                             {"timestamp", at}});
+    lockAssistant();
+    AuditSecurityPage* page = openAudit();
+    ASSERT_EQ(page->logModel()->rowCount(), 3);
+    std::map<QString, QString> shown;
+    for (int i = 0; i < 3; ++i) shown[auditLogTitle(page->logModel()->log(i))] = auditLogTarget(page->logModel()->log(i));
+    const std::map<QString, QString> expected = {{"Bulk update · User", "Target: jo@example.com, al@example.com"},
+                                                 {"Config change · Feature flag", "Target: " + QString::fromStdString(kPlatformTemplates)},
+                                                 {"Permission change · Account member", ""}};
+    EXPECT_EQ(shown, expected);
+    // A row with a target is a line taller.
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex index = page->logModel()->index(i);
+        const AuditLog& l = page->logModel()->log(i);
+        EXPECT_EQ(page->logList()->visualRect(index).height(), AuditRowDelegate::rowHeight(l.description.has_value(), !auditLogTarget(l).isEmpty()));
+    }
+    QStringList chips;
+    for (KvFilterChip* c : page->actionChips()) chips << c->objectName();
+    EXPECT_TRUE(chips.contains("auditChip_BULK UPDATE")) << chips.join(", ").toStdString();
+    EXPECT_TRUE(chips.contains("auditChip_PERMISSION CHANGE"));
+
+    ASSERT_EQ(page->eventModel()->rowCount(), 1);
+    const QString meta = securityEventMeta(page->eventModel()->event(0));
+    EXPECT_TRUE(meta.contains("127.0.0.1")) << meta.toStdString();
+    EXPECT_TRUE(meta.contains("Asa@example.com")) << meta.toStdString();
+    SecurityEvent repeated = page->eventModel()->event(0);
+    repeated.metadata = Json{{"count", 5}};
+    EXPECT_TRUE(securityEventMeta(repeated).endsWith(" · " + QString::fromStdString(kPlatformAssistant) + " · 5 times"))
+        << securityEventMeta(repeated).toStdString();
+    bothSizes(QStringLiteral("admin_audit_targets"));
+}
+
 TEST_F(PlatformPagesTest, ResolveLowersOpenEventsAndMovesTheEvent) {
     lockAssistant();
     AuditSecurityPage* page = openAudit(1024, 768);

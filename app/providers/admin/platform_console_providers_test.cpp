@@ -152,7 +152,8 @@ TEST_F(PlatformConsoleHoldersTest, AFailedFlagChangeKeepsTheListAndAVanishedFlag
     ASSERT_TRUE(waitUntil([this] { return auditRows("configChange").size() == 1; }, 10000));
     const Json row = auditRows("configChange")[0];
     EXPECT_EQ(row["description"], "Enabled flag f0000000-0000-4000-8000-000000000003");
-    EXPECT_TRUE(row["entity_name"].is_null());
+    // The holder sends no name; the backend names the flag the entry is about.
+    EXPECT_EQ(row["entity_name"], "late");
 }
 
 TEST_F(PlatformConsoleHoldersTest, TheTrailPagesFiltersAndReturnsToTheFirstPage) {
