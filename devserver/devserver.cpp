@@ -64,6 +64,7 @@ struct DevServer::Impl {
         gs.audience = options.audience;
         gs.outbox.print = options.printCodes;
         gs.referenceData = options.referenceData;
+        gs.beforeRequest = options.beforeRequest;
         if (!options.dataDir.isEmpty())
             gs.outbox.file = QDir(options.dataDir).filePath(QStringLiteral("outbox.jsonl")).toStdString();
         graphql = std::make_unique<GraphqlEndpoint>(std::move(gs));

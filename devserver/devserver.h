@@ -5,6 +5,7 @@
 #include "devserver/user_pool.h"
 #include "platform/base/json.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,9 @@ struct DevServerOptions {
     bool referenceData = false;
     // Sign-ins, challenges and user names with failed attempts the pool keeps, each.
     size_t signInPendingLimit = 10000;
+    // Tests only: called on a worker with the body of each GraphQL request over HTTP before it
+    // runs; a test blocks in it to hold the request (and its answer) back.
+    std::function<void(const QByteArray& body)> beforeRequest;
 };
 
 // The local backend on 127.0.0.1: POST /v1/graphql over one SQLite store. It runs its own

@@ -200,6 +200,7 @@ void GraphqlEndpoint::handle(const QHttpServerRequest& request, QHttpServerRespo
                    ip = endpointPeer(request.remoteAddress())] {
         EndpointReply reply;
         try {
+            if (impl->settings.beforeRequest) impl->settings.beforeRequest(body);
             reply = impl->answer(body, headers, ip);
         } catch (const std::exception& e) {
             reply = endpointReply(endpointError(std::string("internal error: ") + e.what(), "unexpected"),

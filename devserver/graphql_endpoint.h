@@ -8,6 +8,7 @@
 #include <QHttpServerResponder>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ public:
         std::string audience;
         OutboxDelivery outbox; // where the actions' messages go besides the store
         bool referenceData = false; // add the reference rows the store lacks when it opens
+        std::function<void(const QByteArray& body)> beforeRequest; // tests: may block to hold a request back
     };
 
     // Opens the store (creating its tables, bringing the players' load figures up to date) and

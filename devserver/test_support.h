@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
 namespace kv::devserver::test {
 
 inline std::shared_ptr<SigningKey> sharedKey() {
@@ -61,15 +65,57 @@ inline HttpReply amzPost(QNetworkAccessManager& nam, const QString& base, const 
     return out;
 }
 
+// Holds back the GraphQL requests over HTTP whose body holds a text (any request with none)
+// until released: they neither run nor are answered meanwhile. Safe from any thread.
+class RequestGate {
+public:
+    void hold(std::string match = {}) {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        match_ = std::move(match);
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        released_.notify_all();
+    }
+    // Requests waiting at the gate now.
+    int held() const {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    // The server's hook.
+    void pass(const QByteArray& body) {
+        std::unique_lock lock(mutex_);
+        if (!holding_ || (!match_.empty() && !body.contains(QByteArray::fromStdString(match_)))) return;
+        ++held_;
+        released_.wait(lock, [this] { return !holding_; });
+        --held_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool holding_ = false;
+    std::string match_;
+    int held_ = 0;
+};
+
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DevServerOptions o = serverOptions;
         o.signingKey = sharedKey();
+        if (!o.beforeRequest) o.beforeRequest = [g = gate](const QByteArray& body) { g->pass(body); };
         server = std::make_unique<DevServer>(o);
         server->start();
     }
-    void TearDown() override { server->stop(); }
+    void TearDown() override {
+        gate->release();
+        server->stop();
+    }
 
     std::string tokenFor(const std::string& userId, std::vector<std::string> roles = {"coach"},
                          std::vector<std::string> accounts = {}) {
@@ -143,6 +189,8 @@ protected:
 
     // Options of the server SetUp starts (a fixture sets them in its constructor).
     DevServerOptions serverOptions;
+    // Holds requests back when told to (see RequestGate).
+    std::shared_ptr<RequestGate> gate = std::make_shared<RequestGate>();
     std::unique_ptr<DevServer> server;
     QNetworkAccessManager nam;
 };

@@ -53,4 +53,13 @@ QString SegmentModel::toString() const {
         .str();
 }
 
+std::vector<SegmentModel> segmentsOfPlayer(const std::vector<SegmentModel>& segments, const QString& playerId) {
+    std::vector<SegmentModel> own, sessionWide;
+    for (const SegmentModel& s : segments) {
+        if (!s.player_id) sessionWide.push_back(s);
+        else if (*s.player_id == playerId) own.push_back(s);
+    }
+    return own.empty() ? sessionWide : own;
+}
+
 } // namespace kv

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -33,5 +34,9 @@ public:
     size_t hashCode() const;
     QString toString() const;
 };
+
+// The segments of one player: his own copies when he has any, else the session-wide ones (a
+// player's copies stand in for the session-wide segments they were made from), in list order.
+std::vector<SegmentModel> segmentsOfPlayer(const std::vector<SegmentModel>& segments, const QString& playerId);
 
 } // namespace kv

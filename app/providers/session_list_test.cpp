@@ -86,10 +86,11 @@ TEST_F(SessionListTest, EndOfListErrorsAndSegments) {
     test::runTask(notifier.loadMore());
     EXPECT_EQ(list().sessions.size(), 20u);
 
-    // Segments: a player's set replaces that player's and the session-wide ones.
+    // Segments: a player's set replaces that player's own; the session-wide ones stay for the others.
     const std::string sid = list().sessions.front().id->toStdString();
     insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
     insertRow("session_segments", {{"session_id", sid}, {"title", "old wide"}, {"start", 0}, {"end", 100}});
+    insertRow("session_segments", {{"session_id", sid}, {"player_id", playerA1}, {"title", "old own"}, {"start", 0}, {"end", 50}});
     SegmentModel seg;
     seg.session_id = QString::fromStdString(sid);
     seg.player_id = QString::fromStdString(playerA1);
@@ -98,11 +99,14 @@ TEST_F(SessionListTest, EndOfListErrorsAndSegments) {
     seg.end = 20;
     auto saved = test::runTask(notifier.insertSegments({seg}, QString::fromStdString(playerA1)));
     ASSERT_EQ(saved.size(), 1u);
-    Json rows = adminRows("session_segments", "title deleted_at", {{"session_id", {{"_eq", sid}}}});
+    Json rows = adminRows("session_segments", "title", {{"session_id", {{"_eq", sid}}}, {"player_id", {{"_eq", playerA1}}}});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["title"], "Drill 1");
+    Json wide = adminRows("session_segments", "title", {{"session_id", {{"_eq", sid}}}, {"player_id", {{"_is_null", true}}}});
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0]["title"], "old wide");
     test::runTask(notifier.deleteSegment(*saved.front().id));
-    EXPECT_FALSE(adminRows("session_segments", "deleted_at", {{"session_id", {{"_eq", sid}}}})[0]["deleted_at"].is_null());
+    EXPECT_FALSE(adminRows("session_segments", "deleted_at", {{"player_id", {{"_eq", playerA1}}}})[0]["deleted_at"].is_null());
     // An empty set deletes nothing and still refreshes; a set without a session id fails.
     EXPECT_TRUE(test::runTask(notifier.insertSegments({}, std::nullopt)).empty());
     SegmentModel orphan;

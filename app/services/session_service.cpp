@@ -63,9 +63,8 @@ const char* const kSessionDeleteBySessionAndPlayer =
     " affected_rows } }";
 const char* const kSessionReplaceSegmentsOfPlayer =
     "mutation ReplaceSegmentsOfPlayer($session_id: uuid!, $player_id: uuid!, $segments: [session_segments_insert_input!]!) {"
-    " delete_session_segments(where: {session_id: {_eq: $session_id}, _or: [{player_id: {_eq: $player_id}}, {player_id:"
-    " {_is_null: true}}]}) { affected_rows } insert_session_segments(objects: $segments) { returning { id title start end"
-    " session_id player_id } } }";
+    " delete_session_segments(where: {session_id: {_eq: $session_id}, player_id: {_eq: $player_id}}) { affected_rows }"
+    " insert_session_segments(objects: $segments) { returning { id title start end session_id player_id } } }";
 const char* const kSessionReplaceSegments =
     "mutation ReplaceSegments($session_id: uuid!, $segments: [session_segments_insert_input!]!) { delete_session_segments(where:"
     " {session_id: {_eq: $session_id}}) { affected_rows } insert_session_segments(objects: $segments) { returning { id title"
@@ -245,6 +244,13 @@ QCoro::Task<std::vector<SegmentModel>> SessionService::insertSessionSegments(std
 
 QCoro::Task<std::vector<SegmentModel>> SessionService::replaceSessionSegments(QString sessionId, std::optional<QString> playerId,
                                                                               std::vector<SegmentModel> segments) {
+    if (playerId) {
+        // The player's own new rows: the session-wide segments stay for the other players.
+        for (SegmentModel& m : segments) {
+            m.id.reset();
+            m.player_id = playerId;
+        }
+    }
     Json vars = {{"session_id", sessionId.toStdString()}, {"segments", sessionSegmentObjects(segments)}};
     if (playerId) vars["player_id"] = playerId->toStdString();
     const char* document = playerId ? kSessionReplaceSegmentsOfPlayer : kSessionReplaceSegments;

@@ -35,9 +35,10 @@ public:
     QCoro::Task<void> deleteSegmentsBySession(QString sessionId);
     QCoro::Task<void> deleteSegmentsBySessionAndPlayer(QString sessionId, QString playerId);
     QCoro::Task<void> deleteSegment(QString id);
-    // Deletes the session's segments (of the player and those without one when a player is
-    // given, else all) and inserts these in the same request, so a refused insert keeps the
-    // stored ones. The stored segments with their ids.
+    // Deletes the session's segments (the player's own when a player is given, else all) and
+    // inserts these in the same request, so a refused insert keeps the stored ones. Given a
+    // player, these become his new rows and the session-wide segments stay for the others. The
+    // stored segments with their ids.
     QCoro::Task<std::vector<SegmentModel>> replaceSessionSegments(QString sessionId, std::optional<QString> playerId,
                                                                   std::vector<SegmentModel> segments);
 

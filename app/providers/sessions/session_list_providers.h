@@ -46,8 +46,8 @@ public:
     QCoro::Task<void> loadMore();
     QCoro::Task<void> deleteSession(QString id);
     QCoro::Task<void> updateSession(SessionModel session);
-    // Replaces the session's segments (of one player and the session-wide ones when a player is
-    // given) with these; the saved segments.
+    // Replaces the session's segments (the player's own when a player is given, else all) with
+    // these; the saved segments.
     QCoro::Task<std::vector<SegmentModel>> insertSegments(std::vector<SegmentModel> segments,
                                                           std::optional<QString> playerId);
     QCoro::Task<void> deleteSegment(QString id);

@@ -124,9 +124,7 @@ AnalyticsPageRows analyticsPageRows(ProviderContainer& c, const QString& session
                 break;
             }
     }
-    if (out.session && out.session->session_segments)
-        for (const SegmentModel& s : *out.session->session_segments)
-            if (!s.player_id || *s.player_id == playerId) out.playerSegments.push_back(s);
+    if (out.session && out.session->session_segments) out.playerSegments = segmentsOfPlayer(*out.session->session_segments, playerId);
     return out;
 }
 

@@ -10,10 +10,9 @@
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/session_data/session_data_providers.h"
-#include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/sessions/segment_edit_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
-#include "app/providers/sessions/session_segment_edits.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
@@ -114,7 +113,7 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     rebuild();
 }
 
-MacOSSessionSnippingPage::~MacOSSessionSnippingPage() = default;
+MacOSSessionSnippingPage::~MacOSSessionSnippingPage() { cancelJob(); }
 
 bool MacOSSessionSnippingPage::canAutoDetect() const { return inputs_.session && mapper_.canAutoMapSession(*inputs_.session); }
 
@@ -160,7 +159,11 @@ void MacOSSessionSnippingPage::rebuild() {
     }
 }
 
-void MacOSSessionSnippingPage::close() { navigation_.backOr(paths::sessionDetails(inputs_.sessionId)); }
+void MacOSSessionSnippingPage::close() {
+    // Leaving while a write waits: one not yet sent is not sent at all.
+    cancelJob();
+    navigation_.backOr(paths::sessionDetails(inputs_.sessionId));
+}
 
 void MacOSSessionSnippingPage::error(const QString& text) {
     if (shown()) StandardSnackbarVariants::error(this, text);
@@ -329,14 +332,30 @@ QCoro::Task<void> MacOSSessionSnippingPage::autoDetectSegments() {
 }
 
 // Flows -----------------------------------------------------------------------------------------
+// Each write runs as a job of segmentEditProvider with a copy of what it needs; the page only
+// waits for its outcome and leaves a job it no longer waits for (close() cancels it).
 
-QCoro::Task<std::optional<MetricThresholds>> MacOSSessionSnippingPage::resolveThresholds() {
-    std::optional<QString> teamId;
+SegmentEditContext MacOSSessionSnippingPage::editContext() const {
+    SegmentEditContext c;
+    c.sessionId = inputs_.sessionId;
+    c.dataId = inputs_.dataId;
+    c.playerId = inputs_.playerId;
     if (inputs_.session && inputs_.session->session_teams && !inputs_.session->session_teams->empty())
-        teamId = inputs_.session->session_teams->front().team_id;
-    auto resolve = resolveEditedSessionThresholds(&container_, inputs_.sessionId, teamId);
-    MetricThresholds t = co_await std::move(resolve);
-    co_return t;
+        c.teamId = inputs_.session->session_teams->front().team_id;
+    c.points = inputs_.points;
+    c.playerMaxSpeed = inputs_.playerMaxSpeed;
+    c.playerWeight = inputs_.playerWeight;
+    return c;
+}
+
+std::shared_ptr<SegmentEditJob> MacOSSessionSnippingPage::startJob() {
+    job_ = std::make_shared<SegmentEditJob>();
+    return job_;
+}
+
+void MacOSSessionSnippingPage::cancelJob() {
+    if (job_) job_->cancel();
+    job_.reset();
 }
 
 QString MacOSSessionSnippingPage::saveErrorText(const QString& error) {
@@ -349,7 +368,8 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
     if (editor_.segments.empty() || processing_) co_return;
     processing_ = true;
     rebuild();
-    std::vector<SegmentModel> models;
+    SegmentStoreRequest request;
+    request.context = editContext();
     for (const SnippingSegment& s : editor_.segments) {
         SegmentModel m;
         m.session_id = inputs_.sessionId;
@@ -357,53 +377,25 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveSegments(bool applyToAll) {
         m.title = s.title;
         m.start = s.start;
         m.end = s.end;
-        models.push_back(std::move(m));
+        request.segments.push_back(std::move(m));
     }
-    const bool metrics = canCalculateMetrics();
-    ProviderContainer* container = &container_;
-    const QString sessionId = inputs_.sessionId;
-    std::optional<QString> failure;
-    try {
-        auto insert = container->notifier(sessionProvider).insertSegments(models, inputs_.playerId);
-        std::vector<SegmentModel> stored = co_await std::move(insert);
-        if (metrics) {
-            auto resolve = resolveThresholds();
-            const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-            ProcessSegmentsOptions options;
-            options.existingSessionDataId = inputs_.dataId;
-            options.playerWeight = inputs_.playerWeight;
-            auto process = saveSegmentMetrics(container, *inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed, stored, sessionId,
-                                              thresholds, options);
-            co_await std::move(process);
-            if (applyToAll) {
-                if (self) self->info(QStringLiteral("Applying segments to other players in the background\u2026"));
-                // Runs in the holder that lives for the whole run; not awaited.
-                auto& notifier = container->notifier(segmentApplyProvider);
-                notifier.clear();
-                spawn([](SegmentApplyNotifier* n, QString player, std::vector<SegmentModel> segs, QString session,
-                         std::optional<MetricThresholds> t) -> QCoro::Task<void> {
-                    auto apply = n->applyToAllPlayers(std::move(player), std::move(segs), std::move(session), std::move(t));
-                    co_await std::move(apply);
-                }(&notifier, *inputs_.playerId, stored, sessionId, thresholds),
-                      "MacOSSessionSnippingPage.applyToAllPlayers");
-            } else if (self) {
-                self->success(QStringLiteral("Saved ") + QString::number(stored.size()) + QStringLiteral(" segments with metrics"));
-            }
-        } else if (self) {
-            self->success(QStringLiteral("Saved ") + QString::number(stored.size()) + QStringLiteral(" segments"));
-        }
-    } catch (const std::exception& e) {
-        snipLog(QStringLiteral("Error saving segments: ") + friendlyGraphQLError(e));
-        failure = friendlyGraphQLError(e);
-    }
+    request.withMetrics = canCalculateMetrics();
+    request.applyToAll = applyToAll && request.withMetrics;
+    const bool metrics = request.withMetrics;
+    auto store = container_.notifier(segmentEditProvider).storeSegments(startJob(), std::move(request));
+    const SegmentEditOutcome out = co_await std::move(store);
     if (!self) co_return;
+    job_.reset();
     processing_ = false;
-    if (failure) {
-        rebuild();
-        error(saveErrorText(*failure));
-        co_return;
-    }
     rebuild();
+    if (out.end == SegmentEditEnd::cancelled) co_return;
+    if (out.end == SegmentEditEnd::failed) {
+        snipLog(QStringLiteral("Error saving segments: ") + out.error);
+        co_return error(saveErrorText(out.error));
+    }
+    if (out.applying) info(QStringLiteral("Applying segments to other players in the background\u2026"));
+    else if (metrics) success(QStringLiteral("Saved ") + QString::number(out.stored) + QStringLiteral(" segments with metrics"));
+    else success(QStringLiteral("Saved ") + QString::number(out.stored) + QStringLiteral(" segments"));
     if (shown()) close();
 }
 
@@ -412,24 +404,18 @@ QCoro::Task<void> MacOSSessionSnippingPage::saveFullSession() {
     if (!canCalculateMetrics() || processing_) co_return;
     processing_ = true;
     rebuild();
-    std::optional<QString> id;
-    bool threw = false;
-    try {
-        auto resolve = resolveThresholds();
-        const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-        // The row is known: it is recomputed in place rather than upserted.
-        auto process = saveFullSessionMetrics(&container_, *inputs_.points, *inputs_.playerId, inputs_.playerMaxSpeed,
-                                              inputs_.sessionId, thresholds, inputs_.dataId, inputs_.playerWeight);
-        id = co_await std::move(process);
-    } catch (const std::exception& e) {
-        snipLog(QStringLiteral("Error saving full session: ") + friendlyGraphQLError(e));
-        threw = true;
-    }
+    auto save = container_.notifier(segmentEditProvider).saveFullSession(startJob(), editContext());
+    const SegmentEditOutcome out = co_await std::move(save);
     if (!self) co_return;
+    job_.reset();
     processing_ = false;
     rebuild();
-    if (threw) co_return error(QStringLiteral("Error saving session"));
-    if (!id) co_return error(QStringLiteral("Failed to save session"));
+    if (out.end == SegmentEditEnd::cancelled) co_return;
+    if (out.end == SegmentEditEnd::failed) {
+        snipLog(QStringLiteral("Error saving full session: ") + out.error);
+        co_return error(QStringLiteral("Error saving session"));
+    }
+    if (!out.rowId) co_return error(QStringLiteral("Failed to save session"));
     success(QStringLiteral("Full session saved"));
     if (shown()) close();
 }
@@ -446,19 +432,20 @@ std::optional<int64_t> MacOSSessionSnippingPage::splitIndex(int64_t n, double ma
     return std::clamp<int64_t>(int64_t(std::round(double(n) * marker / 100.0)), 1, n - 1);
 }
 
-QCoro::Task<QString> MacOSSessionSnippingPage::replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action) {
-    try {
-        auto resolve = resolveThresholds();
-        const std::optional<MetricThresholds> thresholds = co_await std::move(resolve);
-        auto reprocess = replaceSessionRecording(&container_, kept, *inputs_.points, inputs_.dataId, *inputs_.playerId, inputs_.playerMaxSpeed,
-                                                 inputs_.playerWeight, inputs_.sessionId, thresholds,
-                                                 inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
-        const std::optional<QString> id = co_await std::move(reprocess);
-        if (!id) co_return failed;
-    } catch (const std::exception& e) {
-        snipLog(QStringLiteral("Error ") + action + QStringLiteral(": ") + friendlyGraphQLError(e));
+QCoro::Task<std::optional<QString>> MacOSSessionSnippingPage::replaceRecording(std::vector<GPSDataPoint> kept, QString failed,
+                                                                               QString action) {
+    QPointer<MacOSSessionSnippingPage> self(this);
+    auto replace = container_.notifier(segmentEditProvider)
+                       .replaceRecording(startJob(), editContext(), std::move(kept),
+                                         inputs_.existingSegments.value_or(std::vector<SegmentModel>{}));
+    const SegmentEditOutcome out = co_await std::move(replace);
+    if (self) job_.reset();
+    if (out.end == SegmentEditEnd::cancelled) co_return std::nullopt;
+    if (out.end == SegmentEditEnd::failed) {
+        snipLog(QStringLiteral("Error ") + action + QStringLiteral(": ") + out.error);
         co_return QStringLiteral("Error ") + action;
     }
+    if (!out.rowId) co_return failed;
     co_return QString();
 }
 
@@ -479,15 +466,19 @@ QCoro::Task<void> MacOSSessionSnippingPage::trimSession() {
     std::vector<GPSDataPoint> kept;
     if (to > from) kept.assign(inputs_.points->begin() + from, inputs_.points->begin() + to);
     QString failure;
+    bool cancelled = false;
     if (kept.empty()) {
         failure = QStringLiteral("No data points in range");
     } else {
         auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to trim session"), QStringLiteral("trimming session"));
-        failure = co_await std::move(replace);
+        const std::optional<QString> replaced = co_await std::move(replace);
+        if (!self) co_return;
+        if (!replaced) cancelled = true;
+        else failure = *replaced;
     }
-    if (!self) co_return;
     processing_ = false;
     rebuild();
+    if (cancelled) co_return;
     if (!failure.isEmpty()) co_return error(failure);
     success(QStringLiteral("Session trimmed successfully"));
     if (shown()) close();
@@ -518,13 +509,17 @@ QCoro::Task<void> MacOSSessionSnippingPage::applySplit() {
         else kept.assign(inputs_.points->begin() + *k, inputs_.points->end());
         if (kept.empty()) failure = QStringLiteral("No data points in selection");
     }
+    bool cancelled = false;
     if (failure.isEmpty()) {
         auto replace = replaceRecording(std::move(kept), QStringLiteral("Failed to apply split"), QStringLiteral("applying split"));
-        failure = co_await std::move(replace);
+        const std::optional<QString> replaced = co_await std::move(replace);
+        if (!self) co_return;
+        if (!replaced) cancelled = true;
+        else failure = *replaced;
     }
-    if (!self) co_return;
     processing_ = false;
     rebuild();
+    if (cancelled) co_return;
     if (!failure.isEmpty()) co_return error(failure);
     success(QStringLiteral("Session split applied"));
     if (shown()) close();

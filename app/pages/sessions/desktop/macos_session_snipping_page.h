@@ -13,6 +13,7 @@
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/models/drill_segment_mapper.h"
+#include "app/providers/sessions/segment_edit_provider.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -90,8 +91,8 @@ public:
     QCoro::Task<void> trimSession();
     QCoro::Task<void> applySplit();
     // Replaces the recording with kept and works its figures out again: empty when done, else
-    // failed (nothing came back) or "Error <action>".
-    QCoro::Task<QString> replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action);
+    // failed (nothing came back) or "Error <action>"; none when the page left before it was sent.
+    QCoro::Task<std::optional<QString>> replaceRecording(std::vector<GPSDataPoint> kept, QString failed, QString action);
 
     // The indexes a trim keeps ([from, to)) and the split point k of n points.
     static std::pair<int64_t, int64_t> trimRange(int64_t n, double start, double end);
@@ -109,7 +110,10 @@ private:
     void rebuild();
     void close();
     bool shown() const { return isVisible(); }
-    QCoro::Task<std::optional<MetricThresholds>> resolveThresholds();
+    // What a write job needs, copied from the inputs.
+    SegmentEditContext editContext() const;
+    std::shared_ptr<SegmentEditJob> startJob();
+    void cancelJob();
     QCoro::Task<bool> confirm(QString title, QString message, QString action);
     void error(const QString& text);
     void success(const QString& text);
@@ -124,6 +128,8 @@ private:
     bool macOS_ = false;
     bool processing_ = false;
     bool autoDetecting_ = false;
+    // The write this page waits for, if any.
+    std::shared_ptr<SegmentEditJob> job_;
     SnippingSidebar* sidebar_;
     SnippingToolbar* toolbar_;
     SnippingTimelineChart* chart_;

@@ -13,6 +13,7 @@
 #include "app/pages/sessions/desktop/session_page_test_support.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/segment_apply_provider.h"
+#include "app/providers/sessions/segment_edit_provider.h"
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/task_guard.h"
@@ -20,6 +21,7 @@
 
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -247,6 +249,67 @@ TEST_F(SnippingPageTest, ApplyToEveryoneClosesWhileThePlayersGoOn) {
     EXPECT_EQ(c->read(segmentApplyProvider).at(snipText(playerA2)).status, SegmentApplyStatus::completed);
     // The reference player's segments are the session's now.
     EXPECT_EQ(segmentsOf(playerA1).size(), 2u);
+}
+
+TEST_F(SnippingPageTest, LeavingWhileTheStoreWaitsSendsNothing) {
+    // The backend holds every request back; the coach leaves while the store waits.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Cancel", [&] { press(page->bottomBar()->button(QStringLiteral("Cancel"))); }},
+        {"Escape", [&] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(page, &escape);
+         }},
+        {"back", [] {}}, // the page is simply gone
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        open(inputs());
+        page->handleChartTap(10);
+        gate->hold();
+        press(page->bottomBar()->button(QStringLiteral("Apply to Player")));
+        ASSERT_TRUE(test::waitUntil([&] { return gate->held() > 0; }, 5000));
+        EXPECT_TRUE(page->processing());
+        leave();
+        window.reset();
+        page = nullptr;
+        gate->release();
+        ASSERT_TRUE(test::waitUntil([&] { return c->read(segmentEditProvider) == 0; }, 15000));
+        test::settle(5);
+        EXPECT_TRUE(segmentsOf(playerA1).empty());
+        EXPECT_DOUBLE_EQ(rowDistance(kSnipRowA1), 9999.0);
+    }
+}
+
+TEST_F(SnippingPageTest, AWriteWithoutAnswerEndsInAnErrorWithinTheTimeLimit) {
+    struct Case {
+        const char* button;
+        int segments;
+        QString error;
+    };
+    const Case cases[] = {
+        {"Apply to Player", 1, QStringLiteral("Error saving segments: ")},
+        {"Save Full Session", 0, QStringLiteral("Error saving session")},
+    };
+    c->notifier(segmentEditProvider).setTimeLimit(std::chrono::milliseconds(300));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        open(inputs());
+        for (int i = 0; i < k.segments; ++i) page->handleChartTap(10 + 30 * i);
+        gate->hold();
+        QElapsedTimer clock;
+        clock.start();
+        press(page->bottomBar()->button(QString::fromLatin1(k.button)));
+        ASSERT_TRUE(test::waitUntil([&] { return !page->processing(); }, 5000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(snackbar().startsWith(k.error)) << snackbar().toStdString();
+        // The editor stays open with its segments, and nothing more goes out.
+        EXPECT_EQ(backs, 0);
+        EXPECT_EQ(int(page->editor().segments.size()), k.segments);
+        gate->release();
+        ASSERT_TRUE(test::waitUntil([&] { return c->read(segmentEditProvider) == 0; }, 15000));
+        EXPECT_TRUE(segmentsOf(playerA1).empty());
+        EXPECT_DOUBLE_EQ(rowDistance(kSnipRowA1), 9999.0);
+    }
 }
 
 TEST_F(SnippingPageTest, TrimAndSplitKeepTheirWindows) {

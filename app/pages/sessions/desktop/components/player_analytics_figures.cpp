@@ -94,7 +94,10 @@ QString playerAnalyticsMinutesLabel(const SessionModel& session, const SessionDa
 QString playerAnalyticsContextLine(const SessionModel& session, const SessionDataModel& row) {
     QStringList parts;
     if (session.date) parts << formatDatePattern(*session.date, u"EEE d MMM");
-    const size_t segments = session.session_segments ? session.session_segments->size() : 0;
+    // The row's player's segments, not every player's copies.
+    size_t segments = 0;
+    if (session.session_segments)
+        segments = row.player_id ? segmentsOfPlayer(*session.session_segments, *row.player_id).size() : session.session_segments->size();
     if (segments == 1) parts << QStringLiteral("1 segment");
     else if (segments > 1) parts << QString::number(segments) + QStringLiteral(" segments");
     QString pod = row.pod && row.pod->name ? *row.pod->name : QString();

@@ -28,7 +28,8 @@ std::optional<QString> playerAnalyticsPositionLabel(const PlayerModel* player, c
                                                     const SessionPlayerModel* sessionPlayer);
 // Whole minutes on the pitch and "'", else the session's expected minutes, else "".
 QString playerAnalyticsMinutesLabel(const SessionModel& session, const SessionDataModel& row);
-// "Tue 3 Mar · 2 segments · POD 7": each part only when there is one.
+// "Tue 3 Mar · 2 segments · POD 7": each part only when there is one; the segments are those of
+// the row's player (segmentsOfPlayer).
 QString playerAnalyticsContextLine(const SessionModel& session, const SessionDataModel& row);
 // "New top-speed PB" when the row's top speed is within 0.01 m/s of the stored best.
 std::optional<QString> playerAnalyticsPbAlert(const PlayerModel* player, const SessionDataModel& row);

@@ -81,6 +81,26 @@ TEST(PlayerAnalyticsFiguresTest, MinutesPbAlertAndContextLine) {
     synced.pod = pod;
     session.session_segments = std::vector<SegmentModel>(1);
     EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Tue 3 Mar · 1 segment · Blue 3"));
+    // Only the row's player's segments count: his copies stand for the session-wide ones.
+    const auto seg = [](std::optional<QString> player) {
+        SegmentModel m;
+        m.player_id = std::move(player);
+        return m;
+    };
+    session.session_segments = std::vector<SegmentModel>{seg(std::nullopt), seg(std::nullopt), seg("p1"), seg("p1"), seg("p2"), seg("p2")};
+    synced.pod.reset();
+    synced.pod_label.reset();
+    const std::pair<std::optional<QString>, QString> counts[] = {
+        {QStringLiteral("p1"), QStringLiteral("Tue 3 Mar · 2 segments")},
+        {QStringLiteral("p3"), QStringLiteral("Tue 3 Mar · 2 segments")}, // only the session-wide ones
+    };
+    for (const auto& [player, line] : counts) {
+        synced.player_id = player;
+        EXPECT_EQ(playerAnalyticsContextLine(session, synced), line);
+    }
+    session.session_segments = std::vector<SegmentModel>{seg(std::nullopt), seg("p2")};
+    synced.player_id = QStringLiteral("p2");
+    EXPECT_EQ(playerAnalyticsContextLine(session, synced), QStringLiteral("Tue 3 Mar · 1 segment"));
 
     session.activity = QStringLiteral("MATCH");
     EXPECT_EQ(playerAnalyticsSessionTypeLabel(session), QStringLiteral("Match"));

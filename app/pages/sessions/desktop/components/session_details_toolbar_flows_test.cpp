@@ -47,12 +47,16 @@ TEST(SessionRecalculationFlowHelpers, KeptRowsNamesSegmentsAndMessages) {
         m.start = start;
         return m;
     };
-    s.session_segments = std::vector<SegmentModel>{seg(std::nullopt, 1), seg("p2", 2), seg("p1", 3), seg(std::nullopt, 4)};
-    const auto mine = SessionRecalculationFlows::segmentsForPlayer(s, "p1");
-    ASSERT_TRUE(mine);
-    std::vector<double> starts;
-    for (const SegmentModel& m : *mine) starts.push_back(*m.start);
-    EXPECT_EQ(starts, (std::vector<double>{1, 3, 4}));
+    s.session_segments = std::vector<SegmentModel>{seg(std::nullopt, 1), seg("p2", 2), seg("p1", 3), seg(std::nullopt, 4), seg("p1", 5)};
+    // His own copies when he has any (never beside the session-wide ones), else the session-wide.
+    const std::pair<QString, std::vector<double>> players[] = {{"p1", {3, 5}}, {"p2", {2}}, {"p3", {1, 4}}};
+    for (const auto& [player, expected] : players) {
+        const auto mine = SessionRecalculationFlows::segmentsForPlayer(s, player);
+        ASSERT_TRUE(mine);
+        std::vector<double> starts;
+        for (const SegmentModel& m : *mine) starts.push_back(*m.start);
+        EXPECT_EQ(starts, expected) << player.toStdString();
+    }
 }
 
 TEST_F(SessionDetailsToolbarTest, RecalculateMetricsReportsWhatTheServiceDid) {
@@ -244,7 +248,7 @@ TEST_F(SessionDetailsToolbarTest, SegmentOpensTheEditorForTheOnlySyncedPlayer) {
     EXPECT_TRUE(std::any_cast<bool>(extra->at("applyToAll")));
     QStringList titles;
     for (const SegmentModel& s : std::any_cast<std::vector<SegmentModel>>(extra->at("existingSegments"))) titles << s.title.value_or("");
-    EXPECT_EQ(titles, (QStringList{"All", "Ann"})); // Ben's segment stays out
+    EXPECT_EQ(titles, QStringList{"Ann"}); // her own copy: the session-wide one and Ben's stay out
     EXPECT_TRUE(noRouteOpen());
 }
 

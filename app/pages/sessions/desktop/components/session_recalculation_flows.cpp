@@ -130,10 +130,7 @@ std::map<QString, QString> playerNames(const SessionModel& session) {
 
 std::optional<std::vector<SegmentModel>> segmentsForPlayer(const SessionModel& session, const QString& playerId) {
     if (!session.session_segments) return std::nullopt;
-    std::vector<SegmentModel> out;
-    for (const SegmentModel& s : *session.session_segments)
-        if (!s.player_id || *s.player_id == playerId) out.push_back(s);
-    return out;
+    return segmentsOfPlayer(*session.session_segments, playerId);
 }
 
 std::optional<double> playerWeight(const SessionModel& session, const QString& playerId) {

@@ -31,7 +31,8 @@ namespace SessionRecalculationFlows {
 
 // Player id to display name over the session's players (a usable name only).
 std::map<QString, QString> playerNames(const SessionModel& session);
-// The session-wide segments and those of the player, in order; none without a segment list.
+// The player's segments (segmentsOfPlayer: his own, else the session-wide ones); none without a
+// segment list.
 std::optional<std::vector<SegmentModel>> segmentsForPlayer(const SessionModel& session, const QString& playerId);
 // The weight of the first session player with this id.
 std::optional<double> playerWeight(const SessionModel& session, const QString& playerId);
