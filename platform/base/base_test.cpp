@@ -198,6 +198,21 @@ TEST(JsonRow, TimeReadersTable) {
     }
 }
 
+// A loose whole number past what 64 bits hold is refused, not converted.
+TEST(JsonRow, LooseWholeNumbersPastTheRangeAreRefused) {
+    const Json row = Json::parse(R"({"big":1e30,"low":-1e30,"text":"5.6e19","digits":333333333333933333333333,)"
+                                 R"("top":9223372036854775807.0,"bottom":-9223372036854775808.0,"fine":-12.9})");
+    struct Case { const char* key; std::optional<int64_t> value; };
+    const Case cases[] = {{"big", std::nullopt},    {"low", std::nullopt}, {"text", std::nullopt},
+                          {"digits", std::nullopt}, {"top", std::nullopt}, {"bottom", std::numeric_limits<int64_t>::min()},
+                          {"fine", -12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.value) EXPECT_EQ(row::optIntLoose(row, c.key), c.value);
+        else EXPECT_THROW(row::optIntLoose(row, c.key), RowFormatException);
+    }
+}
+
 TEST(JsonRow, ReadersCheckKinds) {
     const Json row = Json::parse(R"({"name":"Ann","n":3,"x":2,"r":2.5,"s":"4.5","b":true,"t":"2024-01-01T00:00:00Z","z":null})");
     EXPECT_EQ(row::optString(row, "name"), QStringLiteral("Ann"));
