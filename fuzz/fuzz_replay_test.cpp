@@ -30,6 +30,10 @@ const FuzzReplayTarget kFuzzReplayTargets[] = {
     {"user_pool", fuzzUserPool},
     {"object_store", fuzzObjectStore},
     {"pod_messages", fuzzPodMessages},
+    {"raw_object", fuzzRawObject},
+    {"connection_limits", fuzzConnectionLimits},
+    {"store_upgrade", fuzzStoreUpgrade},
+    {"phone_numbers", fuzzPhoneNumbers},
 };
 
 class FuzzReplayTest : public ::testing::TestWithParam<FuzzReplayTarget> {};

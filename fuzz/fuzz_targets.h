@@ -23,5 +23,9 @@ int fuzzUpdateManifest(const uint8_t* data, size_t size);
 int fuzzUserPool(const uint8_t* data, size_t size);
 int fuzzObjectStore(const uint8_t* data, size_t size);
 int fuzzPodMessages(const uint8_t* data, size_t size);
+int fuzzRawObject(const uint8_t* data, size_t size);
+int fuzzConnectionLimits(const uint8_t* data, size_t size);
+int fuzzStoreUpgrade(const uint8_t* data, size_t size);
+int fuzzPhoneNumbers(const uint8_t* data, size_t size);
 
 } // namespace kv::fuzz

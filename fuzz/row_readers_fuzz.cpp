@@ -3,15 +3,19 @@
 #include "app/models/account_access.h"
 #include "app/models/admin_audit.h"
 #include "app/models/admin_settings.h"
+#include "app/models/admin_users.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/coach_preferences.h"
+#include "app/models/email_stats.h"
 #include "app/models/export_column_config.h"
 #include "app/models/faq_model.h"
 #include "app/models/fleet_pod.h"
 #include "app/models/generic_roster_config_model.h"
 #include "app/models/gps_data_point.h"
+#include "app/models/gps_import_session_meta.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/notification_model.h"
+#include "app/models/peer_benchmark_row.h"
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
 #include "app/models/return_to_play.h"
@@ -27,8 +31,10 @@
 #include "app/models/user_model.h"
 #include "platform/base/json.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kv::fuzz {
 
@@ -79,6 +85,20 @@ void rowReadersFields(const Json& row) {
     }
 }
 
+// The row as the first data row of a vendor export: its keys the headers, its values the cells.
+void rowReadersVendorMeta(const Json& row) {
+    std::vector<QString> headers, cells;
+    for (const auto& [key, value] : row.items()) {
+        headers.push_back(QString::fromStdString(key).trimmed());
+        cells.push_back(QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump()));
+    }
+    for (const GPSProvider provider : {GPSProvider::statSports, GPSProvider::playerTek, GPSProvider::catapult}) {
+        const GpsImportSessionMeta meta = extractGpsImportSessionMeta(provider, headers, cells);
+        if (meta.name.isEmpty()) std::abort();
+        if (meta.date) (void)meta.date->toUtc().toIso8601String();
+    }
+}
+
 } // namespace
 
 int fuzzRowReaders(const uint8_t* data, size_t size) {
@@ -123,6 +143,12 @@ int fuzzRowReaders(const uint8_t* data, size_t size) {
     rowReadersFromMap<UserRole>(row);
     rowReadersFromMap<CoachModel>(row);
     rowReadersFromMap<UserModel>(row);
+    rowReadersFromMap<AdminUserRow>(row);
+    rowReadersFromMap<EmailStats>(row);
+    rowReadersFromMap<EmailMessageSummary>(row);
+    rowReadersTry([&] { (void)templateBreakdownFrom(row); });
+    rowReadersTry([&] { (void)PeerBenchmarkRow::fromGraphql(row); });
+    rowReadersVendorMeta(row);
     rowReadersFromJson<RTPNote>(row);
     rowReadersFromJson<RTPStageHistory>(row);
     rowReadersFromJson<RTPLoadData>(row);

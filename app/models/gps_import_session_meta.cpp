@@ -24,7 +24,7 @@ std::optional<DateTime> gpsImportDayMonthYear(const QString& text) {
     bool okD = false, okM = false, okY = false;
     const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM), y = parts[2].toInt(&okY);
     if (!okD || !okM || !okY || !QDate::isValid(y, m, d)) return std::nullopt; // no 13th month, no 31 April
-    return DateTime::local(y, m, d);
+    return DateTime::tryLocal(y, m, d); // none for a year past what a time can hold
 }
 
 std::optional<DateTime> gpsImportIsoDate(const QString& text) {

@@ -25,7 +25,8 @@ struct GpsImportSessionMeta {
 // are the trimmed column names.
 GpsImportSessionMeta extractGpsImportSessionMeta(GPSProvider provider, const std::vector<QString>& headers,
                                                  const std::vector<QString>& firstDataRow);
-// Local midnight of "05/03/2025" (day/month/year), or none (also for a day or month out of range).
+// Local midnight of "05/03/2025" (day/month/year), or none (also for a day or month out of range,
+// and a year past what DateTime holds).
 std::optional<DateTime> gpsImportDayMonthYear(const QString& text);
 // Local midnight of "2025-03-05" alone, or none.
 std::optional<DateTime> gpsImportIsoDate(const QString& text);

@@ -56,6 +56,67 @@ TEST(DateTime, YearsBeyondSixtyFourBitMicrosecondsAreRefused) {
     }
 }
 
+// Calendar fields whose moment lies past the range are refused (none, or out_of_range from the
+// plain forms) instead of wrapping; fields that carry over within it still do.
+TEST(DateTime, FieldsPastTheRangeAreRefusedNotWrapped) {
+    ScopedTimeZone tz("Europe/London");
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case { int year, month, day, hour; const char* utc; };
+    const Case cases[] = {
+        {300000, 1, 1, 0, nullptr},
+        {-300000, 1, 1, 0, nullptr},
+        {kMax, 1, 1, 0, nullptr},
+        {kMin, 1, 1, 0, nullptr},
+        {2024, kMax, 1, 0, nullptr},
+        {2024, kMin, 1, 0, nullptr},
+        {2024, 1, kMax, 0, nullptr},
+        {2024, 1, kMin, 0, nullptr},
+        {294247, 1, 3, 0, nullptr},
+        {-290308, 12, 29, 0, nullptr},
+        {294247, 1, 2, 0, "+294247-01-02T00:00:00.000Z"},
+        {-290308, 12, 30, 0, "-290308-12-30T00:00:00.000Z"},
+        {200000, 1, 1, 0, "+200000-01-01T00:00:00.000Z"},
+        {2024, 1, 1, kMax, "+247007-10-10T07:00:00.000Z"},
+        {2024, 13, 1, 0, "2025-01-01T00:00:00.000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
+                     std::to_string(c.hour));
+        const std::optional<DateTime> utc = DateTime::tryUtc(c.year, c.month, c.day, c.hour);
+        const std::optional<DateTime> local = DateTime::tryLocal(c.year, c.month, c.day, c.hour);
+        if (!c.utc) {
+            EXPECT_FALSE(utc);
+            EXPECT_FALSE(local);
+            EXPECT_THROW(DateTime::utc(c.year, c.month, c.day, c.hour), std::out_of_range);
+            EXPECT_THROW(DateTime::local(c.year, c.month, c.day, c.hour), std::out_of_range);
+            continue;
+        }
+        ASSERT_TRUE(utc);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(utc->toIso8601String(), QString::fromLatin1(c.utc));
+        EXPECT_EQ(DateTime::utc(c.year, c.month, c.day, c.hour), *utc);
+        EXPECT_EQ(local->toUtc().year(), utc->year());
+    }
+}
+
+// Every 64-bit count has its fields, also in the last second above the lowest count.
+TEST(DateTime, FieldsOfTheFarthestCounts) {
+    ScopedTimeZone tz("UTC");
+    constexpr int64_t kLowest = std::numeric_limits<int64_t>::min(), kHighest = std::numeric_limits<int64_t>::max();
+    struct Case { int64_t us; const char* iso; };
+    const Case cases[] = {
+        {kLowest, "-290308-12-21T19:59:05.224192Z"},
+        {kLowest + 775807, "-290308-12-21T19:59:05.999999Z"},
+        {kLowest + 775808, "-290308-12-21T19:59:06.000Z"},
+        {kHighest, "+294247-01-10T04:00:54.775807Z"},
+    };
+    for (const Case& c : cases) {
+        const DateTime t = DateTime::fromMicrosecondsSinceEpoch(c.us, true);
+        EXPECT_EQ(t.toIso8601String(), QString::fromLatin1(c.iso)) << c.us;
+        EXPECT_EQ(t.toLocal().fields().microsecond, t.fields().microsecond) << c.us;
+    }
+}
+
 TEST(DateTime, LocalTimesFollowTheZoneIncludingDaylightSaving) {
     ScopedTimeZone tz("Europe/London");
     auto winter = DateTime::parse(QStringLiteral("2024-01-15T12:00:00"));
@@ -134,6 +195,21 @@ TEST(JsonRow, TimeReadersTable) {
         EXPECT_EQ(outcome([&] { return row::optDateTime(row, c.key); }), c.strict);
         EXPECT_EQ(outcome([&] { return row::lenientDateTime(row, c.key); }), c.lenient);
         EXPECT_EQ(outcome([&] { return row::tryDateTime(row, c.key); }), c.tryRead);
+    }
+}
+
+// A loose whole number past what 64 bits hold is refused, not converted.
+TEST(JsonRow, LooseWholeNumbersPastTheRangeAreRefused) {
+    const Json row = Json::parse(R"({"big":1e30,"low":-1e30,"text":"5.6e19","digits":333333333333933333333333,)"
+                                 R"("top":9223372036854775807.0,"bottom":-9223372036854775808.0,"fine":-12.9})");
+    struct Case { const char* key; std::optional<int64_t> value; };
+    const Case cases[] = {{"big", std::nullopt},    {"low", std::nullopt}, {"text", std::nullopt},
+                          {"digits", std::nullopt}, {"top", std::nullopt}, {"bottom", std::numeric_limits<int64_t>::min()},
+                          {"fine", -12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.value) EXPECT_EQ(row::optIntLoose(row, c.key), c.value);
+        else EXPECT_THROW(row::optIntLoose(row, c.key), RowFormatException);
     }
 }
 

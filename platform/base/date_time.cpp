@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace kv {
 
@@ -13,7 +14,10 @@ constexpr int64_t kUsPerSecond = 1000000;
 constexpr int64_t kUsPerDay = 86400 * kUsPerSecond;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
+int64_t floorMod(int64_t a, int64_t b) {
+    const int64_t r = a % b;
+    return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
 
 struct Civil { int64_t y; int m; int d; };
 
@@ -30,25 +34,18 @@ Civil civilFromDays(int64_t z) {
     return {y + (m <= 2), m, d};
 }
 
-// Microseconds of a naive calendar reading, as if it were UTC; out-of-range fields carry over.
-int64_t naiveMicros(int year, int month, int day, int hour, int minute, int second, int ms, int us) {
-    const int64_t m0 = int64_t(month) - 1;
-    const int64_t y = year + floorDiv(m0, 12);
-    const int64_t m = floorMod(m0, 12) + 1;
-    const int64_t days = daysFromCivil(y, m, 1) + (int64_t(day) - 1);
-    return days * kUsPerDay + ((int64_t(hour) * 60 + minute) * 60 + second) * kUsPerSecond +
-           int64_t(ms) * 1000 + us;
-}
-
-// The same reading, or nothing when its microsecond count does not fit in 64 bits with a margin
-// of a week left for zone offsets and carried-over fields.
-std::optional<int64_t> dateTimeCheckedNaiveMicros(int year, int month, int day, int hour, int minute, int second,
-                                                  int64_t fracUs) {
+// Microseconds of a naive calendar reading, as if it were UTC; out-of-range fields carry over by
+// arithmetic. None when the count does not fit in 64 bits with a margin of a week left for zone
+// offsets: DateTime holds no moment past that (some 290,000 years either side of 1970).
+std::optional<int64_t> dateTimeNaiveMicros(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                                           int64_t second, int64_t fracUs) {
     constexpr int64_t kMargin = 8 * kUsPerDay;
+    // Fields of int range: the day count and the time of day (below 2^63 even for hours of
+    // 2^31) cannot overflow on their own, only their sum in microseconds.
     const int64_t days = daysFromCivil(year, month, day);
     int64_t dayUs = 0, us = 0;
     if (__builtin_mul_overflow(days, kUsPerDay, &dayUs)) return std::nullopt;
-    const int64_t timeUs = ((int64_t(hour) * 60 + minute) * 60 + second) * kUsPerSecond + fracUs;
+    const int64_t timeUs = ((hour * 60 + minute) * 60 + second) * kUsPerSecond + fracUs;
     if (__builtin_add_overflow(dayUs, timeUs, &us)) return std::nullopt;
     if (us > INT64_MAX - kMargin || us < INT64_MIN + kMargin) return std::nullopt;
     return us;
@@ -110,15 +107,22 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(int64_t us, bool isUtc) { return D
 
 DateTime DateTime::fromMillisecondsSinceEpoch(int64_t ms, bool isUtc) { return DateTime(ms * 1000, isUtc); }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int ms, int us) {
-    return DateTime(naiveMicros(year, month, day, hour, minute, second, ms, us), true);
+std::optional<DateTime> DateTime::tryUtc(int year, int month, int day, int hour, int minute, int second, int ms,
+                                         int us) {
+    const std::optional<int64_t> naive =
+        dateTimeNaiveMicros(year, month, day, hour, minute, second, int64_t(ms) * 1000 + us);
+    if (!naive) return std::nullopt;
+    return DateTime(*naive, true);
 }
 
-DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int ms, int us) {
+std::optional<DateTime> DateTime::tryLocal(int year, int month, int day, int hour, int minute, int second, int ms,
+                                           int us) {
     // Normalise by arithmetic first, then let the C library resolve the zone of that wall time.
-    const int64_t naive = naiveMicros(year, month, day, hour, minute, second, ms, us);
-    const int64_t secs = floorDiv(naive, kUsPerSecond);
-    const int64_t frac = naive - secs * kUsPerSecond;
+    const std::optional<int64_t> naive =
+        dateTimeNaiveMicros(year, month, day, hour, minute, second, int64_t(ms) * 1000 + us);
+    if (!naive) return std::nullopt;
+    const int64_t secs = floorDiv(*naive, kUsPerSecond);
+    const int64_t frac = *naive - secs * kUsPerSecond;
     const Civil c = civilFromDays(floorDiv(secs, 86400));
     const int64_t sod = floorMod(secs, 86400);
     std::tm tm{};
@@ -138,6 +142,16 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
     return DateTime(int64_t(t) * kUsPerSecond + frac, false);
 }
 
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int ms, int us) {
+    if (const std::optional<DateTime> t = tryUtc(year, month, day, hour, minute, second, ms, us)) return *t;
+    throw std::out_of_range("the year " + std::to_string(year) + " is outside the dates that can be held");
+}
+
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int ms, int us) {
+    if (const std::optional<DateTime> t = tryLocal(year, month, day, hour, minute, second, ms, us)) return *t;
+    throw std::out_of_range("the year " + std::to_string(year) + " is outside the dates that can be held");
+}
+
 DateTime DateTime::nowFromSystem() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return DateTime(std::chrono::duration_cast<std::chrono::microseconds>(now).count(), false);
@@ -146,8 +160,10 @@ DateTime DateTime::nowFromSystem() {
 int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(us_, 1000); }
 
 DateTime::Fields DateTime::fields() const {
+    // The remainder is taken directly: the whole seconds of a moment in the last second above the
+    // lowest count, turned back into microseconds, would not fit.
     const int64_t secs = floorDiv(us_, kUsPerSecond);
-    const int64_t frac = us_ - secs * kUsPerSecond;
+    const int64_t frac = floorMod(us_, kUsPerSecond);
     const int64_t off = utc_ ? 0 : localOffsetSeconds(secs);
     const int64_t wall = secs + off;
     const int64_t days = floorDiv(wall, 86400);
@@ -245,7 +261,7 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 || second > 59)
         return std::nullopt;
     // A year whose microsecond count does not fit is refused rather than wrapped.
-    const std::optional<int64_t> naive = dateTimeCheckedNaiveMicros(year, month, day, hour, minute, second, fracUs);
+    const std::optional<int64_t> naive = dateTimeNaiveMicros(year, month, day, hour, minute, second, fracUs);
     if (!naive) return std::nullopt;
     if (offsetMinutes) return DateTime(*naive - int64_t(*offsetMinutes) * 60 * kUsPerSecond, true);
     return local(year, month, day, hour, minute, second).add(Duration::fromMicroseconds(fracUs));

@@ -19,6 +19,9 @@ public:
 
 // A point in time with microsecond resolution and a UTC/local kind.
 // Local calendar fields come from the C library (TZ), so tests pin TZ.
+// Any 64-bit microsecond count is held and has its fields; what is read from calendar fields or
+// text must lie a week inside that count's range (some 290,000 years either side of 1970), and
+// anything past it is refused rather than wrapped.
 class DateTime {
 public:
     DateTime() = default; // the epoch, UTC
@@ -26,6 +29,11 @@ public:
     static DateTime fromMicrosecondsSinceEpoch(int64_t us, bool isUtc = false);
     static DateTime fromMillisecondsSinceEpoch(int64_t ms, bool isUtc = false);
     // Calendar fields; values out of range carry over by arithmetic (hour 24, 31 April, month 13).
+    // A moment past the range above: none from the try forms, std::out_of_range from the others.
+    static std::optional<DateTime> tryUtc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                          int second = 0, int millisecond = 0, int microsecond = 0);
+    static std::optional<DateTime> tryLocal(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                            int second = 0, int millisecond = 0, int microsecond = 0);
     static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
                         int second = 0, int millisecond = 0, int microsecond = 0);
     static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,

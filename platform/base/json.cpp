@@ -96,6 +96,8 @@ std::optional<int64_t> optIntLoose(const Json& row, const char* key) {
         wrongKind(key, "int", *v);
     }
     if (!std::isfinite(d)) throw RowFormatException(key, "not a finite number");
+    // From -2^63 up to below 2^63: the whole numbers a 64-bit integer holds.
+    if (!(d >= -0x1p63 && d < 0x1p63)) throw RowFormatException(key, "a number past the whole numbers' range");
     return int64_t(std::trunc(d));
 }
 

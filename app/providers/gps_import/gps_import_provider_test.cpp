@@ -338,12 +338,13 @@ TEST(GpsImportSessionMeta, NameDateAndSportByVendor) {
         {GPSProvider::statSports, stats, {"Ann", "2025-03-05", " Training "}, {"Training", DateTime::local(2025, 3, 5), std::nullopt}},
         {GPSProvider::statSports, stats, {"Ann", "05/03/2025 10:00", ""}, {"Imported session", std::nullopt, std::nullopt}},
         {GPSProvider::statSports, stats, {"Ann"}, {"Imported session", std::nullopt, std::nullopt}},
+        {GPSProvider::statSports, stats, {"Ann", "1/1/300000", "Match"}, {"Match", std::nullopt, std::nullopt}},
         {GPSProvider::playerTek, tek, {"45721", "Ann", "Hockey and rugby", ""}, {"Hockey and rugby", DateTime::local(2025, 3, 5), "rugby"}},
         {GPSProvider::playerTek, tek, {"05/03/2025", "Ann", "", "Football"}, {"Imported session", std::nullopt, "soccer"}},
         {GPSProvider::catapult, tek, {"2025-03-05", "Ann", "Week 3", "U16"}, {"Week 3", DateTime::local(2025, 3, 5), std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(extractGpsImportSessionMeta(c.provider, c.headers, c.row), c.meta) << c.meta.name.toStdString();
-    for (const char* outOfRange : {"1/13/2025", "0/3/2025", "31/04/2025", "29/02/2025"})
+    for (const char* outOfRange : {"1/13/2025", "0/3/2025", "31/04/2025", "29/02/2025", "1/1/300000", "1/1/-300000", "31/12/2147483647"})
         EXPECT_EQ(gpsImportDayMonthYear(QString::fromLatin1(outOfRange)), std::nullopt) << outOfRange;
     EXPECT_EQ(gpsImportDayMonthYear(QStringLiteral("29/02/2024")), DateTime::local(2024, 2, 29));
     EXPECT_EQ(gpsImportIsoDate(QStringLiteral("2025-13-01")), std::nullopt);

@@ -37,15 +37,15 @@ std::vector<GeometryChunk>& geometryChunks() {
 bool geometryFiniteExtremes(std::span<const Point2D> pts, std::array<Point2D, 8>& ext, double& minX, double& maxX,
                             double& minY, double& maxY) {
     using Lanes = GeometryLanes;
-    using Mask = long __attribute__((vector_size(16)));
-    // (x, y) and (x + y, x − y): x + (−y) is x − y exactly.
+    // (x, y) and (x + y, x − y): x + (−y) is x − y exactly. __builtin_shufflevector is both GCC's
+    // (since 12) and clang's; GCC's own __builtin_shuffle is not clang's.
     const auto axes = [](const Point2D& p) {
         Lanes a;
         std::memcpy(&a, &p, sizeof a);
         return a;
     };
     const auto diagonals = [](Lanes a) {
-        return __builtin_shuffle(a, Mask{0, 0}) + __builtin_shuffle(a, Mask{1, 1}) * Lanes{1, -1};
+        return __builtin_shufflevector(a, a, 0, 0) + __builtin_shufflevector(a, a, 1, 1) * Lanes{1, -1};
     };
     constexpr size_t kChunk = kGeometryChunk;
     using Chunk = GeometryChunk;

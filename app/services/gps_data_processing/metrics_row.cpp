@@ -326,7 +326,7 @@ CoreSessionFigures coreFigures(GPSPoints points, const MetricThresholds& t, std:
         bool present = true;
         for (size_t k = 0; k < count; ++k) {
             const GPSDataPoint& q = p[k];
-            present &= q.hasMetabolicPower() & q.hasAccelXYZ();
+            present &= q.hasMetabolicPower() & int(q.hasAccelXYZ()); // both, without a branch (clang warns on & of two bools)
             probe += (q.velocity() + q.acceleration()) * 0 + (q.deceleration() + q.distance()) * 0 +
                      (q.metabolicPowerOr0() + q.accelXOr0()) * 0 + (q.accelYOr0() + q.accelZOr0()) * 0;
         }
