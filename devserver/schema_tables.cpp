@@ -24,7 +24,10 @@ namespace kv::devserver {
 //                                   only these columns and relationships
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
-// Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
+// Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids". A member of an
+// account reaches all of the owner's teams, sessions and players with an all-teams level or as
+// one who manages people (who could grant themselves any team); any other member reaches only
+// the teams of their scopes and what hangs on those teams.
 // write defaults to select, check to write; platform_admin is not bound by rules. A check
 // never reaches ownership through the kind of row it checks, so that an insert cannot grant
 // itself access (a team linked to someone else's session, a player put into one's own team).
@@ -32,14 +35,15 @@ std::string_view schemaDefinition() {
     return R"KV(
 macro UID "X-Hasura-User-Id"
 macro ACC "X-Hasura-Account-Ids"
-macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}}}]}
+macro WHOLE_ACCOUNT {"members":{"user_id":{"_eq":@UID},"account_id":{"_in":@ACC},"declined_at":{"_is_null":true},"_or":[{"all_teams_level":{"_is_null":false}},{"role":{"_in":["owner","admin"]}}]}}
+macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach":{"owned_accounts":@WHOLE_ACCOUNT}},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}}]}}}]}
 macro TEAM {"_or":[@TEAM_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_OWN {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_OWN}}]}
 macro PLAYER {"_or":[@PLAYER_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_OWN,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
-macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}},{"session_teams":{"team":@TEAM_OWN}}]}
-macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
-macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
+macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":@WHOLE_ACCOUNT}},{"session_teams":{"team":@TEAM_OWN}}]}
+macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":@WHOLE_ACCOUNT}}]}
+macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":@WHOLE_ACCOUNT}}]}
 macro POD {"_or":[{"coach_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}
 macro ACCOUNT {"_or":[{"id":{"_in":@ACC}},{"owner_user_id":{"_eq":@UID}}]}
 macro PEOPLE {"_or":[{"owner_user_id":{"_eq":@UID}},{"members":{"_and":[{"user_id":{"_eq":@UID}},{"role":{"_in":["owner","admin"]}},{"declined_at":{"_is_null":true}}]}}]}
