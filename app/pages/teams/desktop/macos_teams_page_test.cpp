@@ -166,7 +166,7 @@ TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsAFailedDelete) {
     ASSERT_TRUE(waitDialog());
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(test::waitUntil([&] { return snack().startsWith(QStringLiteral("Failed to delete team: ")); }, 20000)) << snack().toStdString();
-    EXPECT_EQ(snack(), "Failed to delete team: Check your connection and try again.");
+    EXPECT_EQ(snack(), "Failed to delete team: Cannot reach the server at " + server->baseUrl() + ".");
     EXPECT_EQ(teamNames(page->shownTeams()), QStringList{"Ants"});
     EXPECT_EQ(page->content(), MacOSTeamsPage::Content::table);
 }
