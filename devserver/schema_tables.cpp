@@ -36,14 +36,14 @@ std::string_view schemaDefinition() {
 macro UID "X-Hasura-User-Id"
 macro ACC "X-Hasura-Account-Ids"
 macro WHOLE_ACCOUNT {"members":{"user_id":{"_eq":@UID},"account_id":{"_in":@ACC},"declined_at":{"_is_null":true},"_or":[{"all_teams_level":{"_is_null":false}},{"role":{"_in":["owner","admin"]}}]}}
-macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach":{"owned_accounts":@WHOLE_ACCOUNT}},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}}]}}}]}
+macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach_account":@WHOLE_ACCOUNT},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}}]}}}]}
 macro TEAM {"_or":[@TEAM_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_OWN {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_OWN}}]}
 macro PLAYER {"_or":[@PLAYER_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_OWN,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
-macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":@WHOLE_ACCOUNT}},{"session_teams":{"team":@TEAM_OWN}}]}
-macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":@WHOLE_ACCOUNT}}]}
-macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":@WHOLE_ACCOUNT}}]}
+macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT},{"session_teams":{"team":@TEAM_OWN}}]}
+macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT}]}
+macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach_account":@WHOLE_ACCOUNT}]}
 macro POD {"_or":[{"coach_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}
 macro ACCOUNT {"_or":[{"id":{"_in":@ACC}},{"owner_user_id":{"_eq":@UID}}]}
 macro PEOPLE {"_or":[{"owner_user_id":{"_eq":@UID}},{"members":{"_and":[{"user_id":{"_eq":@UID}},{"role":{"_in":["owner","admin"]}},{"declined_at":{"_is_null":true}}]}}]}
@@ -236,6 +236,7 @@ table teams
   deleted_at timestamptz
   pk id
   obj coach user coach_user_id=id
+  obj coach_account account coach_user_id=owner_user_id
   arr team_players team_players id=team_id
   arr players players id=team_id
   arr session_teams session_teams id=team_id
@@ -279,6 +280,7 @@ table players
   fk team_id teams.id setnull
   obj user user user_id=id
   obj coach user coach_id=id
+  obj coach_account account coach_id=owner_user_id
   obj team teams team_id=id
   arr team_players team_players id=player_id
   arr player_sports player_sports id=player_id
@@ -431,6 +433,7 @@ table sessions
   pk id
   fk template_id session_templates.id setnull
   obj user user user_id=id
+  obj user_account account user_id=owner_user_id
   obj session_template session_templates template_id=id
   arr session_segments session_segments id=session_id
   arr session_drills session_drills id=session_id
