@@ -5,6 +5,7 @@
 #include "devserver/devserver.h"
 #include "devserver/executor.h"
 #include "devserver/request_guard.h"
+#include "devserver/schema.h"
 #include "platform/base/clock.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -688,6 +691,53 @@ Json demoQuery(DevServer& server, const std::string& query, const Json& variable
     return reply["data"];
 }
 
+// The value of a unique key in a row, as one text; nullopt when a null column keeps the row
+// from colliding on it (SQL's rule, but for the columns the key counts null as a value in).
+std::optional<std::string> uniqueKeyOf(const Constraint& c, const Json& row) {
+    std::string key;
+    for (const std::string& column : c.columns) {
+        Json value = row.contains(column) ? row[column] : Json();
+        if (value.is_null()) {
+            if (std::find(c.nullEqualColumns.begin(), c.nullEqualColumns.end(), column) == c.nullEqualColumns.end())
+                return std::nullopt;
+            value = "";  // the key holds such a null as the empty text
+        }
+        key += value.dump() + '\x1f';
+    }
+    return key;
+}
+
+// For each constraint of the table but its primary key, the keys that the store's rows already
+// hold among those of the demo rows (a partial key is taken as if it held for every row).
+std::vector<std::set<std::string>> takenKeys(DevServer& server, const Table& t, const Json& objects) {
+    std::vector<std::set<std::string>> taken(t.constraints.size());
+    for (size_t i = 0; i < t.constraints.size(); ++i) {
+        const Constraint& c = t.constraints[i];
+        if (c.primary) continue;
+        const std::string& first = c.columns.front();
+        Json values = Json::array();
+        bool nullFirst = false;  // a key that counts a null first column: every row is read
+        for (const Json& o : objects) {
+            if (!uniqueKeyOf(c, o)) continue;
+            if (o.contains(first) && !o[first].is_null()) values.push_back(o[first]);
+            else nullFirst = true;
+        }
+        if (values.empty() && !nullFirst) continue;
+        std::string selection;
+        for (const std::string& column : c.columns) selection += " " + column;
+        const std::string type = scalarName(t.column(first)->type);
+        const Json rows = nullFirst ? demoQuery(server, "query Taken { rows: " + t.name + " {" + selection + " } }", Json::object(),
+                                                "read the demo rows' keys")
+                                    : demoQuery(server,
+                                                "query Taken($values: [" + type + "!]!) { rows: " + t.name + "(where: {" + first +
+                                                    ": {_in: $values}}) {" + selection + " } }",
+                                                {{"values", values}}, "read the demo rows' keys");
+        for (const Json& row : rows["rows"])
+            if (const auto key = uniqueKeyOf(c, row)) taken[i].insert(*key);
+    }
+    return taken;
+}
+
 } // namespace
 
 bool seedDemoData(DevServer& server, DateTime now) {
@@ -711,7 +761,8 @@ bool seedDemoData(DevServer& server, DateTime now) {
         }
 
     DemoRows rows = buildDemoRows(today);
-    // Only the rows the store lacks (by id), parents before children, in one request.
+    // Only the rows the store lacks (by id and by every unique key), parents before children, in
+    // one request; a row already there is never written.
     std::string params, fields;
     Json variables = Json::object();
     // Categories by code and positions by sport and position (any letter case).
@@ -745,6 +796,9 @@ bool seedDemoData(DevServer& server, DateTime now) {
         fields += " sport_positions: insert_sport_positions(objects: $sport_positions) { affected_rows }";
         variables["sport_positions"] = std::move(demoPositions);
     }
+    // Ids of demo rows left out because the store holds a row of its own in their place; their
+    // children are left out with them.
+    std::map<std::string, std::set<std::string>> replaced;
     for (auto& [table, objects] : rows.tables) {
         Json ids = Json::array();
         for (const Json& o : objects) ids.push_back(o["id"]);
@@ -752,9 +806,22 @@ bool seedDemoData(DevServer& server, DateTime now) {
                                     {{"ids", ids}}, "read the demo rows");
         std::set<std::string> present;
         for (const Json& h : have["rows"]) present.insert(h["id"].get<std::string>());
+        const Table& schemaTable = *Schema::instance().table(table);
+        const std::vector<std::set<std::string>> taken = takenKeys(server, schemaTable, objects);
+        std::set<std::string>& left = replaced[table];
         Json missing = Json::array();
-        for (Json& o : objects)
-            if (!present.count(o["id"].get<std::string>())) missing.push_back(std::move(o));
+        for (Json& o : objects) {
+            const std::string id = o["id"].get<std::string>();
+            if (present.count(id)) continue;
+            bool leave = false;
+            for (size_t c = 0; c < schemaTable.constraints.size() && !leave; ++c)
+                if (const auto key = uniqueKeyOf(schemaTable.constraints[c], o)) leave = taken[c].count(*key) > 0;
+            for (const ForeignKey& fk : schemaTable.foreignKeys)
+                if (!leave && o.contains(fk.column) && o[fk.column].is_string() && replaced.count(fk.table))
+                    leave = replaced[fk.table].count(o[fk.column].get<std::string>()) > 0;
+            if (leave) left.insert(id);
+            else missing.push_back(std::move(o));
+        }
         if (missing.empty()) continue;
         params += (params.empty() ? "" : ", ") + ("$" + table + ": [" + table + "_insert_input!]!");
         fields += " " + table + ": insert_" + table + "(objects: $" + table + ") { affected_rows }";

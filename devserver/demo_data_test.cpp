@@ -3,6 +3,8 @@
 #include "devserver/demo_users.h"
 #include "devserver/test_support.h"
 
+#include <QTemporaryDir>
+
 #include <map>
 #include <set>
 
@@ -168,17 +170,88 @@ TEST_F(DemoDataTest, AnExistingAccountWithTheDemoAddressIsLeftAlone) {
 }
 
 TEST_F(DemoDataTest, AFailedInsertWritesNothing) {
-    // Stray rows holding the first demo session and team, linked under another id: the demo's
-    // own link of the two collides half way.
-    insertRow("teams", {{"id", "de030000-0000-4000-8000-000000000001"}, {"name", "Stray"}});
-    insertRow("sessions", {{"id", "de060000-0000-4000-8000-000000000001"}, {"name", "Stray"}});
-    insertRow("session_teams", {{"session_id", "de060000-0000-4000-8000-000000000001"},
-                                {"team_id", "de030000-0000-4000-8000-000000000001"}});
+    // A position row under the first demo position's id that is not the demo's: the insert fails
+    // at it, after the categories before it.
+    insertRow("sport_positions", {{"id", "de150000-0000-4000-8000-000000000001"}, {"sport", "soccer"}, {"position", "Sweeper"}});
     EXPECT_THROW(seedDemoData(*server, kNow), std::runtime_error);
     std::map<std::string, int> c = counts();
+    EXPECT_EQ(c["playing_categories"], 0);
+    EXPECT_EQ(c["sport_positions"], 1);
     EXPECT_EQ(c["user"], 0);
-    EXPECT_EQ(c["teams"], 1);
     EXPECT_EQ(c["pod"], 0);
+}
+
+// The program's start with the demo, twice over one store folder, with a coach's edits of seeded
+// rows in between, each entering anew a row that a unique key allows once: the second start
+// fails on none, keeps each edit and leaves out what hung on a row it no longer has.
+TEST_F(DemoDataTest, ASecondStartKeepsTheCoachsEditsOfSeededRows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DevServerOptions options;
+    options.dataDir = dir.path();
+    options.signingKey = sharedKey();
+    auto startWithDemo = [&](DateTime now) {
+        server->stop();
+        server = std::make_unique<DevServer>(options);
+        server->start();
+        seedDemoData(*server, now);
+        ensureDemoUsers(*server, dir.path());
+    };
+    startWithDemo(kNow);
+    std::map<std::string, int> planned = kPlanned;
+    planned["user"] += 2;  // the administrator and the assistant
+    ASSERT_EQ(counts(), planned);
+
+    const std::string liam = "de040000-0000-4000-8000-000000000001", firstSession = "de060000-0000-4000-8000-000000000001";
+    const std::string u16 = "de030000-0000-4000-8000-000000000001", firstPod = "de050000-0000-4000-8000-000000000001";
+    const Access coach = Access::user(demoCoachId, {demoAccountId});
+    const std::string editedLink = "ed000000-0000-4000-8000-000000000001", editedPod = "ed000000-0000-4000-8000-000000000002";
+    const struct {
+        const char* what;
+        const char* doc;
+        Json variables;
+    } edits[] = {
+        {"the player's sports saved anew",
+         R"G(mutation ReplacePlayerSports($player_id: uuid!, $objects: [player_sports_insert_input!]!) {
+             delete_player_sports(where: {player_id: {_eq: $player_id}}) { affected_rows }
+             insert_player_sports(objects: $objects) { affected_rows } })G",
+         {{"player_id", liam},
+          {"objects", Json::array({{{"player_id", liam}, {"sport_value", "soccer"}, {"is_primary", false}},
+                                   {{"player_id", liam}, {"sport_value", "rugby"}, {"is_primary", true}}})}}},
+        {"the session's team link made again",
+         R"G(mutation($s: uuid!, $t: uuid!, $id: uuid!) {
+             delete_session_teams(where: {session_id: {_eq: $s}, team_id: {_eq: $t}}) { affected_rows }
+             insert_session_teams_one(object: {id: $id, session_id: $s, team_id: $t}) { id } })G",
+         {{"s", firstSession}, {"t", u16}, {"id", editedLink}}},
+        {"a pod entered again under its serial",
+         R"G(mutation($old: uuid!, $id: uuid!) {
+             delete_pod_by_pk(id: $old) { id }
+             insert_pod_one(object: {id: $id, name: "Spare pod", device_serial: "KVP-2411-0101", coach_user_id: "de010000-0000-4000-8000-000000000001"}) { id } })G",
+         {{"old", firstPod}, {"id", editedPod}}},
+    };
+    for (const auto& e : edits) {
+        const Json r = server->execute(e.doc, e.variables, coach);
+        ASSERT_FALSE(r.contains("errors")) << e.what << r.dump();
+    }
+    const char* check = R"G(query($p: uuid!, $s: uuid!, $pod: uuid!) {
+        sports: player_sports(where: {player_id: {_eq: $p}}, order_by: {sport_value: asc}) { sport_value is_primary }
+        links: session_teams(where: {session_id: {_eq: $s}}) { id }
+        pods: pod(where: {device_serial: {_eq: "KVP-2411-0101"}}) { id name }
+        worn: player_pod_assignments_aggregate(where: {pod_id: {_eq: $pod}}) { aggregate { count } } })G";
+    const Json vars = {{"p", liam}, {"s", firstSession}, {"pod", firstPod}};
+    const Json edited = seed(check, vars);
+    EXPECT_EQ(edited["worn"]["aggregate"]["count"], 0);
+
+    ASSERT_NO_THROW(startWithDemo(kNow.add(Duration::fromDays(5))));
+    EXPECT_EQ(seed(check, vars), edited);
+    EXPECT_EQ(edited["sports"], Json::parse(R"([{"sport_value":"rugby","is_primary":true},{"sport_value":"soccer","is_primary":false}])"));
+    EXPECT_EQ(edited["links"], Json::parse("[{\"id\":\"" + editedLink + "\"}]"));
+    EXPECT_EQ(edited["pods"], Json::parse("[{\"id\":\"" + editedPod + "\",\"name\":\"Spare pod\"}]"));
+    // The rest of the demo is there as planned.
+    std::map<std::string, int> c = counts();
+    EXPECT_EQ(c["sessions"], kPlanned.at("sessions"));
+    EXPECT_EQ(c["session_players"], kPlanned.at("session_players"));
+    EXPECT_EQ(c["player_sports"], kPlanned.at("player_sports") + 1);
 }
 
 TEST_F(DemoDataTest, AStoppedServerIsAnError) {

@@ -172,13 +172,51 @@ TEST_F(AccessTest, ReturnToPlayPlansAreACoachsOwnAndTheirNewNotesTheirOwn) {
     EXPECT_EQ(firstCode(started), "permission-error") << started.dump();
 }
 
+// Bob in Alice's account sees her teams and sessions as far as his membership reaches: all of
+// them with an all-teams level or as one who manages people, else the teams of his scopes.
 TEST_F(AccessTest, AccountMembersSeeTheOwnersTeams) {
     std::string account = "7a000000-0000-4000-8000-00000000000a";
     insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
+    insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+    insertRow("sessions", {{"id", sessionB}, {"name", "Evening"}, {"user_id", coachA}});  // of no team
     Json without = gql(teamsDoc, {}, tokenFor(coachB));
     EXPECT_EQ(without["data"]["teams"].size(), 1u);
-    Json with = gql(teamsDoc, {}, tokenFor(coachB, {"coach"}, {account}));
-    EXPECT_EQ(with["data"]["teams"].size(), 2u) << with.dump();
+    struct Case {
+        const char* what;
+        Json member;       // Bob's member row (null: none)
+        const char* scope; // the level of his scope on Alice's team (null: none)
+        std::vector<std::string> teams, sessions;
+    };
+    const std::vector<Case> cases = {
+        {"the account in the token only", nullptr, nullptr, {"Bears"}, {}},
+        {"every team, to read", {{"all_teams_level", "read"}}, nullptr, {"Bears", "Lions"}, {"Evening", "Morning"}},
+        {"managing people", {{"role", "admin"}}, nullptr, {"Bears", "Lions"}, {"Evening", "Morning"}},
+        {"a read scope on Lions", {{"role", "member"}}, "read", {"Bears", "Lions"}, {"Morning"}},
+        {"no scope", {{"role", "member"}}, nullptr, {"Bears"}, {}},
+        {"declined, with a scope", {{"role", "member"}, {"declined_at", "2026-01-02T00:00:00Z"}}, "read", {"Bears"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed("mutation { delete_account_member(where: {}) { affected_rows } }");
+        if (!c.member.is_null()) {
+            Json row = c.member;
+            row["id"] = "7c000000-0000-4000-8000-00000000000c";
+            row["account_id"] = account;
+            row["user_id"] = coachB;
+            row["accepted_at"] = "2026-01-01T00:00:00Z";
+            insertRow("account_member", row);
+            if (c.scope)
+                insertRow("member_scope", {{"account_member_id", row["id"]}, {"team_id", teamA}, {"level", c.scope}});
+        }
+        Json seen = gql("query { teams(order_by: {name: asc}) { name } sessions(order_by: {name: asc}) { name } }", {},
+                        tokenFor(coachB, {"coach"}, {account}));
+        ASSERT_FALSE(seen.contains("errors")) << seen.dump();
+        std::vector<std::string> teams, sessions;
+        for (const Json& t : seen["data"]["teams"]) teams.push_back(t["name"]);
+        for (const Json& s : seen["data"]["sessions"]) sessions.push_back(s["name"]);
+        EXPECT_EQ(teams, c.teams);
+        EXPECT_EQ(sessions, c.sessions);
+    }
     Json myAccount = gql("query GetMyAccount { account { id name owner_user_id } }", {}, tokenFor(coachB, {"coach"}, {account}));
     EXPECT_EQ(myAccount["data"]["account"].size(), 1u) << myAccount.dump();
 }

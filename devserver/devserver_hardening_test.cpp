@@ -287,11 +287,11 @@ protected:
     Json asA(const std::string& query, const Json& variables = Json::object()) {
         return gql(query, variables, tokenFor(coachA, {"coach"}, {accountA}));
     }
-    // The row of A's (or B's) world a column of t leads to.
+    // The row of A's (or B's) world a column of t leads to (by the row's id).
     std::optional<std::string> worldValue(const Table& t, const Column& c, bool ofB) const {
         std::string target;
         for (const auto& r : t.relationships)
-            if (!r.isArray && r.mapping.size() == 1 && r.mapping[0].first == c.name) target = r.target;
+            if (!r.isArray && r.mapping.size() == 1 && r.mapping[0].first == c.name && r.mapping[0].second == "id") target = r.target;
         if (target.empty()) target = c.name.find("account") != std::string::npos ? "account" : "user";
         const std::map<std::string, std::pair<std::optional<std::string>, std::string>> worlds = {
             {"user", {coachA, coachB}},        {"account", {accountA, accountB}}, {"account_member", {memberA, memberB}},

@@ -24,7 +24,10 @@ namespace kv::devserver {
 //                                   only these columns and relationships
 //
 // Types: uuid text int numeric bool timestamptz date jsonb.
-// Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids".
+// Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids". A member of an
+// account reaches all of the owner's teams, sessions and players with an all-teams level or as
+// one who manages people (who could grant themselves any team); any other member reaches only
+// the teams of their scopes and what hangs on those teams.
 // write defaults to select, check to write; platform_admin is not bound by rules. A check
 // never reaches ownership through the kind of row it checks, so that an insert cannot grant
 // itself access (a team linked to someone else's session, a player put into one's own team).
@@ -32,14 +35,15 @@ std::string_view schemaDefinition() {
     return R"KV(
 macro UID "X-Hasura-User-Id"
 macro ACC "X-Hasura-Account-Ids"
-macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}}}]}
+macro WHOLE_ACCOUNT {"members":{"user_id":{"_eq":@UID},"account_id":{"_in":@ACC},"declined_at":{"_is_null":true},"_or":[{"all_teams_level":{"_is_null":false}},{"role":{"_in":["owner","admin"]}}]}}
+macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach_account":@WHOLE_ACCOUNT},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}}]}}}]}
 macro TEAM {"_or":[@TEAM_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_OWN {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_OWN}}]}
 macro PLAYER {"_or":[@PLAYER_OWN,{"is_generic":{"_eq":true}}]}
 macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_OWN,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
-macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}},{"session_teams":{"team":@TEAM_OWN}}]}
-macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
-macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach":{"owned_accounts":{"id":{"_in":@ACC}}}}]}
+macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT},{"session_teams":{"team":@TEAM_OWN}}]}
+macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT}]}
+macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach_account":@WHOLE_ACCOUNT}]}
 macro POD {"_or":[{"coach_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}
 macro ACCOUNT {"_or":[{"id":{"_in":@ACC}},{"owner_user_id":{"_eq":@UID}}]}
 macro PEOPLE {"_or":[{"owner_user_id":{"_eq":@UID}},{"members":{"_and":[{"user_id":{"_eq":@UID}},{"role":{"_in":["owner","admin"]}},{"declined_at":{"_is_null":true}}]}}]}
@@ -232,6 +236,7 @@ table teams
   deleted_at timestamptz
   pk id
   obj coach user coach_user_id=id
+  obj coach_account account coach_user_id=owner_user_id
   arr team_players team_players id=team_id
   arr players players id=team_id
   arr session_teams session_teams id=team_id
@@ -275,6 +280,7 @@ table players
   fk team_id teams.id setnull
   obj user user user_id=id
   obj coach user coach_id=id
+  obj coach_account account coach_id=owner_user_id
   obj team teams team_id=id
   arr team_players team_players id=player_id
   arr player_sports player_sports id=player_id
@@ -427,6 +433,7 @@ table sessions
   pk id
   fk template_id session_templates.id setnull
   obj user user user_id=id
+  obj user_account account user_id=owner_user_id
   obj session_template session_templates template_id=id
   arr session_segments session_segments id=session_id
   arr session_drills session_drills id=session_id

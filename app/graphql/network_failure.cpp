@@ -13,6 +13,14 @@ bool isNetworkFailure(const std::exception& error) {
     return false;
 }
 
+QString unreachedServer(const std::exception& error) {
+    if (!isNetworkFailure(error)) return {};
+    if (const auto* auth = dynamic_cast<const AuthNetworkException*>(&error)) return auth->address();
+    if (const auto* link = dynamic_cast<const LinkException*>(&error)) return link->address();
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->linkException->address();
+    return {};
+}
+
 bool isNetworkFailure(const std::exception_ptr& error) {
     if (!error) return false;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 
 namespace kv {
@@ -10,5 +12,9 @@ namespace kv {
 // text ask this one question.
 bool isNetworkFailure(const std::exception& error);
 bool isNetworkFailure(const std::exception_ptr& error);
+
+// The server a network failure did not reach ("http://127.0.0.1:8787"); empty when the failure
+// is not a network one or does not know it.
+QString unreachedServer(const std::exception& error);
 
 } // namespace kv

@@ -27,15 +27,18 @@ struct GraphQLError {
 class LinkException : public std::runtime_error {
 public:
     enum class Kind { network, timeout, http, parse, token, other };
-    LinkException(Kind kind, const QString& message, int statusCode = 0)
-        : std::runtime_error(message.toStdString()), kind_(kind), statusCode_(statusCode) {}
+    // address: the server the request went to (serverAddress), when known.
+    LinkException(Kind kind, const QString& message, int statusCode = 0, QString address = {})
+        : std::runtime_error(message.toStdString()), kind_(kind), statusCode_(statusCode), address_(std::move(address)) {}
     Kind kind() const { return kind_; }
     int statusCode() const { return statusCode_; }
+    const QString& address() const { return address_; }
     bool isNetwork() const { return kind_ == Kind::network || kind_ == Kind::timeout; }
 
 private:
     Kind kind_;
     int statusCode_;
+    QString address_;
 };
 
 // What an operation failed with: GraphQL errors of the response, a link failure, or both.

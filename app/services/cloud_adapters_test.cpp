@@ -5,7 +5,9 @@
 #include "app/services/auth_service.h"
 #include "app/services/avatar_service.h"
 #include "app/services/cloud_test_support.h"
+#include "app/services/service_test_support.h"
 #include "app/services/user_service.h"
+#include "app/utils/error_texts.h"
 #include "platform/cloud/cloud_auth.h"
 #include "platform/cloud/cloud_storage.h"
 #include "platform/storage/secure_store.h"
@@ -78,6 +80,36 @@ TEST_F(CloudAdaptersTest, PoolErrorsReachTheCallerWithTheirMessage) {
         ADD_FAILURE() << "signed in";
     } catch (const CloudAuthException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Incorrect username or password."));
+    }
+}
+
+// A backend that is not there: the first failed request, a sign-in or a GraphQL read, names the
+// server that could not be reached in every text a page takes from a failure.
+TEST_F(CloudAdaptersTest, AnUnreachableBackendIsNamedByItsAddress) {
+    auto tokens = std::make_shared<test::ServiceTokenSource>();
+    tokens->token = QString::fromStdString(tokenFor(devserver::test::coachA));
+    AuthSessionSource::setInstance(tokens);
+    const QString expected = QStringLiteral("Cannot reach the server at %1.").arg(server->baseUrl());
+    server->stop();
+
+    AuthService auth(ClientSource(&svc::signedInClient), clients.userPool);
+    UserService users(ClientSource(&svc::signedInClient));
+    std::exception_ptr failures[2];
+    try {
+        runTask(auth.signIn(QStringLiteral("coach@example.com"), QStringLiteral("Password-1")));
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    try {
+        runTask(users.getAppUser(QString::fromStdString(devserver::test::coachA)));
+    } catch (...) {
+        failures[1] = std::current_exception();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(userErrorText(failure), expected);
+        EXPECT_EQ(friendlyMessage(failure), expected);
+        EXPECT_EQ(friendlyGraphQLError(failure), expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/services/session_service.h"
 
+#include "app/services/account_reach.h"
 #include "app/services/service_support.h"
 
 #include <stdexcept>
@@ -10,7 +11,7 @@ namespace {
 
 const char* const kSessionGetSessions =
     "query GET_SESSION($userId: uuid!, $limit: Int = 20, $offset: Int = 0) {"
-    " sessions(where: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}, order_by: [{start_time: desc_nulls_first},"
+    " sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}, order_by: [{start_time: desc_nulls_first},"
     " {created_at: desc}], limit: $limit, offset: $offset) { id name date activity pod_id sport user_id start_time"
     " end_time session_classification session_intensity expected_duration_minutes ball_in_play template_id session_status"
     " session_data_aggregate(where: {drill_id: {_is_null: true}}) { aggregate { count sum { player_load total_distance_m }"
@@ -25,7 +26,8 @@ const char* const kSessionGetSessions =
     " name surname } } pod { id name device_serial firmware_version battery_percentage last_synced } }"
     " session_events(order_by: {event_time_seconds: asc}) { id event_type event_time_seconds player_id description"
     " severity created_at player { id user { id name surname } } } }"
-    " sessions_aggregate(where: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}) { aggregate { count } } }";
+    " sessions_aggregate(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}})"
+    " { aggregate { count } } }";
 const char* const kSessionByTeam =
     "query GetSessionsByTeam($team_id: uuid!, $limit: Int = 20, $offset: Int = 0) { session_teams(where: {team_id:"
     " {_eq: $team_id}, session: {deleted_at: {_is_null: true}}}, order_by: {session: {date: desc}}, limit: $limit,"

@@ -1,5 +1,6 @@
 #include "app/services/team_service.h"
 
+#include "app/services/account_reach.h"
 #include "app/services/service_support.h"
 
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ namespace {
 #define KV_PLAYER_SPORT_FIELDS "id player_id sport_value is_primary created_at sport { value title }"
 
 const char* const kGetTeams =
-    "query GetTeams($id: uuid!) { teams(where: {deleted_at: {_is_null: true}, _or: [{coach_user_id: {_eq: $id}},"
+    "query GetTeams($id: uuid!) { teams(where: {deleted_at: {_is_null: true}, _or: [" KV_TEAMS_REACHED("$id") ","
     " {is_generic: {_eq: true}}]}, order_by: [{is_generic: asc}, {name: asc}]) { " KV_TEAM_FIELDS KV_TEAM_AGGREGATES
     " } }";
 const char* const kGetTeam =

@@ -2,6 +2,7 @@
 #include "app/services/client_source.h"
 #include "app/services/service_support.h"
 #include "app/services/service_test_support.h"
+#include "app/services/session_service.h"
 #include "app/services/team_service.h"
 
 namespace kv {
@@ -57,6 +58,52 @@ TEST_F(TeamServiceTest, GetTeamsListsOwnTeamsFirstThenGenericOnesAndSkipsDeleted
     EXPECT_EQ(teams[1].lastSessionDate->toUtc().year(), 2020);
     ASSERT_TRUE(teams[1].nextSessionDate);
     EXPECT_EQ(teams[1].nextSessionDate->toUtc().year(), 2099);
+}
+
+// Bob, a member of Alice's account: with a read scope on her team his team and session lists
+// take in that team and its sessions; without one, or when he declined, only his own.
+TEST_F(TeamServiceTest, AMembersListsHoldWhatTheirScopeGrants) {
+    const std::string account = "7a000000-0000-4000-8000-00000000000a", member = "7c000000-0000-4000-8000-00000000000c";
+    insertRow("account", {{"id", account}, {"name", "Zebras RFC"}, {"owner_user_id", coachA}});
+    addSession(sessionA, "2026-01-05T10:00:00Z");  // of Alice's team
+    insertRow("sessions", {{"id", sessionB}, {"name", "Alice alone"}, {"user_id", coachA}, {"date", "2026-01-06T10:00:00Z"}});
+    insertRow("sessions", {{"name", "Bob's own"}, {"user_id", coachB}, {"date", "2026-01-07T10:00:00Z"}});
+    SessionService sessions{ClientSource(&svc::signedInClient)};
+    UserModel bob;
+    bob.id = QString::fromStdString(coachB);
+    auth->token = QString::fromStdString(tokenFor(coachB, {"coach"}, {account}));
+    struct Case {
+        const char* what;
+        Json member;
+        const char* scope;
+        QStringList teams, sessions;
+    };
+    const Case cases[] = {
+        {"a read scope on Zebras", {{"role", "member"}}, "read", {"Bears", "Zebras", "Generic"}, {"Bob's own", "S 2026-01-05T10:00:00Z"}},
+        {"no scope", {{"role", "member"}}, nullptr, {"Bears", "Generic"}, {"Bob's own"}},
+        {"declined", {{"role", "member"}, {"declined_at", "2026-01-02T00:00:00Z"}}, "read", {"Bears", "Generic"}, {"Bob's own"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed("mutation { delete_account_member(where: {}) { affected_rows } }");
+        Json row = c.member;
+        row.update({{"id", member}, {"account_id", account}, {"user_id", coachB}, {"accepted_at", "2026-01-01T00:00:00Z"}});
+        insertRow("account_member", row);
+        if (c.scope) insertRow("member_scope", {{"account_member_id", member}, {"team_id", teamA}, {"level", c.scope}});
+        QStringList teams, shown;
+        for (const TeamModel& t : run(service.getTeams(bob))) {
+            teams << t.name.value_or(QString());
+            if (t.id == QString::fromStdString(teamA)) {
+                EXPECT_EQ(t.sessionCount, 1);
+            }
+        }
+        EXPECT_EQ(teams, c.teams);
+        const SessionsPage page = run(sessions.getSessions(bob, 0));
+        for (const SessionModel& s : page.sessions) shown << s.name.value_or(QString());
+        shown.sort();
+        EXPECT_EQ(shown, c.sessions);
+        EXPECT_EQ(page.totalCount, c.sessions.size());
+    }
 }
 
 TEST_F(TeamServiceTest, GetTeamGivesActiveMembershipsAndAnEmptyTeamWhenUnknownOrForeign) {

@@ -36,8 +36,15 @@ const QString* ownSentence(const std::exception& error) {
 
 } // namespace
 
+QString networkErrorText(const std::exception& error) {
+    const QString server = unreachedServer(error);
+    if (server.isEmpty()) return kNetworkErrorSentence;
+    return QStringLiteral("Cannot reach the server at %1.").arg(server);
+}
+
 QString userErrorText(const std::exception& error, const QString& fallback) {
     if (const QString* own = ownSentence(error)) return *own;
+    if (isNetworkFailure(error)) return networkErrorText(error);
     if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
     if (dynamic_cast<const std::runtime_error*>(&error)) return exceptionText(error);
     return fallback;
@@ -50,7 +57,7 @@ QString userErrorText(std::exception_ptr error, const QString& fallback) {
 QString friendlyMessage(const std::exception& error, const QString& fallback) {
     qCDebug(kvApp).noquote() << QStringLiteral("Handled error: ") + exceptionText(error);
     if (const QString* own = ownSentence(error)) return *own;
-    if (isNetworkFailure(error)) return kNetworkErrorSentence;
+    if (isNetworkFailure(error)) return networkErrorText(error);
     return fallback;
 }
 
@@ -66,6 +73,7 @@ QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
 }
 
 QString friendlyGraphQLError(const std::exception& error) {
+    if (!unreachedServer(error).isEmpty()) return networkErrorText(error);
     if (const auto* op = dynamic_cast<const OperationException*>(&error)) {
         QStringList messages;
         for (const auto& e : op->graphqlErrors) {

@@ -10,18 +10,23 @@ namespace kv {
 inline const QString kDefaultErrorSentence = QStringLiteral("Something went wrong. Please try again.");
 inline const QString kNetworkErrorSentence = QStringLiteral("Check your connection and try again.");
 
+// What a user is shown for a connection failure: "Cannot reach the server at ADDRESS." naming the
+// server the request did not reach, else kNetworkErrorSentence.
+QString networkErrorText(const std::exception& error);
+
 // The text a user is shown for a failure, by its type: a MutationFailure's or FileFailure's
-// sentence, an OperationException as the client describes it, the message of our own failures
+// sentence, a connection failure's networkErrorText, an OperationException as the client describes it, the message of our own failures
 // (std::runtime_error and kin); the fallback for anything else (a logic error, a JSON error, no
 // exception). Pages show failures through this, never what().
 QString userErrorText(const std::exception& error, const QString& fallback = kDefaultErrorSentence);
 QString userErrorText(std::exception_ptr error, const QString& fallback = kDefaultErrorSentence);
 
-// A MutationFailure's own message, the network sentence (isNetworkFailure), or the fallback. Logs the error.
+// A MutationFailure's own message, networkErrorText (isNetworkFailure), or the fallback. Logs the error.
 QString friendlyMessage(const std::exception& error, const QString& fallback = kDefaultErrorSentence);
 QString friendlyMessage(std::exception_ptr error, const QString& fallback = kDefaultErrorSentence);
 
-// The GraphQL messages joined with "; ", else the transport failure's text, else the failure's.
+// networkErrorText for a connection failure that names its server, else the GraphQL messages
+// joined with "; ", else the transport failure's text, else the failure's.
 QString friendlyGraphQLError(const std::exception& error);
 QString friendlyGraphQLError(std::exception_ptr error);
 

@@ -9,6 +9,11 @@ std::shared_ptr<AuthSessionSource>& slot() {
 }
 } // namespace
 
+QString serverAddress(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString(QUrl::StripTrailingSlash);
+}
+
 AuthSessionSource& AuthSessionSource::instance() { return *slot(); }
 void AuthSessionSource::setInstance(std::shared_ptr<AuthSessionSource> source) {
     slot() = source ? std::move(source) : std::make_shared<SignedOutAuthSessionSource>();

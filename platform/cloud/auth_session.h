@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QUrl>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -21,11 +22,21 @@ public:
     SessionExpiredException() : std::runtime_error("SessionExpiredException: The session has expired") {}
 };
 
-// A failure reaching the sign-in service (no connection, reset, time-out).
+// A failure reaching the sign-in service (no connection, reset, time-out), with the address of
+// the server that was not reached (serverAddress; empty when not known).
 class AuthNetworkException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit AuthNetworkException(const std::string& what, QString address = {})
+        : std::runtime_error(what), address_(std::move(address)) {}
+    const QString& address() const { return address_; }
+
+private:
+    QString address_;
 };
+
+// A server's address as failures name it: the scheme, host and port of a URL
+// ("http://127.0.0.1:8787").
+QString serverAddress(const QUrl& url);
 
 // The current sign-in session: the user-pool tokens, or the error getting them.
 struct AuthSession {

@@ -26,7 +26,7 @@ QCoro::Task<Json> cloudJsonCall(QNetworkAccessManager* nam, QString url, QString
     const QByteArray data = reply->readAll();
     if (status == 0) {
         // No HTTP answer at all: the service was not reached.
-        throw AuthNetworkException("Network error: " + reply->errorString().toStdString());
+        throw AuthNetworkException("Network error: " + reply->errorString().toStdString(), serverAddress(request.url()));
     }
     Json answer = Json::parse(data.toStdString(), nullptr, false);
     if (status >= 200 && status < 300 && answer.is_object()) co_return answer;

@@ -2,6 +2,7 @@
 
 #include "app/flavors.h"
 #include "app/graphql/operation_exception.h"
+#include "platform/cloud/auth_session.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -46,20 +47,21 @@ QCoro::Task<HttpResponse> NetworkGraphHttpClient::post(QUrl url, std::map<QStrin
     co_await qCoro(reply.data()).waitForFinished();
     connectTimer.stop();
     requestTimer.stop();
-    if (!reply) throw LinkException(LinkException::Kind::network, QStringLiteral("Request dropped"));
+    // The server named by the failures that did not reach it (not by a slow answer's).
+    const QString server = serverAddress(url);
+    if (!reply) throw LinkException(LinkException::Kind::network, QStringLiteral("Request dropped"), 0, server);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
 
     if (connectTimedOut)
         throw LinkException(LinkException::Kind::timeout,
-                            QStringLiteral("Connection timed out after %1 s").arg(settings.connectTimeout.inSeconds()));
+                            QStringLiteral("Connection timed out after %1 s").arg(settings.connectTimeout.inSeconds()), 0, server);
     if (requestTimedOut)
         throw LinkException(LinkException::Kind::timeout,
                             QStringLiteral("Request timed out after %1 s").arg(settings.requestTimeout.inSeconds()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No HTTP answer at all: the connection failed.
-        throw LinkException(LinkException::Kind::network,
-                            QStringLiteral("Network error: ") + reply->errorString());
+        throw LinkException(LinkException::Kind::network, QStringLiteral("Network error: ") + reply->errorString(), 0, server);
     }
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }

@@ -16,6 +16,7 @@
 #include "app/services/background_sync_service.h"
 #include "app/services/cloud_adapters.h"
 #include "app/services/user_service.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/task_guard.h"
 #include "platform/cloud/auth_session.h"
 #include "platform/cloud/cloud_auth.h"
@@ -59,8 +60,8 @@ std::optional<QString> cloudAuthErrorText(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const CloudAuthException& e) {
         return e.message();
-    } catch (const AuthNetworkException&) {
-        return QStringLiteral("Check your connection and try again.");
+    } catch (const AuthNetworkException& e) {
+        return networkErrorText(e);
     } catch (...) {
     }
     return std::nullopt;
@@ -75,8 +76,8 @@ QString signInErrorText(std::exception_ptr error) {
         authFlowLog(QStringLiteral("Sign in refused: ") + e.type());
         if (hidden.contains(e.type())) return QString::fromLatin1(kSignInCredentialsText);
         return e.message();
-    } catch (const AuthNetworkException&) {
-        return QStringLiteral("Check your connection and try again.");
+    } catch (const AuthNetworkException& e) {
+        return networkErrorText(e);
     } catch (...) {
     }
     return QStringLiteral("An error occurred. Please try again.");

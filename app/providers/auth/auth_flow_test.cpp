@@ -191,6 +191,8 @@ TEST(SignInErrorText, FailuresThatWouldTellAccountsApartReadAlike) {
         {std::make_exception_ptr(CloudAuthException(QStringLiteral("LimitExceededException"), QStringLiteral("Attempt limit exceeded, please try after some time."))),
          "Attempt limit exceeded, please try after some time."},
         {std::make_exception_ptr(AuthNetworkException("Network error: Connection refused")), "Check your connection and try again."},
+        {std::make_exception_ptr(AuthNetworkException("Network error: Connection refused", QStringLiteral("http://127.0.0.1:9"))),
+         "Cannot reach the server at http://127.0.0.1:9."},
         {std::make_exception_ptr(std::runtime_error("Sign in timed out.")), "An error occurred. Please try again."},
     };
     for (const Case& c : cases) EXPECT_EQ(signInErrorText(c.error), QString::fromUtf8(c.text)) << c.text;

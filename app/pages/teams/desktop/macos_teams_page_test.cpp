@@ -160,13 +160,14 @@ TEST_F(TeamsPageTest, DeleteAsksFirstRemovesTheRowAndReportsAFailedDelete) {
     ASSERT_TRUE(test::waitUntil([&] { return teamNames(page->shownTeams()) == QStringList{"Ants"}; }, 10000));
     EXPECT_TRUE(teamGone(teamA));
 
-    // The backend goes away: the list stays and the failure is reported.
+    // The backend goes away: the list stays and the failure, naming the backend, is reported.
+    const QString backend = server->baseUrl();
     server->stop();
     spawn(page->confirmDelete(QString::fromStdString(teamAnts)), "test.delete");
     ASSERT_TRUE(waitDialog());
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(test::waitUntil([&] { return snack().startsWith(QStringLiteral("Failed to delete team: ")); }, 20000)) << snack().toStdString();
-    EXPECT_EQ(snack(), "Failed to delete team: Check your connection and try again.");
+    EXPECT_EQ(snack(), "Failed to delete team: Cannot reach the server at " + backend + ".") << snack().toStdString();
     EXPECT_EQ(teamNames(page->shownTeams()), QStringList{"Ants"});
     EXPECT_EQ(page->content(), MacOSTeamsPage::Content::table);
 }

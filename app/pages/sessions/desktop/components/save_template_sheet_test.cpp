@@ -281,7 +281,7 @@ TEST_F(SaveTemplateSheetTest, AFailedSaveKeepsTheEnteredValuesForAnotherAttempt)
              F::setConfiguration(Json{{"dev", {{"graphqlEndpoint", "http://127.0.0.1:9/v1/graphql"}}}});
              Graph::clearClient();
          },
-         [](const QString& message) { EXPECT_EQ(message, "Check your connection and try again."); }},
+         [](const QString& message) { EXPECT_EQ(message, "Cannot reach the server at http://127.0.0.1:9."); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
