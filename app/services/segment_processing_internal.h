@@ -3,12 +3,14 @@
 // What the segment service's files share: finite checks, time order and error texts.
 
 #include "app/models/gps_data_point.h"
+#include "platform/base/json.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <span>
 
 namespace kv {
@@ -21,6 +23,14 @@ inline bool segmentSortedByTime(std::span<const GPSDataPoint> points) {
     return std::is_sorted(points.begin(), points.end(), [](const GPSDataPoint& a, const GPSDataPoint& b) {
         return a.timestampUs() < b.timestampUs();
     });
+}
+
+// A recomputed row as it is written over the stored one: never moved to another session, player
+// or pod, never losing its raw key, and without the momentum when no weight is known (the row
+// has 0 there), so the stored momentum stays.
+inline void segmentInPlaceRowMap(Json& map, std::optional<double> bodyMassKg) {
+    for (const char* key : {"session_id", "player_id", "pod_id", "raw_data_url"}) map.erase(key);
+    if (!bodyMassKg || !(*bodyMassKg > 0)) map.erase("momentum_peak");
 }
 
 inline QString segmentStackText(const std::exception_ptr&) {

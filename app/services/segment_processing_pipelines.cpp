@@ -307,17 +307,39 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
     std::vector<GPSDataPoint> points, QString playerId, std::optional<double> personalMaxSpeed, QString sessionId,
     std::optional<MetricThresholds> thresholds, std::optional<QString> existingRecordId,
     std::optional<double> playerWeight) {
-    if (points.size() < kMinPointsForRow) {
-        qCDebug(kvSync).noquote() << (points.empty() ? QStringLiteral("No GPS data points to process")
-                                              : computeRow(points, playerId, std::nullopt, std::nullopt, {}, sessionId,
-                                                           thresholds)
-                                                    .noRowReason);
+    if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
+    auto shared = std::make_shared<const std::vector<GPSDataPoint>>(std::move(points));
+    auto write = writeFullRow(std::move(shared), playerId, personalMaxSpeed, playerWeight, sessionId, thresholds,
+                              existingRecordId);
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSessionOnRecording(
+    RowRecording recording, QString sessionId, std::optional<MetricThresholds> thresholds) {
+    if (!thresholds) {
+        auto resolve = data_->resolveSessionThresholds(sessionId);
+        thresholds = co_await std::move(resolve);
+    }
+    std::shared_ptr<const std::vector<GPSDataPoint>> points = std::move(recording.points);
+    if (!points) points = std::make_shared<const std::vector<GPSDataPoint>>();
+    auto write = writeFullRow(std::move(points), recording.playerId, recording.personalMaxSpeed, recording.bodyMassKg,
+                              sessionId, thresholds, recording.rowId);
+    co_return co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QString>> SegmentProcessingService::writeFullRow(
+    std::shared_ptr<const std::vector<GPSDataPoint>> points, QString playerId, std::optional<double> personalMaxSpeed,
+    std::optional<double> bodyMassKg, QString sessionId, std::optional<MetricThresholds> thresholds,
+    std::optional<QString> existingRecordId) {
+    if (points->size() < kMinPointsForRow) {
+        qCDebug(kvSync).noquote() << (points->empty() ? QStringLiteral("No GPS data points to process")
+                                                      : computeRow(*points, playerId, std::nullopt, std::nullopt, {}, sessionId,
+                                                                   thresholds)
+                                                            .noRowReason);
         co_return std::nullopt;
     }
-    if (!segmentSortedByTime(points)) points = sortedByTimestamp(points);
-    qCDebug(kvSync).noquote() << QStringLiteral("Processing full session %1: %2 points").arg(sessionId).arg(points.size());
-    auto shared = std::make_shared<const std::vector<GPSDataPoint>>(std::move(points));
-    auto compute = computeRowInBackground(shared, playerId, personalMaxSpeed, playerWeight,
+    qCDebug(kvSync).noquote() << QStringLiteral("Processing full session %1: %2 points").arg(sessionId).arg(points->size());
+    auto compute = computeRowInBackground(points, playerId, personalMaxSpeed, bodyMassKg,
                                           QStringLiteral("Full Session"), sessionId, thresholds, {});
     const SegmentRowResult computed = co_await std::move(compute);
     const SessionDataModel& record = *computed.row;
@@ -330,8 +352,7 @@ QCoro::Task<std::optional<QString>> SegmentProcessingService::processFullSession
         co_await std::move(best);
         co_return id;
     }
-    // In place: never moved to another session, player or pod, never losing its raw key.
-    for (const char* key : {"session_id", "player_id", "pod_id", "raw_data_url"}) map.erase(key);
+    segmentInPlaceRowMap(map, bodyMassKg);
     auto update = data_->updateSessionData(*existingRecordId, std::move(map));
     co_await std::move(update);
     qCDebug(kvSync).noquote() << QStringLiteral("Updated existing full session record ") + *existingRecordId;

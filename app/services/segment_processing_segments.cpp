@@ -77,17 +77,8 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     }
     qCDebug(kvSync).noquote() << QStringLiteral("Processing %1 segments for session %2").arg(segments.size()).arg(sessionId);
     if (options.skipFullRecalc) {
-        std::exception_ptr failure;
-        try {
-            auto removal = data_->deleteDrillSessionData(sessionId, playerId);
-            const int deleted = co_await std::move(removal);
-            if (deleted > 0)
-                qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(deleted);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not delete old drill records: ") + exceptionText(failure);
+        auto removal = removeDrillRows(sessionId, playerId);
+        co_await std::move(removal);
         qCDebug(kvSync).noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
         co_return written;
     }
@@ -106,6 +97,20 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     co_return written;
 }
 
+QCoro::Task<void> SegmentProcessingService::removeDrillRows(QString sessionId, QString playerId) {
+    std::exception_ptr failure;
+    try {
+        auto removal = data_->deleteDrillSessionData(sessionId, playerId);
+        const int deleted = co_await std::move(removal);
+        if (deleted > 0)
+            qCDebug(kvSync).noquote() << QStringLiteral("Deleted %1 existing drill records before re-processing").arg(deleted);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        qCDebug(kvSync).noquote() << QStringLiteral("Warning: Could not delete old drill records: ") + exceptionText(failure);
+}
+
 QCoro::Task<std::optional<SessionDataModel>> SegmentProcessingService::saveRowFromSegmentPoints(
     std::shared_ptr<const std::vector<GPSDataPoint>> chosen, QString playerId, std::optional<double> personalMaxSpeed,
     std::optional<double> bodyMassKg, QString sessionId, std::optional<MetricThresholds> thresholds,
@@ -122,8 +127,8 @@ QCoro::Task<std::optional<SessionDataModel>> SegmentProcessingService::saveRowFr
         throw SegmentWriteException(computed.noRowReason.toStdString());
     }
     Json map = rowMapOf(*computed.row);
-    if (existingSessionDataId)
-        for (const char* key : {"session_id", "player_id", "pod_id", "raw_data_url"}) map.erase(key);
+    if (existingSessionDataId) segmentInPlaceRowMap(map, bodyMassKg);
+    const bool momentumWritten = map.contains("momentum_peak");
     std::exception_ptr failure;
     std::optional<QString> id;
     int drillsDeleted = 0;
@@ -148,6 +153,7 @@ QCoro::Task<std::optional<SessionDataModel>> SegmentProcessingService::saveRowFr
                                : QStringLiteral("Upserted FULL session record with combined segment metrics"));
     SessionDataModel stored = *computed.row;
     stored.id = id;
+    if (!momentumWritten) stored.momentum_peak.reset(); // the stored one stays
     co_return stored;
 }
 

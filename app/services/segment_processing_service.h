@@ -101,12 +101,19 @@ public:
     // The error text of a run cancelled before its row was saved (nothing is stored then; a
     // cancel after the save is not taken: the row and its cache are completed).
     static inline const QString kCancelledText = QStringLiteral("The sync was cancelled; nothing was saved.");
-    // Computes and saves (or, with an existing id, updates in place) the full-session row.
+    // Computes and saves (or, with an existing id, updates in place) the full-session row; in place
+    // without a weight the stored momentum stays.
     QCoro::Task<std::optional<QString>> processFullSession(std::vector<GPSDataPoint> points, QString playerId,
                                                            std::optional<double> personalMaxSpeed, QString sessionId,
                                                            std::optional<MetricThresholds> thresholds,
                                                            std::optional<QString> existingRecordId = std::nullopt,
                                                            std::optional<double> playerWeight = std::nullopt);
+    // processFullSession on a row's raw recording (as loadRowRecording reads it): the row recomputed
+    // in place from the whole recording with the recording's weight and personal maximum and the
+    // thresholds (none given: the session's). The row id; none when the recording has too few
+    // samples (nothing is written then).
+    QCoro::Task<std::optional<QString>> processFullSessionOnRecording(RowRecording recording, QString sessionId,
+                                                                      std::optional<MetricThresholds> thresholds);
     // After a trim or split: the row recomputed in place, the raw object and the cache anew.
     QCoro::Task<std::optional<QString>> reprocessFullSession(std::vector<GPSDataPoint> points, QString existingRowId,
                                                              QString playerId, std::optional<double> personalMaxSpeed,
@@ -132,10 +139,14 @@ public:
         QStringLiteral("The raw GPS recording could not be read, so the metrics were left unchanged. Please try again.");
     // processSegments on a row's raw recording: the row recomputed in place from the samples
     // inside at least one segment, with the recording's weight and personal maximum and the
-    // thresholds (none given: the session's). The row as stored (with its id); throws
-    // SegmentWriteException when nothing was written.
+    // thresholds (none given: the session's). The row as stored (with its id; without a momentum
+    // when no weight is known, the stored one being kept); throws SegmentWriteException when
+    // nothing was written.
     QCoro::Task<SessionDataModel> processSegmentsOnRecording(RowRecording recording, std::vector<SegmentModel> segments,
                                                              QString sessionId, std::optional<MetricThresholds> thresholds);
+    // The player's drill rows of the session deleted (a failure is only logged): what segments
+    // assigned without recombining the full-session row leave behind.
+    QCoro::Task<void> removeDrillRows(QString sessionId, QString playerId);
     // The indexes (ascending, each once) of the points inside at least one segment.
     static std::vector<size_t> segmentPointIndexes(size_t pointCount, const std::vector<SegmentModel>& segments);
     // Moves segments given in percent of the previous points onto the new points by time.
@@ -212,6 +223,13 @@ public:
     SessionDataService& sessionData() { return *data_; }
 
 private:
+    // Computes the full-session row from the points (in time order) and saves it, or updates the
+    // stored row in place; none when the points are too few or the save gave no id.
+    QCoro::Task<std::optional<QString>> writeFullRow(std::shared_ptr<const std::vector<GPSDataPoint>> points,
+                                                     QString playerId, std::optional<double> personalMaxSpeed,
+                                                     std::optional<double> bodyMassKg, QString sessionId,
+                                                     std::optional<MetricThresholds> thresholds,
+                                                     std::optional<QString> existingRecordId);
     // Computes the row from the chosen points and writes it with the drill rows' removal; the row
     // as stored, none when the write gave no id. Throws SegmentWriteException.
     QCoro::Task<std::optional<SessionDataModel>> saveRowFromSegmentPoints(

@@ -37,8 +37,9 @@ const char* const kRecalcPlayerRow = R"gql(query GET_PLAYER_SESSION_DATA_FOR_REC
   }
   players_by_pk(id: $playerId) { id personal_max_speed_ms weight_kg }
 })gql";
-const char* const kRecalcUpdateAll = R"gql(mutation UPDATE_SESSION_DATA_ALL_METRICS($id: uuid!, $session_intensity: String, $load_score: numeric, $personal_max_percentage: numeric, $power_play_count: Int, $impact_count: Int, $hie_count: Int, $hmld_distance_m: numeric, $sprint_efforts: Int, $hsr_efforts: Int, $accelerations_3ms: Int, $decelerations_3ms: Int, $accelerations_per_min: numeric, $momentum_peak: numeric) {
-  update_session_data_by_pk(pk_columns: {id: $id}, _set: {session_intensity: $session_intensity, load_score: $load_score, personal_max_percentage: $personal_max_percentage, power_play_count: $power_play_count, impact_count: $impact_count, hie_count: $hie_count, hmld_distance_m: $hmld_distance_m, sprint_efforts: $sprint_efforts, hsr_efforts: $hsr_efforts, accelerations_3ms: $accelerations_3ms, decelerations_3ms: $decelerations_3ms, accelerations_per_min: $accelerations_per_min, momentum_peak: $momentum_peak, updated_at: "now()"}) {
+// Only the figures given are written: one whose input is missing keeps its stored value.
+const char* const kRecalcUpdateAll = R"gql(mutation UPDATE_SESSION_DATA_ALL_METRICS($id: uuid!, $metrics: session_data_set_input!) {
+  update_session_data_by_pk(pk_columns: {id: $id}, _set: $metrics) {
     id session_intensity load_score personal_max_percentage power_play_count impact_count hie_count hmld_distance_m
     sprint_efforts hsr_efforts accelerations_3ms decelerations_3ms accelerations_per_min momentum_peak updated_at
   }
@@ -54,10 +55,6 @@ const char* const kRecalcUpdatePowerImpacts = R"gql(mutation UPDATE_SESSION_DATA
   }
 })gql";
 
-double recalcNumber(const Json& row, const char* key) {
-    const auto it = row.find(key);
-    return it != row.end() && it->is_number() ? it->get<double>() : 0.0;
-}
 std::optional<double> recalcOptional(const Json& row, const char* key) {
     const auto it = row.find(key);
     return it != row.end() && it->is_number() ? std::optional<double>(it->get<double>()) : std::nullopt;
@@ -67,7 +64,6 @@ QString recalcText(const Json& row, const char* key) {
     return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-Json recalcOrNull(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
 
 
 } // namespace
@@ -166,8 +162,9 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
             co_return AllMetricsRecalculationResult::error(QStringLiteral("No session data found for this player"));
         const Json& row = rows[0];
         const QString id = recalcText(row, "id");
-        const double topSpeed = recalcNumber(row, "max_speed_ms");
-        const int64_t durationSeconds = int64_t(recalcNumber(row, "duration_seconds"));
+        // Missing from the row: the figures made from them keep their stored values.
+        const std::optional<double> topSpeed = recalcOptional(row, "max_speed_ms");
+        const std::optional<double> storedDuration = recalcOptional(row, "duration_seconds");
         const Json player = r.data.value("players_by_pk", Json());
         const std::optional<double> personalMax = player.is_object() ? recalcOptional(player, "personal_max_speed_ms") : std::nullopt;
         const std::optional<double> weight = player.is_object() ? recalcOptional(player, "weight_kg") : std::nullopt;
@@ -184,7 +181,6 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
                 QStringLiteral("The raw GPS recording could not be read; the session's metrics were left unchanged"));
         *points = sortedByTimestamp(*points);
 
-        const double percentage = topSpeed > 0 ? (personalMax && *personalMax > 0 ? topSpeed / *personalMax * 100.0 : 100.0) : 0.0;
         const MetricThresholds base = co_await resolveSessionThresholds(sessionId);
         const MetricThresholds t = base.resolvedForPlayer(personalMax);
         // One sweep gives every count (each equal to its single function's).
@@ -207,27 +203,30 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
                                   .arg(hsr)
                                   .arg(accels)
                                   .arg(decels);
-        const double minutes = double(durationSeconds) / 60.0;
-        const double accelsPerMin = minutes > 0 ? accels / minutes : 0.0;
-        const Duration duration = Duration::fromSeconds(durationSeconds);
-        const double load = RecalcMC::calculateLoadScore(accels, duration, hie, sprints, hmld);
-        const std::optional<QString> intensity =
-            RecalcMC::classifySessionIntensityOrNull(durationSeconds > 0 ? hmld / minutes : 0.0, minutes);
-        const std::optional<double> momentum = weight && *weight > 0 ? std::optional<double>(*weight * topSpeed) : std::nullopt;
-        Json vars = {{"id", id.toStdString()},
-                     {"session_intensity", intensity ? Json(intensity->toStdString()) : Json()},
-                     {"load_score", load},
-                     {"personal_max_percentage", percentage},
-                     {"power_play_count", powerPlays},
-                     {"impact_count", impacts},
-                     {"hie_count", hie},
-                     {"hmld_distance_m", hmld},
-                     {"sprint_efforts", sprints},
-                     {"hsr_efforts", hsr},
-                     {"accelerations_3ms", accels},
-                     {"decelerations_3ms", decels},
-                     {"accelerations_per_min", accelsPerMin},
-                     {"momentum_peak", recalcOrNull(momentum)}};
+        Json metrics = {{"power_play_count", powerPlays},
+                        {"impact_count", impacts},
+                        {"hie_count", hie},
+                        {"hmld_distance_m", hmld},
+                        {"sprint_efforts", sprints},
+                        {"hsr_efforts", hsr},
+                        {"accelerations_3ms", accels},
+                        {"decelerations_3ms", decels},
+                        {"updated_at", "now()"}};
+        if (topSpeed) {
+            metrics["personal_max_percentage"] =
+                *topSpeed > 0 ? (personalMax && *personalMax > 0 ? *topSpeed / *personalMax * 100.0 : 100.0) : 0.0;
+            if (weight && *weight > 0) metrics["momentum_peak"] = *weight * *topSpeed;
+        }
+        if (storedDuration) {
+            const int64_t durationSeconds = int64_t(*storedDuration);
+            const double minutes = double(durationSeconds) / 60.0;
+            const std::optional<QString> intensity =
+                RecalcMC::classifySessionIntensityOrNull(durationSeconds > 0 ? hmld / minutes : 0.0, minutes);
+            metrics["accelerations_per_min"] = minutes > 0 ? accels / minutes : 0.0;
+            metrics["load_score"] = RecalcMC::calculateLoadScore(accels, Duration::fromSeconds(durationSeconds), hie, sprints, hmld);
+            metrics["session_intensity"] = intensity ? Json(intensity->toStdString()) : Json();
+        }
+        Json vars = {{"id", id.toStdString()}, {"metrics", std::move(metrics)}};
         const QueryResult u = co_await send(QString::fromUtf8(kRecalcUpdateAll), std::move(vars), true);
         if (u.hasException()) {
             qCDebug(kvSync).noquote() << QStringLiteral("Error updating session data: ") + u.exception->toString();

@@ -285,7 +285,8 @@ TEST_F(SessionDataRepairsTest, RecalculationWorksFromTheRawRecordingOrLeavesTheR
     EXPECT_NEAR(again["hmld_distance_m"].get<double>(), fresh["hmld_distance_m"].get<double>(), 1e-6);
     EXPECT_NEAR(again["load_score"].get<double>(), fresh["load_score"].get<double>(), 1e-6);
     EXPECT_DOUBLE_EQ(again["personal_max_percentage"].get<double>(), 100.0); // no personal best known
-    EXPECT_TRUE(again["momentum_peak"].is_null());                          // no weight known
+    // No weight on file: the momentum stored at sync (75 kg then) stays.
+    EXPECT_NEAR(again["momentum_peak"].get<double>(), fresh["momentum_peak"].get<double>(), 1e-9);
 
     // Power plays and impacts of the session: player A's row from its recording, player B's
     // row without one skipped and left as it is.
@@ -311,6 +312,54 @@ TEST_F(SessionDataRepairsTest, RecalculationWorksFromTheRawRecordingOrLeavesTheR
               AllMetricsRecalculationResult::error("No session data found for this player"));
     EXPECT_EQ(runTask(data->recalculatePowerPlaysAndImpacts(qs(insert("sessions", {{"name", "Empty"}, {"user_id", coach}})))),
               (RecalculationResult{0, 0, 0, "No records to process"}));
+}
+
+// A figure whose input the recalculation lacks (the weight, the row's top speed, its duration)
+// keeps its stored value; the figures it has every input for are written.
+TEST_F(SessionDataRepairsTest, RecalculationKeepsEachFigureWhoseInputIsMissing) {
+    const std::string id = synced(repairsTrace(3000));
+    const Json fresh = row(id, "max_speed_ms load_score accelerations_3ms duration_seconds");
+    const double top = fresh["max_speed_ms"].get<double>();
+    const double load = fresh["load_score"].get<double>();
+    const double perMin = fresh["accelerations_3ms"].get<double>() / (fresh["duration_seconds"].get<double>() / 60.0);
+    // Each case starts from these stored values (the top speed put back).
+    const Json marked = {{"personal_max_percentage", 42.0}, {"momentum_peak", 123.0}, {"load_score", 7.0},
+                         {"accelerations_per_min", 3.0}, {"session_intensity", "MARKED"}, {"hie_count", 999},
+                         {"max_speed_ms", top}};
+    struct Case {
+        const char* name;
+        std::optional<double> weightKg;
+        Json rowChange; // what the row lacks
+        std::optional<double> momentum, percentage, load, accelsPerMin; // none: the marked value stays
+    } cases[] = {
+        {"no weight on file", std::nullopt, Json::object(), std::nullopt, 100.0, load, perMin},
+        {"weight on file", 80.0, Json::object(), 80.0 * top, 100.0, load, perMin},
+        {"no top speed", 80.0, {{"max_speed_ms", nullptr}}, std::nullopt, std::nullopt, load, perMin},
+        {"no duration", 80.0, {{"detailed_metrics", nullptr}, {"time_on_pitch_seconds", nullptr}}, 80.0 * top, 100.0,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        server->execute("mutation($id: uuid!, $player: uuid!, $set: session_data_set_input!, $w: numeric) { "
+                        "update_session_data_by_pk(pk_columns: {id: $id}, _set: $set) { id } "
+                        "update_players_by_pk(pk_columns: {id: $player}, _set: {weight_kg: $w}) { id } }",
+                        {{"id", id}, {"player", playerA}, {"set", marked}, {"w", c.weightKg ? Json(*c.weightKg) : Json()}});
+        if (!c.rowChange.empty())
+            server->execute("mutation($id: uuid!, $set: session_data_set_input!) { update_session_data_by_pk(pk_columns: {id: $id}, "
+                            "_set: $set) { id } }",
+                            {{"id", id}, {"set", c.rowChange}});
+        EXPECT_TRUE(runTask(data->recalculateAllMetrics(qs(playerA), qs(session))).success) << c.name;
+        const Json after = row(id, "hie_count personal_max_percentage momentum_peak load_score accelerations_per_min session_intensity");
+        EXPECT_NE(after["hie_count"], 999) << c.name; // the counts come from the recording
+        const auto expectFigure = [&](const char* key, const std::optional<double>& want) {
+            ASSERT_TRUE(after[key].is_number()) << c.name << ": " << key;
+            EXPECT_NEAR(after[key].get<double>(), want ? *want : marked[key].get<double>(), 1e-6) << c.name << ": " << key;
+        };
+        expectFigure("momentum_peak", c.momentum);
+        expectFigure("personal_max_percentage", c.percentage);
+        expectFigure("load_score", c.load);
+        expectFigure("accelerations_per_min", c.accelsPerMin);
+        EXPECT_EQ(after["session_intensity"] == "MARKED", !c.load) << c.name;
+    }
 }
 
 TEST_F(SessionDataRepairsTest, RecacheRebuildsTheChartCacheFromTheRawRecording) {

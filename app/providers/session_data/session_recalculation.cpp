@@ -11,6 +11,11 @@
 #include "app/providers/sessions/segment_apply_provider.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/segment_processing_service.h"
+#include "app/utils/file_failure.h"
+#include "platform/base/log_categories.h"
+
+#include <QDebug>
+#include <QStringList>
 
 namespace kv {
 
@@ -77,11 +82,25 @@ QCoro::Task<RecalculationResult> recalculateSessionPowerPlays(ProviderContainer*
     co_return result;
 }
 
+QString keptSessionRowsText(int noRecording, int unreadable, int tooShort) {
+    const int total = noRecording + unreadable + tooShort;
+    if (total == 0) return {};
+    const std::pair<int, QString> reasons[] = {
+        {noRecording, QStringLiteral("no raw GPS recording is stored")},
+        {unreadable, QStringLiteral("the raw GPS recording could not be read")},
+        {tooShort, QStringLiteral("the raw GPS recording has too few samples")},
+    };
+    QStringList parts;
+    for (const auto& [count, text] : reasons)
+        if (count > 0) parts << (count == total ? text : text + QStringLiteral(" (%1)").arg(count));
+    return QStringLiteral("Metrics left unchanged for %1 player%2: ").arg(total).arg(total == 1 ? "" : "s") +
+           parts.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
+
 QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* container, SessionModel session, QString sessionId,
                                                             MetricThresholds thresholds) {
     invalidateSessionRows(container, sessionId);
     std::shared_ptr<SegmentProcessingService> processing = container->read(segmentProcessingServiceProvider);
-    GpsCacheService* gps = container->read(gpsCacheServiceProvider);
     SessionRowsRecalculation out;
     auto load = loadKeptSessionRows(container, sessionId);
     const std::vector<SessionDataModel> rows = co_await std::move(load);
@@ -90,28 +109,40 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
         co_return out;
     }
     const std::vector<SegmentModel> segments = session.session_segments.value_or(std::vector<SegmentModel>{});
+    int noRecording = 0, unreadable = 0, tooShort = 0;
     for (const SessionDataModel& row : rows) {
         if (!row.id) continue;
-        // The chart cache holds one sample in ten: figures from it would be a tenth of the real
-        // ones, so a row is recomputed from its whole recording or not at all.
-        auto loadPoints = rawRecordingOf(gps, row);
-        std::optional<std::vector<GPSDataPoint>> points = co_await std::move(loadPoints);
-        if (!points) {
+        // The row is recomputed from its whole raw recording (never the chart cache's one sample in
+        // ten) with the player's weight and personal maximum on file, or left as it is.
+        std::optional<RowRecording> recording;
+        bool readable = true;
+        try {
+            auto read = processing->loadRowRecording(*row.id);
+            recording = co_await std::move(read);
+        } catch (const FileFailure& e) {
+            qCDebug(kvSync).noquote() << QStringLiteral("Row %1 left unchanged: ").arg(*row.id) + e.message;
+            readable = false;
+        }
+        if (!recording) {
+            ++(readable ? noRecording : unreadable);
             out.keptUnchanged.push_back(row);
             continue;
         }
-        const QString playerId = *row.player_id;
-        const std::optional<double> maxSpeed = row.player ? row.player->personal_max_speed_ms : std::nullopt;
-        auto full = processing->processFullSession(*points, playerId, maxSpeed, sessionId, thresholds, *row.id);
-        co_await std::move(full);
+        const QString playerId = recording->playerId;
+        auto full = processing->processFullSessionOnRecording(std::move(*recording), sessionId, thresholds);
+        const std::optional<QString> written = co_await std::move(full);
+        if (!written) {
+            ++tooShort;
+            out.keptUnchanged.push_back(row);
+            continue;
+        }
         if (!segments.empty()) {
-            ProcessSegmentsOptions options;
-            options.skipFullRecalc = true;
-            auto split = processing->processSegments(*points, playerId, maxSpeed, segments, sessionId, thresholds, options);
-            co_await std::move(split);
+            auto drills = processing->removeDrillRows(sessionId, playerId);
+            co_await std::move(drills);
         }
         ++out.recalculated;
     }
+    out.keptUnchangedText = keptSessionRowsText(noRecording, unreadable, tooShort);
     invalidateSessionRows(container, sessionId);
     co_return out;
 }

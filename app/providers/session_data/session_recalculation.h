@@ -44,11 +44,16 @@ QCoro::Task<RecalculationResult> recalculateSessionPowerPlays(ProviderContainer*
 struct SessionRowsRecalculation {
     bool noRows = false;       // the session has no kept row
     int recalculated = 0;      // rows recomputed and saved
-    std::vector<SessionDataModel> keptUnchanged{}; // rows without their raw recording, left as stored
+    std::vector<SessionDataModel> keptUnchanged{}; // rows whose raw recording is missing, unreadable or too short, left as stored
+    QString keptUnchangedText{}; // how many rows were left as stored and why; empty when none was
 };
-// Every kept row recomputed from its raw recording with the thresholds (its full-session row,
-// then its segments when the session has any), one player after another. The rows are read
-// afresh before the run and again after it; a failure stops the run and is thrown.
+// The text of keptUnchangedText from the counts of rows left for each reason.
+QString keptSessionRowsText(int noRecording, int unreadable, int tooShort);
+// Every kept row recomputed in place from its whole raw recording with the player's weight and
+// personal maximum on file and the thresholds; the player's drill rows are removed when the
+// session has segments. One player after another. The rows are read afresh before the run and
+// again after it; a row whose recording is missing, cannot be read or is too short is left as it
+// is and reported; any other failure stops the run and is thrown.
 QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* container, SessionModel session, QString sessionId,
                                                             MetricThresholds thresholds);
 

@@ -234,8 +234,8 @@ std::vector<GPSDataPoint> segApplyImpactRecording(int count) {
 
 // Every other player's row is recomputed from the samples of its raw recording that the shifted
 // segments cover, with the player's weight on file: the impacts and the momentum keep their
-// values (the chart cache has neither). A recording that cannot be read leaves the row as it
-// was and says so.
+// values (the chart cache has neither); without a weight the stored momentum stays. A recording
+// that cannot be read leaves the row as it was and says so.
 TEST_F(SegmentApplyTest, RowsComeFromTheRawRecordingWithThePlayersWeight) {
     const std::vector<GPSDataPoint> recording = segApplyImpactRecording(3000);
     struct Case {
@@ -295,7 +295,7 @@ TEST_F(SegmentApplyTest, RowsComeFromTheRawRecordingWithThePlayersWeight) {
         EXPECT_EQ(row["impact_count"], *expected.impact_count) << k.player;
         EXPECT_NEAR(row["total_distance_m"].get<double>(), *expected.total_distance_m, 1e-6) << k.player;
         if (k.weightKg) EXPECT_NEAR(row["momentum_peak"].get<double>(), *k.weightKg * row["max_speed_ms"].get<double>(), 1e-6) << k.player;
-        else EXPECT_EQ(row["momentum_peak"], 0.0) << k.player;
+        else EXPECT_EQ(row["momentum_peak"], 500.0) << k.player; // no weight on file: the stored momentum stays
     }
 
     // The editor's store for one player recomputes the same way and gives back the row as stored.

@@ -26,8 +26,10 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/gps_import/gps_import_provider.h"
+#include "app/providers/graphql_client_provider.h"
 #include "app/providers/session_data/gps_cache_providers.h"
 #include "app/providers/session_data/session_data_providers.h"
+#include "app/providers/sessions/segment_apply_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
 #include "app/services/gps_cache_service.h"
 #include "app/services/raw_store_test_support.h"
@@ -121,6 +123,11 @@ protected:
         cloud = std::make_unique<test::RawStoreSession>(*server);
         auto gps = std::make_shared<GpsCacheService>(ClientSource(&svc::signedInClient), cloud->store);
         c->overrideWith(gpsCacheServiceProvider, Provider<GpsCacheService*>([gps](Ref&) { return gps.get(); }));
+        std::shared_ptr<RawObjectStore> store = cloud->store;
+        c->overrideWith(segmentProcessingServiceProvider, Provider<std::shared_ptr<SegmentProcessingService>>([store](Ref& ref) {
+                            return std::make_shared<SegmentProcessingService>(
+                                store, std::make_shared<SessionDataService>(ref.read(graphQLClientProvider), store));
+                        }));
     }
     enum class Recording { stored, missing, none };
     // A full-session row as a pod sync leaves it: `samples` samples ten a second at 4 m/s, the
