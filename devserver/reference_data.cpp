@@ -12,7 +12,7 @@ namespace kv::devserver {
 namespace {
 
 // Fixed ids: "5e<kind>0000-0000-4000-8000-<index>".
-enum RefKind { kRefPosition = 1, kRefRoster, kRefFaq, kRefAnswer, kRefTemplate, kRefDrill, kRefFlag, kRefSetting };
+enum RefKind { kRefPosition = 1, kRefRoster, kRefFaq, kRefAnswer, kRefTemplate, kRefDrill, kRefFlag, kRefSetting, kRefCreator };
 
 std::string refId(RefKind kind, int index) {
     char buf[40];
@@ -168,6 +168,8 @@ public:
         added_ += store_.changes();
     }
     bool exists(const std::string& sql, const std::vector<SqlValue>& params) { return !store_.query(sql, params).rows.empty(); }
+    // Runs a repair of rows already there; not counted as added.
+    void update(const std::string& sql, const std::vector<SqlValue>& params) { store_.query(sql, params); }
     const SqlValue& now() const { return now_; }
     int64_t added() const { return added_; }
 
@@ -218,6 +220,10 @@ void seedFaq(Seeder& s) {
 }
 
 void seedTemplates(Seeder& s) {
+    // Every template row names its creator; the system templates name the platform, no user.
+    const SqlValue creator = SqlValue::text(refId(kRefCreator, 1));
+    s.update("UPDATE session_templates SET created_by_user_id = ? WHERE is_system_template = 1 AND created_by_user_id IS NULL",
+             {creator});
     int i = 0, d = 0;
     for (const Template& t : templates()) {
         const std::string id = refId(kRefTemplate, ++i);
@@ -228,9 +234,9 @@ void seedTemplates(Seeder& s) {
             continue;
         int minutes = 0;
         for (const Drill& dr : t.drills) minutes += dr.minutes;
-        s.insert("INSERT INTO session_templates (id, name, description, sport, activity, is_public, is_system_template, "
-                 "expected_duration_minutes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?)",
-                 {SqlValue::text(id), txt(t.name), txt(t.description), txt(t.sport), txt(t.activity),
+        s.insert("INSERT INTO session_templates (id, name, description, sport, activity, created_by_user_id, is_public, "
+                 "is_system_template, expected_duration_minutes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?, ?, ?)",
+                 {SqlValue::text(id), txt(t.name), txt(t.description), txt(t.sport), txt(t.activity), creator,
                   SqlValue::integer(minutes), s.now(), s.now()});
         for (size_t k = 0; k < t.drills.size(); ++k)
             s.insert("INSERT INTO template_drills (id, template_id, name, planned_duration_minutes, order_index, "

@@ -55,7 +55,9 @@ TEST_F(ReferenceDataTest, AFreshStoreASecondStartAndAnOlderStore) {
                          "{ affected_rows } }", 1},
         {"older store", "mutation { delete_faq(where: {}) { affected_rows } delete_sport_positions(where: {sport: {_eq: \"netball\"}}) "
                         "{ affected_rows } delete_playing_categories(where: {code: {_eq: \"Senior\"}}) { affected_rows } "
-                        "delete_session_templates(where: {sport: {_eq: \"cricket\"}}) { affected_rows } }", 1},
+                        "delete_session_templates(where: {sport: {_eq: \"cricket\"}}) { affected_rows } "
+                        "update_session_templates(where: {is_system_template: {_eq: true}}, _set: {created_by_user_id: null}) "
+                        "{ affected_rows } }", 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -67,8 +69,10 @@ TEST_F(ReferenceDataTest, AFreshStoreASecondStartAndAnOlderStore) {
         auto s = open();
         EXPECT_EQ(counts(*s), kReference);
         const Json d = data(*s, R"G(query { settings: system_settings(where: {key: {_eq: "maintenance_mode"}, value: {_eq: "true"}}) { id }
-            flags: feature_flags(where: {enabled: {_eq: false}}) { key } })G");
+            flags: feature_flags(where: {enabled: {_eq: false}}) { key }
+            creatorless: session_templates(where: {created_by_user_id: {_is_null: true}}) { id } })G");
         EXPECT_EQ(int(d["settings"].size()), step.maintenanceRows);
+        EXPECT_TRUE(d["creatorless"].empty()) << d["creatorless"].dump();
         EXPECT_EQ(d["flags"].size(), step.maintenanceRows == 0 ? 0u : 1u);
     }
 }

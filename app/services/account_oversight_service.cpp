@@ -82,7 +82,7 @@ QCoro::Task<AccountPage> AccountOversightService::getAllAccounts(std::optional<Q
         QueryResult result = co_await svc::adminQuery(client_(), accountsDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         AccountPage page;
-        page.accounts = svc::convertRows<AdminAccount>(result.data, "account", [](const Json& row) { return AdminAccount::fromMap(row); });
+        page.accounts = svc::convertRows<AdminAccount>(result.data, "account", "[AccountOversightService]", [](const Json& row) { return AdminAccount::fromMap(row); });
         if (const Json* agg = svc::field(result.data, "account_aggregate"); agg && agg->is_object())
             if (const Json* inner = row::optObject(*agg, "aggregate")) page.totalCount = row::optInt(*inner, "count").value_or(0);
         co_return page;
@@ -95,7 +95,7 @@ QCoro::Task<std::vector<AdminOrganisation>> AccountOversightService::getAllOrgan
     try {
         QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kOversightGetAllOrganisations), Json::object());
         svc::throwOnError(result);
-        co_return svc::convertRows<AdminOrganisation>(result.data, "organisation", &AdminOrganisation::fromMap);
+        co_return svc::convertRows<AdminOrganisation>(result.data, "organisation", "[AccountOversightService]", &AdminOrganisation::fromMap);
     } catch (...) {
         accountsLogAndRethrow("getAllOrganisations");
     }
@@ -144,7 +144,7 @@ QCoro::Task<std::vector<AdminAccount>> AccountOversightService::getAccountChoice
     try {
         QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kOversightGetAccountChoices), Json::object());
         svc::throwOnError(result);
-        co_return svc::convertRows<AdminAccount>(result.data, "account", [](const Json& row) { return AdminAccount::fromMap(row); });
+        co_return svc::convertRows<AdminAccount>(result.data, "account", "[AccountOversightService]", [](const Json& row) { return AdminAccount::fromMap(row); });
     } catch (...) {
         accountsLogAndRethrow("getAccountChoices");
     }

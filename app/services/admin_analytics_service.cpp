@@ -90,11 +90,8 @@ ActivityItem activityItem(const Json& r, const char* type, QString userName, QSt
 }
 
 std::vector<DateTime> timesOf(const Json& data, const char* table, const char* column) {
-    std::vector<DateTime> out;
-    const std::vector<Json> rows = svc::rowsOf(data, table);
-    out.reserve(rows.size());
-    for (const Json& r : rows) out.push_back(row::reqDateTime(r, column));
-    return out;
+    return svc::convertRows<DateTime>(data, table, "[AdminAnalyticsService]",
+                                      [column](const Json& r) { return row::reqDateTime(r, column); });
 }
 
 } // namespace
@@ -131,19 +128,21 @@ QCoro::Task<std::optional<PlatformStats>> AdminAnalyticsService::getPlatformStat
 }
 
 std::vector<ActivityItem> activityItemsFrom(const Json& data, std::size_t limit) {
+    const char* const owner = "[AdminAnalyticsService]";
     std::vector<ActivityItem> items;
-    for (const Json& r : svc::rowsOf(data, "sessions")) {
+    auto add = [&items](std::vector<ActivityItem> part) { items.insert(items.end(), part.begin(), part.end()); };
+    add(svc::convertRows<ActivityItem>(data, "sessions", owner, [](const Json& r) {
         const QString coach = coachName(r);
-        items.push_back(activityItem(r, "session", coach, coach + QStringLiteral(" created session ") + quotedName(r), "user_id"));
-    }
-    for (const Json& r : svc::rowsOf(data, "teams")) {
+        return activityItem(r, "session", coach, coach + QStringLiteral(" created session ") + quotedName(r), "user_id");
+    }));
+    add(svc::convertRows<ActivityItem>(data, "teams", owner, [](const Json& r) {
         const QString coach = coachName(r);
-        items.push_back(activityItem(r, "team", coach, coach + QStringLiteral(" created team ") + quotedName(r), "coach_user_id"));
-    }
-    for (const Json& r : svc::rowsOf(data, "users")) {
+        return activityItem(r, "team", coach, coach + QStringLiteral(" created team ") + quotedName(r), "coach_user_id");
+    }));
+    add(svc::convertRows<ActivityItem>(data, "users", owner, [](const Json& r) {
         const QString name = personName(r);
-        items.push_back(activityItem(r, "user", name, QStringLiteral("New coach registered: ") + name, "id"));
-    }
+        return activityItem(r, "user", name, QStringLiteral("New coach registered: ") + name, "id");
+    }));
     std::stable_sort(items.begin(), items.end(),
                      [](const ActivityItem& a, const ActivityItem& b) { return a.timestamp.isAfter(b.timestamp); });
     if (items.size() > limit) items.resize(limit);

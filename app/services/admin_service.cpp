@@ -94,7 +94,7 @@ QCoro::Task<std::pair<int64_t, std::vector<AdminUserRow>>> AdminService::getUser
         int64_t total = 0;
         if (const Json* agg = svc::field(result.data, "user_aggregate"); agg && agg->is_object())
             if (const Json* inner = row::optObject(*agg, "aggregate")) total = row::optInt(*inner, "count").value_or(0);
-        std::vector<AdminUserRow> rows = svc::convertRows<AdminUserRow>(result.data, "user", &AdminUserRow::fromMap);
+        std::vector<AdminUserRow> rows = svc::convertRows<AdminUserRow>(result.data, "user", "[AdminService]", &AdminUserRow::fromMap);
         co_return std::pair{total, std::move(rows)};
     } catch (...) {
         usersLogAndRethrow("getUsers");

@@ -88,7 +88,7 @@ QCoro::Task<AuditLogPage> AuditSecurityService::getAuditLogs(std::optional<Audit
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error fetching audit logs: "));
         auditRequireData(result);
         AuditLogPage page;
-        page.logs = svc::convertRows<AuditLog>(result.data, "audit_logs", &AuditLog::fromMap);
+        page.logs = svc::convertRows<AuditLog>(result.data, "audit_logs", "[AuditSecurityService]", &AuditLog::fromMap);
         page.totalCount = auditCount(result.data, "audit_logs_aggregate");
         co_return page;
     } catch (...) {
@@ -103,7 +103,7 @@ QCoro::Task<SecurityEventPage> AuditSecurityService::getSecurityEvents(std::opti
         svc::throwOnError(result, QStringLiteral("[AuditSecurityService] Error fetching security events: "));
         auditRequireData(result);
         SecurityEventPage page;
-        page.events = svc::convertRows<SecurityEvent>(result.data, "security_events", &SecurityEvent::fromMap);
+        page.events = svc::convertRows<SecurityEvent>(result.data, "security_events", "[AuditSecurityService]", &SecurityEvent::fromMap);
         page.totalCount = auditCount(result.data, "security_events_aggregate");
         co_return page;
     } catch (...) {

@@ -75,9 +75,11 @@ TEST_F(DashboardTest, ReadsTheCoachsCardsAndOneFailingCardLeavesTheOthers) {
     EXPECT_EQ(weekly[0].sessionCount, 3);
     EXPECT_DOUBLE_EQ(weekly[0].totalLoad, 15);
 
-    // A card whose rows do not parse (a session without a date) is empty; the others stay filled.
+    // A row that does not parse (a session without a date) is left out; its card lists the others.
     insertRow("sessions", {{"name", "No date"}, {"user_id", coachA}, {"created_at", "2999-01-01T00:00:00Z"}});
-    EXPECT_TRUE(test::runTask(service.getRecentActivity(a)).empty());
+    const std::vector<RecentActivity> activity = test::runTask(service.getRecentActivity(a));
+    EXPECT_EQ(activity.size(), 4u);
+    for (const RecentActivity& r : activity) EXPECT_NE(r.name, "No date");
     DashboardLoad again = test::runTask(loadDashboard(service, a, from, from, to));
     EXPECT_TRUE(again.summary);
     EXPECT_EQ(again.topPlayers.size(), 2u);

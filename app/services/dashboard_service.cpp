@@ -109,9 +109,7 @@ QCoro::Task<std::vector<T>> dashList(std::shared_ptr<GraphQLClient> client, cons
 
 template <typename T>
 std::vector<T> dashEach(const std::vector<Json>& rows, T (*fromMap)(const Json&)) {
-    std::vector<T> out;
-    for (const Json& row : rows) out.push_back(fromMap(row));
-    return out;
+    return svc::parseRows<T>(rows, "[DashboardService]", fromMap);
 }
 
 } // namespace

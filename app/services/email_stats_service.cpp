@@ -46,7 +46,7 @@ QCoro::Task<std::vector<EmailMessageSummary>> EmailStatsService::getRecent() {
     Json variables = {{"limit", kRecentLimit}};
     QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetRecentEmails), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[EmailStatsService] getRecent: "));
-    co_return svc::convertRows<EmailMessageSummary>(result.data, "email_message", &EmailMessageSummary::fromMap);
+    co_return svc::convertRows<EmailMessageSummary>(result.data, "email_message", "[EmailStatsService]", &EmailMessageSummary::fromMap);
 }
 
 } // namespace kv

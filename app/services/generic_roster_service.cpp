@@ -9,7 +9,7 @@ QCoro::Task<std::vector<GenericRosterConfigModel>> GenericRosterService::getRost
         QStringLiteral("query GetGenericRosterConfig { generic_roster_config { sport session_type max_players } }");
     QueryResult r = co_await svc::query(client_(), document, Json::object());
     svc::throwOnError(r, QStringLiteral("Error fetching generic roster config: "));
-    co_return svc::convertRows<GenericRosterConfigModel>(r.data, "generic_roster_config", &GenericRosterConfigModel::fromMap);
+    co_return svc::convertRows<GenericRosterConfigModel>(r.data, "generic_roster_config", "[GenericRosterService]", &GenericRosterConfigModel::fromMap);
 }
 
 } // namespace kv

@@ -11,8 +11,8 @@
 
 namespace kv {
 
-// The notifications of a list answer, in its order; a row without a readable date is left out
-// (and logged), any other fault of a row fails the list.
+// The notifications of a list answer, in its order; a row that cannot be read (no readable date,
+// no type) is left out and logged.
 std::vector<NotificationModel> notificationsFromRows(const Json& rows);
 
 // The user's in-app notifications.

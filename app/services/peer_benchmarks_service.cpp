@@ -41,7 +41,7 @@ QCoro::Task<std::vector<PeerBenchmarkRow>> PeerBenchmarksService::fetch(QString 
     Json variables = {{"sport", sport.toStdString()}, {"category", category.toStdString()}};
     QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kBenchmarksQuery), std::move(variables));
     svc::throwOnError(result, QStringLiteral("[PeerBenchmarksService] Error fetching benchmarks: "));
-    co_return svc::convertRows<PeerBenchmarkRow>(result.data, "position_age_benchmarks", &PeerBenchmarkRow::fromGraphql);
+    co_return svc::convertRows<PeerBenchmarkRow>(result.data, "position_age_benchmarks", "[PeerBenchmarksService]", &PeerBenchmarkRow::fromGraphql);
 }
 
 QCoro::Task<void> PeerBenchmarksService::insertDefault(PeerBenchmarkDefault row) {

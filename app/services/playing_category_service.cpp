@@ -23,7 +23,7 @@ QCoro::Task<std::vector<PlayingCategoryModel>> PlayingCategoryService::getPlayin
     options.document = QString::fromLatin1(kGetPlayingCategories);
     QueryResult r = co_await client->query(std::move(options));
     svc::throwOnError(r, QStringLiteral("playingCategories: "));
-    co_return svc::convertRows<PlayingCategoryModel>(r.data, "playing_categories", &PlayingCategoryModel::fromGraphql);
+    co_return svc::convertRows<PlayingCategoryModel>(r.data, "playing_categories", "[PlayingCategoryService]", &PlayingCategoryModel::fromGraphql);
 }
 
 } // namespace kv

@@ -43,7 +43,7 @@ QCoro::Task<FleetPage> PodOversightService::getFleet(std::optional<QString> sear
         QueryResult result = co_await svc::adminQuery(client_(), fleetDocument(pattern.has_value()), std::move(variables));
         svc::throwOnError(result);
         FleetPage page;
-        page.pods = svc::convertRows<FleetPod>(result.data, "pod", &FleetPod::fromMap);
+        page.pods = svc::convertRows<FleetPod>(result.data, "pod", "[PodOversightService]", &FleetPod::fromMap);
         if (const Json* agg = svc::field(result.data, "pod_aggregate"); agg && agg->is_object())
             if (const Json* inner = row::optObject(*agg, "aggregate")) page.totalCount = row::optInt(*inner, "count").value_or(0);
         co_return page;

@@ -60,7 +60,7 @@ QCoro::Task<std::vector<PodModel>> PodService::getPods(QString userId) {
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPodList), std::move(vars));
     svc::throwOnError(r);
     podRequireList(r.data, "pod");
-    co_return svc::convertRows<PodModel>(r.data, "pod", &PodModel::fromMap);
+    co_return svc::convertRows<PodModel>(r.data, "pod", "[PodService]", &PodModel::fromMap);
 }
 
 QCoro::Task<std::vector<PodRecording>> PodService::getPodRecordings(QString podId) {
@@ -68,7 +68,7 @@ QCoro::Task<std::vector<PodRecording>> PodService::getPodRecordings(QString podI
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPodRecordings), std::move(vars), FetchPolicy::noCache);
     svc::throwOnError(r);
     podRequireList(r.data, "session_data");
-    co_return svc::convertRows<PodRecording>(r.data, "session_data", &PodRecording::fromMap);
+    co_return svc::convertRows<PodRecording>(r.data, "session_data", "[PodService]", &PodRecording::fromMap);
 }
 
 QCoro::Task<void> PodService::markPodSynced(QString podId) {

@@ -69,7 +69,7 @@ QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSportsService::getPre
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kPrefSportsGet), std::move(vars));
     svc::throwOnError(r, QString::fromUtf8("Error fetching preferred sports: "));
     if (r.data.is_null()) throw ServiceException(QString::fromUtf8("GetUserPreferredSports returned no data"));
-    co_return svc::convertRows<UserPreferredSportModel>(r.data, "user_preferred_sports", &UserPreferredSportModel::fromMap);
+    co_return svc::convertRows<UserPreferredSportModel>(r.data, "user_preferred_sports", "[PreferredSportsService]", &UserPreferredSportModel::fromMap);
 }
 
 QCoro::Task<std::vector<UserPreferredSportModel>> PreferredSportsService::replacePreferredSports(QStringList sportValues,

@@ -30,27 +30,17 @@ void refThrowOnError(const QueryResult& r) {
 }
 
 template <typename T, typename F>
-std::vector<T> refRows(const QueryResult& r, const char* name, F fromMap) {
+std::vector<T> refRows(const QueryResult& r, const char* name, const char* owner, F fromMap) {
     const Json* list = svc::field(r.data, name);
     if (!list || !list->is_array())
         throw ServiceException(QString::fromUtf8("Missing ") + QString::fromUtf8(name) + QString::fromUtf8(" in the answer"));
-    return svc::convertRows<T>(r.data, name, fromMap);
+    return svc::convertRows<T>(r.data, name, owner, fromMap);
 }
 
 } // namespace
 
 std::vector<NotificationModel> notificationsFromRows(const Json& rows) {
-    std::vector<NotificationModel> out;
-    out.reserve(rows.size());
-    for (const Json& row : rows) {
-        const Json* date = row.is_object() && row.contains("date") ? &row["date"] : nullptr;
-        if (!date || !date->is_string() || !DateTime::tryParse(date->get<std::string>())) {
-            svc::log(QStringLiteral("[NotificationService] skipped a notification without a date"));
-            continue;
-        }
-        out.push_back(NotificationModel::fromMap(row));
-    }
-    return out;
+    return svc::parseRows<NotificationModel>(rows, "[NotificationService]", &NotificationModel::fromMap);
 }
 
 QCoro::Task<std::vector<NotificationModel>> NotificationService::getNotifications(QString userId) {
@@ -82,19 +72,19 @@ QCoro::Task<int64_t> NotificationService::markAllNotificationsAsRead(QString use
 QCoro::Task<std::vector<SportOptionModel>> ProfileService::getSportOptions() {
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefSportOptions), Json::object());
     refThrowOnError(r);
-    co_return refRows<SportOptionModel>(r, "sports_enum", &SportOptionModel::fromMap);
+    co_return refRows<SportOptionModel>(r, "sports_enum", "[ProfileService]", &SportOptionModel::fromMap);
 }
 
 QCoro::Task<std::vector<SportPositionModel>> ProfileService::getSportPositions(FetchPolicy policy) {
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefSportPositions), Json::object(), policy);
     refThrowOnError(r);
-    co_return refRows<SportPositionModel>(r, "sport_positions", &SportPositionModel::fromMap);
+    co_return refRows<SportPositionModel>(r, "sport_positions", "[ProfileService]", &SportPositionModel::fromMap);
 }
 
 QCoro::Task<std::vector<FaqModel>> FaqService::getFaq() {
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kRefFaq), Json::object());
     svc::throwOnError(r);
-    co_return refRows<FaqModel>(r, "faq", &FaqModel::fromMap);
+    co_return refRows<FaqModel>(r, "faq", "[FaqService]", &FaqModel::fromMap);
 }
 
 } // namespace kv

@@ -95,6 +95,17 @@ std::vector<Json> rowsOf(const Json& data, const char* name) {
     return out;
 }
 
+void logUnreadableRow(const char* owner, const Json& row, const std::exception& e, LogCategory category) {
+    QString line = QLatin1String(owner) + QStringLiteral(" Skipped unreadable row ");
+    const Json* id = row.is_object() ? field(row, "id") : nullptr;
+    if (id && id->is_string()) line += toQString(id->get<std::string>());
+    else if (id && id->is_number_integer()) line += QString::number(id->get<int64_t>());
+    else line += QStringLiteral("without an id");
+    if (const auto* format = dynamic_cast<const RowFormatException*>(&e))
+        line += QStringLiteral(" (field '") + toQString(format->field()) + QStringLiteral("')");
+    qCDebug(category).noquote() << line;
+}
+
 bool hasRow(const Json& data, const char* name) {
     const Json* v = field(data, name);
     return v && v->is_object();

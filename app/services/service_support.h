@@ -6,6 +6,7 @@
 #include "app/services/client_source.h"
 #include "platform/base/duration.h"
 #include "platform/base/json.h"
+#include "platform/base/log_categories.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -65,9 +66,39 @@ void throwOnError(const QueryResult& result, const QString& line = {});
 const Json* field(const Json& data, const char* name);
 // The root field as a list of rows (empty when missing or null).
 std::vector<Json> rowsOf(const Json& data, const char* name);
-// Converts every row, in order; one failing row fails the call.
+// The logging category a service writes to (kvServices, kvSync, ...).
+using LogCategory = const QLoggingCategory& (*)();
+// Logs, under `owner` ("[TemplateService]"), that a row was left out: its id and, for a field
+// that is missing or of the wrong kind, the field's name; never the row's content.
+void logUnreadableRow(const char* owner, const Json& row, const std::exception& e, LogCategory category);
+// Converts the rows in order. A row that cannot be read is left out and logged once; the
+// others are listed.
 template <typename T, typename F>
-std::vector<T> convertRows(const Json& data, const char* name, F fromMap) {
+std::vector<T> parseRows(const std::vector<Json>& rows, const char* owner, F fromMap, LogCategory category = &kvServices) {
+    std::vector<T> out;
+    out.reserve(rows.size());
+    for (const Json& row : rows) {
+        try {
+            out.push_back(fromMap(row));
+        } catch (const std::exception& e) {
+            logUnreadableRow(owner, row, e, category);
+        }
+    }
+    return out;
+}
+template <typename T, typename F>
+std::vector<T> parseRows(const Json& rows, const char* owner, F fromMap, LogCategory category = &kvServices) {
+    return parseRows<T>(rows.is_array() ? rows.get<std::vector<Json>>() : std::vector<Json>{}, owner, fromMap, category);
+}
+// The root field's rows through parseRows.
+template <typename T, typename F>
+std::vector<T> convertRows(const Json& data, const char* name, const char* owner, F fromMap, LogCategory category = &kvServices) {
+    return parseRows<T>(rowsOf(data, name), owner, fromMap, category);
+}
+// Converts every row of the root field, in order; one failing row fails the call. For the
+// samples of a recording, where a left-out row would go unnoticed as a gap.
+template <typename T, typename F>
+std::vector<T> convertEveryRow(const Json& data, const char* name, F fromMap) {
     std::vector<T> out;
     for (const Json& row : rowsOf(data, name)) out.push_back(fromMap(row));
     return out;

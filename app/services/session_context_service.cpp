@@ -196,7 +196,7 @@ QCoro::Task<std::vector<SessionTeamModel>> SessionContextService::getSessionTeam
         QueryResult r = co_await svc::query(client_(), ctxText(kCtxTeams), std::move(vars));
         ctxThrowOnError(r, "Error fetching session teams: ");
         ctxRequireField(r, "session_teams");
-        co_return svc::convertRows<SessionTeamModel>(r.data, "session_teams",
+        co_return svc::convertRows<SessionTeamModel>(r.data, "session_teams", "[SessionContextService]",
                                                      [](const Json& row) { return SessionTeamModel::fromMap(row); });
     } catch (const std::exception& e) {
         ctxLogException("getSessionTeams", e);
@@ -211,7 +211,7 @@ QCoro::Task<std::vector<PlayerPodAssignmentModel>> SessionContextService::getSes
         ctxThrowOnError(r, "Error fetching session pod assignments: ");
         ctxRequireField(r, "player_pod_assignments");
         co_return svc::convertRows<PlayerPodAssignmentModel>(
-            r.data, "player_pod_assignments", [](const Json& row) { return PlayerPodAssignmentModel::fromMap(row); });
+            r.data, "player_pod_assignments", "[SessionContextService]", [](const Json& row) { return PlayerPodAssignmentModel::fromMap(row); });
     } catch (const std::exception& e) {
         ctxLogException("getSessionPodAssignments", e);
         throw;
@@ -224,7 +224,7 @@ QCoro::Task<std::vector<SessionModel>> SessionContextService::getCompareSessionM
         Json vars = {{"sessionIds", ctxIdList(sessionIds)}};
         QueryResult r = co_await svc::query(client_(), ctxText(kCtxCompareMeta), std::move(vars));
         ctxThrowOnError(r, "Error fetching compare session meta: ");
-        co_return svc::convertRows<SessionModel>(r.data, "sessions",
+        co_return svc::convertRows<SessionModel>(r.data, "sessions", "[SessionContextService]",
                                                  [](const Json& row) { return SessionModel::fromMap(row); });
     } catch (const std::exception& e) {
         ctxLogException("getCompareSessionMeta", e);

@@ -167,8 +167,7 @@ QCoro::Task<std::vector<SessionDataModel>> SessionDataService::readRows(QString 
     }
     std::vector<SessionDataModel> rows;
     if (!r.data.is_object() || !r.data.contains("session_data") || !r.data["session_data"].is_array()) co_return rows;
-    for (const Json& row : r.data["session_data"]) rows.push_back(SessionDataModel::fromMap(row));
-    co_return rows;
+    co_return svc::parseRows<SessionDataModel>(r.data["session_data"], "[SessionDataService]", &SessionDataModel::fromMap, &kvSync);
 }
 
 QCoro::Task<std::vector<SessionDataModel>> SessionDataService::getSessionDataBySession(QString sessionId) {

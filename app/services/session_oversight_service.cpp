@@ -39,7 +39,7 @@ QCoro::Task<SessionOversightPage> SessionOversightService::getAllSessions(int of
         svc::throwOnError(result, QStringLiteral("[SessionOversightService] Error fetching sessions: "));
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         SessionOversightPage page;
-        page.sessions = svc::convertRows<SessionModel>(result.data, "sessions", [](const Json& r) { return SessionModel::fromMap(r); });
+        page.sessions = svc::convertRows<SessionModel>(result.data, "sessions", "[SessionOversightService]", [](const Json& r) { return SessionModel::fromMap(r); });
         if (const Json* agg = svc::field(result.data, "sessions_aggregate"); agg && agg->is_object())
             if (const Json* inner = row::optObject(*agg, "aggregate")) page.totalCount = row::optInt(*inner, "count").value_or(0);
         co_return page;

@@ -84,13 +84,11 @@ Json sessionUtcText(const std::optional<DateTime>& t) {
 }
 
 std::vector<SessionModel> sessionsOfTeamRows(const Json& data) {
-    std::vector<SessionModel> out;
-    for (const Json& row : svc::rowsOf(data, "session_teams")) {
+    return svc::convertRows<SessionModel>(data, "session_teams", "[SessionService]", [](const Json& row) {
         if (!row.is_object() || !row.contains("session") || !row["session"].is_object())
             throw ServiceException(QString::fromUtf8("session_teams row without its session"));
-        out.push_back(SessionModel::fromMap(row["session"]));
-    }
-    return out;
+        return SessionModel::fromMap(row["session"]);
+    });
 }
 
 QString sessionQuoted(const std::optional<QString>& title) {
@@ -106,7 +104,7 @@ QCoro::Task<SessionsPage> SessionService::getSessions(UserModel user, int offset
     try {
         if (!svc::field(r.data, "sessions")) throw ServiceException(QString::fromUtf8("no sessions in the answer"));
         SessionsPage page;
-        page.sessions = svc::convertRows<SessionModel>(r.data, "sessions", [](const Json& row) { return SessionModel::fromMap(row); });
+        page.sessions = svc::convertRows<SessionModel>(r.data, "sessions", "[SessionService]", [](const Json& row) { return SessionModel::fromMap(row); });
         const Json* agg = svc::field(r.data, "sessions_aggregate");
         if (!agg || !agg->contains("aggregate") || !(*agg)["aggregate"].value("count", Json()).is_number_integer())
             throw ServiceException(QString::fromUtf8("sessions_aggregate count is not an integer"));

@@ -122,7 +122,7 @@ QCoro::Task<std::vector<FeatureFlag>> SystemSettingsService::getFeatureFlags() {
         QueryResult result = co_await client->query(settingsAdminOptions(kGetFeatureFlags, "GetFeatureFlags"));
         svc::throwOnError(result, QStringLiteral("[SystemSettingsService] Error fetching feature flags: "));
         settingsRequireData(result);
-        co_return svc::convertRows<FeatureFlag>(result.data, "feature_flags", &FeatureFlag::fromMap);
+        co_return svc::convertRows<FeatureFlag>(result.data, "feature_flags", "[SystemSettingsService]", &FeatureFlag::fromMap);
     } catch (...) {
         settingsLogAndRethrow("getFeatureFlags");
     }
@@ -134,7 +134,7 @@ QCoro::Task<std::vector<SystemSetting>> SystemSettingsService::getSystemSettings
         QueryResult result = co_await client->query(settingsAdminOptions(kGetSystemSettings, "GetSystemSettings"));
         svc::throwOnError(result, QStringLiteral("[SystemSettingsService] Error fetching system settings: "));
         settingsRequireData(result);
-        co_return svc::convertRows<SystemSetting>(result.data, "system_settings", &SystemSetting::fromMap);
+        co_return svc::convertRows<SystemSetting>(result.data, "system_settings", "[SystemSettingsService]", &SystemSetting::fromMap);
     } catch (...) {
         settingsLogAndRethrow("getSystemSettings");
     }

@@ -33,7 +33,7 @@ QCoro::Task<TeamOversightPage> TeamOversightService::getAllTeams(int offset, std
         svc::throwOnError(result, QStringLiteral("[TeamOversightService] Error fetching teams: "));
         if (!result.data.is_object()) throw ServiceException(QStringLiteral("The reply carried no data"));
         TeamOversightPage page;
-        page.teams = svc::convertRows<TeamModel>(result.data, "teams", &TeamModel::fromMap);
+        page.teams = svc::convertRows<TeamModel>(result.data, "teams", "[TeamOversightService]", &TeamModel::fromMap);
         if (const Json* agg = svc::field(result.data, "teams_aggregate"); agg && agg->is_object())
             if (const Json* inner = row::optObject(*agg, "aggregate")) page.totalCount = row::optInt(*inner, "count").value_or(0);
         co_return page;

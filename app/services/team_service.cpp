@@ -171,15 +171,9 @@ QCoro::Task<std::vector<TeamModel>> TeamService::getTeams(UserModel user) {
         }
         const std::vector<Json> rows = svc::rowsOf(r.data, "teams");
         svc::log(teamLine("Found ") + QString::number(rows.size()) + QString::fromUtf8(" teams"));
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = 0; i < rows.size(); ++i)
             svc::log(teamLine("Parsing team ") + QString::number(i) + QString::fromUtf8(": ") + svc::sizeText(rows[i]));
-            try {
-                teams.push_back(TeamModel::fromMap(rows[i]));
-            } catch (const std::exception& e) {
-                svc::log(teamLine("Error parsing team ") + QString::number(i) + QString::fromUtf8(": ") + svc::errorText(e));
-                svc::log(teamLine("Stack trace: ") + QString::fromUtf8("(row %1)").arg(i));
-            }
-        }
+        teams = svc::parseRows<TeamModel>(rows, "[TeamService]", &TeamModel::fromMap);
         svc::log(teamLine("Successfully parsed ") + QString::number(teams.size()) + QString::fromUtf8(" teams"));
         co_return teams;
     } catch (const std::exception& e) {
@@ -239,7 +233,7 @@ QCoro::Task<std::vector<TeamPlayerModel>> TeamService::getTeamPlayers(QString te
         Json vars5 = {{"team_id", teamId.toStdString()}};
         QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetTeamPlayers), std::move(vars5));
         svc::throwOnError(r, teamLine("getTeamPlayers error: "));
-        co_return svc::convertRows<TeamPlayerModel>(r.data, "team_players", &TeamPlayerModel::fromMap);
+        co_return svc::convertRows<TeamPlayerModel>(r.data, "team_players", "[TeamService]", &TeamPlayerModel::fromMap);
     } catch (const std::exception& e) {
         svc::log(teamLine("getTeamPlayers exception: ") + svc::errorText(e));
         throw;
@@ -251,13 +245,11 @@ QCoro::Task<std::vector<Json>> TeamService::getPlayerTeamIds(QString playerId) {
         Json vars101 = {{"player_id", playerId.toStdString()}};
         QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetPlayerTeamIds), std::move(vars101));
         svc::throwOnError(r, teamLine("getPlayerTeamIds error: "));
-        std::vector<Json> out;
-        for (const Json& row : svc::rowsOf(r.data, "team_players")) {
+        co_return svc::convertRows<Json>(r.data, "team_players", "[TeamService]", [](const Json& row) {
             if (!row.is_object() || !row.value("id", Json()).is_string() || !row.value("team_id", Json()).is_string())
                 throw ServiceException(QString::fromUtf8("GetPlayerTeamIds: a membership without id or team_id text"));
-            out.push_back(Json{{"id", row["id"]}, {"team_id", row["team_id"]}});
-        }
-        co_return out;
+            return Json{{"id", row["id"]}, {"team_id", row["team_id"]}};
+        });
     } catch (const std::exception& e) {
         svc::log(teamLine("getPlayerTeamIds exception: ") + svc::errorText(e));
         throw;
@@ -337,9 +329,7 @@ QCoro::Task<std::vector<CoachPlayerWithTeams>> TeamService::getCoachPlayers(QStr
             if (n < size_t(pageSize)) break;
         }
         svc::log(teamLine("getCoachPlayers: Found ") + QString::number(rows.size()) + QString::fromUtf8(" players"));
-        std::vector<CoachPlayerWithTeams> out;
-        out.reserve(rows.size());
-        for (Json& row : rows) {
+        co_return svc::parseRows<CoachPlayerWithTeams>(rows, "[TeamService]", [](Json row) {
             CoachPlayerWithTeams entry;
             Json memberships = row.contains("team_players") ? row["team_players"] : Json::array();
             if (row.is_object()) row.erase("team_players");
@@ -350,9 +340,8 @@ QCoro::Task<std::vector<CoachPlayerWithTeams>> TeamService::getCoachPlayers(QStr
                         throw ServiceException(QString::fromUtf8("GetCoachPlayers: default_pod_id is not text"));
                     entry.teams.push_back(PlayerTeamMembershipSummary::fromMap(m));
                 }
-            out.push_back(std::move(entry));
-        }
-        co_return out;
+            return entry;
+        });
     } catch (const std::exception& e) {
         svc::log(teamLine("getCoachPlayers exception: ") + svc::errorText(e));
         throw;
@@ -364,7 +353,7 @@ QCoro::Task<std::vector<PlayerModel>> TeamService::getAvailablePlayers(QString t
         Json vars102 = {{"team_id", teamId.toStdString()}};
         QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetAvailablePlayers), std::move(vars102));
         svc::throwOnError(r, teamLine("getAvailablePlayers error: "));
-        co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
+        co_return svc::convertRows<PlayerModel>(r.data, "players", "[TeamService]", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
         svc::log(teamLine("getAvailablePlayers exception: ") + svc::errorText(e));
         throw;
@@ -394,7 +383,7 @@ QCoro::Task<std::vector<PlayerModel>> TeamService::searchAvailablePlayers(QStrin
         Json vars7 = {{"where", std::move(where)}};
         QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSearchAvailablePlayers), std::move(vars7));
         svc::throwOnError(r, teamLine("searchAvailablePlayers error: "));
-        co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
+        co_return svc::convertRows<PlayerModel>(r.data, "players", "[TeamService]", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
         svc::log(teamLine("searchAvailablePlayers exception: ") + svc::errorText(e));
         throw;
@@ -405,7 +394,7 @@ QCoro::Task<std::vector<PlayerModel>> TeamService::getGenericPlayers() {
     try {
         QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kGetGenericPlayers), Json::object());
         svc::throwOnError(r, teamLine("getGenericPlayers error: "));
-        co_return svc::convertRows<PlayerModel>(r.data, "players", &PlayerModel::fromMap);
+        co_return svc::convertRows<PlayerModel>(r.data, "players", "[TeamService]", &PlayerModel::fromMap);
     } catch (const std::exception& e) {
         svc::log(teamLine("getGenericPlayers exception: ") + svc::errorText(e));
         throw;
@@ -504,7 +493,7 @@ QCoro::Task<std::vector<PlayerSportModel>> TeamService::getPlayerSports(QString 
         svc::log(teamLine("getPlayerSports error: ") + r.exception->toString());
         throw ServiceException(QString::fromUtf8("Failed to load player sports: ") + r.exception->toString());
     }
-    co_return svc::convertRows<PlayerSportModel>(r.data, "player_sports", &PlayerSportModel::fromMap);
+    co_return svc::convertRows<PlayerSportModel>(r.data, "player_sports", "[TeamService]", &PlayerSportModel::fromMap);
 }
 
 QCoro::Task<void> TeamService::setPlayerSports(QString playerId, std::vector<PlayerSportModel> sports) {

@@ -68,7 +68,7 @@ QCoro::Task<std::vector<SessionTemplateModel>> TemplateService::getTemplates(QSt
         std::vector<SessionTemplateModel> list;
         const QString tab = templateActivityTab(activity);
         const std::optional<QString> wantSport = sport ? std::optional<QString>(sport->trimmed().toLower()) : std::nullopt;
-        for (SessionTemplateModel& t : svc::convertRows<SessionTemplateModel>(r.data, "session_templates", &SessionTemplateModel::fromJson)) {
+        for (SessionTemplateModel& t : svc::convertRows<SessionTemplateModel>(r.data, "session_templates", "[TemplateService]", &SessionTemplateModel::fromJson)) {
             if (templateActivityTab(t.activity) != tab) continue;
             if (wantSport && t.sport.trimmed().toLower() != *wantSport) continue;
             list.push_back(std::move(t));

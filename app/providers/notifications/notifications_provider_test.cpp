@@ -151,10 +151,13 @@ TEST(NotificationRows, ARowWithoutADateIsSkipped) {
         ASSERT_EQ(list.size(), c.listed);
         EXPECT_EQ(list.back().id, "a");
     }
-    // Any other fault of a row still fails the list.
+    // A row without its type is left out the same way.
     Json typeless = dated;
+    typeless["id"] = "c";
     typeless.erase("notification_type");
-    EXPECT_ANY_THROW(notificationsFromRows(Json::array({typeless})));
+    const std::vector<NotificationModel> list = notificationsFromRows(Json::array({typeless, dated}));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, "a");
 }
 
 } // namespace

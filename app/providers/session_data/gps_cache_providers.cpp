@@ -43,7 +43,7 @@ QCoro::Task<std::vector<GpsHeatmapPoint>> gpsLoadHeatmap(Ref ref, QString id) {
             co_return std::vector<GpsHeatmapPoint>{};
         }
         std::vector<GpsHeatmapPoint> points =
-            svc::convertRows<GpsHeatmapPoint>(r.data, "gps_data_points_cache", &GpsHeatmapPoint::fromMap);
+            svc::convertEveryRow<GpsHeatmapPoint>(r.data, "gps_data_points_cache", &GpsHeatmapPoint::fromMap);
         if (points.empty()) svc::log(prefix + QStringLiteral("query returned 0 rows — cache empty or all coords null"));
         co_return points;
     } catch (const std::exception& e) {

@@ -35,7 +35,7 @@ QCoro::Task<std::vector<PlayerHistorySession>> analyticsLoadHistory(Ref ref, QSt
         QueryResult r = co_await service->queryPlayerRecentSessions(playerId, kAnalyticsHistoryLimit);
         svc::throwOnError(r, prefix);
         std::vector<PlayerHistorySession> out =
-            svc::convertRows<PlayerHistorySession>(r.data, "session_data", &PlayerHistorySession::fromMap);
+            svc::convertRows<PlayerHistorySession>(r.data, "session_data", "[playerRecentSessions]", &PlayerHistorySession::fromMap);
         std::reverse(out.begin(), out.end());
         co_return out;
     } catch (const std::exception& e) {
