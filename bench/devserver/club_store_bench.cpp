@@ -1,7 +1,8 @@
 // The local backend over a club-sized store: 50 teams of 20 players, 10,000 sessions with their
 // squads and 300,000 session-data rows. Reported: the session list's first page for a coach
 // (the app's GET_SESSION document, straight into the executor), and 100 clients over real HTTP
-// reading and writing for a fixed time (requests per second and p99 latency).
+// reading and writing for a fixed time (requests per second and p99 latency), and the memory
+// one read of the whole club takes.
 //
 // The seeded store is kept beside the executable (devserver_club_<version>.sqlite) and copied
 // for each run, so only the first run pays for the seeding. KV_CLUB_SECONDS sets the length of
@@ -361,6 +362,46 @@ void MixedHttpLoad(benchmark::State& state) {
     state.SetLabel(std::to_string(kClients) + " clients, " + std::to_string(std::thread::hardware_concurrency()) + " cores");
 }
 BENCHMARK(MixedHttpLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The process's resident memory in MB.
+double clubResidentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Every session of the club with its squad and figures in one read, as no page of the app asks
+// for: reported are the rows answered (0 when refused) and the memory the server holds at its end.
+void WholeClubRead(benchmark::State& state) {
+    ClubCopy copy;
+    {
+        DevServerOptions o;
+        o.dataDir = copy.dir.path();
+        DevServer open(o);
+        open.start();
+    }
+    Store store(copy.store().toStdString());
+    Executor executor(store);
+    const Json request = {{"query", "query { sessions { id name start_time session_data_aggregate { aggregate { count sum { "
+                                    "player_load total_distance_m } max { max_speed_ms } } } session_players { id status player "
+                                    "{ id first_name last_name } } } }"}};
+    double rows = 0, grown = 0;
+    for (auto _ : state) {
+        const double before = clubResidentMb();
+        Json r = executor.execute(request, Access::admin());
+        const std::string text = r.dump();
+        grown = clubResidentMb() - before;
+        if (!r.contains("errors"))
+            for (const auto& s : r["data"]["sessions"]) rows += 1 + double(s["session_players"].size());
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["rows_answered"] = rows;
+    state.counters["memory_grown_mb"] = grown;
+}
+// Once: memory the allocator keeps after the first read would hide the next one's.
+BENCHMARK(WholeClubRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
