@@ -113,13 +113,21 @@ Rows Run::read(const ReadSpec& spec) {
     final << " FROM (";
     final.append(q);
     final << ") ORDER BY " << orderList(true);
-    if (!spec.via && (limit || offset)) {
-        final << " LIMIT ";
-        final.bind(SqlValue::integer(limit ? *limit : -1));
+    // One row past what the answer may still hold is read, to tell an answer at the bound from
+    // one past it.
+    const int64_t room = kMaxAnswerRows - answerRows_;
+    final << " LIMIT ";
+    final.bind(SqlValue::integer(!spec.via && limit ? std::min(*limit, room + 1) : room + 1));
+    if (!spec.via && offset) {
         final << " OFFSET ";
-        final.bind(SqlValue::integer(offset.value_or(0)));
+        final.bind(SqlValue::integer(*offset));
     }
     auto result = store_.query(final.text, final.params);
+    if (int64_t(result.rows.size()) > room)
+        fail("the answer would hold more than " + std::to_string(kMaxAnswerRows) +
+                 " rows; read fewer at a time (limit and offset)",
+             "validation-failed", spec.path);
+    answerRows_ += int64_t(result.rows.size());
     out.rowids.reserve(result.rows.size());
     for (auto& row : result.rows) {
         out.rowids.push_back(row[0].i);

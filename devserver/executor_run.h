@@ -49,6 +49,9 @@ inline RequestError storeFailure(const SqlError& e) {
 
 // The most fields (with fragment spreads) a document may expand to, over the whole request.
 inline constexpr int64_t kMaxExpandedFields = 100000;
+// The most rows one request's answer may hold, over all its lists and objects (nested ones
+// too): a read past it is refused as a whole, so that one answer cannot fill the server's memory.
+inline constexpr int64_t kMaxAnswerRows = 100000;
 // The deepest nesting of a filter (where, _not, _and, _or, relationships).
 inline constexpr int kMaxFilterDepth = 32;
 // The longest pattern of _like, _ilike, _nlike and _nilike, in characters.
@@ -364,6 +367,7 @@ private:
     std::map<std::string, const GVariable*> declared_;
     int aliasCounter_ = 0;
     int64_t expandedFields_ = 0;
+    int64_t answerRows_ = 0; // rows read for the answer so far, against kMaxAnswerRows
 };
 
 // The owner columns of a table, derived from the row rules: every one a non-administrator

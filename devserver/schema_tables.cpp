@@ -432,6 +432,7 @@ table sessions
   deleted_at timestamptz
   pk id
   fk template_id session_templates.id setnull
+  index user_id deleted_at start_time created_at
   obj user user user_id=id
   obj user_account account user_id=owner_user_id
   obj session_template session_templates template_id=id
@@ -691,6 +692,9 @@ table session_data
   updated_at timestamptz =now
   pk id
   unique unique_session_player session_id player_id drill_id?
+  index session_id drill_id
+  index session_id pod_id
+  index player_id drill_id
   fk session_id sessions.id cascade
   fk player_id players.id cascade
   fk pod_id pod.id setnull

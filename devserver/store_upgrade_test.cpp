@@ -148,5 +148,57 @@ TEST_F(StoreUpgradeTest, AnOldStoreOpensWithOneRowPerKeyAndTheNewKeys) {
         }
 }
 
+// The indexes of the reads that the row rules and the app's lists filter and order by, each with
+// a read that must go through it (not through a one-column index of a mostly empty column).
+struct ReadIndex {
+    const char* name;
+    const char* table;
+    std::vector<std::string> columns;
+    const char* read;
+};
+const std::vector<ReadIndex>& readIndexes() {
+    static const std::vector<ReadIndex> list = {
+        {"idx_sessions_user_id_deleted_at_start_time_created_at", "sessions", {"user_id", "deleted_at", "start_time", "created_at"},
+         "SELECT id FROM sessions WHERE user_id = 'u' AND deleted_at IS NULL ORDER BY start_time DESC, created_at DESC"},
+        {"idx_session_data_session_id_drill_id", "session_data", {"session_id", "drill_id"},
+         "SELECT session_id, COUNT(*) FROM session_data WHERE session_id IN ('a', 'b') AND drill_id IS NULL GROUP BY session_id"},
+        {"idx_session_data_session_id_pod_id", "session_data", {"session_id", "pod_id"},
+         "SELECT id FROM session_data WHERE session_id = 'a' AND pod_id IS NULL"},
+        {"idx_session_data_player_id_drill_id", "session_data", {"player_id", "drill_id"},
+         "SELECT id FROM session_data WHERE player_id = 'p' AND drill_id IS NULL"},
+    };
+    return list;
+}
+
+void expectReadIndexes(Store& st) {
+    for (const ReadIndex& ix : readIndexes()) {
+        const auto owner = st.query("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?", {SqlValue::text(ix.name)}).rows;
+        ASSERT_EQ(owner.size(), 1u) << ix.name << " is missing";
+        EXPECT_EQ(owner[0][0].s, ix.table);
+        std::vector<std::string> columns;
+        for (const auto& r : st.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {SqlValue::text(ix.name)}).rows)
+            columns.push_back(r[0].s);
+        EXPECT_EQ(columns, ix.columns) << ix.name;
+        std::string plan;
+        for (const auto& r : st.query(std::string("EXPLAIN QUERY PLAN ") + ix.read, {}).rows) plan += r.back().s + "\n";
+        EXPECT_NE(plan.find(ix.name), std::string::npos) << ix.read << "\n" << plan;
+    }
+}
+
+TEST_F(StoreUpgradeTest, TheReadIndexesAreThereAfterOpenAndAfterAnUpgrade) {
+    open()->stop();
+    {
+        Store st(storePath());
+        expectReadIndexes(st);
+        // A store of a version without them.
+        for (const ReadIndex& ix : readIndexes()) st.exec("DROP INDEX " + quoteIdent(ix.name));
+        st.exec("INSERT INTO sessions (id, user_id) VALUES ('" + sessionA + "', '" + coachA + "')");
+    }
+    open()->stop();
+    Store st(storePath());
+    expectReadIndexes(st);
+    EXPECT_EQ(st.query("SELECT COUNT(*) FROM sessions", {}).rows[0][0].i, 1);
+}
+
 } // namespace
 } // namespace kv::devserver::test
