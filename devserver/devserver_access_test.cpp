@@ -221,6 +221,85 @@ TEST_F(AccessTest, AccountMembersSeeTheOwnersTeams) {
     EXPECT_EQ(myAccount["data"]["account"].size(), 1u) << myAccount.dump();
 }
 
+// Bob writes to Alice's rows only as far as his reach is at the level "write": a read level
+// changes nothing, a write scope on her team edits the team and what hangs on it (not the session
+// row nor a membership, which stay hers), a write level on every team edits all of it; Alice
+// herself is unaffected.
+TEST_F(AccessTest, AMembersWritesGoNoFurtherThanTheirLevel) {
+    const std::string account = "7a000000-0000-4000-8000-00000000000a", member = "7c000000-0000-4000-8000-00000000000c";
+    insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
+    auto q = [](const std::string& id) { return "\"" + id + "\""; };
+    struct Write {
+        const char* what;
+        std::string doc;
+        bool byTeamScope = true; // a write scope on the team suffices
+    };
+    const std::vector<Write> writes = {
+        {"rename the team", "mutation { w: update_teams(where: {id: {_eq: " + q(teamA) + "}}, _set: {name: \"Renamed\"}) { affected_rows } }"},
+        {"number a shirt", "mutation { w: update_team_players(where: {team_id: {_eq: " + q(teamA) + "}}, _set: {jersey_number: \"9\"}) { affected_rows } }", false},
+        {"weigh a player", "mutation { w: update_players(where: {id: {_eq: " + q(playerA1) + "}}, _set: {weight_kg: 80}) { affected_rows } }"},
+        {"team thresholds", "mutation { w: insert_metric_thresholds(objects: [{team_id: " + q(teamA) + ", sprint_threshold_ms: 7}]) { affected_rows } }"},
+        {"a return-to-play plan", "mutation { w: insert_return_to_play(objects: [{player_id: " + q(playerA1) + ", injury_type: \"Hamstring\"}]) { affected_rows } }"},
+        {"edit session data", "mutation { w: update_session_data(where: {session_id: {_eq: " + q(sessionA) + "}}, _set: {total_distance_m: 1}) { affected_rows } }"},
+        {"delete session data", "mutation { w: delete_session_data(where: {session_id: {_eq: " + q(sessionA) + "}}) { affected_rows } }"},
+        {"add a segment", "mutation { w: insert_session_segments(objects: [{session_id: " + q(sessionA) + ", title: \"Half\"}]) { affected_rows } }"},
+        {"rename the session", "mutation { w: update_sessions(where: {id: {_eq: " + q(sessionA) + "}}, _set: {name: \"Renamed\"}) { affected_rows } }", false},
+        {"delete the session", "mutation { w: delete_sessions(where: {id: {_eq: " + q(sessionA) + "}}) { affected_rows } }", false},
+    };
+    struct Actor {
+        const char* what;
+        Json member;       // Bob's member row (null: Alice herself writes)
+        const char* scope; // the level of his scope on Lions (null: none)
+        bool everything, byTeamScope;
+    };
+    const std::vector<Actor> actors = {
+        {"a read scope on Lions", {{"role", "member"}}, "read", false, false},
+        {"every team, to read", {{"all_teams_level", "read"}}, nullptr, false, false},
+        {"every team to read, a stale write scope", {{"all_teams_level", "read"}}, "write", false, false},
+        {"a write scope on Lions", {{"role", "member"}}, "write", false, true},
+        {"every team, to write", {{"all_teams_level", "write"}}, nullptr, true, true},
+        {"the owner", nullptr, nullptr, true, true},
+    };
+    const std::string store =
+        "query { teams(order_by: {id: asc}) { id name } team_players(order_by: {id: asc}) { id jersey_number }"
+        " players(order_by: {id: asc}) { id weight_kg } metric_thresholds { id } return_to_play { id }"
+        " sessions(order_by: {id: asc}) { id name } session_data(order_by: {id: asc}) { id total_distance_m }"
+        " session_segments { id } }";
+    for (const Actor& a : actors) {
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(a.what) + ": " + w.what);
+            // Alice's world afresh: Lions with Ann, the Morning session of Lions with Ann's data.
+            seed("mutation { delete_account_member(where: {}) { affected_rows } delete_teams(where: {id: {_eq: " + q(teamA) +
+                 "}}) { affected_rows } delete_sessions(where: {id: {_eq: " + q(sessionA) + "}}) { affected_rows }"
+                 " delete_players(where: {id: {_eq: " + q(playerA1) + "}}) { affected_rows } }");
+            insertRow("teams", {{"id", teamA}, {"name", "Lions"}, {"coach_user_id", coachA}});
+            insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
+            insertRow("team_players", {{"team_id", teamA}, {"player_id", playerA1}, {"jersey_number", "7"}});
+            insertRow("sessions", {{"id", sessionA}, {"name", "Morning"}, {"user_id", coachA}});
+            insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+            insertRow("session_data", {{"session_id", sessionA}, {"player_id", playerA1}, {"total_distance_m", 5000}});
+            std::string token = tokenFor(coachA, {"coach"}, {account});
+            if (!a.member.is_null()) {
+                Json row = a.member;
+                row.update({{"id", member}, {"account_id", account}, {"user_id", coachB}, {"accepted_at", "2026-01-01T00:00:00Z"}});
+                insertRow("account_member", row);
+                if (a.scope) insertRow("member_scope", {{"account_member_id", member}, {"team_id", teamA}, {"level", a.scope}});
+                token = tokenFor(coachB, {"coach"}, {account});
+            }
+            const Json before = seed(store);
+            const Json r = gql(w.doc, {}, token);
+            const bool wrote = !r.contains("errors") && r["data"]["w"]["affected_rows"].get<int>() > 0;
+            if (a.everything || (a.byTeamScope && w.byTeamScope)) {
+                EXPECT_TRUE(wrote) << r.dump();
+                EXPECT_NE(seed(store), before);
+            } else {
+                EXPECT_FALSE(wrote) << r.dump();
+                EXPECT_EQ(seed(store), before);
+            }
+        }
+    }
+}
+
 TEST_F(AccessTest, AUserMayChangeOnlyTheProfileColumnsOfTheirOwnRow) {
     const std::string doc = "mutation($id: uuid!, $set: user_set_input!) { update_user_by_pk(pk_columns: {id: $id}, _set: $set) { id } }";
     Json profile = as(coachA, doc, {{"id", coachA}, {"set", {{"name", "Ada"}, {"surname", "Moss"}, {"dob", "1990-01-01"},

@@ -27,7 +27,10 @@ namespace kv::devserver {
 // Rules name the session through "X-Hasura-User-Id" and "X-Hasura-Account-Ids". A member of an
 // account reaches all of the owner's teams, sessions and players with an all-teams level or as
 // one who manages people (who could grant themselves any team); any other member reaches only
-// the teams of their scopes and what hangs on those teams.
+// the teams of their scopes and what hangs on those teams. A member writes only where that reach
+// is at the level "write" (the *_EDIT rules): a read level lets them see and change nothing; a
+// write scope edits a team and what hangs on it, while a session row itself, and a membership
+// row's check, stay with those who own it or edit the whole account.
 // write defaults to select, check to write; platform_admin is not bound by rules. A check
 // never reaches ownership through the kind of row it checks, so that an insert cannot grant
 // itself access (a team linked to someone else's session, a player put into one's own team).
@@ -36,14 +39,18 @@ std::string_view schemaDefinition() {
 macro UID "X-Hasura-User-Id"
 macro ACC "X-Hasura-Account-Ids"
 macro WHOLE_ACCOUNT {"members":{"user_id":{"_eq":@UID},"account_id":{"_in":@ACC},"declined_at":{"_is_null":true},"_or":[{"all_teams_level":{"_is_null":false}},{"role":{"_in":["owner","admin"]}}]}}
+macro WHOLE_ACCOUNT_EDIT {"members":{"user_id":{"_eq":@UID},"account_id":{"_in":@ACC},"declined_at":{"_is_null":true},"_or":[{"all_teams_level":{"_eq":"write"}},{"role":{"_in":["owner","admin"]}}]}}
 macro TEAM_OWN {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach_account":@WHOLE_ACCOUNT},{"member_scopes":{"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}}]}}}]}
 macro TEAM {"_or":[@TEAM_OWN,{"is_generic":{"_eq":true}}]}
+macro TEAM_EDIT {"_or":[{"coach_user_id":{"_eq":@UID}},{"coach_account":@WHOLE_ACCOUNT_EDIT},{"member_scopes":{"level":{"_eq":"write"},"member":{"_and":[{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}},{"declined_at":{"_is_null":true}},{"all_teams_level":{"_is_null":true}}]}}}]}
 macro PLAYER_OWN {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_OWN}}]}
 macro PLAYER {"_or":[@PLAYER_OWN,{"is_generic":{"_eq":true}}]}
-macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_OWN,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
+macro PLAYER_EDIT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"team_players":{"team":@TEAM_EDIT}}]}
+macro PLAYER_PROFILE {"_or":[{"user_id":{"_eq":@UID}},{"_and":[@PLAYER_EDIT,{"_or":[{"is_managed":{"_eq":true}},{"user_id":{"_is_null":true}}]}]}]}
 macro SESSION {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT},{"session_teams":{"team":@TEAM_OWN}}]}
-macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT}]}
-macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach_account":@WHOLE_ACCOUNT}]}
+macro SESSION_EDIT {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT_EDIT},{"session_teams":{"team":@TEAM_EDIT}}]}
+macro SESSION_OWN {"_or":[{"user_id":{"_eq":@UID}},{"user_account":@WHOLE_ACCOUNT_EDIT}]}
+macro PLAYER_DIRECT {"_or":[{"coach_id":{"_eq":@UID}},{"created_by_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"is_generic":{"_eq":true}},{"coach_account":@WHOLE_ACCOUNT_EDIT}]}
 macro POD {"_or":[{"coach_user_id":{"_eq":@UID}},{"user_id":{"_eq":@UID}},{"account_id":{"_in":@ACC}}]}
 macro ACCOUNT {"_or":[{"id":{"_in":@ACC}},{"owner_user_id":{"_eq":@UID}}]}
 macro PEOPLE {"_or":[{"owner_user_id":{"_eq":@UID}},{"members":{"_and":[{"user_id":{"_eq":@UID}},{"role":{"_in":["owner","admin"]}},{"declined_at":{"_is_null":true}}]}}]}
@@ -242,7 +249,7 @@ table teams
   arr session_teams session_teams id=team_id
   arr member_scopes member_scope id=team_id
   select @TEAM
-  write @TEAM_OWN
+  write @TEAM_EDIT
 
 table players
   id uuid ! =uuid
@@ -289,7 +296,7 @@ table players
   arr session_data session_data id=player_id
   arr return_to_play return_to_play id=player_id
   select @PLAYER
-  write @PLAYER_OWN
+  write @PLAYER_EDIT
   guard first_name,last_name,age_group,contact_number,school,club,id_number,height_cm,date_of_birth,preferred_sport,is_managed,user_id,coach_id,created_by_user_id @PLAYER_PROFILE
 
 table player_sports
@@ -354,8 +361,8 @@ table team_players
   obj player players player_id=id
   obj pod pod default_pod_id=id
   select {"_or":[{"team":@TEAM},{"player":@PLAYER_OWN}]}
-  write {"_or":[{"team":@TEAM_OWN},{"player":@PLAYER_OWN}]}
-  check {"_and":[{"team":@TEAM_OWN},{"player":@PLAYER_DIRECT}]}
+  write {"_or":[{"team":@TEAM_EDIT},{"player":@PLAYER_EDIT}]}
+  check {"_and":[{"team":@TEAM_EDIT},{"player":@PLAYER_DIRECT}]}
 
 table session_templates
   id uuid ! =uuid
@@ -445,7 +452,7 @@ table sessions
   arr session_events session_events id=session_id
   arr session_data session_data id=session_id
   select @SESSION
-  check @SESSION_OWN
+  write @SESSION_OWN
   peer date,deleted_at - {"session_players":{"category_at_session":{"_is_null":false}}}
 
 table session_teams
@@ -462,8 +469,8 @@ table session_teams
   obj session sessions session_id=id
   obj team teams team_id=id
   select {"_or":[{"session":@SESSION},{"team":@TEAM_OWN}]}
-  write {"session":@SESSION}
-  check {"_and":[{"session":@SESSION_OWN},{"team":@TEAM}]}
+  write {"session":@SESSION_EDIT}
+  check {"_and":[{"session":@SESSION_OWN},{"team":{"_or":[@TEAM_EDIT,{"is_generic":{"_eq":true}}]}}]}
 
 table session_players
   id uuid ! =uuid
@@ -487,6 +494,7 @@ table session_players
   obj session sessions session_id=id
   obj player players player_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
   peer session_id,player_id,position,category_at_session session {"category_at_session":{"_is_null":false}}
 
 table session_segments
@@ -504,6 +512,7 @@ table session_segments
   obj session sessions session_id=id
   obj player players player_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table session_drills
   id uuid ! =uuid
@@ -528,6 +537,7 @@ table session_drills
   fk session_id sessions.id cascade
   obj session sessions session_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table session_match_periods
   id uuid ! =uuid
@@ -548,6 +558,7 @@ table session_match_periods
   fk session_id sessions.id cascade
   obj session sessions session_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table session_events
   id uuid ! =uuid
@@ -572,6 +583,7 @@ table session_events
   obj drill session_drills drill_id=id
   obj period session_match_periods period_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table player_pod_assignments
   id uuid ! =uuid
@@ -593,6 +605,7 @@ table player_pod_assignments
   obj player players player_id=id
   obj pod pod pod_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table pod_sync_log
   id uuid ! =uuid
@@ -612,6 +625,7 @@ table pod_sync_log
   obj pod pod pod_id=id
   obj session sessions session_id=id
   select {"_or":[{"pod":@POD},{"session":@SESSION}]}
+  write {"_or":[{"pod":@POD},{"session":@SESSION_EDIT}]}
 
 table session_data
   id uuid ! =uuid
@@ -705,6 +719,7 @@ table session_data
   obj drill session_drills drill_id=id
   arr gps_data_points_caches gps_data_points_cache id=session_data_id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
   peer session_id,player_id,drill_id,max_speed_ms,distance_per_min,total_distance_m,load_score,hmld_distance_m,hsr_distance_m,sprint_distance_m,accelerations_3ms - {"drill_id":{"_is_null":true}}
 
 table gps_data_points_cache
@@ -740,6 +755,7 @@ table gps_data_points_cache
   fk session_data_id session_data.id cascade
   obj session_data session_data session_data_id=id
   select {"session_data":{"session":@SESSION}}
+  write {"session_data":{"session":@SESSION_EDIT}}
 
 table metric_thresholds
   id uuid ! =uuid
@@ -775,7 +791,7 @@ table metric_thresholds
   obj team teams team_id=id
   obj session sessions session_id=id
   select {"_or":[{"team":@TEAM},{"session":@SESSION}]}
-  write {"_or":[{"team":@TEAM_OWN},{"session":@SESSION}]}
+  write {"_or":[{"team":@TEAM_EDIT},{"session":@SESSION_EDIT}]}
 
 table metric_profile_overrides
   id uuid ! =uuid
@@ -794,7 +810,7 @@ table metric_profile_overrides
   obj team teams team_id=id
   obj session sessions session_id=id
   select {"_or":[{"team":@TEAM},{"session":@SESSION}]}
-  write {"_or":[{"team":@TEAM_OWN},{"session":@SESSION}]}
+  write {"_or":[{"team":@TEAM_EDIT},{"session":@SESSION_EDIT}]}
 
 table user_metric_preferences
   user_id uuid !
@@ -812,6 +828,7 @@ table session_metric_selection
   fk session_id sessions.id cascade
   obj session sessions session_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table session_metric_visibility
   id uuid ! =uuid
@@ -825,6 +842,7 @@ table session_metric_visibility
   fk session_id sessions.id cascade
   obj session sessions session_id=id
   select {"session":@SESSION}
+  write {"session":@SESSION_EDIT}
 
 table return_to_play
   id uuid ! =uuid
@@ -850,7 +868,7 @@ table return_to_play
   fk player_id players.id cascade
   obj player players player_id=id
   select {"player":@PLAYER_OWN}
-  write {"player":@PLAYER_OWN}
+  write {"player":@PLAYER_EDIT}
   authored notes author_id
 
 table notification_type

@@ -2,6 +2,7 @@
 #include "app/services/client_source.h"
 #include "app/services/dashboard_service.h"
 #include "app/services/search_service.h"
+#include "app/services/team_service.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/clock.h"
 
@@ -87,6 +88,51 @@ TEST_F(DashboardTest, ReadsTheCoachsCardsAndOneFailingCardLeavesTheOthers) {
     DashboardLoad offline = test::runTask(loadDashboard(service, a, from, from, to));
     EXPECT_FALSE(offline.summary);
     EXPECT_TRUE(offline.topPlayers.empty());
+}
+
+// Bob, a member of Alice's account, finds on his home page, in his calendar and among his players
+// what his scope grants of hers: the Lions, Ann and the Lions' session; without a scope, nothing.
+TEST_F(DashboardTest, AMembersHomeCalendarAndPlayersHoldWhatTheirScopeGrants) {
+    const std::string account = "7a000000-0000-4000-8000-00000000000a", member = "7c000000-0000-4000-8000-00000000000c";
+    insertRow("account", {{"id", account}, {"name", "Lions RFC"}, {"owner_user_id", coachA}});
+    const DateTime now = Clock::instance().now();
+    const std::string lions = addSession("Lions training", now);
+    insertRow("session_teams", {{"session_id", lions}, {"team_id", teamA}});
+    addSession("Alice alone", now);
+    auth->token = QString::fromStdString(tokenFor(coachB, {"coach"}, {account}));
+    const QString bob = QString::fromStdString(coachB);
+    TeamService teams{ClientSource(&svc::signedInClient)};
+    const DateTime from = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 86400LL * 1000000LL);
+    const DateTime to = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 86400LL * 1000000LL);
+    struct Case {
+        const char* what;
+        const char* scope;
+        int64_t teams, players;
+        QStringList sessions, playerNames;
+    };
+    const Case cases[] = {
+        {"a read scope on Lions", "read", 1, 1, {"Lions training"}, {"Ann"}},
+        {"no scope", nullptr, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seed("mutation { delete_account_member(where: {}) { affected_rows } }");
+        insertRow("account_member", {{"id", member}, {"account_id", account}, {"user_id", coachB}, {"role", "member"},
+                                     {"accepted_at", "2026-01-01T00:00:00Z"}});
+        if (c.scope) insertRow("member_scope", {{"account_member_id", member}, {"team_id", teamA}, {"level", c.scope}});
+        const DashboardLoad load = test::runTask(loadDashboard(service, bob, from, from, to));
+        ASSERT_TRUE(load.summary);
+        EXPECT_EQ(load.summary->teamCount, c.teams);
+        EXPECT_EQ(load.summary->playerCount, c.players);
+        EXPECT_EQ(load.summary->sessionCount, c.sessions.size());
+        QStringList calendar;
+        for (const CalendarSession& s : test::runTask(service.getSessionsByDateRange(from, to, bob))) calendar << s.name;
+        EXPECT_EQ(calendar, c.sessions);
+        QStringList players;
+        for (const CoachPlayerWithTeams& p : test::runTask(teams.getCoachPlayers(bob)))
+            players << p.player.first_name.value_or(QString());
+        EXPECT_EQ(players, c.playerNames);
+    }
 }
 
 // ---- search -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/services/dashboard_service.h"
 
 #include "app/models/record_support.h"
+#include "app/services/account_reach.h"
 #include "app/services/service_support.h"
 #include "platform/base/clock.h"
 
@@ -17,27 +18,27 @@ namespace {
     " session_data_aggregate { aggregate { count sum { total_distance_m } max { max_speed_ms } } }"
 
 const char* const kDashSummary =
-    "query GetCoachDashboardSummary($userId: uuid!) { teams_aggregate(where: {coach_user_id: {_eq: $userId}}) {"
-    " aggregate { count } } players_aggregate(where: {coach_id: {_eq: $userId}}) { aggregate { count } }"
-    " sessions_aggregate(where: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}) { aggregate { count } } }";
+    "query GetCoachDashboardSummary($userId: uuid!) { teams_aggregate(where: {_or: [" KV_TEAMS_REACHED("$userId") "]}) {"
+    " aggregate { count } } players_aggregate(where: {_or: [{coach_id: {_eq: $userId}}, " KV_PLAYERS_OF_MEMBERSHIPS("$userId") "]}) { aggregate { count } }"
+    " sessions_aggregate(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}) { aggregate { count } } }";
 const char* const kDashWeekly =
     "query GetWeeklyLoadSummary($userId: uuid!, $startDate: timestamptz!) { session_data(where: {created_at: {_gte:"
     " $startDate}, session: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}}, order_by: {created_at: desc}) {"
     " id created_at load_score total_distance_m hmld_distance_m session { id date } } }";
 const char* const kDashTeams =
-    "query GetTeamReadinessDetail($userId: uuid!) { teams(where: {coach_user_id: {_eq: $userId}}, order_by: {name:"
+    "query GetTeamReadinessDetail($userId: uuid!) { teams(where: {_or: [" KV_TEAMS_REACHED("$userId") "]}, order_by: {name:"
     " asc}) { id name sport team_players_aggregate { aggregate { count } } } }";
 const char* const kDashToday =
     "query GetTodaySessions($userId: uuid!, $todayStart: timestamptz!, $todayEnd: timestamptz!) { sessions(where:"
-    " {date: {_gte: $todayStart, _lt: $todayEnd}, user_id: {_eq: $userId}, deleted_at: {_is_null: true}}, order_by:"
+    " {date: {_gte: $todayStart, _lt: $todayEnd}, _or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}, order_by:"
     " {date: asc}) { id name date activity session_intensity session_status template_id session_template { id name }"
     " session_players_aggregate { aggregate { count } } session_data_aggregate { aggregate { count } } } }";
 const char* const kDashRecentActivity =
-    "query GetRecentActivity($userId: uuid!) { sessions(where: {user_id: {_eq: $userId}, deleted_at: {_is_null:"
+    "query GetRecentActivity($userId: uuid!) { sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null:"
     " true}}, order_by: {created_at: desc}, limit: 5) { id name date activity session_status created_at"
     " session_players_aggregate { aggregate { count } } session_data_aggregate { aggregate { count } } } }";
 const char* const kDashRecentSessions =
-    "query GetRecentSessions($userId: uuid!, $now: timestamptz!) { sessions(where: {user_id: {_eq: $userId},"
+    "query GetRecentSessions($userId: uuid!, $now: timestamptz!) { sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "],"
     " deleted_at: {_is_null: true}, date: {_lt: $now}}, order_by: {date: desc}, limit: 5) { " KV_DASH_CALENDAR " } }";
 const char* const kDashTopPlayers =
     "query GetTopPlayersByMetric($userId: uuid!, $startDate: timestamptz!, $endDate: timestamptz!) { session_data("
@@ -46,7 +47,7 @@ const char* const kDashTopPlayers =
     " max_speed_ms sprint_efforts hmld_distance_m player { id first_name last_name team_players { team { id name } } } } }";
 const char* const kDashRange =
     "query GetSessionsByDateRange($userId: uuid!, $startDate: timestamptz!, $endDate: timestamptz!) { sessions(where:"
-    " {date: {_gte: $startDate, _lt: $endDate}, user_id: {_eq: $userId}, deleted_at: {_is_null: true}}, order_by:"
+    " {date: {_gte: $startDate, _lt: $endDate}, _or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}, order_by:"
     " {date: asc}) { " KV_DASH_CALENDAR " } }";
 
 #undef KV_DASH_CALENDAR

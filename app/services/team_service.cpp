@@ -73,7 +73,7 @@ const char* const kUpdateTeamPlayer =
 const char* const kGetCoachPlayers =
     "query GetCoachPlayers($coach_id: uuid!, $limit: Int = 30, $offset: Int = 0) { players(where: {_or: ["
     "{coach_id: {_eq: $coach_id}}, {created_by_user_id: {_eq: $coach_id}}, {team_players: {is_active: {_eq: true},"
-    " team: {coach_user_id: {_eq: $coach_id}}}}]}, order_by: [{first_name: asc_nulls_last}, {id: asc}],"
+    " team: {coach_user_id: {_eq: $coach_id}}}}, " KV_PLAYERS_OF_MEMBERSHIPS("$coach_id") "]}, order_by: [{first_name: asc_nulls_last}, {id: asc}],"
     " limit: $limit, offset: $offset) { id user_id team_id preferred_sport position age_group school club id_number"
     " contact_number first_name last_name is_managed is_generic date_of_birth personal_max_speed_ms"
     " last_max_speed_date weight_kg height_cm acwr_current load_risk_level hmld_7d_avg hmld_28d_avg"
