@@ -1,4 +1,5 @@
 #include "app/pages/teams/details/team_details_texts.h"
+#include "app/utils/date_text.h"
 
 #include "app/models/player_model.h"
 #include "platform/base/date_format.h"
@@ -114,7 +115,7 @@ QString teamSessionDateText(const std::optional<DateTime>& date, const Clock& cl
     if (n == 0) return QStringLiteral("TODAY");
     if (n == -1) return QStringLiteral("YESTERDAY");
     if (n >= -6 && n <= 6) return formatDatePattern(day, u"EEEE").toUpper();
-    return formatDatePattern(day, u"MMM d, yyyy").toUpper();
+    return formatDate(day, DateForm::shortForm).toUpper();
 }
 
 QString teamSessionDurationText(const SessionModel& session) {
