@@ -121,7 +121,7 @@ QString teamSessionDateText(const std::optional<DateTime>& date, const Clock& cl
 QString teamSessionDurationText(const SessionModel& session) {
     if (session.expected_duration_minutes.value_or(0) > 0) return QStringLiteral("%1m").arg(*session.expected_duration_minutes);
     if (!session.start_time || !session.end_time) return QStringLiteral("—");
-    const int64_t minutes = session.end_time->difference(*session.start_time).inMicroseconds() / 60'000'000;
+    const int64_t minutes = roundedMinutes(session.end_time->difference(*session.start_time));
     return minutes > 0 ? QStringLiteral("%1m").arg(minutes) : QStringLiteral("—");
 }
 

@@ -62,7 +62,7 @@ protected:
 };
 
 QString infoTime(const std::optional<DateTime>& t) {
-    return t ? QString::asprintf("%02d:%02d", t->hour(), t->minute()) : QStringLiteral("Not set");
+    return t ? formatTime(*t) : QStringLiteral("Not set");
 }
 
 } // namespace

@@ -17,8 +17,6 @@ namespace {
 constexpr char32_t kRowIconSync = 0xe627, kRowIconSwapHoriz = 0xe8d4, kRowIconHandball = 0xea33, kRowIconStarBorder = 0xe83a,
                    kRowIconSwapVert = 0xe8d5, kRowIconBlock = 0xe14b, kRowIconCleaning = 0xf0ff, kRowIconPersonRemove = 0xef66;
 
-QString rowTwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 bool rowHasText(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 
 } // namespace
@@ -37,14 +35,10 @@ QString initials(const QString& displayName) {
 
 namespace {
 
-// "10:00 – 11:35 (1H 35M)" of a window.
+// "10:00 – 11:35 (1H 35M)" of a window, by the locale's clock.
 QString rowWindowText(const DateTime& start, const DateTime& end) {
     const QString length = hoursMinutesText(end.difference(start));
-    const auto clock = [](const DateTime& d) {
-        const DateTime local = d.toLocal();
-        return rowTwoDigits(local.hour()) + QLatin1Char(':') + rowTwoDigits(local.minute());
-    };
-    return clock(start) + QStringLiteral(" – ") + clock(end) + QStringLiteral(" (") + length + QStringLiteral(")");
+    return formatTime(start) + QStringLiteral(" – ") + formatTime(end) + QStringLiteral(" (") + length + QStringLiteral(")");
 }
 
 } // namespace
