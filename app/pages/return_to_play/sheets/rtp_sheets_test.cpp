@@ -473,7 +473,7 @@ TEST_F(RtpSheetsTest, StartSheetExpectedReturnDate) {
         ASSERT_TRUE(test::waitUntil([&] { return sheet->expectedReturnDate().has_value() && !visibleCalendar(); }));
         QTest::qWait(200); // the picker's exit
     }
-    EXPECT_EQ(sheet->dateText(), "March 05, 2025");
+    EXPECT_EQ(sheet->dateText(), "Mar 5, 2025");
     EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("0 days recovery period"));
     sheet->clearDateButton()->activate();
     EXPECT_EQ(sheet->expectedReturnDate(), std::nullopt);
