@@ -14,7 +14,7 @@ ActiveSessionFiltersBar::ActiveSessionFiltersBar(QMargins padding, QWidget* pare
     hide();
 }
 
-QString ActiveSessionFiltersBar::dateText(const QDate& date) { return formatDate(date, DatePattern::monthPaddedDayYear); }
+QString ActiveSessionFiltersBar::dateText(const QDate& date) { return formatDate(date, DateForm::shortForm); }
 
 void ActiveSessionFiltersBar::setVisible(bool visible) { KvWidget::setVisible(visible && (sport_ || date_)); }
 

@@ -161,7 +161,7 @@ TEST(ActiveSessionFiltersBar, ChipsAddAndClear) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->sportChip()->label(), QStringLiteral("Sport: Rugby"));
-    EXPECT_EQ(bar->dateChip()->label(), QStringLiteral("Date: Mar 05, 2025"));
+    EXPECT_EQ(bar->dateChip()->label(), QStringLiteral("Date: Mar 5, 2025"));
     EXPECT_EQ(bar->dateChip()->objectName(), QStringLiteral("active-filter-date"));
     EXPECT_EQ(bar->sportChip()->removeButton()->accessibleName(), QStringLiteral("Remove Sport: Rugby filter"));
     w.snapshotBothSizes(QStringLiteral("active_filters_bar"));

@@ -227,7 +227,7 @@ QString SearchResultsSheet::playerSubtitle(const PlayerModel& p) {
 QString SearchResultsSheet::sessionTitle(const SessionModel& s) { return s.name && !s.name->isEmpty() ? *s.name : QStringLiteral("Unnamed Session"); }
 
 QString SearchResultsSheet::sessionSubtitle(const SessionModel& s) {
-    const QString date = s.date ? formatDate(*s.date, DatePattern::monthDayYear) : QStringLiteral("No date");
+    const QString date = s.date ? formatDate(*s.date, DateForm::shortForm) : QStringLiteral("No date");
     return date + QStringLiteral(" \u2022 ") + (s.sport && !s.sport->isEmpty() ? *s.sport : QStringLiteral("Unknown sport"));
 }
 

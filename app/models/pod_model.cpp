@@ -173,9 +173,10 @@ PodRecording PodRecording::fromMap(const Json& r) {
         }
         if (!parts.isEmpty()) rec.playerName = parts.join(QLatin1Char(' '));
     }
-    if (start && end && end->isAfter(*start)) rec.duration = end->difference(*start);
-    else if (const auto own = row::optDouble(r, "duration_seconds"); own && *own > 0)
+    // The row's recorded span; the drill's or session's window for a row that has none.
+    if (const auto own = row::optDouble(r, "duration_seconds"); own && *own > 0)
         rec.duration = Duration::fromMicroseconds(int64_t(std::llround(*own * 1e6)));
+    else if (start && end && end->isAfter(*start)) rec.duration = end->difference(*start);
     std::optional<QString> name;
     if (session) {
         try {

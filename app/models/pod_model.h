@@ -53,8 +53,8 @@ public:
 };
 
 // One line of a pod's recording list: a session-data row with its session and player. A drill's
-// row has the drill's name, start and length; a full-session row the session's window (the row's
-// own length when the session records none).
+// row has the drill's name and start, a full-session row the session's start; the length is the
+// row's recorded span, else the drill's or the session's window.
 class PodRecording {
 public:
     QString id;

@@ -120,6 +120,10 @@ TEST(PodRecordingTest, ReadsRecordingRows) {
              "player":{"first_name":"Kai","last_name":"Moss"},
              "session":{"name":"Tue","start_time":"2024-05-01T08:00:00Z","end_time":"2024-05-01T09:30:00Z"}})",
          "2024-05-01T10:00:00.000", QStringLiteral("Kai Moss"), 5400, "Tue"},
+        // The row's recorded span, not the session's planned window.
+        {R"({"id":"r","session_id":"s","created_at":"2024-05-02T08:00:00Z","duration_seconds":599,
+             "session":{"name":"Tue","start_time":"2024-05-01T08:00:00Z","end_time":"2024-05-01T09:30:00Z"}})",
+         "2024-05-01T10:00:00.000", std::nullopt, 599, "Tue"},
         {R"({"id":"r","session_id":"s","created_at":"2024-05-02T08:00:00Z","session":{"name":null}})",
          "2024-05-02T10:00:00.000", std::nullopt, std::nullopt, "Untitled session"},
         {R"({"id":"r","session_id":"s","created_at":"2024-05-02T08:00:00Z","player":{"first_name":"Kai","last_name":" "},

@@ -13,7 +13,7 @@ namespace kv {
 namespace {
 
 #define KV_DASH_CALENDAR                                                                                         \
-    "id name date activity sport session_intensity session_status expected_duration_minutes template_id"            \
+    "id name date start_time activity sport session_intensity session_status expected_duration_minutes template_id"            \
     " session_template { id name } session_players_aggregate { aggregate { count } }"                                \
     " session_data_aggregate { aggregate { count sum { total_distance_m } max { max_speed_ms } } }"
 
@@ -129,6 +129,7 @@ CalendarSession CalendarSession::fromMap(const Json& row) {
     s.id = dashText(row, "id");
     s.name = dashText(row, "name");
     s.date = dashRequiredLocal(row, "date");
+    s.startTime = rec::optLocalTime(row, "start_time");
     s.activity = row::optString(row, "activity");
     s.sport = row::optString(row, "sport");
     row::optString(row, "session_intensity"); // must be text when present

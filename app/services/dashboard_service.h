@@ -22,6 +22,7 @@ struct CalendarSession {
     QString id;
     QString name;
     DateTime date; // local time
+    std::optional<DateTime> startTime; // local time
     std::optional<QString> activity;
     std::optional<QString> sport;
     std::optional<QString> sessionStatus;
@@ -33,6 +34,8 @@ struct CalendarSession {
     std::optional<double> maxSpeedMs;
 
     static CalendarSession fromMap(const Json& row);
+    // When the session starts: its start time, else its date.
+    DateTime start() const { return startTime.value_or(date); }
     bool isCompleted() const { return sessionStatus == QLatin1String("completed") || dataCount > 0; }
     bool isInProgress() const { return sessionStatus == QLatin1String("in_progress"); }
     bool isMatch() const { return activity == QLatin1String("match"); }

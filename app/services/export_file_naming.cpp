@@ -1,4 +1,5 @@
 #include "app/services/export_file_naming.h"
+#include "app/utils/date_text.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/date_format.h"
@@ -24,7 +25,7 @@ QString sanitizeExportFileName(const QString& text) {
 }
 
 QString buildExportFileName(const QString& title, const QString& extension, const std::optional<QString>& dateLabel) {
-    const QString date = dateLabel && !dateLabel->isEmpty() ? *dateLabel : formatDatePattern(Clock::instance().now().toLocal(), u"yyyy-MM-dd");
+    const QString date = dateLabel && !dateLabel->isEmpty() ? *dateLabel : isoDate(Clock::instance().now());
     return sanitizeExportFileName(title) + QLatin1Char('_') + date + QLatin1Char('.') + extension;
 }
 

@@ -1,4 +1,5 @@
 #include "app/services/playback_report.h"
+#include "app/utils/date_text.h"
 
 #include "app/config/sport_metric_config.h"
 #include "app/services/export_file_naming.h"
@@ -156,7 +157,7 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::opt
     doc.add(pdf::line(1, reportColor::lightGrey));
     doc.add(pdf::gap(8));
     doc.add(pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
-                      pdf::natural(pdf::text(formatDatePattern(now, u"MMM d, y • h:mm a"), reportStyle(9, reportColor::footerGrey)))},
+                      pdf::natural(pdf::text(formatDate(now, DateForm::shortForm) + QStringLiteral(" • ") + formatTime(now), reportStyle(9, reportColor::footerGrey)))},
                      0, pdf::Justify::spaceBetween));
     return doc.render();
 }
@@ -167,7 +168,7 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     CsvWriter w;
     if (raw) w.reserve(qsizetype(points->size()) * 96 + 2048);
     playbackCsvLine(w, {QStringLiteral("GPS Playback Export")});
-    playbackCsvLine(w, {QStringLiteral("Generated"), formatDatePattern(now.toLocal(), u"yyyy-MM-dd HH:mm:ss")});
+    playbackCsvLine(w, {QStringLiteral("Generated"), isoDateTime(now)});
     if (sessionName) playbackCsvLine(w, {QStringLiteral("Session"), *sessionName});
     playbackCsvLine(w, {QStringLiteral("Duration"), playbackDurationText(m)});
     w.endRecord();

@@ -1,4 +1,5 @@
 #include "app/services/session_pdf_export.h"
+#include "app/utils/date_text.h"
 
 #include "platform/base/asset_folder.h"
 
@@ -48,7 +49,7 @@ QString reportDistanceOrDash(DistanceUnit unit, std::optional<double> metres) {
 
 pdf::Node reportHeader(const SessionModel& session, const QImage& logo, int players, const DateTime& now) {
     const QString name = session.name && !session.name->isEmpty() ? *session.name : QStringLiteral("Unnamed Session");
-    const QString date = formatDatePattern(session.date ? *session.date : now, u"MMM d, yyyy");
+    const QString date = formatDate(session.date ? *session.date : now, DateForm::shortForm);
     pdf::Node title = pdf::column({pdf::text(QStringLiteral("SESSION PERFORMANCE REPORT"), reportStyle(20, reportColor::white, true)), pdf::gap(4),
                                    pdf::text(name, reportStyle(14, reportColor::red))});
     pdf::Node right = pdf::column({pdf::text(date, reportStyle(12, reportColor::white, false, Qt::AlignRight)),
@@ -216,7 +217,7 @@ pdf::Document::Rendered buildSessionReport(const std::vector<SessionDataModel>& 
                                             insight)}),
                      {.padding = QMarginsF(12, 12, 12, 12), .fill = reportColor::slate}));
     doc.add(pdf::gap(24));
-    const QString time = formatDatePattern(now, u"MMM d, y • h:mm a");
+    const QString time = formatDate(now, DateForm::shortForm) + QStringLiteral(" • ") + formatTime(now);
     const QImage logo = assets.logo;
     doc.setFooter([logo, time](int page, int count) { return reportFooter(logo, time, page, count); }, 8);
     return doc.render();

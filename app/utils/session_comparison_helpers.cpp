@@ -1,4 +1,5 @@
 #include "app/utils/session_comparison_helpers.h"
+#include "platform/base/date_format.h"
 
 #include "app/models/player_model.h"
 #include "app/models/team_model.h"
@@ -460,7 +461,7 @@ QString comparisonSessionLabel(const SessionMetricsAggregate& aggregate, int num
     const QString name = comparisonLabelName(aggregate).value_or(QStringLiteral("Session %1").arg(number));
     const std::optional<DateTime> date = comparisonLabelDate(aggregate);
     if (!date) return name;
-    return name + QStringLiteral(" · ") + formatDate(*date, DatePattern::monthDay);
+    return name + QStringLiteral(" · ") + formatDatePattern(date->toLocal(), u"MMM d");
 }
 
 QString shortComparisonSessionLabel(const SessionMetricsAggregate& aggregate, int number) {
@@ -468,7 +469,7 @@ QString shortComparisonSessionLabel(const SessionMetricsAggregate& aggregate, in
     if (name.size() > 12) name = name.left(12) + QStringLiteral("…");
     const std::optional<DateTime> date = comparisonLabelDate(aggregate);
     if (!date) return name;
-    return name + QLatin1Char('\n') + formatDate(*date, DatePattern::monthDay);
+    return name + QLatin1Char('\n') + formatDatePattern(date->toLocal(), u"MMM d");
 }
 
 QString playerCountLabel(int64_t count) {

@@ -184,25 +184,52 @@ TEST(PhoneInput, PhoneForStorage) {
     EXPECT_EQ(phone_input::countryByIso(QStringLiteral("ca"))->callingCode, QStringLiteral("1"));
 }
 
-TEST(DateText, EveryPatternOfTheScreens) {
-    const QDate day(2026, 12, 8);
+// Both forms follow the locale: its order, month names and clock.
+TEST(DateText, BothFormsFollowTheLocale) {
+    const DateTime evening = DateTime::local(2026, 12, 15, 17, 10, 42);
     const struct {
-        DatePattern pattern;
-        const char* text;
+        QLocale locale;
+        const char *longForm, *shortForm, *time;
     } cases[] = {
-        {DatePattern::standard, "Dec 8, 2026"},
-        {DatePattern::monthDayYear, "Dec 8, 2026"},
-        {DatePattern::monthPaddedDayYear, "Dec 08, 2026"},
-        {DatePattern::weekdayMonthDayYear, "Tuesday, December 8, 2026"},
-        {DatePattern::weekdayDayMonthYear, "Tuesday, 8 December 2026"},
-        {DatePattern::shortWeekdayDayMonthYear, "Tue, 8 Dec 2026"},
-        {DatePattern::monthDay, "Dec 8"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Tuesday, December 15, 2026", "Dec 15, 2026", "5:10 PM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Tuesday, 15 December 2026", "15 Dec 2026", "17:10"},
+        {QLocale(QLocale::German, QLocale::Germany), "Dienstag, 15. Dezember 2026", "15. Dez. 2026", "17:10"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatDate(day, c.pattern), QString::fromLatin1(c.text)) << c.text;
-    // A time is written by its local calendar day.
-    EXPECT_EQ(formatDate(DateTime::local(2026, 12, 8, 23, 30), DatePattern::standard), "Dec 8, 2026");
-    EXPECT_EQ(formatDateTime12h(DateTime::local(2026, 3, 5, 0, 7)), "Mar 5, 2026 12:07 AM");
-    EXPECT_EQ(formatDateTime12h(DateTime::local(2026, 3, 5, 15, 30)), "Mar 5, 2026 3:30 PM");
+    for (const auto& c : cases) {
+        const ScopedDisplayLocale scoped(c.locale);
+        const QString name = c.locale.name();
+        EXPECT_EQ(formatDate(evening, DateForm::longForm), QString::fromUtf8(c.longForm)) << name.toStdString();
+        EXPECT_EQ(formatDate(QDate(2026, 12, 15), DateForm::shortForm), QString::fromUtf8(c.shortForm)) << name.toStdString();
+        // Newer locale data puts a narrow space before "PM".
+        EXPECT_EQ(formatTime(evening).replace(QChar(0x202f), QLatin1Char(' ')), QString::fromUtf8(c.time)) << name.toStdString();
+        EXPECT_EQ(formatDateTime(evening, DateForm::shortForm), formatDate(evening, DateForm::shortForm) + QLatin1Char(' ') + formatTime(evening));
+        // Files keep ISO whatever the locale.
+        EXPECT_EQ(isoDate(evening), "2026-12-15");
+        EXPECT_EQ(isoDateTime(evening), "2026-12-15 17:10:42");
+    }
+    // A time is written by its local calendar day; a desktop without a locale writes American English.
+    const ScopedDisplayLocale c(QLocale::c());
+    EXPECT_EQ(formatDate(DateTime::local(2026, 12, 8, 23, 30), DateForm::shortForm), "Dec 8, 2026");
+}
+
+// One rounding of lengths: the nearest whole minute, a half minute up.
+TEST(DateText, LengthsInRoundedMinutes) {
+    const struct {
+        int64_t ms;
+        int64_t minutes;
+        const char *apostrophe, *hours;
+    } cases[] = {
+        {599'000, 10, "10'", "10M"},       {599'900, 10, "10'", "10M"},    {119'000, 2, "2'", "2M"},
+        {5'400'000, 90, "90'", "1H 30M"},  {5'699'000, 95, "95'", "1H 35M"}, {89'000, 1, "1'", "1M"},
+        {29'999, 0, "0'", "0M"},           {30'000, 1, "1'", "1M"},         {3'569'000, 59, "59'", "59M"},
+        {3'570'000, 60, "60'", "1H 0M"},   {0, 0, "0'", "0M"},              {-5'000, 0, "0'", "0M"},
+    };
+    for (const auto& c : cases) {
+        const Duration d = Duration::fromMilliseconds(c.ms);
+        EXPECT_EQ(roundedMinutes(d), c.minutes) << c.ms;
+        EXPECT_EQ(minutesText(d), QString::fromLatin1(c.apostrophe)) << c.ms;
+        EXPECT_EQ(hoursMinutesText(d), QString::fromLatin1(c.hours)) << c.ms;
+    }
 }
 
 TEST(DateText, AgoInWholeUnits) {

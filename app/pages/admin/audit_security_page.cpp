@@ -1,4 +1,5 @@
 #include "app/pages/admin/audit_security_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
@@ -47,7 +48,7 @@ TextStyle auditTitleStyle() { return KvTheme::sansStyle({.fontSize = 13, .fontWe
 TextStyle auditTextStyle() { return KvTheme::sansStyle({.fontSize = 12}); }
 TextStyle auditMetaStyle() { return KvTheme::sansStyle({.fontSize = 11}); }
 
-QString auditTime(const DateTime& t) { return formatDatePattern(t, u"d MMM yyyy HH:mm"); }
+QString auditTime(const DateTime& t) { return formatDateTime(t, DateForm::shortForm); }
 
 // 0 default, 1 amber, 2 red.
 int auditTone(AuditSeverity s) { return s == AuditSeverity::critical ? 2 : s == AuditSeverity::high ? 1 : 0; }

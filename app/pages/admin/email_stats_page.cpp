@@ -1,4 +1,5 @@
 #include "app/pages/admin/email_stats_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_filter_chip.h"
@@ -172,7 +173,7 @@ void EmailRecentDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const TextStyle mono = KvTheme::monoStyle({.fontSize = 11});
     const QRectF time(card.right() - 14 - 90, card.top(), 90, card.height());
     KvText::draw(*p, time, mono.copyWith({.color = t.readable(t.inkMuted, t.surface)}),
-                 m.createdAt ? formatDatePattern(m.createdAt->toLocal(), u"d MMM HH:mm") : QStringLiteral("—"),
+                 m.createdAt ? formatDateTime(*m.createdAt, DateForm::shortForm) : QStringLiteral("—"),
                  {.alignment = Qt::AlignRight | Qt::AlignVCenter});
     const TextStyle markStyle = KvTheme::monoStyle({.fontSize = 10, .fontWeight = 700, .height = 1.0});
     for (int which = 0; which < 2; ++which) {

@@ -1,4 +1,5 @@
 #include "app/pages/admin/oversight_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/kv_button.h"
 #include "app/components/adaptive_app_bar.h"
@@ -133,7 +134,7 @@ OversightRow sessionOversightRow(const SessionModel& session) {
     OversightRow r;
     r.title = session.name && !session.name->isEmpty() ? *session.name : QStringLiteral("Unnamed session");
     std::optional<QString> date;
-    if (session.date) date = formatDatePattern(session.date->toLocal(), u"d MMM yyyy");
+    if (session.date) date = formatDate(*session.date, DateForm::shortForm);
     r.details = oversightJoined({date, session.sport, session.activity});
     if (auto chip = sessionIntensityChip(session.session_intensity)) r.chips.push_back(*chip);
     return r;

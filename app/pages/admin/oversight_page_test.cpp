@@ -45,7 +45,7 @@ TEST(OversightRowsTest, TeamAndSessionRowsAndTheIntensityChips) {
     s.activity = QStringLiteral("training");
     r = sessionOversightRow(s);
     EXPECT_EQ(r.title, "Unnamed session");
-    EXPECT_EQ(r.details, "7 Mar 2025 · training");
+    EXPECT_EQ(r.details, "Mar 7, 2025 · training");
     EXPECT_TRUE(r.chips.empty());
 
     struct Chip {
@@ -159,7 +159,7 @@ TEST_F(OversightPageTest, ANewSessionShowsOnlyOnceTheTabIsBuiltAgain) {
     settled(page);
     OversightBody* sessions = page->body();
     ASSERT_EQ(sessions->model()->rowCount(), 1);
-    EXPECT_EQ(sessions->model()->row(0).details, "7 Mar 2026 · soccer · training");
+    EXPECT_EQ(sessions->model()->row(0).details, "Mar 7, 2026 · soccer · training");
     ASSERT_EQ(sessions->model()->row(0).chips.size(), 1u);
     EXPECT_EQ(sessions->model()->row(0).chips[0].first, "AMBER");
     EXPECT_EQ(sessions->totalLabel()->text(), "1 total");

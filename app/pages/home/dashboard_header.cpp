@@ -1,4 +1,5 @@
 #include "app/pages/home/dashboard_header.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/kv_button.h"
 #include "app/config/route_paths.h"
@@ -41,7 +42,7 @@ QString DashboardHeader::_buildGreeting(const std::optional<QString>& firstName)
 
 QString DashboardHeader::_buildDateLabel() {
     const DateTime today = Clock::instance().now().toLocal();
-    return weekdayName(today, false) + QStringLiteral(", ") + formatDatePattern(today, u"MMMM d, yyyy");
+    return formatDate(today, DateForm::longForm);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/models/record_test_support.h"
 #include "app/pages/shells/app_shell.h"
+#include "app/utils/date_text.h"
 #include "app/providers/dashboard/player_risk_provider.h"
 #include "app/providers/notifications/notifications_provider.h"
 #include "app/providers/teams/teams_test_support.h"
@@ -95,7 +96,14 @@ TEST(HomeTexts, WeekAndDayLabels) {
     for (const Week& w : weeks) EXPECT_EQ(formatWeekLabel(w.start, _localDayPlus(w.start, 6)).toStdString(), w.label);
     EXPECT_EQ(dayCellLabel(DateTime::local(2026, 3, 2), 1).toStdString(), "Monday Mar 2, 1 session");
     EXPECT_EQ(dayCellLabel(DateTime::local(2026, 3, 8), 0).toStdString(), "Sunday Mar 8, 0 sessions");
-    EXPECT_EQ(sessionDayTimeLabel(DateTime::local(2026, 3, 2, 18, 30)).toStdString(), "MON 18:30");
+    {
+        // The clock of the locale.
+        const ScopedDisplayLocale gb(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(sessionDayTimeLabel(DateTime::local(2026, 3, 2, 18, 30)).toStdString(), "MON 18:30");
+        const ScopedDisplayLocale us(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(sessionDayTimeLabel(DateTime::local(2026, 3, 2, 18, 30)).replace(QChar(0x202f), QLatin1Char(' ')).toStdString(),
+                  "MON 6:30 PM");
+    }
 }
 
 TEST(HomeTexts, SessionRowStats) {
@@ -391,6 +399,24 @@ TEST_F(HomePageTest, RowsOpenTheirSessionsAndTheCountersTheirBranches) {
             if (d->isVisible()) return true;
         return false;
     }));
+}
+
+// A session made by an import carries the import's time as its date; its row shows when it started,
+// by the locale's clock.
+TEST_F(HomePageTest, RowsShowTheSessionsStartTime) {
+    const ScopedDisplayLocale gb(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    HomeClock clock(DateTime::local(2026, 3, 4, 12));
+    signInHolder(coachA);
+    const DateTime monday = _currentMonday();
+    addSession("Imported", monday.add(Duration::fromHours(20)),
+               {{"start_time", monday.add(Duration::fromMinutes(17 * 60 + 10)).toUtc().toIso8601String().toStdString()},
+                {"end_time", monday.add(Duration::fromMinutes(17 * 60 + 12)).toUtc().toIso8601String().toStdString()}});
+    openPage();
+    ASSERT_TRUE(loaded());
+    SessionListCard* list = dash()->sessionList();
+    ASSERT_EQ(list->content(), SessionCardContent::rows);
+    EXPECT_EQ(list->model()->data(list->model()->index(0), Qt::AccessibleTextRole).toString().toStdString(),
+              "Imported, General, training, MON 17:10, 0 players");
 }
 
 TEST_F(HomePageTest, AFailedLoadShowsRetryWhichLoadsAgain) {

@@ -34,7 +34,7 @@ QVariant SessionRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return s.name;
     case Qt::AccessibleTextRole:
         return s.name + QStringLiteral(", ") + sportName(s.sport) + QStringLiteral(", ") + (s.isMatch() ? QStringLiteral("match") : QStringLiteral("training")) +
-               QStringLiteral(", ") + sessionDayTimeLabel(s.date) + QStringLiteral(", ") + playerCountLabel(s.playerCount);
+               QStringLiteral(", ") + sessionDayTimeLabel(s.start()) + QStringLiteral(", ") + playerCountLabel(s.playerCount);
     case Qt::ToolTipRole: return sportName(s.sport);
     case Qt::UserRole: return s.id;
     default: return {};
@@ -53,7 +53,7 @@ void SessionRowsModel::setSessions(std::vector<CalendarSession> sessions) {
     for (size_t i = 0; i < sessions.size(); ++i) {
         const CalendarSession& a = sessions[i];
         const CalendarSession& b = sessions_[i];
-        const bool same = a.name == b.name && a.date == b.date && a.activity == b.activity && a.sport == b.sport &&
+        const bool same = a.name == b.name && a.date == b.date && a.startTime == b.startTime && a.activity == b.activity && a.sport == b.sport &&
                           a.sessionStatus == b.sessionStatus && a.expectedDurationMinutes == b.expectedDurationMinutes &&
                           a.templateName == b.templateName && a.playerCount == b.playerCount && a.dataCount == b.dataCount &&
                           a.totalDistanceM == b.totalDistanceM && a.maxSpeedMs == b.maxSpeedMs;
@@ -131,12 +131,12 @@ void SessionRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         cx += homeChip(*p, cx, midY, s.isMatch() ? QStringLiteral("MATCH") : QStringLiteral("TRAINING"), s.isMatch() ? t.red : t.amber, t, fill, scale) + 8;
         TextStyle mono = KvTheme::monoStyle({.fontSize = 11});
         mono.color = muted.color;
-        KvText::draw(*p, QRectF(cx, midY - 9, w - (cx - x), 18), mono, sessionDayTimeLabel(s.date),
+        KvText::draw(*p, QRectF(cx, midY - 9, w - (cx - x), 18), mono, sessionDayTimeLabel(s.start()),
                      {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
     } else {
         TextStyle mono = KvTheme::monoStyle({.fontSize = 11});
         mono.color = muted.color;
-        const QString day = formatDatePattern(s.date.toLocal(), u"MMM d").toUpper();
+        const QString day = formatDatePattern(s.start().toLocal(), u"MMM d").toUpper();
         KvText::draw(*p, QRectF(cx, midY - 9, 60, 18), mono, day, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = scale});
         cx += KvText::measure(mono, day, KvText::kUnbounded, {.textScale = scale}).width() + 8;
         cx += homeChip(*p, cx, midY, s.isMatch() ? QStringLiteral("MATCH") : QStringLiteral("TRAINING"), s.isMatch() ? t.red : t.amber, t, fill, scale) + 6;

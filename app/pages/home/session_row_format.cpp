@@ -2,7 +2,7 @@
 
 #include "app/providers/display_preferences.h"
 #include "app/providers/dashboard/coach_dashboard_provider.h"
-#include "platform/base/date_format.h"
+#include "app/utils/date_text.h"
 
 #include <cmath>
 
@@ -56,7 +56,7 @@ QString weekdayName(const DateTime& date, bool short_) {
 }
 
 QString sessionDayTimeLabel(const DateTime& date) {
-    return weekdayName(date, true) + QLatin1Char(' ') + formatDatePattern(date.toLocal(), u"HH:mm");
+    return weekdayName(date, true) + QLatin1Char(' ') + formatTime(date);
 }
 
 QStringList sessionStats(const CalendarSession& s, DistanceUnit distance, SpeedUnit speed, bool withTemplate) {

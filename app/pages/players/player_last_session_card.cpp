@@ -1,5 +1,7 @@
 #include "app/pages/players/player_last_session_card.h"
 
+#include "app/utils/date_text.h"
+
 #include "app/components/banded_zone_parsers.h"
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_label.h"
@@ -77,7 +79,7 @@ QString LastSessionText::gpsChip(std::optional<double> percentage) {
     return QStringLiteral("GPS ") + toStringAsFixed(*percentage, 0) + QStringLiteral("%");
 }
 
-QString LastSessionText::onPitch(int64_t seconds) { return QString::number(int64_t(std::round(double(seconds) / 60.0))) + QStringLiteral(" min"); }
+QString LastSessionText::onPitch(int64_t seconds) { return QString::number(roundedMinutes(Duration::fromSeconds(seconds))) + QStringLiteral(" min"); }
 
 std::vector<std::pair<QString, QString>> LastSessionText::sportSpecific(const SessionDataModel& row) {
     std::vector<std::pair<QString, QString>> out;

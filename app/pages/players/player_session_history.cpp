@@ -1,4 +1,5 @@
 #include "app/pages/players/player_session_history.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
@@ -37,7 +38,7 @@ constexpr char32_t kIconRuler = 0xe41c, kIconFitness = 0xeb43, kIconSpeed = 0xe9
 
 std::optional<DateTime> historyDate(const SessionDataModel& row) { return row.session_date ? row.session_date : row.created_at; }
 
-QString historyDateText(const std::optional<DateTime>& d) { return d ? formatDatePattern(d->toLocal(), u"MMM d, y") : QStringLiteral("No date"); }
+QString historyDateText(const std::optional<DateTime>& d) { return d ? formatDate(*d, DateForm::shortForm) : QStringLiteral("No date"); }
 
 // One personal best: the icon tile, the title, the value with its unit and the date.
 class PersonalBestCardView : public KvWidget {
@@ -103,7 +104,7 @@ QStringList SessionHistoryText::dateBlock(const SessionDataModel& row) {
 
 QString SessionHistoryText::timeText(const SessionDataModel& row) {
     const std::optional<DateTime> d = historyDate(row);
-    return d ? formatDatePattern(d->toLocal(), u"h:mm a") : QStringLiteral("Unknown time");
+    return d ? formatTime(*d) : QStringLiteral("Unknown time");
 }
 
 std::vector<SessionMetricChip> SessionHistoryText::chips(const SessionDataModel& row, SpeedUnit speed) {

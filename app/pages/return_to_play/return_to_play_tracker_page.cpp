@@ -1,4 +1,5 @@
 #include "app/pages/return_to_play/return_to_play_tracker_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/brutalist_back_button.h"
@@ -258,7 +259,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
             top->addWidget(l, 1);
             bv->addLayout(top);
             if (plan.medicalClearanceDate) {
-                auto* d = new KvLabel(QStringLiteral("Date: ") + trackerDate(*plan.medicalClearanceDate, "MMM dd, yyyy"),
+                auto* d = new KvLabel(QStringLiteral("Date: ") + formatDate(*plan.medicalClearanceDate, DateForm::shortForm),
                                       KvTheme::sans(13, 400), KvColor::ink, box);
                 box->keepReadable(d, KvColor::ink);
                 bv->addWidget(d);
@@ -289,9 +290,9 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
         TrackerCard card = trackerCard("rtpInjurySection", RtpIcons::hospital, KvColor::red, QStringLiteral("Injury Details"), content);
         trackerDetailRow(card.body, card.box, QStringLiteral("Type"), plan.injuryType, "rtpInjuryType");
         trackerDetailRow(card.body, card.box, QStringLiteral("Description"), plan.injuryDescription, "rtpInjuryDescription");
-        trackerDetailRow(card.body, card.box, QStringLiteral("Injury Date"), trackerDate(plan.injuryDate, "MMM dd, yyyy"), "rtpInjuryDate");
+        trackerDetailRow(card.body, card.box, QStringLiteral("Injury Date"), formatDate(plan.injuryDate, DateForm::shortForm), "rtpInjuryDate");
         if (plan.expectedReturnDate) {
-            trackerDetailRow(card.body, card.box, QStringLiteral("Expected Return"), trackerDate(*plan.expectedReturnDate, "MMM dd, yyyy"),
+            trackerDetailRow(card.body, card.box, QStringLiteral("Expected Return"), formatDate(*plan.expectedReturnDate, DateForm::shortForm),
                              "rtpExpectedReturn");
         }
         const int64_t days =
@@ -394,7 +395,7 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 author->setObjectName(QStringLiteral("rtpNoteAuthor"));
                 box->keepReadable(author, KvColor::ink);
                 top->addWidget(author, 1);
-                auto* date = new KvLabel(trackerDate(note.date, "MMM dd, HH:mm"), KvTheme::sans(12, 400), KvColor::inkMuted, box);
+                auto* date = new KvLabel(trackerDate(note.date, "MMM dd") + QStringLiteral(", ") + formatTime(note.date), KvTheme::sans(12, 400), KvColor::inkMuted, box);
                 box->keepReadable(date, KvColor::inkMuted);
                 top->addWidget(date);
                 nv->addLayout(top);

@@ -1,4 +1,5 @@
 #include "app/pages/admin/pods/pod_fleet_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
@@ -64,7 +65,7 @@ QString podHolderLine(const FleetPod& pod) {
 
 QString podSyncLine(const FleetPod& pod) {
     if (!pod.lastSynced) return QStringLiteral("never synced");
-    return QStringLiteral("last synced ") + formatDatePattern(pod.lastSynced->toLocal(), u"d MMM yyyy");
+    return QStringLiteral("last synced ") + formatDate(*pod.lastSynced, DateForm::shortForm);
 }
 
 std::optional<QString> podBatteryText(const FleetPod& pod) {

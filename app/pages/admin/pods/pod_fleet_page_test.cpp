@@ -54,7 +54,7 @@ TEST(PodFleetTextsTest, RowTextsAsTables) {
     }
     EXPECT_EQ(podSyncLine(p), "never synced");
     p.lastSynced = DateTime::utc(2025, 3, 3, 12);
-    EXPECT_EQ(podSyncLine(p), "last synced 3 Mar 2025");
+    EXPECT_EQ(podSyncLine(p), "last synced Mar 3, 2025");
     EXPECT_FALSE(podBatteryText(p));
     p.batteryPercentage = 20;
     EXPECT_EQ(podBatteryText(p), "20%");

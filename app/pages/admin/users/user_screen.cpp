@@ -1,4 +1,5 @@
 #include "app/pages/admin/users/user_screen.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_chip.h"
@@ -82,8 +83,8 @@ QWidget* usersDialogText(const QString& text) {
 QString userRowDetails(const AdminUserRow& row) {
     QStringList parts;
     if (row.email) parts << *row.email;
-    if (row.createdAt) parts << QStringLiteral("joined ") + formatDatePattern(*row.createdAt, u"d MMM yyyy");
-    parts << (row.lastSignInAt ? QStringLiteral("last seen ") + formatDatePattern(*row.lastSignInAt, u"d MMM yyyy")
+    if (row.createdAt) parts << QStringLiteral("joined ") + formatDate(*row.createdAt, DateForm::shortForm);
+    parts << (row.lastSignInAt ? QStringLiteral("last seen ") + formatDate(*row.lastSignInAt, DateForm::shortForm)
                                : QStringLiteral("never signed in"));
     if (row.roleId == 2) parts << usersPlural(row.teamCount, "team") + QStringLiteral(" · ") + usersPlural(row.sessionCount, "session");
     return parts.join(QStringLiteral(" · "));

@@ -83,12 +83,12 @@ TEST(UserScreenTextsTest, RowDetailsChipsAndEmptyTitles) {
     coach.email = QStringLiteral("jo@x.org");
     coach.createdAt = DateTime::utc(2024, 3, 3, 10);
     coach.teamCount = 1;
-    EXPECT_EQ(userRowDetails(coach), "jo@x.org · joined 3 Mar 2024 · never signed in · 1 team · 0 sessions");
+    EXPECT_EQ(userRowDetails(coach), "jo@x.org · joined Mar 3, 2024 · never signed in · 1 team · 0 sessions");
     AdminUserRow player = coach;
     player.roleId = 1;
     player.createdAt.reset();
     player.lastSignInAt = DateTime::utc(2025, 1, 20, 9);
-    EXPECT_EQ(userRowDetails(player), "jo@x.org · last seen 20 Jan 2025");
+    EXPECT_EQ(userRowDetails(player), "jo@x.org · last seen Jan 20, 2025");
     struct Chip {
         int role;
         std::optional<QString> name;

@@ -74,9 +74,9 @@ bool showsDetails(bool macOS, int windowWidth) { return windowWidth >= (macOS ? 
 } // namespace podData
 
 QString podRecordingSubtitle(const PodRecording& r, DistanceUnit unit) {
-    QStringList parts{formatDatePattern(r.start.toLocal(), u"d MMM yyyy, HH:mm")};
+    QStringList parts{formatDateTime(r.start, DateForm::shortForm)};
     if (r.playerName) parts << *r.playerName;
-    if (r.duration) parts << QStringLiteral("%1 min").arg(r.duration->inMicroseconds() / 60'000'000);
+    if (r.duration) parts << QStringLiteral("%1 min").arg(roundedMinutes(*r.duration));
     if (r.distanceM) parts << formatDistanceWithUnit(unit, *r.distanceM);
     return parts.join(QStringLiteral(" \u00b7 "));
 }
@@ -149,7 +149,7 @@ public:
         p->setFont(name);
         p->setPen(t.ink);
         p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(name).elidedText(r.title(), Qt::ElideRight, int(textBox.width())));
-        QString line = formatDatePattern(r.start.toLocal(), u"MMM d, h:mm a");
+        QString line = formatDateTime(r.start, DateForm::shortForm);
         if (r.playerName) line += QStringLiteral(" \u00b7 ") + *r.playerName;
         p->setFont(small);
         p->setPen(t.readable(t.inkMuted, bg));
@@ -431,7 +431,7 @@ void MacOSPodDataPage::fillPreview() {
     auto* name = new KvLabel(r.title(), KvTheme::sansStyle({.fontSize = 15, .fontWeight = 600}), KvColor::ink, content);
     name->setObjectName(QStringLiteral("previewTitle"));
     titles->addWidget(name);
-    titles->addWidget(new KvLabel(formatDate(r.start, DatePattern::weekdayMonthDayYear) + QStringLiteral(" \u2022 ") + formatDatePattern(r.start.toLocal(), u"h:mm a"), dataText(macOS_, 12), KvColor::inkMuted, content));
+    titles->addWidget(new KvLabel(formatDate(r.start, DateForm::longForm) + QStringLiteral(" \u2022 ") + formatTime(r.start), dataText(macOS_, 12), KvColor::inkMuted, content));
     header->addLayout(titles, 1);
     v->addLayout(header);
     auto* cards = new QHBoxLayout();
@@ -494,8 +494,8 @@ void MacOSPodDataPage::fillDetails() {
         v->addLayout(h);
     };
     const DateTime local = r.start.toLocal();
-    row(QStringLiteral("Date"), formatDatePattern(local, u"MMM d, yyyy"));
-    row(QStringLiteral("Time"), formatDatePattern(local, u"h:mm a"));
+    row(QStringLiteral("Date"), formatDate(local, DateForm::shortForm));
+    row(QStringLiteral("Time"), formatTime(local));
     row(QStringLiteral("Duration"), podData::durationText(r.duration));
     row(QStringLiteral("Player"), r.playerName.value_or(QStringLiteral("\u2014")));
     row(QStringLiteral("Distance"), podData::distanceText(unit_, r.distanceM));

@@ -10,7 +10,9 @@
 #include "app/providers/pods/pod_recordings_provider.h"
 #include "app/providers/pods/pods_provider.h"
 #include "app/services/service_test_support.h"
+#include "app/utils/date_text.h"
 #include "platform/base/date_format.h"
+#include "platform/testing/scoped_time_zone.h"
 #include "app/pages/pods/desktop/pod_pages_test_support.h"
 
 #include <QListView>
@@ -75,8 +77,26 @@ TEST(PodRecordingRules, SearchSortAndSelection) {
     EXPECT_FALSE(podData::selected({}, QStringLiteral("a")));
     // A player, no duration and no distance: the start and the player only.
     const PodRecording plain = recordingOf("p", "Plain", 5, std::nullopt, "Mia Park");
-    EXPECT_EQ(podRecordingSubtitle(plain, DistanceUnit::meters),
-              formatDatePattern(plain.start.toLocal(), u"d MMM yyyy, HH:mm") + QStringLiteral(" \u00b7 Mia Park"));
+    EXPECT_EQ(podRecordingSubtitle(plain, DistanceUnit::meters), formatDateTime(plain.start, DateForm::shortForm) + QStringLiteral(" \u00b7 Mia Park"));
+}
+
+// The subtitle writes the start in the locale's short form and clock, and the length in rounded minutes.
+TEST(PodRecordingRules, SubtitleFollowsTheLocale) {
+    test::ScopedTimeZone tz("UTC0");
+    PodRecording r = recordingOf("p", "Plain", 5, std::nullopt, "Mia Park");
+    r.start = DateTime::utc(2026, 3, 5, 17, 10);
+    r.duration = Duration::fromMilliseconds(599'900);
+    const struct {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "5 Mar 2026 17:10 \u00b7 Mia Park \u00b7 10 min"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Mar 5, 2026 5:10 PM \u00b7 Mia Park \u00b7 10 min"},
+    };
+    for (const auto& c : cases) {
+        const ScopedDisplayLocale locale(c.locale);
+        EXPECT_EQ(podRecordingSubtitle(r, DistanceUnit::meters).replace(QChar(0x202f), QLatin1Char(' ')), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(PodRecordingRules, ColumnsByWidth) {
@@ -313,7 +333,7 @@ TEST_F(PodRecordingsTest, PlainListCardsAndStates) {
     const DateTime start = DateTime::parse(QStringLiteral("2026-03-06T15:00:00Z")).toLocal();
     // A player, no distance: the start, the player and the minutes only.
     EXPECT_EQ(page->shownTexts()[2], "Academy Match");
-    EXPECT_EQ(page->shownTexts()[3], formatDatePattern(start, u"d MMM yyyy, HH:mm") + QStringLiteral(" \u00b7 Leo Stone \u00b7 0 min"));
+    EXPECT_EQ(page->shownTexts()[3], formatDateTime(start, DateForm::shortForm) + QStringLiteral(" \u00b7 Leo Stone \u00b7 1 min"));
     page->openRecording(0);
     EXPECT_EQ(pushed, QStringList{"/sessions/details/5b000000-0000-4000-8000-000000000001"});
     bothSizes(QStringLiteral("pod_data_plain"));

@@ -97,7 +97,7 @@ QString podDetailsId(const QString& pathId) { return pathId.startsWith(QLatin1Ch
 QString podDetailsDate(const std::optional<QString>& text) {
     if (!text) return QStringLiteral("Never");
     const std::optional<DateTime> at = DateTime::tryParse(*text);
-    return at ? formatDateTime12h(*at) : *text;
+    return at ? formatDateTime(*at, DateForm::shortForm) : *text;
 }
 
 MacOSPodDetailsPage::MacOSPodDetailsPage(ProviderContainer& container, QString podId, KvNavigator& navigation, QWidget* parent)
@@ -599,7 +599,7 @@ void PodDetailsPage::rebuild() {
     };
     const std::optional<DateTime> synced = found->lastSynced ? DateTime::tryParse(*found->lastSynced) : std::nullopt;
     line(QStringLiteral("Name"), found->name.value_or(QStringLiteral("\u2014")));
-    line(QStringLiteral("Last synced"), synced ? formatDateTime12h(*synced) : QStringLiteral("\u2014"));
+    line(QStringLiteral("Last synced"), synced ? formatDateTime(*synced, DateForm::shortForm) : QStringLiteral("\u2014"));
     line(QStringLiteral("Available"), found->linked ? QStringLiteral("Yes") : QStringLiteral("No"));
     v->addWidget(box);
     v->addStretch(1);

@@ -1,4 +1,5 @@
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
+#include "app/utils/date_text.h"
 #include "app/pages/pods/desktop/pod_overview_delegate.h"
 
 #include "app/components/brutalist_segmented.h"
@@ -305,7 +306,7 @@ void MacOSPodManagementPage::rebuild() {
     healthStrip_->setVisible(hasData_);
     badge_->setVisible(hasData_);
     statusCount_->setVisible(hasData_);
-    statusTime_->setText(QStringLiteral("Last updated: ") + formatDatePattern(Clock::instance().now().toLocal(), u"h:mm a"));
+    statusTime_->setText(QStringLiteral("Last updated: ") + formatTime(Clock::instance().now()));
     shown_ = hasData_ ? podOverview::filterAndSort(all_, search_, filter_, sortKey_, ascending_) : std::vector<PodModel>{};
     if (hasData_) {
         counts_ = podOverview::healthCounts(all_);

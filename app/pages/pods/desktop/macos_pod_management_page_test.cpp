@@ -133,7 +133,7 @@ TEST_F(PodOverviewRules, Texts) {
     EXPECT_EQ(podOverview::countText(3, 2), "2 selected");
     EXPECT_EQ(podOverview::syncDate(std::nullopt), "Never");
     EXPECT_EQ(podOverview::syncDate(QStringLiteral("soon")), "soon");
-    EXPECT_EQ(podOverview::syncDate(QStringLiteral("2026-03-05T15:30:00")), "Mar 5, 3:30 PM");
+    EXPECT_EQ(podOverview::syncDate(QStringLiteral("2026-03-05T15:30:00")).replace(QChar(0x202f), QLatin1Char(' ')), "Mar 5, 2026 3:30 PM");
     PodModel unnamed;
     unnamed.id = QStringLiteral("abcdef123");
     EXPECT_EQ(podOverview::shownName(unnamed), "Pod abcdef");

@@ -1,4 +1,5 @@
 #include "app/pages/pods/desktop/macos_pod_management_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/config/route_paths.h"
 #include "platform/base/clock.h"
@@ -98,7 +99,7 @@ QString syncDate(const std::optional<QString>& text) {
     if (!text) return QStringLiteral("Never");
     const std::optional<DateTime> at = DateTime::tryParse(*text);
     if (!at) return *text;
-    return formatDatePattern(at->toLocal(), u"MMM d, h:mm a");
+    return formatDateTime(*at, DateForm::shortForm);
 }
 
 QString countText(int shown, int selected) {

@@ -1,4 +1,5 @@
 #include "app/pages/return_to_play/sheets/rtp_clearance_sheet.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
@@ -41,7 +42,7 @@ const QStringList& RTPClearanceSheet::commonNotes() {
     return notes;
 }
 
-QString RTPClearanceSheet::dateText(const DateTime& now) { return formatDatePattern(now.toLocal(), u"d/M/yyyy"); }
+QString RTPClearanceSheet::dateText(const DateTime& now) { return formatDate(now, DateForm::shortForm); }
 
 RTPClearanceSheet::RTPClearanceSheet(const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm, QWidget* parent)
     : RtpSheetFrame(0.75, parent), onConfirm_(std::move(onConfirm)) {

@@ -1,4 +1,5 @@
 #include "app/pages/return_to_play/sheets/rtp_note_sheet.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -20,7 +21,7 @@ const QStringList& RTPNoteSheet::templates() {
 }
 
 QString RTPNoteSheet::attributionText(const DateTime& now) {
-    return QStringLiteral("Coach Name • ") + formatDatePattern(now.toLocal(), u"d/M/yyyy H:mm");
+    return QStringLiteral("Coach Name • ") + formatDateTime(now, DateForm::shortForm);
 }
 
 RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm, QWidget* parent)

@@ -279,13 +279,13 @@ TEST_F(RtpSheetsTest, ClearanceAndNoteChipsAppendLines) {
     sheet->notesField()->setText(QStringLiteral("  "));
     sheet->noteChip(QStringLiteral("Cleared for progression"))->activate();
     EXPECT_EQ(sheet->notesField()->text(), "  \nCleared for progression");
-    EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("5/3/2025"));
+    EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("Mar 5, 2025"));
     closeRouteOf(sheet);
     ASSERT_TRUE(closed());
 
     auto* note = open<RTPNoteSheet>(RTPNoteSheet::show(window.get(), sheetPlan(RTPStage::partialTraining), textConfirm()));
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->shownAttribution(), "Coach Name • 5/3/2025 9:07");
+    EXPECT_EQ(note->shownAttribution().replace(QChar(0x202f), QLatin1Char(' ')), "Coach Name • Mar 5, 2025 9:07 AM");
     note->templateChip(QStringLiteral("Pain free today"))->activate();
     note->templateChip(QStringLiteral("Pain free today"))->activate();
     EXPECT_EQ(note->noteField()->text(), "Pain free today\nPain free today");
@@ -473,7 +473,7 @@ TEST_F(RtpSheetsTest, StartSheetExpectedReturnDate) {
         ASSERT_TRUE(test::waitUntil([&] { return sheet->expectedReturnDate().has_value() && !visibleCalendar(); }));
         QTest::qWait(200); // the picker's exit
     }
-    EXPECT_EQ(sheet->dateText(), "March 05, 2025");
+    EXPECT_EQ(sheet->dateText(), "Mar 5, 2025");
     EXPECT_TRUE(test::visibleLabelTexts(sheet).contains("0 days recovery period"));
     sheet->clearDateButton()->activate();
     EXPECT_EQ(sheet->expectedReturnDate(), std::nullopt);

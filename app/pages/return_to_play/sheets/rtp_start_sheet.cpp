@@ -1,4 +1,5 @@
 #include "app/components/kv_button.h"
+#include "app/utils/date_text.h"
 #include "app/pages/return_to_play/sheets/rtp_start_sheet.h"
 
 #include "app/components/kv_divider.h"
@@ -189,7 +190,7 @@ void RTPStartSheet::selectCommonInjury(const QString& label) {
 }
 
 QString RTPStartSheet::dateText() const {
-    return date_ ? formatDatePattern(DateTime::local(date_->year(), date_->month(), date_->day()), u"MMMM dd, yyyy")
+    return date_ ? formatDate(*date_, DateForm::shortForm)
                  : QStringLiteral("Select expected return date");
 }
 

@@ -422,7 +422,7 @@ QWidget* MacOSSessionComparisonPage::buildRail() {
             if (const auto activity = compareActivity(a)) texts->addWidget(new KvChip(*activity), 0, Qt::AlignLeft);
             const QString name = compareSessionName(a);
             const auto date = compareSessionDate(a);
-            const QString dateText = date ? formatDate(*date, DatePattern::monthDayYear) : QStringLiteral("Unknown date");
+            const QString dateText = date ? formatDate(*date, DateForm::shortForm) : QStringLiteral("Unknown date");
             railNames_ << name;
             railDates_ << dateText;
             texts->addWidget(compareText(name, KvTheme::sans(14, 600), KvColor::ink, 2));
@@ -590,7 +590,7 @@ QWidget* MacOSSessionComparisonPage::buildContent() {
         identityNames_ << name;
         cv->addWidget(compareText(name, KvTheme::sans(15, 700), KvColor::ink, 2));
         if (const auto date = compareSessionDate(&a))
-            cv->addWidget(compareText(formatDatePattern(date->toLocal(), u"EEE d MMM y"), KvTheme::sans(12, 500), KvColor::inkMuted));
+            cv->addWidget(compareText(formatDate(*date, DateForm::shortForm), KvTheme::sans(12, 500), KvColor::inkMuted));
         flow->addWidget(card);
     }
     v->addWidget(cards);

@@ -337,7 +337,7 @@ void MacOSSessionSelectorDialog::refreshList() {
             auto* meta = new QHBoxLayout;
             meta->setSpacing(8);
             if (s.date) {
-                auto* date = new KvLabel(formatDate(*s.date, DatePattern::monthDayYear), KvTheme::sans(12, 500), KvColor::inkMuted);
+                auto* date = new KvLabel(formatDate(*s.date, DateForm::shortForm), KvTheme::sans(12, 500), KvColor::inkMuted);
                 date->setAttribute(Qt::WA_TransparentForMouseEvents);
                 meta->addWidget(date);
             }

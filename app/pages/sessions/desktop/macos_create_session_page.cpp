@@ -51,7 +51,7 @@ namespace kv {
 
 namespace {
 
-QString cspLongDate(const DateTime& d) { return formatDate(d, DatePattern::weekdayMonthDayYear); }
+QString cspLongDate(const DateTime& d) { return formatDate(d, DateForm::longForm); }
 
 QCoro::Task<void> cspCreate(QPointer<MacOSCreateSessionPage> page) {
     if (page) co_await page->createSession();
@@ -367,7 +367,7 @@ bool MacOSCreateSessionPage::showsSportChips() const { return !teamId_ && !picke
 QString MacOSCreateSessionPage::dateText() const { return date_ ? cspLongDate(*date_) : QStringLiteral("Select date"); }
 
 QString MacOSCreateSessionPage::timeText() const {
-    return time_ ? QLocale().toString(*time_, QLocale::ShortFormat) : QStringLiteral("Select time");
+    return time_ ? formatTime(*time_) : QStringLiteral("Select time");
 }
 
 bool MacOSCreateSessionPage::showsPreview() const { return chosen_.has_value(); }

@@ -259,7 +259,7 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     EXPECT_FALSE(hero->showsPbBanner());
     const QStringList texts = test::visibleLabelTexts(page);
     EXPECT_TRUE(texts.contains("MIDFIELDER"));
-    EXPECT_TRUE(texts.contains("90' · TUE 3 MAR · POD 7")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("91' · TUE 3 MAR · POD 7")) << texts.join("|").toStdString();
     const struct {
         const char* key;
         const char* value;

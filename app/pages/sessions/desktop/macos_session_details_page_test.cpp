@@ -1,6 +1,7 @@
 // The session details page against the local backend: its states, tabs, sections, side panel,
 // navigation and refresh.
 #include "app/pages/sessions/desktop/macos_session_details_page.h"
+#include "app/utils/date_text.h"
 
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
@@ -314,6 +315,7 @@ TEST_F(SessionDetailsPageTest, AFailedRowLoadShowsANoticeWhoseRetryReloadsTheRow
 
 TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) {
     test::ScopedTimeZone zone("UTC");
+    const ScopedDisplayLocale clock24(QLocale(QLocale::English, QLocale::UnitedKingdom));
     seed("mutation($id: uuid!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: {start_time: \"2026-03-03T10:00:00Z\","
          " end_time: \"2026-03-03T11:30:00Z\", expected_duration_minutes: 80}) { id } }",
          {{"id", sessionA}});

@@ -155,7 +155,7 @@ TEST(TeamDetailsTexts, SessionDatesDurationsAndOrders) {
         std::optional<int64_t> expected;
         std::optional<int> seconds;
         const char* text;
-    } durations[] = {{75, 5400, "75m"}, {0, 5400, "90m"}, {std::nullopt, 30, "—"}, {0, std::nullopt, "—"}, {std::nullopt, -600, "—"}};
+    } durations[] = {{75, 5400, "75m"}, {0, 5400, "90m"}, {std::nullopt, 30, "1m"}, {std::nullopt, 29, "—"}, {0, 599, "10m"}, {0, std::nullopt, "—"}, {std::nullopt, -600, "—"}};
     for (const auto& d : durations) {
         s.expected_duration_minutes = d.expected;
         s.start_time = start;

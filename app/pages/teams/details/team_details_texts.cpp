@@ -1,4 +1,5 @@
 #include "app/pages/teams/details/team_details_texts.h"
+#include "app/utils/date_text.h"
 
 #include "app/models/player_model.h"
 #include "platform/base/date_format.h"
@@ -114,13 +115,13 @@ QString teamSessionDateText(const std::optional<DateTime>& date, const Clock& cl
     if (n == 0) return QStringLiteral("TODAY");
     if (n == -1) return QStringLiteral("YESTERDAY");
     if (n >= -6 && n <= 6) return formatDatePattern(day, u"EEEE").toUpper();
-    return formatDatePattern(day, u"MMM d, yyyy").toUpper();
+    return formatDate(day, DateForm::shortForm).toUpper();
 }
 
 QString teamSessionDurationText(const SessionModel& session) {
     if (session.expected_duration_minutes.value_or(0) > 0) return QStringLiteral("%1m").arg(*session.expected_duration_minutes);
     if (!session.start_time || !session.end_time) return QStringLiteral("—");
-    const int64_t minutes = session.end_time->difference(*session.start_time).inMicroseconds() / 60'000'000;
+    const int64_t minutes = roundedMinutes(session.end_time->difference(*session.start_time));
     return minutes > 0 ? QStringLiteral("%1m").arg(minutes) : QStringLiteral("—");
 }
 

@@ -1,4 +1,6 @@
 #include "app/pages/sessions/desktop/components/desktop_device_picker_dialog.h"
+
+#include "app/utils/date_text.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/kv_chip_row.h"
@@ -32,6 +34,12 @@
 namespace kv {
 
 namespace {
+
+// "Jun 1, 2024 · 9:30 AM": the file's day and its time, the time as its name gives it.
+QString devicePickerFileTitle(const UsbPodFile& file) {
+    const QTime time = QTime::fromString(file.time, QStringLiteral("HH:mm"));
+    return formatDate(file.date, DateForm::shortForm) + QStringLiteral(" · ") + (time.isValid() ? formatTime(time) : file.time);
+}
 
 constexpr char32_t kPickerIconUsb = 0xe1e0, kPickerIconFolder = 0xe2c8, kPickerIconFile = 0xe24d, kPickerIconLink = 0xe1a7;
 
@@ -390,7 +398,7 @@ void DesktopDevicePickerDialog::rebuildUsbSection() {
             auto* files = attachedFilesColumn();
             for (int f = 0; f < int(device.files.size()); ++f) {
                 const UsbPodFile& file = device.files[size_t(f)];
-                auto* fileRow = new DeviceRow(DesktopIcons::document(), file.formattedDate() + QStringLiteral(" · ") + file.time,
+                auto* fileRow = new DeviceRow(DesktopIcons::document(), devicePickerFileTitle(file),
                                               file.formattedSize(), file.fileName, true, owner);
                 fileRow->setAttached(true);
                 connect(fileRow, &KvButtonBase::tapped, this, [this, i, f] { chooseFile(i, f); });

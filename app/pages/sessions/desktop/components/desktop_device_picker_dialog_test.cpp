@@ -200,7 +200,7 @@ TEST_F(DesktopDevicePickerTest, ListsThePodDrivesAndChoosesAFileByKeyboard) {
     test::click(podRow);
     ASSERT_EQ(dialog->expandedIndex(), pod);
     ASSERT_EQ(dialog->fileRows().size(), 2);
-    EXPECT_EQ(dialog->fileRows()[0]->title(), "1/6/2024 · 09:30"); // newest first
+    EXPECT_EQ(dialog->fileRows()[0]->title().replace(QChar(0x202f), QLatin1Char(' ')), "Jun 1, 2024 · 9:30 AM"); // newest first
     EXPECT_EQ(dialog->fileRows()[0]->subtitle(), "100 B");
     EXPECT_EQ(dialog->fileRows()[0]->detail(), "20240601_093000.bin");
     snapshots(QStringLiteral("device_picker_expanded"));

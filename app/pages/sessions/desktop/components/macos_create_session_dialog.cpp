@@ -228,7 +228,7 @@ void MacOSCreateSessionDialog::setDate(DateTime date) {
 }
 
 QString MacOSCreateSessionDialog::dateText() const {
-    return formatDate(date_, DatePattern::shortWeekdayDayMonthYear);
+    return formatDate(date_, DateForm::shortForm);
 }
 
 QCoro::Task<void> MacOSCreateSessionDialog::pickDate() {

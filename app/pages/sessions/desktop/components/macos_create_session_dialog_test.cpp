@@ -293,7 +293,7 @@ TEST_F(CreateSessionDialogTest, ForAGivenTeamFromATemplateTheDialogLinksTheTeamI
 
     typeName("Ignored name");
     form->setDate(DateTime::local(2026, 7, 4));
-    EXPECT_EQ(form->dateText(), "Sat, 4 Jul 2026");
+    EXPECT_EQ(form->dateText(), "Jul 4, 2026");
     clickCreate();
     ASSERT_EQ(result(), std::optional<bool>(true));
     const Json rows = sessions();

@@ -160,7 +160,7 @@ DateTime MacOSDuplicateSessionDialog::initialDate(const SessionModel& session, c
     return (session.date ? *session.date : now).add(Duration::fromDays(7));
 }
 
-QString MacOSDuplicateSessionDialog::dateText(const DateTime& date) { return formatDate(date, DatePattern::weekdayMonthDayYear); }
+QString MacOSDuplicateSessionDialog::dateText(const DateTime& date) { return formatDate(date, DateForm::longForm); }
 
 QStringList MacOSDuplicateSessionDialog::badgeTexts(const SessionModel& session) {
     QStringList out;

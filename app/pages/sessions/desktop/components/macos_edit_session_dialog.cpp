@@ -230,7 +230,7 @@ QString MacOSEditSessionDialog::intensityText(const QString& value) {
 }
 
 QString MacOSEditSessionDialog::dateText(const DateTime& date) {
-    return formatDate(date, DatePattern::monthDayYear).toUpper();
+    return formatDate(date, DateForm::shortForm).toUpper();
 }
 
 QString MacOSEditSessionDialog::timeText(QTime time, bool use24Hour) {
@@ -238,7 +238,7 @@ QString MacOSEditSessionDialog::timeText(QTime time, bool use24Hour) {
 }
 
 bool MacOSEditSessionDialog::desktopUses24HourTime() {
-    return !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    return !displayLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
 }
 
 // ---- the dialog ----------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ protected:
 };
 
 QString infoTime(const std::optional<DateTime>& t) {
-    return t ? QString::asprintf("%02d:%02d", t->hour(), t->minute()) : QStringLiteral("Not set");
+    return t ? formatTime(*t) : QStringLiteral("Not set");
 }
 
 } // namespace
@@ -167,7 +167,7 @@ QWidget* MacOSSessionInfoPanel::buildSessionHeader() {
 
 QWidget* MacOSSessionInfoPanel::buildDateTimeSection() {
     QList<QWidget*> rows;
-    const QString date = session_.date ? formatDate(*session_.date, DatePattern::weekdayDayMonthYear) : QStringLiteral("Not set");
+    const QString date = session_.date ? formatDate(*session_.date, DateForm::longForm) : QStringLiteral("Not set");
     rows << new BrutalistInfoRow(QStringLiteral("DATE"), date);
     rows << new BrutalistInfoRow(QStringLiteral("START TIME"), infoTime(session_.start_time));
     if (session_.end_time) rows << new BrutalistInfoRow(QStringLiteral("END TIME"), infoTime(session_.end_time));

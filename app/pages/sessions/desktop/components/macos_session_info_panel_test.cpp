@@ -172,7 +172,7 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
     ASSERT_NE(panel->teamLabel(), nullptr);
     EXPECT_EQ(panel->teamLabel()->text(), "HAWKS");
     EXPECT_EQ(rowTexts(),
-              QStringList({"DATE=Tuesday, 3 March 2026", "START TIME=09:30", "END TIME=11:05", "EXPECTED DURATION=75 min"}));
+              QStringList({"DATE=Tuesday, March 3, 2026", "START TIME=9:30 AM", "END TIME=11:05 AM", "EXPECTED DURATION=75 min"}));
     // Stored as "Completed", not "completed": the session is not taken as finished.
     EXPECT_EQ(actionLabels(), QStringList({"START TRACKING", "ADD PLAYERS", "COMPARE SESSIONS"}));
     EXPECT_TRUE(panel->quickActions()[0]->property("primary").toBool());

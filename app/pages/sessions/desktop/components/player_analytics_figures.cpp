@@ -4,6 +4,7 @@
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/date_text.h"
 #include "app/utils/session_position.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
@@ -84,8 +85,9 @@ std::optional<QString> playerAnalyticsPositionLabel(const PlayerModel* player, c
 }
 
 QString playerAnalyticsMinutesLabel(const SessionModel& session, const SessionDataModel& row) {
-    if (row.time_on_pitch_seconds && *row.time_on_pitch_seconds > 0)
-        return QString::number(static_cast<long long>(std::floor(double(*row.time_on_pitch_seconds) / 60))) + QLatin1Char('\'');
+    // The row's recorded span; time on pitch leaves out long pauses such as half time.
+    if (const auto span = recordedSpan(row)) return minutesText(*span);
+    if (row.time_on_pitch_seconds && *row.time_on_pitch_seconds > 0) return minutesText(Duration::fromSeconds(*row.time_on_pitch_seconds));
     if (session.expected_duration_minutes && *session.expected_duration_minutes > 0)
         return QString::number(*session.expected_duration_minutes) + QLatin1Char('\'');
     return {};

@@ -49,12 +49,29 @@ TEST(PlayerAnalyticsFiguresTest, MinutesPbAlertAndContextLine) {
         std::optional<int64_t> seconds;
         std::optional<int64_t> expected;
         const char* text;
-    } minutes[] = {{59, std::nullopt, "0'"}, {5430, 30, "90'"}, {0, 90, "90'"}, {std::nullopt, 0, ""}, {std::nullopt, std::nullopt, ""}};
+    } minutes[] = {{59, std::nullopt, "1'"}, {29, std::nullopt, "0'"}, {5430, 30, "91'"}, {5399, 30, "90'"},
+                   {0, 90, "90'"},          {std::nullopt, 0, ""},      {std::nullopt, std::nullopt, ""}};
     for (const auto& m : minutes) {
         row.time_on_pitch_seconds = m.seconds;
         session.expected_duration_minutes = m.expected;
         EXPECT_EQ(playerAnalyticsMinutesLabel(session, row), QString::fromUtf8(m.text)) << m.text;
     }
+    // A recorded row reads its span from first to last sample: a 90-minute match whose half time
+    // is off the pitch is 90', a recording of 9 min 59.9 s is 10'.
+    session.expected_duration_minutes = 80;
+    const struct {
+        const char *first, *last;
+        int64_t onPitch;
+        const char* text;
+    } spans[] = {{"2026-12-15T10:00:00.000Z", "2026-12-15T11:30:00.000Z", 5040, "90'"},
+                 {"2026-12-12T17:00:00.000Z", "2026-12-12T17:09:59.900Z", 598, "10'"},
+                 {"2026-12-12T17:10:00.000Z", "2026-12-12T17:11:59.000Z", 120, "2'"}};
+    for (const auto& sp : spans) {
+        row.time_on_pitch_seconds = sp.onPitch;
+        row.detailed_metrics = Json{{"start_time", sp.first}, {"end_time", sp.last}};
+        EXPECT_EQ(playerAnalyticsMinutesLabel(session, row), QString::fromUtf8(sp.text)) << sp.text;
+    }
+    row.detailed_metrics.reset();
 
     PlayerModel player;
     player.personal_max_speed_ms = 9.30;

@@ -2,6 +2,7 @@
 
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
+#include "app/utils/date_text.h"
 #include "app/utils/session_position.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/number_format.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char32_t kRowIconSync = 0xe627, kRowIconSwapHoriz = 0xe8d4, kRowIconHandball = 0xea33, kRowIconStarBorder = 0xe83a,
                    kRowIconSwapVert = 0xe8d5, kRowIconBlock = 0xe14b, kRowIconCleaning = 0xf0ff, kRowIconPersonRemove = 0xef66;
-
-QString rowTwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 bool rowHasText(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 
@@ -36,35 +35,17 @@ QString initials(const QString& displayName) {
 
 namespace {
 
-// "10:00 – 11:35 (1H 35M)" of a window.
+// "10:00 – 11:35 (1H 35M)" of a window, by the locale's clock.
 QString rowWindowText(const DateTime& start, const DateTime& end) {
-    const int64_t minutes = end.difference(start).inMinutes();
-    const QString length = minutes < 60 ? QString::number(minutes) + QStringLiteral("M")
-                                        : QString::number(minutes / 60) + QStringLiteral("H ") + QString::number(minutes % 60) + QStringLiteral("M");
-    const auto clock = [](const DateTime& d) {
-        const DateTime local = d.toLocal();
-        return rowTwoDigits(local.hour()) + QLatin1Char(':') + rowTwoDigits(local.minute());
-    };
-    return clock(start) + QStringLiteral(" – ") + clock(end) + QStringLiteral(" (") + length + QStringLiteral(")");
-}
-
-// The first and last recorded point of a row computed from a recording.
-std::optional<std::pair<DateTime, DateTime>> rowRecordedWindow(const SessionDataModel& row) {
-    if (!row.detailed_metrics || !row.detailed_metrics->is_object()) return std::nullopt;
-    const auto when = [&](const char* key) -> std::optional<DateTime> {
-        const Json& v = row.detailed_metrics->value(key, Json());
-        return v.is_string() ? DateTime::tryParse(std::string_view(v.get_ref<const std::string&>())) : std::nullopt;
-    };
-    const std::optional<DateTime> start = when("start_time"), end = when("end_time");
-    if (!start || !end || end->difference(*start).inMilliseconds() < 1000) return std::nullopt;
-    return std::pair{*start, *end};
+    const QString length = hoursMinutesText(end.difference(start));
+    return formatTime(start) + QStringLiteral(" – ") + formatTime(end) + QStringLiteral(" (") + length + QStringLiteral(")");
 }
 
 } // namespace
 
 std::optional<QString> timeRange(const SessionModel& session, const SessionDataModel* row, const QString& playerId) {
     if (row) {
-        if (const auto recorded = rowRecordedWindow(*row)) return rowWindowText(recorded->first, recorded->second);
+        if (const auto recorded = recordedWindow(*row)) return rowWindowText(recorded->first, recorded->second);
     }
     if (!session.start_time || !session.end_time) return std::nullopt;
     const int64_t durationMs = session.end_time->difference(*session.start_time).inMilliseconds();

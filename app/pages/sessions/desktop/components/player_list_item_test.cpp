@@ -4,6 +4,7 @@
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/player_list_view.h"
 #include "app/pages/sessions/desktop/components/session_position_dialog.h"
+#include "app/utils/date_text.h"
 #include "app/utils/session_position.h"
 
 #include "app/models/player_model.h"
@@ -137,6 +138,7 @@ TEST(PlayerListItemTexts, FormatsCellsInitialsAndTheWindow) {
     EXPECT_EQ(intensity(QStringLiteral("low")), "GREEN");
     EXPECT_EQ(intensity(QStringLiteral("orange")), std::nullopt);
 
+    const ScopedDisplayLocale clock24(QLocale(QLocale::English, QLocale::UnitedKingdom));
     SessionModel s;
     s.start_time = DateTime::local(2026, 3, 3, 10, 0, 0);
     s.end_time = s.start_time->add(Duration::fromMinutes(95));
@@ -154,6 +156,11 @@ TEST(PlayerListItemTexts, FormatsCellsInitialsAndTheWindow) {
     };
     const SessionDataModel twoMinutes = row("2026-03-03T10:20:00.000", "2026-03-03T10:22:00.000");
     EXPECT_EQ(timeRange(s, &twoMinutes, QStringLiteral("p1")), QStringLiteral("10:20 – 10:22 (2M)"));
+    // Its length in minutes rounded to the nearest, as everywhere else.
+    const SessionDataModel shortFile = row("2026-03-03T17:10:00.000", "2026-03-03T17:11:59.000");
+    EXPECT_EQ(timeRange(s, &shortFile, QStringLiteral("p1")), QStringLiteral("17:10 – 17:11 (2M)"));
+    const SessionDataModel tenMinutes = row("2026-03-03T17:00:00.000", "2026-03-03T17:09:59.900");
+    EXPECT_EQ(timeRange(s, &tenMinutes, QStringLiteral("p1")), QStringLiteral("17:00 – 17:09 (10M)"));
     const SessionDataModel noWindow = row("2026-03-03T10:20:00.000", "2026-03-03T10:20:00.500");
     const SessionDataModel imported{.id = "r", .detailed_metrics = Json{{"provider", "statsports"}, {"duration_seconds", 4200}}};
     EXPECT_EQ(timeRange(s, &noWindow, QStringLiteral("p1")), QStringLiteral("10:10 – 11:00 (50M)"));

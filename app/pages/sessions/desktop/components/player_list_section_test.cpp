@@ -1,6 +1,7 @@
 // The session player list against the local backend: what it lists, its chips, search, sort and
 // collapse, the row actions and what they write, and the loading and error states.
 #include "app/components/kv_tile_button.h"
+#include "app/utils/date_text.h"
 #include "app/pages/sessions/desktop/components/macos_player_list_section.h"
 #include "app/pages/sessions/desktop/components/player_list_item.h"
 #include "app/pages/sessions/desktop/components/player_list_menu.h"
@@ -216,6 +217,7 @@ protected:
 };
 
 TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
+    const ScopedDisplayLocale clock24(QLocale(QLocale::English, QLocale::UnitedKingdom));
     c->notifier(distanceUnitProvider).set(DistanceUnit::meters);
     open(sessionA);
     ASSERT_TRUE(loaded());

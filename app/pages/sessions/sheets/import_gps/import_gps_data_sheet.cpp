@@ -1,4 +1,5 @@
 #include "app/pages/sessions/sheets/import_gps/import_gps_data_sheet.h"
+#include "app/utils/date_text.h"
 
 #include "app/design_system/kv_navigator.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
@@ -81,12 +82,7 @@ QStringList ImportGPSDataSheet::allowedExtensions(std::optional<GPSProvider> pro
     return {QStringLiteral("csv")};
 }
 
-QString ImportGPSDataSheet::formatDate(const DateTime& time) {
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const DateTime local = time.toLocal();
-    return QString::fromLatin1(months[std::clamp(local.month(), 1, 12) - 1]) + QLatin1Char(' ') + QString::number(local.day()) +
-           QStringLiteral(", ") + QString::number(local.year()).rightJustified(4, QLatin1Char('0'));
-}
+QString ImportGPSDataSheet::formatDate(const DateTime& time) { return kv::formatDate(time, DateForm::shortForm); }
 
 // ---- the sheet ------------------------------------------------------------------------------------
 

@@ -266,7 +266,7 @@ MacOSTemplatePreviewPanel::MacOSTemplatePreviewPanel(const SessionTemplateModel&
     if (template_.totalDrillDuration() > 0)
         details_.push_back({QStringLiteral("Total Drill Time"), QString::number(template_.totalDrillDuration()) + QStringLiteral(" min")});
     if (template_.createdAt) {
-        details_.push_back({QStringLiteral("Created"), formatDate(*template_.createdAt, DatePattern::monthDayYear)});
+        details_.push_back({QStringLiteral("Created"), formatDate(*template_.createdAt, DateForm::shortForm)});
     }
     auto* grid = new PreviewTintBox(false, macOS, body);
     auto* gv = new QVBoxLayout(grid);
