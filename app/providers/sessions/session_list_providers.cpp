@@ -5,6 +5,7 @@
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/services/service_support.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_service.h"
@@ -262,6 +263,7 @@ QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sour
     SessionContextService service(container->read(graphQLClientProvider));
     const QString id =
         co_await service.duplicateSession(sourceSessionId, name, date, userId, includeStructure, includeTeamsAndPlayers);
+    invalidateSessionChangeDependents(*container);
     container->invalidate(sessionProvider);
     co_return id;
 }
@@ -279,6 +281,9 @@ void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidat
 
 void invalidateSessionChangeDependents(ProviderContainer& container) {
     for (const auto& invalidate : sessionChangeDependents()) invalidate(container);
+    // The teams carry their session counts and their last and next sessions.
+    container.invalidate(teamsProvider);
+    container.invalidateFamily(teamProvider);
 }
 
 QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {
@@ -294,6 +299,7 @@ QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId
     ProviderSubscription keep = container->listen(teamSessionsProvider(teamId), [](const auto&) {});
     std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
     co_await service->deleteSession(sessionId);
+    invalidateSessionChangeDependents(*container);
     co_await container->notifier(teamSessionsProvider(teamId)).refresh();
     container->invalidate(sessionProvider);
 }

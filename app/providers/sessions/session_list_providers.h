@@ -62,7 +62,8 @@ private:
 extern const NotifierProvider<SessionNotifier> sessionProvider;
 
 // Holders that show the user's sessions elsewhere (the home page) register here; they are
-// invalidated after a session is deleted or saved.
+// invalidated after a session is deleted, duplicated or saved, together with the team holders
+// (their session counts).
 void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidate);
 void invalidateSessionChangeDependents(ProviderContainer& container);
 
@@ -123,8 +124,9 @@ private:
     uint64_t generation_ = 0;
 };
 extern const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider;
-// Deletes the session from the team's list: the team's sessions are read afresh (waited for,
-// the holder kept alive meanwhile) and the session list loads again. A failed delete is thrown
+// Deletes the session from the team's list: the session's readers are invalidated (the teams'
+// counts among them), the team's sessions are read afresh (waited for, the holder kept alive
+// meanwhile) and the session list loads again. A failed delete is thrown
 // and nothing is read again.
 QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId, QString sessionId);
 
