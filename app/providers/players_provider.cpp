@@ -8,6 +8,8 @@
 #include "platform/base/exception_text.h"
 #include "platform/state/watch_value.h"
 
+#include <algorithm>
+
 namespace kv {
 
 std::shared_ptr<const PlayerPerformance> playerPerformanceSnapshot(const PlayerModel& p) {
@@ -24,6 +26,11 @@ std::shared_ptr<const PlayerPerformance> playerPerformanceSnapshot(const PlayerM
     snapshot->acuteLoad = acute;
     snapshot->chronicLoad = chronic;
     return snapshot;
+}
+
+int64_t squadPlayerCount(const std::vector<CoachPlayerListItem>& roster) {
+    return std::count_if(roster.begin(), roster.end(),
+                         [](const CoachPlayerListItem& item) { return !item.player.is_generic.value_or(false); });
 }
 
 std::vector<CoachPlayerListItem> coachPlayerListItems(std::vector<CoachPlayerWithTeams> rows) {

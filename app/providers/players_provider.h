@@ -20,6 +20,9 @@ struct CoachPlayerWithTeams;
 extern const FutureProvider<std::vector<CoachPlayerListItem>> coachPlayersProvider;
 // The roster without its generic players.
 extern const FutureProvider<std::vector<CoachPlayerListItem>> browseablePlayersProvider;
+// The number of the coach's players every page shows: the players of the roster without its
+// generic ones (each once, whatever his teams).
+int64_t squadPlayerCount(const std::vector<CoachPlayerListItem>& roster);
 // The roster's player with that id, or none when the roster has none.
 extern const FutureProviderFamily<std::optional<PlayerModel>, QString> playerByIdProvider;
 

@@ -1,6 +1,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/holder_test_support.h"
+#include "app/providers/teams/teams_provider.h"
 
 namespace kv {
 namespace {
@@ -168,6 +169,41 @@ TEST_F(SessionListTest, TeamSessionsHolder) {
     test::runTask(c->notifier(holder).refresh());
     ASSERT_EQ(c->read(holder).requireValue().size(), 2u);
     EXPECT_EQ(c->read(holder).requireValue().front().name, "Two");
+}
+
+TEST_F(SessionListTest, EveryWayOfDeletingASessionUpdatesTheTeamsCounts) {
+    insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+    const std::string ids[] = {sessionA, sessionB, "3c000000-0000-4000-8000-00000000000c"};
+    for (const std::string& id : ids) {
+        insertRow("sessions", {{"id", id}, {"name", "S"}, {"user_id", coachA}, {"date", "2026-03-03T09:00:00Z"}});
+        insertRow("session_teams", {{"session_id", id}, {"team_id", teamA}});
+    }
+    signInHolder(coachA);
+    const QString team = QString::fromStdString(teamA);
+    auto teamSub = c->listen(teamProvider(team), [](const AsyncValue<TeamModel>&) {});
+    auto listSub = c->listen(teamsProvider, [](const AsyncValue<std::vector<TeamModel>>&) {});
+    auto counts = [&] {
+        const TeamModel* one = c->read(teamProvider(team)).valueOrNull();
+        const std::vector<TeamModel>* all = c->read(teamsProvider).valueOrNull();
+        return std::make_pair(one && !c->read(teamProvider(team)).isLoading() ? one->sessionCount.value_or(-1) : -1,
+                              all && !c->read(teamsProvider).isLoading() && all->size() == 1 ? all->front().sessionCount.value_or(-1) : -1);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return counts() == std::make_pair(int64_t(3), int64_t(3)); }, 15000));
+    watchList();
+    const struct {
+        const char* way;
+        std::function<QCoro::Task<void>(QString)> remove;
+    } ways[] = {
+        {"the session list's delete", [&](QString id) { return c->notifier(sessionProvider).deleteSession(id); }},
+        {"the details page's delete", [&](QString id) { return deleteSession(c.get(), id); }},
+        {"the team page's delete", [&](QString id) { return deleteTeamSession(c.get(), team, id); }},
+    };
+    int64_t left = 3;
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        test::runTask(ways[i].remove(QString::fromStdString(ids[i])));
+        --left;
+        EXPECT_TRUE(test::waitUntil([&] { return counts() == std::make_pair(left, left); }, 15000)) << ways[i].way;
+    }
 }
 
 TEST(SessionListFilters, FiltersAndSortKeys) {

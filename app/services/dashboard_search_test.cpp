@@ -135,6 +135,37 @@ TEST_F(DashboardTest, AMembersHomeCalendarAndPlayersHoldWhatTheirScopeGrants) {
     }
 }
 
+TEST_F(DashboardTest, SessionFiguresCountEachPlayersFullRowOnce) {
+    const DateTime now = Clock::instance().now();
+    const std::string id = addSession("Pressing", DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 3600LL * 1000000LL));
+    const std::string drill = "3e000000-0000-4000-8000-000000000001";
+    insertRow("session_drills", {{"id", drill}, {"session_id", id}, {"name", "Warm-up"}});
+    // Two players' full rows and, for each, a drill row cut from the same recording.
+    insertRow("session_data", {{"session_id", id}, {"player_id", playerA1}, {"total_distance_m", 6000}, {"max_speed_ms", 7.5}, {"full_or_drill", "FULL"}, {"load_score", 8}});
+    insertRow("session_data", {{"session_id", id}, {"player_id", playerA2}, {"total_distance_m", 5000}, {"max_speed_ms", 7.0}, {"full_or_drill", "FULL"}, {"load_score", 6}});
+    insertRow("session_data", {{"session_id", id}, {"player_id", playerA1}, {"drill_id", drill}, {"total_distance_m", 1500}, {"max_speed_ms", 8.8}, {"full_or_drill", "DRILL"}, {"load_score", 3}});
+    insertRow("session_data", {{"session_id", id}, {"player_id", playerA2}, {"drill_id", drill}, {"total_distance_m", 1200}, {"full_or_drill", "DRILL"}, {"load_score", 2}});
+
+    const DateTime from = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() - 86400LL * 1000000LL);
+    const DateTime to = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 86400LL * 1000000LL);
+    const std::vector<CalendarSession> week = test::runTask(service.getSessionsByDateRange(from, to, a));
+    const std::vector<CalendarSession> recent = test::runTask(service.getRecentSessions(a));
+    for (const auto* list : {&week, &recent}) {
+        ASSERT_EQ(list->size(), 1u);
+        const CalendarSession& s = list->front();
+        EXPECT_EQ(s.dataCount, 2);
+        EXPECT_EQ(s.totalDistanceM, 11000.0);
+        EXPECT_EQ(s.maxSpeedMs, 7.5);
+    }
+    const std::vector<RecentActivity> activity = test::runTask(service.getRecentActivity(a));
+    ASSERT_EQ(activity.size(), 1u);
+    EXPECT_EQ(activity[0].dataCount, 2);
+    const std::vector<DailyLoadSummary> weekly = test::runTask(service.getWeeklyLoadSummary(a));
+    ASSERT_EQ(weekly.size(), 1u);
+    EXPECT_EQ(weekly[0].sessionCount, 2);
+    EXPECT_DOUBLE_EQ(weekly[0].totalLoad, 14);
+}
+
 // ---- search -----------------------------------------------------------------------------------
 
 PlayerModel searchPlayer(const char* name, const char* position = nullptr) {

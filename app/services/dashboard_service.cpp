@@ -12,10 +12,13 @@ namespace kv {
 
 namespace {
 
+// A player's full-session row: the drill and segment rows (with a drill id) split that same
+// recording and are not counted on top of it.
+#define KV_DASH_FULL_ROWS "session_data_aggregate(where: {drill_id: {_is_null: true}})"
 #define KV_DASH_CALENDAR                                                                                         \
     "id name date start_time activity sport session_intensity session_status expected_duration_minutes template_id"            \
     " session_template { id name } session_players_aggregate { aggregate { count } }"                                \
-    " session_data_aggregate { aggregate { count sum { total_distance_m } max { max_speed_ms } } }"
+    " " KV_DASH_FULL_ROWS " { aggregate { count sum { total_distance_m } max { max_speed_ms } } }"
 
 const char* const kDashSummary =
     "query GetCoachDashboardSummary($userId: uuid!) { teams_aggregate(where: {_or: [" KV_TEAMS_REACHED("$userId") "]}) {"
@@ -23,7 +26,7 @@ const char* const kDashSummary =
     " sessions_aggregate(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}) { aggregate { count } } }";
 const char* const kDashWeekly =
     "query GetWeeklyLoadSummary($userId: uuid!, $startDate: timestamptz!) { session_data(where: {created_at: {_gte:"
-    " $startDate}, session: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}}, order_by: {created_at: desc}) {"
+    " $startDate}, drill_id: {_is_null: true}, session: {user_id: {_eq: $userId}, deleted_at: {_is_null: true}}}, order_by: {created_at: desc}) {"
     " id created_at load_score total_distance_m hmld_distance_m session { id date } } }";
 const char* const kDashTeams =
     "query GetTeamReadinessDetail($userId: uuid!) { teams(where: {_or: [" KV_TEAMS_REACHED("$userId") "]}, order_by: {name:"
@@ -32,11 +35,11 @@ const char* const kDashToday =
     "query GetTodaySessions($userId: uuid!, $todayStart: timestamptz!, $todayEnd: timestamptz!) { sessions(where:"
     " {date: {_gte: $todayStart, _lt: $todayEnd}, _or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}, order_by:"
     " {date: asc}) { id name date activity session_intensity session_status template_id session_template { id name }"
-    " session_players_aggregate { aggregate { count } } session_data_aggregate { aggregate { count } } } }";
+    " session_players_aggregate { aggregate { count } } " KV_DASH_FULL_ROWS " { aggregate { count } } } }";
 const char* const kDashRecentActivity =
     "query GetRecentActivity($userId: uuid!) { sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null:"
     " true}}, order_by: {created_at: desc}, limit: 5) { id name date activity session_status created_at"
-    " session_players_aggregate { aggregate { count } } session_data_aggregate { aggregate { count } } } }";
+    " session_players_aggregate { aggregate { count } } " KV_DASH_FULL_ROWS " { aggregate { count } } } }";
 const char* const kDashRecentSessions =
     "query GetRecentSessions($userId: uuid!, $now: timestamptz!) { sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "],"
     " deleted_at: {_is_null: true}, date: {_lt: $now}}, order_by: {date: desc}, limit: 5) { " KV_DASH_CALENDAR " } }";
@@ -51,6 +54,7 @@ const char* const kDashRange =
     " {date: asc}) { " KV_DASH_CALENDAR " } }";
 
 #undef KV_DASH_CALENDAR
+#undef KV_DASH_FULL_ROWS
 
 QString dashLine(const char* method, const char* what) {
     return QString::fromUtf8("[DashboardService] ") + QString::fromUtf8(method) + QString::fromUtf8(what);

@@ -9,9 +9,13 @@ namespace kv {
 
 namespace {
 
+// The sessions the user reaches, those whose name or sport holds $search when it is given (an absent
+// variable drops its comparison); the counts run over all of them.
+#define KV_SESSION_MINE "_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}"
+#define KV_SESSION_FOUND "{" KV_SESSION_MINE ", _and: [{_or: [{name: {_ilike: $search}}, {sport: {_ilike: $search}}]}]}"
 const char* const kSessionGetSessions =
-    "query GET_SESSION($userId: uuid!, $limit: Int = 20, $offset: Int = 0) {"
-    " sessions(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}}, order_by: [{start_time: desc_nulls_first},"
+    "query GET_SESSION($userId: uuid!, $limit: Int = 20, $offset: Int = 0, $search: String) {"
+    " sessions(where: " KV_SESSION_FOUND ", order_by: [{start_time: desc_nulls_first},"
     " {created_at: desc}], limit: $limit, offset: $offset) { id name date activity pod_id sport user_id start_time"
     " end_time session_classification session_intensity expected_duration_minutes ball_in_play template_id session_status"
     " session_data_aggregate(where: {drill_id: {_is_null: true}}) { aggregate { count sum { player_load total_distance_m }"
@@ -26,8 +30,12 @@ const char* const kSessionGetSessions =
     " name surname } } pod { id name device_serial firmware_version battery_percentage last_synced } }"
     " session_events(order_by: {event_time_seconds: asc}) { id event_type event_time_seconds player_id description"
     " severity created_at player { id user { id name surname } } } }"
-    " sessions_aggregate(where: {_or: [" KV_SESSIONS_REACHED("$userId") "], deleted_at: {_is_null: true}})"
-    " { aggregate { count } } }";
+    " sessions_aggregate(where: {" KV_SESSION_MINE "}) { aggregate { count } }"
+    " found: sessions_aggregate(where: " KV_SESSION_FOUND ") { aggregate { count } }"
+    " matches: sessions_aggregate(where: {" KV_SESSION_MINE ", activity: {_ilike: \"match\"}}) { aggregate { count } }"
+    " training: sessions_aggregate(where: {" KV_SESSION_MINE ", activity: {_ilike: \"training\"}}) { aggregate { count } } }";
+#undef KV_SESSION_FOUND
+#undef KV_SESSION_MINE
 const char* const kSessionByTeam =
     "query GetSessionsByTeam($team_id: uuid!, $limit: Int = 20, $offset: Int = 0) { session_teams(where: {team_id:"
     " {_eq: $team_id}, session: {deleted_at: {_is_null: true}}}, order_by: {session: {date: desc}}, limit: $limit,"
@@ -91,24 +99,32 @@ std::vector<SessionModel> sessionsOfTeamRows(const Json& data) {
     });
 }
 
+int64_t sessionCountOf(const Json& data, const char* field) {
+    const Json* agg = svc::field(data, field);
+    if (!agg || !agg->contains("aggregate") || !(*agg)["aggregate"].value("count", Json()).is_number_integer())
+        throw ServiceException(QString::fromUtf8(field) + QString::fromUtf8(" count is not an integer"));
+    return (*agg)["aggregate"]["count"].get<int64_t>();
+}
+
 QString sessionQuoted(const std::optional<QString>& title) {
     return title ? QString::fromUtf8("\"") + *title + QString::fromUtf8("\"") : QString::fromUtf8("null");
 }
 
 } // namespace
 
-QCoro::Task<SessionsPage> SessionService::getSessions(UserModel user, int offset) {
+QCoro::Task<SessionsPage> SessionService::getSessions(UserModel user, int offset, QString search) {
     Json vars = {{"userId", user.id.value_or(QString()).toStdString()}, {"limit", 20}, {"offset", offset}};
+    if (!search.isEmpty()) vars["search"] = svc::ilikeContains(search);
     QueryResult r = co_await svc::query(client_(), QString::fromLatin1(kSessionGetSessions), std::move(vars));
     svc::throwOnError(r, sessionLine("GraphQL exception: "));
     try {
         if (!svc::field(r.data, "sessions")) throw ServiceException(QString::fromUtf8("no sessions in the answer"));
         SessionsPage page;
         page.sessions = svc::convertRows<SessionModel>(r.data, "sessions", "[SessionService]", [](const Json& row) { return SessionModel::fromMap(row); });
-        const Json* agg = svc::field(r.data, "sessions_aggregate");
-        if (!agg || !agg->contains("aggregate") || !(*agg)["aggregate"].value("count", Json()).is_number_integer())
-            throw ServiceException(QString::fromUtf8("sessions_aggregate count is not an integer"));
-        page.totalCount = (*agg)["aggregate"]["count"].get<int64_t>();
+        page.totalCount = sessionCountOf(r.data, "sessions_aggregate");
+        page.foundCount = sessionCountOf(r.data, "found");
+        page.matchCount = sessionCountOf(r.data, "matches");
+        page.trainingCount = sessionCountOf(r.data, "training");
         co_return page;
     } catch (const std::exception& e) {
         svc::log(sessionLine("Error mapping sessions: ") + svc::errorText(e) + QString::fromUtf8("\n(getSessions)"));

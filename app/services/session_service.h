@@ -12,17 +12,23 @@
 
 namespace kv {
 
-// One page of the signed-in coach's sessions and the number of all of them.
+// One page of the signed-in coach's sessions (of those a search found, when searching), the
+// number of all of them, of those found, and of the matches and trainings among all.
 struct SessionsPage {
     std::vector<SessionModel> sessions;
     int64_t totalCount = 0;
+    int64_t foundCount = 0;
+    int64_t matchCount = 0;    // activity "match" in any case
+    int64_t trainingCount = 0; // activity "training" in any case
 };
 
 // Sessions and their segments.
 class SessionService {
 public:
     explicit SessionService(ClientSource client) : client_(std::move(client)) {}
-    QCoro::Task<SessionsPage> getSessions(UserModel user, int offset);
+    // A non-empty search keeps the sessions whose name or sport contains it, without regard to
+    // case; its characters carry no pattern meaning.
+    QCoro::Task<SessionsPage> getSessions(UserModel user, int offset, QString search = QString());
     QCoro::Task<std::vector<SessionModel>> getSessionsByTeamId(QString teamId);
     QCoro::Task<std::vector<SessionModel>> getCompareTeamSessions(QString teamId);
     QCoro::Task<QString> addSession(Json columns);

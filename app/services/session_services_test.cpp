@@ -64,6 +64,56 @@ TEST_F(SessionServicesTest, SessionPagesOrderAndCount) {
     EXPECT_EQ(beyond.totalCount, 3);
 }
 
+TEST_F(SessionServicesTest, SearchAndActivityCountsCoverEverySessionNotOnlyTheFirstPage) {
+    // 24 newer trainings fill the first page; the older ones lie beyond it.
+    Json objects = Json::array();
+    for (int i = 0; i < 24; ++i)
+        objects.push_back({{"name", "Team Run " + std::to_string(i)}, {"user_id", coachA}, {"activity", i % 2 ? "training" : "Training"},
+                           {"sport", "rugby"}, {"start_time", "2026-05-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "T18:00:00Z"}});
+    for (const Json& o : {Json{{"name", "Seniors vs Castleton RFC"}, {"activity", "match"}, {"sport", "rugby"}},
+                          Json{{"name", "Cup tie"}, {"activity", "Match"}, {"sport", "Castleton league"}},
+                          Json{{"name", "100% effort_day"}, {"activity", "recovery"}},
+                          Json{{"name", nullptr}, {"activity", nullptr}}}) {
+        Json row = o;
+        row["user_id"] = coachA;
+        row["start_time"] = "2026-01-01T10:00:00Z";
+        objects.push_back(row);
+    }
+    seed("mutation($o: [sessions_insert_input!]!) { insert_sessions(objects: $o) { affected_rows } }", {{"o", objects}});
+    insertRow("sessions", {{"name", "Castleton away"}, {"user_id", coachB}, {"activity", "match"}});
+
+    struct Case {
+        const char* search;
+        std::vector<std::string> names; // on the first page, in list order
+        int64_t found;
+    };
+    const Case cases[] = {
+        {"castleton", {"Seniors vs Castleton RFC", "Cup tie"}, 2},
+        {"CASTLETON RFC", {"Seniors vs Castleton RFC"}, 1},
+        {"% effort_", {"100% effort_day"}, 1},
+        {"%", {"100% effort_day"}, 1},
+        {"_", {"100% effort_day"}, 1},
+        {"nowhere", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        const SessionsPage page = run(sessions.getSessions(userA(), 0, QString::fromUtf8(c.search)));
+        std::vector<std::string> names;
+        for (const SessionModel& s : page.sessions) names.push_back(s.name.value_or(QString()).toStdString());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(page.foundCount, c.found);
+        // The counts are the coach's, whatever the search.
+        EXPECT_EQ(page.totalCount, 28);
+        EXPECT_EQ(page.matchCount, 2);
+        EXPECT_EQ(page.trainingCount, 24);
+    }
+    const SessionsPage all = run(sessions.getSessions(userA(), 0));
+    EXPECT_EQ(all.sessions.size(), 20u);
+    EXPECT_EQ(all.foundCount, 28);
+    EXPECT_EQ(all.matchCount, 2);
+    EXPECT_EQ(all.trainingCount, 24);
+}
+
 TEST_F(SessionServicesTest, TeamSessionsAndCompareList) {
     for (int i = 0; i < 22; ++i) {
         const std::string id = addSession("s" + std::to_string(i), {{"date", "2026-01-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "T10:00:00Z"}});

@@ -297,7 +297,7 @@ void QuickActionCards::refresh() {
     const auto& teams = container_.read(browseableTeamsProvider);
     values_[1] = !teams.isLoading() && !teams.hasError() && teams.valueOrNull() ? QString::number(teams.valueOrNull()->size()) : QStringLiteral("—");
     const auto& players = container_.read(browseablePlayersProvider);
-    values_[2] = !players.isLoading() && !players.hasError() && players.valueOrNull() ? QString::number(players.valueOrNull()->size()) : QStringLiteral("—");
+    values_[2] = !players.isLoading() && !players.hasError() && players.valueOrNull() ? QString::number(squadPlayerCount(*players.valueOrNull())) : QStringLiteral("—");
     const auto& notes = container_.read(notificationsProvider);
     values_[3] = !notes.isLoading() && !notes.hasError() && notes.valueOrNull() ? QString::number(unreadCount(*notes.valueOrNull())) : QStringLiteral("—");
     for (size_t i = 0; i < cards_.size(); ++i) {

@@ -218,6 +218,10 @@ TEST_F(LoadPageTest, LayoutTeamsKeysAndStatus) {
     EXPECT_TRUE(page->sidebarShown());
     EXPECT_TRUE(page->riskPanelShown());
     EXPECT_EQ(page->riskSummaryTexts().front(), QStringLiteral("Total Players 2"));
+    // All Teams counts the coach's players as the players pages do: Bob, in no team, too.
+    EXPECT_TRUE(settle([&] { return page->teamItemTexts().value(0) == QStringLiteral("All Teams 2"); }))
+        << page->teamItemTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(page->teamItemTexts().value(1), QStringLiteral("U16 1"));
     EXPECT_EQ(page->statusLeftText(), QStringLiteral("1 team"));
     EXPECT_EQ(page->statusRightText(), QStringLiteral("Last 28 days"));
     page->setRangeDays(90);

@@ -175,7 +175,7 @@ QCoro::Task<DesktopCreatePlayerResult> DesktopCreatePlayer::createPlayerWithTeam
     }
     if (call.alive()) {
         container->invalidate(teamsProvider);
-        container->invalidate(coachPlayersProvider);
+        invalidateMembershipReaders(*container);
         for (const TeamAssignment& a : formData.teamAssignments) container->invalidate(teamProvider(a.teamId));
         setState(CreateState::data(playerId));
     }

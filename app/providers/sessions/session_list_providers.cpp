@@ -5,6 +5,7 @@
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/teams/teams_provider.h"
 #include "app/services/service_support.h"
 #include "app/services/session_context_service.h"
 #include "app/services/session_service.h"
@@ -65,7 +66,7 @@ QCoro::Task<void> SessionNotifier::getData(LoadKind kind) {
     std::optional<SessionsPage> page;
     std::exception_ptr failure;
     try {
-        page = co_await svc->getSessions(*user, 0);
+        page = co_await svc->getSessions(*user, 0, searchText());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -78,6 +79,9 @@ QCoro::Task<void> SessionNotifier::getData(LoadKind kind) {
     PaginatedSessions data;
     data.sessions = std::move(page->sessions);
     data.totalCount = page->totalCount;
+    data.foundCount = page->foundCount;
+    data.matchCount = page->matchCount;
+    data.trainingCount = page->trainingCount;
     data.offset = 0;
     setState(SessionListState::data(std::move(data)));
 }
@@ -93,7 +97,7 @@ QCoro::Task<void> SessionNotifier::loadMore() {
     if (loadingMore_ || state().kind() != SessionListState::Kind::data) co_return;
     const PaginatedSessions current = state().requireValue();
     const int64_t next = current.offset + PaginatedSessions::kPageSize;
-    if (next >= current.totalCount) co_return;
+    if (next >= current.foundCount) co_return;
     std::optional<UserModel> user = ref().read(userStateProvider);
     if (!user) co_return;
     auto alive = guard();
@@ -102,7 +106,7 @@ QCoro::Task<void> SessionNotifier::loadMore() {
     std::shared_ptr<SessionService> svc = service();
     std::optional<SessionsPage> page;
     try {
-        page = co_await svc->getSessions(*user, int(next));
+        page = co_await svc->getSessions(*user, int(next), searchText());
     } catch (const std::exception& e) {
         sessionListLog(QStringLiteral("Error loading more sessions: ") + QString::fromUtf8(e.what()));
     }
@@ -187,6 +191,7 @@ QCoro::Task<void> SessionNotifier::deleteSegment(QString id) {
 }
 
 const NotifierProvider<SessionNotifier> sessionProvider;
+const NotifierProviderFamily<SessionSearchNotifier, QString> sessionSearchProvider;
 const Provider<std::shared_ptr<SessionService>> sessionServiceProvider([](Ref& ref) { return std::make_shared<SessionService>(ref.read(graphQLClientProvider)); });
 
 const NotifierProvider<SelectedSportType> selectedSportTypeProvider;
@@ -262,6 +267,7 @@ QCoro::Task<QString> duplicateSession(ProviderContainer* container, QString sour
     SessionContextService service(container->read(graphQLClientProvider));
     const QString id =
         co_await service.duplicateSession(sourceSessionId, name, date, userId, includeStructure, includeTeamsAndPlayers);
+    invalidateSessionChangeDependents(*container);
     container->invalidate(sessionProvider);
     co_return id;
 }
@@ -279,6 +285,10 @@ void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidat
 
 void invalidateSessionChangeDependents(ProviderContainer& container) {
     for (const auto& invalidate : sessionChangeDependents()) invalidate(container);
+    container.invalidateFamily(sessionSearchProvider);
+    // The teams carry their session counts and their last and next sessions.
+    container.invalidate(teamsProvider);
+    container.invalidateFamily(teamProvider);
 }
 
 QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {
@@ -294,6 +304,7 @@ QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId
     ProviderSubscription keep = container->listen(teamSessionsProvider(teamId), [](const auto&) {});
     std::shared_ptr<SessionService> service = container->read(sessionServiceProvider);
     co_await service->deleteSession(sessionId);
+    invalidateSessionChangeDependents(*container);
     co_await container->notifier(teamSessionsProvider(teamId)).refresh();
     container->invalidate(sessionProvider);
 }

@@ -17,19 +17,23 @@ namespace kv {
 
 class SessionService;
 
-// The pages of the signed-in user's sessions loaded so far.
+// The pages of the signed-in user's sessions loaded so far (of those a search found, when
+// searching), with the backend's counts over all of the user's sessions.
 class PaginatedSessions {
 public:
     static constexpr int kPageSize = 20;
     std::vector<SessionModel> sessions;
     int64_t totalCount = 0;
+    int64_t foundCount = 0;    // the sessions the pages are taken from
+    int64_t matchCount = 0;    // activity "match" in any case
+    int64_t trainingCount = 0; // activity "training" in any case
     int64_t offset = 0; // of the last page loaded
     int pageSize = kPageSize;
 
-    // The sessions followed by the page; the total count is kept.
+    // The sessions followed by the page; the counts are kept.
     PaginatedSessions appendPage(const std::vector<SessionModel>& page, int64_t newOffset) const;
     // Whether another page lies beyond the last one loaded.
-    bool hasMore() const { return offset + kPageSize < totalCount; }
+    bool hasMore() const { return offset + kPageSize < foundCount; }
 };
 
 // The session list: the first page at build, more pages on request, and the changes of
@@ -52,6 +56,10 @@ public:
                                                           std::optional<QString> playerId);
     QCoro::Task<void> deleteSegment(QString id);
 
+protected:
+    // The text the sessions are searched for; empty for all of them.
+    virtual QString searchText() const { return QString(); }
+
 private:
     enum class LoadKind { build, refresh, reload };
     QCoro::Task<void> getData(LoadKind kind);
@@ -61,8 +69,17 @@ private:
 };
 extern const NotifierProvider<SessionNotifier> sessionProvider;
 
+// The user's sessions whose name or sport contains the text (without regard to case), paged as
+// the session list is, with the same counts over all of the user's sessions.
+class SessionSearchNotifier : public SessionNotifier, public FamilyMember<QString> {
+protected:
+    QString searchText() const override { return arg(); }
+};
+extern const NotifierProviderFamily<SessionSearchNotifier, QString> sessionSearchProvider;
+
 // Holders that show the user's sessions elsewhere (the home page) register here; they are
-// invalidated after a session is deleted or saved.
+// invalidated after a session is deleted, duplicated or saved, together with the team holders
+// (their session counts).
 void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidate);
 void invalidateSessionChangeDependents(ProviderContainer& container);
 
@@ -123,8 +140,9 @@ private:
     uint64_t generation_ = 0;
 };
 extern const NotifierProviderFamily<TeamSessionsNotifier, QString> teamSessionsProvider;
-// Deletes the session from the team's list: the team's sessions are read afresh (waited for,
-// the holder kept alive meanwhile) and the session list loads again. A failed delete is thrown
+// Deletes the session from the team's list: the session's readers are invalidated (the teams'
+// counts among them), the team's sessions are read afresh (waited for, the holder kept alive
+// meanwhile) and the session list loads again. A failed delete is thrown
 // and nothing is read again.
 QCoro::Task<void> deleteTeamSession(ProviderContainer* container, QString teamId, QString sessionId);
 

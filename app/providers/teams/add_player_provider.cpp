@@ -60,8 +60,7 @@ QCoro::Task<RosterChangeOutcome> finishRosterChange(Notifier<NoValueState>* hold
 } // namespace
 
 QCoro::Task<void> refreshRosterData(ProviderContainer& container, QString teamId) {
-    container.invalidate(coachPlayersProvider);
-    container.invalidateFamily(sessionContextProvider);
+    invalidateMembershipReaders(container);
     // Both start here and run together.
     QCoro::Task<void> teams = container.notifier(teamsProvider).refresh();
     QCoro::Task<void> team = container.notifier(teamProvider(teamId)).refresh();

@@ -1,6 +1,7 @@
 // The player search and the roster mutation holders against the local backend.
 #include "app/providers/players_provider.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/players/desktop_add_player_provider.h"
 #include "app/providers/teams/add_player_provider.h"
 #include "app/providers/teams/generic_roster_config_provider.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
@@ -262,6 +263,51 @@ TEST_F(RosterMutationTest, ACallOutlivesItsWatcherButNotAnInvalidation) {
     EXPECT_FALSE(passedThroughLoading("roster"));
     EXPECT_THROW(run(c->notifier(removePlayerFromTeamProvider).removePlayer(QStringLiteral("not-an-id"), team)), std::exception);
     EXPECT_EQ(kindText(c->read(removePlayerFromTeamProvider)), "error");
+}
+
+TEST_F(RosterMutationTest, EveryRosterChangeReachesTheSessionsOfTheTeam) {
+    holdRosterViews();
+    insertRow("session_teams", {{"session_id", sessionA}, {"team_id", teamA}});
+    const auto session = sessionContextProvider(QString::fromStdString(sessionA));
+    c->invalidate(session);
+    // The number of the team's players the session's context shows.
+    auto teamPlayers = [&]() -> int {
+        const AsyncValue<SessionModel> s = c->read(session);
+        if (s.isLoading() || !s.hasValue() || !s.requireValue().session_teams || s.requireValue().session_teams->empty()) return -1;
+        const std::shared_ptr<const TeamModel>& team = s.requireValue().session_teams->front().team;
+        return team && team->teamPlayers ? int(team->teamPlayers->size()) : -1;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return teamPlayers() == 1; }, 15000));
+    hold(desktopCreatePlayerProvider);
+    const QString team = QString::fromStdString(teamA);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int after;
+    } cases[] = {
+        {"a player added from the team's page", [&] {
+             EXPECT_TRUE(run(c->notifier(addPlayerToTeamProvider).addPlayer(QString::fromStdString(playerA2), team)));
+         }, 2},
+        {"a membership ended from the player's page", [&] {
+             PlayerTeamMembershipSummary m;
+             m.teamId = team;
+             m.id = QString::fromStdString(memberA1);
+             run(removePlayerMemberships(c.get(), {m}));
+         }, 1},
+        {"a player created into the team", [&] {
+             DesktopAddPlayerFormData form{.firstName = QStringLiteral("Eve"), .lastName = QStringLiteral("Evans"), .ageGroup = QStringLiteral("U16")};
+             form.teamAssignments.push_back(TeamAssignment{.teamId = team});
+             EXPECT_TRUE(run(c->notifier(desktopCreatePlayerProvider).createPlayerWithTeams(form, {sport("rugby", true)})).success);
+         }, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change();
+        EXPECT_TRUE(test::waitUntil([&] { return teamPlayers() == k.after; }, 15000));
+        // The next case starts from the stored roster whatever this one showed.
+        c->invalidate(session);
+        ASSERT_TRUE(test::waitUntil([&] { return teamPlayers() == k.after; }, 15000));
+    }
 }
 
 TEST_F(RosterMutationTest, CreatingWithoutAUserSendsNothing) {

@@ -3,6 +3,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/service_providers.h"
+#include "app/providers/sessions/session_context_providers.h"
 #include "app/services/service_support.h"
 #include "app/services/team_service.h"
 #include "platform/base/exception_text.h"
@@ -239,6 +240,11 @@ QCoro::Task<void> updateTeam(ProviderContainer* container, TeamModel team) {
     co_await container->notifier(teamsProvider).reloadData();
 }
 
+void invalidateMembershipReaders(ProviderContainer& container) {
+    container.invalidate(coachPlayersProvider);
+    container.invalidateFamily(sessionContextProvider);
+}
+
 QCoro::Task<void> removePlayerMemberships(ProviderContainer* container, std::vector<PlayerTeamMembershipSummary> memberships) {
     std::shared_ptr<TeamService> service = container->read(teamServiceProvider);
     std::exception_ptr failure;
@@ -251,7 +257,7 @@ QCoro::Task<void> removePlayerMemberships(ProviderContainer* container, std::vec
         }
         if (failure) break;
     }
-    container->invalidate(coachPlayersProvider);
+    invalidateMembershipReaders(*container);
     spawn(container->notifier(teamsProvider).refresh(), "removePlayerMemberships.refreshTeams");
     std::set<QString> teams;
     for (const PlayerTeamMembershipSummary& m : memberships)

@@ -90,6 +90,10 @@ QCoro::Task<void> updateTeam(ProviderContainer* container, TeamModel team);
 // load afresh (which happens in any case).
 QCoro::Task<void> removePlayerMemberships(ProviderContainer* container, std::vector<PlayerTeamMembershipSummary> memberships);
 
+// After team memberships changed: the coach's roster and every session's context (its teams'
+// players) are invalidated. The team holders are each caller's to read again.
+void invalidateMembershipReaders(ProviderContainer& container);
+
 extern const AsyncNotifierProvider<TeamsNotifier> teamsProvider;
 // teamsProvider without the generic teams (order kept); loading and errors pass through.
 extern const Provider<AsyncValue<std::vector<TeamModel>>> browseableTeamsProvider;

@@ -17,6 +17,7 @@
 #include "app/providers/display_preferences.h"
 #include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/load_management/squad_load_provider.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
 
@@ -290,6 +291,9 @@ MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, s
         self->showTeams();
         self->showStatus();
     });
+    rosterWatch_ = container_.listen(browseablePlayersProvider, [self](const auto&) {
+        if (self) self->showTeams();
+    });
     lookWatch_ = container_.listen(useMacOSStylingProvider, [self](const bool&) {
         if (!self) return;
         self->buildToolbar();
@@ -401,8 +405,9 @@ void MacOSLoadManagementPage::showTeams() {
         teamList_->addWidget(new KvLabel(QStringLiteral("No teams"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, sidebar_));
         return;
     }
-    int64_t all = 0;
-    for (const TeamModel& t : *teams) all += t.players ? int64_t(t.players->size()) : 0;
+    // Every player of the coach once, as the players pages count them.
+    const auto* roster = container_.read(browseablePlayersProvider).valueOrNull();
+    const int64_t all = roster ? squadPlayerCount(*roster) : 0;
     auto* allItem = loadTeamItem(QStringLiteral("All Teams"), all, !selectedTeam_, sidebar_);
     connect(allItem, &KvButtonBase::tapped, this, [this] { selectTeam(std::nullopt); });
     teamList_->addWidget(allItem);

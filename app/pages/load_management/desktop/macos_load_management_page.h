@@ -78,7 +78,7 @@ private:
     QString riskLevel_ = QStringLiteral("ALL");
     int rangeDays_ = 28;
     int refreshes_ = 0;
-    ProviderSubscription teamsWatch_, riskWatch_, lookWatch_;
+    ProviderSubscription teamsWatch_, rosterWatch_, riskWatch_, lookWatch_;
     QHBoxLayout* toolbar_;
     // The fixed gaps of the toolbar (after the back link, after the title, before refresh) and their full widths.
     std::vector<std::pair<QSpacerItem*, int>> toolbarGaps_;

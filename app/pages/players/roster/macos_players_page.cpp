@@ -308,7 +308,7 @@ void MacOSPlayersPage::rebuild() {
     const QString sortKey = container_.read(playerSortOrderProvider);
     const std::vector<CoachPlayerListItem>* all = state.valueOrNull();
     // The last known list stays while a new one loads.
-    total_ = all ? all->size() : 0;
+    total_ = all ? size_t(squadPlayerCount(*all)) : 0;
     count_->setText(playerCountText(total_));
     status_->setText(playerCountText(total_));
     setTeamsSortChipLabel(sort_, sortLabel(sortKey));

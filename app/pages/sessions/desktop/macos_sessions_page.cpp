@@ -68,8 +68,17 @@ TextStyle sessionsMono(double size, int weight = 700) {
 
 QString sessionsLower(const std::optional<QString>& text) { return text.value_or(QString()).toLower(); }
 
-QCoro::Task<void> sessionsLoadMore(ProviderContainer* container) { co_await container->notifier(sessionProvider).loadMore(); }
-QCoro::Task<void> sessionsReload(ProviderContainer* container) { co_await container->notifier(sessionProvider).reloadData(); }
+// The holder of the list a search text shows: every session, or those the backend finds.
+SessionNotifier& sessionsListNotifier(ProviderContainer* container, const QString& search) {
+    if (search.isEmpty()) return container->notifier(sessionProvider);
+    return container->notifier(sessionSearchProvider(search));
+}
+QCoro::Task<void> sessionsLoadMore(ProviderContainer* container, QString search) {
+    co_await sessionsListNotifier(container, search).loadMore();
+}
+QCoro::Task<void> sessionsReload(ProviderContainer* container, QString search) {
+    co_await sessionsListNotifier(container, search).reloadData();
+}
 QCoro::Task<void> sessionsOpenCreate(const QWidget* context, KvNavigator& navigation) {
     co_await MacOSCreateSessionDialog::show(context, navigation);
 }
@@ -138,6 +147,7 @@ MacOSSessionsPage::MacOSSessionsPage(ProviderContainer& container, KvNavigator& 
 
 MacOSSessionsPage::~MacOSSessionsPage() {
     for (auto& w : watches_) w.close();
+    searchWatch_.close();
     if (menu_) menu_->close();
 }
 
@@ -145,15 +155,22 @@ void MacOSSessionsPage::setSearchText(const QString& text) {
     if (text == search_) return;
     search_ = text;
     strip_->setSearchText(text);
+    searchWatch_.close();
+    if (!search_.isEmpty()) searchWatch_ = container_.listen(sessionSearchProvider(search_), [this](const auto&) { rebuild(); });
     rebuild();
+}
+
+AsyncValue<PaginatedSessions> MacOSSessionsPage::listState() {
+    if (search_.isEmpty()) return container_.read(sessionProvider);
+    return container_.read(sessionSearchProvider(search_));
 }
 
 QString MacOSSessionsPage::statusText() const { return status_->text(); }
 
 void MacOSSessionsPage::rebuild() {
-    const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
-    const PaginatedSessions* list = state.valueOrNull();
-    const int64_t total = list ? list->totalCount : 0;
+    const AsyncValue<PaginatedSessions> all = container_.read(sessionProvider);
+    const PaginatedSessions* everything = all.valueOrNull();
+    const int64_t total = everything ? everything->totalCount : 0;
     status_->setText(QString::number(total) + QStringLiteral(" SESSION") + (total == 1 ? QString() : QStringLiteral("S")));
 
     const std::optional<QString> sport = container_.read(selectedSportTypeProvider);
@@ -163,10 +180,21 @@ void MacOSSessionsPage::rebuild() {
 
     int scroll = -1;
     if (table_) scroll = table_->verticalScrollBar()->value();
+    const AsyncValue<PaginatedSessions> state = listState();
+    const PaginatedSessions* list = state.valueOrNull();
+    if (list) lastList_ = list->sessions;
+    // A search the backend has not answered yet narrows the last list meanwhile.
+    const bool awaitingSearch = !list && !state.hasError() && !search_.isEmpty() && content_ != Content::loading &&
+                                content_ != Content::error;
     QWidget* next = nullptr;
     emptyTitle_.clear();
     table_ = nullptr;
-    if (state.hasError()) {
+    if (awaitingSearch) {
+        shown_ = sortSessions(applySessionFilters(lastList_, container_.read(sessionTypeFilterProvider), sport, day, search_),
+                              container_.read(sessionSortOrderProvider));
+        content_ = shown_.empty() ? Content::empty : Content::table;
+        next = shown_.empty() ? emptyState() : tableState();
+    } else if (state.hasError()) {
         content_ = Content::error;
         shown_.clear();
         next = errorState();
@@ -212,7 +240,7 @@ QWidget* MacOSSessionsPage::errorState() {
     v->addWidget(sessionsText(QStringLiteral("Please try again"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, w));
     auto* retry = sessionPageButton(QStringLiteral("RETRY"), true, sessionsAccent(), w);
     ProviderContainer* c = &container_;
-    connect(retry, &KvButtonBase::tapped, this, [c] { spawn(sessionsReload(c), "MacOSSessionsPage.retry"); });
+    connect(retry, &KvButtonBase::tapped, this, [c, search = search_] { spawn(sessionsReload(c, search), "MacOSSessionsPage.retry"); });
     v->addSpacing(6);
     v->addWidget(retry, 0, Qt::AlignHCenter);
     v->addStretch(1);
@@ -274,12 +302,13 @@ QWidget* MacOSSessionsPage::tableState() {
         shown_, [this](const SessionModel& s) { openSession(s); },
         [this](const SessionModel& s, QPoint at) { openContextMenu(s, at); }, w);
     v->addWidget(table_, 1);
-    const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
+    const AsyncValue<PaginatedSessions> state = listState();
     const PaginatedSessions* list = state.valueOrNull();
-    if (list && list->offset + PaginatedSessions::kPageSize < list->totalCount) {
+    if (list && list->hasMore()) {
         auto* more = sessionPageButton(QStringLiteral("LOAD MORE SESSIONS"), false, sessionsAccent(), w);
         ProviderContainer* c = &container_;
-        connect(more, &KvButtonBase::tapped, this, [c] { spawn(sessionsLoadMore(c), "MacOSSessionsPage.loadMore"); });
+        connect(more, &KvButtonBase::tapped, this,
+                [c, search = search_] { spawn(sessionsLoadMore(c, search), "MacOSSessionsPage.loadMore"); });
         v->addSpacing(12);
         v->addWidget(more, 0, Qt::AlignHCenter);
         v->addSpacing(12);

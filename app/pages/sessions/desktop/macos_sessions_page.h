@@ -5,6 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/design_system/kv_navigator.h"
+#include "app/providers/sessions/session_list_providers.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -88,6 +89,8 @@ private:
         return isSignalConnected(QMetaMethod::fromSignal(signal));
     }
     void rebuild();
+    // The list the table is taken from: the user's sessions, or those the search text finds.
+    AsyncValue<PaginatedSessions> listState();
     void runMenuChoice(const QString& value, const SessionModel& session);
     QWidget* loadingState();
     QWidget* errorState();
@@ -99,6 +102,9 @@ private:
     QString search_;
     Content content_ = Content::loading;
     std::vector<SessionModel> shown_;
+    // The sessions of the last list that had data: filtered by the search text while the
+    // backend's answer to a new one is on its way.
+    std::vector<SessionModel> lastList_;
     QString emptyTitle_;
 
     MacOSSessionsHeaderStrip* strip_ = nullptr;
@@ -108,6 +114,7 @@ private:
     KvLabel* status_ = nullptr;
     QPointer<QWidget> menu_;
     std::vector<ProviderSubscription> watches_;
+    ProviderSubscription searchWatch_;
 };
 
 // The sessions branch's page.

@@ -176,6 +176,38 @@ TEST_F(SessionsListPageTest, SearchFiltersOnEveryKeystrokeAndEscapeClears) {
     EXPECT_EQ(listPageNames(page->shownSessions()), QStringList({"Friday"}));
 }
 
+TEST_F(SessionsListPageTest, SearchAndCountsReachTheSessionsBeyondTheLoadedPage) {
+    // The first page holds 20 trainings; the 7 matches, Castleton's among them, come after.
+    seedSessions(27, [](int i) {
+        Json j = {{"activity", i < 20 ? "training" : "Match"}, {"sport", "rugby"}};
+        if (i == 24) j["name"] = "Seniors vs Castleton RFC";
+        return j;
+    });
+    signIn();
+    open();
+    ASSERT_TRUE(loaded());
+    MacOSSessionsHeaderStrip* strip = page->headerStrip();
+    EXPECT_TRUE(test::waitUntil([&] { return strip->matchCount() == 7; }, 15000));
+    EXPECT_EQ(strip->trainingCount(), 20);
+    EXPECT_EQ(page->shownSessions().size(), 20u);
+
+    QLineEdit* field = strip->searchField();
+    field->setFocus();
+    QTest::keyClicks(field, "castleton");
+    ASSERT_TRUE(test::waitUntil([&] { return listPageNames(page->shownSessions()) == QStringList({"Seniors vs Castleton RFC"}); }, 15000));
+    EXPECT_EQ(page->content(), MacOSSessionsPage::Content::table);
+    // The counters stay the coach's.
+    EXPECT_EQ(strip->totalText(), "27");
+    EXPECT_EQ(strip->matchCount(), 7);
+    EXPECT_EQ(page->statusText(), "27 SESSIONS");
+    // A search finding more than a page pages too.
+    page->setSearchText("s");
+    ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == 20u && button("LOAD MORE SESSIONS"); }, 15000));
+    QTest::mouseClick(button("LOAD MORE SESSIONS"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->shownSessions().size() == 27u; }, 15000));
+    EXPECT_EQ(button("LOAD MORE SESSIONS"), nullptr);
+}
+
 TEST_F(SessionsListPageTest, RowsOpenTheirSessionAndTheMenuActs) {
     seedSessions(2, [](int) { return Json{{"activity", "match"}}; });
     signIn();

@@ -238,13 +238,9 @@ void MacOSSessionsHeaderStrip::setImportMissing(const QString& why) {
 void MacOSSessionsHeaderStrip::refreshCounts() {
     const AsyncValue<PaginatedSessions>& state = container_.read(sessionProvider);
     const PaginatedSessions* list = state.hasError() ? nullptr : state.valueOrNull();
-    matches_ = training_ = 0;
-    if (list)
-        for (const SessionModel& s : list->sessions) {
-            const QString type = s.activity.value_or(QString()).toLower();
-            if (type == QLatin1String("match")) ++matches_;
-            else if (type == QLatin1String("training")) ++training_;
-        }
+    // The backend's counts over all of the coach's sessions, not only the pages loaded.
+    matches_ = list ? int(list->matchCount) : 0;
+    training_ = list ? int(list->trainingCount) : 0;
     total_->setText(list ? QString::number(list->totalCount) : QStringLiteral("—"));
     static_cast<StripCountChip*>(matchChip_)->setCount(matches_);
     static_cast<StripCountChip*>(trainingChip_)->setCount(training_);

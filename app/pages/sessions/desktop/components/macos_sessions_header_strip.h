@@ -1,6 +1,6 @@
 #pragma once
 // The band across the session list: the way back to the dashboard, the coach's session total,
-// the loaded match and training counts, the search field and the NEW, IMPORT, COMPARE and
+// the coach's match and training counts, the search field and the NEW, IMPORT, COMPARE and
 // PLAYBACK actions.
 
 #include "app/design_system/kv_widget.h"
