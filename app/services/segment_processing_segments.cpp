@@ -62,6 +62,16 @@ std::vector<size_t> SegmentProcessingService::segmentPointIndexes(size_t n, cons
     return out;
 }
 
+std::vector<GPSDataPoint> SegmentProcessingService::fullRowSamples(std::span<const GPSDataPoint> points,
+                                                                  const std::vector<SegmentModel>& segments) {
+    if (segments.empty()) return std::vector<GPSDataPoint>(points.begin(), points.end());
+    const std::vector<size_t> indexes = segmentPointIndexes(points.size(), segments);
+    std::vector<GPSDataPoint> chosen;
+    chosen.reserve(indexes.size());
+    for (size_t i : indexes) chosen.push_back(points[i]);
+    return chosen;
+}
+
 QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
     std::vector<GPSDataPoint> points, QString playerId, std::optional<double> personalMaxSpeed,
     std::vector<SegmentModel> segments, QString sessionId, std::optional<MetricThresholds> thresholds,
@@ -83,10 +93,7 @@ QCoro::Task<std::vector<QString>> SegmentProcessingService::processSegments(
         co_return written;
     }
 
-    const std::vector<size_t> indexes = segmentPointIndexes(points.size(), segments);
-    auto chosen = std::make_shared<std::vector<GPSDataPoint>>();
-    chosen->reserve(indexes.size());
-    for (size_t i : indexes) chosen->push_back(points[i]);
+    auto chosen = std::make_shared<const std::vector<GPSDataPoint>>(fullRowSamples(points, segments));
     points.clear();
     points.shrink_to_fit();
     qCDebug(kvSync).noquote() << QStringLiteral("Assigned %1 segments without extra session_data rows").arg(segments.size());
@@ -204,11 +211,7 @@ QCoro::Task<SessionDataModel> SegmentProcessingService::processSegmentsOnRecordi
         auto resolve = data_->resolveSessionThresholds(sessionId);
         thresholds = co_await std::move(resolve);
     }
-    const std::vector<GPSDataPoint>& points = *recording.points;
-    const std::vector<size_t> indexes = segmentPointIndexes(points.size(), segments);
-    auto chosen = std::make_shared<std::vector<GPSDataPoint>>();
-    chosen->reserve(indexes.size());
-    for (size_t i : indexes) chosen->push_back(points[i]);
+    auto chosen = std::make_shared<const std::vector<GPSDataPoint>>(fullRowSamples(*recording.points, segments));
     recording.points.reset();
     qCDebug(kvSync).noquote() << QStringLiteral("Processing %1 segments of the raw recording of row %2").arg(segments.size()).arg(recording.rowId);
     auto save = saveRowFromSegmentPoints(std::move(chosen), recording.playerId, recording.personalMaxSpeed,
@@ -216,6 +219,23 @@ QCoro::Task<SessionDataModel> SegmentProcessingService::processSegmentsOnRecordi
     const std::optional<SessionDataModel> stored = co_await std::move(save);
     if (!stored) throw SegmentWriteException("The session row was not found when its segment metrics were written");
     co_return *stored;
+}
+
+QCoro::Task<std::optional<QString>> SegmentProcessingService::recalculateFullRowOnRecording(
+    RowRecording recording, QString sessionId, std::optional<MetricThresholds> thresholds) {
+    auto read = data_->segmentsOfPlayerInSession(sessionId, recording.playerId);
+    const std::vector<SegmentModel> segments = co_await std::move(read);
+    if (segments.empty() || !recording.points) {
+        auto whole = processFullSessionOnRecording(std::move(recording), sessionId, std::move(thresholds));
+        co_return co_await std::move(whole);
+    }
+    if (segmentPointIndexes(recording.points->size(), segments).size() < kMinPointsForRow) {
+        qCDebug(kvSync).noquote() << QStringLiteral("Row %1 left unchanged: its segments cover too few samples").arg(recording.rowId);
+        co_return std::nullopt;
+    }
+    auto covered = processSegmentsOnRecording(std::move(recording), segments, sessionId, std::move(thresholds));
+    const SessionDataModel stored = co_await std::move(covered);
+    co_return stored.id;
 }
 
 SegmentReanchorResult SegmentProcessingService::reanchorSegments(std::span<const GPSDataPoint> newPoints,

@@ -108,6 +108,13 @@ public:
                                                            std::optional<MetricThresholds> thresholds,
                                                            std::optional<QString> existingRecordId = std::nullopt,
                                                            std::optional<double> playerWeight = std::nullopt);
+    // Every recalculation of a stored full-session row: from the samples the player's segments
+    // cover (segmentsOfPlayerInSession) exactly as processSegmentsOnRecording stores it, the
+    // player's drill rows replaced; without segments from the whole recording
+    // (processFullSessionOnRecording). The row id; none when those samples are too few (nothing
+    // is written then). Throws SegmentWriteException when the write failed.
+    QCoro::Task<std::optional<QString>> recalculateFullRowOnRecording(RowRecording recording, QString sessionId,
+                                                                      std::optional<MetricThresholds> thresholds);
     // processFullSession on a row's raw recording (as loadRowRecording reads it): the row recomputed
     // in place from the whole recording with the recording's weight and personal maximum and the
     // thresholds (none given: the session's). The row id; none when the recording has too few
@@ -149,6 +156,10 @@ public:
     QCoro::Task<void> removeDrillRows(QString sessionId, QString playerId);
     // The indexes (ascending, each once) of the points inside at least one segment.
     static std::vector<size_t> segmentPointIndexes(size_t pointCount, const std::vector<SegmentModel>& segments);
+    // The samples a full-session row is computed from, in the order given: those inside at least
+    // one segment; all of them without segments.
+    static std::vector<GPSDataPoint> fullRowSamples(std::span<const GPSDataPoint> points,
+                                                    const std::vector<SegmentModel>& segments);
     // Moves segments given in percent of the previous points onto the new points by time.
     static SegmentReanchorResult reanchorSegments(std::span<const GPSDataPoint> newPoints,
                                                   std::span<const GPSDataPoint> previousPoints,

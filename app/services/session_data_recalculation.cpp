@@ -9,6 +9,7 @@
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/metric_profile_service.h"
 #include "app/services/metric_threshold_service.h"
+#include "app/services/segment_processing_service.h"
 #include "app/utils/error_texts.h"
 #include "platform/base/exception_text.h"
 
@@ -52,6 +53,12 @@ const char* const kRecalcSessionRows = R"gql(query GET_SESSION_DATA_WITH_GPS_POI
 const char* const kRecalcUpdatePowerImpacts = R"gql(mutation UPDATE_SESSION_DATA_POWER_IMPACTS($id: uuid!, $power_play_count: Int, $impact_count: Int) {
   update_session_data_by_pk(pk_columns: {id: $id}, _set: {power_play_count: $power_play_count, impact_count: $impact_count, updated_at: "now()"}) {
     id session_id player_id power_play_count impact_count updated_at
+  }
+})gql";
+
+const char* const kRecalcSessionSegments = R"gql(query GetSessionSegmentsForRecalculation($sessionId: uuid!) {
+  session_segments(where: {session_id: {_eq: $sessionId}, deleted_at: {_is_null: true}}, order_by: {start: asc}) {
+    id title start end session_id player_id
   }
 })gql";
 
@@ -117,6 +124,17 @@ QCoro::Task<MetricThresholds> SessionDataService::resolveSessionThresholds(QStri
     co_return co_await thresholds.resolveThresholds(sessionId, teamId);
 }
 
+QCoro::Task<std::vector<SegmentModel>> SessionDataService::segmentsOfPlayerInSession(QString sessionId, QString playerId) {
+    Json vars = Json{{"sessionId", sessionId.toStdString()}};
+    const QueryResult r = co_await send(QString::fromUtf8(kRecalcSessionSegments), std::move(vars), false);
+    if (r.hasException()) throw *r.exception;
+    const Json rows = r.data.is_object() ? r.data.value("session_segments", Json()) : Json();
+    std::vector<SegmentModel> all;
+    if (rows.is_array())
+        for (const Json& row : rows) all.push_back(SegmentModel::fromMap(row));
+    co_return segmentsOfPlayer(all, playerId);
+}
+
 // ---- Pure steps ------------------------------------------------------------------------------------
 
 std::vector<GPSDataPoint> SessionDataService::calculateAccelDecelFromVelocity(const std::vector<GPSDataPoint>& points) {
@@ -180,11 +198,19 @@ QCoro::Task<AllMetricsRecalculationResult> SessionDataService::recalculateAllMet
             co_return AllMetricsRecalculationResult::error(
                 QStringLiteral("The raw GPS recording could not be read; the session's metrics were left unchanged"));
         *points = sortedByTimestamp(*points);
+        // The samples the row was stored from: those the player's segments cover, else all.
+        const std::vector<SegmentModel> segments = co_await segmentsOfPlayerInSession(sessionId, playerId);
+        if (!segments.empty()) *points = SegmentProcessingService::fullRowSamples(*points, segments);
+        if (points->size() < SegmentProcessingService::kMinPointsForRow)
+            co_return AllMetricsRecalculationResult::error(
+                QStringLiteral("The raw GPS recording has too few samples; the session's metrics were left unchanged"));
 
         const MetricThresholds base = co_await resolveSessionThresholds(sessionId);
         const MetricThresholds t = base.resolvedForPlayer(personalMax);
-        // One sweep gives every count (each equal to its single function's).
-        const SessionSampleMetrics m = RecalcMC::calculateSessionMetrics(*points, t);
+        // One sweep gives every count (each equal to its single function's), as the stored row's.
+        const bool hasPersonalMax = personalMax && *personalMax > 0;
+        const SessionSampleMetrics m =
+            RecalcMC::calculateSessionMetrics(*points, t, hasPersonalMax ? personalMax : std::nullopt, weight);
         const int powerPlays = m.powerPlayCount;
         const int impacts = m.impactCount;
         const int hie = m.hieCount;

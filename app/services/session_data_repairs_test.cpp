@@ -362,6 +362,76 @@ TEST_F(SessionDataRepairsTest, RecalculationKeepsEachFigureWhoseInputIsMissing) 
     }
 }
 
+// Recache + recalculate and the recalculation of the stored row work on the samples the row was
+// stored from: those the player's segments cover (his own, else the session-wide ones), as the
+// segment store wrote them, or the whole recording without segments. Every figure from one set.
+TEST_F(SessionDataRepairsTest, RecalculationsOfTheRowUseTheSamplesItsSegmentsCover) {
+    const std::string id = synced(repairsTrace(3000));
+    const char* figures = "total_distance_m impact_count sprint_efforts hmld_distance_m accelerations_3ms";
+    const Json whole = row(id, figures);
+    const QString key = qs(row(id, "raw_data_url")["raw_data_url"]);
+    struct Segment {
+        double start, end;
+        bool own; // the player's copy, else session-wide
+    };
+    struct Case {
+        const char* name;
+        std::vector<Segment> segments;
+    } cases[] = {
+        {"no segments", {}}, // the row as synced
+        {"session-wide halves", {{0, 47, false}, {53, 100, false}}},
+        {"own halves over a session-wide whole", {{0, 100, false}, {0, 47, true}, {53, 100, true}}},
+    };
+    for (const Case& c : cases) {
+        server->execute("mutation($s: uuid!) { delete_session_segments(where: {session_id: {_eq: $s}}) { affected_rows } }",
+                        {{"s", session}});
+        std::vector<SegmentModel> stored;
+        for (const Segment& s : c.segments) {
+            Json object = {{"session_id", session}, {"title", "Half"}, {"start", s.start}, {"end", s.end}};
+            if (s.own) object["player_id"] = playerA;
+            insert("session_segments", object);
+            if (s.own) stored.push_back(SegmentModel::fromMap(object));
+        }
+        if (stored.empty())
+            for (const Segment& s : c.segments) stored.push_back(SegmentModel::fromMap({{"start", s.start}, {"end", s.end}}));
+        // What the segment store writes (the whole recording without segments).
+        Json want = whole;
+        if (!c.segments.empty()) {
+            std::optional<RowRecording> recording = runTask(service->loadRowRecording(qs(id)));
+            ASSERT_TRUE(recording) << c.name;
+            runTask(service->processSegmentsOnRecording(*recording, stored, qs(session), std::nullopt));
+            want = row(id, figures);
+            EXPECT_LT(want["total_distance_m"].get<double>(), whole["total_distance_m"].get<double>()) << c.name;
+            EXPECT_NE(want["impact_count"], whole["impact_count"]) << c.name;
+        }
+        const auto expectStored = [&](const char* path) {
+            const Json now = row(id, figures);
+            for (const char* k : {"impact_count", "sprint_efforts", "accelerations_3ms"})
+                EXPECT_EQ(now[k], want[k]) << c.name << ", " << path << ": " << k;
+            EXPECT_NEAR(now["hmld_distance_m"].get<double>(), want["hmld_distance_m"].get<double>(), 1e-6) << c.name << ", " << path;
+            EXPECT_NEAR(now["total_distance_m"].get<double>(), want["total_distance_m"].get<double>(), 1e-6)
+                << c.name << ", " << path;
+        };
+
+        // Recache + recalculate writes the counts; the distance it leaves is the stored one.
+        server->execute("mutation($id: uuid!) { update_session_data_by_pk(pk_columns: {id: $id}, _set: {impact_count: 999, "
+                        "sprint_efforts: 999, hmld_distance_m: 1, accelerations_3ms: 999}) { id } }",
+                        {{"id", id}});
+        EXPECT_TRUE(runTask(data->recacheGpsData(qs(id), qs(playerA), key, qs(session))).success) << c.name;
+        EXPECT_TRUE(runTask(data->recalculateAllMetrics(qs(playerA), qs(session))).success) << c.name;
+        expectStored("recache + recalculate");
+
+        // The recalculation of the stored row rewrites every figure.
+        server->execute("mutation($id: uuid!) { update_session_data_by_pk(pk_columns: {id: $id}, _set: {total_distance_m: 1, "
+                        "impact_count: 999, sprint_efforts: 999, hmld_distance_m: 1, accelerations_3ms: 999}) { id } }",
+                        {{"id", id}});
+        std::optional<RowRecording> recording = runTask(service->loadRowRecording(qs(id)));
+        ASSERT_TRUE(recording) << c.name;
+        EXPECT_EQ(runTask(service->recalculateFullRowOnRecording(*recording, qs(session), std::nullopt)), qs(id)) << c.name;
+        expectStored("recalculation");
+    }
+}
+
 TEST_F(SessionDataRepairsTest, RecacheRebuildsTheChartCacheFromTheRawRecording) {
     const std::string id = synced(repairsTrace(1234));
     server->execute("mutation($id: uuid!) { delete_gps_data_points_cache(where: {session_data_id: {_eq: $id}}) { affected_rows } }",

@@ -5,6 +5,7 @@
 #include "app/models/gps_data_point.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
+#include "app/models/session_segment_model.h"
 #include "app/config/metric_profile.h"
 #include "app/models/load_management/personal_best_guard.h"
 #include "app/services/client_source.h"
@@ -136,8 +137,14 @@ public:
     // The session's thresholds (its own, else its first team's, else the defaults).
     QCoro::Task<MetricThresholds> resolveSessionThresholds(QString sessionId);
 
+    // The segments the player's full-session row is computed from: segmentsOfPlayer over the
+    // session's stored segments (none: the whole recording). Throws the backend's error.
+    QCoro::Task<std::vector<SegmentModel>> segmentsOfPlayerInSession(QString sessionId, QString playerId);
+
     // Repairs, from the raw recording in object storage (the chart cache is thinned and only
     // for charts). A row whose recording is missing is left unchanged. Never throw.
+    // recalculateAllMetrics counts from the samples the player's segments cover when he has
+    // any, else from the whole recording (SegmentProcessingService::fullRowSamples).
     QCoro::Task<AllMetricsRecalculationResult> recalculateAllMetrics(QString playerId, QString sessionId);
     QCoro::Task<RecalculationResult> recalculatePowerPlaysAndImpacts(QString sessionId);
     QCoro::Task<GpsRecacheResult> recacheGpsData(QString sessionDataId, QString playerId, QString rawDataUrl,

@@ -112,8 +112,8 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
     int noRecording = 0, unreadable = 0, tooShort = 0;
     for (const SessionDataModel& row : rows) {
         if (!row.id) continue;
-        // The row is recomputed from its whole raw recording (never the chart cache's one sample in
-        // ten) with the player's weight and personal maximum on file, or left as it is.
+        // The row is recomputed from its raw recording (never the chart cache's one sample in ten)
+        // with the player's weight and personal maximum on file, or left as it is.
         std::optional<RowRecording> recording;
         bool readable = true;
         try {
@@ -129,7 +129,7 @@ QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* 
             continue;
         }
         const QString playerId = recording->playerId;
-        auto full = processing->processFullSessionOnRecording(std::move(*recording), sessionId, thresholds);
+        auto full = processing->recalculateFullRowOnRecording(std::move(*recording), sessionId, thresholds);
         const std::optional<QString> written = co_await std::move(full);
         if (!written) {
             ++tooShort;

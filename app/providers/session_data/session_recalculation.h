@@ -49,9 +49,10 @@ struct SessionRowsRecalculation {
 };
 // The text of keptUnchangedText from the counts of rows left for each reason.
 QString keptSessionRowsText(int noRecording, int unreadable, int tooShort);
-// Every kept row recomputed in place from its whole raw recording with the player's weight and
-// personal maximum on file and the thresholds; the player's drill rows are removed when the
-// session has segments. One player after another. The rows are read afresh before the run and
+// Every kept row recomputed in place from its raw recording with the player's weight and
+// personal maximum on file and the thresholds (SegmentProcessingService::
+// recalculateFullRowOnRecording: from the samples the player's segments cover when he has any,
+// else the whole recording); the player's drill rows are removed when the session has segments. One player after another. The rows are read afresh before the run and
 // again after it; a row whose recording is missing, cannot be read or is too short is left as it
 // is and reported; any other failure stops the run and is thrown.
 QCoro::Task<SessionRowsRecalculation> recalculateSessionRows(ProviderContainer* container, SessionModel session, QString sessionId,

@@ -144,6 +144,56 @@ TEST_F(SessionRowsRecalculationTest, RowsComeFromTheirRawRecordingWithThePlayers
     EXPECT_TRUE(adminRows("session_data", "id", {{"full_or_drill", {{"_eq", "DRILL"}}}}).empty());
 }
 
+// With segments stored each row is recomputed from the samples the player's segments cover (his
+// own, else the session-wide ones), equal to what the segment store wrote, every figure alike.
+TEST_F(SessionRowsRecalculationTest, RowsOfPlayersWithSegmentsComeFromTheSamplesTheSegmentsCover) {
+    const std::vector<GPSDataPoint> recording = recalcRowsRecording(3000);
+    const QString sessionId = QString::fromStdString(kRecalcRowsSession);
+    insertRow("session_segments", {{"session_id", kRecalcRowsSession}, {"title", "First half"}, {"start", 0}, {"end", 47}});
+    insertRow("session_segments", {{"session_id", kRecalcRowsSession}, {"title", "Second half"}, {"start", 53}, {"end", 100}});
+    insertRow("session_segments", {{"session_id", kRecalcRowsSession}, {"player_id", recalcRowsPlayer(1)}, {"title", "Own"},
+                                   {"start", 10}, {"end", 60}});
+    SessionModel session;
+    session.id = sessionId;
+    const std::vector<std::vector<SegmentModel>> segmentsOf = {
+        {SegmentModel::fromMap({{"start", 0}, {"end", 47}}), SegmentModel::fromMap({{"start", 53}, {"end", 100}})},
+        {SegmentModel::fromMap({{"start", 10}, {"end", 60}})}};
+    const char* figures = "total_distance_m impact_count sprint_efforts hmld_distance_m accelerations_3ms";
+    std::shared_ptr<SegmentProcessingService> processing = c->read(segmentProcessingServiceProvider);
+    std::vector<Json> written;
+    for (int i = 0; i < 2; ++i) {
+        insertRow("players", {{"id", recalcRowsPlayer(i)}, {"first_name", "P" + std::to_string(i)}, {"coach_id", coachA},
+                              {"weight_kg", 75.0}});
+        const QString key = QStringLiteral("gps_data/%1/%2.json.gz").arg(sessionId).arg(i);
+        test::runTask(cloud->store->uploadData(QStringLiteral("public/") + key,
+                                               SegmentProcessingService::rawGpsObject(recording, QString::fromStdString(recalcRowsPlayer(i)),
+                                                                                      sessionId, DateTime::utc(2025, 3, 1))));
+        insertRow("session_data", {{"id", recalcRowsRow(i)}, {"session_id", kRecalcRowsSession}, {"player_id", recalcRowsPlayer(i)},
+                                   {"full_or_drill", "FULL"}, {"raw_data_url", key.toStdString()}});
+        // What the segment store writes.
+        std::optional<RowRecording> raw = test::runTask(processing->loadRowRecording(QString::fromStdString(recalcRowsRow(i))));
+        ASSERT_TRUE(raw);
+        test::runTask(processing->processSegmentsOnRecording(*raw, segmentsOf[size_t(i)], sessionId, MetricThresholds::defaults()));
+        written.push_back(adminRow("session_data", recalcRowsRow(i), figures));
+        const SessionDataModel whole = SegmentProcessingService::calculateSegmentMetrics(
+            recording, QString::fromStdString(recalcRowsPlayer(i)), std::nullopt, 75.0, "Full Session", sessionId,
+            MetricThresholds::defaults());
+        EXPECT_LT(written.back()["total_distance_m"].get<double>(), *whole.total_distance_m - 1) << i;
+        EXPECT_NE(written.back()["impact_count"], *whole.impact_count) << i;
+    }
+    EXPECT_NE(written[0]["total_distance_m"], written[1]["total_distance_m"]); // his own segments, not the session's
+
+    const SessionRowsRecalculation result =
+        test::runTask(recalculateSessionRows(c.get(), session, sessionId, MetricThresholds::defaults()));
+    EXPECT_EQ(result.recalculated, 2);
+    for (int i = 0; i < 2; ++i) {
+        const Json now = adminRow("session_data", recalcRowsRow(i), figures);
+        for (const char* k : {"impact_count", "sprint_efforts", "accelerations_3ms"}) EXPECT_EQ(now[k], written[size_t(i)][k]) << i << k;
+        for (const char* k : {"total_distance_m", "hmld_distance_m"})
+            EXPECT_NEAR(now[k].get<double>(), written[size_t(i)][k].get<double>(), 1e-6) << i << k;
+    }
+}
+
 TEST(SessionRowsRecalculationText, NamesHowManyRowsWereLeftAndWhy) {
     EXPECT_EQ(keptSessionRowsText(0, 0, 0), "");
     EXPECT_EQ(keptSessionRowsText(1, 0, 0), "Metrics left unchanged for 1 player: no raw GPS recording is stored.");
