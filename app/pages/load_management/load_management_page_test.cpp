@@ -143,13 +143,14 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
     EXPECT_EQ(chart->selectedPlayerId(), q(bob));
     ASSERT_EQ(chart->shown(), LoadProgressionChart::Shown::chart);
     EXPECT_EQ(chart->statTexts(), (QStringList{"Acute Load", "800", "up 0.0%", "Chronic Load", "200", "up 0.0%"}));
-    // Ann: 7d narrows to one session; a metric switch draws HIE from the points held.
+    // Ann: her three sessions, then today; 7d narrows to one session and today; a metric switch
+    // draws HIE from the points held.
     chart->selectPlayer(0);
     ASSERT_TRUE(settle([&] { return chart->shown() == LoadProgressionChart::Shown::chart; }));
-    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 3u);
+    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 4u);
     chart->setRangeDays(7);
     ASSERT_TRUE(settle([&] { return chart->shown() == LoadProgressionChart::Shown::chart; }));
-    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 1u);
+    EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 2u);
     chart->setMetric(QStringLiteral("HIE"));
     EXPECT_EQ(chart->chart()->spec().yTitle, QStringLiteral("HIE"));
     // Cy has no rows: the empty body.

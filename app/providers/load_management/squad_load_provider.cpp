@@ -112,6 +112,18 @@ std::vector<LoadDataPoint> loadProgressionPoints(std::vector<SessionDataModel> r
     return out;
 }
 
+std::vector<LoadDataPoint> loadProgressionOf(std::vector<SessionDataModel> rows, const DateTime& now, int days) {
+    if (rows.empty()) return {};
+    const EnhancedAcwr today = CoreLoadMetrics::enhancedACWR(loadRowRefs(rows), now);
+    std::vector<LoadDataPoint> out = loadProgressionPoints(std::move(rows), now, days);
+    if (out.empty()) return out;
+    // The series ends on today's loads, the ones the player's other load figures show.
+    const LoadDataPoint last{now, today.acuteHmld, today.chronicHmld, today.acuteHie, today.chronicHie};
+    if (out.back().date == now) out.back() = last;
+    else out.push_back(last);
+    return out;
+}
+
 namespace {
 
 QCoro::Task<std::vector<LoadDataPoint>> progressionLoad(Ref ref, LoadProgressionKey key) {
@@ -121,7 +133,7 @@ QCoro::Task<std::vector<LoadDataPoint>> progressionLoad(Ref ref, LoadProgression
     const DateTime start = now.subtract(Duration::fromDays(key.days + 28));
     try {
         std::vector<SessionDataModel> rows = co_await service->getSessionDataByPlayer(key.playerId, 200, start);
-        co_return loadProgressionPoints(std::move(rows), Clock::instance().now().toLocal(), key.days);
+        co_return loadProgressionOf(std::move(rows), Clock::instance().now().toLocal(), key.days);
     } catch (const std::exception& e) {
         svc::log(QStringLiteral("Error loading load progression data: ") + exceptionText(e));
         throw;

@@ -32,6 +32,10 @@ std::vector<LoadDataPoint> loadProgressionPoints(std::vector<SessionDataModel> r
 // benchmark and as the reference of the tests).
 std::vector<LoadDataPoint> loadProgressionPointsDirect(std::vector<SessionDataModel> rows, const DateTime& now, int days);
 
+// The progression chart's points: loadProgressionPoints, then the loads as of `now`. Empty
+// without rows in the range.
+std::vector<LoadDataPoint> loadProgressionOf(std::vector<SessionDataModel> rows, const DateTime& now, int days);
+
 struct LoadProgressionKey {
     QString playerId;
     int days = 28;
@@ -41,8 +45,8 @@ struct LoadProgressionKey {
     }
     QString toString() const;
 };
-// The player's points over the last `days` days (200 newest rows from 28 days before the range
-// start). An empty id gives no points and sends no query.
+// The player's loadProgressionOf over the last `days` days (200 newest rows from 28 days before
+// the range start). An empty id gives no points and sends no query.
 extern const FutureProviderFamily<std::vector<LoadDataPoint>, LoadProgressionKey> loadProgressionProvider;
 
 // One player's load card.

@@ -102,8 +102,8 @@ TEST_F(SquadHoldersTest, ThePanelsHoldersOverTheBackend) {
     // An empty id sends no query and has no points.
     EXPECT_TRUE(value(loadProgressionProvider(LoadProgressionKey{QString(), 28})).empty());
     const auto points = value(loadProgressionProvider(LoadProgressionKey{q(a), 28}));
-    EXPECT_EQ(points.size(), 6u);
-    EXPECT_EQ(value(loadProgressionProvider(LoadProgressionKey{q(a), 7})).size(), 2u);
+    EXPECT_EQ(points.size(), 7u); // the six rows, then today
+    EXPECT_EQ(value(loadProgressionProvider(LoadProgressionKey{q(a), 7})).size(), 3u);
     const auto loads = value(squadLoadProvider);
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_TRUE(loads[0].hasData);

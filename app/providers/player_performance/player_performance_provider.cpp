@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kRecentRows = 28;
 constexpr int kAllTimeRows = 1000;
+constexpr int64_t kTrendSeconds = CoreLoadMetrics::kChronicSeconds;
 
 QCoro::Task<_ScopedSessions> applyScope(_CategoryScope scope, Ref ref, std::vector<SessionDataModel> allTime,
                                         std::vector<SessionDataModel> recent) {
@@ -67,9 +68,11 @@ QCoro::Task<PlayerPerformance> performanceLoad(Ref ref, QString playerId) {
 QCoro::Task<std::vector<ACWRDataPoint>> acwrHistoryLoad(Ref ref, QString playerId) {
     try {
         const std::shared_ptr<SessionDataService> service = ref.read(sessionDataServiceProvider);
-        std::vector<SessionDataModel> rows = co_await service->getPlayerLoadWindow(playerId);
-        if (rows.empty()) co_return std::vector<ACWRDataPoint>{};
-        co_return acwrHistoryOf(std::move(rows), Clock::instance().now().toLocal());
+        const DateTime now = Clock::instance().now().toLocal();
+        // The plotted 28 days and the 28 before them, so every point's chronic window is whole.
+        std::vector<SessionDataModel> rows =
+            co_await service->getSessionDataByPlayer(playerId, kAllTimeRows, now.subtract(Duration::fromSeconds(2 * kTrendSeconds)));
+        co_return acwrTrendOf(std::move(rows), Clock::instance().now().toLocal());
     } catch (const std::exception& e) {
         svc::log(QStringLiteral("Error fetching ACWR history: ") + exceptionText(e));
         throw;
@@ -193,6 +196,20 @@ std::vector<ACWRDataPoint> acwrHistoryOf(std::vector<SessionDataModel> rows, con
         }
         points.push_back({d.date, combined});
     }
+    return points;
+}
+
+std::vector<ACWRDataPoint> acwrTrendOf(std::vector<SessionDataModel> rows, const DateTime& now) {
+    std::vector<ACWRDataPoint> points;
+    if (rows.empty()) return points;
+    const DateTime from = now.subtract(Duration::fromSeconds(kTrendSeconds));
+    const double today = CoreLoadMetrics::enhancedACWR(loadRowRefs(rows), now).combinedAcwr;
+    for (const ACWRDataPoint& p : acwrHistoryOf(std::move(rows), now))
+        if (!p.date.isBefore(from) && !p.date.isAfter(now)) points.push_back(p);
+    if (points.empty()) return points;
+    // The trend ends on today's ratio, the one the ring shows.
+    if (points.back().date == now) points.back().acwr = today;
+    else points.push_back({now, today});
     return points;
 }
 

@@ -59,6 +59,10 @@ struct ACWRDataPoint {
 // over the whole window as of the row's date (a row without a date is dated `now`). Computed in
 // one pass over the sorted rows.
 std::vector<ACWRDataPoint> acwrHistoryOf(std::vector<SessionDataModel> rows, const DateTime& now);
+// The ACWR trend: the history's points of rows dated in the last 28 days, each measured over the
+// rows handed in (which reach 28 days further back), then the ratio as of `now`. Empty without
+// rows in those 28 days.
+std::vector<ACWRDataPoint> acwrTrendOf(std::vector<SessionDataModel> rows, const DateTime& now);
 
 // A player's six bests, each with the date and session of the row that holds it (none while the
 // best is 0).
@@ -94,7 +98,7 @@ extern const FutureProviderFamily<PlayerHistoryRows, QString> _playerSessionHist
 // The player's summary: readiness, ACWR and match baseline over every row, the rest over the
 // rows of the chosen playing category. Errors are logged and become the holder's error.
 extern const FutureProviderFamily<PlayerPerformance, QString> playerPerformanceProvider;
-// The ACWR history of the player's load window (never narrowed by category).
+// The player's ACWR trend (acwrTrendOf; never narrowed by category).
 extern const FutureProviderFamily<std::vector<ACWRDataPoint>, QString> playerACWRHistoryProvider;
 // The personal bests over up to 1000 rows in the chosen playing category.
 extern const FutureProviderFamily<PersonalBests, QString> playerPersonalBestsProvider;

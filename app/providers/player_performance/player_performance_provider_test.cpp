@@ -1,6 +1,7 @@
 #include "app/providers/player_performance/player_performance_provider.h"
 
 #include "app/providers/load_management/load_management_provider.h"
+#include "app/providers/load_management/squad_load_provider.h"
 #include "app/providers/player_performance/player_load_test_support.h"
 #include "app/providers/session_data/player_analytics_providers.h"
 #include "app/models/load_management/core_load_metrics.h"
@@ -193,12 +194,54 @@ TEST_F(PlayerPerformanceHoldersTest, APlayerWithoutRowsAndTheHistoryPoints) {
     EXPECT_TRUE(value(playerACWRHistoryProvider(none)).empty());
     EXPECT_TRUE(value(_playerSessionHistoryProvider(none)).allTime.empty());
 
-    // The window holds the rows of the last 28 days, oldest first.
+    // The rows of the last 28 days, oldest first, then today.
     const auto points = value(playerACWRHistoryProvider(q(id)));
-    ASSERT_EQ(points.size(), 17u); // 12 h + k * 40 h within 672 h
+    ASSERT_EQ(points.size(), 18u); // 12 h + k * 40 h within 672 h, and now
     for (size_t i = 1; i < points.size(); ++i) EXPECT_TRUE(points[i - 1].date.isBefore(points[i].date));
     EXPECT_GT(points.back().acwr, 0);
     EXPECT_EQ(playerPerformanceProvider(q(id)).describe(), QStringLiteral("playerPerformanceProvider(") + q(id) + QLatin1Char(')'));
+}
+
+// A player with two rows a week for seven weeks, the newest two days old, and drill rows beside
+// the full row of the second newest session.
+class PlayerLoadAgreementTest : public PlayerLoadBackendTest {
+protected:
+    static double hmldOf(int i) { return 600.0 + (i * 137) % 500; }
+    void SetUp() override {
+        PlayerLoadBackendTest::SetUp();
+        id = player("Agree");
+        for (int i = 0; i < 14; ++i) {
+            const std::string s = session(50 + i * 84);
+            row(s, id, {{"hmld_distance_m", hmldOf(i)}, {"explosive_distance_m", 100.0 + (i * 31) % 80}, {"hie_count", 10 + i}});
+            if (i != 1) continue;
+            for (double part : {0.4, 0.6}) {
+                const std::string drill = insertId("session_drills", {{"session_id", s}, {"name", "Drill"}});
+                row(s, id, {{"drill_id", drill}, {"full_or_drill", "DRILL"}, {"hmld_distance_m", part * hmldOf(i)},
+                            {"explosive_distance_m", 50.0}, {"hie_count", 5}});
+            }
+        }
+    }
+    std::string id;
+};
+
+TEST_F(PlayerLoadAgreementTest, TheTrendAndTheProgressionEndOnTodaysFigures) {
+    const PlayerPerformance summary = value(playerPerformanceProvider(q(id)));
+    // Full-session rows only: the sessions 50 h and 134 h ago, without their drills.
+    EXPECT_NEAR(summary.acuteLoad, hmldOf(0) + hmldOf(1), 1e-9);
+    ASSERT_GT(summary.acwr, 0);
+
+    const auto trend = value(playerACWRHistoryProvider(q(id)));
+    ASSERT_EQ(trend.size(), 9u); // the 8 rows of the last 28 days, then today
+    EXPECT_NEAR(trend.back().acwr, summary.acwr, 1e-9);
+    // Every earlier point over its own whole 28 days.
+    const std::vector<SessionDataModel> all = value(_playerSessionHistoryProvider(q(id))).allTime;
+    for (size_t i = 0; i + 1 < trend.size(); ++i)
+        EXPECT_NEAR(trend[i].acwr, CoreLoadMetrics::enhancedACWR(loadRowRefs(all), trend[i].date).combinedAcwr, 1e-9) << i;
+
+    const auto progression = value(loadProgressionProvider(LoadProgressionKey{q(id), 28}));
+    ASSERT_EQ(progression.size(), 9u);
+    EXPECT_NEAR(progression.back().acuteHmld, summary.acuteLoad, 1e-9);
+    EXPECT_NEAR(progression.back().chronicHmld, summary.chronicLoad, 1e-9);
 }
 
 // The demo club with a metric row for every attending player.
