@@ -162,11 +162,11 @@ TEST_F(SessionDetailsToolbarTest, NewThresholdsRecomputeEverySyncedPlayerOneAfte
     ASSERT_TRUE(waitSnack("Recalculated metrics for 3 players"));
     EXPECT_EQ(snackType(), SnackbarType::success);
     EXPECT_TRUE(noRouteOpen());
-    // Each full row was recomputed from its whole recording (400, 300 and 200 samples of 0.4 m),
-    // not from the tenth of it in the chart cache.
-    EXPECT_NEAR(rowDistance(ann), 160, 1);
-    EXPECT_NEAR(rowDistance(ben), 120, 1);
-    EXPECT_NEAR(rowDistance(cara), 80, 1);
+    // Each full row was recomputed from the half of its recording (400, 300 and 200 samples of
+    // 0.4 m) that the session's one segment covers, not from the tenth of it in the chart cache.
+    EXPECT_NEAR(rowDistance(ann), 80, 1);
+    EXPECT_NEAR(rowDistance(ben), 60, 1);
+    EXPECT_NEAR(rowDistance(cara), 40, 1);
     EXPECT_EQ(rowDistance(drill), 1);
 }
 
