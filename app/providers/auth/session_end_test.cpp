@@ -85,5 +85,22 @@ TEST_F(SessionEndTest, ARefusedTokenSignsOutOnceWithTheReason) {
     }
 }
 
+TEST_F(SessionEndTest, ADisabledUserIsToldSoAtSignIn) {
+    insertUser(devserver::test::adminAda, "Ada", 4);
+    const QString email = QStringLiteral("dora@example.com");
+    signInAs(email, QStringLiteral("Dora"));
+    const Json r = adminWrite("mutation($id: uuid!) { update_user_by_pk(pk_columns: {id: $id}, _set: {disabled: true}) { id } }",
+                              {{"id", signedInId().toStdString()}});
+    ASSERT_FALSE(r.contains("errors")) << r.dump();
+    std::exception_ptr refused;
+    try {
+        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(signInErrorText(refused), QString::fromLatin1(kSignInDisabledText));
+}
+
 } // namespace
 } // namespace kv
