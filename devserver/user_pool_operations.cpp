@@ -72,6 +72,8 @@ Json UserPool::Impl::initiateAuth(const Json& body) {
     if (flow == "REFRESH_TOKEN_AUTH" || flow == "REFRESH_TOKEN") {
         auto c = verify(poolText(params, "REFRESH_TOKEN"), "refresh");
         if (!c) poolFail("NotAuthorizedException", "Invalid Refresh Token");
+        // A disabled user is told so, though disabling also ended the session.
+        if (auto holder = userBy("sub", poolText(*c, "sub"))) checkActive(*holder);
         auto u = currentUser(*c, poolText(*c, "jti"));
         if (!u) poolFail("NotAuthorizedException", "Refresh Token has been revoked");
         checkActive(*u);

@@ -25,8 +25,9 @@ std::shared_ptr<GraphQLClient>& clientSlot(bool authenticated) {
 }
 
 // A client on the configured endpoint over the HTTP client that carries the time-outs.
-std::shared_ptr<GraphQLClient> newGraphQLClient(AuthLink authLink) {
-    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), createGraphHttpClient(), std::move(authLink));
+std::shared_ptr<GraphQLClient> newGraphQLClient(AuthLink authLink, RefusalLink refusalLink = nullptr) {
+    return std::make_shared<GraphQLClient>(QUrl(F::graphqlEndpoint()), createGraphHttpClient(), std::move(authLink),
+                                           std::move(refusalLink));
 }
 
 std::shared_ptr<GraphQLClient> storedClient(bool authenticated) {
@@ -85,8 +86,21 @@ const Json* ResponseCache::find(const QString& key) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-GraphQLClient::GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink)
-    : endpoint_(std::move(endpoint)), http_(std::move(http)), authLink_(std::move(authLink)) {}
+GraphQLClient::GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink, RefusalLink refusalLink)
+    : endpoint_(std::move(endpoint)), http_(std::move(http)), authLink_(std::move(authLink)), refusalLink_(std::move(refusalLink)) {}
+
+TokenRefusal tokenRefusal(const QList<GraphQLError>& errors) {
+    for (const auto& e : errors) {
+        const QString code = e.code();
+        if (code == QLatin1String("invalid-jwt") || e.message.contains(QLatin1String("Could not verify JWT")) ||
+            e.message.contains(QLatin1String("JWTExpired")))
+            return TokenRefusal::sessionEnded;
+        if (e.message.contains(QLatin1String("this account is disabled")) || e.message.contains(QLatin1String("this account was removed")))
+            return TokenRefusal::accountDisabled;
+        if (e.message.contains(QLatin1String("not in allowed roles"))) return TokenRefusal::roleRefused;
+    }
+    return TokenRefusal::none;
+}
 
 QCoro::Task<QueryResult> GraphQLClient::query(QueryOptions options) {
     FetchPolicy policy = options.fetchPolicy.value_or(FetchPolicy::cacheFirst);
@@ -113,76 +127,86 @@ QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy p
     if (self->endpoint_.isEmpty() || !self->endpoint_.isValid())
         co_return linkFailure(LinkException::Kind::other, QStringLiteral("No GraphQL endpoint configured"));
 
-    std::map<QString, QString> headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                                       {QStringLiteral("Accept"), QStringLiteral("application/json")}};
-    if (self->authLink_) {
-        std::optional<QString> tokenError;
-        QString token;
+    for (bool retried = false;; retried = true) {
+        std::map<QString, QString> headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                                           {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+        if (self->authLink_) {
+            std::optional<QString> tokenError;
+            QString token;
+            try {
+                token = co_await self->authLink_();
+            } catch (const std::exception& e) {
+                tokenError = QString::fromUtf8(e.what());
+            } catch (...) {
+                tokenError = QStringLiteral("unknown error");
+            }
+            if (tokenError) co_return linkFailure(LinkException::Kind::token, *tokenError);
+            headers[QStringLiteral("Authorization")] = token;
+        }
+        for (const auto& [k, v] : options.context.headers) headers[k] = v;
+
+        Json body = {{"query", options.document.toStdString()}, {"variables", options.variables}};
+        if (!options.operationName.isEmpty()) body["operationName"] = options.operationName.toStdString();
+        const QByteArray payload = jsonText(body).toUtf8();
+
+        HttpResponse response;
+        std::shared_ptr<const LinkException> linkError;
         try {
-            token = co_await self->authLink_();
+            response = co_await self->http_->post(self->endpoint_, headers, payload);
+        } catch (const LinkException& e) {
+            linkError = std::make_shared<LinkException>(e);
         } catch (const std::exception& e) {
-            tokenError = QString::fromUtf8(e.what());
-        } catch (...) {
-            tokenError = QStringLiteral("unknown error");
+            linkError = std::make_shared<LinkException>(LinkException::Kind::network, QString::fromUtf8(e.what()));
         }
-        if (tokenError) co_return linkFailure(LinkException::Kind::token, *tokenError);
-        headers[QStringLiteral("Authorization")] = token;
-    }
-    for (const auto& [k, v] : options.context.headers) headers[k] = v;
+        if (linkError) co_return failure({}, linkError);
 
-    Json body = {{"query", options.document.toStdString()}, {"variables", options.variables}};
-    if (!options.operationName.isEmpty()) body["operationName"] = options.operationName.toStdString();
-    const QByteArray payload = jsonText(body).toUtf8();
-
-    HttpResponse response;
-    std::shared_ptr<const LinkException> linkError;
-    try {
-        response = co_await self->http_->post(self->endpoint_, headers, payload);
-    } catch (const LinkException& e) {
-        linkError = std::make_shared<LinkException>(e);
-    } catch (const std::exception& e) {
-        linkError = std::make_shared<LinkException>(LinkException::Kind::network, QString::fromUtf8(e.what()));
-    }
-    if (linkError) co_return failure({}, linkError);
-
-    Json parsed;
-    bool parsedOk = true;
-    auto parseBody = [](const QByteArray& text) -> std::optional<Json> {
-        try {
-            return parseJson(std::string_view(text.constData(), std::size_t(text.size())));
-        } catch (const std::exception&) {
-            return std::nullopt;
+        Json parsed;
+        bool parsedOk = true;
+        auto parseBody = [](const QByteArray& text) -> std::optional<Json> {
+            try {
+                return parseJson(std::string_view(text.constData(), std::size_t(text.size())));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        };
+        // A large reply (tens of thousands of rows) takes longer than a frame to parse: on a worker.
+        std::optional<Json> read;
+        if (response.body.size() > kWorkerParseBytes) {
+            QFuture<std::optional<Json>> parsing = QtConcurrent::run([parseBody, body = response.body] { return parseBody(body); });
+            read = co_await parsing;
+        } else {
+            read = parseBody(response.body);
         }
-    };
-    // A large reply (tens of thousands of rows) takes longer than a frame to parse: on a worker.
-    std::optional<Json> read;
-    if (response.body.size() > kWorkerParseBytes) {
-        QFuture<std::optional<Json>> parsing = QtConcurrent::run([parseBody, body = response.body] { return parseBody(body); });
-        read = co_await parsing;
-    } else {
-        read = parseBody(response.body);
+        if (read) parsed = std::move(*read);
+        else parsedOk = false;
+        const bool httpOk = response.statusCode >= 200 && response.statusCode < 300;
+        QList<GraphQLError> errors;
+        if (parsedOk && parsed.is_object() && parsed.contains("errors")) errors = parseErrors(parsed["errors"]);
+        if (!httpOk) {
+            co_return failure(errors, std::make_shared<LinkException>(
+                                          LinkException::Kind::http,
+                                          QStringLiteral("HTTP %1: %2").arg(response.statusCode).arg(lastBodyText(response.body)),
+                                          response.statusCode));
+        }
+        if (!parsedOk || !parsed.is_object() || (!parsed.contains("data") && !parsed.contains("errors"))) {
+            co_return linkFailure(LinkException::Kind::parse,
+                                  QStringLiteral("Response is not a GraphQL result: ") + lastBodyText(response.body),
+                                  response.statusCode);
+        }
+        if (!errors.isEmpty()) {
+            const TokenRefusal refusal = self->authLink_ && self->refusalLink_ ? tokenRefusal(errors) : TokenRefusal::none;
+            // A refused token is renewed once; the operation then goes again with the new one.
+            if (refusal != TokenRefusal::none && (!retried || refusal != TokenRefusal::sessionEnded)) {
+                const bool renewed = co_await self->refusalLink_(refusal);
+                if (renewed && !retried) continue;
+            }
+            co_return failure(errors);
+        }
+        QueryResult r;
+        r.data = parsed.contains("data") ? parsed["data"] : Json(nullptr);
+        if (policy != FetchPolicy::noCache && !r.data.is_null()) self->cache_.write(key, r.data);
+        co_return r;
     }
-    if (read) parsed = std::move(*read);
-    else parsedOk = false;
-    const bool httpOk = response.statusCode >= 200 && response.statusCode < 300;
-    QList<GraphQLError> errors;
-    if (parsedOk && parsed.is_object() && parsed.contains("errors")) errors = parseErrors(parsed["errors"]);
-    if (!httpOk) {
-        co_return failure(errors, std::make_shared<LinkException>(
-                                      LinkException::Kind::http,
-                                      QStringLiteral("HTTP %1: %2").arg(response.statusCode).arg(lastBodyText(response.body)),
-                                      response.statusCode));
-    }
-    if (!parsedOk || !parsed.is_object() || (!parsed.contains("data") && !parsed.contains("errors"))) {
-        co_return linkFailure(LinkException::Kind::parse,
-                              QStringLiteral("Response is not a GraphQL result: ") + lastBodyText(response.body),
-                              response.statusCode);
-    }
-    if (!errors.isEmpty()) co_return failure(errors);
-    QueryResult r;
-    r.data = parsed.contains("data") ? parsed["data"] : Json(nullptr);
-    if (policy != FetchPolicy::noCache && !r.data.is_null()) self->cache_.write(key, r.data);
-    co_return r;
 }
 
 // ---- Graph ----------------------------------------------------------------------------------
@@ -193,7 +217,24 @@ Graph& Graph::api() {
 }
 
 std::shared_ptr<GraphQLClient> Graph::client() { return storedClient(true); }
-std::shared_ptr<GraphQLClient> Graph::init() { return newGraphQLClient(&Graph::getToken); }
+std::shared_ptr<GraphQLClient> Graph::init() { return newGraphQLClient(&Graph::getToken, &Graph::renewRefusedToken); }
+
+QCoro::Task<bool> Graph::renewRefusedToken(TokenRefusal refusal) {
+    AuthSessionSource& source = AuthSessionSource::instance();
+    if (refusal != TokenRefusal::sessionEnded) {
+        const SessionEnd why = refusal == TokenRefusal::accountDisabled ? SessionEnd::disabled : SessionEnd::accessChanged;
+        co_await source.endRefusedSession(why);
+        co_return false;
+    }
+    // A refused refresh ends the session (and says why) in the session source.
+    AuthSession session;
+    try {
+        session = co_await source.fetchAuthSession(true);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    co_return !session.userPoolTokensError && session.idToken.has_value();
+}
 void Graph::clearClient() { clientSlot(true).reset(); }
 bool Graph::hasClient() { return clientSlot(true) != nullptr; }
 

@@ -46,11 +46,19 @@ private:
 // Adds headers to a request before it goes out (the bearer token); a throw fails the request.
 using AuthLink = std::function<QCoro::Task<QString>()>;
 
+// How a response refused the credentials it was sent with: the token's session has ended, the
+// account behind it is disabled or removed, or its role is no longer allowed.
+enum class TokenRefusal { none, sessionEnded, accountDisabled, roleRefused };
+TokenRefusal tokenRefusal(const QList<GraphQLError>& errors);
+// Told of a refused token; true when new credentials were obtained and the operation may go
+// once more.
+using RefusalLink = std::function<QCoro::Task<bool>(TokenRefusal)>;
+
 // A GraphQL client over HTTP POST. Results carry data or the exception, never throw.
 // Default fetch policies: queries cache-first, mutations network-only.
 class GraphQLClient : public std::enable_shared_from_this<GraphQLClient> {
 public:
-    GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink);
+    GraphQLClient(QUrl endpoint, std::shared_ptr<GraphHttpClient> http, AuthLink authLink, RefusalLink refusalLink = nullptr);
 
     QCoro::Task<QueryResult> query(QueryOptions options);
     QCoro::Task<QueryResult> mutate(MutationOptions options);
@@ -64,6 +72,7 @@ private:
     QUrl endpoint_;
     std::shared_ptr<GraphHttpClient> http_;
     AuthLink authLink_;
+    RefusalLink refusalLink_;
     ResponseCache cache_;
 };
 
@@ -78,6 +87,9 @@ public:
     // "Bearer " and the signed-in user's ID token; a signed-out error at once, network failures
     // (isNetworkFailure) retried after 400 ms and 800 ms (three attempts).
     static QCoro::Task<QString> getToken();
+    // A refused token: a session that has ended is refreshed (true when that gave new tokens);
+    // a refused account or role ends the session with that reason.
+    static QCoro::Task<bool> renewRefusedToken(TokenRefusal refusal);
     // Graph.client = none.
     static void clearClient();
     static bool hasClient();

@@ -19,6 +19,8 @@ void AuthSessionSource::setInstance(std::shared_ptr<AuthSessionSource> source) {
     slot() = source ? std::move(source) : std::make_shared<SignedOutAuthSessionSource>();
 }
 
+QCoro::Task<void> AuthSessionSource::endRefusedSession(SessionEnd) { co_return; }
+
 QCoro::Task<AuthSession> SignedOutAuthSessionSource::fetchAuthSession(bool) {
     throw SignedOutException();
     co_return AuthSession{};

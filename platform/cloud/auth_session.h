@@ -38,6 +38,10 @@ private:
 // ("http://127.0.0.1:8787").
 QString serverAddress(const QUrl& url);
 
+// Why the backend ended a session: the user's sessions were ended (a sign-out elsewhere, a new
+// password), the account was disabled or removed, or the user's role changed.
+enum class SessionEnd { signedOut, disabled, accessChanged };
+
 // The current sign-in session: the user-pool tokens, or the error getting them.
 struct AuthSession {
     bool isSignedIn = false;
@@ -54,6 +58,9 @@ public:
     virtual ~AuthSessionSource() = default;
     // Throws SignedOutException when nobody is signed in, or a network/other error.
     virtual QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) = 0;
+    // The backend refused the session's token for good: the session is forgotten and its end
+    // announced once. The default source has no session to end.
+    virtual QCoro::Task<void> endRefusedSession(SessionEnd why);
 
     static AuthSessionSource& instance();
     static void setInstance(std::shared_ptr<AuthSessionSource> source); // nullptr: signed out

@@ -6,6 +6,7 @@
 #include "platform/cloud/srp.h"
 #include "platform/storage/secure_store.h"
 
+#include <QCoroTimer>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -324,20 +325,37 @@ QCoro::Task<AuthSession> CloudAuth::fetchAuthSession(bool forceRefresh) {
         s.userPoolTokensError = std::make_exception_ptr(SignedOutException());
         co_return s;
     }
+    bool waited = false;
+    while (refreshing_) {
+        waited = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    if (!tokens_) {
+        // The refresh waited for ended the session.
+        s.userPoolTokensError = waited ? std::make_exception_ptr(SessionExpiredException())
+                                       : std::make_exception_ptr(SignedOutException());
+        co_return s;
+    }
     const bool stale = tokens_->idToken.isEmpty() || tokens_->expiresAt - refreshMarginSeconds <= authNow();
-    if (forceRefresh || stale) {
+    // A refresh that ended while this caller waited stands for the one it asked for.
+    if ((forceRefresh && !waited) || stale) {
         std::exception_ptr failure;
         bool expired = false;
+        SessionEnd why = SessionEnd::signedOut;
+        refreshing_ = true;
         try {
             co_await refreshTokens();
         } catch (const CloudAuthException& e) {
             expired = e.type() == QLatin1String("NotAuthorizedException") ||
                       e.type() == QLatin1String("UserNotFoundException");
+            if (e.message().contains(QLatin1String("disabled"), Qt::CaseInsensitive)) why = SessionEnd::disabled;
             failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
         }
+        refreshing_ = false;
         if (expired) {
+            endReason_ = why;
             co_await forget();
             emit hubEvent(QString::fromLatin1(sessionExpiredEvent));
             s.userPoolTokensError = std::make_exception_ptr(SessionExpiredException());
@@ -359,6 +377,15 @@ QCoro::Task<AuthSession> CloudAuth::fetchAuthSession(bool forceRefresh) {
     s.accessToken = tokens_->accessToken;
     s.userSub = tokens_->userSub;
     co_return s;
+}
+
+QCoro::Task<void> CloudAuth::endRefusedSession(SessionEnd why) {
+    // Several refused requests end one session: the first one forgets it, the others find none.
+    while (refreshing_) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    if (!tokens_) co_return;
+    endReason_ = why;
+    co_await forget();
+    emit hubEvent(QString::fromLatin1(sessionExpiredEvent));
 }
 
 QCoro::Task<QList<cloud::UserAttribute>> CloudAuth::fetchUserAttributes() {

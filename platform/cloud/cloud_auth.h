@@ -99,7 +99,11 @@ public:
     QCoro::Task<cloud::SignInResult> signIn(QString username, QString password, QString flow = {});
     QCoro::Task<cloud::SignInResult> confirmSignIn(QString challengeResponse);
 
+    // One refresh at a time: a caller that finds one under way waits for it and takes its outcome.
     QCoro::Task<AuthSession> fetchAuthSession(bool forceRefresh) override;
+    QCoro::Task<void> endRefusedSession(SessionEnd why) override;
+    // Why the last session the backend ended came to its end (read on sessionExpiredEvent).
+    SessionEnd sessionEndReason() const { return endReason_; }
     QCoro::Task<QList<cloud::UserAttribute>> fetchUserAttributes();
 
     QCoro::Task<cloud::ResetPasswordResult> resetPassword(QString username);
@@ -157,6 +161,8 @@ private:
     bool configured_ = false;
     bool storeLoaded_ = false;
     bool storeRefused_ = false;
+    bool refreshing_ = false;
+    SessionEnd endReason_ = SessionEnd::signedOut;
     std::optional<Tokens> tokens_;
     std::optional<Pending> pending_;
     QString identityId_;

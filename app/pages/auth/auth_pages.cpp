@@ -129,6 +129,13 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     connect(&flow.cloudAuth(), &CloudAuth::sessionKeepingRefused, keepNote_, [note = keepNote_] { note->show(); });
     v->addWidget(keepNote_);
     addErrorBanner();
+    // Why the backend ended the session, until the next sign-in.
+    reasonWatch_ = container_.listen(
+        signOutReasonProvider,
+        [this](const QString& reason) {
+            if (!reason.isEmpty()) setError(reason);
+        },
+        true);
     email_ = new DesktopAuthTextField(QStringLiteral("EMAIL ADDRESS"), QString::fromLatin1(kAuthEmailHint), false, KeyboardType::emailAddress,
                                       KeyboardAction::next, column);
     email_->setObjectName(QStringLiteral("loginEmail"));
@@ -183,6 +190,9 @@ QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
         self->open(paths::confirmNewPassword());
     } else if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_CUSTOM_CHALLENGE")) {
         self->go(paths::otp());
+    } else if (step == QLatin1String("RESET_PASSWORD")) {
+        // An administrator reset the password and a code was mailed: straight to the code step.
+        self->open(paths::resetPassword() + QStringLiteral("?step=code&email=") + QString::fromLatin1(QUrl::toPercentEncoding(email)));
     } else if (step == QLatin1String("CONFIRM_SIGN_UP")) {
         StandardSnackbarVariants::warning(self, QStringLiteral("Please verify your email first"));
         self->open(paths::otp());

@@ -3,6 +3,7 @@
 
 #include "app/models/user_model.h"
 #include "app/pages/auth/desktop_auth_layout.h"
+#include "platform/state/provider_element.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -42,6 +43,7 @@ private:
     DesktopAuthTextField* password_;
     KvTileButton* button_;
     QWidget* keepNote_;
+    ProviderSubscription reasonWatch_;
 };
 
 // Where a signed-in user goes from the signed-out pages: the console (role 4), role selection

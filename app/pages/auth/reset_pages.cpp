@@ -68,7 +68,7 @@ private:
 
 // ---- Reset
 
-DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, QWidget* parent)
+DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, bool codeSent, QWidget* parent)
     : DesktopAuthPage(QStringLiteral("DesktopResetPasswordPage"), navigation, parent), auth_(auth) {
     QVBoxLayout* v = form();
     QWidget* column = formWidget();
@@ -127,6 +127,7 @@ DesktopResetPasswordPage::DesktopResetPasswordPage(CloudAuth& auth, KvNavigator&
     connect(signIn_, &KvButtonBase::tapped, this, [this] { go(paths::login()); });
     v->addWidget(signIn_, 0, Qt::AlignHCenter);
     placeInFrame(true);
+    if (codeSent && !email.isEmpty()) showCodeStep();
 }
 
 DesktopResetPasswordPage::~DesktopResetPasswordPage() = default;

@@ -18,7 +18,8 @@ class ProviderContainer;
 class DesktopResetPasswordPage : public DesktopAuthPage {
     Q_OBJECT
 public:
-    DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, QWidget* parent = nullptr);
+    // codeSent: a code is already on its way (an administrator's reset); the page opens at the code step.
+    DesktopResetPasswordPage(CloudAuth& auth, KvNavigator& navigation, QString email, bool codeSent = false, QWidget* parent = nullptr);
     ~DesktopResetPasswordPage() override;
     DesktopAuthTextField* emailField() const { return email_; }
     DesktopAuthTextField* codeField() const { return code_; }

@@ -32,6 +32,16 @@ namespace kv {
 const NotifierProvider<LoginStateNotifier> loginStateProvider(Lifetime::keepAlive);
 const NotifierProvider<LoadingNotifier> loadingProvider(Lifetime::keepAlive);
 const NotifierProvider<RoleNotifier> roleProvider(Lifetime::keepAlive);
+const NotifierProvider<SignOutReasonNotifier> signOutReasonProvider(Lifetime::keepAlive);
+
+QString sessionEndText(SessionEnd why) {
+    switch (why) {
+    case SessionEnd::disabled: return QStringLiteral("Your account was disabled.");
+    case SessionEnd::accessChanged: return QStringLiteral("Your access has changed. Sign in again.");
+    case SessionEnd::signedOut: break;
+    }
+    return QStringLiteral("You were signed out.");
+}
 
 namespace {
 
@@ -74,6 +84,14 @@ QString signInErrorText(std::exception_ptr error) {
         static const QStringList hidden{QStringLiteral("NotAuthorizedException"), QStringLiteral("UserNotFoundException"),
                                         QStringLiteral("UserNotConfirmedException"), QStringLiteral("InvalidPasswordException")};
         authFlowLog(QStringLiteral("Sign in refused: ") + e.type());
+        // A disabled or locked account is told so; the pool says it only to the right password
+        // (disabled) or after repeated failures (locked), so neither tells accounts apart.
+        if (e.type() == QLatin1String("NotAuthorizedException")) {
+            if (e.message().contains(QLatin1String("disabled"), Qt::CaseInsensitive))
+                return QString::fromLatin1(kSignInDisabledText);
+            if (e.message().contains(QLatin1String("attempts exceeded"), Qt::CaseInsensitive))
+                return QString::fromLatin1(kSignInLockedText);
+        }
         if (hidden.contains(e.type())) return QString::fromLatin1(kSignInCredentialsText);
         return e.message();
     } catch (const AuthNetworkException& e) {
@@ -224,9 +242,14 @@ void AuthFlow::initAuthListener(ProviderContainer& container) {
     subscribed_ = true;
     QObject::connect(&auth_, &CloudAuth::hubEvent, &auth_, [this](const QString& event) {
         if (!container_) return;
-        if (event == QLatin1String(CloudAuth::signedInEvent)) setState(*container_, AuthState::loggedIn);
-        else if (event == QLatin1String(CloudAuth::signedOutEvent) || event == QLatin1String(CloudAuth::sessionExpiredEvent))
+        if (event == QLatin1String(CloudAuth::signedInEvent)) {
+            setState(*container_, AuthState::loggedIn);
+        } else if (event == QLatin1String(CloudAuth::sessionExpiredEvent)) {
             setState(*container_, AuthState::loggedOut);
+            if (!endingSession_) spawn(endSession(*container_, sessionEndText(auth_.sessionEndReason())), "AuthFlow.endSession");
+        } else if (event == QLatin1String(CloudAuth::signedOutEvent)) {
+            setState(*container_, AuthState::loggedOut);
+        }
     });
 }
 
@@ -356,6 +379,14 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     UnAuthClient::clearClient();
     AuthService service(container.read(graphQLClientProvider), container.read(userPoolClientProvider));
     co_await service.signOut();
+    co_await clearSignedIn(container);
+    container.notifier(signOutReasonProvider).set(QString());
+    setState(container, AuthState::loggedOut);
+}
+
+QCoro::Task<void> AuthFlow::clearSignedIn(ProviderContainer& container) {
+    Graph::clearClient();
+    UnAuthClient::clearClient();
     pendingChallenge_.reset();
     dropUserLoads();
     container.invalidate(userStateProvider);
@@ -366,7 +397,19 @@ QCoro::Task<void> AuthFlow::signOut(ProviderContainer& container) {
     container.notifier(roleProvider).set(QString());
     runSignOutResets(container);
     co_await clearBackgroundSync(container.read(backgroundSyncServiceProvider));
-    setState(container, AuthState::loggedOut);
+}
+
+QCoro::Task<void> AuthFlow::endSession(ProviderContainer& container, QString reason) {
+    // The session source has forgotten the session already; what the user saw goes with it.
+    endingSession_ = true;
+    try {
+        co_await clearSignedIn(container);
+    } catch (const std::exception& e) {
+        authFlowLog(QStringLiteral("Clearing after the session ended failed: ") + authFlowError(e));
+    }
+    endingSession_ = false;
+    container.notifier(signOutReasonProvider).set(reason);
+    if (container.read(authStateProvider) != AuthState::loggedOut) setState(container, AuthState::loggedOut);
 }
 
 QCoro::Task<void> AuthFlow::removeAccount(ProviderContainer& container) {

@@ -16,6 +16,7 @@
 namespace kv {
 
 class CloudAuth;
+enum class SessionEnd;
 class CloudStorage;
 
 // The e-mail and password typed on the sign-in forms (in memory only).
@@ -51,8 +52,21 @@ public:
 };
 extern const NotifierProvider<RoleNotifier> roleProvider;
 
+// Why the session ended when the backend ended it (empty after a sign-in or the user's own
+// sign-out); the sign-in page shows it.
+class SignOutReasonNotifier : public Notifier<QString> {
+public:
+    QString build() override { return QString(); }
+    void set(const QString& reason) { setState(reason); }
+};
+extern const NotifierProvider<SignOutReasonNotifier> signOutReasonProvider;
+
+// The sentence for a session the backend ended.
+QString sessionEndText(SessionEnd why);
+
 // The sentence a sign-in page shows for a failed sign-in: one text for a wrong password, an
-// unknown user and an unconfirmed account alike (the log keeps the pool's reason), the pool's
+// unknown user and an unconfirmed account alike (the log keeps the pool's reason), its own
+// sentences for a disabled and for a locked account, the pool's
 // message for throttling and other pool errors, the connection sentence for network failures
 // and "An error occurred. Please try again." for anything else.
 // The cloud client's own message for its authentication errors (the connection sentence for
@@ -60,6 +74,8 @@ extern const NotifierProvider<RoleNotifier> roleProvider;
 std::optional<QString> cloudAuthErrorText(std::exception_ptr error);
 QString signInErrorText(std::exception_ptr error);
 inline constexpr const char* kSignInCredentialsText = "Incorrect email or password.";
+inline constexpr const char* kSignInDisabledText = "Your account is disabled. Contact your administrator.";
+inline constexpr const char* kSignInLockedText = "Too many failed sign-in attempts. Try again later or reset your password.";
 
 class AuthFlow {
 public:
@@ -104,11 +120,16 @@ private:
     QCoro::Task<void> doConfigure(ProviderContainer& container);
     void initAuthListener(ProviderContainer& container);
     void setState(ProviderContainer& container, AuthState state);
+    // The backend ended the session: one sign-out however many refusals said so.
+    QCoro::Task<void> endSession(ProviderContainer& container, QString reason);
+    // Drops the clients and the signed-in user's holders and background work.
+    QCoro::Task<void> clearSignedIn(ProviderContainer& container);
 
     CloudAuth& auth_;
     CloudStorage& storage_;
     bool configuring_ = false;
     bool subscribed_ = false;
+    bool endingSession_ = false;
     ProviderContainer* container_ = nullptr;
     struct HeldSignIn {
         QString email;

@@ -188,6 +188,8 @@ TEST(SignInErrorText, FailuresThatWouldTellAccountsApartReadAlike) {
         {std::make_exception_ptr(CloudAuthException(QStringLiteral("NotAuthorizedException"), QStringLiteral("Incorrect username or password."))), kSignInCredentialsText},
         {std::make_exception_ptr(CloudAuthException(QStringLiteral("UserNotFoundException"), QStringLiteral("User does not exist."))), kSignInCredentialsText},
         {std::make_exception_ptr(CloudAuthException(QStringLiteral("UserNotConfirmedException"), QStringLiteral("User is not confirmed."))), kSignInCredentialsText},
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("NotAuthorizedException"), QStringLiteral("User is disabled."))), kSignInDisabledText},
+        {std::make_exception_ptr(CloudAuthException(QStringLiteral("NotAuthorizedException"), QStringLiteral("Password attempts exceeded"))), kSignInLockedText},
         {std::make_exception_ptr(CloudAuthException(QStringLiteral("LimitExceededException"), QStringLiteral("Attempt limit exceeded, please try after some time."))),
          "Attempt limit exceeded, please try after some time."},
         {std::make_exception_ptr(AuthNetworkException("Network error: Connection refused")), "Check your connection and try again."},

@@ -40,7 +40,8 @@ std::vector<GoRoute> buildAuthRoutes(ProviderContainer& container) {
         return new DesktopOTPPage(*c, AuthFlow::instance(), routeNavigator(*c), extraText(s));
     }));
     routes.push_back(pageRoute(paths::resetPassword(), "reset-password", [c](const RouterState& s) -> QWidget* {
-        return new DesktopResetPasswordPage(CloudAuth::instance(), routeNavigator(*c), s.queryParam("email").value_or(QString()));
+        return new DesktopResetPasswordPage(CloudAuth::instance(), routeNavigator(*c), s.queryParam("email").value_or(QString()),
+                                            s.queryParam("step") == QStringLiteral("code"));
     }));
     routes.push_back(pageRoute(paths::roleSelect(), "role-select", [c](const RouterState&) -> QWidget* {
         return new RoleSelectScreen(*c, routeNavigator(*c));
