@@ -214,18 +214,20 @@ double metricDisplayValue(const MetricColumnDef& metric, double stored, MetricUn
     return stored;
 }
 
-QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units) {
+QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals) {
     const double value = metricDisplayValue(metric, stored, units);
-    if (metric.dimension == MetricDimension::speed) return toStringAsFixed(value, 1);
+    if (metric.dimension == MetricDimension::speed && units.speed == SpeedUnit::kmh) return toStringAsFixed(value, 1);
     if (metric.dimension == MetricDimension::distance && units.distance == DistanceUnit::kilometers)
         return toStringAsFixed(value, 2);
+    if (storedDecimals) return toStringAsFixed(value, *storedDecimals);
+    if (metric.dimension == MetricDimension::speed) return toStringAsFixed(value, 1);
     if (metric.formatValue) return metric.formatValue(value);
     return toStringAsFixed(value, 1);
 }
 
-QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units) {
+QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals) {
     const QString unit = metricUnit(metric, units);
-    const QString figure = metricFigure(metric, stored, units);
+    const QString figure = metricFigure(metric, stored, units, storedDecimals);
     return unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit;
 }
 

@@ -66,10 +66,10 @@ const MetricColumnDef& metricDef(const QString& key);
 QString metricUnit(const MetricColumnDef& metric, MetricUnits units);
 // A stored value (metres, m/s, …) converted to the display units.
 double metricDisplayValue(const MetricColumnDef& metric, double stored, MetricUnits units);
-// The stored value converted and rounded, without its unit: metres with the column's own
-// decimals, kilometres with 2, speeds with 1.
-QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units);
+// The stored value converted and rounded, without its unit: kilometres with 2 decimals, km/h with
+// 1, the stored unit with the column's own decimals (or `storedDecimals`, when given).
+QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 // metricFigure followed by a space and the unit, when there is one.
-QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units);
+QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 
 } // namespace kv

@@ -136,6 +136,11 @@ TEST(MetricCatalog, WritesEachMetricInTheDisplayUnits) {
         EXPECT_EQ(metricUnit(def, c.units), QString::fromUtf8(c.unit));
         EXPECT_EQ(metricText(def, c.stored, c.units), QString::fromUtf8(c.text));
     }
+    // A caller's decimals hold for the stored unit only; a converted value keeps the unit's rounding.
+    EXPECT_EQ(metricText(metricDef("hsr_distance_m"), 300.4, metres, 0), "300 m");
+    EXPECT_EQ(metricText(metricDef("hsr_distance_m"), 300.4, kilometres, 0), "0.30 km");
+    EXPECT_EQ(metricText(metricDef("max_speed_ms"), 8.59, kilometres, 2), "30.9 km/h");
+    EXPECT_EQ(metricText(metricDef("max_speed_ms"), 8.59, metres, 2), "8.59 m/s");
 }
 
 TEST(MetricGlossary, SearchTextAndColours) {

@@ -689,6 +689,9 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
                 double minutes = 0;
                 for (const auto& z : zones) minutes += z.minutes;
                 EXPECT_GT(minutes, 30);
+                // The bands are written in the chosen speed unit.
+                ASSERT_FALSE(zones.empty());
+                EXPECT_TRUE(zones.back().range.endsWith(" km/h")) << zones.back().range.toStdString();
                 EXPECT_EQ(card((MacOSAnalyticsZoneSupplementCard*)nullptr)->labels().size(), advanced ? 5 : 2);
                 break;
             }
