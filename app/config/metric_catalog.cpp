@@ -36,8 +36,12 @@ Reader detail(const char* key) {
 }
 
 MetricColumnPtr column(const char* key, const char* label, const char* unit, Reader read, Formatter format) {
-    return std::make_shared<const MetricColumnDef>(MetricColumnDef{
-        QString::fromUtf8(key), QString::fromUtf8(label), QString::fromUtf8(unit), std::move(read), format});
+    const QString u = QString::fromUtf8(unit);
+    MetricDimension dimension = MetricDimension::plain;
+    if (u == QLatin1String("m")) dimension = MetricDimension::distance;
+    else if (u == QLatin1String("m/s")) dimension = MetricDimension::speed;
+    return std::make_shared<const MetricColumnDef>(
+        MetricColumnDef{QString::fromUtf8(key), QString::fromUtf8(label), u, std::move(read), format, dimension});
 }
 
 MetricColumns buildCatalogue() {
@@ -75,7 +79,7 @@ MetricColumns buildCatalogue() {
         column("decelerations_3ms", "Decelerations (>3m/s²)", "", whole(&R::decelerations_3ms), _formatInt),
         column("hie_count", "High Intensity Events", "", whole(&R::hie_count), _formatInt),
         column("hie_per_min", "HIE Per Min", "/min", real(&R::hie_per_min), _format2dp),
-        column("load_score", "Load Score", "", real(&R::load_score), _format1dp),
+        column("load_score", "Load Score", "AU", real(&R::load_score), _format1dp),
         column("fatigue_index", "Fatigue Index", "", real(&R::fatigue_index), _format1dp),
         column("recovery_score", "Recovery Score", "", real(&R::recovery_score), _format1dp),
         column("power_play_count", "Power Plays", "", whole(&R::power_play_count), _formatInt),
@@ -83,7 +87,7 @@ MetricColumns buildCatalogue() {
         column("distance_to_max_speed_m", "Distance to Max Speed", "m", real(&R::distance_to_max_speed_m), _format1dp),
         column("momentum_peak", "Momentum Potential", "kg·m/s", real(&R::momentum_peak), _format1dp),
         column("energy_kcal", "Energy", "kcal", real(&R::energy_kcal), _formatInt),
-        column("player_load", "Player Load", "", real(&R::player_load), _format1dp),
+        column("player_load", "Player Load", "AU", real(&R::player_load), _format1dp),
         column("acceleration_index", "Acceleration Index", "/10m", real(&R::acceleration_index), _format2dp),
         column("jump_count", "Jumps", "", whole(&R::jump_count), _formatInt),
         column("jump_load", "Jump Load", "", real(&R::jump_load), _format1dp),
@@ -125,7 +129,7 @@ MetricColumns buildPlayertek() {
         column("distance_per_min", "Distance Per Min", "m/min", real(&R::distance_per_min), _format1dp),
         column("metabolic_power_avg", "Power Score", "w/kg", detail("metabolic_power_avg"), _format1dp),
         column("work_ratio", "Work Ratio", "", detail("work_ratio"), _format2dp),
-        column("player_load", "Player Load", "", real(&R::player_load), _format1dp),
+        column("player_load", "Player Load", "AU", real(&R::player_load), _format1dp),
         column("momentum_peak", "Momentum Potential", "kg·m/s", real(&R::momentum_peak), _format1dp),
     };
 }
@@ -183,6 +187,48 @@ QString resolveColumnFormat(const MetricColumnDef& column, DistanceUnit distance
     if (column.key == QLatin1String("max_speed_ms")) return toStringAsFixed(value, 1);
     if (column.formatValue) return column.formatValue(value);
     return toStringAsFixed(value, 1);
+}
+
+const MetricColumnDef& metricDef(const QString& key) {
+    if (const MetricColumnPtr c = metricColumnForKey(key)) return *c;
+    static thread_local MetricColumnDef bare;
+    bare = MetricColumnDef{key, key, QString(), nullptr, nullptr};
+    return bare;
+}
+
+QString metricUnit(const MetricColumnDef& metric, MetricUnits units) {
+    switch (metric.dimension) {
+    case MetricDimension::distance: return label(units.distance);
+    case MetricDimension::speed: return label(units.speed);
+    case MetricDimension::plain: break;
+    }
+    return metric.unit;
+}
+
+double metricDisplayValue(const MetricColumnDef& metric, double stored, MetricUnits units) {
+    switch (metric.dimension) {
+    case MetricDimension::distance: return stored * factor(units.distance);
+    case MetricDimension::speed: return stored * factor(units.speed);
+    case MetricDimension::plain: break;
+    }
+    return stored;
+}
+
+QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals) {
+    const double value = metricDisplayValue(metric, stored, units);
+    if (metric.dimension == MetricDimension::speed && units.speed == SpeedUnit::kmh) return toStringAsFixed(value, 1);
+    if (metric.dimension == MetricDimension::distance && units.distance == DistanceUnit::kilometers)
+        return toStringAsFixed(value, 2);
+    if (storedDecimals) return toStringAsFixed(value, *storedDecimals);
+    if (metric.dimension == MetricDimension::speed) return toStringAsFixed(value, 1);
+    if (metric.formatValue) return metric.formatValue(value);
+    return toStringAsFixed(value, 1);
+}
+
+QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals) {
+    const QString unit = metricUnit(metric, units);
+    const QString figure = metricFigure(metric, stored, units, storedDecimals);
+    return unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit;
 }
 
 } // namespace kv

@@ -14,13 +14,18 @@ namespace kv {
 
 struct SessionDataModel;
 
+// What a metric's stored value measures: distances are held in metres and speeds in m/s, and
+// both follow the display units; every other figure shows as stored.
+enum class MetricDimension { plain, distance, speed };
+
 // One metric column: a row key with its label, unit, reader and formatter. Shared, never changed.
 struct MetricColumnDef {
     QString key;
     QString label;
-    QString unit; // may be empty
+    QString unit; // the stored unit; may be empty
     std::function<std::optional<double>(const SessionDataModel&)> readValue; // may be empty
     std::function<QString(double)> formatValue;                             // may be empty
+    MetricDimension dimension = MetricDimension::plain;
 };
 
 using MetricColumnPtr = std::shared_ptr<const MetricColumnDef>;
@@ -47,5 +52,24 @@ std::optional<double> resolveColumnValue(const MetricColumnDef& column, const Se
                                          DistanceUnit distanceUnit, SpeedUnit speedUnit);
 // The display text of a value already converted by resolveColumnValue.
 QString resolveColumnFormat(const MetricColumnDef& column, DistanceUnit distanceUnit, double value);
+
+// The display units a metric text is written in.
+struct MetricUnits {
+    DistanceUnit distance = DistanceUnit::meters;
+    SpeedUnit speed = SpeedUnit::ms;
+};
+
+// The catalogue column of a key; a key outside the catalogue gives a bare column of that key
+// (no unit, one decimal).
+const MetricColumnDef& metricDef(const QString& key);
+// The metric's unit in the display units ("" for a count or a score without one).
+QString metricUnit(const MetricColumnDef& metric, MetricUnits units);
+// A stored value (metres, m/s, …) converted to the display units.
+double metricDisplayValue(const MetricColumnDef& metric, double stored, MetricUnits units);
+// The stored value converted and rounded, without its unit: kilometres with 2 decimals, km/h with
+// 1, the stored unit with the column's own decimals (or `storedDecimals`, when given).
+QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
+// metricFigure followed by a space and the unit, when there is one.
+QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 
 } // namespace kv

@@ -109,6 +109,40 @@ TEST(MetricCatalog, ResolvesDisplayUnits) {
     EXPECT_EQ(resolveColumnFormat(bare, DistanceUnit::meters, 2.25), "2.3");
 }
 
+TEST(MetricCatalog, WritesEachMetricInTheDisplayUnits) {
+    const MetricUnits metres{DistanceUnit::meters, SpeedUnit::ms};
+    const MetricUnits kilometres{DistanceUnit::kilometers, SpeedUnit::kmh};
+    struct Case { const char* key; MetricUnits units; double stored; const char* label; const char* unit; const char* text; };
+    const Case cases[] = {
+        {"load_score", metres, 9.61, "Load Score", "AU", "9.6 AU"},
+        {"load_score", kilometres, 9.61, "Load Score", "AU", "9.6 AU"},
+        {"player_load", metres, 12.66, "Player Load", "AU", "12.7 AU"},
+        {"player_load", kilometres, 12.66, "Player Load", "AU", "12.7 AU"},
+        {"max_speed_ms", metres, 8.59, "Max Speed", "m/s", "8.6 m/s"},
+        {"max_speed_ms", kilometres, 8.59, "Max Speed", "km/h", "30.9 km/h"},
+        {"hsr_distance_m", metres, 412.44, "HSR Distance", "m", "412.4 m"},
+        {"hsr_distance_m", kilometres, 412.44, "HSR Distance", "km", "0.41 km"},
+        {"hmld_distance_m", metres, 1520.0, "HMLD", "m", "1520.0 m"},
+        {"hmld_distance_m", kilometres, 1520.0, "HMLD", "km", "1.52 km"},
+        {"total_distance_m", kilometres, 5234.0, "Total Distance", "km", "5.23 km"},
+        {"hmld_per_min", kilometres, 12.345, "HMLD Per Min", "m/min", "12.35 m/min"}, // a rate keeps its unit
+        {"sprint_efforts", kilometres, 7.0, "Sprint Efforts", "", "7"},
+        {"unknown_key", metres, 2.25, "unknown_key", "", "2.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text);
+        const MetricColumnDef& def = metricDef(QString::fromUtf8(c.key));
+        EXPECT_EQ(def.label, QString::fromUtf8(c.label));
+        EXPECT_EQ(metricUnit(def, c.units), QString::fromUtf8(c.unit));
+        EXPECT_EQ(metricText(def, c.stored, c.units), QString::fromUtf8(c.text));
+    }
+    // A caller's decimals hold for the stored unit only; a converted value keeps the unit's rounding.
+    EXPECT_EQ(metricText(metricDef("hsr_distance_m"), 300.4, metres, 0), "300 m");
+    EXPECT_EQ(metricText(metricDef("hsr_distance_m"), 300.4, kilometres, 0), "0.30 km");
+    EXPECT_EQ(metricText(metricDef("max_speed_ms"), 8.59, kilometres, 2), "30.9 km/h");
+    EXPECT_EQ(metricText(metricDef("max_speed_ms"), 8.59, metres, 2), "8.59 m/s");
+}
+
 TEST(MetricGlossary, SearchTextAndColours) {
     MetricDefinition d{.key = "total_distance_m",
                        .name = "Total Distance",

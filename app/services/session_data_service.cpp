@@ -512,6 +512,7 @@ QCoro::Task<PBRecalculationResult> SessionDataService::recalculatePlayerPB(QStri
             else
                 ++result.sessionsUpdated;
         }
+        result.bestSpeedMs = best;
         result.message = QStringLiteral("Recalculated PB to %1 m/s, updated %2 sessions")
                              .arg(QString::number(best, 'f', 2))
                              .arg(result.sessionsUpdated);

@@ -25,6 +25,7 @@ struct PBRecalculationResult {
     int sessionsUpdated = 0;
     int playersUpdated = 0;
     QString message;
+    std::optional<double> bestSpeedMs = std::nullopt; // the new best, for screens that write it in their own unit
     bool operator==(const PBRecalculationResult&) const = default;
 };
 

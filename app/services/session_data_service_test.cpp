@@ -309,7 +309,7 @@ TEST_F(SessionDataServiceTest, RebuildingTheBestPassesOverImplausibleSpikes) {
         ids.push_back(*test::runTask(store.upsertSessionData(row)));
     }
     const auto r = test::runTask(store.recalculatePlayerPB(a));
-    EXPECT_EQ(r, (PBRecalculationResult{3, 1, "Recalculated PB to 8.10 m/s, updated 3 sessions"}));
+    EXPECT_EQ(r, (PBRecalculationResult{3, 1, "Recalculated PB to 8.10 m/s, updated 3 sessions", 8.1}));
     EXPECT_DOUBLE_EQ(test::runTask(store.getPlayerPersonalBests({a})).at(a), 8.1);
     const Json rows = adminQuery("query { session_data(order_by: {max_speed_ms: asc}) { personal_max_percentage } }");
     EXPECT_NEAR(rows["session_data"][0]["personal_max_percentage"].get<double>(), 7.5 / 8.1 * 100, 1e-9);

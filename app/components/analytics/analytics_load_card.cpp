@@ -1,4 +1,5 @@
 #include "app/components/analytics/analytics_load_card.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/analytics/analytics_parts.h"
 #include "app/components/analytics/metric_row.h"
@@ -231,7 +232,7 @@ AnalyticsLoadCard::AnalyticsLoadCard(ProviderContainer& container, SessionDataMo
         g->setObjectName(QString::fromLatin1(name));
         gauges->addWidget(g, 1, Qt::AlignHCenter);
     };
-    gauge(QStringLiteral("LOAD"), r.load_score.value_or(0.0), loadGaugeColor(r.load_score), "loadGauge");
+    gauge(metricDef(QStringLiteral("load_score")).label.toUpper(), r.load_score.value_or(0.0), loadGaugeColor(r.load_score), "loadGauge");
     gauge(QStringLiteral("FATIGUE"), r.fatigue_index, fatigueGaugeColor(r.fatigue_index), "fatigueGauge");
     gauge(QStringLiteral("RECOVERY"), r.recovery_score, recoveryGaugeColor(r.recovery_score), "recoveryGauge");
     column->addLayout(gauges);
@@ -245,8 +246,10 @@ AnalyticsLoadCard::AnalyticsLoadCard(ProviderContainer& container, SessionDataMo
         rows->addWidget(new MetricRow(label, value, std::move(key), detail));
     };
     rows->addWidget(analyticsSectionLabel(QStringLiteral("Load Metrics"), detail));
-    addRow(QStringLiteral("Load Score"), toStringAsFixed(r.load_score.value_or(0.0), 1), QStringLiteral("load_score"));
-    if (r.player_load) addRow(QStringLiteral("Player Load"), formatMetricDouble(r.player_load), QStringLiteral("player_load"));
+    const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
+    const MetricColumnDef& playerLoad = metricDef(QStringLiteral("player_load"));
+    addRow(loadScore.label, metricText(loadScore, r.load_score.value_or(0.0), {}), loadScore.key);
+    if (r.player_load) addRow(playerLoad.label, metricText(playerLoad, *r.player_load, {}), playerLoad.key);
     if (r.energy_kcal)
         addRow(QStringLiteral("Energy"), formatMetricDouble(r.energy_kcal, 0) + QStringLiteral(" kcal"), QStringLiteral("energy_kcal"));
     addRow(QStringLiteral("Fatigue Index"), formatMetricDouble(r.fatigue_index), QStringLiteral("fatigue_index"));

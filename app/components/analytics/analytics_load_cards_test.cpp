@@ -70,18 +70,22 @@ TEST(AnalyticsLoadCard, GaugesRowsAndTheContactBlock) {
     auto* fatigue = bare->findChild<LoadMiniGauge*>(QStringLiteral("fatigueGauge"));
     EXPECT_EQ(fatigue->accessibleDescription(), QStringLiteral("FATIGUE: 20"));
     EXPECT_EQ(labelText(bare, QStringLiteral("readinessText")), QStringLiteral("READY"));
-    EXPECT_EQ(rowLabelled(bare, QStringLiteral("Load Score"))->value(), QStringLiteral("0.0"));
+    EXPECT_EQ(rowLabelled(bare, QStringLiteral("Load Score"))->value(), QStringLiteral("0.0 AU"));
     EXPECT_TRUE(labelText(bare, QStringLiteral("readinessExplanationText")).contains(QStringLiteral("Load score (0.0)")));
     EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("contactLoad")), nullptr); // impacts alone show nothing
     EXPECT_EQ(rowLabelled(bare, QStringLiteral("GPS Quality"))->value(), QStringLiteral("N/A%"));
     EXPECT_EQ(rowLabelled(bare, QStringLiteral("Quality Status"))->value(), QStringLiteral("\u2014"));
 
     auto* full = w.window.add(new AnalyticsLoadCard(
-        w.container, SessionDataModel{.load_score = 130, .gps_quality_percentage = 92, .impact_count = 9,
+        w.container, SessionDataModel{.load_score = 130, .gps_quality_percentage = 92, .impact_count = 9, .player_load = 12.66,
                                       .impact_zone_distribution = Json{{"3 - 5 G", {{"count", 5}}}}, .collision_load = 41.6}));
     auto* gauge = full->findChild<LoadMiniGauge*>(QStringLiteral("loadGauge"));
     EXPECT_EQ(gauge->fraction(), 1.0);
     EXPECT_EQ(gauge->centreText(), QStringLiteral("130"));
+    // The ring is the load score and says so; the player load beside it is the other metric, with its unit.
+    EXPECT_EQ(gauge->accessibleDescription(), QStringLiteral("LOAD SCORE: 130"));
+    EXPECT_EQ(rowLabelled(full, QStringLiteral("Load Score"))->value(), QStringLiteral("130.0 AU"));
+    EXPECT_EQ(rowLabelled(full, QStringLiteral("Player Load"))->value(), QStringLiteral("12.7 AU"));
     EXPECT_EQ(full->findChild<LoadMiniGauge*>(QStringLiteral("fatigueGauge"))->accessibleDescription(), QStringLiteral("FATIGUE: not measured"));
     EXPECT_EQ(rowLabelled(full, QStringLiteral("Collision Load"))->value(), QStringLiteral("42 G"));
     EXPECT_EQ(rowLabelled(full, QStringLiteral("Impacts"))->value(), QStringLiteral("9"));

@@ -1,4 +1,5 @@
 #include "app/pages/maps/live_metrics_dashboard.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
@@ -250,7 +251,8 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
     auto* value = new KvLabel(QString(), text.displayMedium.copyWith({.fontWeight = 700}), KvColor::ink, gauge_);
     gaugeValue_ = value;
     valueRow->addWidget(gaugeValue_, 0, Qt::AlignBottom);
-    auto* unit = dashboardLabel(QStringLiteral(" m/s"), text.titleMedium, gauge_);
+    auto* unit = dashboardLabel(QString(), text.titleMedium, gauge_);
+    gaugeUnit_ = unit;
     unit->setContentsMargins(0, 0, 0, 8);
     mutedLabels_ << unit;
     valueRow->addWidget(unit, 0, Qt::AlignBottom);
@@ -329,6 +331,10 @@ LiveMetricsDashboard::LiveMetricsDashboard(ProviderContainer& container, std::fu
         unit_ = u;
         refresh();
     }, true);
+    speedUnitSub_ = container_.listen(speedUnitProvider, [this](const SpeedUnit& u) {
+        speedUnit_ = u;
+        refresh();
+    }, true);
 }
 
 LiveMetricsDashboard::~LiveMetricsDashboard() = default;
@@ -368,18 +374,22 @@ void LiveMetricsDashboard::refresh() {
 
     const LiveMetrics m = state_->liveMetrics.value_or(LiveMetrics{});
     distance_->setValue(formatDistance(unit_, m.totalDistance, unit_ == DistanceUnit::kilometers ? 2 : 0), label(unit_));
-    hmld_->setValue(toStringAsFixed(m.hmldDistance, 0), QStringLiteral("m"));
+    const MetricUnits units{unit_, speedUnit_};
+    const MetricColumnDef& hmld = metricDef(QStringLiteral("hmld_distance_m"));
+    const MetricColumnDef& speed = metricDef(QStringLiteral("max_speed_ms"));
+    hmld_->setValue(metricFigure(hmld, m.hmldDistance, units, 0), metricUnit(hmld, units));
     sprints_->setValue(QString::number(m.sprintEfforts), QString());
     hie_->setValue(QString::number(m.hieCount), QString());
 
     gauge_->setVisible(state_->liveMetrics.has_value());
     if (state_->liveMetrics) {
         auto* value = static_cast<KvLabel*>(gaugeValue_);
-        value->setText(toStringAsFixed(m.currentSpeed, 1));
+        value->setText(metricFigure(speed, m.currentSpeed, units));
+        static_cast<KvLabel*>(gaugeUnit_)->setText(QLatin1Char(' ') + metricUnit(speed, units));
         value->setFixedColor(dashboardInk(this, speedZoneColor(m.currentSpeed), Qt::transparent, 3.0));
         bar_->setSpeed(m.currentSpeed, m.maxSpeed > 0 ? m.maxSpeed : 10.0);
-        static_cast<KvLabel*>(scaleMid_)->setText(QStringLiteral("Max: ") + toStringAsFixed(m.maxSpeed, 1) + QStringLiteral(" m/s"));
-        static_cast<KvLabel*>(scaleHigh_)->setText(toStringAsFixed(m.maxSpeed * 1.2, 0));
+        static_cast<KvLabel*>(scaleMid_)->setText(QStringLiteral("Max: ") + metricText(speed, m.maxSpeed, units));
+        static_cast<KvLabel*>(scaleHigh_)->setText(toStringAsFixed(metricDisplayValue(speed, m.maxSpeed * 1.2, units), 0));
     }
 
     const bool seekable = st == SimulationState::ready || st == SimulationState::playing || st == SimulationState::paused ||
@@ -400,6 +410,7 @@ QString LiveMetricsDashboard::statusText() const { return static_cast<ReplayStat
 QString LiveMetricsDashboard::timeText() const { return static_cast<KvLabel*>(time_)->text(); }
 QString LiveMetricsDashboard::pointCountText() const { return static_cast<ReplayChip*>(pointChip_)->text(); }
 QString LiveMetricsDashboard::gaugeValueText() const { return static_cast<KvLabel*>(gaugeValue_)->text(); }
+QString LiveMetricsDashboard::gaugeUnitText() const { return static_cast<KvLabel*>(gaugeUnit_)->text().trimmed(); }
 QStringList LiveMetricsDashboard::gaugeScaleTexts() const {
     return {static_cast<KvLabel*>(scaleLow_)->text(), static_cast<KvLabel*>(scaleMid_)->text(),
             static_cast<KvLabel*>(scaleHigh_)->text()};

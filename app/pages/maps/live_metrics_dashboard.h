@@ -58,6 +58,7 @@ public:
     QMenu* speedMenu() const { return speedMenu_; }
     QString pointCountText() const;
     QString gaugeValueText() const;
+    QString gaugeUnitText() const;
     QStringList gaugeScaleTexts() const;
 
 signals:
@@ -87,9 +88,10 @@ private:
 
     ProviderContainer& container_;
     std::function<void()> onClose_;
-    ProviderSubscription replaySub_, unitSub_;
+    ProviderSubscription replaySub_, unitSub_, speedUnitSub_;
     std::unique_ptr<BLESimulationState> state_;
     DistanceUnit unit_ = DistanceUnit::meters;
+    SpeedUnit speedUnit_ = SpeedUnit::ms;
 
     QWidget* status_ = nullptr;
     QWidget* time_ = nullptr;
@@ -97,6 +99,7 @@ private:
     LiveMetricTile *distance_ = nullptr, *hmld_ = nullptr, *sprints_ = nullptr, *hie_ = nullptr;
     QWidget* gauge_ = nullptr;
     QWidget* gaugeValue_ = nullptr;
+    QWidget* gaugeUnit_ = nullptr;
     SpeedBar* bar_ = nullptr;
     QWidget *scaleLow_ = nullptr, *scaleMid_ = nullptr, *scaleHigh_ = nullptr;
     ReplaySlider* slider_ = nullptr;

@@ -111,6 +111,8 @@ TEST(LiveMetricsDashboard, BeforeTheFirstSampleEverythingReadsZero) {
     QCoreApplication::processEvents();
     EXPECT_EQ(w.dashboard->tile(QStringLiteral("Distance"))->value(), QStringLiteral("0.00"));
     EXPECT_EQ(w.dashboard->tile(QStringLiteral("Distance"))->unit(), QStringLiteral("km"));
+    EXPECT_EQ(w.dashboard->tile(QStringLiteral("HMLD"))->value(), QStringLiteral("0.00"));
+    EXPECT_EQ(w.dashboard->tile(QStringLiteral("HMLD"))->unit(), QStringLiteral("km"));
 }
 
 TEST(LiveMetricsDashboard, StatusWordsAndColours) {
@@ -147,7 +149,14 @@ TEST(LiveMetricsDashboard, RunningMetricsAndTheGauge) {
     EXPECT_EQ(w.dashboard->tile(QStringLiteral("HMLD"))->value(), QStringLiteral("211"));
     EXPECT_EQ(w.dashboard->tile(QStringLiteral("HIE"))->value(), QStringLiteral("7"));
     EXPECT_TRUE(w.dashboard->speedGauge()->isVisible());
+    // Speeds in the chosen unit (km/h by default), then in m/s.
+    EXPECT_EQ(w.dashboard->gaugeValueText(), QStringLiteral("22.3"));
+    EXPECT_EQ(w.dashboard->gaugeUnitText(), QStringLiteral("km/h"));
+    EXPECT_EQ(w.dashboard->gaugeScaleTexts(), (QStringList{QStringLiteral("0"), QStringLiteral("Max: 28.8 km/h"), QStringLiteral("35")}));
+    w.container.notifier(speedUnitProvider).setState(SpeedUnit::ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.dashboard->gaugeValueText(), QStringLiteral("6.2"));
+    EXPECT_EQ(w.dashboard->gaugeUnitText(), QStringLiteral("m/s"));
     EXPECT_EQ(w.dashboard->gaugeScaleTexts(), (QStringList{QStringLiteral("0"), QStringLiteral("Max: 8.0 m/s"), QStringLiteral("10")}));
     w.snapshotBothThemes(QStringLiteral("live_dashboard_playing"));
     // Before any movement: the labels read 0, the bar's scale is already 12.

@@ -1,9 +1,11 @@
 #include "app/pages/players/player_summary_cards.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/components/kv_filter_chip.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
+#include "app/providers/display_preferences.h"
 #include "app/providers/player_performance/player_benchmark_ui_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "platform/base/number_format.h"
@@ -28,10 +30,6 @@ TextStyle rowLabelStyle() { return KvTheme::sansStyle({.fontSize = 13, .fontWeig
 TextStyle rowDiffStyle() { return KvTheme::monoStyle({.fontSize = 12, .fontWeight = 800}); }
 TextStyle rowDetailStyle() { return KvTheme::sansStyle({.fontSize = 11.5}); }
 
-QString comparisonFigure(double value, int decimals, const QString& unit) {
-    return (toStringAsFixed(value, decimals) + QLatin1Char(' ') + unit).trimmed();
-}
-
 } // namespace
 
 std::optional<QString> benchmarkMetricKeyFor(const QString& label) {
@@ -40,10 +38,23 @@ std::optional<QString> benchmarkMetricKeyFor(const QString& label) {
     return std::nullopt;
 }
 
+namespace {
+
+// A row's figure: a distance or a speed in the display units, anything else as the row gives it.
+QString comparisonFigure(const MetricComparison& row, double value, MetricUnits units) {
+    if (const std::optional<QString> key = benchmarkMetricKeyFor(row.label)) {
+        const MetricColumnDef& metric = metricDef(*key);
+        if (metric.dimension != MetricDimension::plain) return metricText(metric, value, units, row.decimals);
+    }
+    return (toStringAsFixed(value, row.decimals) + QLatin1Char(' ') + row.unit).trimmed();
+}
+
+} // namespace
+
 // ---- ComparisonRowView --------------------------------------------------------------------
 
-ComparisonRowView::ComparisonRowView(MetricComparison row, std::optional<AgeBenchmarkOverlay> overlay, QWidget* parent)
-    : KvWidget(parent), row_(std::move(row)), overlay_(std::move(overlay)) {
+ComparisonRowView::ComparisonRowView(MetricComparison row, std::optional<AgeBenchmarkOverlay> overlay, QWidget* parent, MetricUnits units)
+    : KvWidget(parent), row_(std::move(row)), overlay_(std::move(overlay)), units_(units) {
     setObjectName(QStringLiteral("comparisonRow_") + row_.label);
     setAccessibleName(row_.label + QStringLiteral(" ") + differenceText() + QStringLiteral(", ") + detailText());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -66,13 +77,23 @@ double ComparisonRowView::fillFraction() const {
 }
 
 QString ComparisonRowView::detailText() const {
-    QStringList parts{comparisonFigure(row_.mine, row_.decimals, row_.unit),
-                      QStringLiteral("peers ") + comparisonFigure(row_.peerMean, row_.decimals, row_.unit)};
+    QStringList parts{comparisonFigure(row_, row_.mine, units_), QStringLiteral("peers ") + comparisonFigure(row_, row_.peerMean, units_)};
     if (row_.percentile) parts << QStringLiteral("beats ") + QString::number(*row_.percentile) + QStringLiteral("% of peers");
     return parts.join(QStringLiteral("  ·  "));
 }
 
-QString ComparisonRowView::benchText() const { return overlay_ ? overlay_->subtitle(row_.decimals, row_.unit) : QString(); }
+QString ComparisonRowView::benchText() const {
+    if (!overlay_) return {};
+    // The overlay writes its own figure: it gets the p50 already in the display units.
+    const std::optional<QString> key = benchmarkMetricKeyFor(row_.label);
+    const MetricColumnDef* metric = key ? &metricDef(*key) : nullptr;
+    if (!metric || metric->dimension == MetricDimension::plain || !overlay_->p50) return overlay_->subtitle(row_.decimals, row_.unit);
+    AgeBenchmarkOverlay shown = *overlay_;
+    shown.p50 = metricDisplayValue(*metric, *overlay_->p50, units_);
+    const bool converted = metricUnit(*metric, units_) != metric->unit;
+    const int decimals = !converted ? row_.decimals : metric->dimension == MetricDimension::distance ? 2 : 1;
+    return shown.subtitle(decimals, metricUnit(*metric, units_));
+}
 
 QSize ComparisonRowView::sizeHint() const {
     int h = kRowLabelHeight + kRowBarGap + kRowBarHeight + kRowBarGap + kRowDetailHeight;
@@ -153,6 +174,8 @@ PlayerComparisonCard::PlayerComparisonCard(ProviderContainer& container, QString
 
     watches_.push_back(container_.listen(playerCurrentPeerGroupProvider(playerId_), [this](const auto&) { queueRefresh(); }));
     watches_.push_back(container_.listen(playerBenchmarkUiProvider(playerId_), [this](const auto&) { queueRefresh(); }));
+    watches_.push_back(container_.listen(speedUnitProvider, [this](const auto&) { queueRefresh(); }));
+    watches_.push_back(container_.listen(distanceUnitProvider, [this](const auto&) { queueRefresh(); }));
     refresh();
 }
 
@@ -273,6 +296,7 @@ void PlayerComparisonCard::refresh() {
         v->addWidget(new KvChipRow(chips, {}, body_));
     }
     if (benchmark && benchmark->comparison) {
+        const MetricUnits units{container_.read(distanceUnitProvider), container_.read(speedUnitProvider)};
         for (const MetricComparison& row : benchmark->comparison->rows) {
             std::optional<AgeBenchmarkOverlay> overlay;
             if (const std::optional<QString> key = benchmarkMetricKeyFor(row.label))
@@ -281,7 +305,7 @@ void PlayerComparisonCard::refresh() {
                         overlay = o;
                         break;
                     }
-            auto* view = new ComparisonRowView(row, overlay, body_);
+            auto* view = new ComparisonRowView(row, overlay, body_, units);
             rows_ << view;
             v->addWidget(view);
         }

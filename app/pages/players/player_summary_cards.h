@@ -3,6 +3,7 @@
 // the same playing category this competition year.
 
 #include "app/design_system/kv_widget.h"
+#include "app/config/metric_catalog.h"
 #include "app/providers/player_performance/player_benchmark_funnel.h"
 #include "app/providers/player_performance/player_cohort_comparison_provider.h"
 #include "platform/state/provider.h"
@@ -27,7 +28,7 @@ std::optional<QString> benchmarkMetricKeyFor(const QString& label);
 class ComparisonRowView : public KvWidget {
     Q_OBJECT
 public:
-    ComparisonRowView(MetricComparison row, std::optional<AgeBenchmarkOverlay> overlay, QWidget* parent = nullptr);
+    ComparisonRowView(MetricComparison row, std::optional<AgeBenchmarkOverlay> overlay, QWidget* parent = nullptr, MetricUnits units = {});
 
     // (mine - mean) / mean × 100, 0 for a mean of 0; ahead at 0 or more.
     double difference() const;
@@ -47,6 +48,7 @@ protected:
 private:
     MetricComparison row_;
     std::optional<AgeBenchmarkOverlay> overlay_;
+    MetricUnits units_;
 };
 
 class PlayerComparisonCard : public KvWidget {

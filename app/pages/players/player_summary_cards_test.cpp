@@ -55,6 +55,15 @@ TEST(ComparisonRowView, Figures) {
     EXPECT_GT(seed.sizeHint().height(), ComparisonRowView(speed, std::nullopt).sizeHint().height());
     ComparisonRowView none(speed, AgeBenchmarkOverlay{QStringLiteral("max_speed_ms"), 0, std::nullopt, {}, {}, QStringLiteral("seed"), {}});
     EXPECT_EQ(none.benchText(), QString());
+    // In km and km/h the distances and speeds follow; a count or a score stays as it is.
+    const MetricUnits km{DistanceUnit::kilometers, SpeedUnit::kmh};
+    EXPECT_EQ(ComparisonRowView(speed, std::nullopt, nullptr, km).detailText(), QStringLiteral("40.3 km/h  ·  peers 36.0 km/h  ·  beats 80% of peers"));
+    EXPECT_EQ(ComparisonRowView(cases[3].row, std::nullopt, nullptr, km).detailText(),
+              QStringLiteral("0.30 km  ·  peers 0.10 km  ·  beats 100% of peers"));
+    EXPECT_EQ(ComparisonRowView(cases[1].row, std::nullopt, nullptr, km).detailText(), QStringLiteral("412  ·  peers 398"));
+    EXPECT_EQ(ComparisonRowView(speed, AgeBenchmarkOverlay{QStringLiteral("max_speed_ms"), 35, 9.84, {}, {}, QStringLiteral("observed"), kYear},
+                                nullptr, km).benchText(),
+              QStringLiteral("bench p50 35.4 km/h  ·  n=35"));
 
     EXPECT_EQ(benchmarkMetricKeyFor(QStringLiteral("HSR / session")), QStringLiteral("hsr_distance_m"));
     EXPECT_EQ(benchmarkMetricKeyFor(QStringLiteral("Distance")), std::nullopt);
@@ -147,8 +156,8 @@ TEST_F(ComparisonCardTest, RowsChipsAndScopes) {
     EXPECT_EQ(categories, (QStringList{"U16*", "U18"}));
     EXPECT_EQ(positions, (QStringList{"ALL*", "WING"}));
     EXPECT_EQ(shown->rows()[0]->row().label, QStringLiteral("Top speed"));
-    EXPECT_EQ(shown->rows()[0]->detailText(), QStringLiteral("9.0 m/s  ·  peers 7.9 m/s  ·  beats 100% of peers"));
-    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 7.9 m/s  ·  default"));
+    EXPECT_EQ(shown->rows()[0]->detailText(), QStringLiteral("32.4 km/h  ·  peers 28.4 km/h  ·  beats 100% of peers"));
+    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 28.4 km/h  ·  default"));
     bothSizes(QStringLiteral("player_comparison_card"));
 
     // WING: two Wings, so the Backs family (Wing and Centre): three players, eight metrics where measured.
@@ -156,7 +165,7 @@ TEST_F(ComparisonCardTest, RowsChipsAndScopes) {
     ASSERT_TRUE(waitUntil([&] { return shown->title() == QStringLiteral("VS U16 · BACKS"); }, 20000)) << shown->title().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !shown->rows().isEmpty(); }, 20000));
     EXPECT_EQ(shown->subtitle(), QStringLiteral("3 players at this level · ") + QString::number(kYear));
-    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 8.1 m/s  ·  n=35"));
+    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 29.2 km/h  ·  n=35"));
     EXPECT_EQ(c->read(playerBenchmarkUiProvider(QString::fromStdString(ann))).positionFilter, QStringLiteral("Wing"));
 
     // A category chip resets the position filter.
@@ -187,7 +196,7 @@ TEST_F(ComparisonCardTest, DemoAcademyPlayer) {
     ASSERT_TRUE(waitUntil([&] { return !shown->rows().isEmpty(); }, 30000)) << shown->subtitle().toStdString();
     EXPECT_EQ(shown->title(), QStringLiteral("VS U16"));
     EXPECT_EQ(shown->subtitle(), QStringLiteral("8 players at this level · ") + QString::number(kYear));
-    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 7.9 m/s  ·  default"));
+    EXPECT_EQ(shown->rows()[0]->benchText(), QStringLiteral("bench p50 28.4 km/h  ·  default"));
     QStringList positions;
     for (KvFilterChip* chip : shown->positionChips()) positions << chip->accessibleName();
     EXPECT_EQ(positions, (QStringList{"ALL", "CENTRAL MIDFIELDER"}));

@@ -1,4 +1,6 @@
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
+#include "app/config/metric_catalog.h"
+#include "app/providers/display_preferences.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page_parts.h"
 
 #include "app/components/analytics/analytics_acceleration_card.h"
@@ -188,7 +190,13 @@ QCoro::Task<void> MacOSPlayerAnalyticsPage::handleRecalculatePB(QPointer<MacOSPl
     const bool changed = result && (result->sessionsUpdated > 0 || result->playersUpdated > 0);
     if (!self->isShownNow()) co_return;
     if (!result) StandardSnackbarVariants::error(self, QStringLiteral("Error: ") + failure);
-    else if (changed) StandardSnackbarVariants::success(self, result->message);
+    else if (changed && result->bestSpeedMs) {
+        // The new best in the chosen speed unit.
+        const MetricUnits units{.speed = self->container_.read(speedUnitProvider)};
+        StandardSnackbarVariants::success(self, QStringLiteral("Recalculated PB to %1, updated %2 sessions")
+                                                    .arg(metricText(metricDef(QStringLiteral("max_speed_ms")), *result->bestSpeedMs, units))
+                                                    .arg(result->sessionsUpdated));
+    } else if (changed) StandardSnackbarVariants::success(self, result->message);
     else StandardSnackbar::show(self, QStringLiteral("No data to recalculate"));
 }
 

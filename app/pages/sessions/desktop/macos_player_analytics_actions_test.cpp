@@ -209,7 +209,7 @@ TEST_F(AnalyticsActionsTest, PersonalBestsWithABestSpeedOutliveTheServiceHolder)
     ASSERT_TRUE(waitContent());
     ASSERT_TRUE(menu()->choose(QStringLiteral("recalc_pb")));
     c->flushDisposals();
-    ASSERT_TRUE(waitMessage(QStringLiteral("Recalculated PB to 8.50 m/s, updated 1 sessions")));
+    ASSERT_TRUE(waitMessage(QStringLiteral("Recalculated PB to 30.6 km/h, updated 1 sessions")));
     EXPECT_FALSE(page->isBusy());
 }
 

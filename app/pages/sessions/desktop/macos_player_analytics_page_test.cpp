@@ -263,11 +263,14 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     const struct {
         const char* key;
         const char* value;
+        const char* unit;
         const char* delta;
-    } team[] = {{"distance", "6000", "+20.0%"}, {"speed", "30.2", "+0.0%"}, {"hsr", "500", "+25.0%"}, {"sprints", "6", "+0.0%"}, {"load", "300", "+20.0%"}};
+    } team[] = {{"distance", "6000", "m", "+20.0%"}, {"speed", "30.2", "km/h", "+0.0%"}, {"hsr", "500", "m", "+25.0%"},
+                {"sprints", "6", "", "+0.0%"}, {"load", "300.0", "AU", "+20.0%"}};
     for (const auto& f : team) {
         HeroMetricTile* tile = hero->tile(QLatin1String(f.key));
         EXPECT_EQ(tile->valueText(), QLatin1String(f.value)) << f.key;
+        EXPECT_EQ(tile->unitText(), QLatin1String(f.unit)) << f.key;
         EXPECT_EQ(tile->deltaText(), QLatin1String(f.delta)) << f.key;
         EXPECT_EQ(tile->deltaLabel(), QStringLiteral("vs team")) << f.key;
     }
@@ -403,7 +406,7 @@ TEST_F(PlayerAnalyticsPageTest, HistoryCardsShowTheLastSessionsWithTheirTrend) {
     w.window.finish();
     ASSERT_TRUE(test::waitUntil([&] { return spark->stateName() == "chart" && list->stateName() == "list"; }, 15000));
     EXPECT_EQ(spark->trendText(), "TREND +20.0%");
-    EXPECT_EQ(list->summaryValues(), (QStringList{"5333", "300", "+20.0%"}));
+    EXPECT_EQ(list->summaryValues(), (QStringList{"5333", "300.0", "+20.0%"}));
     EXPECT_EQ(list->rowNames(), (QStringList{"Session", "Wed Shape", "Mon Drills"}));
     w.window.snapshotBothSizes("player_analytics_history_cards");
 
@@ -686,6 +689,9 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
                 double minutes = 0;
                 for (const auto& z : zones) minutes += z.minutes;
                 EXPECT_GT(minutes, 30);
+                // The bands are written in the chosen speed unit.
+                ASSERT_FALSE(zones.empty());
+                EXPECT_TRUE(zones.back().range.endsWith(" km/h")) << zones.back().range.toStdString();
                 EXPECT_EQ(card((MacOSAnalyticsZoneSupplementCard*)nullptr)->labels().size(), advanced ? 5 : 2);
                 break;
             }

@@ -343,7 +343,8 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     auto* hero = page->findChild<MacOSSessionHeroStrip*>();
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->tiles()[0]->data().label, "PLAYER LOAD");
-    EXPECT_EQ(hero->tiles()[0]->data().value, "434"); // 1303 / 3
+    EXPECT_EQ(hero->tiles()[0]->data().value, "434.3"); // 1303 / 3
+    EXPECT_EQ(hero->tiles()[0]->data().unit, "AU");
     EXPECT_EQ(hero->tiles()[1]->data().value, "3000");
     EXPECT_EQ(hero->tiles()[4]->data().value, "3");
     EXPECT_EQ(hero->tiles()[4]->data().unit, "/3");
@@ -352,7 +353,7 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     ASSERT_NE(grid, nullptr);
     QStringList cards;
     for (MetricCard* card : grid->cards()) cards << card->label() + "=" + card->value();
-    EXPECT_EQ(cards, QStringList({"AVG DISTANCE=3000 m", "AVG SPEED=0.0 km/h", "AVG LOAD SCORE=30.0", "HIE EVENTS=0"}));
+    EXPECT_EQ(cards, QStringList({"AVG DISTANCE=3000 m", "AVG SPEED=0.0 km/h", "AVG LOAD SCORE=30.0 AU", "HIE EVENTS=0"}));
     // The info panel's duration is the planned one, beside the recorded times.
     QStringList panel;
     for (auto* r : page->findChildren<BrutalistInfoRow*>()) panel << r->label() + "=" + r->value();
@@ -408,7 +409,7 @@ TEST_F(SessionDetailsPageTest, OneSessionsFiguresAreWorkedOutOnceAndShownAlike) 
     EXPECT_TRUE(boards.contains("LOAD SCORE=AVG · 30.0")) << boards.join('|').toStdString();
     QStringList summary;
     for (auto* item : analytics->summaryItems()) summary << item->label() + "=" + item->value();
-    EXPECT_TRUE(summary.contains("AVG LOAD SCORE=30.0")) << summary.join('|').toStdString();
+    EXPECT_TRUE(summary.contains("AVG LOAD SCORE=30.0 AU")) << summary.join('|').toStdString();
     window->snapshots("session_details_figures_analytics_1400");
 }
 

@@ -57,6 +57,7 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     toolbar_ = new SnippingToolbar(this);
     chart_ = new SnippingTimelineChart(this);
     chart_->setPoints(inputs_.points);
+    speedUnitWatch_ = container_.listen(speedUnitProvider, [this](const SpeedUnit& unit) { chart_->setSpeedUnit(unit); }, true);
     bottom_ = new SnippingBottomBar(this);
     column->addWidget(toolbar_);
     column->addWidget(chart_, 1);

@@ -133,6 +133,7 @@ private:
     SnippingSidebar* sidebar_;
     SnippingToolbar* toolbar_;
     SnippingTimelineChart* chart_;
+    ProviderSubscription speedUnitWatch_;
     SnippingBottomBar* bottom_;
     SnippingDetailsPanel* details_;
 };

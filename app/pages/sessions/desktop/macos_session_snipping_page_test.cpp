@@ -17,6 +17,8 @@
 #include "app/services/segment_processing_service.h"
 #include "app/services/service_test_support.h"
 #include "platform/base/task_guard.h"
+#include "app/providers/display_preferences.h"
+#include "platform/testing/readability.h"
 #include "platform/testing/scoped_time_zone.h"
 
 #include <optional>
@@ -135,6 +137,25 @@ protected:
         }
     }
 };
+
+TEST_F(SnippingPageTest, TheSpeedAxisFollowsTheSpeedUnit) {
+    const auto axisTexts = [&] {
+        page->chart()->repaint();
+        QStringList out;
+        for (const auto& t : test::paintedTexts(page->chart())) out << t.text;
+        return out;
+    };
+    test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::kmh));
+    open(inputs());
+    test::settle(3);
+    QStringList texts = axisTexts();
+    EXPECT_TRUE(texts.contains("KM/H")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("M/S"));
+    test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::ms));
+    test::settle(3);
+    texts = axisTexts();
+    EXPECT_TRUE(texts.contains("M/S")) << texts.join('|').toStdString();
+}
 
 TEST_F(SnippingPageTest, TheBarsOfferWhatTheStateAllows) {
     struct Case {

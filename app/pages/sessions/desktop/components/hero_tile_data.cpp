@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/hero_tile_data.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/pages/sessions/desktop/components/session_figures.h"
 #include "app/providers/display_preferences.h"
@@ -30,9 +31,11 @@ QString HeroTileData::intensityBand(const std::optional<QString>& sessionIntensi
 
 HeroTileData HeroTileData::load(std::optional<double> loadSum, int64_t n) {
     // Player load, not the load score the key metrics and leaderboards rank: the label says which.
-    const QString label = QStringLiteral("PLAYER LOAD");
+    const MetricColumnDef& metric = metricDef(QStringLiteral("player_load"));
+    const QString label = metric.label.toUpper();
     if (!loadSum || *loadSum <= 0) return {label, kHeroDash, std::nullopt, QStringLiteral("AVG"), std::nullopt};
-    return {label, formatLoad(SessionFigures::perPlayer(*loadSum, n)), QStringLiteral("pts"), QStringLiteral("AVG / PLAYER"), std::nullopt};
+    return {label, metricFigure(metric, SessionFigures::perPlayer(*loadSum, n), {}), metricUnit(metric, {}), QStringLiteral("AVG / PLAYER"),
+            std::nullopt};
 }
 
 HeroTileData HeroTileData::distance(std::optional<double> distanceSum, int64_t n, DistanceUnit unit) {

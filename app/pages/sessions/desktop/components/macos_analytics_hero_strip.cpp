@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_hero_strip.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
@@ -314,7 +315,7 @@ MacOSAnalyticsHeroStrip::MacOSAnalyticsHeroStrip(ProviderContainer& container, I
     const struct {
         const char* key;
         const char* label;
-    } specs[] = {{"distance", "DIST"}, {"speed", "TOP"}, {"hsr", "HSR"}, {"sprints", "SPRINTS"}, {"load", "LOAD"}};
+    } specs[] = {{"distance", "DIST"}, {"speed", "TOP"}, {"hsr", "HSR"}, {"sprints", "SPRINTS"}, {"load", "LOAD SCORE"}};
     for (const auto& s : specs) {
         auto* tile = new HeroMetricTile(QLatin1String(s.key), QLatin1String(s.label), tiles_.empty(), figures);
         connect(tile, &HeroMetricTile::tapped, this, [this](const QString& key) {
@@ -362,10 +363,19 @@ void MacOSAnalyticsHeroStrip::refresh() {
     tile(QStringLiteral("distance"))
         ->setFigure(r.total_distance_m ? formatDistance(distance, *r.total_distance_m) : QStringLiteral("—"), label(distance), delta("distance"));
     tile(QStringLiteral("speed"))->setFigure(r.max_speed_ms ? formatSpeed(speed, *r.max_speed_ms) : QStringLiteral("—"), label(speed), delta("speed"));
-    tile(QStringLiteral("hsr"))->setFigure(heroWhole(r.hsr_distance_m), QStringLiteral("m"), delta("hsr"));
+    const MetricUnits units{distance, speed};
+    const MetricColumnDef& hsr = metricDef(QStringLiteral("hsr_distance_m"));
+    tile(QStringLiteral("hsr"))
+        ->setFigure(!r.hsr_distance_m ? QStringLiteral("—")
+                    : distance == DistanceUnit::kilometers ? metricFigure(hsr, *r.hsr_distance_m, units)
+                                                           : heroWhole(r.hsr_distance_m),
+                    metricUnit(hsr, units), delta("hsr"));
     tile(QStringLiteral("sprints"))
         ->setFigure(r.sprint_efforts ? QString::number(*r.sprint_efforts) : QStringLiteral("—"), QString(), delta("sprints"));
-    tile(QStringLiteral("load"))->setFigure(heroWhole(r.load_score), QStringLiteral("pts"), delta("load"));
+    const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
+    tile(QStringLiteral("load"))
+        ->setFigure(r.load_score ? metricFigure(loadScore, *r.load_score, units) : QStringLiteral("—"), metricUnit(loadScore, units),
+                    delta("load"));
 }
 
 } // namespace kv

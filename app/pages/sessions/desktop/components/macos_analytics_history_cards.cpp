@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_history_cards.h"
+#include "app/config/metric_catalog.h"
 #include "app/pages/sessions/desktop/components/ruled_row.h"
 
 #include "app/components/analytics/analytics_parts.h"
@@ -317,11 +318,13 @@ void MacOSAnalyticsHistoryListCard::rebuild() {
         }
     }
     auto* summary = new HistorySummaryRow;
+    const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
     const std::optional<double> trend = historyTrendPct(*sessions);
-    summary_ << formatDistance(unit, distance / double(sessions->size())) << (loads ? toStringAsFixed(load / loads, 0) : QStringLiteral("—"))
+    summary_ << formatDistance(unit, distance / double(sessions->size())) << (loads ? metricFigure(loadScore, load / loads, {}) : QStringLiteral("—"))
              << (trend ? signedPercentText(*trend) : QStringLiteral("—"));
     summary->addCell(QStringLiteral("AVG DIST"), summary_[0], label(unit), KvColor::ink);
-    summary->addCell(QStringLiteral("AVG LOAD"), summary_[1], loads ? QStringLiteral("pts") : QString(), KvColor::ink);
+    summary->addCell(QStringLiteral("AVG ") + loadScore.label.toUpper(), summary_[1], loads ? metricUnit(loadScore, {}) : QString(),
+                     KvColor::ink);
     summary->addCell(QStringLiteral("TREND"), summary_[2], QString(),
                      !trend ? KvColor::ink : (*trend >= 0 ? KvColor::accent : KvColor::amber));
     v->addWidget(summary);

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
+#include "app/config/metric_catalog.h"
 #include "app/components/kv_color_block.h"
 #include "app/pages/sessions/desktop/components/ruled_row.h"
 
@@ -205,14 +206,18 @@ std::vector<double> analyticsCumulativeDistance(const std::vector<GpsHeatmapPoin
     return out;
 }
 
-QString analyticsBandRange(const SpeedBand& band) {
-    if (!band.maxMs) return toStringAsFixed(band.minMs, 1) + QStringLiteral("+ m/s");
-    return toStringAsFixed(band.minMs, 1) + QStringLiteral("–") + toStringAsFixed(*band.maxMs, 1) + QStringLiteral(" m/s");
+QString analyticsBandRange(const SpeedBand& band, SpeedUnit unit) {
+    const MetricColumnDef& speed = metricDef(QStringLiteral("max_speed_ms"));
+    const MetricUnits units{.speed = unit};
+    const QString suffix = QLatin1Char(' ') + metricUnit(speed, units);
+    if (!band.maxMs) return metricFigure(speed, band.minMs, units) + QLatin1Char('+') + suffix;
+    return metricFigure(speed, band.minMs, units) + QStringLiteral("–") + metricFigure(speed, *band.maxMs, units) + suffix;
 }
 
-std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands) {
+std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands,
+                                                           SpeedUnit unit) {
     std::vector<AnalyticsZoneBreakdown> out;
-    for (const SpeedBand& b : bands.bands) out.push_back({b.name, analyticsBandRange(b), 0, 0});
+    for (const SpeedBand& b : bands.bands) out.push_back({b.name, analyticsBandRange(b, unit), 0, 0});
     const size_t n = points.size();
     if (n < 2 || out.empty()) return out;
     const double dt = (points.back().elapsedSeconds - points.front().elapsedSeconds) / double(n - 1);
@@ -290,6 +295,7 @@ MacOSAnalyticsSpeedZonesCard::MacOSAnalyticsSpeedZonesCard(ProviderContainer& co
     if (id_)
         watches_.push_back(container_.listen(gpsHeatmapPointsProvider(*id_),
                                              [this](const AsyncValue<std::vector<GpsHeatmapPoint>>&) { rebuild(); }));
+    watches_.push_back(container_.listen(speedUnitProvider, [this](const SpeedUnit&) { rebuild(); }));
     rebuild();
 }
 
@@ -313,7 +319,7 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
         return setBody(analyticsCardEmpty(QStringLiteral("No GPS samples")));
     }
     state_ = QStringLiteral("data");
-    zones_ = analyticsZoneBreakdown(*points.valueOrNull(), bands_);
+    zones_ = analyticsZoneBreakdown(*points.valueOrNull(), bands_, container_.read(speedUnitProvider));
     double longest = 0;
     for (const AnalyticsZoneBreakdown& z : zones_) longest = std::max(longest, z.minutes);
     auto* body = new QWidget;

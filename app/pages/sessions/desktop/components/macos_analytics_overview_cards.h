@@ -32,9 +32,10 @@ QString analyticsWorkRatioText(std::optional<double> ratio);
 // The running distance over the points, about 49 values from 0; empty below 2 points.
 std::vector<double> analyticsCumulativeDistance(const std::vector<GpsHeatmapPoint>& points);
 // Minutes and metres per band: each point in the highest band it reaches (the first below all).
-std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands);
-// "7.0+ m/s", "2.0–4.0 m/s".
-QString analyticsBandRange(const SpeedBand& band);
+std::vector<AnalyticsZoneBreakdown> analyticsZoneBreakdown(const std::vector<GpsHeatmapPoint>& points, const SpeedBandScheme& bands,
+                                                           SpeedUnit unit);
+// The band's speeds in the display unit: "7.0+ m/s", "7.2–14.4 km/h".
+QString analyticsBandRange(const SpeedBand& band, SpeedUnit unit);
 // "0 m" below 1, "1.2 km" from 1000, else whole metres.
 QString analyticsZoneDistance(double metres);
 // Zone i of n on the ramp inkSubtle, inkMuted, accent, amber, red (the top zone red).

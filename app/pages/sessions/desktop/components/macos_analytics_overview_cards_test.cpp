@@ -41,7 +41,7 @@ TEST(AnalyticsZoneCards, BreakdownSpreadsThePointsOverTheBands) {
         {"spread", {zonePoint(-1, 0), zonePoint(3, 60), zonePoint(5, 120), zonePoint(4, 180)}, {1, 1, 2}, {-60, 180, 540}},
     };
     for (const Case& c : cases) {
-        const auto zones = analyticsZoneBreakdown(c.points, three);
+        const auto zones = analyticsZoneBreakdown(c.points, three, SpeedUnit::ms);
         ASSERT_EQ(zones.size(), 3u) << c.name;
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_DOUBLE_EQ(zones[i].minutes, c.minutes[i]) << c.name << i;
@@ -51,8 +51,9 @@ TEST(AnalyticsZoneCards, BreakdownSpreadsThePointsOverTheBands) {
     EXPECT_EQ(analyticsZoneDistance(0.4), "0 m");
     EXPECT_EQ(analyticsZoneDistance(999.6), "1000 m");
     EXPECT_EQ(analyticsZoneDistance(1234), "1.2 km");
-    EXPECT_EQ(analyticsBandRange(SpeedBand{"Sprint", 7.0, std::nullopt}), "7.0+ m/s");
-    EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}), "2.0–4.0 m/s");
+    EXPECT_EQ(analyticsBandRange(SpeedBand{"Sprint", 7.0, std::nullopt}, SpeedUnit::ms), "7.0+ m/s");
+    EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}, SpeedUnit::ms), "2.0–4.0 m/s");
+    EXPECT_EQ(analyticsBandRange(SpeedBand{"Run", 2.0, 4.0}, SpeedUnit::kmh), "7.2–14.4 km/h");
     std::vector<KvColor> threeColours, sevenColours;
     for (int i = 0; i < 3; ++i) threeColours.push_back(analyticsZoneColor(i, 3));
     for (int i = 0; i < 7; ++i) sevenColours.push_back(analyticsZoneColor(i, 7));

@@ -121,12 +121,12 @@ TEST(HeroTileRules, BuildsTheSixTilesFromTheAggregates) {
     } cases[] = {
         {"three of five",
          heroStripSession(5, 3, 1500, 15000, 8.5, QStringLiteral("medium")),
-         {{"500", "pts", "AVG / PLAYER"}, {"5000", "m", "AVG / PLAYER"}, {"30.6", "km/h", "PEAK"}, {"AMBER", "", "BAND"},
+         {{"500.0", "AU", "AVG / PLAYER"}, {"5000", "m", "AVG / PLAYER"}, {"30.6", "km/h", "PEAK"}, {"AMBER", "", "BAND"},
           {"3", "/5", "PLAYERS"}, {"5", "", "INVITED"}},
          KvColor::amber},
         {"all synced",
          heroStripSession(5, 5, 6000, 0, std::nullopt, std::nullopt),
-         {{"1.2K", "pts", "AVG / PLAYER"}, {kHeroStripDash, "", "AVG"}, {kHeroStripDash, "", "PEAK"}, {kHeroStripDash, "", "NOT SET"},
+         {{"1200.0", "AU", "AVG / PLAYER"}, {kHeroStripDash, "", "AVG"}, {kHeroStripDash, "", "PEAK"}, {kHeroStripDash, "", "NOT SET"},
           {"5", "/5", "ALL DONE"}, {"5", "", "INVITED"}},
          KvColor::green},
         {"none synced",
@@ -156,7 +156,7 @@ TEST(HeroTileRules, BuildsTheSixTilesFromTheAggregates) {
     // Without a count the sums are shown as they are; kilometres and m/s take their decimals.
     const auto other = MacOSSessionHeroStrip::buildTiles(heroStripSession(2, std::nullopt, 420, 4567, 8.25, std::nullopt),
                                                          DistanceUnit::kilometers, SpeedUnit::ms);
-    EXPECT_EQ(other[0].value, "420");
+    EXPECT_EQ(other[0].value, "420.0");
     EXPECT_EQ(other[1].value, "4.6");
     EXPECT_EQ(other[1].unit, "km");
     EXPECT_EQ(other[2].value, "8.3");
@@ -169,7 +169,7 @@ TEST(HeroStripWidget, ShowsTheTilesAndFollowsTheUnits) {
     HeroStripWindow w(strip, 1400, 900);
     ASSERT_EQ(strip->tiles().size(), 6);
     const QStringList texts = heroStripTexts(strip);
-    for (const char* s : {"PLAYER LOAD", "500", "pts", "AVG / PLAYER", "5000", "GREEN", "BAND", "/5", "INVITED"})
+    for (const char* s : {"PLAYER LOAD", "500.0", "AU", "AVG / PLAYER", "5000", "GREEN", "BAND", "/5", "INVITED"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(s))) << s << " in " << texts.join('|').toStdString();
     EXPECT_EQ(strip->tiles()[3]->data().accent, KvColor::green);
     EXPECT_EQ(strip->tiles()[0]->valueColor(), KvColor::ink);
@@ -276,8 +276,8 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     const QStringList texts = heroStripTexts(grid);
     QStringList values;
     for (MetricCard* card : grid->cards()) values << card->value();
-    EXPECT_EQ(values, QStringList({"3333 m", "3.0 km/h", "133.4", "15"}));
-    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400", "AVG: 5.0 / PLAYER"})
+    EXPECT_EQ(values, QStringList({"3333 m", "3.0 km/h", "133.4 AU", "15"}));
+    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400 AU", "AVG: 5.0 / PLAYER"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(s))) << s << " in " << texts.join('|').toStdString();
     for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), std::max(146, card->contentWidth()));
     window->snapshots("session_metrics_grid_1400");

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_session_metrics_grid.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_chip_row.h"
 #include "app/design_system/desktop_icons.h"
@@ -83,9 +84,11 @@ void MacOSSessionMetricsGrid::rebuildCards() {
         add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, m.avgSpeed),
             QStringLiteral("Max: ") + formatSpeedWithUnit(speed, m.maxSpeed));
     // The load score, not the player load of the headline tile and the player rows.
-    if (shown("load"))
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"), toStringAsFixed(m.avgLoadScore, 1),
-            QStringLiteral("Total: ") + toStringAsFixed(m.totalLoadScore, 0));
+    if (shown("load")) {
+        const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
+        add(DesktopIcons::bolt(mac), QStringLiteral("AVG ") + loadScore.label.toUpper(), metricText(loadScore, m.avgLoadScore, {}),
+            QStringLiteral("Total: ") + toStringAsFixed(m.totalLoadScore, 0) + QLatin1Char(' ') + metricUnit(loadScore, {}));
+    }
     if (shown("intensity"))
         add(DesktopIcons::flame(mac), QStringLiteral("HIE EVENTS"), numToString(static_cast<long long>(m.totalHie)),
             QStringLiteral("Avg: ") + toStringAsFixed(m.avgHie, 1) + QStringLiteral(" / player"));

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_sessions_list.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
@@ -46,7 +47,7 @@ QString listType(const SessionModel& s) { return s.activity.value_or(QString()).
 // Column boxes of one line from left to right: date, type, name, synced, players, load,
 // intensity, arrow.
 std::array<QRectF, 8> listColumns(double width, double top, double height) {
-    const double fixed[] = {56, 90, 0, 90, 80, 70, 100, 24};
+    const double fixed[] = {56, 90, 0, 90, 80, 112, 100, 24};
     double used = 2 * kListInset + 7 * kListColumnGap;
     for (double f : fixed) used += f;
     const double name = std::max(80.0, width - used);
@@ -110,12 +111,9 @@ std::vector<SessionMonthGroup> groupSessionsByMonth(const std::vector<SessionMod
     return groups;
 }
 
-QString formatSessionLoad(std::optional<double> load) {
-    if (!load || !(*load > 0)) return {};
-    const double l = *load;
-    if (l < 1000) return QString::number(std::llround(l));
-    const double k = l / 1000;
-    return (k < 10 ? QString::number(k, 'f', 1) : QString::number(std::llround(k))) + QLatin1Char('K');
+QString formatSessionLoad(std::optional<double> loadSum, int64_t playersWithData) {
+    if (!loadSum || !(*loadSum > 0)) return {};
+    return metricText(metricDef(QStringLiteral("player_load")), SessionFigures::perPlayer(*loadSum, playersWithData), {});
 }
 
 KvColor sessionTypeColor(const QString& type) {
@@ -271,7 +269,7 @@ private:
     }
 
     static void paintColumns(QPainter& p, const KvTokens& t, const QRectF& r, double scale) {
-        static const char* const captions[] = {"DATE", "TYPE", "NAME", "SYNCED", "PLAYERS", "LOAD", "INTENSITY", ""};
+        static const char* const captions[] = {"DATE", "TYPE", "NAME", "SYNCED", "PLAYERS", "AVG PLAYER LOAD", "INTENSITY", ""};
         const auto cols = listColumns(r.width(), r.top(), r.height());
         for (int i = 0; i < 8; ++i)
             listDraw(p, cols[size_t(i)], listMono(10, 700, 1.2), t.inkSubtle, QString::fromLatin1(captions[i]),
@@ -333,7 +331,7 @@ private:
                      Qt::AlignLeft | Qt::AlignVCenter, scale);
         };
         metric(cols[4], s.session_players ? QString::number(s.session_players->size()) : QString());
-        metric(cols[5], formatSessionLoad(s.aggregate_player_load));
+        metric(cols[5], formatSessionLoad(s.aggregate_player_load, s.aggregate_row_count.value_or(0)));
 
         // Intensity.
         const auto [intensity, intensityColor] = sessionIntensityPill(s.session_intensity);

@@ -27,9 +27,8 @@ struct SessionMonthGroup {
 // Consecutive sessions of one month form a group (by start time, else date, else now); the same
 // month forms two groups when another month lies between.
 std::vector<SessionMonthGroup> groupSessionsByMonth(const std::vector<SessionModel>& sessions, const DateTime& now);
-// The summed player load: "" when missing or not above 0; below 1000 the nearest whole number;
-// then thousands with one decimal below 10K, none from 10K on, and "K".
-QString formatSessionLoad(std::optional<double> load);
+// The player load per player with data, with its unit: "" when the sum is missing or not above 0.
+QString formatSessionLoad(std::optional<double> loadSum, int64_t playersWithData);
 // The colour of a session type (lower-case activity).
 KvColor sessionTypeColor(const QString& type);
 // The type chip's label and colour: the four known types, another in capitals (inkMuted), "—".

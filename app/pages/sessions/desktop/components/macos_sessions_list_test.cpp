@@ -46,9 +46,13 @@ TEST(SessionsTable, GroupsConsecutiveSessionsOfAMonth) {
 }
 
 TEST(SessionsTable, CellTexts) {
-    const std::pair<std::optional<double>, const char*> loads[] = {{std::nullopt, ""}, {0.0, ""},      {999.4, "999"},   {999.5, "1000"},
-                                                                   {1000.0, "1.0K"},   {9999.0, "10.0K"}, {10000.0, "10K"}, {123456.0, "123K"}};
-    for (const auto& [load, text] : loads) EXPECT_EQ(formatSessionLoad(load), QString(text)) << (load ? *load : -1);
+    // The average per player with data, never the sum; without a count the sum stands alone.
+    const struct {
+        std::optional<double> sum;
+        int64_t players;
+        const char* text;
+    } loads[] = {{std::nullopt, 3, ""}, {0.0, 3, ""}, {92.0, 7, "13.1 AU"}, {1234.0, 3, "411.3 AU"}, {12.66, 0, "12.7 AU"}};
+    for (const auto& c : loads) EXPECT_EQ(formatSessionLoad(c.sum, c.players), QString(c.text)) << (c.sum ? *c.sum : -1);
 
     const std::pair<std::optional<QString>, std::pair<QString, KvColor>> pills[] = {
         {QStringLiteral("  medium "), {"AMBER", KvColor::amber}}, {QStringLiteral("LOW"), {"GREEN", KvColor::green}},
@@ -100,7 +104,7 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
     // Synced counts the players with data, as the session's details do, not the pods assigned.
     a.player_pod_assignments = std::vector<PlayerPodAssignmentModel>(5);
     a.aggregate_row_count = 3;
-    a.aggregate_player_load = 1234;
+    a.aggregate_player_load = 1236; // 412.0 per player with data
     a.session_intensity = QStringLiteral("low");
     SessionModel b = tableSession("b", DateTime::local(2026, 3, 1, 9));
     b.activity = QStringLiteral("match");
@@ -122,11 +126,11 @@ TEST(SessionsTable, RowsShowTheirCellsAndReportClicksAndKeys) {
         texts << t.text;
         colours[t.text] = t.color;
     }
-    for (const char* expected : {"MAR 2026", "2 SESSIONS", "1 SESSION", "DATE", "TYPE", "NAME", "SYNCED", "PLAYERS", "LOAD", "INTENSITY",
+    for (const char* expected : {"MAR 2026", "2 SESSIONS", "1 SESSION", "DATE", "TYPE", "NAME", "SYNCED", "PLAYERS", "AVG PLAYER LOAD", "INTENSITY",
                                  "Untitled session", "MON", "RECOVERY", "PLANNED", "3", "GREEN", "MATCH", "6", "—"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join("|").toStdString();
     // Figures are set glyph by glyph (tabular): the day, synced count, players and load of row a.
-    EXPECT_TRUE(texts.join("").contains("02MONRECOVERYUntitled sessionPLANNED3/551.2KGREEN")) << texts.join("").toStdString();
+    EXPECT_TRUE(texts.join("").contains("02MONRECOVERYUntitled sessionPLANNED3/55412.0AUGREEN")) << texts.join("").toStdString();
     const KvTokens& t = KvTokens::of(list);
     EXPECT_EQ(colours["3"].rgb(), t.readable(t.amber, t.background).rgb());
     EXPECT_EQ(colours["6"].rgb(), t.readable(t.green, t.background).rgb());

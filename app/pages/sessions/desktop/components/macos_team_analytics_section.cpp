@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_team_analytics_section.h"
+#include "app/config/metric_catalog.h"
 #include "platform/base/log_categories.h"
 
 #include "app/components/bar_chart_compact.h"
@@ -358,8 +359,8 @@ QWidget* MacOSTeamAnalyticsSection::buildSummary(const std::vector<SessionDataMo
         add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, stats.at(QStringLiteral("avgSpeed"))),
             KvColor::green);
     if (cardShown(QStringLiteral("load")))
-        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"), toStringAsFixed(stats.at(QStringLiteral("avgLoad")), 1),
-            KvColor::violet);
+        add(DesktopIcons::bolt(mac), QStringLiteral("AVG LOAD SCORE"),
+            metricText(metricDef(QStringLiteral("load_score")), stats.at(QStringLiteral("avgLoad")), {}), KvColor::violet);
     return strip;
 }
 

@@ -274,7 +274,7 @@ TEST_F(TeamAnalyticsSectionTest, ShowsTeamFiguresComparisonLeaderboardsAndTable)
     // Means per player, as the key metrics give them (Cara's missing score adds nothing); the sum
     // of all distances.
     EXPECT_EQ(analyticsSummary(section),
-              QStringList({"PLAYERS=4", "TOTAL DIST=18000 m", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9"}));
+              QStringList({"PLAYERS=4", "TOTAL DIST=18000 m", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9 AU"}));
 
     // The comparison: the four charts, DISTANCE first; Eve under the start of her id.
     EXPECT_EQ(analyticsTabs(section), QStringList({"DISTANCE*", "DISTANCE/MIN", "IMPACTS", "TOP SPEED"}));
@@ -516,7 +516,7 @@ TEST_F(TeamAnalyticsSectionTest, HiddenCardsRemoveTheirPartsAndTheChartChoiceIsC
     EXPECT_EQ(analyticsTabs(section), QStringList({"IMPACTS", "TOP SPEED*"}));
     EXPECT_EQ(section->selectedChartIndex(), 1);
     EXPECT_EQ(analyticsCardTitles(section), QStringList({"SPEED", "LOAD SCORE", "SPRINTS", "HIE"}));
-    EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9"}));
+    EXPECT_EQ(analyticsSummary(section), QStringList({"PLAYERS=4", "AVG SPEED=4.9 km/h", "AVG LOAD SCORE=33.9 AU"}));
     // TOP SPEED chosen, then "speed" hidden too: the index is past the end, the last chart shows.
     test::click(section->metricTabs()[1]);
     test::runTask(c->notifier(sessionMetricVisibilityProvider({analyticsQ(sessionA), analyticsQ(coachA)})).toggleMetric("speed"));

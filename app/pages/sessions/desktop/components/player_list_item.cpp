@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_item.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
@@ -83,10 +84,7 @@ std::optional<QString> sprints(std::optional<int64_t> count) {
 
 std::optional<QString> load(std::optional<double> playerLoad) {
     if (!playerLoad || !(*playerLoad > 0)) return std::nullopt;
-    const double v = *playerLoad;
-    if (v < 1000) return QString::number(std::llround(v));
-    const double k = v / 1000;
-    return toStringAsFixed(k, v < 10000 ? 1 : 0) + QStringLiteral("K");
+    return metricFigure(metricDef(QStringLiteral("player_load")), *playerLoad, {});
 }
 
 std::optional<QString> intensity(const std::optional<QString>& sessionIntensity) {

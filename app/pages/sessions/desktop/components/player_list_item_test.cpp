@@ -128,10 +128,9 @@ TEST(PlayerListItemTexts, FormatsCellsInitialsAndTheWindow) {
     EXPECT_EQ(speed(8.5, SpeedUnit::ms), "8.5");
     EXPECT_EQ(sprints(0), std::nullopt);
     EXPECT_EQ(sprints(4), "4");
-    EXPECT_EQ(load(950.4), "950");
-    EXPECT_EQ(load(950.5), "951");
-    EXPECT_EQ(load(1234), "1.2K");
-    EXPECT_EQ(load(12345), "12K");
+    EXPECT_EQ(load(950.44), "950.4");
+    EXPECT_EQ(load(12.66), "12.7");
+    EXPECT_EQ(load(12345), "12345.0");
     EXPECT_EQ(load(std::nullopt), std::nullopt);
     EXPECT_EQ(intensity(QStringLiteral("  medium ")), "AMBER");
     EXPECT_EQ(intensity(QStringLiteral("High")), "RED");

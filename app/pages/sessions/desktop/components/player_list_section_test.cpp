@@ -228,9 +228,9 @@ TEST_F(PlayerListSectionTest, ListsFiltersSearchesSortsAndCollapses) {
     const QStringList annTexts = sectionRowTexts(section, "Ann Archer");
     const QString annJoined = annTexts.join(QString());
     // Figures are set glyph by glyph (tabular): those are looked for in the row's whole text.
-    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "m", "TOP", "km/h", "SPRINTS", "PLAYER LOAD", "pts", "INTENSITY", "POD", "POD 9"})
+    for (const char* t : {"WING", "10:00 – 11:35 (1H 35M)", "DIST", "m", "TOP", "km/h", "SPRINTS", "PLAYER LOAD", "AU", "INTENSITY", "POD", "POD 9"})
         EXPECT_TRUE(annTexts.contains(QString::fromUtf8(t))) << t << " in " << annTexts.join("|").toStdString();
-    for (const char* t : {"4523m", "30.6km/h", "SPRINTS4", "1.2Kpts"}) EXPECT_TRUE(annJoined.contains(QString::fromUtf8(t))) << t;
+    for (const char* t : {"4523m", "30.6km/h", "SPRINTS4", "1234.0AU"}) EXPECT_TRUE(annJoined.contains(QString::fromUtf8(t))) << t;
     EXPECT_TRUE(annTexts.contains("AMBER")); // the intensity's pill
     EXPECT_EQ(section->rowOf("Ben Baker")->badge()->text, "POD 7");
     EXPECT_TRUE(sectionRowTexts(section, "Ben Baker").contains("CENTRE"));

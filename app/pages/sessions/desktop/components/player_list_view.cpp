@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/player_list_view.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
@@ -110,7 +111,8 @@ std::vector<PlvCell> plvMetricCells(const PlayerListItemInput& in, double scale)
     add(QStringLiteral("HSR"), PlayerListItemText::distance(d.hsr_distance_m, in.distanceUnit), distanceUnit);
     add(QStringLiteral("SPRINTS"), PlayerListItemText::sprints(d.sprint_efforts), std::nullopt);
     // The player load, as the headline tile names it (the load score ranks the leaderboards).
-    add(QStringLiteral("PLAYER LOAD"), PlayerListItemText::load(d.player_load), QStringLiteral("pts"));
+    const MetricColumnDef& playerLoad = metricDef(QStringLiteral("player_load"));
+    add(playerLoad.label.toUpper(), PlayerListItemText::load(d.player_load), metricUnit(playerLoad, {}));
     {
         PlvCell c{.label = QStringLiteral("INTENSITY"), .intensity = true};
         const std::optional<QString> band = PlayerListItemText::intensity(d.session_intensity);

@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/components/snipping_timeline_chart.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/design_system/kv_text.h"
 #include "app/design_system/desktop_icons.h"
@@ -137,15 +138,18 @@ void SnippingVelocityPainter::drawVelocityBars(QPainter& p, const QRectF& plot, 
 void SnippingVelocityPainter::drawYAxisLabels(QPainter& p, const QRectF& plot, double vmax, const QColor& ink) const {
     TextStyle s = snipAxisStyle(true);
     s.color = ink;
+    const MetricColumnDef& speed = metricDef(QStringLiteral("max_speed_ms"));
+    const MetricUnits units{.speed = speedUnit_};
     for (int k = 0; k <= 5; ++k) {
         const double value = vmax * 1.1 * (5 - k) / 5.0;
         const double y = plot.top() + k * plot.height() / 5;
-        KvText::draw(p, QRectF(0, y - 8, plot.left() - 6, 16), s, QString::number(value, 'f', 1),
+        KvText::draw(p, QRectF(0, y - 8, plot.left() - 6, 16), s, metricFigure(speed, value, units),
                      {.alignment = Qt::AlignRight | Qt::AlignVCenter});
     }
     TextStyle label = snipAxisStyle(false);
     label.color = ink;
-    KvText::draw(p, QRectF(4, plot.top() - 2 - 14, 40, 14), label, QStringLiteral("M/S"), {.alignment = Qt::AlignLeft | Qt::AlignBottom});
+    KvText::draw(p, QRectF(4, plot.top() - 2 - 14, 40, 14), label, metricUnit(speed, units).toUpper(),
+                 {.alignment = Qt::AlignLeft | Qt::AlignBottom});
 }
 
 void SnippingVelocityPainter::drawXAxisLabels(QPainter& p, const QRectF& plot, const QColor& ink) const {
@@ -200,6 +204,12 @@ void SnippingTimelineChart::setSegments(const std::vector<SnippingSegment>& segm
     if (segments == segments_ && selected == selected_) return;
     segments_ = segments;
     selected_ = selected;
+    update();
+}
+
+void SnippingTimelineChart::setSpeedUnit(SpeedUnit unit) {
+    if (unit == speedUnit_) return;
+    speedUnit_ = unit;
     update();
 }
 
@@ -370,7 +380,7 @@ void SnippingTimelineChart::paintEvent(QPaintEvent*) {
     // painted each time.
     p.drawPixmap(a.topLeft(), chartLayer());
     p.translate(a.topLeft());
-    SnippingVelocityPainter(points_.get(), dark, marker_).paintLabels(p, a.size(), t);
+    SnippingVelocityPainter(points_.get(), dark, marker_, speedUnit_).paintLabels(p, a.size(), t);
     p.translate(-a.topLeft());
     paintBands(p, a);
     p.restore();

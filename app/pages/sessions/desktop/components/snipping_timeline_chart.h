@@ -5,6 +5,7 @@
 // band too); a horizontal drag that begins on a handle or band moves it.
 
 #include "app/design_system/kv_widget.h"
+#include "app/models/display_units.h"
 #include "app/models/gps_data_point.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 
@@ -19,13 +20,14 @@ class SnippingVelocityPainter {
 public:
     static constexpr quint32 kSpeedColor = 0xFFEE4A78;
     static constexpr quint32 kSplitColor = 0xFFF44336;
-    SnippingVelocityPainter(const std::vector<GPSDataPoint>* points, bool dark, std::optional<double> splitMarker)
-        : points_(points), dark_(dark), marker_(splitMarker) {}
+    SnippingVelocityPainter(const std::vector<GPSDataPoint>* points, bool dark, std::optional<double> splitMarker,
+                            SpeedUnit speedUnit = SpeedUnit::ms)
+        : points_(points), dark_(dark), marker_(splitMarker), speedUnit_(speedUnit) {}
     // Everything: the shapes, then the labels. Nothing without points or speed.
     void paint(QPainter& p, const QSizeF& size, const KvTokens& tokens) const;
     // Grid, bars, outline and split marker.
     void paintShapes(QPainter& p, const QSizeF& size) const;
-    // The axis numbers, times, "M/S" and "TIME".
+    // The axis numbers, times, the speed unit ("M/S", "KM/H") and "TIME".
     void paintLabels(QPainter& p, const QSizeF& size, const KvTokens& tokens) const;
     // step = ceil(n / 800) clamped to 1..100.
     static int64_t barStep(int64_t n);
@@ -41,6 +43,7 @@ private:
     const std::vector<GPSDataPoint>* points_;
     bool dark_;
     std::optional<double> marker_;
+    SpeedUnit speedUnit_;
 };
 
 class SnippingTimelineChart : public KvWidget {
@@ -57,6 +60,8 @@ public:
     void setPoints(SharedGpsPoints points);
     void setSegments(const std::vector<SnippingSegment>& segments, std::optional<int> selected);
     void setSplitMarker(std::optional<double> marker);
+    // The unit of the speed axis.
+    void setSpeedUnit(SpeedUnit unit);
 
     // The chart area (inside the box's margin and border), in widget coordinates.
     QRectF area() const;
@@ -92,6 +97,7 @@ private:
     std::vector<SnippingSegment> segments_;
     std::optional<int> selected_;
     std::optional<double> marker_;
+    SpeedUnit speedUnit_ = SpeedUnit::ms;
     QPixmap layer_;
     bool layerValid_ = false;
     // The press being followed.
