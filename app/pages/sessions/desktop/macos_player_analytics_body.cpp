@@ -1,4 +1,5 @@
 #include "app/pages/sessions/desktop/macos_player_analytics_page.h"
+#include "app/providers/display_preferences.h"
 #include "app/pages/sessions/desktop/macos_player_analytics_page_parts.h"
 
 #include "app/components/analytics/analytics_acceleration_card.h"
@@ -347,7 +348,7 @@ void MacOSPlayerAnalyticsPage::fillBody() {
     }
     case zones:
         column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown.id, bands));
-        column->addWidget(new MacOSAnalyticsZoneSupplementCard(d.shown, !advanced));
+        column->addWidget(new MacOSAnalyticsZoneSupplementCard(d.shown, !advanced, container_.read(distanceUnitProvider)));
         break;
     case events:
         column->addWidget(new MacOSAnalyticsEventsCard(container_, d.session->id.value_or(sessionId_), playerId_, advanced));

@@ -184,7 +184,6 @@ QWidget* workStat(const QString& labelText, const QString& value, const QString&
     return cell;
 }
 
-QString overviewMeters(std::optional<double> v) { return v ? toStringAsFixed(*v, 0) : QStringLiteral("—"); }
 QString overviewCount(std::optional<int64_t> v) { return v ? QString::number(*v) : QStringLiteral("—"); }
 
 } // namespace
@@ -350,18 +349,30 @@ void MacOSAnalyticsSpeedZonesCard::rebuild() {
     setBody(body);
 }
 
-MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const SessionDataModel& row, bool compact, QWidget* parent)
+MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const SessionDataModel& row, bool compact, DistanceUnit unit,
+                                                                   QWidget* parent)
     : AnalyticsCardShell(QStringLiteral("INTENSITY VOLUME"), parent) {
     setObjectName(QStringLiteral("zoneSupplementCard"));
     struct Stat {
         QString label, caption, value, unit;
     };
-    std::vector<Stat> stats{{QStringLiteral("HMLD"), QStringLiteral("HIGH METABOLIC LOAD"), overviewMeters(row.hmld_distance_m), QStringLiteral("m")},
+    const MetricUnits units{.distance = unit};
+    // A distance in the display unit, whole metres when metres are chosen.
+    const auto distance = [&](const char* key, std::optional<double> v) -> Stat {
+        const MetricColumnDef& metric = metricDef(QLatin1String(key));
+        return {QString(), QString(), v ? metricFigure(metric, *v, units, 0) : QStringLiteral("—"), metricUnit(metric, units)};
+    };
+    const auto stat = [](const char* label, const char* caption, Stat s) {
+        s.label = QLatin1String(label);
+        s.caption = QLatin1String(caption);
+        return s;
+    };
+    std::vector<Stat> stats{stat("HMLD", "HIGH METABOLIC LOAD", distance("hmld_distance_m", row.hmld_distance_m)),
                             {QStringLiteral("HIE"), QStringLiteral("HIGH-INTENSITY EVENTS"), overviewCount(row.hie_count), QString()}};
     if (!compact) {
-        stats.push_back({QStringLiteral("HSR"), QStringLiteral("HSR DISTANCE"), overviewMeters(row.hsr_distance_m), QStringLiteral("m")});
-        stats.push_back({QStringLiteral("SPRINT"), QStringLiteral("SPRINT DISTANCE"), overviewMeters(row.sprint_distance_m), QStringLiteral("m")});
-        stats.push_back({QStringLiteral("PEAK 5'"), QStringLiteral("BEST 5-MIN DISTANCE"), overviewMeters(row.peak_distance_5min_m), QStringLiteral("m")});
+        stats.push_back(stat("HSR", "HSR DISTANCE", distance("hsr_distance_m", row.hsr_distance_m)));
+        stats.push_back(stat("SPRINT", "SPRINT DISTANCE", distance("sprint_distance_m", row.sprint_distance_m)));
+        stats.push_back(stat("PEAK 5'", "BEST 5-MIN DISTANCE", distance("peak_distance_5min_m", row.peak_distance_5min_m)));
     }
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
@@ -388,6 +399,7 @@ MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const Session
         h->addWidget(cell, 1);
         labels_ << stats[i].label;
         values_ << stats[i].value;
+        units_ << stats[i].unit;
     }
     v->addLayout(h);
     if (!compact && row.work_ratio) {

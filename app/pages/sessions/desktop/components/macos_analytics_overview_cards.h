@@ -82,14 +82,17 @@ private:
 class MacOSAnalyticsZoneSupplementCard : public AnalyticsCardShell {
     Q_OBJECT
 public:
-    MacOSAnalyticsZoneSupplementCard(const SessionDataModel& row, bool compact, QWidget* parent = nullptr);
-    // The cells' labels and values, and the closing line ("" without one).
+    // Distances in `unit`.
+    MacOSAnalyticsZoneSupplementCard(const SessionDataModel& row, bool compact, DistanceUnit unit = DistanceUnit::meters,
+                                     QWidget* parent = nullptr);
+    // The cells' labels, values and units, and the closing line ("" without one).
     QStringList labels() const { return labels_; }
     QStringList values() const { return values_; }
+    QStringList units() const { return units_; }
     QString workRatioLine() const { return workLine_; }
 
 private:
-    QStringList labels_, values_;
+    QStringList labels_, values_, units_;
     QString workLine_;
 };
 

@@ -88,7 +88,14 @@ TEST(AnalyticsZoneCards, WorkRatioReadsWithOneDecimalEverywhere) {
     MacOSAnalyticsZoneSupplementCard compact(row, true);
     EXPECT_EQ(compact.labels(), (QStringList{"HMLD", "HIE"}));
     EXPECT_EQ(compact.values(), (QStringList{"812", "—"}));
+    EXPECT_EQ(compact.units(), (QStringList{"m", ""}));
     EXPECT_TRUE(compact.workRatioLine().isEmpty());
+    // In kilometres HMLD and HSR follow.
+    row.hsr_distance_m = 312.0;
+    MacOSAnalyticsZoneSupplementCard km(row, false, DistanceUnit::kilometers);
+    EXPECT_EQ(km.labels().mid(0, 3), (QStringList{"HMLD", "HIE", "HSR"}));
+    EXPECT_EQ(km.values().mid(0, 3), (QStringList{"0.81", "—", "0.31"}));
+    EXPECT_EQ(km.units().mid(0, 3), (QStringList{"km", "", "km"}));
 }
 
 TEST(AnalyticsEventCards, MinutesColoursAndWhichEventsCount) {
