@@ -30,7 +30,16 @@ TEST(SaveFileDialogTest, OffersTheNameInTheDocumentsFolderAndGivesTheChoice) {
         EXPECT_EQ(shown->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(shown->directory().absolutePath(), QDir(documents.path()).absolutePath());
         QDialog* asDialog = shown; // accept() is protected in QFileDialog
-        QTimer::singleShot(0, shown, [asDialog, accept] { accept ? asDialog->accept() : asDialog->reject(); });
+        // Save does nothing until the dialog has taken the suggested name, which a loaded machine
+        // may take a while to do: answer once it has.
+        QTimer* answer = new QTimer(shown);
+        answer->setInterval(10);
+        QObject::connect(answer, &QTimer::timeout, shown, [shown, asDialog, answer, accept] {
+            if (accept && shown->selectedFiles().isEmpty()) return;
+            answer->stop();
+            accept ? asDialog->accept() : asDialog->reject();
+        });
+        answer->start();
         const std::optional<QString> path = test::runTask(std::move(chosen));
         if (accept) EXPECT_EQ(path, QDir(documents.path()).absoluteFilePath(QStringLiteral("U16_2026-02-27.csv")));
         else EXPECT_EQ(path, std::nullopt);
