@@ -90,7 +90,10 @@ TEST_F(PreferredSportsSaveTest, ASaveReplacesTheRowsAndReloadsTheHolder) {
     ProviderContainer c;
     c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", coachA}, {"role_id", 2}}));
     ProviderSubscription keep = c.listen(filteredSportOptionsProvider, [](const std::vector<SportOptionModel>&) {});
-    ASSERT_TRUE(test::waitUntil([&] { return !c.read(preferredSportsProvider).isLoading(); }, 10000));
+    // Both loads: the filtered options read the sport options as well as the preferred rows.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !c.read(preferredSportsProvider).isLoading() && !c.read(sportOptionStateProvider).isLoading();
+    }, 10000));
     EXPECT_EQ(held(c), QStringList({"hockey"}));
     struct Case {
         QStringList save;
