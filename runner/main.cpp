@@ -1,6 +1,7 @@
 #include "runner/command_line.h"
 #include "runner/runner.h"
 #include "runner/version.h"
+#include "platform/system/app_links.h"
 
 #include <QApplication>
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(kv::runner_info::companyName));
     QCoreApplication::setApplicationName(QString::fromUtf8(kv::runner_info::productName));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(kv::runner_info::version));
+    // A link opened while the program runs goes to that program (a second window would sign in again).
+    if (kv::AppLinks::handOver(arguments)) return 0;
     return kv::runKorvaneApp(std::move(arguments));
 }

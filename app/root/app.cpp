@@ -9,6 +9,7 @@
 #include "app/root/routes/routes_config.h"
 #include "app/design_system/offline_indicator.h"
 #include "app/root/launch_services.h"
+#include "app/root/link_opening.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/display_preferences.h"
@@ -130,6 +131,7 @@ int runApp(Flavor flavor, const AppLaunch& launch) {
     if (F::currentFlavor() == Flavor::dev) {
         if (auto location = requestedStartLocation(launch.arguments)) openOnceSignedIn(app, *location);
     }
+    openAppLinks(app, launch.arguments);
     spawn(initializeLaunchServices(rootContainer()), "initializeLaunchServices");
     return 0;
 }

@@ -183,7 +183,7 @@ QCoro::Task<void> DesktopLoginPage::signIn(QString email, QString password) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
+    if (!self || self->leftByRouter()) co_return;
     if (self->endRequest(failure, [](std::exception_ptr f) { return std::optional<QString>(signInErrorText(f)); })) co_return;
     const QString step = result->nextStep;
     if (step == QLatin1String("CONFIRM_SIGN_IN_WITH_NEW_PASSWORD")) {

@@ -277,6 +277,22 @@ TEST_F(LoginPageTest, ClosedWhileSigningInNavigatesNowhere) {
     EXPECT_EQ(trail.steps, QStringList());
 }
 
+// The router leaves the sign-in page once the user is known when a return location waits (an
+// invitation link): the page's own landing must not take the user away from it.
+TEST_F(LoginPageTest, LeftByTheRouterWhileSigningInNavigatesNowhere) {
+    registerUser(QStringLiteral("ivy@club.com"), QStringLiteral("Password-1"));
+    open();
+    type(page->emailField(), QStringLiteral("ivy@club.com"));
+    type(page->passwordField(), QStringLiteral("Password-1"));
+    auto leave = container.listen(userStateProvider, [this](const std::optional<UserModel>& u) {
+        if (u) page->hide();
+    });
+    test::click(page->signInButton());
+    waitIdle();
+    EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+    EXPECT_EQ(trail.steps, QStringList());
+}
+
 TEST(AuthPagesSnapshots, BothThemesAndSizes) {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         // The two desktop sizes and a phone-size window (narrow layout, larger labels).

@@ -547,6 +547,8 @@ void DesktopAuthPage::go(const QString& location) const {
     nav_.go(location);
 }
 
+bool DesktopAuthPage::leftByRouter() const { return testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden(); }
+
 void DesktopAuthPage::keyPressEvent(QKeyEvent* e) {
     if (escapeGoesBack_ && e->key() == Qt::Key_Escape) {
         nav_.pop();

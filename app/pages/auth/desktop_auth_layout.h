@@ -196,6 +196,9 @@ protected:
     bool endRequest(std::exception_ptr failure, const std::function<std::optional<QString>(std::exception_ptr)>& text);
     void open(const QString& location) const;
     void go(const QString& location) const;
+    // Whether the router has already left this page (it hides the page it leaves): a request that
+    // ends after that leaves the navigation to the router (an invitation resumed at sign-in).
+    bool leftByRouter() const;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
