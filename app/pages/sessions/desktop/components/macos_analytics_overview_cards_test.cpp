@@ -173,6 +173,7 @@ TEST(AnalyticsMapCards, FullscreenButtonsOpenTheirOwnMapAndCoverNothing) {
         for (const auto kind : {MacOSAnalyticsMapCard::Kind::track, MacOSAnalyticsMapCard::Kind::heatmap}) {
             const bool track = kind == MacOSAnalyticsMapCard::Kind::track;
             auto* card = new MacOSAnalyticsMapCard(w.container, kind, row, {}, "Ann");
+            card->setFixedWidth(600);
             w.window.add(card);
             w.window->resize(1000, 700);
             ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 5000)) << track;
