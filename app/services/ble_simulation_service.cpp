@@ -38,19 +38,18 @@ LiveMetrics LiveMetrics::copyWith(const LiveMetricsPatch& p) const {
     m.elapsedTime = p.elapsedTime.value_or(elapsedTime);
     m.metabolicPower = p.metabolicPower.value_or(metabolicPower);
     m.gpsQuality = p.gpsQuality.value_or(gpsQuality);
+    m.activityDistance = p.activityDistance.value_or(activityDistance);
+    m.hmldPerMinute = p.hmldPerMinute.value_or(hmldPerMinute);
+    if (p.sessionIntensity) m.sessionIntensity = p.sessionIntensity;
+    if (p.recordedAt) m.recordedAt = p.recordedAt;
     return m;
 }
 
-double LiveMetrics::hmldPerMin() const {
-    const int64_t s = elapsedTime.inSeconds();
-    return s <= 0 ? 0.0 : hmldDistance / (double(s) / 60.0);
-}
-
-QString LiveMetrics::intensity() const {
-    const double perMin = hmldPerMin();
-    if (perMin > 15) return QStringLiteral("GREEN");
-    if (perMin > 10) return QStringLiteral("AMBER");
-    return QStringLiteral("RED");
+std::array<double, 4> LiveMetrics::zoneDistances() const {
+    // The row's distances are nested (sprint within HSR within activity within the total).
+    const auto atLeast0 = [](double v) { return std::max(0.0, v); };
+    return {atLeast0(totalDistance - activityDistance), atLeast0(activityDistance - hsrDistance),
+            atLeast0(hsrDistance - sprintDistance), atLeast0(sprintDistance)};
 }
 
 QString LiveMetrics::toString() const {
@@ -77,7 +76,9 @@ void BLESimulationService::startTimer() {
     cancelTimer();
     timer_ = new QTimer(this);
     timer_->setInterval(tickIntervalMs());
-    connect(timer_, &QTimer::timeout, this, &BLESimulationService::_onTick);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &BLESimulationService::onClock);
+    anchorClock();
     timer_->start();
 }
 
@@ -167,6 +168,8 @@ void BLESimulationService::start() {
 
 void BLESimulationService::pause() {
     if (state_ != SimulationState::playing) return;
+    onClock(); // what the clock has reached so far
+    if (state_ != SimulationState::playing) return;
     cancelTimer();
     setState(SimulationState::paused);
     simLog(QStringLiteral("Paused at index %1").arg(index_));
@@ -197,6 +200,7 @@ void BLESimulationService::seekTo(double fraction) {
 }
 
 void BLESimulationService::setPlaybackSpeed(double speed) {
+    if (state_ == SimulationState::playing) onClock(); // the old speed up to now
     speed_ = std::clamp(std::isnan(speed) ? 1.0 : speed, 0.25, 10.0);
     if (state_ == SimulationState::playing) startTimer();
     simLog(QStringLiteral("Speed set to ") + simNumber(speed_) + QStringLiteral("x"));
@@ -215,55 +219,89 @@ void BLESimulationService::dispose() {
     stateStream.close();
 }
 
-void BLESimulationService::_onTick() {
-    if (index_ >= points_.size()) {
-        if (!loop_) {
-            cancelTimer();
-            setState(SimulationState::completed);
-            simLog(QStringLiteral("Playback completed"));
-            return;
-        }
-        index_ = 0;
-        metrics_ = LiveMetrics{};
-        simLog(QStringLiteral("Looping to start"));
+int64_t BLESimulationService::sampleOffsetUs(size_t i) const { return points_[i].timestampUs() - points_.front().timestampUs(); }
+
+void BLESimulationService::anchorClock() {
+    // The next sample is due now; the clock measures from there.
+    anchorUs_ = index_ < points_.size() ? sampleOffsetUs(index_) : 0;
+    clock_.start();
+}
+
+bool BLESimulationService::finishOrLoop() {
+    if (index_ < points_.size()) return false;
+    if (!loop_) {
+        cancelTimer();
+        setState(SimulationState::completed);
+        simLog(QStringLiteral("Playback completed"));
+        return true;
     }
-    if (points_.empty()) return;
-    const GPSDataPoint p = points_[index_];
-    updateMetrics(p);
+    index_ = 0;
+    metrics_ = LiveMetrics{};
+    if (clock_.isValid()) anchorClock();
+    simLog(QStringLiteral("Looping to start"));
+    return false;
+}
+
+void BLESimulationService::onClock() {
+    if (finishOrLoop() || points_.empty()) return;
+    // The recording offset the replay has reached: speed × the time since the anchor.
+    const int64_t reached = anchorUs_ + int64_t(double(clock_.nsecsElapsed()) / 1000.0 * speed_);
+    size_t end = index_;
+    while (end < points_.size() && sampleOffsetUs(end) <= reached) ++end;
+    if (end > index_) playUpTo(end);
+}
+
+void BLESimulationService::_onTick() {
+    if (finishOrLoop() || points_.empty()) return;
+    playUpTo(index_ + 1);
+}
+
+void BLESimulationService::playUpTo(size_t end) {
+    for (; index_ < end; ++index_) updateMetrics(points_[index_]);
+    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_);
     if (!disposed_) {
-        dataStream.add(p);
+        dataStream.add(points_[index_ - 1]);
         metricsStream.add(metrics_);
     }
-    ++index_;
+}
+
+LiveMetrics BLESimulationService::metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running) {
+    LiveMetrics m = running;
+    if (played.empty()) return m;
+    // The session row's own computation, so the replay, its reports and the stored row agree.
+    const SessionDataModel row = KVRawDataParser::sessionRowFromPoints(played, QString(), QString());
+    m.totalDistance = row.total_distance_m.value_or(0.0);
+    m.activityDistance = row.activity_distance_2ms.value_or(0.0);
+    m.hsrDistance = row.hsr_distance_m.value_or(0.0);
+    m.sprintDistance = row.sprint_distance_m.value_or(0.0);
+    m.hmldDistance = row.hmld_distance_m.value_or(0.0);
+    m.hmldPerMinute = row.hmld_per_min.value_or(0.0);
+    m.sprintEfforts = int(row.sprint_efforts.value_or(0));
+    m.hsrEfforts = int(row.hsr_efforts.value_or(0));
+    m.hieCount = int(row.hie_count.value_or(0));
+    m.maxSpeed = row.max_speed_ms.value_or(0.0);
+    m.maxAcceleration = row.max_acceleration.value_or(0.0);
+    m.sessionIntensity = row.session_intensity;
+    m.elapsedTime = KVRawDataParser::getSessionDuration(played);
+    m.recordedAt = played.front().timestamp();
+    return m;
 }
 
 void BLESimulationService::updateMetrics(const GPSDataPoint& p) {
-    const double v = p.velocity(), d = p.distance(), power = p.metabolicPower().value_or(0.0);
+    // The sample's own readings; the session figures come from metricsOf.
     LiveMetrics& m = metrics_;
-    m.totalDistance += d;
-    m.currentSpeed = v;
-    if (v > m.maxSpeed) m.maxSpeed = v;
+    m.currentSpeed = p.velocity();
     m.currentAcceleration = p.acceleration();
-    if (p.acceleration() > m.maxAcceleration) m.maxAcceleration = p.acceleration();
-    m.metabolicPower = power;
+    m.metabolicPower = p.metabolicPower().value_or(0.0);
     m.gpsQuality = p.gpsQuality().value_or(100.0);
-    if (v > 4.4) m.sprintDistance += d;
-    else if (v > 2.5) m.hsrDistance += d;
-    if (power > 25.5) m.hmldDistance += d;
-    if (index_ > 0 && index_ < points_.size())
-        m.elapsedTime = Duration::fromMicroseconds(p.timestampUs() - points_.front().timestampUs());
-    if (v > 1.5) m.activeTime = m.activeTime + Duration::fromMilliseconds(100);
+    if (p.velocity() > 1.5) m.activeTime = m.activeTime + Duration::fromMilliseconds(100);
 }
 
 void BLESimulationService::recalculateMetrics() {
     metrics_ = LiveMetrics{};
-    const size_t target = index_;
-    // The update reads the index as the seek target, so every sample before it sets the elapsed time.
-    for (size_t i = 0; i < target; ++i) updateMetrics(points_[i]);
-    const GPSPoints before(points_.data(), target);
-    metrics_.sprintEfforts = MetricsCalculator::countSprintEfforts(before);
-    metrics_.hsrEfforts = MetricsCalculator::countHSREfforts(before);
-    metrics_.hieCount = MetricsCalculator::detectHIE(before);
+    for (size_t i = 0; i < index_; ++i) updateMetrics(points_[i]);
+    metrics_ = metricsOf(GPSPoints(points_.data(), index_), metrics_);
+    if (state_ == SimulationState::playing && clock_.isValid()) anchorClock();
 }
 
 Duration BLESimulationService::totalDuration() const {

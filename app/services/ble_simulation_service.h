@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/models/gps_data_point.h"
+#include "platform/base/date_time.h"
 #include "platform/base/duration.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QTimer;
@@ -34,9 +38,14 @@ struct LiveMetricsPatch {
     std::optional<Duration> elapsedTime = std::nullopt;
     std::optional<double> metabolicPower = std::nullopt;
     std::optional<double> gpsQuality = std::nullopt;
+    std::optional<double> activityDistance = std::nullopt;
+    std::optional<double> hmldPerMinute = std::nullopt;
+    std::optional<QString> sessionIntensity = std::nullopt;
+    std::optional<DateTime> recordedAt = std::nullopt;
 };
 
-// Running metrics of a replay.
+// Running metrics of a replay. The session figures (distances, efforts, HIE, maxima, HMLD per
+// minute, intensity) are the session row's, computed by the row code over the samples played.
 struct LiveMetrics {
     double totalDistance = 0.0;
     double currentSpeed = 0.0;
@@ -53,13 +62,26 @@ struct LiveMetrics {
     Duration elapsedTime;
     double metabolicPower = 0.0;
     double gpsQuality = 100.0;
+    double activityDistance = 0.0; // above the activity speed; includes the HSR distance
+    double hmldPerMinute = 0.0;
+    // The row's band ("GREEN", "AMBER", "RED"); none under a minute or 50 m.
+    std::optional<QString> sessionIntensity = std::nullopt;
+    std::optional<DateTime> recordedAt = std::nullopt; // the recording's first sample
 
     LiveMetrics copyWith(const LiveMetricsPatch& p) const;
-    double hmldPerMin() const;
-    // The replay's band of the HMLD per minute: "GREEN" above 15, "AMBER" above 10, else "RED".
-    QString intensity() const;
+    double hmldPerMin() const { return hmldPerMinute; }
+    std::optional<QString> intensity() const { return sessionIntensity; }
+    // The distance below the activity speed, from it to HSR, HSR below sprint and sprint (each
+    // at least 0): they add up to the total distance.
+    std::array<double, 4> zoneDistances() const;
     QString toString() const;
     bool operator==(const LiveMetrics&) const = default;
+};
+
+// Whose recording a replay (and its reports) is about.
+struct PlaybackSubject {
+    std::optional<QString> sessionName = std::nullopt;
+    std::optional<QString> playerName = std::nullopt;
 };
 
 // A broadcast stream: every listener gets each event; cancel() ends one subscription.
@@ -82,8 +104,10 @@ private:
     int next_ = 0;
 };
 
-// Plays a stored pod raw CSV file back one sample per timer tick, with running metrics.
-// The three streams get their events after the tick's work is done.
+// Plays a stored pod raw CSV file back at the chosen speed measured against the clock: each timer
+// tick plays every sample whose recording time the replay has reached, then the running metrics
+// are the session row's figures of the samples played. The three streams get their events after
+// the tick's work is done.
 class BLESimulationService : public QObject {
 public:
     explicit BLESimulationService(QObject* parent = nullptr);
@@ -115,15 +139,17 @@ public:
     double playbackSpeed() const { return speed_; }
     bool loopEnabled() const { return loop_; }
     const LiveMetrics& metrics() const { return metrics_; }
-    int tickIntervalMs() const; // round(100 / speed)
+    int tickIntervalMs() const; // round(100 / speed): how often the replay looks at the clock
     Duration totalDuration() const;
     int dataPointCount() const { return int(points_.size()); }
     Duration currentPosition() const;
     double progress() const;
     std::shared_ptr<const std::vector<GPSDataPoint>> allDataPoints();
     bool isReady() const { return !points_.empty(); }
-    // One tick of the timer (tests drive it directly).
+    // Plays the next sample, whatever the clock says (tests drive it directly).
     void _onTick();
+    // The figures of the first `count` samples, as the replay shows them.
+    static LiveMetrics metricsOf(std::span<const GPSDataPoint> played, const LiveMetrics& running);
 
     SimulationStream<GPSDataPoint> dataStream;
     SimulationStream<LiveMetrics> metricsStream;
@@ -133,6 +159,11 @@ private:
     void setState(SimulationState s);
     void startTimer();
     void cancelTimer();
+    void onClock();
+    void playUpTo(size_t end);
+    bool finishOrLoop();
+    void anchorClock();
+    int64_t sampleOffsetUs(size_t i) const;
     void updateMetrics(const GPSDataPoint& p);
     void recalculateMetrics();
 
@@ -147,6 +178,8 @@ private:
     qint64 maxFileBytes_ = kDefaultMaxFileBytes;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     LiveMetrics metrics_;
+    QElapsedTimer clock_;
+    int64_t anchorUs_ = 0; // the recording offset the clock started from
 };
 
 } // namespace kv

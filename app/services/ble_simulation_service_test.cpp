@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace kv {
@@ -87,12 +90,13 @@ TEST(BLESimulationServiceTest, SeekRecomputesTheMetrics) {
 }
 
 TEST(BLESimulationServiceTest, StrictThresholds) {
+    // The row's zones: HSR above 2.5 m/s includes the sprint distance above 4.4.
     struct Case {
         double v;
         double hsr, sprint;
         Duration active;
     } cases[] = {{4.4, 1, 0, Duration::fromMilliseconds(100)}, {2.5, 0, 0, Duration::fromMilliseconds(100)},
-                 {1.5, 0, 0, Duration()}, {4.41, 0, 1, Duration::fromMilliseconds(100)}};
+                 {1.5, 0, 0, Duration()}, {4.41, 1, 1, Duration::fromMilliseconds(100)}};
     for (const auto& c : cases) {
         BLESimulationService s;
         s.loadPoints(simPoints(2, c.v, 25.5));
@@ -104,23 +108,39 @@ TEST(BLESimulationServiceTest, StrictThresholds) {
     }
 }
 
-TEST(LiveMetricsTest, HmldPerMinuteIntensityAndText) {
-    // Above 15 m/min is GREEN, above 10 AMBER, else RED (exactly 15 AMBER, exactly 10 RED).
-    struct Case {
-        double hmld;
-        int64_t elapsedMs;
-        double perMin;
-        const char* band;
-    } cases[] = {{120, 59900, 120.0 / (59.0 / 60.0), "GREEN"}, {120, 900, 0, "RED"}, {15, 60000, 15, "AMBER"},
-                 {15.01, 60000, 15.01, "GREEN"}, {10, 60000, 10, "RED"}, {10.5, 60000, 10.5, "AMBER"}};
-    for (const auto& c : cases) {
-        const LiveMetrics m = LiveMetrics{}.copyWith({.hmldDistance = c.hmld, .elapsedTime = Duration::fromMilliseconds(c.elapsedMs)});
-        EXPECT_NEAR(m.hmldPerMin(), c.perMin, 1e-9);
-        EXPECT_EQ(m.intensity(), QString::fromLatin1(c.band)) << c.hmld << " " << c.elapsedMs;
-    }
+TEST(LiveMetricsTest, ZonesAndText) {
+    const LiveMetrics zones = LiveMetrics{}.copyWith({.totalDistance = 1000, .hsrDistance = 300, .sprintDistance = 100, .activityDistance = 700});
+    EXPECT_EQ(zones.zoneDistances(), (std::array<double, 4>{300, 400, 200, 100}));
     const LiveMetrics m = LiveMetrics{}.copyWith({.totalDistance = 1234.5, .currentSpeed = 3.25, .maxSpeed = 7.0, .hmldDistance = 99.5, .hieCount = 4});
     EXPECT_EQ(m.toString(), QStringLiteral("LiveMetrics(dist: 1235m, speed: 3.3m/s, max: 7.0m/s, hmld: 100m, hie: 4)"));
     EXPECT_EQ(LiveMetrics{}.gpsQuality, 100.0);
+}
+
+// A replay at 10x under a real event loop, each frame of its listener costing longer than a
+// timer period (as a page's does): 20 s of recording take 2 s of clock time.
+TEST(BLESimulationServiceTest, TenTimesSpeedIsMeasuredAgainstTheClock) {
+    BLESimulationService s;
+    s.loadPoints(simPoints(201)); // 0 … 20 s
+    s.setPlaybackSpeed(10);
+    QElapsedTimer clock;
+    qint64 lastAt = -1;
+    s.dataStream.listen([&](const GPSDataPoint& p) {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 15) {
+        }
+        if (p.timestampUs() == s.allDataPoints()->back().timestampUs()) lastAt = clock.elapsed();
+    });
+    QEventLoop loop;
+    s.stateStream.listen([&](const SimulationState& st) {
+        if (st == SimulationState::completed) loop.quit();
+    });
+    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+    clock.start();
+    s.start();
+    loop.exec();
+    EXPECT_EQ(s.state(), SimulationState::completed);
+    EXPECT_NEAR(double(lastAt), 2000.0, 200.0);
 }
 
 TEST(BLESimulationServiceTest, LoadingFiles) {

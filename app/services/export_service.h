@@ -18,6 +18,7 @@ class GPSDataPoint;
 class SessionDataService;
 class SessionModel;
 struct LiveMetrics;
+struct PlaybackSubject;
 struct SessionDataModel;
 
 // The session exports written as text, and the save step that copies an export where the user
@@ -55,11 +56,11 @@ public:
     static QString pdfPlayersLabel(int count);
 
     // The playback report (one A4 portrait document) of a replay's running metrics.
-    QCoro::Task<QString> generatePlaybackMetricsPDF(LiveMetrics metrics, std::optional<QString> sessionName);
+    QCoro::Task<QString> generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject);
     // The playback CSV: summary, distance by zone and, when wanted, every point; built and
     // written off the UI thread.
     QCoro::Task<QString> exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData, LiveMetrics metrics,
-                                                  std::optional<QString> sessionName);
+                                                  PlaybackSubject subject);
 
     // The comparison of two to four sessions as a PDF report, a CSV file or a workbook in the export
     // folder; the players shown by position or by pick (none: every player). Fewer than two ids

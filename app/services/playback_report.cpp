@@ -26,7 +26,8 @@ namespace {
 QColor playbackIntensityColor(const QString& intensity) {
     if (intensity == QLatin1String("GREEN")) return QColor(0x4C, 0xAF, 0x50);
     if (intensity == QLatin1String("AMBER")) return QColor(0xFF, 0x98, 0x00);
-    return reportColor::red;
+    if (intensity == QLatin1String("RED")) return reportColor::red;
+    return reportColor::slate;
 }
 
 QString playbackSpeedText(double ms) {
@@ -54,16 +55,29 @@ int playbackFixed(char* buffer, size_t size, double v, int decimals) {
 
 } // namespace
 
+std::optional<DateTime> playbackRecordedAt(const std::vector<GPSDataPoint>* points, const LiveMetrics& m) {
+    if (m.recordedAt) return m.recordedAt;
+    if (points && !points->empty()) return points->front().timestamp();
+    return std::nullopt;
+}
+
+std::optional<QString> playbackFileDate(const std::vector<GPSDataPoint>* points, const LiveMetrics& m) {
+    const std::optional<DateTime> recorded = playbackRecordedAt(points, m);
+    if (!recorded) return std::nullopt;
+    return formatDatePattern(recorded->toLocal(), u"yyyy-MM-dd");
+}
+
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& m) {
-    // Inconsistent running figures (HSR above HMLD and the like) give a zone of 0, not below.
-    std::array<PlaybackZone, 4> zones{{{QStringLiteral("Below HMLD"), m.totalDistance - m.hmldDistance, 0, QColor(0x9E, 0x9E, 0x9E)},
-                                       {QStringLiteral("HMLD below HSR"), m.hmldDistance - m.hsrDistance, 0, reportColor::slate},
-                                       {hsrZoneLabel(), m.hsrDistance - m.sprintDistance, 0, reportColor::lightGrey},
-                                       {sprintZoneLabel(), m.sprintDistance, 0, reportColor::red}}};
-    for (PlaybackZone& z : zones) {
-        z.distance = std::max(0.0, z.distance);
-        z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
-    }
+    const MetricThresholds d = MetricThresholds::defaults();
+    const std::array<double, 4> distances = m.zoneDistances();
+    std::array<PlaybackZone, 4> zones{{{QStringLiteral("Walking (<") + toStringAsFixed(d.activityThresholdMs, 1) + QStringLiteral(" m/s)"), distances[0], 0,
+                                        QColor(0x9E, 0x9E, 0x9E)},
+                                       {QStringLiteral("Active (") + toStringAsFixed(d.activityThresholdMs, 1) + QLatin1Char('-') +
+                                            toStringAsFixed(d.hsrThresholdMs, 1) + QStringLiteral(" m/s)"),
+                                        distances[1], 0, reportColor::slate},
+                                       {hsrZoneLabel(), distances[2], 0, reportColor::lightGrey},
+                                       {sprintZoneLabel(), distances[3], 0, reportColor::red}}};
+    for (PlaybackZone& z : zones) z.share = m.totalDistance > 0 ? z.distance / m.totalDistance : 0;
     return zones;
 }
 
@@ -72,18 +86,14 @@ QString playbackDurationText(const LiveMetrics& m) {
     return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60) + QLatin1Char('s');
 }
 
-QString playbackIntensityBand(const LiveMetrics& m) {
-    const double perMin = m.hmldPerMin();
-    if (perMin > 15) return QStringLiteral("GREEN");
-    if (perMin > 10) return QStringLiteral("AMBER");
-    return QStringLiteral("RED");
-}
+QString playbackIntensityBand(const LiveMetrics& m) { return m.intensity().value_or(QString()); }
 
 QString playbackIntensityLabel(const LiveMetrics& m) {
     const QString band = playbackIntensityBand(m);
-    if (band == QLatin1String("GREEN")) return QStringLiteral("High Intensity");
+    if (band == QLatin1String("RED")) return QStringLiteral("High Intensity");
     if (band == QLatin1String("AMBER")) return QStringLiteral("Moderate Intensity");
-    return QStringLiteral("Low Intensity");
+    if (band == QLatin1String("GREEN")) return QStringLiteral("Low Intensity");
+    return QStringLiteral("Not Rated");
 }
 
 std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones) {
@@ -99,14 +109,18 @@ std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>
     return out;
 }
 
-pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::optional<QString>& sessionName, const ReportAssets& assets,
+pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const PlaybackSubject& subject, const ReportAssets& assets,
                                             const DateTime& now) {
     pdf::Document doc(assets.fonts, pdf::Document::Orientation::portrait, 40);
     std::vector<pdf::Node> title{pdf::text(QStringLiteral("GPS PLAYBACK REPORT"), reportStyle(20, reportColor::white, true))};
-    if (sessionName && !sessionName->isEmpty()) {
+    const auto named = [&title](const QString& label, const std::optional<QString>& value, double size, const QColor& color) {
+        if (!value || value->isEmpty()) return;
         title.push_back(pdf::gap(4));
-        title.push_back(pdf::text(*sessionName, reportStyle(14, reportColor::red)));
-    }
+        title.push_back(pdf::text(label + *value, reportStyle(size, color)));
+    };
+    named(QStringLiteral("Session: "), subject.sessionName, 14, reportColor::red);
+    named(QStringLiteral("Player: "), subject.playerName, 12, reportColor::white);
+    if (m.recordedAt) named(QStringLiteral("Recorded: "), formatDate(m.recordedAt->toLocal(), DateForm::shortForm), 10, reportColor::white);
     doc.add(pdf::box(pdf::row({pdf::natural(pdf::column(std::move(title))),
                                pdf::natural(pdf::text(QStringLiteral("Duration: ") + playbackDurationText(m), reportStyle(12, reportColor::white)))},
                               0, pdf::Justify::spaceBetween),
@@ -120,7 +134,7 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::opt
     doc.add(pdf::gap(16));
     doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), reportColor::red)),
                       pdf::flex(buildMetricCard(QStringLiteral("HIE Count"), QString::number(m.hieCount), reportColor::lightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m"), reportColor::slate))},
+                      pdf::flex(buildMetricCard(QStringLiteral("HMLD/min"), toStringAsFixed(perMin, 1) + QStringLiteral(" m/min"), reportColor::slate))},
                      12));
     doc.add(pdf::gap(24));
     doc.add(pdf::box(pdf::row({pdf::natural(pdf::text(playbackIntensityLabel(m), reportStyle(14, reportColor::white, true))), pdf::natural(pdf::gap(0, 16)),
@@ -163,13 +177,15 @@ pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& m, const std::opt
 }
 
 QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includeRawData, const LiveMetrics& m,
-                            const std::optional<QString>& sessionName, const DateTime& now) {
+                            const PlaybackSubject& subject) {
     const bool raw = includeRawData && points && !points->empty();
     CsvWriter w;
     if (raw) w.reserve(qsizetype(points->size()) * 96 + 2048);
     playbackCsvLine(w, {QStringLiteral("GPS Playback Export")});
-    playbackCsvLine(w, {QStringLiteral("Generated"), isoDateTime(now)});
-    if (sessionName) playbackCsvLine(w, {QStringLiteral("Session"), *sessionName});
+    // The recording's own date, not the day of the export.
+    if (const std::optional<DateTime> recorded = playbackRecordedAt(points, m)) playbackCsvLine(w, {QStringLiteral("Recorded"), isoDateTime(*recorded)});
+    if (subject.sessionName) playbackCsvLine(w, {QStringLiteral("Session"), *subject.sessionName});
+    if (subject.playerName) playbackCsvLine(w, {QStringLiteral("Player"), *subject.playerName});
     playbackCsvLine(w, {QStringLiteral("Duration"), playbackDurationText(m)});
     w.endRecord();
     playbackCsvLine(w, {QStringLiteral("SUMMARY METRICS")});
@@ -179,6 +195,7 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     playbackCsvLine(w, {QStringLiteral("Total Distance"), toStringAsFixed(m.totalDistance, 0), metres});
     playbackCsvLine(w, {QStringLiteral("Total Distance (km)"), toStringAsFixed(m.totalDistance / 1000, 2), QStringLiteral("km")});
     playbackCsvLine(w, {QStringLiteral("HMLD Distance"), toStringAsFixed(m.hmldDistance, 0), metres});
+    playbackCsvLine(w, {QStringLiteral("Activity Distance"), toStringAsFixed(m.activityDistance, 0), metres});
     playbackCsvLine(w, {QStringLiteral("HSR Distance"), toStringAsFixed(m.hsrDistance, 0), metres});
     playbackCsvLine(w, {QStringLiteral("Sprint Distance"), toStringAsFixed(m.sprintDistance, 0), metres});
     playbackCsvLine(w, {QStringLiteral("Current Speed"), toStringAsFixed(m.currentSpeed, 2), QStringLiteral("m/s")});
@@ -186,6 +203,7 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     playbackCsvLine(w, {QStringLiteral("Max Speed"), toStringAsFixed(m.maxSpeed, 2), QStringLiteral("m/s")});
     playbackCsvLine(w, {QStringLiteral("Max Speed (km/h)"), toStringAsFixed(m.maxSpeed * 3.6, 1), QStringLiteral("km/h")});
     playbackCsvLine(w, {QStringLiteral("Sprint Efforts"), QString::number(m.sprintEfforts), count});
+    playbackCsvLine(w, {QStringLiteral("HSR Efforts"), QString::number(m.hsrEfforts), count});
     playbackCsvLine(w, {QStringLiteral("HIE Count"), QString::number(m.hieCount), count});
     playbackCsvLine(w, {QStringLiteral("HMLD per Minute"), toStringAsFixed(m.hmldPerMin(), 2), QStringLiteral("m/min")});
     playbackCsvLine(w, {QStringLiteral("Intensity"), playbackIntensityBand(m), QString()});
@@ -228,11 +246,12 @@ QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includ
     return out;
 }
 
-QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, std::optional<QString> sessionName) {
+QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metrics, PlaybackSubject subject) {
     try {
         const ReportAssets assets = ReportAssets::load();
-        const pdf::Document::Rendered doc = buildPlaybackReport(metrics, sessionName, assets, Clock::instance().now());
-        const QString path = writeExportFile(buildExportFileName(QStringLiteral("Playback Report"), QStringLiteral("pdf")), doc.bytes);
+        const pdf::Document::Rendered doc = buildPlaybackReport(metrics, subject, assets, Clock::instance().now());
+        const QString path =
+            writeExportFile(buildExportFileName(QStringLiteral("Playback Report"), QStringLiteral("pdf"), playbackFileDate(nullptr, metrics)), doc.bytes);
         svc::log(QStringLiteral("[ExportService] Playback metrics PDF generated: ") + path);
         co_return path;
     } catch (const std::exception& e) {
@@ -242,17 +261,18 @@ QCoro::Task<QString> ExportService::generatePlaybackMetricsPDF(LiveMetrics metri
 }
 
 QCoro::Task<QString> ExportService::exportPlaybackMetricsCSV(std::optional<std::vector<GPSDataPoint>> points, bool includeRawData,
-                                                             LiveMetrics metrics, std::optional<QString> sessionName) {
+                                                             LiveMetrics metrics, PlaybackSubject subject) {
     struct Written {
         QString path;
         std::exception_ptr failure;
     };
-    const DateTime now = Clock::instance().now();
     // Tens of thousands of points: built and written on a worker.
-    auto work = QtConcurrent::run([points = std::move(points), includeRawData, metrics, sessionName, now]() -> Written {
+    auto work = QtConcurrent::run([points = std::move(points), includeRawData, metrics, subject]() -> Written {
         try {
-            const QByteArray csv = buildPlaybackCsv(points ? &*points : nullptr, includeRawData, metrics, sessionName, now);
-            return {writeExportFile(buildExportFileName(QStringLiteral("Playback Metrics"), QStringLiteral("csv")), csv), nullptr};
+            const std::vector<GPSDataPoint>* list = points ? &*points : nullptr;
+            const QByteArray csv = buildPlaybackCsv(list, includeRawData, metrics, subject);
+            return {writeExportFile(buildExportFileName(QStringLiteral("Playback Metrics"), QStringLiteral("csv"), playbackFileDate(list, metrics)), csv),
+                    nullptr};
         } catch (...) {
             return {QString(), std::current_exception()};
         }

@@ -19,6 +19,11 @@ namespace kv {
 
 struct ReportAssets;
 
+// The recording's first sample time: the metrics' own, else the first point's.
+std::optional<DateTime> playbackRecordedAt(const std::vector<GPSDataPoint>* points, const LiveMetrics& metrics);
+// The date label of an export file name (yyyy-MM-dd of the recording), none without one.
+std::optional<QString> playbackFileDate(const std::vector<GPSDataPoint>* points, const LiveMetrics& metrics);
+
 // One speed zone of a replay: its distance (never below 0) and share of the total distance
 // (0 when the total is not above 0).
 struct PlaybackZone {
@@ -27,22 +32,23 @@ struct PlaybackZone {
     double share = 0;
     QColor color;
 };
-// Below HMLD, HMLD below HSR, the HSR band and sprint, in that order.
+// Walking, active, the HSR band and sprint, in that order (LiveMetrics::zoneDistances): they add
+// up to the total distance.
 std::array<PlaybackZone, 4> playbackZones(const LiveMetrics& metrics);
 // "<minutes>m <seconds>s" of the elapsed whole seconds.
 QString playbackDurationText(const LiveMetrics& metrics);
-// The report's intensity band of the HMLD per minute: "GREEN" above 15, "AMBER" above 10, else
-// "RED" (so no elapsed time is "RED").
+// The session row's intensity band ("GREEN", "AMBER", "RED"), empty when the row has none.
 QString playbackIntensityBand(const LiveMetrics& metrics);
-// The banner label of the intensity band: "High Intensity", "Moderate Intensity", "Low Intensity".
+// The banner label of the band: "RED" is "High Intensity", "AMBER" "Moderate Intensity", "GREEN"
+// "Low Intensity", none "Not Rated".
 QString playbackIntensityLabel(const LiveMetrics& metrics);
 
 // The zone block: per zone its name, a track with the zone's share filled and the figures.
 std::vector<pdf::Node> buildZoneBreakdownTable(const std::array<PlaybackZone, 4>& zones);
-pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& metrics, const std::optional<QString>& sessionName, const ReportAssets& assets,
+pdf::Document::Rendered buildPlaybackReport(const LiveMetrics& metrics, const PlaybackSubject& subject, const ReportAssets& assets,
                                             const DateTime& now);
-// The CSV text; the raw section only when wanted and points are given.
+// The CSV text, dated by the recording; the raw section only when wanted and points are given.
 QByteArray buildPlaybackCsv(const std::vector<GPSDataPoint>* points, bool includeRawData, const LiveMetrics& metrics,
-                            const std::optional<QString>& sessionName, const DateTime& now);
+                            const PlaybackSubject& subject);
 
 } // namespace kv

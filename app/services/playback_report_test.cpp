@@ -2,6 +2,8 @@
 
 #include "app/services/client_source.h"
 #include "app/services/export_service.h"
+#include "app/services/gps_data_processing/metrics_calculator.h"
+#include "app/services/kv_raw_data_parser.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_pdf_export.h"
@@ -26,12 +28,16 @@ bool playbackPdfReady() {
            pdf::popplerAvailable() && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
 }
 
-LiveMetrics playbackMetrics(double total, double hmld, double hsr, double sprint, int seconds) {
+// Nested distances as the session row gives them (the activity distance the HSR one unless given).
+LiveMetrics playbackMetrics(double total, double hmld, double hsr, double sprint, int seconds, std::optional<double> activity = std::nullopt) {
     LiveMetrics m;
     m.totalDistance = total;
+    m.activityDistance = activity.value_or(hsr);
     m.hmldDistance = hmld;
     m.hsrDistance = hsr;
     m.sprintDistance = sprint;
+    m.hmldPerMinute = MetricsCalculator::calculateHMLDPerMin(Duration::fromSeconds(seconds), hmld);
+    m.sessionIntensity = MetricsCalculator::classifySessionIntensityOrNull(m.hmldPerMinute, seconds / 60.0, total);
     m.currentSpeed = 3.25;
     m.maxSpeed = 8.5;
     m.sprintEfforts = 4;
@@ -40,55 +46,117 @@ LiveMetrics playbackMetrics(double total, double hmld, double hsr, double sprint
     return m;
 }
 
-QString playbackPdf(const QTemporaryDir& dir, const LiveMetrics& m, const std::optional<QString>& name) {
-    const pdf::Document::Rendered r = buildPlaybackReport(m, name, ReportAssets::load(), DateTime::local(2026, 3, 1, 9, 30));
+QString playbackPdf(const QTemporaryDir& dir, const LiveMetrics& m, const PlaybackSubject& subject) {
+    const pdf::Document::Rendered r = buildPlaybackReport(m, subject, ReportAssets::load(), DateTime::local(2026, 3, 1, 9, 30));
     EXPECT_GE(r.pages, 1);
     return pdf::pdfSave(dir.filePath(QStringLiteral("playback.pdf")), r.bytes);
 }
 
 TEST(PlaybackReport, IntensityDurationAndZones) {
+    // The row's bands: below 10 m/min GREEN, below 15 AMBER, else RED (red the hardest); none under a minute.
     struct Case {
         int seconds;
         double hmld;
         const char* band;
         const char* label;
     };
-    // 150 m of HMLD in 600 s is exactly 15 m/min.
-    for (const Case& c : {Case{0, 150, "RED", "Low Intensity"}, Case{600, 100, "RED", "Low Intensity"}, Case{600, 101, "AMBER", "Moderate Intensity"},
-                          Case{600, 150, "AMBER", "Moderate Intensity"}, Case{600, 151, "GREEN", "High Intensity"}}) {
+    for (const Case& c : {Case{0, 150, "", "Not Rated"}, Case{600, 99, "GREEN", "Low Intensity"}, Case{600, 100, "AMBER", "Moderate Intensity"},
+                          Case{600, 149, "AMBER", "Moderate Intensity"}, Case{600, 150, "RED", "High Intensity"}}) {
         const LiveMetrics m = playbackMetrics(1000, c.hmld, 50, 10, c.seconds);
         EXPECT_EQ(playbackIntensityBand(m), c.band) << c.seconds << " s, " << c.hmld << " m";
         EXPECT_EQ(playbackIntensityLabel(m), c.label) << c.seconds << " s, " << c.hmld << " m";
     }
     EXPECT_EQ(playbackDurationText(playbackMetrics(0, 0, 0, 0, 125)), "2m 5s");
 
-    // Inconsistent figures give zones of 0, never below; no distance gives shares of 0.
-    const auto zones = playbackZones(playbackMetrics(1000, 300, 400, 50, 60));
-    EXPECT_EQ(zones[0].name, "Below HMLD");
-    EXPECT_EQ(zones[1].name, "HMLD below HSR");
+    // The speed zones nest, so they add up to the total; no distance gives shares of 0.
+    const auto zones = playbackZones(playbackMetrics(1000, 300, 400, 50, 60, 600));
+    EXPECT_EQ(zones[0].name, "Walking (<1.5 m/s)");
+    EXPECT_EQ(zones[1].name, "Active (1.5-2.5 m/s)");
     EXPECT_EQ(zones[2].name, "HSR (2.5-4.4 m/s)");
     EXPECT_EQ(zones[3].name, "Sprint (>4.4 m/s)");
-    EXPECT_DOUBLE_EQ(zones[0].distance, 700);
-    EXPECT_DOUBLE_EQ(zones[1].distance, 0);
-    EXPECT_DOUBLE_EQ(zones[1].share, 0);
-    EXPECT_DOUBLE_EQ(zones[2].share, 0.35);
+    const double expected[] = {400, 200, 350, 50};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(zones[size_t(i)].distance, expected[i]) << i;
+        EXPECT_DOUBLE_EQ(zones[size_t(i)].share, expected[i] / 1000) << i;
+    }
     for (const PlaybackZone& z : playbackZones(playbackMetrics(0, 0, 0, 0, 60))) EXPECT_EQ(z.share, 0);
+}
+
+// A 90 s recording at 10 Hz that walks, jogs, runs hard, sprints once and brakes.
+std::vector<GPSDataPoint> playbackSession() {
+    std::vector<GPSDataPoint> points;
+    for (int i = 0; i < 900; ++i) {
+        const double t = i / 10.0;
+        const double v = t < 20 ? 1.0 : t < 40 ? 2.0 : t < 55 ? 3.5 : t < 62 ? 6.0 : t < 64 ? 2.0 : 1.2;
+        const double power = v > 3 ? 30 + v : 8 + v;
+        points.push_back(GPSDataPoint({.timestamp = DateTime::utc(2025, 12, 10, 18).add(Duration::fromMilliseconds(100 * i)),
+                                       .latitude = 51.5 + i * 1e-6,
+                                       .longitude = -0.12,
+                                       .velocity = v,
+                                       .acceleration = t >= 55 && t < 56 ? 3.5 : 0.0,
+                                       .deceleration = t >= 62 && t < 63 ? 3.5 : 0.0,
+                                       .distance = v * 0.1,
+                                       .metabolicPower = power}));
+    }
+    return points;
+}
+
+TEST(PlaybackReport, FiguresAreTheSessionRowOfThePlayedSamples) {
+    const std::vector<GPSDataPoint> points = playbackSession();
+    BLESimulationService sim;
+    sim.loadPoints(points);
+    int played = 0;
+    for (const int upTo : {300, 620, 900}) {
+        while (played < upTo) {
+            sim._onTick();
+            ++played;
+        }
+        const LiveMetrics& m = sim.metrics();
+        const SessionDataModel row = KVRawDataParser::sessionRowFromPoints(std::span(points.data(), size_t(upTo)), QString(), QString());
+        EXPECT_DOUBLE_EQ(m.totalDistance, *row.total_distance_m) << upTo;
+        EXPECT_DOUBLE_EQ(m.hsrDistance, *row.hsr_distance_m) << upTo;
+        EXPECT_DOUBLE_EQ(m.sprintDistance, *row.sprint_distance_m) << upTo;
+        EXPECT_DOUBLE_EQ(m.hmldDistance, *row.hmld_distance_m) << upTo;
+        EXPECT_DOUBLE_EQ(m.hmldPerMin(), *row.hmld_per_min) << upTo;
+        EXPECT_EQ(m.sprintEfforts, *row.sprint_efforts) << upTo;
+        EXPECT_EQ(m.hieCount, *row.hie_count) << upTo;
+        EXPECT_EQ(m.intensity(), row.session_intensity) << upTo;
+        double zones = 0;
+        for (const PlaybackZone& z : playbackZones(m)) zones += z.distance;
+        EXPECT_NEAR(zones, *row.total_distance_m, 1e-9) << upTo;
+
+        // The CSV says what the row says.
+        const QString csv = QString::fromUtf8(buildPlaybackCsv(&points, false, m, {QStringLiteral("Tuesday"), QStringLiteral("Ann")}));
+        const auto line = [&csv](const QString& name) {
+            for (const QString& l : csv.split(QStringLiteral("\r\n")))
+                if (l.startsWith(name + QLatin1Char(','))) return l;
+            return QString();
+        };
+        EXPECT_EQ(line(QStringLiteral("Intensity")), QStringLiteral("Intensity,") + row.session_intensity.value_or(QString()) + QLatin1Char(','));
+        EXPECT_EQ(line(QStringLiteral("HSR Distance")), QStringLiteral("HSR Distance,") + toStringAsFixed(*row.hsr_distance_m, 0) + QStringLiteral(",m"));
+        EXPECT_EQ(line(QStringLiteral("Sprint Efforts")), QStringLiteral("Sprint Efforts,%1,count").arg(*row.sprint_efforts));
+        EXPECT_TRUE(line(QStringLiteral("Recorded")).startsWith(QStringLiteral("Recorded,2025-12-10"))) << line(QStringLiteral("Recorded")).toStdString();
+    }
+    // The whole session: one sprint, HSR through the sprint, and a band.
+    EXPECT_EQ(sim.metrics().sprintEfforts, 1);
+    EXPECT_GT(sim.metrics().hsrDistance, sim.metrics().sprintDistance);
+    EXPECT_TRUE(sim.metrics().intensity().has_value());
 }
 
 TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     if (!playbackPdfReady()) GTEST_SKIP() << "Barlow (asset folder) or poppler-utils missing: scripts/setup fetches and installs them";
     QTemporaryDir dir;
-    // All of the distance a sprint: that bar fills its track; 15 m/min exactly.
-    const QString path = playbackPdf(dir, playbackMetrics(150, 150, 150, 150, 600), QStringLiteral("Tuesday Replay"));
+    // All of the distance a sprint: that bar fills its track; 6 m/min (a green band).
+    const QString path = playbackPdf(dir, playbackMetrics(150, 60, 150, 150, 600), {QStringLiteral("Tuesday Replay"), QStringLiteral("Ann Lee")});
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(pdf::popplerRun("pdfinfo", {path}));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_NEAR(size.captured(1).toDouble(), 595, 1);
     EXPECT_NEAR(size.captured(2).toDouble(), 842, 1);
     const QString text = pdf::pdfPageTexts(path).join(QLatin1Char('\f'));
-    for (const char* want : {"GPS PLAYBACK REPORT", "Tuesday Replay", "Duration: 10m 0s", "0.15 km", "30.6 km/h", "Moderate Intensity",
-                             "15.0 m/min HMLD", "DISTANCE BY SPEED ZONE", "150m (100.0%)", "0m (0.0%)", "DETAILED METRICS",
-                             "3.25 m/s (11.7 km/h)", "15.00 m/min", "Mar 1, 2026 • 9:30 AM"})
+    for (const char* want : {"GPS PLAYBACK REPORT", "Session: Tuesday Replay", "Player: Ann Lee", "Duration: 10m 0s", "0.15 km", "30.6 km/h",
+                             "Low Intensity", "HMLD/MIN", "6.0 m/min", "6.0 m/min HMLD", "DISTANCE BY SPEED ZONE", "150m (100.0%)", "0m (0.0%)", "DETAILED METRICS",
+                             "3.25 m/s (11.7 km/h)", "6.00 m/min", "Mar 1, 2026 • 9:30 AM"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
 
     // Raster at 72 dpi (a pixel a point): the longest run of the sprint colour is the track,
@@ -110,9 +178,10 @@ TEST(PlaybackReport, PdfReadsBackAndAFullZoneSpansItsTrack) {
     }
     EXPECT_NEAR(longest, 595.28 - 80 - 120 - 12 - 80, 3);
 
-    // No name: the title alone; no time: "Low Intensity".
-    const QString unnamed = pdf::pdfPageTexts(playbackPdf(dir, playbackMetrics(0, 0, 0, 0, 0), std::nullopt)).join(QLatin1Char('\f'));
-    EXPECT_TRUE(unnamed.contains(QStringLiteral("Low Intensity")));
+    // No name: the title alone; no time: no band.
+    const QString unnamed = pdf::pdfPageTexts(playbackPdf(dir, playbackMetrics(0, 0, 0, 0, 0), {})).join(QLatin1Char('\f'));
+    EXPECT_TRUE(unnamed.contains(QStringLiteral("Not Rated")));
+    EXPECT_FALSE(unnamed.contains(QStringLiteral("Player:")));
     EXPECT_TRUE(unnamed.contains(QStringLiteral("0.0 m/min HMLD")));
     EXPECT_FALSE(unnamed.contains(QStringLiteral("Tuesday")));
 }
@@ -158,36 +227,42 @@ TEST_F(PlaybackCsvTest, SectionsInOrderReadByPython) {
     const std::vector<GPSDataPoint> points{GPSDataPoint(a), GPSDataPoint(b)};
     const LiveMetrics m = playbackMetrics(1000, 300, 400, 50, 125);
 
-    const QString path = test::runTask(service.exportPlaybackMetricsCSV(points, true, m, QStringLiteral("Replay, Tuesday")));
-    EXPECT_TRUE(path.startsWith(documents.path() + QStringLiteral("/Korvane Exports/Playback Metrics_"))) << path.toStdString();
+    const QString path =
+        test::runTask(service.exportPlaybackMetricsCSV(points, true, m, {QStringLiteral("Replay, Tuesday"), QStringLiteral("Ann")}));
+    // Named by the recording's day.
+    EXPECT_EQ(path, documents.path() + QStringLiteral("/Korvane Exports/Playback Metrics_2026-03-01.csv"));
     const Json rows = readBack(path);
     ASSERT_TRUE(rows.is_array()) << rows.dump();
     std::vector<std::string> firsts;
     for (const Json& r : rows) firsts.push_back(r.empty() ? std::string() : r[0].get<std::string>());
-    const std::vector<std::string> order{"GPS Playback Export", "Generated", "Session", "Duration", "", "SUMMARY METRICS", "Metric"};
-    ASSERT_GE(firsts.size(), order.size() + 13);
-    EXPECT_EQ(std::vector<std::string>(firsts.begin(), firsts.begin() + 7), order);
+    const std::vector<std::string> order{"GPS Playback Export", "Recorded", "Session", "Player", "Duration", "", "SUMMARY METRICS", "Metric"};
+    ASSERT_GE(firsts.size(), order.size() + 15);
+    EXPECT_EQ(std::vector<std::string>(firsts.begin(), firsts.begin() + 8), order);
+    EXPECT_EQ(rows[1][1].get<std::string>().substr(0, 10), "2026-03-01");
     EXPECT_EQ(rows[2], Json::parse(R"(["Session", "Replay, Tuesday"])"));
-    EXPECT_EQ(rows[3], Json::parse(R"(["Duration", "2m 5s"])"));
-    EXPECT_EQ(rows[7], Json::parse(R"(["Total Distance", "1000", "m"])"));
-    EXPECT_EQ(rows[19], Json::parse(R"(["Intensity", "GREEN", ""])"));
-    EXPECT_EQ(rows[20], Json::array());
-    EXPECT_EQ(rows[21][0], "DISTANCE BY ZONE");
-    EXPECT_EQ(rows[24], Json::parse(R"(["HMLD below HSR", "0", "0.0%"])")); // HSR above HMLD: 0, not below
-    EXPECT_EQ(rows[27], Json::array());
-    EXPECT_EQ(rows[28][0], "RAW GPS DATA POINTS");
-    EXPECT_EQ(rows[29][4], "Acceleration (m/s²)");
-    EXPECT_EQ(rows[30], Json::parse(R"(["2026-03-01T09:00:00.000Z", "51.500000", "-0.123457", "3.46", "0.00", "0.00", "0.50"])"));
-    EXPECT_EQ(rows[31][1], "");
-    EXPECT_EQ(rows[31][2], "-0.123457");
-    EXPECT_EQ(rows[31][3], toStringAsFixed(0.125, 2).toStdString());
-    EXPECT_EQ(rows[31][4], toStringAsFixed(-0.001, 2).toStdString());
-    EXPECT_EQ(rows[31][6], "2.67");
-    EXPECT_EQ(rows.size(), 32u);
+    EXPECT_EQ(rows[3], Json::parse(R"(["Player", "Ann"])"));
+    EXPECT_EQ(rows[4], Json::parse(R"(["Duration", "2m 5s"])"));
+    EXPECT_EQ(rows[8], Json::parse(R"(["Total Distance", "1000", "m"])"));
+    EXPECT_EQ(rows[22], Json::parse(R"(["Intensity", "RED", ""])"));
+    EXPECT_EQ(rows[23], Json::array());
+    EXPECT_EQ(rows[24][0], "DISTANCE BY ZONE");
+    EXPECT_EQ(rows[27], Json::parse(R"j(["Active (1.5-2.5 m/s)", "0", "0.0%"])j"));
+    EXPECT_EQ(rows[30], Json::array());
+    EXPECT_EQ(rows[31][0], "RAW GPS DATA POINTS");
+    EXPECT_EQ(rows[32][4], "Acceleration (m/s²)");
+    EXPECT_EQ(rows[33], Json::parse(R"(["2026-03-01T09:00:00.000Z", "51.500000", "-0.123457", "3.46", "0.00", "0.00", "0.50"])"));
+    EXPECT_EQ(rows[34][1], "");
+    EXPECT_EQ(rows[34][2], "-0.123457");
+    EXPECT_EQ(rows[34][3], toStringAsFixed(0.125, 2).toStdString());
+    EXPECT_EQ(rows[34][4], toStringAsFixed(-0.001, 2).toStdString());
+    EXPECT_EQ(rows[34][6], "2.67");
+    EXPECT_EQ(rows.size(), 35u);
 
     // No name, raw data wanted but no points, no distance: no Session line, no zones, no raw section.
-    const QString bare = test::runTask(service.exportPlaybackMetricsCSV(std::vector<GPSDataPoint>{}, true, playbackMetrics(0, 0, 0, 0, 0), std::nullopt));
-    EXPECT_EQ(bare, path); // the second export of the day replaces the first
+    LiveMetrics empty = playbackMetrics(0, 0, 0, 0, 0);
+    empty.recordedAt = DateTime::utc(2026, 3, 1, 9);
+    const QString bare = test::runTask(service.exportPlaybackMetricsCSV(std::vector<GPSDataPoint>{}, true, empty, {}));
+    EXPECT_EQ(bare, path); // a second export of the recording replaces the first
     const Json again = readBack(bare);
     ASSERT_TRUE(again.is_array());
     EXPECT_EQ(again[2][0], "Duration");

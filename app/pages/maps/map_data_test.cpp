@@ -2,6 +2,7 @@
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/maps/map_track_data.h"
 #include "app/models/session_segment_model.h"
+#include "app/services/gps_data_processing/metrics_calculator.h"
 #include "platform/base/json.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(GpsTrackData, SpeedCategoriesUseStrictThresholds) {
 
 TEST(GpsTrackData, EventKindsUseStrictThresholds) {
     const std::vector<std::pair<double, std::optional<QString>>> rows = {
-        {4.01, QStringLiteral("impact")}, {4.0, QStringLiteral("deceleration")}, {2.76, QStringLiteral("deceleration")},
+        {4.01, QStringLiteral("deceleration")}, {4.0, QStringLiteral("deceleration")}, {2.76, QStringLiteral("deceleration")},
         {2.75, std::nullopt}, {0.0, std::nullopt}};
     for (const auto& [d, want] : rows) EXPECT_EQ(GpsTrackData::eventKindOf(d), want) << d;
 }
@@ -75,14 +76,55 @@ TEST(GpsTrackData, TrackMessageSkipsAbsentPositions) {
               R"({"type":"FeatureCollection","features":[)"
               R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18.0,-33.0],[18.2,-33.2]]},"properties":{"speedCategory":"sprint","velocity":4.5}},)"
               R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[18.2,-33.2],[18.3,-33.3]]},"properties":{"speedCategory":"active","velocity":1.5}}]})");
-    const Json events = GpsTrackData::buildEventGeoJson(valid);
+    // Hard braking at each valid sample; the row's one impact (the braking run from t = 3 s) at its start.
+    const Json events = GpsTrackData::buildEventGeoJson(pts, valid);
     EXPECT_EQ(events.dump(),
               R"({"type":"FeatureCollection","features":[)"
-              R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.2,-33.2]},"properties":{"eventType":"impact","magnitude":4.5}},)"
-              R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.3,-33.3]},"properties":{"eventType":"deceleration","magnitude":3.0}}]})");
+              R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.2,-33.2]},"properties":{"eventType":"deceleration","magnitude":4.5}},)"
+              R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.3,-33.3]},"properties":{"eventType":"deceleration","magnitude":3.0}},)"
+              R"({"type":"Feature","geometry":{"type":"Point","coordinates":[18.2,-33.2]},"properties":{"eventType":"impact","magnitude":4.5}}]})");
     // One valid point: no line features.
     const std::vector<GPSDataPoint> one = {mapSample(0, -33.0, 18.0)};
     EXPECT_TRUE(GpsTrackData::buildTrackGeoJson(GpsTrackData::validPoints(one))["features"].empty());
+}
+
+// Impact circles stand where the session row counts impacts, and nowhere else.
+TEST(GpsTrackData, ImpactMarkersAreTheRowsImpacts) {
+    const auto impactCircles = [](const std::vector<GPSDataPoint>& pts) {
+        const MapPage page = MapPageBuilder::buildTrackPage(pts, 0, false, true, {}, QStringLiteral("n"));
+        const Json data = Json::parse(page.data.toStdString());
+        int n = 0;
+        for (const Json& f : data["events"]["features"]) n += f["properties"]["eventType"] == "impact";
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<GPSDataPoint> points;
+    };
+    // 10 Hz; two braking runs above 4 m/s², one of 0.2 s and one of 0.5 s; with the three axes
+    // (calm ones, no impact in them) or without.
+    const auto sample = [](int i, bool withAxes) {
+        GPSDataPoint::Fields f;
+        f.timestamp = DateTime::fromMicrosecondsSinceEpoch(1765000000000000LL + int64_t(i) * 100000, true);
+        f.latitude = -33.9 + i * 1e-5;
+        f.longitude = 18.4;
+        f.velocity = 3.0;
+        f.deceleration = (i >= 20 && i < 22) || (i >= 60 && i < 65) ? 4.5 : 0.1;
+        if (withAxes) f.accelX = 0.0, f.accelY = 0.0, f.accelZ = 1.0;
+        return GPSDataPoint(f);
+    };
+    std::vector<GPSDataPoint> braking, axes;
+    for (int i = 0; i < 100; ++i) {
+        braking.push_back(sample(i, false));
+        axes.push_back(sample(i, true));
+    }
+    const Case cases[] = {{"the demo loop", test::mapLoop(200)}, {"braking runs", braking}, {"three axes", axes}};
+    for (const Case& c : cases) {
+        const SessionSampleMetrics row = MetricsCalculator::calculateSessionMetrics(c.points);
+        EXPECT_EQ(impactCircles(c.points), row.impactCount) << c.name;
+    }
+    EXPECT_EQ(impactCircles(braking), 1);
+    EXPECT_EQ(impactCircles(axes), 0);
 }
 
 TEST(GpsTrackData, CurrentSampleIsTheNearestValidPointInTime) {
@@ -186,13 +228,44 @@ TEST(MapPageBuilder, StylesFollowTheThemeAndTheSetting) {
     EXPECT_TRUE(heat.contains(QStringLiteral("satellite-streets-v12.json")));
 }
 
+// The heat map's colours are scaled to the data: the densest spot reaches full colour at every
+// zoom stop, however many samples a player stood on, so a player's positions show their spread.
+TEST(HeatmapData, IntensityBringsTheDensestSpotToFullColour) {
+    std::vector<GPSDataPoint> still, twice;
+    for (int i = 0; i < 6000; ++i) {
+        // A training half on a pitch: most samples on one corner, the rest over the field.
+        const double lat = i % 3 ? -33.9249 + (i % 17) * 1e-6 : -33.9249 + (i % 97) * 4e-5;
+        const double lon = i % 3 ? 18.4241 + (i % 13) * 1e-6 : 18.4241 + (i % 89) * 6e-5;
+        still.push_back(mapSample(i / 10.0, lat, lon, 1.0));
+        twice.push_back(still.back());
+        twice.push_back(mapSample(i / 10.0 + 0.05, lat, lon, 1.0));
+    }
+    const auto active = HeatmapData::activePoints(still), activeTwice = HeatmapData::activePoints(twice);
+    const MapPage page = MapPageBuilder::buildHeatmapPage(still, false, {}, QStringLiteral("n"));
+    const Json stops = Json::parse(page.data.toStdString())["intensity"];
+    ASSERT_EQ(stops.size(), 8u);
+    for (size_t k = 0; k < 4; ++k) {
+        const auto [zoom, radius] = HeatmapData::radiusStops()[k];
+        EXPECT_EQ(stops[2 * k].get<double>(), zoom);
+        const double intensity = stops[2 * k + 1].get<double>();
+        // Full colour (a density of 1) at the densest spot, not beyond it.
+        EXPECT_NEAR(HeatmapData::peakDensity(active, zoom, radius) * intensity, 1.0, 1e-9) << zoom;
+        // Twice the samples in the same places: half the intensity, the same colours.
+        const double doubled = HeatmapData::intensityStops(activeTwice)[2 * k + 1].get<double>();
+        EXPECT_NEAR(doubled, intensity / 2, intensity * 1e-9) << zoom;
+    }
+    // A lone sample is not made brighter than the library draws it.
+    const std::vector<GPSDataPoint> one{mapSample(0, -33.9, 18.4, 1.0)};
+    EXPECT_EQ(HeatmapData::intensityStops(HeatmapData::activePoints(one))[1], 1.0);
+}
+
 TEST(MapPageBuilder, HeatmapPageHasTheLayerRampAndOptions) {
     auto pts = mapLoop(10);
     pts.push_back(mapSample(20, -33.9, 18.4, 0.3)); // too slow to count
     const MapPage page = MapPageBuilder::buildHeatmapPage(pts, false, {}, QStringLiteral("n"));
     for (const char* s : {"'heatmap-source'", "id: 'heatmap-layer', type: 'heatmap'", "maxzoom: 22",
                           "'heatmap-weight': ['get', 'weight']",
-                          "['interpolate', ['linear'], ['zoom'], 14, 0.3, 16, 0.5, 18, 0.65, 20, 0.8]",
+                          "'heatmap-intensity': ['interpolate', ['linear'], ['zoom']].concat(data.intensity)",
                           "['interpolate', ['linear'], ['zoom'], 14, 6, 16, 12, 18, 20, 20, 28]", "'heatmap-opacity': 0.55",
                           "0.0, 'rgba(0, 0, 255, 0)', 0.25, 'rgba(0, 100, 255, 0.2)', 0.45, 'rgba(0, 200, 255, 0.4)'",
                           "0.6, 'rgba(0, 255, 180, 0.55)', 0.75, 'rgba(220, 255, 0, 0.7)', 0.88, 'rgba(255, 160, 0, 0.85)'",

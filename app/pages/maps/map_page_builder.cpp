@@ -133,7 +133,7 @@ MapPage buildTrackPage(const std::vector<GPSDataPoint>& points, int currentIndex
     data["center"] = std::move(center);
     data["bounds"] = std::move(bounds);
     data["track"] = GpsTrackData::buildTrackGeoJson(valid);
-    data["events"] = GpsTrackData::buildEventGeoJson(valid);
+    data["events"] = GpsTrackData::buildEventGeoJson(points, valid);
     data["start"] = valid.empty() ? Json(nullptr) : pageBuilderPosition(*valid.front());
     data["end"] = valid.size() < 2 ? Json(nullptr) : pageBuilderPosition(*valid.back());
     const GPSDataPoint* current = showCurrentPosition ? GpsTrackData::currentSample(points, valid, currentIndex) : nullptr;
@@ -212,6 +212,7 @@ MapPage buildHeatmapPage(const std::vector<GPSDataPoint>& points, bool interacti
     data["bounds"] = std::move(bounds);
     data["interactive"] = interactive;
     data["heatmap"] = HeatmapData::buildHeatmapGeoJson(active);
+    data["intensity"] = HeatmapData::intensityStops(active);
 
     const QString styleName = QStringLiteral("satellite-streets-v12");
     const Json style = pageBuilderStyle(settings, styleName, "#2f3a33");
@@ -227,7 +228,8 @@ MapPage buildHeatmapPage(const std::vector<GPSDataPoint>& points, bool interacti
         "    map.addLayer({ id: 'heatmap-layer', type: 'heatmap', source: 'heatmap-source', maxzoom: 22,\n"
         "      paint: {\n"
         "        'heatmap-weight': ['get', 'weight'],\n"
-        "        'heatmap-intensity': ['interpolate', ['linear'], ['zoom'], 14, 0.3, 16, 0.5, 18, 0.65, 20, 0.8],\n"
+        // Scaled to the data: the densest spot reaches full colour, the rest spreads below it.
+        "        'heatmap-intensity': ['interpolate', ['linear'], ['zoom']].concat(data.intensity),\n"
         "        'heatmap-radius': ['interpolate', ['linear'], ['zoom'], 14, 6, 16, 12, 18, 20, 20, 28],\n"
         "        'heatmap-opacity': 0.55,\n"
         "        'heatmap-color': ['interpolate', ['linear'], ['heatmap-density'],\n"

@@ -1,9 +1,11 @@
 #include "app/pages/maps/map_track_data.h"
 
 #include "app/models/session_segment_model.h"
+#include "app/services/gps_data_processing/metrics_calculator.h"
 #include "platform/base/json.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <cstdint>
 
@@ -61,9 +63,22 @@ QString speedCategoryOf(double v) {
 }
 
 std::optional<QString> eventKindOf(double d) {
-    if (d > 4.0) return QStringLiteral("impact");
     if (d > 2.75) return QStringLiteral("deceleration");
     return std::nullopt;
+}
+
+std::vector<int64_t> impactTimesUs(const std::vector<GPSDataPoint>& points) {
+    std::vector<int64_t> out;
+    const GPSPoints all(points.data(), points.size());
+    if (const auto impacts = MetricsCalculator::detectImpacts(all)) {
+        for (const ImpactEvent& e : *impacts) out.push_back(e.timestamp.microsecondsSinceEpoch());
+        return out;
+    }
+    // What countImpacts counts: braking runs whose peak is above the impact deceleration.
+    const double threshold = MetricThresholds::defaults().impactDecelMs2;
+    for (const AccelerationEvent& e : MetricsCalculator::detectAccelerationEvents(all, threshold))
+        if (!e.isAcceleration && e.peakValue > threshold) out.push_back(e.startTime.microsecondsSinceEpoch());
+    return out;
 }
 
 std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points) {
@@ -104,15 +119,24 @@ Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid) {
     return trackDataCollection(std::move(features));
 }
 
-Json buildEventGeoJson(const std::vector<const GPSDataPoint*>& valid) {
+Json buildEventGeoJson(const std::vector<GPSDataPoint>& points, const std::vector<const GPSDataPoint*>& valid) {
     Json features = Json::array();
-    for (const auto* p : valid) {
-        const auto kind = eventKindOf(p->deceleration());
-        if (!kind) continue;
+    const auto circle = [&features](const GPSDataPoint& p, const char* kind) {
         Json props = Json::object();
-        props["eventType"] = kind->toStdString();
-        props["magnitude"] = p->deceleration();
-        features.push_back(trackDataFeature(trackDataPointGeometry(*p), std::move(props)));
+        props["eventType"] = kind;
+        props["magnitude"] = p.deceleration();
+        features.push_back(trackDataFeature(trackDataPointGeometry(p), std::move(props)));
+    };
+    for (const auto* p : valid)
+        if (eventKindOf(p->deceleration())) circle(*p, "deceleration");
+    if (valid.empty()) return trackDataCollection(std::move(features));
+    for (const int64_t at : impactTimesUs(points)) {
+        // The valid sample nearest in time (the samples are in time order).
+        const auto next = std::lower_bound(valid.begin(), valid.end(), at,
+                                           [](const GPSDataPoint* p, int64_t t) { return p->timestampUs() < t; });
+        const GPSDataPoint* chosen = next == valid.end() ? valid.back() : *next;
+        if (next != valid.begin() && next != valid.end() && at - (*(next - 1))->timestampUs() < (*next)->timestampUs() - at) chosen = *(next - 1);
+        circle(*chosen, "impact");
     }
     return trackDataCollection(std::move(features));
 }
@@ -172,6 +196,52 @@ Json buildHeatmapGeoJson(const std::vector<const GPSDataPoint*>& active) {
         features.push_back(trackDataFeature(trackDataPointGeometry(*p), std::move(props)));
     }
     return trackDataCollection(std::move(features));
+}
+
+const std::vector<std::pair<double, double>>& radiusStops() {
+    static const std::vector<std::pair<double, double>> stops = {{14, 6}, {16, 12}, {18, 20}, {20, 28}};
+    return stops;
+}
+
+double peakDensity(const std::vector<const GPSDataPoint*>& active, double zoom, double radiusPx) {
+    if (active.empty() || !(radiusPx > 0)) return 0;
+    constexpr double kGauss = 0.3989422804014327;
+    const double lat0 = active.front()->latitudeOr0(), lon0 = active.front()->longitudeOr0();
+    const double cosLat = std::max(0.01, std::cos(lat0 * M_PI / 180.0));
+    // Metres per pixel of the library's 512-pixel tiles at this zoom and latitude.
+    const double radiusM = radiusPx * 40075016.686 * cosLat / (512.0 * std::pow(2.0, zoom));
+    const double cell = radiusM / 3.0;
+    std::unordered_map<int64_t, double> cells;
+    const auto key = [](int64_t x, int64_t y) { return (x << 32) ^ (y & 0xffffffff); };
+    for (const GPSDataPoint* p : active) {
+        const double x = (p->longitudeOr0() - lon0) * cosLat * 111320.0, y = (p->latitudeOr0() - lat0) * 110540.0;
+        cells[key(int64_t(std::floor(x / cell)), int64_t(std::floor(y / cell)))] += weightOf(p->velocity());
+    }
+    double peak = 0;
+    for (const auto& [k, w] : cells) {
+        const int64_t cx = k >> 32, cy = int64_t(int32_t(uint32_t(k & 0xffffffff)));
+        double density = 0;
+        for (int64_t dx = -3; dx <= 3; ++dx)
+            for (int64_t dy = -3; dy <= 3; ++dy) {
+                const auto it = cells.find(key(cx + dx, cy + dy));
+                if (it == cells.end()) continue;
+                const double d2 = double(dx * dx + dy * dy) / 9.0; // (distance / radius)²
+                if (d2 > 1) continue;
+                density += it->second * kGauss * std::exp(-4.5 * d2);
+            }
+        peak = std::max(peak, density);
+    }
+    return peak;
+}
+
+Json intensityStops(const std::vector<const GPSDataPoint*>& active) {
+    Json out = Json::array();
+    for (const auto& [zoom, radius] : radiusStops()) {
+        const double peak = peakDensity(active, zoom, radius);
+        out.push_back(zoom);
+        out.push_back(peak > 1 ? 1.0 / peak : 1.0);
+    }
+    return out;
 }
 
 std::vector<GPSDataPoint> filterPointsBySegment(const std::vector<GPSDataPoint>& points, const SegmentModel& segment) {

@@ -37,8 +37,11 @@ const std::vector<TrackCategory>& categories();
 
 // "sprint" above 4.0 m/s, "hsr" above 2.0, "active" above 1.0, else "walking".
 QString speedCategoryOf(double velocityMs);
-// "impact" above 4.0 m/s², "deceleration" above 2.75, else none.
+// "deceleration" above 2.75 m/s², else none (impacts are the session row's, see impactTimesUs).
 std::optional<QString> eventKindOf(double decelerationMs2);
+// The times of the impacts the session row counts: the detected impacts when the samples carry
+// the three axes, else the starts of the braking runs above the impact deceleration.
+std::vector<int64_t> impactTimesUs(const std::vector<GPSDataPoint>& points);
 
 // The points that have both coordinates, in order.
 std::vector<const GPSDataPoint*> validPoints(const std::vector<GPSDataPoint>& points);
@@ -49,8 +52,9 @@ std::optional<MapBounds> calculateBounds(const std::vector<const GPSDataPoint*>&
 
 // Line features, one per consecutive pair of valid points, coloured by the second's speed.
 Json buildTrackGeoJson(const std::vector<const GPSDataPoint*>& valid);
-// Circles of the hard-braking and impact samples.
-Json buildEventGeoJson(const std::vector<const GPSDataPoint*>& valid);
+// Circles of the hard-braking samples and of the row's impacts (at the valid sample nearest in
+// time to each; `valid` are points' valid samples).
+Json buildEventGeoJson(const std::vector<GPSDataPoint>& points, const std::vector<const GPSDataPoint*>& valid);
 
 // The valid point nearest in time to points[currentIndex] (the last point when the index runs
 // past the end); none when no valid point lies within 999 days.
@@ -72,6 +76,15 @@ int activePointCount(const std::vector<GPSDataPoint>& points);
 // clamp(1 − v / 6, 0.1, 1.0): slow samples weigh more.
 double weightOf(double velocityMs);
 Json buildHeatmapGeoJson(const std::vector<const GPSDataPoint*>& active);
+// The heat layer's point radius (pixels) at the zoom stops 14, 16, 18 and 20.
+const std::vector<std::pair<double, double>>& radiusStops();
+// The heat layer's density at its densest spot with intensity 1, for points drawn with the radius
+// at the zoom: the weighted sum of each point's kernel there (the map library's Gaussian, 0.3989
+// at the point, fading to nothing at the radius), worked out on a grid of a third of the radius.
+double peakDensity(const std::vector<const GPSDataPoint*>& active, double zoom, double radiusPx);
+// [zoom, intensity, …] at the radius stops: the intensity that brings the densest spot to full
+// colour (1 / peakDensity, at most 1), so the colours spread over the data whatever its amount.
+Json intensityStops(const std::vector<const GPSDataPoint*>& active);
 // The samples inside a segment's window, read as shares of the recording's time span.
 std::vector<GPSDataPoint> filterPointsBySegment(const std::vector<GPSDataPoint>& points, const SegmentModel& segment);
 

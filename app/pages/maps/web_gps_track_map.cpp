@@ -22,6 +22,7 @@ WebGPSTrackMap::WebGPSTrackMap(GpsTrackMapInputs inputs, MapWebSurfaceFactory fa
     : WebMapFrame(QStringLiteral("WebGPSTrackMap"), 12, std::move(factory), parent), inputs_(std::move(inputs)) {
     if (!inputs_.points) inputs_.points = std::make_shared<const std::vector<GPSDataPoint>>();
     legend_ = new TrackMapLegend(this);
+    legend_->setObjectName(QStringLiteral("mapLegend"));
     lastBrightness_ = tokens().brightness;
     refresh();
 }

@@ -45,6 +45,7 @@ WebMapFrame::WebMapFrame(QString logName, double radius, MapWebSurfaceFactory fa
     setMinimumSize(120, 120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     zoomColumn_ = new QWidget(this);
+    zoomColumn_->setObjectName(QStringLiteral("mapZoomColumn"));
     auto* column = new QVBoxLayout(zoomColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

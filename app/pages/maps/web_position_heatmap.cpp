@@ -95,9 +95,11 @@ WebPositionHeatmap::WebPositionHeatmap(PositionHeatmapInputs inputs, MapWebSurfa
     if (!inputs_.points) inputs_.points = std::make_shared<const std::vector<GPSDataPoint>>();
     activeCount_ = HeatmapData::activePointCount(*inputs_.points);
     legend_ = new HeatmapLegend(this);
+    legend_->setObjectName(QStringLiteral("mapLegend"));
     auto* badge = new HeatmapBadge(this);
     badge->setText(badgeText());
     badge_ = badge;
+    badge_->setObjectName(QStringLiteral("mapPointBadge"));
     applyHeight();
     refresh();
 }

@@ -63,15 +63,15 @@ QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, Expor
     co_return co_await service->exportSessionComparisonPDF(std::move(sessionIds), positionsScope, std::move(playerIds));
 }
 
-QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, std::optional<QString> sessionName) {
+QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject) {
     std::shared_ptr<ExportService> service = exportServiceOf(container);
-    co_return co_await service->generatePlaybackMetricsPDF(std::move(metrics), std::move(sessionName));
+    co_return co_await service->generatePlaybackMetricsPDF(std::move(metrics), std::move(subject));
 }
 
 QCoro::Task<QString> exportPlaybackCsv(ProviderContainer* container, std::optional<std::vector<GPSDataPoint>> points,
-                                       bool includeRawData, LiveMetrics metrics, std::optional<QString> sessionName) {
+                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject) {
     std::shared_ptr<ExportService> service = exportServiceOf(container);
-    co_return co_await service->exportPlaybackMetricsCSV(std::move(points), includeRawData, std::move(metrics), std::move(sessionName));
+    co_return co_await service->exportPlaybackMetricsCSV(std::move(points), includeRawData, std::move(metrics), std::move(subject));
 }
 
 QString exportsFolderPath() { return exportFolder(); }

@@ -34,10 +34,10 @@ QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, Expor
                                              bool positionsScope, std::optional<std::vector<QString>> playerIds);
 
 // The playback's figures as a PDF report; its full path.
-QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, std::optional<QString> sessionName);
+QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject);
 // The playback's figures as CSV, with the recording's points when given; its full path.
 QCoro::Task<QString> exportPlaybackCsv(ProviderContainer* container, std::optional<std::vector<GPSDataPoint>> points,
-                                       bool includeRawData, LiveMetrics metrics, std::optional<QString> sessionName);
+                                       bool includeRawData, LiveMetrics metrics, PlaybackSubject subject);
 
 // The program's folder for exports (see exportFolder); throws when there is none.
 QString exportsFolderPath();

@@ -152,7 +152,9 @@ std::vector<GoRoute> sessionStandaloneRoutes(ProviderContainer& container) {
         pageRoute(paths::sessionPlayback(), "session-playback", [c](const RouterState& s) -> QWidget* {
             auto filePath = extraField<QString>(s, "filePath").value;
             if (!filePath) return routeErrorWithMessage(QStringLiteral("File path required. Please open playback from Playback History."));
-            return new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), routeNavigator(*c));
+            auto* page = new MacOSSessionPlaybackPage(*c, *filePath, optionalExtraText(s, "sessionName"), routeNavigator(*c));
+            page->setPlayerName(optionalExtraText(s, "playerName"));
+            return page;
         }),
         pageRoute(paths::playbackHistory(), "playback-history",
                   [c](const RouterState&) -> QWidget* { return new MacOSPlaybackHistoryPage(*c, routeNavigator(*c)); }),

@@ -25,6 +25,8 @@
 #include "app/design_system/overlay_host.h"
 #include "app/components/adaptive_app_bar.h"
 #include "app/pages/maps/fullscreen_position_heatmap.h"
+#include "app/pages/maps/web_gps_track_map.h"
+#include "app/pages/maps/web_position_heatmap.h"
 #include "app/pages/maps/map_test_support.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_overview_cards.h"
@@ -726,7 +728,8 @@ TEST_F(PlayerAnalyticsRecordingsTest, EveryTabFromTheStoredRecordingsInBothDensi
     QTest::mouseClick(track->fullscreenButton(), Qt::LeftButton);
     const QList<OverlayRoute*> routes = OverlayHost::of(page)->routes();
     ASSERT_EQ(routes.size(), 1);
-    EXPECT_NE(routes[0]->content()->findChild<FullscreenPositionHeatmap*>(), nullptr);
+    EXPECT_NE(routes[0]->content()->findChild<WebGPSTrackMap*>(), nullptr);
+    EXPECT_EQ(routes[0]->content()->findChild<WebPositionHeatmap*>(), nullptr);
     // Its app bar's back closes the page, and only the page.
     test::settle(2);
     auto* bar = routes[0]->content()->findChild<AdaptiveAppBar*>();

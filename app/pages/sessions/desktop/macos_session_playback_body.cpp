@@ -227,7 +227,7 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     ProviderContainer* c = &self->container_;
     const std::optional<LiveMetrics> snapshot = c->read(bLESimulationProvider).liveMetrics;
     if (!snapshot) co_return;
-    const std::optional<QString> sessionName = self->sessionName_;
+    const PlaybackSubject subject{self->sessionName_, self->playerName_};
     std::vector<PlaybackSheetAction> actions{{QStringLiteral("Export as CSV"), DesktopIcons::table(self->macOS_)},
                                              {QStringLiteral("Export as CSV (with raw data)"), DesktopIcons::document(self->macOS_)},
                                              {QStringLiteral("Export as PDF"), DesktopIcons::document(self->macOS_)}};
@@ -239,13 +239,13 @@ QCoro::Task<void> MacOSSessionPlaybackPage::showExportOptions(QPointer<MacOSSess
     QString failure;
     try {
         if (*chosen == 2) {
-            auto write = exportPlaybackPdf(c, *snapshot, sessionName);
+            auto write = exportPlaybackPdf(c, *snapshot, subject);
             path = co_await std::move(write);
         } else {
             const bool raw = *chosen == 1;
             std::optional<std::vector<GPSDataPoint>> points;
             if (raw && self) points = *c->notifier(bLESimulationProvider).allDataPoints();
-            auto write = exportPlaybackCsv(c, std::move(points), raw, *snapshot, sessionName);
+            auto write = exportPlaybackCsv(c, std::move(points), raw, *snapshot, subject);
             path = co_await std::move(write);
         }
     } catch (const std::exception& e) {

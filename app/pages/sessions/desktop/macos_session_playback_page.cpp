@@ -97,23 +97,21 @@ MacOSSessionPlaybackPage::Badge MacOSSessionPlaybackPage::badgeFor(SimulationSta
 }
 
 std::array<MacOSSessionPlaybackPage::Zone, 4> MacOSSessionPlaybackPage::zonesOf(const LiveMetrics& m) {
-    // HMLD (by metabolic power) and HSR (by speed) are not nested: a run at speed with little
-    // power counts as HSR but not HMLD, so a difference can go below zero; a zone is never less
-    // than nothing.
-    const auto zone = [&m](const char* label, double difference, QColor color) {
-        const double distance = std::max(0.0, difference);
-        const double fraction = m.totalDistance > 0 ? distance / m.totalDistance : 0.0;
-        return Zone{QString::fromLatin1(label), distance, fraction, color};
+    const std::array<double, 4> d = m.zoneDistances();
+    const auto zone = [&m](const char* label, double distance, QColor color) {
+        return Zone{QString::fromLatin1(label), distance, m.totalDistance > 0 ? distance / m.totalDistance : 0.0, color};
     };
-    return {zone("Walking", m.totalDistance - m.hmldDistance, kPlaybackGrey), zone("Active", m.hmldDistance - m.hsrDistance, kPlaybackBlue),
-            zone("HSR", m.hsrDistance - m.sprintDistance, kPlaybackCyan), zone("Sprint", m.sprintDistance, kPlaybackPink)};
+    return {zone("Walking", d[0], kPlaybackGrey), zone("Active", d[1], kPlaybackBlue), zone("HSR", d[2], kPlaybackCyan),
+            zone("Sprint", d[3], kPlaybackPink)};
 }
 
 MacOSSessionPlaybackPage::Intensity MacOSSessionPlaybackPage::intensityOf(const LiveMetrics& m) {
-    const QString band = m.intensity();
-    if (band == QLatin1String("GREEN")) return {QStringLiteral("High Intensity"), QStringLiteral("Match-like activity levels"), kPlaybackGreen};
+    // The session row's band: red is the hardest.
+    const QString band = m.intensity().value_or(QString());
+    if (band == QLatin1String("RED")) return {QStringLiteral("High Intensity"), QStringLiteral("Match-like activity levels"), kPlaybackRed};
     if (band == QLatin1String("AMBER")) return {QStringLiteral("Moderate Intensity"), QStringLiteral("Good training load"), kPlaybackOrange};
-    return {QStringLiteral("Low Intensity"), QStringLiteral("Light activity / skill work"), kPlaybackRed};
+    if (band == QLatin1String("GREEN")) return {QStringLiteral("Low Intensity"), QStringLiteral("Light activity / skill work"), kPlaybackGreen};
+    return {QStringLiteral("Not Rated"), QStringLiteral("Under a minute or 50 m played"), kPlaybackGrey};
 }
 
 // ---- the page ------------------------------------------------------------------------------------

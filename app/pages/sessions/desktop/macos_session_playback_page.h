@@ -55,10 +55,11 @@ public:
         QColor color;
     };
     static Badge badgeFor(SimulationState status);
+    // A speed zone of the live figures (LiveMetrics::zoneDistances): the four add up to the total.
     struct Zone {
         QString label;
         double distance = 0;
-        double fraction = 0; // of the total distance, 0 when it is 0 or less; a negative share draws empty
+        double fraction = 0; // of the total distance, 0 when it is 0 or less
         QColor color;
     };
     static std::array<Zone, 4> zonesOf(const LiveMetrics& m);
@@ -70,6 +71,8 @@ public:
 
     QString filePath() const { return filePath_; }
     QString title() const;
+    // The player the recording belongs to, named in the exports.
+    void setPlayerName(std::optional<QString> name) { playerName_ = std::move(name); }
     Body body() const { return body_; }
     bool isLoading() const { return loading_; }
     std::optional<QString> errorText() const { return error_; }
@@ -123,6 +126,7 @@ private:
     ProviderContainer& container_;
     QString filePath_;
     std::optional<QString> sessionName_;
+    std::optional<QString> playerName_;
     KvNavigator& navigation_;
     MapWebSurfaceFactory mapFactory_;
     bool macOS_ = false;

@@ -120,29 +120,27 @@ TEST(PlaybackPageRules, BadgesIndexZonesAndIntensity) {
         ASSERT_GE(at, 0);
         EXPECT_EQ(texts[at + 1], QStringLiteral("0m"));
     }
-    const LiveMetrics zones = LiveMetrics{}.copyWith({.totalDistance = 1000, .hmldDistance = 400, .hsrDistance = 150, .sprintDistance = 50});
+    // The row's nested speed distances: the zones add up to the total.
+    const LiveMetrics zones =
+        LiveMetrics{}.copyWith({.totalDistance = 1000, .hmldDistance = 400, .hsrDistance = 150, .sprintDistance = 50, .activityDistance = 400});
     const auto z = PlaybackPage::zonesOf(zones);
     EXPECT_DOUBLE_EQ(z[0].distance, 600);
     EXPECT_DOUBLE_EQ(z[1].distance, 250);
     EXPECT_DOUBLE_EQ(z[2].distance, 100);
     EXPECT_DOUBLE_EQ(z[3].fraction, 0.05);
-    // More HSR than HMLD (fast running at low power): the active zone is empty, not negative.
-    const auto fast = PlaybackPage::zonesOf(LiveMetrics{}.copyWith({.totalDistance = 48, .hmldDistance = 0, .hsrDistance = 10}));
-    EXPECT_DOUBLE_EQ(fast[1].distance, 0.0);
-    EXPECT_DOUBLE_EQ(fast[1].fraction, 0.0);
-    EXPECT_DOUBLE_EQ(fast[2].distance, 10.0);
+    EXPECT_DOUBLE_EQ(z[0].distance + z[1].distance + z[2].distance + z[3].distance, 1000);
 
-    // The band by HMLD per minute over one minute: exactly 15 is moderate, exactly 10 low.
+    // The band is the session row's: red the hardest.
     const struct {
-        double perMin;
+        std::optional<QString> band;
         const char* label;
-    } bands[] = {{15.5, "High Intensity"}, {15, "Moderate Intensity"}, {10.5, "Moderate Intensity"}, {10, "Low Intensity"}, {0, "Low Intensity"}};
+    } bands[] = {{QStringLiteral("RED"), "High Intensity"}, {QStringLiteral("AMBER"), "Moderate Intensity"}, {QStringLiteral("GREEN"), "Low Intensity"},
+                 {std::nullopt, "Not Rated"}};
     for (const auto& b : bands) {
-        const LiveMetrics m = LiveMetrics{}.copyWith({.hmldDistance = b.perMin, .elapsedTime = Duration::fromSeconds(60)});
-        EXPECT_EQ(PlaybackPage::intensityOf(m).label, QString::fromLatin1(b.label)) << b.perMin;
+        const LiveMetrics m = LiveMetrics{}.copyWith({.sessionIntensity = b.band});
+        EXPECT_EQ(PlaybackPage::intensityOf(m).label, QString::fromLatin1(b.label)) << b.label;
     }
-    EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 15, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("AMBER"));
-    EXPECT_EQ(LiveMetrics{}.copyWith({.hmldDistance = 10, .elapsedTime = Duration::fromSeconds(60)}).intensity(), QStringLiteral("RED"));
+    EXPECT_EQ(PlaybackPage::intensityOf(LiveMetrics{}.copyWith({.sessionIntensity = QStringLiteral("RED")})).color.rgba(), 0xFFF44336);
 }
 
 TEST_F(PlaybackPageTest, LoadsReadyThenPlaysWithTheTrackAndMetrics) {

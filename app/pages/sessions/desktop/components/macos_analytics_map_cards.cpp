@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
 
+#include "app/components/adaptive_app_bar.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
@@ -7,7 +8,6 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/design_system/overlay_host.h"
-#include "app/pages/maps/fullscreen_position_heatmap.h"
 #include "app/pages/maps/web_gps_track_map.h"
 #include "app/pages/maps/web_position_heatmap.h"
 #include "app/pages/sessions/desktop/components/session_page_button.h"
@@ -77,7 +77,8 @@ KvButton* mapFullscreenButton() {
     return b;
 }
 
-// The map fills the body; the button sits 8 in from the top right.
+// The map fills the body; the button sits 8 in from the bottom right, the one corner where neither
+// map has its zoom buttons, legend or point count.
 class MapBody : public QWidget {
 public:
     MapBody(QWidget* map, QWidget* button) : map_(map), button_(button) {
@@ -89,7 +90,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         map_->setGeometry(rect());
-        button_->move(width() - button_->width() - 8, 8);
+        button_->move(width() - button_->width() - 8, height() - button_->height() - 8);
     }
 
 private:
@@ -187,17 +188,23 @@ private:
     QPointer<QWidget> page_;
 };
 
-// The plain full-screen page of the track: the view with its own app bar, whose back closes the
-// page; Escape closes it too.
+// The plain full-screen page of the track: the track map under its own app bar, whose back closes
+// the page; Escape closes it too.
 class FullscreenTrackPage : public KvWidget {
 public:
-    explicit FullscreenTrackPage(QWidget* view) : navigator_(this) {
+    FullscreenTrackPage(const QString& title, QWidget* map) : navigator_(this) {
         setObjectName(QStringLiteral("fullscreenTrack"));
         KvNavigator::registerFor(this, &navigator_);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        v->addWidget(view, 1);
+        auto* titleLabel = new KvLabel(title, KvTheme::of(this).textTheme.titleLarge, KvColor::ink, this);
+        v->addWidget(new AdaptiveAppBar({.title = titleLabel}, this));
+        auto* margin = new QWidget(this);
+        auto* inner = new QVBoxLayout(margin);
+        inner->setContentsMargins(16, 16, 16, 16);
+        inner->addWidget(map);
+        v->addWidget(margin, 1);
     }
     ~FullscreenTrackPage() override { KvNavigator::unregister(this); }
     QSize sizeHint() const override { return {8000, 8000}; }
@@ -317,7 +324,10 @@ QCoro::Task<void> MacOSAnalyticsMapCard::loadGpsData() {
 
 OverlayRoute* MacOSAnalyticsMapCard::openFullscreenTrack(QWidget* context, GpsPointList points, const QString& playerName,
                                                          std::vector<SegmentModel> segments) {
-    auto* page = new FullscreenTrackPage(new FullscreenPositionHeatmap(std::move(points), playerName, std::move(segments)));
+    std::vector<GPSDataPoint> shown = segments.empty() || !points ? (points ? *points : std::vector<GPSDataPoint>{})
+                                                                  : analyticsPointsInSegments(*points, segments);
+    auto* map = new AdaptiveGPSTrackMap(GpsTrackMapInputs{.points = std::make_shared<const std::vector<GPSDataPoint>>(std::move(shown))});
+    auto* page = new FullscreenTrackPage(playerName + QStringLiteral(" - Movement Track"), map);
     RouteStyle style;
     style.barrierDismissible = false;
     style.backgroundRole = KvColor::surface;

@@ -5,6 +5,11 @@
 #include "app/components/analytics/analytics_test_support.h"
 #include "app/components/kv_button_base.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_map_cards.h"
+#include "app/design_system/overlay_host.h"
+#include "app/pages/maps/map_test_support.h"
+#include "app/pages/maps/web_gps_track_map.h"
+#include "app/pages/maps/web_position_heatmap.h"
+#include "app/providers/session_data/gps_cache_providers.h"
 #include "app/pages/sessions/desktop/components/macos_analytics_section.h"
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 
@@ -151,6 +156,51 @@ TEST(AnalyticsMapCards, SegmentsRestrictThePointsByTheirTimes) {
     w.window.add(card);
     EXPECT_EQ(card->stateName(), "no-session");
     EXPECT_EQ(card->bodyTexts(), QStringList{"NO SESSION DATA"});
+}
+
+QCoro::Task<std::vector<GPSDataPoint>> mapCardPoints(Ref) { co_return test::mapLoop(120); }
+
+// Each card's full-screen button opens its own map, and sits clear of the map's zoom buttons,
+// legend and point count.
+TEST(AnalyticsMapCards, FullscreenButtonsOpenTheirOwnMapAndCoverNothing) {
+    test::FakeSurfaces surfaces;
+    setDefaultMapWebSurfaceFactory(surfaces.factory());
+    {
+        test::AnalyticsWindow w;
+        SessionDataModel row;
+        row.id = QStringLiteral("row-1");
+        w.container.overrideWith(gpsTrackPointsProvider(*row.id), FutureProvider<std::vector<GPSDataPoint>>(&mapCardPoints));
+        for (const auto kind : {MacOSAnalyticsMapCard::Kind::track, MacOSAnalyticsMapCard::Kind::heatmap}) {
+            const bool track = kind == MacOSAnalyticsMapCard::Kind::track;
+            auto* card = new MacOSAnalyticsMapCard(w.container, kind, row, {}, "Ann");
+            card->setFixedWidth(600);
+            w.window.add(card);
+            w.window->resize(1000, 700);
+            ASSERT_TRUE(test::waitUntil([&] { return card->stateName() == "data"; }, 5000)) << track;
+            QCoreApplication::processEvents();
+            KvButtonBase* button = card->fullscreenButton();
+            ASSERT_NE(button, nullptr);
+            const QRect buttonRect(button->mapTo(card, QPoint(0, 0)), button->size());
+            int overlays = 0;
+            for (const char* name : {"mapZoomColumn", "mapLegend", "mapPointBadge"})
+                for (QWidget* o : card->findChildren<QWidget*>(QString::fromLatin1(name))) {
+                    ++overlays;
+                    const QRect r(o->mapTo(card, QPoint(0, 0)), o->size());
+                    EXPECT_FALSE(r.intersects(buttonRect)) << name << (track ? " on the track" : " on the heat map");
+                }
+            EXPECT_EQ(overlays, track ? 2 : 3);
+
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(w.routes().size(), 1) << track;
+            QWidget* content = w.routes()[0]->content();
+            EXPECT_EQ(content->findChild<WebGPSTrackMap*>() != nullptr, track);
+            EXPECT_EQ(content->findChild<WebPositionHeatmap*>() != nullptr, !track);
+            w.routes()[0]->closeWith();
+            test::settle(2);
+            delete card;
+        }
+    }
+    setDefaultMapWebSurfaceFactory({});
 }
 
 Json timelineRow(double t, double v, std::optional<double> a = {}, std::optional<double> d = {}, int64_t seq = 0) {
