@@ -1,0 +1,266 @@
+// The demo coach's exports read back (CSV, workbook XML, PDF text) against what the comparison page
+// and the session's rows show, in both unit systems.
+#include "app/pages/sessions/comparison/macos_session_comparison_page.h"
+
+#include "app/components/analytics/analytics_test_support.h"
+#include "app/config/metric_catalog.h"
+#include "app/design_system/recording_navigator.h"
+#include "app/models/session_model.h"
+#include "app/pages/sessions/comparison/comparison_tables.h"
+#include "app/providers/auth_providers.h"
+#include "app/providers/display_preferences.h"
+#include "app/providers/services/export_actions.h"
+#include "app/services/excel_export_service.h"
+#include "app/services/export_service.h"
+#include "app/services/service_test_support.h"
+#include "app/services/session_context_service.h"
+#include "app/services/session_data_service.h"
+#include "devserver/demo_data.h"
+#include "platform/pdf/pdf_read_back.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace kv {
+namespace {
+
+// Every cell of every sheet: {"sheet": {"A1": {"v": value, "f": number format or null, "t": type}}}.
+const char* const kSheetCells = R"(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+m = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+r = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if "xl/sharedStrings.xml" in z.namelist():
+    shared = ["".join(t.text or "" for t in si.iter(m + "t")) for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
+styles = ET.fromstring(z.read("xl/styles.xml"))
+codes = {14: "mm-dd-yy"}
+fmts = styles.find(m + "numFmts")
+if fmts is not None:
+    for f in fmts: codes[int(f.get("numFmtId"))] = f.get("formatCode")
+xfs = [int(x.get("numFmtId", "0")) for x in styles.find(m + "cellXfs")]
+rels = {x.get("Id"): x.get("Target") for x in ET.fromstring(z.read("xl/_rels/workbook.xml.rels"))}
+out = {}
+for s in ET.fromstring(z.read("xl/workbook.xml")).find(m + "sheets"):
+    target = rels[s.get(r + "id")]
+    sheet = ET.fromstring(z.read("xl/" + target.lstrip("/").replace("xl/", "")))
+    cells = {}
+    for c in sheet.iter(m + "c"):
+        v = c.find(m + "v")
+        if v is None: continue
+        t = c.get("t", "n")
+        value = shared[int(v.text)] if t == "s" else float(v.text)
+        fmt = xfs[int(c.get("s", "0"))]
+        cells[c.get("r")] = {"v": value, "t": t, "f": codes.get(fmt)}
+    out[s.get("name")] = cells
+print(json.dumps(out))
+)";
+
+const char* const kCsvRecords = R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+std::optional<QString> readBackToolsMissing() {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) return QStringLiteral("python3 is missing (scripts/setup installs it)");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return QStringLiteral("pdftotext is missing (scripts/setup installs poppler-utils)");
+    return std::nullopt;
+}
+
+Json pythonReadBack(const char* script, const QString& path) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return Json::parse(p.readAllStandardOutput().toStdString(), nullptr, false);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString columnName(int c) {
+    QString name;
+    for (++c; c > 0; c = (c - 1) / 26) name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+// "0", "0.0", "0.00" for the digits of a figure.
+QString formatOf(const QString& figure) {
+    const qsizetype point = figure.indexOf(QLatin1Char('.'));
+    return point < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(figure.size() - point - 1, QLatin1Char('0'));
+}
+
+struct UnitCase {
+    const char* name;
+    DistanceUnit distance;
+    SpeedUnit speed;
+};
+const UnitCase kUnits[] = {{"metric", DistanceUnit::meters, SpeedUnit::ms}, {"kilometres", DistanceUnit::kilometers, SpeedUnit::kmh}};
+
+class ExportReadBackTest : public test::DocumentsBackendTest {
+protected:
+    void SetUp() override {
+        DocumentsBackendTest::SetUp();
+        ASSERT_TRUE(devserver::seedDemoData(*server));
+        signInAs(devserver::demoCoachId);
+        const Json sessions = adminRows("sessions", "id", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
+        ASSERT_EQ(sessions.size(), 1u);
+        sessionId = QString::fromStdString(sessions[0]["id"].get<std::string>());
+    }
+    QString sessionId;
+};
+
+TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
+    if (const auto why = readBackToolsMissing()) GTEST_SKIP() << why->toStdString();
+    for (const UnitCase& u : kUnits) {
+        SCOPED_TRACE(u.name);
+        const MetricUnits units{u.distance, u.speed};
+        auto prefs = std::make_shared<InMemoryPreferencesStore>();
+        ProviderContainer c;
+        c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                     [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+        c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+        run(c.notifier(distanceUnitProvider).set(u.distance));
+        run(c.notifier(speedUnitProvider).set(u.speed));
+
+        // ---- The comparison: the page's metrics table against the three files.
+        test::RecordingNavigator navigator;
+        auto* page = new MacOSSessionComparisonPage(c, {sessionId}, navigator);
+        test::PageWindow window(page, 1400, 900);
+        ASSERT_TRUE(test::waitUntil([&] { return page->body() == MacOSSessionComparisonPage::Body::content; }, 20000));
+        const ComparisonGridTable* screen = page->metricsTable();
+        ASSERT_GT(screen->rowCount(), 1);
+        const int sessions = screen->columnCount() - 2;
+        ASSERT_EQ(sessions, 2);
+        std::vector<QString> ids = page->exportSessionIds();
+        const QString csvPath = run(exportSessionComparison(&c, ExportFileFormat::csv, ids, false, std::nullopt, units));
+        const QString bookPath = run(exportSessionComparison(&c, ExportFileFormat::xlsx, ids, false, std::nullopt, units));
+        const QString pdfPath = run(exportSessionComparison(&c, ExportFileFormat::pdf, ids, false, std::nullopt, units));
+        EXPECT_TRUE(fileBytes(csvPath).endsWith("\r\n"));
+        const Json csv = pythonReadBack(kCsvRecords, csvPath);
+        const Json book = pythonReadBack(kSheetCells, bookPath);
+        ASSERT_TRUE(csv.is_array() && book.is_object()) << csv.dump() << book.dump();
+        const Json& team = book["Team Comparison"];
+        const QString pdf = pdf::pdfPageTexts(pdfPath).join(QLatin1Char('\f'));
+        bool sawMetabolic = false;
+        for (int r = 1; r < screen->rowCount(); ++r) {
+            const QString label = screen->cellText(r, 0);
+            SCOPED_TRACE(label.toStdString());
+            size_t line = 0;
+            QString unit;
+            for (size_t i = 1; i < csv.size() && !line; ++i) {
+                const QString first = QString::fromStdString(csv[i].empty() ? std::string() : csv[i][0].get<std::string>());
+                if (first == label) line = i;
+                else if (first.startsWith(label + QStringLiteral(" (")) && first.endsWith(QLatin1Char(')'))) {
+                    line = i;
+                    unit = first.mid(label.size() + 2).chopped(1);
+                }
+            }
+            ASSERT_NE(line, 0u) << "no CSV line";
+            const QString heading = QString::fromStdString(csv[line][0].get<std::string>());
+            EXPECT_EQ(QString::fromStdString(team[QStringLiteral("A%1").arg(line + 1).toStdString()]["v"].get<std::string>()), heading);
+            EXPECT_TRUE(pdf.contains(heading)) << "PDF lacks the heading";
+            for (int s = 0; s < sessions; ++s) {
+                const QString shown = screen->cellText(r, s + 1);
+                const QString figure = QString::fromStdString(csv[line][size_t(s + 1)].get<std::string>());
+                EXPECT_EQ(shown, unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit);
+                const Json& cell = team[(columnName(s + 1) + QString::number(line + 1)).toStdString()];
+                EXPECT_DOUBLE_EQ(cell["v"].get<double>(), figure.toDouble());
+                EXPECT_EQ(cell["f"], formatOf(figure).toStdString());
+                if (heading.startsWith(QStringLiteral("Avg Metabolic Power")) && figure.toDouble() > 0) sawMetabolic = true;
+            }
+            EXPECT_EQ(screen->cellText(r, sessions + 1), QString::fromStdString(csv[line][size_t(sessions + 1)].get<std::string>()));
+        }
+        EXPECT_TRUE(sawMetabolic) << "metabolic power is read from the rows";
+        const QString speedHeading = QStringLiteral("Max Speed (") + label(u.speed) + QLatin1Char(')');
+        EXPECT_TRUE(pdf.contains(speedHeading));
+        const int pages = int(pdf::pdfPageTexts(pdfPath).size());
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+        for (const QString& p : pdf::pdfPageTexts(pdfPath)) {
+            // No page ends on a heading: its last text line is a table row or the footer.
+            QStringList lines = p.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            while (!lines.isEmpty() && (lines.last().contains(QStringLiteral("KORVANE")) || lines.last().trimmed().isEmpty())) lines.removeLast();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_TRUE(lines.last().contains(QRegularExpression(QStringLiteral("\\d|DNP|-\\s*$")))) << lines.last().toStdString();
+        }
+
+        // ---- The session: its rows through the catalogue against the three files.
+        SessionContextService context(ClientSource(&svc::signedInClient));
+        const SessionModel session = run(context.getSessionWithContext(sessionId));
+        auto data = std::make_shared<SessionDataService>(ClientSource(&svc::signedInClient));
+        std::vector<SessionDataModel> rows = run(data->getSessionDataBySession(sessionId));
+        ASSERT_FALSE(rows.empty());
+        const QStringList keys{"total_distance_m", "hsr_distance_m", "sprint_distance_m", "peak_distance_1min_m", "max_speed_ms", "player_load",
+                               "hie_per_min"};
+        MetricColumns columns;
+        for (const QString& k : keys) columns.push_back(metricColumnForKey(k));
+        ExportColumnConfig config;
+        config.includeSegments = false;
+        ExportService service(data);
+        const QString sCsv = run(service.exportSessionCSV(sessionId, config, u.distance, columns, session, u.speed));
+        ExcelExportService excel(data);
+        const QString sBook = run(excel.exportSessionExcel(config, u.distance, columns, session, sessionId, u.speed));
+        const QString sPdf = run(service.generateSessionPDF(sessionId, config, u.distance, columns, session, u.speed));
+        EXPECT_TRUE(fileBytes(sCsv).endsWith("\r\n"));
+        const Json lines = pythonReadBack(kCsvRecords, sCsv);
+        const Json sheet = pythonReadBack(kSheetCells, sBook)["Korvane Export"];
+        ASSERT_TRUE(lines.is_array() && lines.size() > 1) << lines.dump();
+        for (int k = 0; k < keys.size(); ++k) {
+            const MetricColumnDef& metric = metricDef(keys[k]);
+            const QString unit = metricUnit(metric, units);
+            const QString heading = unit.isEmpty() ? metric.label : metric.label + QStringLiteral(" (") + unit + QLatin1Char(')');
+            EXPECT_EQ(QString::fromStdString(lines[0][size_t(4 + k)].get<std::string>()), heading);
+            EXPECT_EQ(QString::fromStdString(sheet[(columnName(6 + k) + QStringLiteral("1")).toStdString()]["v"].get<std::string>()), heading);
+        }
+        // Each full row as the catalogue writes it, matched by player and distance.
+        std::map<std::string, const SessionDataModel*> byPlayerDistance;
+        for (const SessionDataModel& row : rows)
+            if (row.full_or_drill == QLatin1String("FULL") && row.total_distance_m)
+                byPlayerDistance[metricFigure(metricDef("total_distance_m"), *row.total_distance_m, units).toStdString()] = &row;
+        int matched = 0;
+        double loadSum = 0;
+        int loads = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const auto it = byPlayerDistance.find(lines[i][4].get<std::string>());
+            if (it == byPlayerDistance.end()) continue;
+            ++matched;
+            const SessionDataModel& row = *it->second;
+            if (row.player_load) {
+                loadSum += *row.player_load;
+                ++loads;
+            }
+            for (int k = 0; k < keys.size(); ++k) {
+                const MetricColumnDef& metric = metricDef(keys[k]);
+                const std::optional<double> stored = metric.readValue(row);
+                const QString want = stored ? metricFigure(metric, *stored, units) : QString();
+                EXPECT_EQ(QString::fromStdString(lines[i][size_t(4 + k)].get<std::string>()), want) << keys[k].toStdString();
+                const Json& cell = sheet[(columnName(6 + k) + QString::number(i + 1)).toStdString()];
+                if (!stored) continue;
+                EXPECT_DOUBLE_EQ(cell["v"].get<double>(), want.toDouble()) << keys[k].toStdString();
+                EXPECT_EQ(cell["f"], formatOf(want).toStdString()) << keys[k].toStdString();
+            }
+            const Json& date = sheet[(QStringLiteral("F") + QString::number(i + 1)).toStdString()];
+            EXPECT_EQ(date["t"], "n");
+            EXPECT_EQ(date["f"], "yyyy-mm-dd");
+        }
+        EXPECT_GT(matched, 0);
+        const QString report = pdf::pdfPageTexts(sPdf).join(QLatin1Char('\f'));
+        ASSERT_GT(loads, 0);
+        const QString loadText = metricText(metricDef("player_load"), loadSum / loads, units);
+        EXPECT_TRUE(report.contains(QStringLiteral("AVG PLAYER LOAD")));
+        EXPECT_TRUE(report.contains(QStringLiteral("Average Player Load Per Player: ") + loadText)) << report.toStdString();
+        for (const QString& unit : {label(u.distance), label(u.speed)})
+            EXPECT_TRUE(report.contains(QStringLiteral("(") + unit + QLatin1Char(')'))) << unit.toStdString();
+        EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page 1 of \\d"))));
+    }
+}
+
+} // namespace
+} // namespace kv
