@@ -539,8 +539,8 @@ TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
     const Json& players = *comparisonCsvLine(lines, "Total Players");
     EXPECT_EQ(std::stoi(players[1].get<std::string>()) + std::stoi(players[2].get<std::string>()), rowsAdded);
     EXPECT_EQ(players[3], "0");
-    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[2], "8.0"); // split rows never count
-    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[3], "0.0");
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed (m/s)"))[2], "8.0"); // split rows never count
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed (m/s)"))[3], "0.0");
     size_t firstPlayer = 0;
     while (firstPlayer < lines.size() && lines[firstPlayer] != Json::parse(R"J(["Player Comparison"])J")) ++firstPlayer;
     firstPlayer += 2;

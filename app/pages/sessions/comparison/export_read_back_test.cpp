@@ -80,6 +80,20 @@ Json pythonReadBack(const char* script, const QString& path) {
     return Json::parse(p.readAllStandardOutput().toStdString(), nullptr, false);
 }
 
+// A sheet's cell, a record's field: null when missing.
+const Json& cellOf(const Json& sheet, const QString& ref) {
+    static const Json none;
+    const auto it = sheet.is_object() ? sheet.find(ref.toStdString()) : sheet.end();
+    return sheet.is_object() && it != sheet.end() ? *it : none;
+}
+QString fieldOf(const Json& records, size_t line, size_t field) {
+    if (!records.is_array() || line >= records.size() || field >= records[line].size()) return QStringLiteral("(missing)");
+    return QString::fromStdString(records[line][field].get<std::string>());
+}
+double numberOf(const Json& cell) { return cell.is_object() && cell["v"].is_number() ? cell["v"].get<double>() : -1e300; }
+QString textOf(const Json& cell) { return cell.is_object() && cell["v"].is_string() ? QString::fromStdString(cell["v"].get<std::string>()) : QString(); }
+std::string formatIn(const Json& cell) { return cell.is_object() && cell["f"].is_string() ? cell["f"].get<std::string>() : std::string("(none)"); }
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -110,9 +124,26 @@ protected:
         DocumentsBackendTest::SetUp();
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
-        const Json sessions = adminRows("sessions", "id", {{"name", {{"_eq", "U16 vs Eastgate Athletic"}}}});
-        ASSERT_EQ(sessions.size(), 1u);
-        sessionId = QString::fromStdString(sessions[0]["id"].get<std::string>());
+        // Rows for the players of both sessions, with figures of many digits.
+        int n = 0;
+        for (const char* name : {"U16 vs Millbrook Rovers", "U16 vs Eastgate Athletic"}) {
+            const Json sessions = adminRows("sessions", "id session_players { player_id }", {{"name", {{"_eq", name}}}});
+            ASSERT_EQ(sessions.size(), 1u) << name;
+            for (const Json& p : sessions[0]["session_players"]) {
+                const double k = n++;
+                insertRow("session_data", {{"session_id", sessions[0]["id"]}, {"player_id", p["player_id"]}, {"full_or_drill", "FULL"},
+                                           {"total_distance_m", 5234.4137 + 137.31 * k}, {"distance_per_min", 96.634 + k},
+                                           {"hmld_distance_m", 812.456 + 7.1 * k}, {"hsr_distance_m", 410.4449 + 3.3 * k},
+                                           {"sprint_distance_m", 121.7333 + k}, {"peak_distance_1min_m", 180.2617 + k},
+                                           {"peak_distance_3min_m", 401.555 + k}, {"max_speed_ms", 8.5813 + 0.013 * k},
+                                           {"player_load", 13.1417 + 0.25 * k}, {"load_score", 10.2333 + 0.1 * k},
+                                           {"hie_per_min", 1.8734 + 0.011 * k}, {"hie_count", 40 + n}, {"accelerations_3ms", 17 + n},
+                                           {"sprint_efforts", 5 + n},
+                                           {"detailed_metrics", {{"metabolic_power_avg", 10.8123 + 0.05 * k}, {"work_ratio", 0.4567}}}});
+            }
+            if (QLatin1String(name) == QLatin1String("U16 vs Eastgate Athletic")) sessionId = QString::fromStdString(sessions[0]["id"].get<std::string>());
+        }
+        ASSERT_GT(n, 2);
     }
     QString sessionId;
 };
@@ -135,9 +166,11 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         auto* page = new MacOSSessionComparisonPage(c, {sessionId}, navigator);
         test::PageWindow window(page, 1400, 900);
         ASSERT_TRUE(test::waitUntil([&] { return page->body() == MacOSSessionComparisonPage::Body::content; }, 20000));
-        const ComparisonGridTable* screen = page->metricsTable();
-        ASSERT_GT(screen->rowCount(), 1);
-        const int sessions = screen->columnCount() - 2;
+        test::settle(20);
+        std::vector<QStringList> shownRows; // the table's texts, row by row
+        for (int r = 0; r < page->metricsTable()->rowCount(); ++r) shownRows.push_back(page->metricsTable()->rowTexts(r));
+        ASSERT_GT(shownRows.size(), 1u);
+        const int sessions = int(shownRows[0].size()) - 2;
         ASSERT_EQ(sessions, 2);
         std::vector<QString> ids = page->exportSessionIds();
         const QString csvPath = run(exportSessionComparison(&c, ExportFileFormat::csv, ids, false, std::nullopt, units));
@@ -147,16 +180,16 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const Json csv = pythonReadBack(kCsvRecords, csvPath);
         const Json book = pythonReadBack(kSheetCells, bookPath);
         ASSERT_TRUE(csv.is_array() && book.is_object()) << csv.dump() << book.dump();
-        const Json& team = book["Team Comparison"];
+        const Json& team = cellOf(book, QStringLiteral("Team Comparison"));
         const QString pdf = pdf::pdfPageTexts(pdfPath).join(QLatin1Char('\f'));
         bool sawMetabolic = false;
-        for (int r = 1; r < screen->rowCount(); ++r) {
-            const QString label = screen->cellText(r, 0);
+        for (size_t r = 1; r < shownRows.size(); ++r) {
+            const QString label = shownRows[r].value(0);
             SCOPED_TRACE(label.toStdString());
             size_t line = 0;
             QString unit;
             for (size_t i = 1; i < csv.size() && !line; ++i) {
-                const QString first = QString::fromStdString(csv[i].empty() ? std::string() : csv[i][0].get<std::string>());
+                const QString first = csv[i].empty() ? QString() : fieldOf(csv, i, 0);
                 if (first == label) line = i;
                 else if (first.startsWith(label + QStringLiteral(" (")) && first.endsWith(QLatin1Char(')'))) {
                     line = i;
@@ -164,19 +197,19 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
                 }
             }
             ASSERT_NE(line, 0u) << "no CSV line";
-            const QString heading = QString::fromStdString(csv[line][0].get<std::string>());
-            EXPECT_EQ(QString::fromStdString(team[QStringLiteral("A%1").arg(line + 1).toStdString()]["v"].get<std::string>()), heading);
+            const QString heading = fieldOf(csv, line, 0);
+            EXPECT_EQ(textOf(cellOf(team, QStringLiteral("A%1").arg(line + 1))), heading);
             EXPECT_TRUE(pdf.contains(heading)) << "PDF lacks the heading";
             for (int s = 0; s < sessions; ++s) {
-                const QString shown = screen->cellText(r, s + 1);
-                const QString figure = QString::fromStdString(csv[line][size_t(s + 1)].get<std::string>());
+                const QString shown = shownRows[r].value(s + 1);
+                const QString figure = fieldOf(csv, line, size_t(s + 1));
                 EXPECT_EQ(shown, unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit);
-                const Json& cell = team[(columnName(s + 1) + QString::number(line + 1)).toStdString()];
-                EXPECT_DOUBLE_EQ(cell["v"].get<double>(), figure.toDouble());
-                EXPECT_EQ(cell["f"], formatOf(figure).toStdString());
+                const Json& cell = cellOf(team, columnName(s + 1) + QString::number(line + 1));
+                EXPECT_DOUBLE_EQ(numberOf(cell), figure.toDouble());
+                EXPECT_EQ(formatIn(cell), formatOf(figure).toStdString());
                 if (heading.startsWith(QStringLiteral("Avg Metabolic Power")) && figure.toDouble() > 0) sawMetabolic = true;
             }
-            EXPECT_EQ(screen->cellText(r, sessions + 1), QString::fromStdString(csv[line][size_t(sessions + 1)].get<std::string>()));
+            EXPECT_EQ(shownRows[r].value(sessions + 1), fieldOf(csv, line, size_t(sessions + 1)));
         }
         EXPECT_TRUE(sawMetabolic) << "metabolic power is read from the rows";
         const QString speedHeading = QStringLiteral("Max Speed (") + label(u.speed) + QLatin1Char(')');
@@ -210,14 +243,15 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const QString sPdf = run(service.generateSessionPDF(sessionId, config, u.distance, columns, session, u.speed));
         EXPECT_TRUE(fileBytes(sCsv).endsWith("\r\n"));
         const Json lines = pythonReadBack(kCsvRecords, sCsv);
-        const Json sheet = pythonReadBack(kSheetCells, sBook)["Korvane Export"];
+        const Json sessionBook = pythonReadBack(kSheetCells, sBook);
+        const Json& sheet = cellOf(sessionBook, QStringLiteral("Korvane Export"));
         ASSERT_TRUE(lines.is_array() && lines.size() > 1) << lines.dump();
         for (int k = 0; k < keys.size(); ++k) {
             const MetricColumnDef& metric = metricDef(keys[k]);
             const QString unit = metricUnit(metric, units);
             const QString heading = unit.isEmpty() ? metric.label : metric.label + QStringLiteral(" (") + unit + QLatin1Char(')');
-            EXPECT_EQ(QString::fromStdString(lines[0][size_t(4 + k)].get<std::string>()), heading);
-            EXPECT_EQ(QString::fromStdString(sheet[(columnName(6 + k) + QStringLiteral("1")).toStdString()]["v"].get<std::string>()), heading);
+            EXPECT_EQ(fieldOf(lines, 0, size_t(4 + k)), heading);
+            EXPECT_EQ(textOf(cellOf(sheet, columnName(6 + k) + QStringLiteral("1"))), heading);
         }
         // Each full row as the catalogue writes it, matched by player and distance.
         std::map<std::string, const SessionDataModel*> byPlayerDistance;
@@ -228,7 +262,7 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         double loadSum = 0;
         int loads = 0;
         for (size_t i = 1; i < lines.size(); ++i) {
-            const auto it = byPlayerDistance.find(lines[i][4].get<std::string>());
+            const auto it = byPlayerDistance.find(fieldOf(lines, i, 4).toStdString());
             if (it == byPlayerDistance.end()) continue;
             ++matched;
             const SessionDataModel& row = *it->second;
@@ -240,15 +274,15 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
                 const MetricColumnDef& metric = metricDef(keys[k]);
                 const std::optional<double> stored = metric.readValue(row);
                 const QString want = stored ? metricFigure(metric, *stored, units) : QString();
-                EXPECT_EQ(QString::fromStdString(lines[i][size_t(4 + k)].get<std::string>()), want) << keys[k].toStdString();
-                const Json& cell = sheet[(columnName(6 + k) + QString::number(i + 1)).toStdString()];
+                EXPECT_EQ(fieldOf(lines, i, size_t(4 + k)), want) << keys[k].toStdString();
+                const Json& cell = cellOf(sheet, columnName(6 + k) + QString::number(i + 1));
                 if (!stored) continue;
-                EXPECT_DOUBLE_EQ(cell["v"].get<double>(), want.toDouble()) << keys[k].toStdString();
-                EXPECT_EQ(cell["f"], formatOf(want).toStdString()) << keys[k].toStdString();
+                EXPECT_DOUBLE_EQ(numberOf(cell), want.toDouble()) << keys[k].toStdString();
+                EXPECT_EQ(formatIn(cell), formatOf(want).toStdString()) << keys[k].toStdString();
             }
-            const Json& date = sheet[(QStringLiteral("F") + QString::number(i + 1)).toStdString()];
-            EXPECT_EQ(date["t"], "n");
-            EXPECT_EQ(date["f"], "yyyy-mm-dd");
+            const Json& date = cellOf(sheet, QStringLiteral("F") + QString::number(i + 1));
+            EXPECT_TRUE(date.is_object() && date["t"] == "n") << date.dump();
+            EXPECT_EQ(formatIn(date), "yyyy-mm-dd");
         }
         EXPECT_GT(matched, 0);
         const QString report = pdf::pdfPageTexts(sPdf).join(QLatin1Char('\f'));
@@ -256,8 +290,10 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         const QString loadText = metricText(metricDef("player_load"), loadSum / loads, units);
         EXPECT_TRUE(report.contains(QStringLiteral("AVG PLAYER LOAD")));
         EXPECT_TRUE(report.contains(QStringLiteral("Average Player Load Per Player: ") + loadText)) << report.toStdString();
-        for (const QString& unit : {label(u.distance), label(u.speed)})
-            EXPECT_TRUE(report.contains(QStringLiteral("(") + unit + QLatin1Char(')'))) << unit.toStdString();
+        // Headings wrap in the narrow columns: the distance unit stands whole, the speed's first part.
+        EXPECT_TRUE(report.contains(QStringLiteral("(") + label(u.distance) + QLatin1Char(')')));
+        EXPECT_TRUE(report.contains(QStringLiteral("(") + label(u.speed).left(3)));
+        EXPECT_TRUE(report.contains(QStringLiteral("AVG TOTAL DISTANCE")));
         EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page 1 of \\d"))));
     }
 }
