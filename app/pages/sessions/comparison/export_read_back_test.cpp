@@ -286,7 +286,8 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         }
         EXPECT_GT(matched, 0);
         const QString report = pdf::pdfPageTexts(sPdf).join(QLatin1Char('\f'));
-        ASSERT_GT(loads, 0);
+        EXPECT_GT(loads, 0);
+        if (loads == 0) continue;
         const QString loadText = metricText(metricDef("player_load"), loadSum / loads, units);
         EXPECT_TRUE(report.contains(QStringLiteral("AVG PLAYER LOAD")));
         EXPECT_TRUE(report.contains(QStringLiteral("Average Player Load Per Player: ") + loadText)) << report.toStdString();

@@ -249,8 +249,9 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         self->showState();
         co_return;
     }
-    const QString written = saved.value_or(*path);
-    StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + QDir::toNativeSeparators(written));
+    // The file the coach chose; a cancelled save names the program's own copy.
+    const QString written = saved ? QDir::toNativeSeparators(*saved) : path->mid(path->lastIndexOf(QLatin1Char('/')) + 1);
+    StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + written);
     closeRouteOf(self, *path);
 }
 
