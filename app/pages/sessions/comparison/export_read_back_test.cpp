@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStandardPaths>
 
 namespace kv {
@@ -297,6 +298,40 @@ TEST_F(ExportReadBackTest, EveryExportWritesWhatTheScreenShows) {
         EXPECT_TRUE(report.contains(QStringLiteral("AVG TOTAL DISTANCE")));
         EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page 1 of \\d"))));
     }
+}
+
+// Four sessions of long names at 1400 wide: the newest column and the change stay reachable.
+TEST_F(ExportReadBackTest, TheDeltaColumnOfFourSessionsCanBeReachedAt1400) {
+    std::vector<QString> ids;
+    for (const char* name : {"U16 Technical Session", "U16 vs Millbrook Rovers", "U16 Small-Sided Games", "U16 vs Eastgate Athletic"}) {
+        const Json sessions = adminRows("sessions", "id", {{"name", {{"_eq", name}}}});
+        ASSERT_EQ(sessions.size(), 1u) << name;
+        ids.push_back(QString::fromStdString(sessions[0]["id"].get<std::string>()));
+    }
+    auto prefs = std::make_shared<InMemoryPreferencesStore>();
+    ProviderContainer c;
+    c.overrideWith(preferencesStoreProvider, Provider<std::shared_ptr<PreferencesStore>>(
+                                                 [prefs](Ref&) -> std::shared_ptr<PreferencesStore> { return prefs; }, Lifetime::keepAlive));
+    c.notifier(userStateProvider).set(UserModel::fromMap(Json{{"id", devserver::demoCoachId}, {"role_id", 2}}));
+    test::RecordingNavigator navigator;
+    auto* page = new MacOSSessionComparisonPage(c, ids, navigator);
+    test::PageWindow window(page, 1400, 900);
+    ASSERT_TRUE(test::waitUntil([&] { return page->body() == MacOSSessionComparisonPage::Body::content; }, 20000));
+    test::settle(20);
+    ComparisonGridTable* table = page->metricsTable();
+    ASSERT_EQ(table->columnCount(), 6);
+    EXPECT_EQ(table->cellText(0, 5), "Delta");
+    QWidget* delta = table->cellWidget(0, 5);
+    ASSERT_TRUE(delta);
+    // Scrolled into view by the areas that scroll sideways: then wholly inside the window.
+    for (QWidget* w = table->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            area->ensureWidgetVisible(delta, 0, 0);
+    test::settle(5);
+    const QRect shown(delta->mapTo(window.window.get(), QPoint(0, 0)), delta->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window.window->width()) << shown.right();
+    EXPECT_EQ(delta->visibleRegion().boundingRect(), delta->rect()) << "clipped by " << shown.right();
 }
 
 } // namespace
