@@ -225,6 +225,16 @@ QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits u
     return toStringAsFixed(value, 1);
 }
 
+int metricDecimals(const MetricColumnDef& metric, MetricUnits units, std::optional<int> storedDecimals) {
+    if (metric.dimension == MetricDimension::speed && units.speed == SpeedUnit::kmh) return 1;
+    if (metric.dimension == MetricDimension::distance && units.distance == DistanceUnit::kilometers) return 2;
+    if (storedDecimals) return *storedDecimals;
+    if (metric.dimension == MetricDimension::speed || !metric.formatValue) return 1;
+    const QString one = metric.formatValue(1.0);
+    const qsizetype point = one.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(one.size() - point - 1);
+}
+
 QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals) {
     const QString unit = metricUnit(metric, units);
     const QString figure = metricFigure(metric, stored, units, storedDecimals);

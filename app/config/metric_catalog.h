@@ -69,6 +69,8 @@ double metricDisplayValue(const MetricColumnDef& metric, double stored, MetricUn
 // The stored value converted and rounded, without its unit: kilometres with 2 decimals, km/h with
 // 1, the stored unit with the column's own decimals (or `storedDecimals`, when given).
 QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
+// The number of fraction digits metricFigure writes for the metric in the display units.
+int metricDecimals(const MetricColumnDef& metric, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 // metricFigure followed by a space and the unit, when there is one.
 QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 

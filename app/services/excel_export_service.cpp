@@ -60,6 +60,8 @@ std::vector<std::vector<ExcelExportService::Cell>> ExcelExportService::buildExce
     const SessionExportLookups lookups = SessionExportLookups::of(session);
     const std::vector<PlayerGroup> blocks = groupByPlayer(rows, lookups.names, lookups.positions, lookups.splitNames, config.includeSegments);
     const QString dateLabel = resolveSessionDateLabel(session, rows);
+    const QDate date = QDate::fromString(dateLabel, Qt::ISODate);
+    const Cell dateCell = date.isValid() ? Cell(date) : Cell(dateLabel);
     const QString title = session.name.value_or(QString());
 
     std::vector<std::vector<Cell>> out;
@@ -70,11 +72,12 @@ std::vector<std::vector<ExcelExportService::Cell>> ExcelExportService::buildExce
     for (size_t b = 0; b < blocks.size(); ++b) {
         const PlayerGroup& block = blocks[b];
         for (const PlayerRow& line : block.rows) {
-            std::vector<Cell> cells{double(b + 1), title, block.name, block.position.value_or(QString()), line.splitName, dateLabel};
+            std::vector<Cell> cells{double(b + 1), title, block.name, block.position.value_or(QString()), line.splitName, dateCell};
             cells.reserve(6 + metricColumns.size());
             for (const MetricColumnPtr& c : metricColumns) {
-                const std::optional<double> v = exportCellValue(*c, line.data, distanceUnit, speedUnit, lookups.weights);
-                cells.push_back(v ? Cell(*v) : Cell());
+                const std::optional<QString> text = exportCellText(*c, line.data, distanceUnit, speedUnit, lookups.weights);
+                if (text) cells.push_back(Figure{text->toDouble(), exportCellDecimals(*c, distanceUnit, speedUnit)});
+                else cells.push_back(Cell());
             }
             out.push_back(std::move(cells));
         }
@@ -91,6 +94,8 @@ void ExcelExportService::writeWorkbook(const QString& path, const std::vector<st
             const Cell& cell = rows[i][j];
             if (const double* n = std::get_if<double>(&cell)) book.writeNumber(sheet, int(i), int(j), *n, style);
             else if (const QString* t = std::get_if<QString>(&cell)) book.writeText(sheet, int(i), int(j), *t, style);
+            else if (const Figure* f = std::get_if<Figure>(&cell)) book.writeNumber(sheet, int(i), int(j), f->value, exportNumberFormat(f->decimals));
+            else if (const QDate* d = std::get_if<QDate>(&cell)) book.writeDate(sheet, int(i), int(j), *d);
         }
     }
     const double widths[] = {5, 25, 20, 14, 15, 14};

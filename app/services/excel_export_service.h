@@ -6,6 +6,7 @@
 #include "app/models/session_data_model.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -23,8 +24,14 @@ class SessionModel;
 // export, with a SessionDataService of its own.
 class ExcelExportService {
 public:
-    // A cell: missing, a number or a text.
-    using Cell = std::variant<std::monostate, double, QString>;
+    // A metric's figure: the value rounded as the screen writes it, shown with that many decimals.
+    struct Figure {
+        double value = 0;
+        int decimals = 0;
+        bool operator==(const Figure&) const = default;
+    };
+    // A cell: missing, a number, a text, a metric's figure or a date.
+    using Cell = std::variant<std::monostate, double, QString, Figure, QDate>;
 
     struct PlayerRow {
         QString splitName;

@@ -74,8 +74,7 @@ std::vector<std::vector<QString>> ExportService::buildSessionCsvRows(const std::
         else line.push_back(row.drill_id ? lookups.splitNames.value(*row.drill_id, *row.drill_id) : QString());
         line.push_back(dateLabel);
         for (const MetricColumnPtr& c : columns) {
-            const std::optional<double> value = exportCellValue(*c, row, distanceUnit, speedUnit, lookups.weights);
-            line.push_back(value ? resolveColumnFormat(*c, distanceUnit, *value) : QString());
+            line.push_back(exportCellText(*c, row, distanceUnit, speedUnit, lookups.weights).value_or(QString()));
         }
         out.push_back(std::move(line));
     }
@@ -90,7 +89,7 @@ QCoro::Task<ExportService::CsvExport> ExportService::buildSessionCsvExport(QStri
     const std::vector<SessionDataModel> rows = co_await std::move(load);
     if (rows.empty()) throw std::runtime_error(("No session data found for session " + sessionId).toStdString());
     CsvExport out;
-    out.csv = csvText(buildSessionCsvRows(rows, config, distanceUnit, metricColumns, session, speedUnit));
+    out.csv = exportCsvText(buildSessionCsvRows(rows, config, distanceUnit, metricColumns, session, speedUnit));
     out.fileName = buildExportFileName(sessionExportTitle(session), QStringLiteral("csv"), resolveSessionDateLabel(session, rows));
     co_return out;
 }
@@ -110,7 +109,7 @@ QCoro::Task<QString> ExportService::exportSessionCSV(QString sessionId, ExportCo
 }
 
 QCoro::Task<SessionComparisonExportTables> ExportService::_buildSessionComparisonTable(std::vector<QString> sessionIds, bool positionsScope,
-                                                                                      std::optional<std::vector<QString>> visiblePlayerIds) {
+                                                                                      std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
     if (sessionIds.size() < 2) throw std::runtime_error("At least 2 sessions required for comparison");
     std::vector<SessionModel> sessions;
     std::exception_ptr metaFailure;
@@ -130,14 +129,14 @@ QCoro::Task<SessionComparisonExportTables> ExportService::_buildSessionCompariso
     const std::vector<SessionDataModel> rows = co_await std::move(load);
     const std::vector<SessionMetricsAggregate> aggregates =
         sortAggregatesChronologically(compareAggregatesFromBatchedRows(sessions, rows, sessionIds));
-    co_return buildSessionComparisonExportTables(aggregates, positionsScope, visiblePlayerIds);
+    co_return buildSessionComparisonExportTables(aggregates, positionsScope, visiblePlayerIds, units);
 }
 
 QCoro::Task<QString> ExportService::exportSessionComparisonPDF(std::vector<QString> sessionIds, bool positionsScope,
-                                                               std::optional<std::vector<QString>> visiblePlayerIds) {
+                                                               std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
     try {
         const int compared = int(sessionIds.size());
-        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
         const SessionComparisonExportTables tables = co_await std::move(build);
         const ReportAssets assets = ReportAssets::load();
         const pdf::Document::Rendered doc = buildSessionComparisonReport(tables, compared, assets.fonts, Clock::instance().now());
@@ -151,12 +150,12 @@ QCoro::Task<QString> ExportService::exportSessionComparisonPDF(std::vector<QStri
 }
 
 QCoro::Task<QString> ExportService::exportSessionComparisonCSV(std::vector<QString> sessionIds, bool positionsScope,
-                                                               std::optional<std::vector<QString>> visiblePlayerIds) {
+                                                               std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
     try {
-        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
         const SessionComparisonExportTables tables = co_await std::move(build);
         const QString path =
-            writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("csv")), csvText(sessionComparisonCsvRows(tables)));
+            writeExportFile(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("csv")), exportCsvText(sessionComparisonCsvRows(tables)));
         exportLog(QStringLiteral("Session comparison CSV exported to: ") + path);
         co_return path;
     } catch (const std::exception& e) {
@@ -166,9 +165,9 @@ QCoro::Task<QString> ExportService::exportSessionComparisonCSV(std::vector<QStri
 }
 
 QCoro::Task<QString> ExportService::exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
-                                                                std::optional<std::vector<QString>> visiblePlayerIds) {
+                                                                std::optional<std::vector<QString>> visiblePlayerIds, MetricUnits units) {
     try {
-        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds));
+        auto build = _buildSessionComparisonTable(std::move(sessionIds), positionsScope, std::move(visiblePlayerIds), units);
         const SessionComparisonExportTables tables = co_await std::move(build);
         const QString path = exportFilePath(buildExportFileName(QStringLiteral("Session Comparison"), QStringLiteral("xlsx")));
         writeSessionComparisonWorkbook(path, tables);
@@ -180,28 +179,30 @@ QCoro::Task<QString> ExportService::exportSessionComparisonXLSX(std::vector<QStr
     }
 }
 
-QCoro::Task<void> ExportService::shareFile(QString path) {
+QCoro::Task<std::optional<QString>> ExportService::shareFile(QString path) {
     try {
         const QFileInfo info(path);
         if (!info.isFile() || info.size() == 0) throw FileFailure(QStringLiteral("The export file could not be found. Please export again."), path);
         auto save = saveFileToDesktop(path);
-        co_await std::move(save);
+        const std::optional<QString> saved = co_await std::move(save);
+        co_return saved;
     } catch (const std::exception& e) {
         exportLog(QStringLiteral("Error sharing/saving file: ") + svc::errorText(e));
         throw;
     }
 }
 
-QCoro::Task<void> ExportService::saveFileToDesktop(QString path) {
+QCoro::Task<std::optional<QString>> ExportService::saveFileToDesktop(QString path) {
     const QString suggested = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     auto ask = SaveFileDialog::instance().choose(QStringLiteral("Save Export"), suggested);
     const std::optional<QString> chosen = co_await std::move(ask);
-    if (!chosen) co_return; // cancelled: the export stays where it is
+    if (!chosen) co_return std::nullopt; // cancelled: the export stays where it is
     const QString from = QFileInfo(path).canonicalFilePath();
     const QString to = QFileInfo(*chosen).canonicalFilePath(); // empty while nothing is there
     if (from.isEmpty()) throw FileFailure(QStringLiteral("The export file could not be found. Please export again."), path);
     if (from != to) exportCopyReplacing(path, *chosen);
     exportLog(QStringLiteral("File saved to: ") + *chosen);
+    co_return chosen;
 }
 
 } // namespace kv

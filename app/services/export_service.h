@@ -67,21 +67,27 @@ public:
     // throw "At least 2 sessions required for comparison"; a failed read of the sessions' records
     // exports without names and dates.
     QCoro::Task<QString> exportSessionComparisonPDF(std::vector<QString> sessionIds, bool positionsScope,
-                                                    std::optional<std::vector<QString>> visiblePlayerIds);
+                                                    std::optional<std::vector<QString>> visiblePlayerIds,
+                                                    MetricUnits units = {});
     QCoro::Task<QString> exportSessionComparisonCSV(std::vector<QString> sessionIds, bool positionsScope,
-                                                    std::optional<std::vector<QString>> visiblePlayerIds);
+                                                    std::optional<std::vector<QString>> visiblePlayerIds,
+                                                    MetricUnits units = {});
     QCoro::Task<QString> exportSessionComparisonXLSX(std::vector<QString> sessionIds, bool positionsScope,
-                                                     std::optional<std::vector<QString>> visiblePlayerIds);
-    // The tables of the three: the sessions fetched again, in chronological order.
+                                                     std::optional<std::vector<QString>> visiblePlayerIds,
+                                                    MetricUnits units = {});
+    // The tables of the three: the sessions fetched again, in chronological order, every figure in
+    // the display units as the comparison page shows it.
     QCoro::Task<SessionComparisonExportTables> _buildSessionComparisonTable(std::vector<QString> sessionIds, bool positionsScope,
-                                                                           std::optional<std::vector<QString>> visiblePlayerIds);
+                                                                           std::optional<std::vector<QString>> visiblePlayerIds,
+                                                                           MetricUnits units = {});
 
     // Checks the export file (missing or empty: FileFailure) and offers the save dialog.
-    static QCoro::Task<void> shareFile(QString path);
+    // Gives the path the file was saved at, none when the dialog was cancelled.
+    static QCoro::Task<std::optional<QString>> shareFile(QString path);
     // The save dialog ("Save Export", the file's name) and the copy to the chosen path: through a
     // temporary file beside it, so a failed copy keeps what was there; the export's own path
     // copies nothing. A cancelled dialog copies nothing and is no failure.
-    static QCoro::Task<void> saveFileToDesktop(QString path);
+    static QCoro::Task<std::optional<QString>> saveFileToDesktop(QString path);
 
     std::shared_ptr<SessionDataService> sessionDataService() const { return sessionData_; }
 

@@ -207,7 +207,7 @@ TEST(SessionWorkbookExport, PythonReadsTheWorkbookBack) {
     EXPECT_FALSE(exportCell(rows[1], 1)["bold"].get<bool>());
     EXPECT_EQ(exportCell(rows[1], 3)["value"], "Archer, Ann");
     EXPECT_EQ(exportCell(rows[1], 5)["value"], "Full Session");
-    EXPECT_DOUBLE_EQ(exportCell(rows[1], 7)["value"].get<double>(), 2.2345678); // unrounded kilometres
+    EXPECT_DOUBLE_EQ(exportCell(rows[1], 7)["value"].get<double>(), 2.23); // kilometres as the screen rounds them
     EXPECT_DOUBLE_EQ(exportCell(rows[1], 8)["value"].get<double>(), 640.0);
     EXPECT_EQ(exportCell(rows[3], 1)["value"], 3.0); // "#" of the third block
     EXPECT_EQ(exportCell(rows[3], 3)["value"], "Cal");
@@ -393,9 +393,9 @@ TEST(SessionComparisonExport, TablesCellsAndTexts) {
     EXPECT_EQ(t.teamHeaders, (std::vector<QString>{"Metric", "Old match", "Session 2 (new)", "Delta (%)"}));
     EXPECT_EQ(t.playerMetricKeys.size(), 8);
     EXPECT_EQ(t.playerHeaders.size(), 1u + 8 * 3);
-    EXPECT_EQ(t.playerHeaders[1], "Total Distance (Old match)");
-    EXPECT_EQ(t.playerHeaders[2], "Total Distance (Session 2 (new))");
-    EXPECT_EQ(t.playerHeaders[3], "Total Distance Δ (%)");
+    EXPECT_EQ(t.playerHeaders[1], "Total Distance (m) (Old match)");
+    EXPECT_EQ(t.playerHeaders[2], "Total Distance (m) (Session 2 (new))");
+    EXPECT_EQ(t.playerHeaders[3], "Total Distance (m) Δ (%)");
     ASSERT_EQ(t.playerRows.size(), 20u);
 
     // Positions scope with nothing picked: no players; players scope with one pick: that one.
@@ -418,10 +418,10 @@ TEST(SessionComparisonExport, TablesCellsAndTexts) {
 
     const std::vector<SessionComparisonPdfPlayerMetricTable> pdfTables = sessionComparisonPdfPlayerMetricTables(t);
     ASSERT_EQ(pdfTables.size(), 8u);
-    EXPECT_EQ(pdfTables[0].title, "Total Distance");
+    EXPECT_EQ(pdfTables[0].title, "Total Distance (m)");
     EXPECT_EQ(pdfTables[0].headers, (std::vector<QString>{"Player", "Old match", "Session 2 (new)", "Delta (%)"}));
     EXPECT_EQ(pdfTables[0].rows[0][3], "12.3%");
-    EXPECT_EQ(pdfTables[0].rows[1][2], "1234.6");
+    EXPECT_EQ(pdfTables[0].rows[1][2], "1235");
 }
 
 class SessionComparisonExportFiles : public ExportServiceTest {};
@@ -435,15 +435,15 @@ TEST_F(SessionComparisonExportFiles, CsvWorkbookAndPdfReadBack) {
     ASSERT_TRUE(lines.is_array()) << lines.dump();
     EXPECT_EQ(lines[0], Json::parse(R"J(["Metric", "Old match", "Session 2 (new)", "Delta (%)"])J"));
     EXPECT_EQ(lines[1], Json::parse(R"J(["Total Players", "18", "20", "11.1%"])J"));
-    ASSERT_NE(comparisonCsvLine(lines, "Avg Load Score"), nullptr);
-    EXPECT_EQ((*comparisonCsvLine(lines, "Avg Load Score"))[3], "-"); // older 0
+    ASSERT_NE(comparisonCsvLine(lines, "Avg Load Score (AU)"), nullptr);
+    EXPECT_EQ((*comparisonCsvLine(lines, "Avg Load Score (AU)"))[3], "-"); // older 0
     const size_t empty = t.teamRows.size() + 1;
     EXPECT_EQ(lines[empty], Json::array());
     EXPECT_EQ(lines[empty + 1], Json::parse(R"J(["Player Comparison"])J"));
-    EXPECT_EQ(lines[empty + 2][1], "Total Distance (Old match)");
-    EXPECT_EQ(lines[empty + 2][3], "Total Distance Δ (%)");
+    EXPECT_EQ(lines[empty + 2][1], "Total Distance (m) (Old match)");
+    EXPECT_EQ(lines[empty + 2][3], "Total Distance (m) Δ (%)");
     const Json& p0 = *comparisonCsvLine(lines, "Unknown player");
-    EXPECT_EQ(p0[1], "1000.0");
+    EXPECT_EQ(p0[1], "1000");
     EXPECT_EQ(p0[3], "12.3%");
     const Json& p19 = lines.back();
     EXPECT_EQ(p19[1], "DNP");
@@ -461,10 +461,10 @@ TEST_F(SessionComparisonExportFiles, CsvWorkbookAndPdfReadBack) {
     EXPECT_EQ(book[0]["rows"]["1"]["4"], "Delta (%)");
     EXPECT_EQ(book[0]["rows"]["2"]["2"], 18.0);
     EXPECT_EQ(book[0]["rows"]["2"]["3"], 20.0);
-    EXPECT_NEAR(book[0]["rows"]["2"]["4"].get<double>(), 100.0 / 9, 1e-9);
+    EXPECT_NEAR(book[0]["rows"]["2"]["4"].get<double>(), 11.1, 1e-9);
     const Json& p0Row = book[1]["rows"]["2"];
-    EXPECT_DOUBLE_EQ(p0Row["3"].get<double>(), 1123.456);
-    EXPECT_NEAR(p0Row["4"].get<double>(), 12.3456, 1e-9); // unrounded
+    EXPECT_DOUBLE_EQ(p0Row["3"].get<double>(), 1123); // as the screen rounds it
+    EXPECT_NEAR(p0Row["4"].get<double>(), 12.3, 1e-9);
     EXPECT_EQ(book[1]["rows"]["21"]["2"], "DNP");
     EXPECT_EQ(book[1]["rows"]["21"]["4"], "-");
     EXPECT_EQ(book[0]["pane"], nullptr);
@@ -493,11 +493,11 @@ TEST_F(SessionComparisonExportFiles, CsvWorkbookAndPdfReadBack) {
     for (const QString& page : pages) {
         EXPECT_TRUE(page.trimmed().startsWith(QStringLiteral("SESSION COMPARISON"))) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("Generated: 2026-02-09 14:05")));
-        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("KORVANE\\s+2026-02-09 14:05\\s*$")))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("KORVANE\\s+2026-02-09 14:05\\s+Page \\d+ of %1\\s*$").arg(pages.size())))) << page.toStdString();
     }
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Sessions Compared: 2")));
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Total Players\\s+18\\s+20\\s+11.1%"))));
-    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("1234.6")));
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("1235")));
 }
 
 TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
@@ -539,8 +539,8 @@ TEST_F(SessionComparisonExportFiles, DemoSessionsFromTheBackend) {
     const Json& players = *comparisonCsvLine(lines, "Total Players");
     EXPECT_EQ(std::stoi(players[1].get<std::string>()) + std::stoi(players[2].get<std::string>()), rowsAdded);
     EXPECT_EQ(players[3], "0");
-    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[2], "8.0"); // split rows never count
-    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed"))[3], "0.0");
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed (m/s)"))[2], "8.0"); // split rows never count
+    EXPECT_EQ((*comparisonCsvLine(lines, "Max Speed (m/s)"))[3], "0.0");
     size_t firstPlayer = 0;
     while (firstPlayer < lines.size() && lines[firstPlayer] != Json::parse(R"J(["Player Comparison"])J")) ++firstPlayer;
     firstPlayer += 2;

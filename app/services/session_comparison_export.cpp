@@ -2,11 +2,14 @@
 
 #include "app/config/metric_catalog.h"
 #include "app/services/metric_profile_service.h"
+#include "app/services/session_export_rows.h"
 #include "app/services/session_pdf_export.h"
 #include "app/utils/session_comparison_helpers.h"
 #include "platform/base/date_format.h"
 #include "platform/base/number_format.h"
 #include "platform/documents/workbook_file.h"
+
+#include <cmath>
 
 namespace kv {
 
@@ -17,7 +20,23 @@ QString comparisonExportColumnLabel(const QString& key) {
     return column ? column->label : key;
 }
 
-QString comparisonExportPercent(double delta) { return toStringAsFixed(delta, 1) + QLatin1Char('%'); }
+// "Label (unit)", the label alone without a unit.
+QString comparisonExportHeading(const QString& label, const QString& key, MetricUnits units) {
+    const QString unit = comparisonMetricUnit(key, units);
+    return unit.isEmpty() ? label : label + QStringLiteral(" (") + unit + QLatin1Char(')');
+}
+
+// The stored value in the display units, rounded as the screen writes it.
+double comparisonExportRounded(const QString& key, double stored, MetricUnits units, int decimals) {
+    return comparisonMetricFigure(key, stored, units, decimals).toDouble();
+}
+
+// A fall too small to show reads "0.0%", as on the screen.
+QString comparisonExportPercent(double delta) {
+    return toStringAsFixed(isFlatComparisonDelta(delta) ? std::abs(delta) : delta, 1) + QLatin1Char('%');
+}
+// A change rounded as its text writes it.
+double comparisonExportPercentValue(double delta) { return comparisonExportPercent(delta).chopped(1).toDouble(); }
 
 } // namespace
 
@@ -50,13 +69,14 @@ std::vector<QString> comparisonExportSessionLabels(const std::vector<SessionMetr
     return out;
 }
 
-std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison& comparison, const QStringList& metricKeys) {
+std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison& comparison, const QStringList& metricKeys, MetricUnits units) {
     std::vector<SessionComparisonExportCell> cells;
     for (const QString& key : metricKeys) {
         const OptionalValues values = comparison.valuesFor(key);
-        const int precision = _precisionForColumn(metricColumnForKey(key).get());
+        const int stored = comparisonKeyDecimals(key);
+        const int precision = comparisonMetricDecimals(key, units, stored);
         for (const auto& v : values) {
-            if (v) cells.push_back({.value = v, .precision = precision});
+            if (v) cells.push_back({.value = comparisonExportRounded(key, *v, units, stored), .precision = precision});
             else cells.push_back({.isDnp = true, .text = QStringLiteral("DNP"), .precision = 1});
         }
         const std::optional<double> delta = deltaVsImmediatelyOlderNullable(values);
@@ -68,16 +88,20 @@ std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison
 }
 
 SessionComparisonExportTables buildSessionComparisonExportTables(const std::vector<SessionMetricsAggregate>& aggregates, bool positionsScope,
-                                                                 const std::optional<std::vector<QString>>& visiblePlayerIds) {
+                                                                 const std::optional<std::vector<QString>>& visiblePlayerIds, MetricUnits units) {
     SessionComparisonExportTables t;
     const std::vector<MetricProfile> profiles = comparisonProfilesForAggregates(aggregates);
     t.sessionLabels = comparisonExportSessionLabels(aggregates);
 
     for (const ComparisonMetricDef& m : filterComparisonMetrics(false, profiles, {})) {
-        SessionComparisonTeamExportRow row{.label = m.label, .decimals = m.decimals};
-        row.values.reserve(aggregates.size());
-        for (const auto& a : aggregates) row.values.push_back(m.value(a));
-        row.delta = deltaVsImmediatelyOlder(row.values);
+        SessionComparisonTeamExportRow row{.label = comparisonExportHeading(m.label, m.key, units),
+                                           .decimals = comparisonMetricDecimals(m.key, units, m.decimals)};
+        std::vector<double> stored;
+        for (const auto& a : aggregates) {
+            stored.push_back(m.value(a));
+            row.values.push_back(comparisonExportRounded(m.key, stored.back(), units, m.decimals));
+        }
+        row.delta = deltaVsImmediatelyOlder(stored);
         t.teamRows.push_back(std::move(row));
     }
 
@@ -86,12 +110,14 @@ SessionComparisonExportTables buildSessionComparisonExportTables(const std::vect
 
     t.playerHeaders.push_back(QStringLiteral("Player"));
     for (const QString& key : t.playerMetricKeys) {
-        const QString label = comparisonExportColumnLabel(key);
+        const QString label = comparisonExportHeading(comparisonExportColumnLabel(key), key, units);
         for (const QString& s : t.sessionLabels) t.playerHeaders.push_back(label + QStringLiteral(" (") + s + QLatin1Char(')'));
         t.playerHeaders.push_back(label + QStringLiteral(" Δ (%)"));
     }
     for (const PlayerComparison& p : visiblePlayerComparisons(summary.playerComparisons, visiblePlayerIds, positionsScope))
-        t.playerRows.push_back({p.playerName, _widePlayerCells(p, t.playerMetricKeys)});
+        t.playerRows.push_back({p.playerName, _widePlayerCells(p, t.playerMetricKeys, units)});
+    t.playerTitles.reserve(size_t(t.playerMetricKeys.size()));
+    for (const QString& key : t.playerMetricKeys) t.playerTitles.push_back(comparisonExportHeading(comparisonExportColumnLabel(key), key, units));
 
     t.teamHeaders.push_back(QStringLiteral("Metric"));
     t.teamHeaders.insert(t.teamHeaders.end(), t.sessionLabels.begin(), t.sessionLabels.end());
@@ -104,7 +130,7 @@ std::vector<SessionComparisonPdfPlayerMetricTable> sessionComparisonPdfPlayerMet
     std::vector<SessionComparisonPdfPlayerMetricTable> out;
     for (qsizetype k = 0; k < tables.playerMetricKeys.size(); ++k) {
         SessionComparisonPdfPlayerMetricTable table;
-        table.title = comparisonExportColumnLabel(tables.playerMetricKeys[k]);
+        table.title = size_t(k) < tables.playerTitles.size() ? tables.playerTitles[size_t(k)] : comparisonExportColumnLabel(tables.playerMetricKeys[k]);
         table.headers.push_back(QStringLiteral("Player"));
         table.headers.insert(table.headers.end(), tables.sessionLabels.begin(), tables.sessionLabels.end());
         table.headers.push_back(QStringLiteral("Delta (%)"));
@@ -157,7 +183,7 @@ pdf::Node comparisonPdfTable(std::vector<QString> headers, std::vector<std::vect
     return pdf::table(std::move(content), style);
 }
 
-pdf::Node comparisonPdfHeading(const QString& text) { return pdf::text(text, reportStyle(14, reportColor::band, true)); }
+pdf::Node comparisonPdfHeading(const QString& text) { return pdf::keepWithNext(pdf::text(text, reportStyle(14, reportColor::band, true))); }
 
 } // namespace
 
@@ -168,10 +194,14 @@ pdf::Document::Rendered buildSessionComparisonReport(const SessionComparisonExpo
     pdf::Node band = pdf::column({pdf::text(QStringLiteral("SESSION COMPARISON"), reportStyle(24, reportColor::white, true)), pdf::gap(4),
                                   pdf::text(QStringLiteral("Generated: ") + time, reportStyle(12, reportColor::lightGrey))});
     doc.setHeader(pdf::box(band, {.padding = QMarginsF(16, 16, 16, 16), .fill = reportColor::band}), 20);
-    pdf::Node footer = pdf::column({pdf::line(1, reportColor::lightGrey), pdf::gap(8),
-                                    pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
-                                              pdf::flex(pdf::text(time, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
-    doc.setFooter([footer](int, int) { return footer; }, 12);
+    doc.setFooter(
+        [time](int page, int count) {
+            const QString right = time + QStringLiteral("   Page %1 of %2").arg(page).arg(count);
+            return pdf::column({pdf::line(1, reportColor::lightGrey), pdf::gap(8),
+                                pdf::row({pdf::natural(pdf::text(QStringLiteral("KORVANE"), reportStyle(10, reportColor::red, true))),
+                                          pdf::flex(pdf::text(right, reportStyle(9, reportColor::footerGrey, false, Qt::AlignRight)))})});
+        },
+        12);
 
     doc.add(pdf::text(QStringLiteral("Sessions Compared: %1").arg(sessionsCompared), reportStyle(14, reportColor::band, true)));
     doc.add(pdf::gap(20));
@@ -210,8 +240,8 @@ void writeSessionComparisonWorkbook(const QString& path, const SessionComparison
         const auto& r = tables.teamRows[i];
         const int row = int(i) + 1;
         book.writeText(team, row, 0, r.label);
-        for (size_t v = 0; v < r.values.size(); ++v) book.writeNumber(team, row, int(v) + 1, r.values[v]);
-        if (r.delta) book.writeNumber(team, row, deltaColumn, *r.delta);
+        for (size_t v = 0; v < r.values.size(); ++v) book.writeNumber(team, row, int(v) + 1, r.values[v], exportNumberFormat(r.decimals));
+        if (r.delta) book.writeNumber(team, row, deltaColumn, comparisonExportPercentValue(*r.delta), exportNumberFormat(1));
         else book.writeText(team, row, deltaColumn, QStringLiteral("-"));
     }
     book.setColumnWidth(team, 0, 28);
@@ -226,7 +256,9 @@ void writeSessionComparisonWorkbook(const QString& path, const SessionComparison
         for (size_t c = 0; c < p.cells.size(); ++c) {
             const auto& cell = p.cells[c];
             if (cell.isDnp) book.writeText(players, row, int(c) + 1, QStringLiteral("DNP"));
-            else if (cell.value) book.writeNumber(players, row, int(c) + 1, *cell.value);
+            else if (cell.value && cell.isDelta)
+                book.writeNumber(players, row, int(c) + 1, comparisonExportPercentValue(*cell.value), exportNumberFormat(1));
+            else if (cell.value) book.writeNumber(players, row, int(c) + 1, *cell.value, exportNumberFormat(cell.precision));
             else if (cell.text) book.writeText(players, row, int(c) + 1, *cell.text);
         }
     }

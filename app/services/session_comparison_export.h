@@ -3,6 +3,7 @@
 // What the comparison exports write: the team and player tables of two to four sessions, the
 // texts of their cells, and the PDF, CSV and workbook made from them.
 
+#include "app/config/metric_catalog.h"
 #include "app/models/session_comparison.h"
 #include "app/models/session_metrics_aggregate.h"
 #include "platform/base/date_time.h"
@@ -18,14 +19,15 @@ namespace kv {
 struct MetricColumnDef;
 struct ReportAssets;
 
-// One comparison metric across the sessions (chronological) and the change of the last one.
+// One comparison metric across the sessions (chronological) and the change of the last one; the
+// label carries the unit, the values are in the display units.
 struct SessionComparisonTeamExportRow {
     QString label = {};
     std::vector<double> values = {};
     int decimals = 1;
     std::optional<double> delta = std::nullopt; // percent
 
-    // Each value with `decimals` fraction digits, no grouping, no unit.
+    // Each value with `decimals` fraction digits (the screen's rounding), no grouping, no unit.
     std::vector<QString> formattedValues() const;
     // One fraction digit and "%", or "-".
     QString formattedDelta() const;
@@ -53,6 +55,7 @@ struct SessionComparisonExportTables {
     std::vector<QString> playerHeaders; // "Player", per key "L (S)" per session and "L Δ (%)"
     std::vector<SessionComparisonPlayerExportRow> playerRows;
     QStringList playerMetricKeys; // at most 8
+    std::vector<QString> playerTitles; // per key: "Label (unit)"
     std::vector<QString> sessionLabels;
 };
 
@@ -63,13 +66,15 @@ struct SessionComparisonPdfPlayerMetricTable {
 };
 
 // The tables of aggregates already in chronological order; the visible players as
-// visiblePlayerComparisons keeps them.
+// visiblePlayerComparisons keeps them; every figure as the comparison page shows it in the units.
 SessionComparisonExportTables buildSessionComparisonExportTables(const std::vector<SessionMetricsAggregate>& aggregates, bool positionsScope,
-                                                                 const std::optional<std::vector<QString>>& visiblePlayerIds);
+                                                                 const std::optional<std::vector<QString>>& visiblePlayerIds,
+                                                                 MetricUnits units = {});
 // The session's name, else "Session <i + 1> (<id>)".
 std::vector<QString> comparisonExportSessionLabels(const std::vector<SessionMetricsAggregate>& aggregates);
 // Per key: the player's value in each session (DNP without one), then the change.
-std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison& comparison, const QStringList& metricKeys);
+std::vector<SessionComparisonExportCell> _widePlayerCells(const PlayerComparison& comparison, const QStringList& metricKeys,
+                                                          MetricUnits units = {});
 // 0 when the column's formatter writes 1.0 as "1"; 1 otherwise and without a column.
 int _precisionForColumn(const MetricColumnDef* column);
 // One table per player metric key: the player, the key's session cells and its change.
@@ -77,7 +82,8 @@ std::vector<SessionComparisonPdfPlayerMetricTable> sessionComparisonPdfPlayerMet
 // The team table, an empty row, "Player Comparison", the player table.
 std::vector<std::vector<QString>> sessionComparisonCsvRows(const SessionComparisonExportTables& tables);
 
-// The PDF report (A4 landscape, the header band and footer on every page) at the time `now`.
+// The PDF report (A4 landscape, the header band and footer with the page number on every page)
+// at the time `now`; a heading never ends a page.
 pdf::Document::Rendered buildSessionComparisonReport(const SessionComparisonExportTables& tables, int sessionsCompared,
                                                      const pdf::Fonts& fonts, const DateTime& now);
 // The workbook ("Team Comparison", "Player Comparison") at the path, replacing it whole.

@@ -60,7 +60,7 @@ constexpr const char* kSessionDataListB[] = {R"(
       distance_per_min hmld_distance_m hmld_percentage hmld_per_min)", kSessionDataLoadColumns, R"(
       collision_load work_ratio cod_count cod_severity_avg ima_events lateral_movement_distance_m
       peak_distance_1min_m peak_distance_3min_m peak_distance_5min_m time_on_pitch_seconds
-      bowling_delivery_count
+      bowling_delivery_count detailed_metrics
       session_type session_intensity ball_in_play
       load_score fatigue_index recovery_score)"};
 

@@ -3,6 +3,7 @@
 #include "app/models/player_model.h"
 #include "app/models/session_data_model.h"
 #include "app/models/session_model.h"
+#include "platform/base/csv_writer.h"
 #include "platform/base/date_format.h"
 
 #include <algorithm>
@@ -106,20 +107,58 @@ SessionExportLines chooseSessionExportRows(const std::vector<SessionDataModel>& 
     return out;
 }
 
+namespace {
+
+// The catalogue's column of the key, else the column itself.
+const MetricColumnDef& exportMetricOf(const MetricColumnDef& column) {
+    const MetricColumnPtr known = metricColumnForKey(column.key);
+    return known ? *known : column;
+}
+
+// The stored value (metres, m/s, …) the catalogue reads for the column.
+std::optional<double> exportStoredValue(const MetricColumnDef& metric, const SessionDataModel& row, const QHash<QString, double>& weights) {
+    std::optional<double> value = metric.readValue ? metric.readValue(row) : std::nullopt;
+    if (value || metric.key != QLatin1String("momentum_peak") || !row.player_id) return value;
+    const auto weight = weights.constFind(*row.player_id);
+    if (weight != weights.constEnd() && *weight > 0 && row.max_speed_ms && *row.max_speed_ms > 0) return *weight * *row.max_speed_ms;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString exportColumnHeading(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit) {
-    const QString unit = column.key == QLatin1String("total_distance_m") ? label(distanceUnit)
-                         : column.key == QLatin1String("max_speed_ms")   ? label(speedUnit)
-                                                                         : column.unit;
+    const QString unit = metricUnit(exportMetricOf(column), {distanceUnit, speedUnit});
     return unit.isEmpty() ? column.label : column.label + QStringLiteral(" (") + unit + QLatin1Char(')');
 }
 
 std::optional<double> exportCellValue(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
                                       SpeedUnit speedUnit, const QHash<QString, double>& weights) {
-    std::optional<double> value = resolveColumnValue(column, row, distanceUnit, speedUnit);
-    if (value || column.key != QLatin1String("momentum_peak") || !row.player_id) return value;
-    const auto weight = weights.constFind(*row.player_id);
-    if (weight != weights.constEnd() && *weight > 0 && row.max_speed_ms && *row.max_speed_ms > 0) return *weight * *row.max_speed_ms;
-    return std::nullopt;
+    const MetricColumnDef& metric = exportMetricOf(column);
+    const std::optional<double> stored = exportStoredValue(metric, row, weights);
+    if (!stored) return std::nullopt;
+    return metricDisplayValue(metric, *stored, {distanceUnit, speedUnit});
+}
+
+std::optional<QString> exportCellText(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
+                                      SpeedUnit speedUnit, const QHash<QString, double>& weights) {
+    const MetricColumnDef& metric = exportMetricOf(column);
+    const std::optional<double> stored = exportStoredValue(metric, row, weights);
+    if (!stored) return std::nullopt;
+    return metricFigure(metric, *stored, {distanceUnit, speedUnit});
+}
+
+int exportCellDecimals(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit) {
+    return metricDecimals(exportMetricOf(column), {distanceUnit, speedUnit});
+}
+
+QString exportNumberFormat(int decimals) {
+    return decimals <= 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+}
+
+QByteArray exportCsvText(const std::vector<std::vector<QString>>& records) {
+    QByteArray text = csvText(records);
+    if (!records.empty()) text += "\r\n";
+    return text;
 }
 
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -54,11 +55,23 @@ struct SessionExportLines {
 SessionExportLines chooseSessionExportRows(const std::vector<SessionDataModel>& rows, const QHash<QString, QString>& names,
                                            bool includeSegments);
 
-// "Label (unit)", the unit of distance and top speed the chosen one; the label alone without a unit.
+// Every figure of a session export is written through the metric catalogue: the column's label,
+// the catalogue's unit and rounding for the key in the chosen units (a column outside the
+// catalogue keeps its own).
+// "Label (unit)"; the label alone without a unit.
 QString exportColumnHeading(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);
-// The column's value for the row in the chosen units; a missing momentum peak is the player's
-// weight times the row's top speed in m/s when both are above 0.
+// The column's value for the row in the chosen units, unrounded; a missing momentum peak is the
+// player's weight times the row's top speed in m/s when both are above 0.
 std::optional<double> exportCellValue(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
                                       SpeedUnit speedUnit, const QHash<QString, double>& weights);
+// The value as the screen writes it (the catalogue's rounding, no unit); none without a value.
+std::optional<QString> exportCellText(const MetricColumnDef& column, const SessionDataModel& row, DistanceUnit distanceUnit,
+                                      SpeedUnit speedUnit, const QHash<QString, double>& weights);
+// The fraction digits of the column's texts in the chosen units.
+int exportCellDecimals(const MetricColumnDef& column, DistanceUnit distanceUnit, SpeedUnit speedUnit);
+// A number format of that many fraction digits ("0", "0.0", "0.00", …).
+QString exportNumberFormat(int decimals);
+// The records as CSV text, every record ended by CR LF.
+QByteArray exportCsvText(const std::vector<std::vector<QString>>& records);
 
 } // namespace kv

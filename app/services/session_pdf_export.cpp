@@ -31,20 +31,29 @@ QByteArray reportFile(const QString& path, const QString& missing) {
     return data;
 }
 
-std::optional<double> reportMean(const std::vector<const SessionDataModel*>& rows, std::optional<double> SessionDataModel::*field) {
+// The mean of the metric's stored values over the rows that have one.
+std::optional<double> reportMean(const std::vector<const SessionDataModel*>& rows, const MetricColumnDef& metric) {
     double sum = 0;
     int n = 0;
     for (const SessionDataModel* r : rows)
-        if (r->*field) {
-            sum += *(r->*field);
+        if (const std::optional<double> v = metric.readValue ? metric.readValue(*r) : std::nullopt) {
+            sum += *v;
             ++n;
         }
     if (n == 0) return std::nullopt;
     return sum / n;
 }
 
-QString reportDistanceOrDash(DistanceUnit unit, std::optional<double> metres) {
-    return metres ? reportDistance(unit, *metres) : QStringLiteral("—");
+// The stored value as the screen writes it, with its unit; a dash without one.
+QString reportMetricOrDash(const MetricColumnDef& metric, std::optional<double> stored, MetricUnits units) {
+    return stored ? metricText(metric, *stored, units) : QStringLiteral("—");
+}
+
+// The load the report sums up: the player load when the table shows it, else the load score.
+const MetricColumnDef& reportLoadMetric(const MetricColumns& columns) {
+    for (const MetricColumnPtr& c : columns)
+        if (c->key == QLatin1String("player_load")) return metricDef(c->key);
+    return metricDef(QStringLiteral("load_score"));
 }
 
 pdf::Node reportHeader(const SessionModel& session, const QImage& logo, int players, const DateTime& now) {
@@ -128,8 +137,7 @@ std::vector<std::vector<QString>> buildPdfTableRows(const std::vector<const Sess
         if (row.full_or_drill == QLatin1String("FULL")) line.push_back(QStringLiteral("Full Session"));
         else line.push_back(row.drill_id ? splitNames.value(*row.drill_id, unknown) : dash);
         for (const MetricColumnPtr& c : metricColumns) {
-            const std::optional<double> value = exportCellValue(*c, row, distanceUnit, speedUnit, weights);
-            line.push_back(value ? resolveColumnFormat(*c, distanceUnit, *value) : dash);
+            line.push_back(exportCellText(*c, row, distanceUnit, speedUnit, weights).value_or(dash));
         }
         out.push_back(std::move(line));
     }
@@ -166,7 +174,7 @@ std::vector<pdf::Node> buildPdfMetricTables(const MetricColumns& metricColumns, 
         }
         const QString title = tables == 1 ? QStringLiteral("PLAYER METRICS DETAIL")
                                           : QStringLiteral("PLAYER METRICS DETAIL (%1 OF %2)").arg(t + 1).arg(tables);
-        out.push_back(pdf::text(title, reportStyle(16, reportColor::band, true)));
+        out.push_back(pdf::keepWithNext(pdf::text(title, reportStyle(16, reportColor::band, true))));
         out.push_back(pdf::gap(12));
         out.push_back(pdf::table(std::move(content), style));
         if (t + 1 < tables) out.push_back(pdf::gap(24));
@@ -194,27 +202,30 @@ pdf::Document::Rendered buildSessionReport(const std::vector<SessionDataModel>& 
         }
         if (r->player_id) players.insert(*r->player_id);
     }
-    const std::optional<double> avgDistance = reportMean(summary, &SessionDataModel::total_distance_m);
-    const std::optional<double> avgHmld = reportMean(summary, &SessionDataModel::hmld_distance_m);
-    const std::optional<double> avgLoad = reportMean(summary, &SessionDataModel::load_score);
-    const QString loadText = avgLoad ? toStringAsFixed(*avgLoad, 1) : QStringLiteral("—");
+    const MetricUnits units{distanceUnit, speedUnit};
+    const MetricColumnDef& distance = metricDef(QStringLiteral("total_distance_m"));
+    const MetricColumnDef& hmld = metricDef(QStringLiteral("hmld_distance_m"));
+    const MetricColumnDef& load = reportLoadMetric(metricColumns);
+    const std::optional<double> avgDistance = reportMean(summary, distance);
+    const std::optional<double> avgHmld = reportMean(summary, hmld);
+    const std::optional<double> avgLoad = reportMean(summary, load);
+    const QString loadText = reportMetricOrDash(load, avgLoad, units);
 
     pdf::Document doc(assets.fonts, pdf::Document::Orientation::landscape, 20);
     doc.add(reportHeader(session, assets.logo, int(players.size()), now));
     doc.add(pdf::gap(24));
-    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Avg Distance"), reportDistanceOrDash(distanceUnit, avgDistance), reportColor::red)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Avg HMLD"), reportDistanceOrDash(distanceUnit, avgHmld), reportColor::lightGrey)),
-                      pdf::flex(buildMetricCard(QStringLiteral("Avg Load"), loadText, reportColor::slate))},
+    doc.add(pdf::row({pdf::flex(buildMetricCard(QStringLiteral("Avg ") + distance.label, reportMetricOrDash(distance, avgDistance, units), reportColor::red)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Avg ") + hmld.label, reportMetricOrDash(hmld, avgHmld, units), reportColor::lightGrey)),
+                      pdf::flex(buildMetricCard(QStringLiteral("Avg ") + load.label, loadText, reportColor::slate))},
                      16));
     doc.add(pdf::gap(24));
     for (pdf::Node& n : buildPdfMetricTables(metricColumns, distanceUnit, speedUnit, tableRows)) doc.add(std::move(n));
     doc.add(pdf::gap(24));
     const pdf::TextStyle insight = reportStyle(10, reportColor::lightGrey);
     doc.add(pdf::box(pdf::column({pdf::text(QStringLiteral("PERFORMANCE INSIGHTS"), reportStyle(14, reportColor::white, true)), pdf::gap(8),
-                                  pdf::text(QStringLiteral("Highest Distance: ") + reportDistanceOrDash(distanceUnit, highest), insight),
-                                  pdf::text(QStringLiteral("Team Total Distance: ") + reportDistanceOrDash(distanceUnit, total), insight),
-                                  pdf::text(QStringLiteral("Average Load Per Player: ") + (avgLoad ? loadText + QStringLiteral(" AU") : loadText),
-                                            insight)}),
+                                  pdf::text(QStringLiteral("Highest Distance: ") + reportMetricOrDash(distance, highest, units), insight),
+                                  pdf::text(QStringLiteral("Team Total Distance: ") + reportMetricOrDash(distance, total, units), insight),
+                                  pdf::text(QStringLiteral("Average ") + load.label + QStringLiteral(" Per Player: ") + loadText, insight)}),
                      {.padding = QMarginsF(12, 12, 12, 12), .fill = reportColor::slate}));
     doc.add(pdf::gap(24));
     const QString time = formatDate(now, DateForm::shortForm) + QStringLiteral(" • ") + formatTime(now);

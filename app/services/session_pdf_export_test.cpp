@@ -101,13 +101,13 @@ TEST(SessionPdfReport, PagedReportReadsBack) {
     ASSERT_GE(pages, 4); // two tables of 60 lines each run over pages
 
     const QString& first = texts[0];
-    for (const char* want : {"SESSION PERFORMANCE REPORT", "U16 vs Eastgate", "Feb 27, 2026", "30 Players", "AVG DISTANCE", "AVG HMLD", "AVG LOAD",
+    for (const char* want : {"SESSION PERFORMANCE REPORT", "U16 vs Eastgate", "Feb 27, 2026", "30 Players", "AVG TOTAL DISTANCE", "AVG HMLD", "AVG LOAD SCORE",
                              "PLAYER METRICS DETAIL (1 OF 2)"})
         EXPECT_TRUE(first.contains(QString::fromUtf8(want))) << want;
     EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("6.55 km\\s+1.64 km\\s+115.5")))) << first.toStdString(); // the cards
     const QString all = texts.join(QLatin1Char('\f'));
     for (const char* want : {"PLAYER METRICS DETAIL (2 OF 2)", "PERFORMANCE INSIGHTS", "Highest Distance: 8.00 km", "Team Total Distance: 196.50 km",
-                             "Average Load Per Player: 115.5 AU", "Full Session", "Rondo"})
+                             "Average Load Score Per Player: 115.5 AU", "Full Session", "Rondo"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(want))) << want;
     const QRegularExpression header(QStringLiteral("Player\\s+Position\\s+Split"));
     const QRegularExpression line(QStringLiteral("Player \\d\\d\\s+Wing"));
@@ -151,9 +151,9 @@ TEST(SessionPdfReport, CountsCardsAndTables) {
     };
     const Case cases[] = {
         {"one full row, no columns: one table of three columns", pdfReportFixture(1, true, false), 0,
-         {"1 Player", "PLAYER METRICS DETAIL", "Average Load Per Player: 101.0 AU"}, {"(1 OF", "Players"}, "Player\\s+Position\\s+Split[ \\t]*\\n"},
+         {"1 Player", "PLAYER METRICS DETAIL", "Average Load Score Per Player: 101.0 AU"}, {"(1 OF", "Players"}, "Player\\s+Position\\s+Split[ \\t]*\\n"},
         {"splits only: no summary rows", pdfReportFixture(2, false, true), 3,
-         {"0 Players", "Highest Distance: —", "Team Total Distance: —", "Average Load Per Player: —"}, {" AU", "Full Session"},
+         {"0 Players", "Highest Distance: —", "Team Total Distance: —", "Average Load Score Per Player: —"}, {" AU", "Full Session"},
          "AVG LOAD[^\\n]*\\s+—\\s+—\\s+—"},
     };
     for (const Case& c : cases) {
@@ -207,7 +207,7 @@ TEST_F(SessionPdfBackendTest, DemoSessionReportIsWrittenUnderItsName) {
     EXPECT_TRUE(path.endsWith(QStringLiteral(".pdf")));
     const QString text = pdf::pdfPageTexts(path).value(0);
     EXPECT_TRUE(text.contains(QStringLiteral("U16 vs Eastgate Athletic")));
-    EXPECT_TRUE(text.contains(QStringLiteral("4000 m")));
+    EXPECT_TRUE(text.contains(QStringLiteral("4000.0 m")));
 }
 
 } // namespace

@@ -124,16 +124,16 @@ const ComparisonMetricDefs& baseComparisonMetrics() {
     using A = SessionMetricsAggregate;
     static const ComparisonMetricDefs metrics{
         comparisonBaseMetric("players", "Total Players", [](const A& a) { return double(a.playerCount); }, 0),
-        comparisonBaseMetric("total_distance_m", "Avg Distance", [](const A& a) { return a.avgTotalDistance; }, 1),
-        comparisonBaseMetric("total_distance_m", "Team Total Distance", [](const A& a) { return a.totalDistance; }, 1),
-        comparisonBaseMetric("distance_per_min", "Avg Distance/Min", [](const A& a) { return a.avgDistancePerMin; }, 1),
-        comparisonBaseMetric("hmld_distance_m", "Avg HMLD", [](const A& a) { return a.avgHMLD; }, 1),
-        comparisonBaseMetric("hsr_distance_m", "Avg HSR", [](const A& a) { return a.avgHSR; }, 1),
-        comparisonBaseMetric("sprint_distance_m", "Avg Sprint", [](const A& a) { return a.avgSprint; }, 1),
+        comparisonBaseMetric("total_distance_m", "Avg Distance", [](const A& a) { return a.avgTotalDistance; }, 0),
+        comparisonBaseMetric("total_distance_m", "Team Total Distance", [](const A& a) { return a.totalDistance; }, 0),
+        comparisonBaseMetric("distance_per_min", "Avg Distance/Min", [](const A& a) { return a.avgDistancePerMin; }, 0),
+        comparisonBaseMetric("hmld_distance_m", "Avg HMLD", [](const A& a) { return a.avgHMLD; }, 0),
+        comparisonBaseMetric("hsr_distance_m", "Avg HSR", [](const A& a) { return a.avgHSR; }, 0),
+        comparisonBaseMetric("sprint_distance_m", "Avg Sprint", [](const A& a) { return a.avgSprint; }, 0),
         comparisonBaseMetric("max_speed_ms", "Max Speed", [](const A& a) { return a.maxSpeed; }, 1),
         comparisonBaseMetric("load_score", "Avg Load Score", [](const A& a) { return a.avgLoadScore; }, 1),
         comparisonBaseMetric("hie_count", "Total HIE", [](const A& a) { return double(a.totalHIE); }, 0),
-        comparisonBaseMetric("hie_per_min", "Avg HIE/Min", [](const A& a) { return a.avgHiePerMin; }, 1),
+        comparisonBaseMetric("hie_per_min", "Avg HIE/Min", [](const A& a) { return a.avgHiePerMin; }, 2),
         comparisonBaseMetric("accelerations_3ms", "Avg Accelerations", [](const A& a) { return a.avgAccelerations; }, 0),
     };
     return metrics;
@@ -196,9 +196,29 @@ ComparisonMetricDefs sportComparisonMetrics(bool includePowerPlays, const std::v
             label = QString::fromLatin1(prefix) + column->label;
         }
         auto value = [column, aggregation](const SessionMetricsAggregate& a) { return aggregateMetricColumn(a, *column, aggregation); };
-        out.push_back(ComparisonMetricDef{key, label, deltaKindForMetricKey(key), std::move(value), comparisonDecimalsForColumn(*column)});
+        out.push_back(ComparisonMetricDef{key, label, deltaKindForMetricKey(key), std::move(value), metricDecimals(*column, {})});
     }
     return out;
+}
+
+int comparisonKeyDecimals(const QString& key) {
+    for (const ComparisonMetricDef& m : baseComparisonMetrics())
+        if (m.key == key) return m.decimals;
+    return metricDecimals(metricDef(key), {});
+}
+
+QString comparisonMetricUnit(const QString& key, MetricUnits units) { return metricUnit(metricDef(key), units); }
+
+double comparisonMetricValue(const QString& key, double stored, MetricUnits units) { return metricDisplayValue(metricDef(key), stored, units); }
+
+int comparisonMetricDecimals(const QString& key, MetricUnits units, int decimals) { return metricDecimals(metricDef(key), units, decimals); }
+
+QString comparisonMetricFigure(const QString& key, double stored, MetricUnits units, int decimals) {
+    return metricFigure(metricDef(key), stored, units, decimals);
+}
+
+QString comparisonMetricText(const QString& key, double stored, MetricUnits units, int decimals) {
+    return metricText(metricDef(key), stored, units, decimals);
 }
 
 double aggregateMetricColumn(const SessionMetricsAggregate& aggregate, const MetricColumnDef& column, MetricAggregation aggregation) {

@@ -50,7 +50,7 @@ struct ComparisonMetricDef {
     QString label;
     ComparisonDeltaKind deltaKind = ComparisonDeltaKind::load;
     std::function<double(const SessionMetricsAggregate&)> value;
-    int decimals = 1; // 0 or 1
+    int decimals = 1; // the fraction digits of the value in its stored unit
 };
 using ComparisonMetricDefs = std::vector<ComparisonMetricDef>;
 
@@ -68,6 +68,22 @@ ComparisonMetricDefs sportComparisonMetrics(bool includePowerPlays, const std::v
 double aggregateMetricColumn(const SessionMetricsAggregate& aggregate, const MetricColumnDef& column, MetricAggregation aggregation);
 // 0 when the column's formatter writes 1.0 as "1", else 1.
 int comparisonDecimalsForColumn(const MetricColumnDef& column);
+
+// Every figure the comparison shows or exports goes through these: the catalogue's unit and
+// rounding in the display units, the comparison's own decimals for a stored unit.
+// The fraction digits of a key's values in their stored unit: the first base row of the key,
+// else the catalogue column's.
+int comparisonKeyDecimals(const QString& key);
+// The key's unit in the display units ("" for a count, a score or "players").
+QString comparisonMetricUnit(const QString& key, MetricUnits units);
+// The stored value converted to the display units (unrounded).
+double comparisonMetricValue(const QString& key, double stored, MetricUnits units);
+// The fraction digits of the figure in the display units.
+int comparisonMetricDecimals(const QString& key, MetricUnits units, int decimals);
+// The converted value rounded to those digits, without the unit.
+QString comparisonMetricFigure(const QString& key, double stored, MetricUnits units, int decimals);
+// The figure and its unit, as the comparison's tables show it.
+QString comparisonMetricText(const QString& key, double stored, MetricUnits units, int decimals);
 
 // The metric keys the player comparison offers.
 QStringList playerComparisonMetricKeys(const std::vector<MetricProfile>& profiles, bool includePowerPlays = false);

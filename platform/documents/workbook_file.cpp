@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <map>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -28,6 +29,17 @@ struct WorkbookFile::Impl {
         if (e != LXW_NO_ERROR && firstError == LXW_NO_ERROR) firstError = e;
     }
     lxw_format* format(Style s) const { return s == Style::bold ? bold : nullptr; }
+    // One format per number format, made on first use.
+    std::map<QString, lxw_format*> numberFormats;
+    lxw_format* numberFormat(const QString& pattern) {
+        auto it = numberFormats.find(pattern);
+        if (it != numberFormats.end()) return it->second;
+        lxw_format* f = workbook_add_format(book);
+        const QByteArray utf8 = pattern.toUtf8();
+        format_set_num_format(f, utf8.constData());
+        numberFormats.emplace(pattern, f);
+        return f;
+    }
 };
 
 WorkbookFile::WorkbookFile(const QString& path) : d_(std::make_unique<Impl>()) {
@@ -71,6 +83,15 @@ int WorkbookFile::addSheet(const QString& name) {
 
 void WorkbookFile::writeNumber(int sheet, int row, int column, double value, Style style) {
     d_->note(worksheet_write_number(d_->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value, d_->format(style)));
+}
+
+void WorkbookFile::writeNumber(int sheet, int row, int column, double value, const QString& numberFormat) {
+    d_->note(worksheet_write_number(d_->sheet(sheet), lxw_row_t(row), lxw_col_t(column), value, d_->numberFormat(numberFormat)));
+}
+
+void WorkbookFile::writeDate(int sheet, int row, int column, const QDate& date) {
+    lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
+    d_->note(worksheet_write_datetime(d_->sheet(sheet), lxw_row_t(row), lxw_col_t(column), &when, d_->numberFormat(QStringLiteral("yyyy-mm-dd"))));
 }
 
 void WorkbookFile::writeText(int sheet, int row, int column, const QString& text, Style style) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,10 @@ public:
     // Adds a worksheet and gives its index; throws for a name the format does not allow.
     int addSheet(const QString& name);
     void writeNumber(int sheet, int row, int column, double value, Style style = Style::plain);
+    // A number shown with the number format (e.g. "0.00"); the cell holds the value as given.
+    void writeNumber(int sheet, int row, int column, double value, const QString& numberFormat);
+    // A date cell shown as yyyy-mm-dd.
+    void writeDate(int sheet, int row, int column, const QDate& date);
     void writeText(int sheet, int row, int column, const QString& text, Style style = Style::plain);
     void setColumnWidth(int sheet, int column, double width);
     // Rows above `row` and columns left of `column` stay in view.

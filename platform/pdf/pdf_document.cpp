@@ -87,6 +87,17 @@ private:
     double width_;
 };
 
+class KeepWithNextElement final : public Element {
+public:
+    explicit KeepWithNextElement(Node child) : child_(std::move(child)) {}
+    double naturalWidth(Layout& l) const override { return child_->naturalWidth(l); }
+    double height(Layout& l, double w) const override { return child_->height(l, w); }
+    void paint(Layout& l, QPainter& p, const QRectF& box) const override { child_->paint(l, p, box); }
+
+private:
+    Node child_;
+};
+
 class ImageElement final : public Element {
 public:
     ImageElement(QImage image, double width, double height) : image_(std::move(image)), width_(width), height_(height) {}
@@ -342,6 +353,8 @@ Node table(TableContent content, TableStyle style) { return std::make_shared<Tab
 Document::Document(Fonts fonts, Orientation orientation, double margin)
     : fonts_(std::move(fonts)), orientation_(orientation), margin_(margin) {}
 
+Node keepWithNext(Node node) { return std::make_shared<KeepWithNextElement>(std::move(node)); }
+
 void Document::add(Node node) { flow_.push_back(std::move(node)); }
 
 void Document::setFooter(Footer footer, double spaceAbove) {
@@ -421,7 +434,24 @@ Document::Rendered Document::render() const {
         pages.emplace_back();
         y = top;
     };
-    for (const Node& node : flow_) {
+    // The height a kept block needs on its page: itself, the kept blocks and gaps after it, and
+    // the next block (of a table, its header and first row).
+    auto keptHeight = [&](size_t i) {
+        double need = 0;
+        for (size_t j = i; j < flow_.size(); ++j) {
+            const Element* e = flow_[j].get();
+            if (const auto* t = dynamic_cast<const TableElement*>(e)) {
+                const std::vector<double> widths = t->columnWidths(width);
+                return need + t->headerHeight(layout, widths) + (t->rowCount() > 0 ? t->rowHeight(layout, widths, 0) : 0);
+            }
+            need += e->height(layout, width);
+            if (j > i && !dynamic_cast<const GapElement*>(e) && !dynamic_cast<const KeepWithNextElement*>(e)) break;
+        }
+        return need;
+    };
+    for (size_t i = 0; i < flow_.size(); ++i) {
+        const Node& node = flow_[i];
+        if (dynamic_cast<const KeepWithNextElement*>(node.get()) && y + keptHeight(i) > limit && y > top) newPage();
         if (const auto* t = dynamic_cast<const TableElement*>(node.get())) {
             const std::vector<double> widths = t->columnWidths(width);
             const double header = t->headerHeight(layout, widths);

@@ -62,6 +62,10 @@ Node gap(double height, double width = 0);
 Node image(QImage image, double width, double height);
 // Blocks one under the other, each as wide as the column.
 Node column(std::vector<Node> children);
+// The block kept on one page with what follows it at the top level of a document (the gaps
+// after it and the next block, or the header and first row of the next table): a heading never
+// ends a page.
+Node keepWithNext(Node node);
 // A horizontal line across the width.
 Node line(double thickness, QColor color);
 // A track filled with one colour and, from its left edge, a bar of another over `fraction` of

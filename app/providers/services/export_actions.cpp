@@ -20,9 +20,11 @@ std::shared_ptr<ExportService> exportServiceOf(ProviderContainer* container) { r
 
 } // namespace
 
-QCoro::Task<void> shareExportFile(ProviderContainer*, QString path) {
+QCoro::Task<std::optional<QString>> shareExportFile(ProviderContainer*, QString path) {
     // The save step reaches no backend: it needs no service of the container.
-    co_await ExportService::shareFile(std::move(path));
+    auto share = ExportService::shareFile(std::move(path));
+    const std::optional<QString> saved = co_await std::move(share);
+    co_return saved;
 }
 
 QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColumnConfig settings, DistanceUnit distance,
@@ -51,16 +53,16 @@ QCoro::Task<MetricProfile> sessionExportProfile(ProviderContainer* container, Se
 }
 
 QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, ExportFileFormat format, std::vector<QString> sessionIds,
-                                             bool positionsScope, std::optional<std::vector<QString>> playerIds) {
+                                             bool positionsScope, std::optional<std::vector<QString>> playerIds, MetricUnits units) {
     std::shared_ptr<ExportService> service = exportServiceOf(container);
     switch (format) {
     case ExportFileFormat::xlsx:
-        co_return co_await service->exportSessionComparisonXLSX(std::move(sessionIds), positionsScope, std::move(playerIds));
+        co_return co_await service->exportSessionComparisonXLSX(std::move(sessionIds), positionsScope, std::move(playerIds), units);
     case ExportFileFormat::csv:
-        co_return co_await service->exportSessionComparisonCSV(std::move(sessionIds), positionsScope, std::move(playerIds));
+        co_return co_await service->exportSessionComparisonCSV(std::move(sessionIds), positionsScope, std::move(playerIds), units);
     case ExportFileFormat::pdf: break;
     }
-    co_return co_await service->exportSessionComparisonPDF(std::move(sessionIds), positionsScope, std::move(playerIds));
+    co_return co_await service->exportSessionComparisonPDF(std::move(sessionIds), positionsScope, std::move(playerIds), units);
 }
 
 QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject) {

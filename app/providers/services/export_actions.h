@@ -18,8 +18,8 @@
 
 namespace kv {
 
-// Copies the written file where the user chooses. Without a container, through a new service.
-QCoro::Task<void> shareExportFile(ProviderContainer* container, QString path);
+// Copies the written file where the user chooses; the path chosen, none when cancelled.
+QCoro::Task<std::optional<QString>> shareExportFile(ProviderContainer* container, QString path);
 
 // The session's file in the settings' format (PDF, CSV or a workbook); its full path.
 QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColumnConfig settings, DistanceUnit distance,
@@ -29,9 +29,9 @@ QCoro::Task<QString> exportSessionFile(ProviderContainer* container, ExportColum
 QCoro::Task<MetricProfile> sessionExportProfile(ProviderContainer* container, SessionModel session, QString sessionId);
 
 // The sessions compared in a file of that format, over every player, the positions' players or
-// the given ones; its full path.
+// the given ones, every figure in the display units; its full path.
 QCoro::Task<QString> exportSessionComparison(ProviderContainer* container, ExportFileFormat format, std::vector<QString> sessionIds,
-                                             bool positionsScope, std::optional<std::vector<QString>> playerIds);
+                                             bool positionsScope, std::optional<std::vector<QString>> playerIds, MetricUnits units = {});
 
 // The playback's figures as a PDF report; its full path.
 QCoro::Task<QString> exportPlaybackPdf(ProviderContainer* container, LiveMetrics metrics, PlaybackSubject subject);

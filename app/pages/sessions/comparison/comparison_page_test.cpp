@@ -108,9 +108,9 @@ TEST(ComparisonTables, ValueTextsPerKeyInBothUnits) {
     EXPECT_EQ(text(5, SpeedUnit::kmh, DistanceUnit::meters), "410 m");
     EXPECT_EQ(text(7, SpeedUnit::kmh, DistanceUnit::meters), "30.6 km/h");
     EXPECT_EQ(text(7, SpeedUnit::ms, DistanceUnit::meters), "8.5 m/s");
-    EXPECT_EQ(text(8, SpeedUnit::ms, DistanceUnit::meters), "312.3");
+    EXPECT_EQ(text(8, SpeedUnit::ms, DistanceUnit::meters), "312.3 AU");
     EXPECT_EQ(text(9, SpeedUnit::ms, DistanceUnit::meters), "41");
-    EXPECT_EQ(text(10, SpeedUnit::ms, DistanceUnit::meters), "0.46");
+    EXPECT_EQ(text(10, SpeedUnit::ms, DistanceUnit::meters), "0.46 /min");
     EXPECT_EQ(text(11, SpeedUnit::ms, DistanceUnit::meters), "18");
     EXPECT_EQ(formatPlayerComparisonMetric("total_distance_m", SpeedUnit::kmh, DistanceUnit::meters, 5234.4), "5234 m");
     EXPECT_EQ(formatPlayerComparisonMetric("max_speed_ms", SpeedUnit::ms, DistanceUnit::meters, 8.25), "8.3 m/s");

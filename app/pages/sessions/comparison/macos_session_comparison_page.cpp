@@ -329,8 +329,9 @@ void MacOSSessionComparisonPage::showExportDialog() {
     if (ids.size() < 2) return;
     auto [positions, players] = exportPlayerSubset();
     ProviderContainer* container = &container_;
-    ExportDialog::ExportFunction run = [container, ids, positions = positions, players = players](ExportFormat format) {
-        return exportSessionComparison(container, comparisonFileFormat(format), ids, positions, players);
+    const MetricUnits units{container_.read(distanceUnitProvider), container_.read(speedUnitProvider)};
+    ExportDialog::ExportFunction run = [container, ids, positions = positions, players = players, units](ExportFormat format) {
+        return exportSessionComparison(container, comparisonFileFormat(format), ids, positions, players, units);
     };
     auto* dialog = new ExportDialog(QStringLiteral("Export Session Comparison"), std::move(run));
     spawn(dialog->show(this), "MacOSSessionComparisonPage.export");

@@ -19,6 +19,7 @@
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
@@ -219,6 +220,7 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
     run.settings = self->settings_;
     std::exception_ptr failure;
     std::optional<QString> path;
+    std::optional<QString> saved; // where the coach chose to keep it
     try {
         auto save = run.settings.save(c.read(preferencesStoreProvider));
         co_await std::move(save);
@@ -236,7 +238,7 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         path = co_await std::move(write);
         if (!self) co_return;
         auto share = shareExportFile(&c, *path);
-        co_await std::move(share);
+        saved = co_await std::move(share);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -247,7 +249,9 @@ QCoro::Task<void> ExportSettingsSheet::exportSession(QPointer<ExportSettingsShee
         self->showState();
         co_return;
     }
-    StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + path->mid(path->lastIndexOf(QLatin1Char('/')) + 1));
+    // The file the coach chose; a cancelled save names the program's own copy.
+    const QString written = saved ? QDir::toNativeSeparators(*saved) : path->mid(path->lastIndexOf(QLatin1Char('/')) + 1);
+    StandardSnackbarVariants::success(self, QStringLiteral("Exported ") + written);
     closeRouteOf(self, *path);
 }
 

@@ -20,6 +20,8 @@
 #include "platform/system/save_file_dialog.h"
 #include "platform/testing/widget_actions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -170,6 +172,16 @@ TEST_F(ExportSettingsSheetTest, KeyboardExportWithACancelledSaveClosesWithThePat
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(snack(), QStringLiteral("Exported ") + result->mid(result->lastIndexOf(QLatin1Char('/')) + 1));
     EXPECT_TRUE(QFile::exists(*result));
+
+    // Saved where the coach chose: the message names that file.
+    const QString chosen = documents.filePath(QStringLiteral("Coach copy.csv"));
+    dialog.answer = chosen;
+    closed = false;
+    sheet = open();
+    tap(sheet->exportButton());
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }, 20000));
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_EQ(snack(), QStringLiteral("Exported ") + QDir::toNativeSeparators(chosen));
 }
 
 } // namespace

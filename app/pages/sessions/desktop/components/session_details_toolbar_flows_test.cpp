@@ -356,7 +356,8 @@ TEST_F(SessionDetailsToolbarTest, ExportWritesCsvAndWorkbookAndSavesACopy) {
     QFile file(*saveDialog.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3); // every line ended, the last too
+    EXPECT_TRUE(lines[2].isEmpty());
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Player Name,Position,Split Name,Session Date,"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ann Archer,"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral(",Full Session,2026-02-27,"))) << lines[1].toStdString();
