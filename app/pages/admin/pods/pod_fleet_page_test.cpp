@@ -38,18 +38,20 @@ TEST(PodFleetTextsTest, RowTextsAsTables) {
     p.id = QStringLiteral("p");
     p.name = QStringLiteral("Unnamed pod");
     struct Holder {
-        std::optional<QString> serial, name, email;
+        std::optional<QString> serial, name, email, status;
         const char* line;
     };
     const Holder holders[] = {
-        {std::nullopt, std::nullopt, std::nullopt, "held by Nobody"},
-        {QStringLiteral("KVP-1"), std::nullopt, QStringLiteral("jo@x.org"), "KVP-1 · held by jo@x.org"},
-        {QStringLiteral("KVP-1"), QStringLiteral("Jo Lee"), QStringLiteral("jo@x.org"), "KVP-1 · held by Jo Lee"},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "No status · not assigned"},
+        {QStringLiteral("KVP-1"), std::nullopt, QStringLiteral("jo@x.org"), QStringLiteral("active"), "KVP-1 · Active · held by jo@x.org"},
+        {QStringLiteral("KVP-1"), QStringLiteral("Jo Lee"), QStringLiteral("jo@x.org"), QStringLiteral("inactive"), "KVP-1 · Inactive · held by Jo Lee"},
+        {QStringLiteral("KVP-2"), std::nullopt, std::nullopt, QStringLiteral("maintenance"), "KVP-2 · In maintenance · not assigned"},
     };
     for (const Holder& k : holders) {
         p.deviceSerial = k.serial;
         p.coachName = k.name;
         p.coachEmail = k.email;
+        p.status = k.status;
         EXPECT_EQ(podHolderLine(p), k.line);
     }
     EXPECT_EQ(podSyncLine(p), "never synced");
@@ -146,6 +148,7 @@ TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) 
     clickButton(page, QStringLiteral("L-1"));
     ASSERT_TRUE(waitUntil([] { return fleetDialog("distributeDialog") != nullptr; }, 10000));
     dialog = fleetDialog("distributeDialog");
+    EXPECT_EQ(dialog->shownTitle(), "MOVE L-1"); // a pod in an account is moved
     ASSERT_TRUE(dialog->findChild<KvOptionRow*>(QStringLiteral("stockOption")));
     const QList<KvOptionRow*> rows = dialog->findChildren<KvOptionRow*>(QStringLiteral("accountOption"));
     ASSERT_EQ(rows.size(), 2);
