@@ -185,8 +185,9 @@ TEST_F(UserPagesTest, EnterManagesTheBulkBarKeepsTheRowsAndTheListIsReloaded) {
         return waitUntil([this, page, n] { return !container->read(userManagementProvider).isLoading && page->model()->rowCount() == n; }, 10000);
     };
     addUsers(1, 2, 2);
-    page->searchInput()->editor()->setFocus();
-    QTest::keyClick(page->searchInput()->editor(), Qt::Key_F5);
+    // With nothing on the page focused, F5 still reloads.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::keyClick(page->window(), Qt::Key_F5);
     EXPECT_TRUE(rowsReach(4));
     addUsers(1, 2, 3);
     page->hide();
