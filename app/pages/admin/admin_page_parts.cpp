@@ -33,12 +33,36 @@ QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QStr
     return v;
 }
 
+namespace {
+
+// A scroll bar coming or going resizes only the viewport, which the view does not follow: its
+// index widgets (the totals) would keep the old width. Places them again after such a change.
+class AdminViewportWatch final : public QObject {
+public:
+    explicit AdminViewportWatch(QListView* view) : QObject(view), view_(view) { view->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_->viewport() && event->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(view_, "updateGeometries", Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QListView* view_;
+};
+
+} // namespace
+
 QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection) {
     auto* view = new QListView;
     view->setObjectName(objectName);
     view->setFrameShape(QFrame::NoFrame);
     view->setSelectionMode(selection);
     view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The cards take the viewport's width, laid out again whenever it changes (a vertical scroll
+    // bar coming or going after a search): never wider, so never a sideways scroll bar.
+    view->setResizeMode(QListView::Adjust);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new AdminViewportWatch(view);
     return view;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kv {
@@ -132,6 +133,32 @@ TEST_F(PodFleetPageTest, TheGroupsInTheirOrderWithTheTotals) {
     window->window->resize(1024, 768);
     test::settle(3);
     window->snapshots(QStringLiteral("admin_pods_1024x768"));
+}
+
+// After a search the list still fits its width, wide or narrow: no sideways scrolling.
+TEST_F(PodFleetPageTest, TheListFitsItsWidthAfterASearch) {
+    addFleet();
+    for (const int width : {1400, 1024}) {
+        SCOPED_TRACE(width);
+        PodFleetPage* page = open(width, 768);
+        for (const char* typed : {"L-", "", "S"}) {
+            QLineEdit* edit = page->searchInput()->editor();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            ASSERT_TRUE(waitUntil([this, typed] {
+                const PodFleetState& s = container->read(podFleetProvider);
+                return !s.isLoading && s.searchQuery == QLatin1String(typed);
+            }, 10000));
+            QTest::qWait(200); // a change of the viewport's width lays the rows out again shortly after
+            QScrollBar* sideways = page->list()->horizontalScrollBar();
+            EXPECT_FALSE(sideways->isVisible()) << typed;
+            EXPECT_EQ(sideways->maximum(), 0) << typed;
+            if (page->totals()) {
+                EXPECT_LE(page->totals()->width(), page->list()->viewport()->width()) << typed;
+            }
+        }
+    }
 }
 
 TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) {
