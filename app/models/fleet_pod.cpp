@@ -14,7 +14,7 @@ FleetPod FleetPod::fromMap(const Json& row) {
     p.lastSynced = row::lenientDateTime(row, "last_synced");
     p.accountId = row::optString(row, "account_id");
     p.coachUserId = row::optString(row, "coach_user_id");
-    (void)row::optString(row, "status");           // must be text when present; not kept
+    p.status = row::optString(row, "status");
     (void)row::optString(row, "firmware_version"); // likewise
     if (const Json* account = row::optObject(row, "account")) {
         try {

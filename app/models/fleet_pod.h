@@ -23,6 +23,7 @@ public:
     std::optional<QString> coachUserId;
     std::optional<QString> coachName;         // nested "coach": name and surname
     std::optional<QString> coachEmail;
+    std::optional<QString> status;            // "active", "inactive", "maintenance"
 
     static FleetPod fromMap(const Json& row);
     // Never synced, or the last sync more than 60 whole days back.

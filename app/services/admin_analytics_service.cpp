@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <QDate>
 #include <map>
+#include <set>
 
 namespace kv {
 
@@ -17,7 +19,7 @@ const char* const kGetPlatformStats = R"(query GetPlatformStats($oneDayAgo: time
   totalTeams: teams_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
   totalPlayers: players_aggregate(where: {team_id: {_is_null: false}}) { aggregate { count } }
   totalSessions: sessions_aggregate(where: {deleted_at: {_is_null: true}}) { aggregate { count } }
-  totalPods: pod_aggregate { aggregate { count } }
+  totalPods: pod_aggregate(where: {status: {_eq: "active"}}) { aggregate { count } }
   activeCoachesToday: user_aggregate(where: {role_id: {_eq: 2}, disabled: {_eq: false}, last_sign_in_at: {_gte: $oneDayAgo}}) { aggregate { count } }
   sessionsToday: sessions_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $oneDayAgo}}) { aggregate { count } }
   sessionsThisWeek: sessions_aggregate(where: {deleted_at: {_is_null: true}, created_at: {_gte: $sevenDaysAgo}}) { aggregate { count } }
@@ -43,7 +45,7 @@ const char* const kGetRecentActivity = R"(query GetRecentActivity($limit: Int = 
 const char* const kHealthPing = "query HealthPing { __typename }";
 
 const char* const kGetUsageTrends = R"(query GetUsageTrends($timeago: timestamptz) {
-  sessions(where: {deleted_at: {_is_null: true}, created_at: {_gte: $timeago}}, order_by: {created_at: asc}) { created_at id }
+  sessions(where: {deleted_at: {_is_null: true}, created_at: {_gte: $timeago}}, order_by: {created_at: asc}) { created_at id user_id }
   user(where: {role_id: {_eq: 2}, disabled: {_eq: false}, last_sign_in_at: {_gte: $timeago}}, order_by: {last_sign_in_at: asc}) { last_sign_in_at id }
 })";
 
@@ -87,11 +89,6 @@ ActivityItem activityItem(const Json& r, const char* type, QString userName, QSt
     a.userId = row::optString(r, userIdKey);
     a.timestamp = row::reqDateTime(r, "created_at");
     return a;
-}
-
-std::vector<DateTime> timesOf(const Json& data, const char* table, const char* column) {
-    return svc::convertRows<DateTime>(data, table, "[AdminAnalyticsService]",
-                                      [column](const Json& r) { return row::reqDateTime(r, column); });
 }
 
 } // namespace
@@ -185,37 +182,65 @@ QCoro::Task<std::vector<SystemHealth>> AdminAnalyticsService::getSystemHealth() 
     co_return std::vector<SystemHealth>{h};
 }
 
-std::vector<UsageTrendPoint> bucketUsageTrends(const std::vector<DateTime>& sessionsCreated,
-                                               const std::vector<DateTime>& coachSignIns) {
-    // Keyed by the local calendar day as yyyymmdd, so the map's order is the days' order.
-    std::map<int, UsageTrendPoint> days;
-    auto bump = [&days](const DateTime& t, bool session) {
-        // The wall-clock time as a UTC value: one zone lookup, then plain calendar arithmetic.
-        const DateTime wall = DateTime::fromMicrosecondsSinceEpoch(
-            t.microsecondsSinceEpoch() + t.toLocal().timeZoneOffset().inMicroseconds(), true);
-        const int y = wall.year(), m = wall.month(), d = wall.day();
-        auto [it, fresh] = days.try_emplace(y * 10000 + m * 100 + d);
-        if (fresh) it->second.date = DateTime::local(y, m, d);
-        (session ? it->second.sessions : it->second.activeCoaches) += 1;
+namespace {
+
+// The calendar day of the wall-clock time where the user is.
+QDate wallDate(const DateTime& t) {
+    // The wall-clock time as a UTC value: one zone lookup, then plain calendar arithmetic.
+    const DateTime wall = DateTime::fromMicrosecondsSinceEpoch(t.microsecondsSinceEpoch() + t.toLocal().timeZoneOffset().inMicroseconds(), true);
+    return QDate(wall.year(), wall.month(), wall.day());
+}
+
+std::vector<UsageActivity> activitiesOf(const Json& data, const char* table, const char* timeColumn, const char* userColumn) {
+    return svc::convertRows<UsageActivity>(data, table, "[AdminAnalyticsService]", [timeColumn, userColumn](const Json& r) {
+        return UsageActivity{row::reqDateTime(r, timeColumn), row::optString(r, userColumn).value_or(QString())};
+    });
+}
+
+} // namespace
+
+std::vector<UsageTrendPoint> bucketUsageTrends(const std::vector<UsageActivity>& sessionsCreated,
+                                               const std::vector<UsageActivity>& coachSignIns, DateTime from, DateTime to) {
+    struct Day {
+        UsageTrendPoint point;
+        std::set<QString> coaches;
     };
-    for (const DateTime& t : sessionsCreated) bump(t, true);
-    for (const DateTime& t : coachSignIns) bump(t, false);
+    // Keyed by the local calendar day, so the map's order is the days' order.
+    std::map<QDate, Day> days;
+    auto dayOf = [&days](QDate d) -> Day& {
+        auto [it, fresh] = days.try_emplace(d);
+        if (fresh) it->second.point.date = DateTime::local(d.year(), d.month(), d.day());
+        return it->second;
+    };
+    const QDate last = wallDate(to);
+    for (QDate d = wallDate(from); d <= last; d = d.addDays(1)) dayOf(d);
+    for (const UsageActivity& a : sessionsCreated) {
+        Day& day = dayOf(wallDate(a.at));
+        day.point.sessions += 1;
+        if (!a.userId.isEmpty()) day.coaches.insert(a.userId);
+    }
+    for (const UsageActivity& a : coachSignIns) dayOf(wallDate(a.at)).coaches.insert(a.userId);
     std::vector<UsageTrendPoint> out;
     out.reserve(days.size());
-    for (auto& [key, point] : days) out.push_back(point);
+    for (auto& [key, day] : days) {
+        day.point.activeCoaches = int64_t(day.coaches.size());
+        out.push_back(day.point);
+    }
     return out;
 }
 
-std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data) {
-    return bucketUsageTrends(timesOf(data, "sessions", "created_at"), timesOf(data, "user", "last_sign_in_at"));
+std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data, DateTime from, DateTime to) {
+    return bucketUsageTrends(activitiesOf(data, "sessions", "created_at", "user_id"), activitiesOf(data, "user", "last_sign_in_at", "id"), from, to);
 }
 
 QCoro::Task<std::vector<UsageTrendPoint>> AdminAnalyticsService::getUsageTrends(int days) {
     try {
-        Json variables = {{"timeago", svc::consoleWindowStart(Duration::fromDays(days)).toStdString()}};
+        const DateTime now = Clock::instance().now();
+        const DateTime from = now.subtract(Duration::fromDays(days));
+        Json variables = {{"timeago", from.toUtc().toIso8601String().toStdString()}};
         QueryResult result = co_await svc::adminQuery(client_(), QString::fromUtf8(kGetUsageTrends), std::move(variables));
         svc::throwOnError(result, QStringLiteral("[AdminAnalyticsService] Error fetching usage trends: "));
-        co_return usageTrendsFrom(result.data);
+        co_return usageTrendsFrom(result.data, from, now);
     } catch (const std::exception& e) {
         svc::log(QStringLiteral("[AdminAnalyticsService] Error in getUsageTrends: ") + svc::errorText(e));
         throw;

@@ -27,8 +27,9 @@ public:
     // One entry for the GraphQL API: healthy up to 2000 ms, degraded above, down on failure.
     // Never throws.
     QCoro::Task<std::vector<SystemHealth>> getSystemHealth();
-    // Sessions created and coaches last signed in per local day of the last `days` days,
-    // oldest day first, days without either left out. Throws on failure.
+    // Every local day of the last `days` days up to today, oldest first, days without activity
+    // at zero: the sessions created that day and the coaches active that day (who created a
+    // session or last signed in then). Throws on failure.
     QCoro::Task<std::vector<UsageTrendPoint>> getUsageTrends(int days);
 
 private:
@@ -36,13 +37,21 @@ private:
     Stopwatch stopwatch_;
 };
 
-// The daily points of the usage chart: each session counts on the local day it was created,
-// each coach on the local day of the latest sign-in. Sorted by day.
-std::vector<UsageTrendPoint> bucketUsageTrends(const std::vector<DateTime>& sessionsCreated,
-                                               const std::vector<DateTime>& coachSignIns);
+// One dated act of a coach: a session created or the latest sign-in.
+struct UsageActivity {
+    DateTime at;
+    QString userId;
+};
 
-// The points of a GetUsageTrends reply ("sessions" by created_at, "user" by last_sign_in_at).
-std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data);
+// The daily points of the usage chart, one for each local day from `from` to `to` and for any
+// day of an activity outside them: each session counts on the local day it was created, each
+// coach once a day on the days of their sessions and of the latest sign-in. Sorted by day.
+std::vector<UsageTrendPoint> bucketUsageTrends(const std::vector<UsageActivity>& sessionsCreated,
+                                               const std::vector<UsageActivity>& coachSignIns, DateTime from, DateTime to);
+
+// The points of a GetUsageTrends reply ("sessions" by created_at and user_id, "user" by
+// last_sign_in_at) over the days from `from` to `to`.
+std::vector<UsageTrendPoint> usageTrendsFrom(const Json& data, DateTime from, DateTime to);
 
 // "Recent activity" rows of the three lists of GetRecentActivity, newest first, at most `limit`.
 std::vector<ActivityItem> activityItemsFrom(const Json& data, std::size_t limit = 20);

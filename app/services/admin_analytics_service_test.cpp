@@ -38,7 +38,7 @@ TEST_F(AdminBackendTest, DashboardFiguresOfTheDemoDataAreTheBackendsRows) {
     EXPECT_EQ(stats->totalTeams, 2);
     EXPECT_EQ(stats->totalPlayers, 16);
     EXPECT_EQ(stats->totalSessions, count("sessions", {{"deleted_at", {{"_is_null", true}}}})); // 29 in the demo
-    EXPECT_EQ(stats->totalPods, count("pod", Json::object()));                                 // 14, the second club's too
+    EXPECT_EQ(stats->totalPods, count("pod", {{"status", {{"_eq", "active"}}}}));               // 10 of 14, the second club's too
     const std::string month = svc::consoleWindowStart(Duration::fromDays(30)).toStdString();
     EXPECT_EQ(stats->sessionsThisMonth, count("sessions", {{"deleted_at", {{"_is_null", true}}}, {"created_at", {{"_gte", month}}}}));
     EXPECT_EQ(stats->newTeamsThisWeek, count("teams", {{"deleted_at", {{"_is_null", true}}}, {"created_at", {{"_gte", svc::consoleWindowStart(Duration::fromDays(7)).toStdString()}}}}));
@@ -120,8 +120,9 @@ TEST(AdminActivityTest, DescriptionsOfTheFeed) {
     EXPECT_TRUE(activityItemsFrom(Json()).empty());
 }
 
-// Each session counts on the day it was created where the user is, each coach on the day of
-// the latest sign-in; the window's start goes out as the same instant in UTC.
+// Each session counts on the day it was created where the user is, each coach once on the days
+// of their sessions and of the latest sign-in; the window's start goes out as the same instant
+// in UTC.
 TEST_F(AdminBackendTest, UsageTrendsCountOnTheLocalDay) {
     insertUser(adminAda, "Ada", 4);
     insertUser(coachA, "Alice");
@@ -147,15 +148,19 @@ TEST_F(AdminBackendTest, UsageTrendsCountOnTheLocalDay) {
         std::vector<Day> days;
     };
     const Case cases[] = {
-        {"Pacific/Auckland", "2026-11-16T12:00:00.000Z", {{12, 15, 0, 1}, {12, 16, 3, 0}}},
-        {"America/Los_Angeles", "2026-11-16T12:00:00.000Z", {{12, 14, 0, 1}, {12, 15, 3, 0}}},
-        {"UTC", "2026-11-16T12:00:00.000Z", {{12, 14, 0, 1}, {12, 15, 1, 0}, {12, 16, 2, 0}}},
+        {"Pacific/Auckland", "2026-11-16T12:00:00.000Z", {{12, 15, 0, 1}, {12, 16, 3, 2}}},
+        {"America/Los_Angeles", "2026-11-16T12:00:00.000Z", {{12, 14, 0, 1}, {12, 15, 3, 2}}},
+        {"UTC", "2026-11-16T12:00:00.000Z", {{12, 14, 0, 1}, {12, 15, 1, 1}, {12, 16, 2, 1}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tz);
         test::ScopedTimeZone zone(k.tz);
         EXPECT_EQ(svc::consoleWindowStart(Duration::fromDays(30)), k.windowStart);
-        const std::vector<UsageTrendPoint> points = run(AdminAnalyticsService(ClientSource(&svc::signedInClient)).getUsageTrends(30));
+        const std::vector<UsageTrendPoint> all = run(AdminAnalyticsService(ClientSource(&svc::signedInClient)).getUsageTrends(30));
+        EXPECT_EQ(all.size(), 31u); // every local day of the window, the quiet ones at zero
+        std::vector<UsageTrendPoint> points;
+        for (const UsageTrendPoint& p : all)
+            if (p.sessions + p.activeCoaches > 0) points.push_back(p);
         ASSERT_EQ(points.size(), k.days.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(points[i].date, DateTime::local(2026, k.days[i].month, k.days[i].day));

@@ -5,14 +5,15 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
 
 namespace kv {
 
-AdminListPage::AdminListPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {}
+AdminListPage::AdminListPage(ProviderContainer& container, QWidget* parent) : KvWidget(parent), container_(container) {
+    adminPageReloads(this, [this] { reload(); });
+}
 
 void AdminListPage::addSearchBand(QVBoxLayout* column, const QString& objectName, const QString& query, const QString& placeholder,
                                   std::function<void(const QString&)> search) {
@@ -48,14 +49,6 @@ void AdminListPage::showTotals(const std::vector<int64_t>& totals, const std::fu
 
 void AdminListPage::showSnack(const QString& text) {
     if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
-}
-
-void AdminListPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    KvWidget::keyPressEvent(event);
 }
 
 } // namespace kv

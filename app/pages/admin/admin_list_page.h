@@ -19,7 +19,8 @@ class KvSearchInput;
 class KvButton;
 
 // A console list page: the search band with REFRESH, the card list in its state bodies and the
-// totals over the list's first row. F5 reloads.
+// totals over the list's first row. F5 anywhere in the window reloads, and so does showing the
+// page again.
 class AdminListPage : public KvWidget {
     Q_OBJECT
 public:
@@ -44,7 +45,6 @@ protected:
     void showTotals(const std::vector<int64_t>& totals, const std::function<QWidget*()>& makeGrid,
                     const std::function<void(int)>& setRowHeight);
     void showSnack(const QString& text);
-    void keyPressEvent(QKeyEvent* event) override;
 
     ProviderContainer& container_;
     ProviderSubscription watch_;

@@ -13,7 +13,9 @@
 #include "app/providers/sign_out.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -31,12 +33,36 @@ QVBoxLayout* adminPageFrame(QWidget* page, const QString& objectName, const QStr
     return v;
 }
 
+namespace {
+
+// A scroll bar coming or going resizes only the viewport, which the view does not follow: its
+// index widgets (the totals) would keep the old width. Places them again after such a change.
+class AdminViewportWatch final : public QObject {
+public:
+    explicit AdminViewportWatch(QListView* view) : QObject(view), view_(view) { view->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_->viewport() && event->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(view_, "updateGeometries", Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QListView* view_;
+};
+
+} // namespace
+
 QListView* adminListView(const QString& objectName, QAbstractItemView::SelectionMode selection) {
     auto* view = new QListView;
     view->setObjectName(objectName);
     view->setFrameShape(QFrame::NoFrame);
     view->setSelectionMode(selection);
     view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The cards take the viewport's width, laid out again whenever it changes (a vertical scroll
+    // bar coming or going after a search): never wider, so never a sideways scroll bar.
+    view->setResizeMode(QListView::Adjust);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new AdminViewportWatch(view);
     return view;
 }
 
@@ -193,6 +219,42 @@ QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container) 
     const bool signedOut = co_await signOutOrLog(*container);
     if (!signedOut || !self) co_return;
     if (KvNavigator* nav = KvNavigator::of(self.data())) nav->go(paths::welcome());
+}
+
+namespace {
+
+// Reloads on each show of the page after its first.
+class AdminReshowWatch final : public QObject {
+public:
+    AdminReshowWatch(QWidget* page, std::function<void()> reload) : QObject(page), reload_(std::move(reload)) { page->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
+            if (shown_) reload_();
+            shown_ = true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> reload_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+std::optional<QString> consoleWords(const std::optional<QString>& raw) {
+    if (!raw) return std::nullopt;
+    QString t = raw->trimmed().toLower();
+    t.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!t.isEmpty()) t[0] = t[0].toUpper();
+    return t;
+}
+
+void adminPageReloads(QWidget* page, std::function<void()> reload) {
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), page);
+    f5->setContext(Qt::WindowShortcut);
+    QObject::connect(f5, &QShortcut::activated, page, reload);
+    new AdminReshowWatch(page, std::move(reload));
 }
 
 } // namespace kv

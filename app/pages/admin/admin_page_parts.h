@@ -98,6 +98,13 @@ bool isDestructiveMenuRow(const KvTileButton* row);
 
 // "SIGN OUT" confirmed in a dialog, then sign-out and, while the page is still shown, the
 // welcome page. A dismissed dialog or a failed sign-out leaves everything as it is.
+// A stored value in words: "soccer" → "Soccer", "small_sided" → "Small sided"; none stays none.
+std::optional<QString> consoleWords(const std::optional<QString>& raw);
+
+// The page's reloads: F5 anywhere in its window while the page is shown, and each time the page
+// is shown again after it was hidden (its list is then fresh).
+void adminPageReloads(QWidget* page, std::function<void()> reload);
+
 QCoro::Task<void> adminSignOutFlow(QWidget* page, ProviderContainer* container);
 
 } // namespace kv

@@ -90,7 +90,7 @@ TEST_F(AdminPagesTest, TheDashboardShowsTheDemoPlatform) {
     EXPECT_TRUE(tiles[1].startsWith("TOTAL TEAMS|2|+"));
     EXPECT_EQ(tiles[2], "TOTAL PLAYERS|16");
     EXPECT_TRUE(tiles[3].startsWith("TOTAL SESSIONS|39|")) << tiles[3].toStdString();
-    EXPECT_EQ(tiles[4], "ACTIVE PODS|14");
+    EXPECT_EQ(tiles[4], "ACTIVE PODS|10"); // of the 14 pods, the ones in service
     EXPECT_TRUE(tiles[5].endsWith("|coaches online"));
     EXPECT_EQ(page->findChild<KvMetricGrid*>()->rowCount(), 2); // four a row
     auto* feed = page->findChild<QListView*>();
@@ -289,13 +289,17 @@ TEST_F(AdminPagesTest, TheProfileTitleAndRows) {
     u.name = QStringLiteral("Dana");
     u.surname = QStringLiteral("Admin");
     u.email = QStringLiteral("admin@korvane.local");
+    // The version is the installed one the sign-in page shows too, not a text of its own.
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+53"));
     container->notifier(userStateProvider).set(u);
     test::settle(3);
+    QCoreApplication::setApplicationVersion(before);
     rowTitled(page->rows(), QStringLiteral("Change password"))->activate();
     rowTitled(page->rows(), QStringLiteral("About"))->activate();
     EXPECT_EQ(navigator.pushed, (QStringList{"/profile/password-reset", "/profile/about"}));
     EXPECT_TRUE(isDestructiveMenuRow(rowTitled(page->rows(), QStringLiteral("Sign out"))));
-    EXPECT_EQ(page->findChild<KvLabel*>(QStringLiteral("adminVersionLine"))->text(), "Version 0.0.1+5");
+    EXPECT_EQ(page->findChild<KvLabel*>(QStringLiteral("adminVersionLine"))->text(), "Version 1.0.0+53");
     window->snapshots(QStringLiteral("admin_profile_1400x900"));
     window->window->resize(1024, 768);
     test::settle(3);

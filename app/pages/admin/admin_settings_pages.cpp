@@ -13,6 +13,7 @@
 #include "app/utils/legal_pages.h"
 #include "platform/base/task_guard.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -115,7 +116,9 @@ void AdminProfilePage::rebuild() {
     auto* chip = new KvChip(QStringLiteral("ADMIN"), KvChipTone::accent);
     const QList<AdminMenuEntry> account = {{QStringLiteral("Change password"), {}, Kind::push, paths::profilePasswordReset()},
                                            {QStringLiteral("About"), {}, Kind::push, paths::profileAbout()}};
-    auto* version = new KvLabel(QStringLiteral("Version 0.0.1+5"), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkSubtle);
+    // The installed version, as the sign-in page shows it.
+    const QString installed = QCoreApplication::applicationVersion();
+    auto* version = new KvLabel(QStringLiteral("Version ") + (installed.isEmpty() ? QStringLiteral("—") : installed), KvTheme::sansStyle({.fontSize = 12}), KvColor::inkSubtle);
     version->setObjectName(QStringLiteral("adminVersionLine"));
     version->setAlignment(Qt::AlignCenter);
     version->setReadableOn(KvColor::background);

@@ -120,9 +120,10 @@ QString securityEventMeta(const SecurityEvent& event) {
 QVariant SecurityEventModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const SecurityEvent& e = events_[size_t(index.row())];
-    if (role == Qt::DisplayRole) return e.eventType;
+    const QString type = consoleWords(e.eventType).value_or(QString());
+    if (role == Qt::DisplayRole) return type;
     if (role == Qt::AccessibleTextRole)
-        return auditSeverityName(e.severity) + QStringLiteral(", ") + e.eventType + QStringLiteral(", ") + e.description +
+        return auditSeverityName(e.severity) + QStringLiteral(", ") + type + QStringLiteral(", ") + e.description +
                (e.resolved ? QStringLiteral(", resolved") : QString());
     return {};
 }
@@ -193,7 +194,7 @@ void AuditRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     if (kind_ == Kind::event) {
         const SecurityEvent& e = static_cast<const SecurityEventModel*>(index.model())->event(index.row());
         severity = e.severity;
-        title = e.eventType;
+        title = consoleWords(e.eventType).value_or(QString());
         description = e.description;
         meta = securityEventMeta(e);
     } else {

@@ -114,7 +114,7 @@ OversightBody* oversightTab(ProviderContainer* c, const NotifierProvider<Holder>
 OversightRow teamOversightRow(const TeamModel& team) {
     OversightRow r;
     r.title = team.name && !team.name->isEmpty() ? *team.name : QStringLiteral("Unnamed team");
-    r.details = oversightJoined({team.sport, team.age_group, team.level});
+    r.details = oversightJoined({consoleWords(team.sport), team.age_group, team.level});
     r.chips = {{QString::number(team.playerCount.value_or(0)) + QStringLiteral(" PLAYERS"), KvChipTone::defaultTone},
                {QString::number(team.sessionCount.value_or(0)) + QStringLiteral(" SESSIONS"), KvChipTone::defaultTone}};
     return r;
@@ -122,12 +122,12 @@ OversightRow teamOversightRow(const TeamModel& team) {
 
 std::optional<std::pair<QString, KvChipTone>> sessionIntensityChip(const std::optional<QString>& intensity) {
     if (!intensity) return std::nullopt;
-    const QString label = intensity->toUpper();
-    KvChipTone tone = KvChipTone::defaultTone;
-    if (label == QLatin1String("RED")) tone = KvChipTone::red;
-    else if (label == QLatin1String("AMBER")) tone = KvChipTone::amber;
-    else if (label == QLatin1String("GREEN")) tone = KvChipTone::green;
-    return std::pair{label, tone};
+    const QString stored = intensity->trimmed().toUpper();
+    // The traffic-light values in words, in their tones.
+    if (stored == QLatin1String("RED")) return std::pair{QStringLiteral("High"), KvChipTone::red};
+    if (stored == QLatin1String("AMBER")) return std::pair{QStringLiteral("Medium"), KvChipTone::amber};
+    if (stored == QLatin1String("GREEN")) return std::pair{QStringLiteral("Low"), KvChipTone::green};
+    return std::pair{consoleWords(intensity).value_or(QString()), KvChipTone::defaultTone};
 }
 
 OversightRow sessionOversightRow(const SessionModel& session) {
@@ -135,7 +135,7 @@ OversightRow sessionOversightRow(const SessionModel& session) {
     r.title = session.name && !session.name->isEmpty() ? *session.name : QStringLiteral("Unnamed session");
     std::optional<QString> date;
     if (session.date) date = formatDate(*session.date, DateForm::shortForm);
-    r.details = oversightJoined({date, session.sport, session.activity});
+    r.details = oversightJoined({date, consoleWords(session.sport), consoleWords(session.activity)});
     if (auto chip = sessionIntensityChip(session.session_intensity)) r.chips.push_back(*chip);
     return r;
 }
@@ -357,24 +357,33 @@ OversightPage::OversightPage(ProviderContainer& container, QWidget* parent) : Kv
     v->addWidget(stack_, 1);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
     showTab(0);
+    adminPageReloads(this, [this] { reloadTab(tabs_->currentIndex()); });
 }
 
 OversightPage::~OversightPage() = default;
 
 void OversightPage::showTab(int index) {
-    // The tab left goes with its holder; the one shown starts afresh.
-    delete body_;
-    body_ = nullptr;
     ProviderContainer* c = &container_;
-    if (index == 0)
-        body_ = oversightTab(c, teamOversightProvider, QStringLiteral("Search teams by name…"), QStringLiteral("No teams found"),
-                             QStringLiteral("TEAM"), &TeamOversight::loadTeams, &TeamOversightState::teams, &teamOversightRow);
-    else
-        body_ = oversightTab(c, sessionOversightProvider, QStringLiteral("Search sessions by name…"), QStringLiteral("No sessions found"),
-                             QStringLiteral("SESSION"), &SessionOversight::loadSessions, &SessionOversightState::sessions, &sessionOversightRow);
-    hosts_[index]->layout()->addWidget(body_);
+    if (bodies_[index]) {
+        reloadTab(index);
+    } else {
+        if (index == 0)
+            bodies_[0] = oversightTab(c, teamOversightProvider, QStringLiteral("Search teams by name…"), QStringLiteral("No teams found"),
+                                      QStringLiteral("TEAM"), &TeamOversight::loadTeams, &TeamOversightState::teams, &teamOversightRow);
+        else
+            bodies_[1] = oversightTab(c, sessionOversightProvider, QStringLiteral("Search sessions by name…"), QStringLiteral("No sessions found"),
+                                      QStringLiteral("SESSION"), &SessionOversight::loadSessions, &SessionOversightState::sessions,
+                                      &sessionOversightRow);
+        hosts_[index]->layout()->addWidget(bodies_[index]);
+    }
+    body_ = bodies_[index];
     stack_->setCurrentIndex(index);
     setTabOrder(tabs_, body_->searchInput());
+}
+
+void OversightPage::reloadTab(int index) {
+    if (index == 0) spawn(container_.notifier(teamOversightProvider).loadTeams(), "OversightPage.reload");
+    else spawn(container_.notifier(sessionOversightProvider).refresh(), "OversightPage.reload");
 }
 
 } // namespace kv

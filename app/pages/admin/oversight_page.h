@@ -35,11 +35,12 @@ struct OversightRow {
     bool operator==(const OversightRow&) const = default;
 };
 
-// "Unnamed team"; sport · age group · level; "N PLAYERS", "N SESSIONS".
+// "Unnamed team"; sport (in words) · age group · level; "N PLAYERS", "N SESSIONS".
 OversightRow teamOversightRow(const TeamModel& team);
 // "Unnamed session"; "7 Mar 2025" · sport · activity; the intensity chip when set.
 OversightRow sessionOversightRow(const SessionModel& session);
-// The intensity in capitals, red, amber or green for those values (in any case), else default.
+// The intensity in words: RED, AMBER, GREEN (in any case) as High, Medium, Low in red, amber and
+// green; any other value in words in the default tone.
 std::optional<std::pair<QString, KvChipTone>> sessionIntensityChip(const std::optional<QString>& intensity);
 
 // The rows of the page shown; a new page resets it.
@@ -134,7 +135,8 @@ private:
 };
 
 // "/admin/oversight": every team and the last 30 days of sessions across all accounts, in two
-// tabs. Only the shown tab's holder lives: showing a tab again starts it afresh.
+// tabs. A tab's holder lives with the page once the tab was shown, so its search and page
+// survive a switch; showing a tab (or the page) again reloads it.
 class OversightPage : public KvWidget {
     Q_OBJECT
 public:
@@ -146,10 +148,12 @@ public:
 
 private:
     void showTab(int index);
+    void reloadTab(int index);
     ProviderContainer& container_;
     QTabBar* tabs_;
     QStackedWidget* stack_;
     QWidget* hosts_[2];
+    OversightBody* bodies_[2] = {nullptr, nullptr};
     OversightBody* body_ = nullptr;
 };
 

@@ -33,7 +33,7 @@ TEST(OversightRowsTest, TeamAndSessionRowsAndTheIntensityChips) {
     team.playerCount = 12;
     OversightRow r = teamOversightRow(team);
     EXPECT_EQ(r.title, "Lions");
-    EXPECT_EQ(r.details, "rugby · Senior");
+    EXPECT_EQ(r.details, "Rugby · Senior"); // stored values in words
     ASSERT_EQ(r.chips.size(), 2u);
     EXPECT_EQ(r.chips[0].first, "12 PLAYERS");
     EXPECT_EQ(r.chips[1].first, "0 SESSIONS");
@@ -45,7 +45,7 @@ TEST(OversightRowsTest, TeamAndSessionRowsAndTheIntensityChips) {
     s.activity = QStringLiteral("training");
     r = sessionOversightRow(s);
     EXPECT_EQ(r.title, "Unnamed session");
-    EXPECT_EQ(r.details, "Mar 7, 2025 · training");
+    EXPECT_EQ(r.details, "Mar 7, 2025 · Training");
     EXPECT_TRUE(r.chips.empty());
 
     struct Chip {
@@ -54,10 +54,10 @@ TEST(OversightRowsTest, TeamAndSessionRowsAndTheIntensityChips) {
         KvChipTone tone;
     };
     const Chip chips[] = {
-        {QStringLiteral("RED"), QStringLiteral("RED"), KvChipTone::red},
-        {QStringLiteral("amber"), QStringLiteral("AMBER"), KvChipTone::amber},
-        {QStringLiteral("Green"), QStringLiteral("GREEN"), KvChipTone::green},
-        {QStringLiteral("blue"), QStringLiteral("BLUE"), KvChipTone::defaultTone},
+        {QStringLiteral("RED"), QStringLiteral("High"), KvChipTone::red},
+        {QStringLiteral("amber"), QStringLiteral("Medium"), KvChipTone::amber},
+        {QStringLiteral("Green"), QStringLiteral("Low"), KvChipTone::green},
+        {QStringLiteral("blue"), QStringLiteral("Blue"), KvChipTone::defaultTone},
         {std::nullopt, std::nullopt, KvChipTone::defaultTone},
     };
     for (const Chip& k : chips) {
@@ -151,7 +151,7 @@ TEST_F(OversightPageTest, TwentyRowsHaveNoBarAndNothingFoundSaysSo) {
     window->snapshots(QStringLiteral("admin_oversight_empty_1024x768"));
 }
 
-TEST_F(OversightPageTest, ANewSessionShowsOnlyOnceTheTabIsBuiltAgain) {
+TEST_F(OversightPageTest, ATabKeepsItsSearchAndIsFreshWhenShownAgain) {
     addTeams(1, "soccer");
     addSession(sessionA, "U16 Pressing", "amber");
     OversightPage* page = open();
@@ -159,16 +159,17 @@ TEST_F(OversightPageTest, ANewSessionShowsOnlyOnceTheTabIsBuiltAgain) {
     settled(page);
     OversightBody* sessions = page->body();
     ASSERT_EQ(sessions->model()->rowCount(), 1);
-    EXPECT_EQ(sessions->model()->row(0).details, "Mar 7, 2026 · soccer · training");
+    EXPECT_EQ(sessions->model()->row(0).details, "Mar 7, 2026 · Soccer · Training");
     ASSERT_EQ(sessions->model()->row(0).chips.size(), 1u);
-    EXPECT_EQ(sessions->model()->row(0).chips[0].first, "AMBER");
+    EXPECT_EQ(sessions->model()->row(0).chips[0].first, "Medium");
     EXPECT_EQ(sessions->totalLabel()->text(), "1 total");
     window->snapshots(QStringLiteral("admin_oversight_sessions_1400x900"));
     QTest::qWait(5);
     addSession(sessionB, "U16 Late");
     type(page, QStringLiteral("U16"));
     EXPECT_EQ(page->body()->model()->rowCount(), 1);
-    // The Teams tab starts afresh, and so do the sessions when shown again.
+    // The Teams tab has a search of its own; the sessions keep theirs and are read again when
+    // shown again.
     page->tabBar()->setFocus();
     QTest::keyClick(page->tabBar(), Qt::Key_Left);
     settled(page);
@@ -176,6 +177,8 @@ TEST_F(OversightPageTest, ANewSessionShowsOnlyOnceTheTabIsBuiltAgain) {
     EXPECT_EQ(page->body()->model()->rowCount(), 1);
     QTest::keyClick(page->tabBar(), Qt::Key_Right);
     settled(page);
+    EXPECT_EQ(page->body()->searchInput()->text(), "U16");
+    EXPECT_EQ(container->read(sessionOversightProvider).searchQuery, "U16");
     EXPECT_EQ(page->body()->model()->rowCount(), 2);
     EXPECT_EQ(page->body()->model()->row(0).title, "U16 Late");
 }

@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,13 +70,24 @@ KvDropdownField* benchDropdown(const QString& label, const QStringList& items, c
     return field;
 }
 
-// The three value fields of both dialogs.
+// The three value fields of both dialogs, and the line under them that says why they are refused.
 struct BenchValueFields {
     KvFormField* mean;
     KvFormField* p50;
     KvFormField* p90;
-    PeerBenchmarkValues values() const {
-        return {parsePeerBenchmarkValue(mean->text()), parsePeerBenchmarkValue(p50->text()), parsePeerBenchmarkValue(p90->text())};
+    KvLabel* problem;
+    PeerBenchmarkEntry entry() const { return readPeerBenchmarkEntry(mean->text(), p50->text(), p90->text()); }
+    // Shows the refusal (none hides the line); true when there is one.
+    bool refuse(const std::optional<QString>& why) const {
+        problem->setText(why.value_or(QString()));
+        problem->setVisible(why.has_value());
+        return why.has_value();
+    }
+    // Enter in any of the fields presses the dialog's primary action.
+    void submitOnEnter(KvDialog* dialog) const {
+        for (KvFormField* f : {mean, p50, p90})
+            if (auto* edit = f->findChild<QLineEdit*>())
+                QObject::connect(edit, &QLineEdit::returnPressed, dialog, [dialog] { emit dialog->primaryPressed(); });
     }
 };
 
@@ -90,9 +102,14 @@ BenchValueFields benchValueFields(QVBoxLayout* into, const PeerBenchmarkValues& 
         row->addWidget(f, 1);
         return f;
     };
+    auto* problem = KvLabel::wrapping(QString(), KvTheme::sansStyle({.fontSize = 12, .height = 1.4}), KvColor::red);
+    problem->setObjectName(QStringLiteral("benchValueProblem"));
+    problem->setReadableOn(KvColor::surface);
+    problem->hide();
     BenchValueFields f{field(QStringLiteral("Mean"), initial.mean, "benchMean"), field(QStringLiteral("P50"), initial.p50, "benchP50"),
-                       field(QStringLiteral("P90"), initial.p90, "benchP90")};
+                       field(QStringLiteral("P90"), initial.p90, "benchP90"), problem};
     into->addLayout(row);
+    into->addWidget(problem);
     return f;
 }
 
@@ -139,7 +156,8 @@ public:
         }
         BenchAddForm* self = this;
         auto later = [self] { QMetaObject::invokeMethod(self, [self] { self->rebuild(); }, Qt::QueuedConnection); };
-        grid->addWidget(benchDropdown(QStringLiteral("Sport"), sports, benchShown(sports, sport), {},
+        grid->addWidget(benchDropdown(QStringLiteral("Sport"), sports, benchShown(sports, sport),
+                                      [](const QString& v) { return consoleWords(v).value_or(v); },
                                       [self, later](const QString& v) { self->sport = v; later(); }, "addSport"), 0, 0);
         const QStringList cats = categoriesFor(category);
         grid->addWidget(benchDropdown(QStringLiteral("Category"), cats, benchShown(cats, category), {},
@@ -182,7 +200,7 @@ public:
 } // namespace
 
 QString peerBenchmarkDetails(const PeerBenchmarkRow& row) {
-    return QStringList{row.scopeLabel(), row.metricKey, QStringLiteral("mean ") + peerBenchmarkValueText(row.mean),
+    return QStringList{row.scopeLabel(), peerBenchmarkMetricLabel(row.metricKey), QStringLiteral("mean ") + peerBenchmarkValueText(row.mean),
                        QStringLiteral("p50 ") + peerBenchmarkValueText(row.p50), QStringLiteral("p90 ") + peerBenchmarkValueText(row.p90)}
         .join(QStringLiteral("  ·  "));
 }
@@ -313,6 +331,8 @@ bool PeerBenchmarkDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 
 KvDialog* makeAddBenchmarkDialog(QStringList sports, std::function<QStringList(const QString&)> categoriesFor, QString sport,
                                  QString category, QStringList groups, QStringList positions, std::vector<PeerBenchmarkRow> rows) {
+    const QString loadedSport = sport;
+    const QString loadedCategory = category;
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +359,21 @@ KvDialog* makeAddBenchmarkDialog(QStringList sports, std::function<QStringList(c
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("ADD DEFAULT"), KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("addBenchmarkDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, form, fields] { closeRouteOf(dialog, form->result(fields.values())); });
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, form, fields, loadedSport, loadedCategory] {
+        const PeerBenchmarkEntry entry = fields.entry();
+        if (fields.refuse(entry.problem)) return;
+        const PeerBenchmarkAddResult result = form->result({entry.mean, entry.p50, entry.p90});
+        // The loaded rows are those of the page's sport and category: a clash with one of them
+        // keeps the dialog and what was typed.
+        if (result.sport == loadedSport && result.category == loadedCategory)
+            if (const auto clash = peerBenchmarkClash(form->rows, result.positionGroup, result.position, result.metricKey)) {
+                fields.refuse(QStringLiteral("There is already a default for this: ") + peerBenchmarkRowInWords(*clash) +
+                              QStringLiteral(". Edit that row instead."));
+                return;
+            }
+        closeRouteOf(dialog, result);
+    });
+    fields.submitOnEnter(dialog);
     QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, {}); });
     return dialog;
 }
@@ -358,7 +392,11 @@ KvDialog* makeEditBenchmarkDialog(const PeerBenchmarkRow& row) {
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     auto* dialog = new KvDialog(QStringLiteral("EDIT BENCHMARK"), KvDialog::body(content), options);
     dialog->setObjectName(QStringLiteral("editBenchmarkDialog"));
-    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, fields] { closeRouteOf(dialog, fields.values()); });
+    QObject::connect(dialog, &KvDialog::primaryPressed, dialog, [dialog, fields] {
+        const PeerBenchmarkEntry entry = fields.entry();
+        if (!fields.refuse(entry.problem)) closeRouteOf(dialog, PeerBenchmarkValues{entry.mean, entry.p50, entry.p90});
+    });
+    fields.submitOnEnter(dialog);
     QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, {}); });
     return dialog;
 }
@@ -447,6 +485,8 @@ PeerBenchmarksPage::PeerBenchmarksPage(ProviderContainer& container, QWidget* pa
     v->addWidget(host, 1);
 
     watch_ = container_.listen(peerBenchmarksProvider, [this](const PeerBenchmarksState&) { apply(); }, true);
+    PeerBenchmarksNotifier* benchmarks = &container_.notifier(peerBenchmarksProvider);
+    adminPageReloads(this, [benchmarks] { spawn(benchmarks->refresh(), "PeerBenchmarksPage.refresh"); });
     sportsWatch_ = container_.listen(sportOptionStateProvider, [this](const AsyncValue<std::vector<SportOptionModel>>&) { apply(); });
     categoriesWatch_ = container_.listen(playingCategoriesProvider, [this](const AsyncValue<std::vector<PlayingCategoryModel>>&) { apply(); });
     apply();
@@ -478,7 +518,8 @@ void PeerBenchmarksPage::rebuildFilters(const PeerBenchmarksState& s) {
     }
     ProviderContainer* c = &container_;
     const QStringList sportItems = sports();
-    sport_ = benchDropdown(QStringLiteral("Sport"), sportItems, benchShown(sportItems, s.sport), {},
+    sport_ = benchDropdown(QStringLiteral("Sport"), sportItems, benchShown(sportItems, s.sport),
+                           [](const QString& v) { return consoleWords(v).value_or(v); },
                            [c](const QString& v) { spawn(c->notifier(peerBenchmarksProvider).setSport(v), "PeerBenchmarksPage.sport"); },
                            "benchSport");
     const QStringList categoryItems = categories(s.category);
@@ -534,10 +575,6 @@ void PeerBenchmarksPage::back() {
 void PeerBenchmarksPage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && (event->modifiers() & Qt::AltModifier))) {
         back();
-        return;
-    }
-    if (event->key() == Qt::Key_F5) {
-        spawn(container_.notifier(peerBenchmarksProvider).refresh(), "PeerBenchmarksPage.refresh");
         return;
     }
     KvWidget::keyPressEvent(event);

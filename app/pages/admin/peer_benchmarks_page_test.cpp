@@ -54,7 +54,7 @@ TEST(PeerBenchmarkTextsTest, DetailsSportsAndGrains) {
     r.position = QStringLiteral("Midfielder");
     r.mean = 8;
     r.p50 = 7.5;
-    EXPECT_EQ(peerBenchmarkDetails(r), QStringLiteral("Midfielder  ·  max_speed_ms  ·  mean 8  ·  p50 7.5  ·  p90 —"));
+    EXPECT_EQ(peerBenchmarkDetails(r), QStringLiteral("Midfielder  ·  Top speed  ·  mean 8  ·  p50 7.5  ·  p90 —"));
     EXPECT_EQ(peerBenchmarkSports(nullptr), (QStringList{QStringLiteral("rugby"), QStringLiteral("football"), QStringLiteral("soccer")}));
     const std::vector<SportOptionModel> options = {{QStringLiteral("Soccer"), QStringLiteral("Soccer")}, {QString(), QStringLiteral("None")}};
     EXPECT_EQ(peerBenchmarkSports(&options), QStringList{QStringLiteral("soccer")});
@@ -95,7 +95,7 @@ protected:
     }
     // Soccer, U16 through the filters.
     void chooseSoccerU16(PeerBenchmarksPage* page) {
-        page->sportField()->choose(benchIndexOf(page->sportField(), QStringLiteral("soccer")));
+        page->sportField()->choose(benchIndexOf(page->sportField(), QStringLiteral("Soccer")));
         settled();
         page->categoryField()->choose(benchIndexOf(page->categoryField(), QStringLiteral("U16")));
         settled();
@@ -112,12 +112,12 @@ protected:
 TEST_F(PeerBenchmarksPageTest, TheFiltersChooseTheRowsAndAnObservedRowHasNoDelete) {
     PeerBenchmarksPage* page = open();
     EXPECT_TRUE(page->emptyLabel()->isVisible());
-    EXPECT_EQ(page->sportField()->shownText(), "rugby");
+    EXPECT_EQ(page->sportField()->shownText(), "Rugby"); // the stored "rugby" in words
     EXPECT_EQ(page->categoryField()->shownText(), "Amateur"); // kept selectable though not offered
     chooseSoccerU16(page);
     ASSERT_EQ(page->model()->rowCount(), 2);
     EXPECT_FALSE(page->emptyLabel()->isVisible());
-    EXPECT_EQ(peerBenchmarkDetails(page->model()->row(rowOf(page, kPageAdminRow))), "Midfielder  ·  max_speed_ms  ·  mean 8  ·  p50 7.5  ·  p90 —");
+    EXPECT_EQ(peerBenchmarkDetails(page->model()->row(rowOf(page, kPageAdminRow))), "Midfielder  ·  Top speed  ·  mean 8  ·  p50 7.5  ·  p90 —");
     window->snapshots(QStringLiteral("admin_benchmarks_1400x900"));
     // The grain lists the group's rows; a sport change resets it and keeps the metric.
     page->grainField()->choose(benchIndexOf(page->grainField(), QStringLiteral("Defenders")));
@@ -143,10 +143,9 @@ TEST_F(PeerBenchmarksPageTest, TheFiltersChooseTheRowsAndAnObservedRowHasNoDelet
     EXPECT_EQ(edit->findChild<KvFormField*>(QStringLiteral("benchP90"))->text(), "9300.4");
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_benchmarks_edit_1024x768"), edit);
-    // Saved, the observed row is an admin row.
+    // Saved, the observed row is an admin row; an emptied field is no value.
     auto* p50 = edit->findChild<KvFormField*>(QStringLiteral("benchP50"))->findChild<QLineEdit*>();
     p50->clear();
-    QTest::keyClicks(p50, QStringLiteral("lots"));
     QTest::mouseClick(edit->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return adminRow("position_age_benchmarks", kPageObservedRow, "source")["source"] == "admin"; }, 10000));
     EXPECT_TRUE(adminRow("position_age_benchmarks", kPageObservedRow, "p50")["p50"].is_null());
@@ -161,7 +160,7 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
     ASSERT_TRUE(waitUntil([] { return benchDialog("addBenchmarkDialog") != nullptr; }));
     KvDialog* add = benchDialog("addBenchmarkDialog");
     auto field = [&add](const char* name) { return add->findChild<KvDropdownField*>(QString::fromLatin1(name)); };
-    EXPECT_EQ(field("addSport")->shownText(), "soccer");
+    EXPECT_EQ(field("addSport")->shownText(), "Soccer");
     EXPECT_EQ(field("addCategory")->shownText(), "U16");
     EXPECT_EQ(field("addGroup")->shownText(), "Global (none)");
     EXPECT_EQ(field("addMetric")->shownText(), "Top speed");
@@ -185,16 +184,29 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
     ASSERT_GE(added, 0);
     EXPECT_EQ(page->model()->row(added).source, "admin");
 
-    // The same default again: the backend's refusal in the snack bar.
+    // The same default again: refused in the dialog, which keeps what was typed and names the row.
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return benchDialog("addBenchmarkDialog") != nullptr; }));
     add = benchDialog("addBenchmarkDialog");
     field("addPosition")->choose(benchIndexOf(field("addPosition"), QStringLiteral("Forward")));
     test::settle(5);
     EXPECT_EQ(field("addGroup")->shownText(), "Forwards"); // now a group of the page
+    QTest::keyClicks(add->findChild<KvFormField*>(QStringLiteral("benchMean"))->findChild<QLineEdit*>(), QStringLiteral("6.5"));
     QTest::mouseClick(add->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Could not add: ")); }, 10000)) << snack().toStdString();
-    EXPECT_NE(snack().indexOf(QStringLiteral("position_age_benchmarks_key")), -1) << snack().toStdString();
+    test::settle(10);
+    ASSERT_EQ(benchDialog("addBenchmarkDialog"), add);
+    auto* problem = add->findChild<KvLabel*>(QStringLiteral("benchValueProblem"));
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_NE(problem->text().indexOf(QStringLiteral("Top speed for Forward (Default, admin)")), -1) << problem->text().toStdString();
+    EXPECT_EQ(add->findChild<KvFormField*>(QStringLiteral("benchMean"))->text(), "6.5");
+    EXPECT_EQ(adminRows("position_age_benchmarks", "id", where).size(), 1u);
+    QTest::mouseClick(add->secondaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return benchDialog("addBenchmarkDialog") == nullptr; }));
+
+    // Filtered on the position, then its only row deleted: the grain reads and filters as "All".
+    page->grainField()->choose(benchIndexOf(page->grainField(), QStringLiteral("Forward")));
+    test::settle(3);
+    ASSERT_EQ(state().grain, "pos:Forward");
 
     // Delete, confirmed.
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, PeerBenchmarkDelegate::deleteRect(rectOf(page, rowOf(page, row["id"]))).center());
@@ -206,6 +218,59 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
     ASSERT_TRUE(waitUntil([&] { return adminRows("position_age_benchmarks", "id", where).empty(); }, 10000));
     settled();
     EXPECT_EQ(rowOf(page, row["id"]), -1);
+    EXPECT_EQ(state().grain, "all");
+    EXPECT_EQ(page->grainField()->shownText(), "All");
+    EXPECT_EQ(page->model()->rowCount(), 2);
+}
+
+// Typed values are read as the desktop's locale reads numbers; a value that is no number, is
+// negative or puts P90 below the mean is refused in the dialog and nothing is stored. Enter saves.
+TEST_F(PeerBenchmarksPageTest, TheEditDialogRefusesBadValuesAndEnterSaves) {
+    PeerBenchmarksPage* page = open();
+    chooseSoccerU16(page);
+    struct Case {
+        const char *mean, *p50, *p90;
+        QLocale::Language language;
+        const char* refusal; // none: saved
+        double storedMean;
+    };
+    const Case cases[] = {
+        {"seven", "", "", QLocale::English, "Mean: \u201Cseven\u201D is not a number.", 8},
+        {"8,1", "", "", QLocale::English, "Mean: \u201C8,1\u201D is not a number.", 8},
+        {"-1", "", "", QLocale::English, "Mean cannot be negative.", 8},
+        {"9", "8", "7", QLocale::English, "P90 cannot be below the mean.", 8},
+        {"8,1", "7,5", "9,25", QLocale::German, nullptr, 8.1},
+        {"8.6", "8", "9.5", QLocale::English, nullptr, 8.6},
+    };
+    const QLocale before;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mean) + " " + k.p50 + " " + k.p90);
+        QLocale::setDefault(QLocale(k.language));
+        const int row = rowOf(page, kPageAdminRow);
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, rectOf(page, row).center());
+        ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") != nullptr; }));
+        KvDialog* edit = benchDialog("editBenchmarkDialog");
+        QLineEdit* last = nullptr;
+        for (auto [name, typed] : {std::pair{"benchMean", k.mean}, std::pair{"benchP50", k.p50}, std::pair{"benchP90", k.p90}}) {
+            last = edit->findChild<KvFormField*>(QString::fromLatin1(name))->findChild<QLineEdit*>();
+            last->clear();
+            QTest::keyClicks(last, QString::fromUtf8(typed));
+        }
+        QTest::keyClick(last, Qt::Key_Return);
+        if (k.refusal) {
+            test::settle(10);
+            EXPECT_EQ(benchDialog("editBenchmarkDialog"), edit);
+            EXPECT_EQ(edit->findChild<KvLabel*>(QStringLiteral("benchValueProblem"))->text(), QString::fromUtf8(k.refusal));
+            QTest::mouseClick(edit->secondaryButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") == nullptr; }));
+        } else {
+            ASSERT_TRUE(waitUntil([] { return benchDialog("editBenchmarkDialog") == nullptr; }, 10000));
+            settled();
+        }
+        EXPECT_DOUBLE_EQ(adminRow("position_age_benchmarks", kPageAdminRow, "mean")["mean"].get<double>(), k.storedMean);
+    }
+    QLocale::setDefault(before);
+    EXPECT_DOUBLE_EQ(adminRow("position_age_benchmarks", kPageAdminRow, "p90")["p90"].get<double>(), 9.5);
 }
 
 TEST_F(PeerBenchmarksPageTest, TheHolderOutlivesThePageAndEscapeGoesBack) {
@@ -223,7 +288,7 @@ TEST_F(PeerBenchmarksPageTest, TheHolderOutlivesThePageAndEscapeGoesBack) {
     int changes = 0;
     ProviderSubscription sub = container->listen(peerBenchmarksProvider, [&](const PeerBenchmarksState&) { ++changes; });
     page = open();
-    EXPECT_EQ(page->sportField()->shownText(), "soccer");
+    EXPECT_EQ(page->sportField()->shownText(), "Soccer");
     EXPECT_EQ(page->categoryField()->shownText(), "U16");
     EXPECT_EQ(page->model()->rowCount(), 2);
     EXPECT_EQ(changes, 0);

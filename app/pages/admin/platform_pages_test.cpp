@@ -205,6 +205,7 @@ TEST_F(PlatformPagesTest, TheAuditPageShowsCountsEventsAndTheTrail) {
     EXPECT_TRUE(page->paginationBar()->nextButton()->isActive());
     EXPECT_EQ(page->eventModel()->rowCount(), 1);
     EXPECT_EQ(page->eventModel()->event(0).eventType, "sign_in_locked");
+    EXPECT_EQ(page->eventModel()->index(0).data().toString(), "Sign in locked"); // shown in words
     EXPECT_EQ(page->eventsTitle(), "SECURITY EVENTS — UNRESOLVED");
     EXPECT_EQ(page->eventsToggle()->label(), "SHOW RESOLVED");
     EXPECT_TRUE(page->actionChips()[0]->isSelected());

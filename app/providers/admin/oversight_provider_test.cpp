@@ -162,6 +162,13 @@ TEST_F(OversightTest, TheSessionsWindowIsFixedWhenTheHolderIsBuilt) {
     run(c->notifier(sessionOversightProvider).search(QString()));
     EXPECT_EQ(sessions().totalCount, 1); // created after the window's end
     EXPECT_EQ(sessions().endDate, first.endDate);
+    // A refresh moves the window on to now and keeps the search.
+    run(c->notifier(sessionOversightProvider).search(QStringLiteral("Even")));
+    EXPECT_EQ(sessions().totalCount, 0);
+    run(c->notifier(sessionOversightProvider).refresh());
+    EXPECT_EQ(sessions().totalCount, 1);
+    EXPECT_EQ(sessions().searchQuery, "Even");
+    EXPECT_TRUE(sessions().endDate.isAfter(first.endDate));
     // Built again, the window ends now.
     sessionsWatch = {};
     test::settle(5);

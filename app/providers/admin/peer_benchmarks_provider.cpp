@@ -10,6 +10,8 @@
 #include "platform/base/task_guard.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <set>
 
 namespace kv {
@@ -61,6 +63,54 @@ QString peerBenchmarkGrainLabel(const QString& grain) {
     return QStringLiteral("All");
 }
 
+namespace {
+
+// One typed value: none for empty text, else the number or the refusal.
+std::optional<QString> readBenchValue(const QString& label, const QString& typed, const QLocale& locale, std::optional<double>& into) {
+    into.reset();
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    QLocale strict = locale;
+    strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = strict.toDouble(t, &ok);
+    if (!ok) {
+        QLocale plain = QLocale::c();
+        plain.setNumberOptions(QLocale::RejectGroupSeparator);
+        v = plain.toDouble(t, &ok);
+    }
+    if (!ok || !std::isfinite(v)) return label + QStringLiteral(": \u201C") + t + QStringLiteral("\u201D is not a number.");
+    if (v < 0) return label + QStringLiteral(" cannot be negative.");
+    into = v;
+    return std::nullopt;
+}
+
+} // namespace
+
+PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& mean, const QString& p50, const QString& p90, const QLocale& locale) {
+    PeerBenchmarkEntry e;
+    for (auto [label, typed, into] : {std::tuple{QStringLiteral("Mean"), &mean, &e.mean}, std::tuple{QStringLiteral("P50"), &p50, &e.p50},
+                                      std::tuple{QStringLiteral("P90"), &p90, &e.p90}}) {
+        if (std::optional<QString> problem = readBenchValue(label, *typed, locale, *into); problem && !e.problem) e.problem = problem;
+    }
+    if (!e.problem && e.mean && e.p90 && *e.p90 < *e.mean) e.problem = QStringLiteral("P90 cannot be below the mean.");
+    return e;
+}
+
+std::optional<PeerBenchmarkRow> peerBenchmarkClash(const std::vector<PeerBenchmarkRow>& rows, const std::optional<QString>& positionGroup,
+                                                   const std::optional<QString>& position, const QString& metricKey) {
+    for (const PeerBenchmarkRow& r : rows)
+        if (benchTrimmed(r.positionGroup) == benchTrimmed(positionGroup) &&
+            benchTrimmed(r.position) == benchTrimmed(position) && r.metricKey == metricKey && !r.competitionYear)
+            return r;
+    return std::nullopt;
+}
+
+QString peerBenchmarkRowInWords(const PeerBenchmarkRow& row) {
+    return peerBenchmarkMetricLabel(row.metricKey) + QStringLiteral(" for ") + row.scopeLabel() + QStringLiteral(" (") + row.yearLabel() +
+           QStringLiteral(", ") + (row.source.isEmpty() ? QStringLiteral("no source") : row.source) + QLatin1Char(')');
+}
+
 std::vector<PeerBenchmarkRow> PeerBenchmarksState::visible() const {
     std::vector<PeerBenchmarkRow> out;
     const bool byMetric = metricKey && !metricKey->isEmpty();
@@ -109,7 +159,14 @@ QCoro::Task<void> PeerBenchmarksNotifier::load() {
         setState(state().copyWith({.isLoading = false, .error = friendlyGraphQLError(failure)}));
         co_return;
     }
-    setState(state().copyWith({.rows = std::move(*rows), .isLoading = false}));
+    // A grain whose group or position went with the rows reads "All" again and filters so.
+    QString grain = state().grain;
+    if (grain.startsWith(kGroupPrefix) || grain.startsWith(kPositionPrefix)) {
+        bool found = false;
+        for (const PeerBenchmarkRow& r : *rows) found = found || (peerBenchmarkInGrain(r, grain));
+        if (!found) grain = QStringLiteral("all");
+    }
+    setState(state().copyWith({.rows = std::move(*rows), .grain = grain, .isLoading = false}));
 }
 
 QCoro::Task<void> PeerBenchmarksNotifier::setSport(QString sport) {

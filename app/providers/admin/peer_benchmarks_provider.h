@@ -5,6 +5,7 @@
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -42,6 +43,20 @@ struct PeerBenchmarksState {
     QStringList positionGroups() const;
     QStringList positions() const;
 };
+
+// The three typed values of a benchmark, each read as the desktop's locale reads a number (or
+// in the plain form with a point); empty text is no value.
+struct PeerBenchmarkEntry {
+    std::optional<double> mean, p50, p90;
+    std::optional<QString> problem; // the first refusal in words; the values are then not to be saved
+};
+PeerBenchmarkEntry readPeerBenchmarkEntry(const QString& mean, const QString& p50, const QString& p90, const QLocale& locale = QLocale());
+
+// The row of one sport and category that a new default of theirs would clash with (same group,
+// position and metric, and no year), and that row in words.
+std::optional<PeerBenchmarkRow> peerBenchmarkClash(const std::vector<PeerBenchmarkRow>& rows, const std::optional<QString>& positionGroup,
+                                                   const std::optional<QString>& position, const QString& metricKey);
+QString peerBenchmarkRowInWords(const PeerBenchmarkRow& row);
 
 // "All", "Global", the group or the position of a grain.
 QString peerBenchmarkGrainLabel(const QString& grain);

@@ -43,7 +43,10 @@ int64_t PodFleetState::undistributed() const {
 }
 
 int64_t PodFleetState::stale(const Clock& clock) const {
-    return std::count_if(pods.begin(), pods.end(), [&clock](const FleetPod& p) { return p.accountId && p.isStale(clock); });
+    return std::count_if(pods.begin(), pods.end(), [&clock](const FleetPod& p) {
+        // A pod that never synced has not gone silent: it has yet to be used.
+        return p.accountId && p.lastSynced && p.isStale(clock);
+    });
 }
 
 int64_t PodFleetState::lowBattery() const {

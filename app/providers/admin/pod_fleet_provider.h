@@ -41,7 +41,7 @@ struct PodFleetState {
 
     // Over the loaded pods.
     int64_t undistributed() const;                                // without an account
-    int64_t stale(const Clock& clock = Clock::instance()) const; // with an account and silent
+    int64_t stale(const Clock& clock = Clock::instance()) const; // with an account, synced once and silent since
     int64_t lowBattery() const;                                   // known and at most 20
     // "Undistributed", else the account name, else "Account <id>"; groups by label in lower case,
     // "Undistributed" last; pods keep their order inside a group.

@@ -47,7 +47,7 @@ TEST(PodFleetStateTest, BatteryAndSilenceAsTables) {
         {"60 days 23 hours", now.subtract(Duration::fromHours(60 * 24 + 23)), true, false, 0},
         {"61 days", now.subtract(Duration::fromHours(61 * 24)), true, true, 1},
         {"61 days in stock", now.subtract(Duration::fromHours(61 * 24)), false, true, 0},
-        {"never, with an account", std::nullopt, true, true, 1},
+        {"never, with an account", std::nullopt, true, true, 0}, // newly distributed, not silent
         {"never, in stock", std::nullopt, false, true, 0},
         {"yesterday", now.subtract(Duration::fromHours(24)), true, false, 0},
     };

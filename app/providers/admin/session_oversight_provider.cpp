@@ -13,12 +13,24 @@ SessionOversightState SessionOversightState::copyWith(Patch p) const { return co
 
 int SessionOversightState::pageCount() const { return consolePageCount(totalCount, pageSize); }
 
-SessionOversightState SessionOversight::build() {
-    loadWhenBuilt("SessionOversight.loadSessions");
-    SessionOversightState s;
+namespace {
+
+SessionOversightState endingNow(SessionOversightState s) {
     s.endDate = Clock::instance().now().toLocal();
     s.startDate = s.endDate.subtract(Duration::fromSeconds(2592000));
     return s;
+}
+
+} // namespace
+
+SessionOversightState SessionOversight::build() {
+    loadWhenBuilt("SessionOversight.loadSessions");
+    return endingNow(SessionOversightState{});
+}
+
+QCoro::Task<void> SessionOversight::refresh() {
+    setState(endingNow(state()));
+    return loadPage();
 }
 
 QCoro::Task<SessionOversight::Patch> SessionOversight::fetchPage(SessionOversightState asked) {

@@ -20,7 +20,7 @@ struct SessionOversightState : ConsolePageFields {
     static constexpr int pageSize = SessionOversightService::kPageSize;
 
     std::vector<SessionModel> sessions;
-    // The creation window, fixed when the holder is built: the last 30 days.
+    // The creation window, the last 30 days: fixed when the holder is built and moved on by a refresh.
     DateTime startDate;
     DateTime endDate;
     using Patch = ConsolePagePatch<SessionModel>;
@@ -30,13 +30,15 @@ struct SessionOversightState : ConsolePageFields {
     bool hasNextPage() const { return currentPage < pageCount() - 1; }
 };
 
-// The sessions tab's holder: lives while its tab is shown; its window never moves. Only the newest load's reply applies;
-// searches run at once.
+// The sessions tab's holder: lives while its tab is shown; paging and searching keep its window.
+// Only the newest load's reply applies; searches run at once.
 class SessionOversight : public ConsolePagedHolder<SessionOversightState> {
 public:
     SessionOversightState build() override;
     // Never throw.
     QCoro::Task<void> loadSessions() { return loadPage(); }
+    // The same page and search over the 30 days up to now.
+    QCoro::Task<void> refresh();
     QCoro::Task<void> search(QString text) { return searchNow(std::move(text)); }
 
 protected:

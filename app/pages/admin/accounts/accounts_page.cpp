@@ -19,6 +19,7 @@
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/admin/admin_page_parts.h"
+#include "app/pages/admin/users/user_screen.h"
 #include "app/pages/admin/console_message_view.h"
 #include "app/providers/admin/account_oversight_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -670,6 +671,15 @@ QCoro::Task<void> AccountsPage::openRoleDialog(AdminAccount account, AccountMemb
     KvDialog* dialog = makeRoleDialog(member);
     const std::optional<QString> role = co_await dialog->show<QString>(this);
     if (!role || !self || *role == member.role) co_return;
+    // Making or unmaking an admin is asked first.
+    const QString admin = QStringLiteral("admin");
+    if (*role == admin || member.role == admin) {
+        const QString name = memberName(member, QStringLiteral("this member"));
+        const QString message = QStringLiteral("Change ") + name + QStringLiteral(" from ") + memberRoleLabel(member.role) +
+                                QStringLiteral(" to ") + memberRoleLabel(*role) + QLatin1Char('?');
+        const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"), message, QStringLiteral("CHANGE"), *role == admin);
+        if (!yes || !self) co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await n->updateMemberRole(member.id, *role);

@@ -223,7 +223,21 @@ TEST_F(AccountsPageTest, AnUnchangedRoleSendsNothingAndOwnerShowsItsNote) {
     EXPECT_TRUE(dialog->findChild<KvLabel*>(QStringLiteral("ownerNote"))->isVisible());
     QTest::qWait(300);
     window->snapshots(QStringLiteral("admin_accounts_role_1024x768"), dialog);
+    // An admin's role change is asked first: cancelled, nothing changes.
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitAccountsDialog("consoleConfirmDialog"));
+    QTest::mouseClick(accountsDialog("consoleConfirmDialog")->secondaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return !accountsDialog("consoleConfirmDialog"); }, 10000));
+    test::settle(10);
+    EXPECT_EQ(adminRow("account_member", pageMemberId(2), "role")["role"], "admin");
+    EXPECT_EQ(loads, 0);
+    click(page, 1, AccountAction::role, 1);
+    ASSERT_TRUE(waitAccountsDialog("roleDialog"));
+    dialog = accountsDialog("roleDialog");
+    dialog->findChild<KvDropdownField*>(QStringLiteral("roleField"))->choose(0);
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitAccountsDialog("consoleConfirmDialog"));
+    QTest::mouseClick(accountsDialog("consoleConfirmDialog")->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitSnack(QStringLiteral("Role changed to Owner")));
     EXPECT_EQ(adminRow("account_member", pageMemberId(2), "role")["role"], "owner");
 }
@@ -238,6 +252,8 @@ TEST_F(AccountsPageTest, AFailedRoleChangeSaysWhatTheBackendSaid) {
     dialog->findChild<KvDropdownField*>(QStringLiteral("roleField"))->choose(1);
     auth->token = QString::fromStdString(tokenFor(coachA)); // no longer an administrator
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitAccountsDialog("consoleConfirmDialog")); // made an admin: asked first
+    QTest::mouseClick(accountsDialog("consoleConfirmDialog")->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Could not change role: ")); }, 10000));
     EXPECT_GT(snack().size(), QStringLiteral("Could not change role: ").size());
     EXPECT_EQ(adminRow("account_member", pageMemberId(3), "role")["role"], "member");

@@ -53,13 +53,22 @@ QString fleetAccountSearchText(const AdminAccount& a) {
 
 } // namespace
 
+QString podStatusText(const FleetPod& pod) {
+    if (!pod.status || pod.status->trimmed().isEmpty()) return QStringLiteral("No status");
+    const QString s = pod.status->trimmed().toLower();
+    if (s == QLatin1String("active")) return QStringLiteral("Active");
+    if (s == QLatin1String("inactive")) return QStringLiteral("Inactive");
+    if (s == QLatin1String("maintenance")) return QStringLiteral("In maintenance");
+    return s.left(1).toUpper() + s.mid(1);
+}
+
 QString podHolderLine(const FleetPod& pod) {
     QStringList parts;
     if (pod.deviceSerial && !pod.deviceSerial->isEmpty()) parts << *pod.deviceSerial;
-    QString holder = QStringLiteral("Nobody");
-    if (pod.coachName && !pod.coachName->isEmpty()) holder = *pod.coachName;
-    else if (pod.coachEmail && !pod.coachEmail->isEmpty()) holder = *pod.coachEmail;
-    parts << QStringLiteral("held by ") + holder;
+    parts << podStatusText(pod);
+    if (pod.coachName && !pod.coachName->isEmpty()) parts << QStringLiteral("held by ") + *pod.coachName;
+    else if (pod.coachEmail && !pod.coachEmail->isEmpty()) parts << QStringLiteral("held by ") + *pod.coachEmail;
+    else parts << QStringLiteral("not assigned");
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -275,7 +284,7 @@ KvDialog* makeDistributeDialog(const FleetPod& pod, const std::vector<AdminAccou
     KvDialog::Options dialogOptions;
     dialogOptions.width = 520;
     dialogOptions.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
-    auto* dialog = new KvDialog(QStringLiteral("DISTRIBUTE ") + pod.name.toUpper(), content, dialogOptions);
+    auto* dialog = new KvDialog(fleetButtonLabel(pod) + QLatin1Char(' ') + pod.name.toUpper(), content, dialogOptions);
     dialog->setObjectName(QStringLiteral("distributeDialog"));
     QObject::connect(dialog, &KvDialog::secondaryPressed, dialog, [dialog] { closeRouteOf(dialog, {}); });
     if (stock)

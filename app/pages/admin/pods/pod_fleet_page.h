@@ -17,7 +17,9 @@ struct PodFleetState;
 class KvChip;
 class KvDialog;
 
-// "KVP-0101 · held by Jo Lee" (the coach's name, else e-mail, else "Nobody").
+// "KVP-0101 · Active · held by Jo Lee" (the coach's name, else e-mail, else "not assigned").
+// The pod's state in words: "Active", "Inactive", "In maintenance".
+QString podStatusText(const FleetPod& pod);
 QString podHolderLine(const FleetPod& pod);
 // "last synced 3 Mar 2025" or "never synced".
 QString podSyncLine(const FleetPod& pod);

@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kv {
@@ -38,18 +39,20 @@ TEST(PodFleetTextsTest, RowTextsAsTables) {
     p.id = QStringLiteral("p");
     p.name = QStringLiteral("Unnamed pod");
     struct Holder {
-        std::optional<QString> serial, name, email;
+        std::optional<QString> serial, name, email, status;
         const char* line;
     };
     const Holder holders[] = {
-        {std::nullopt, std::nullopt, std::nullopt, "held by Nobody"},
-        {QStringLiteral("KVP-1"), std::nullopt, QStringLiteral("jo@x.org"), "KVP-1 · held by jo@x.org"},
-        {QStringLiteral("KVP-1"), QStringLiteral("Jo Lee"), QStringLiteral("jo@x.org"), "KVP-1 · held by Jo Lee"},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "No status · not assigned"},
+        {QStringLiteral("KVP-1"), std::nullopt, QStringLiteral("jo@x.org"), QStringLiteral("active"), "KVP-1 · Active · held by jo@x.org"},
+        {QStringLiteral("KVP-1"), QStringLiteral("Jo Lee"), QStringLiteral("jo@x.org"), QStringLiteral("inactive"), "KVP-1 · Inactive · held by Jo Lee"},
+        {QStringLiteral("KVP-2"), std::nullopt, std::nullopt, QStringLiteral("maintenance"), "KVP-2 · In maintenance · not assigned"},
     };
     for (const Holder& k : holders) {
         p.deviceSerial = k.serial;
         p.coachName = k.name;
         p.coachEmail = k.email;
+        p.status = k.status;
         EXPECT_EQ(podHolderLine(p), k.line);
     }
     EXPECT_EQ(podSyncLine(p), "never synced");
@@ -132,6 +135,32 @@ TEST_F(PodFleetPageTest, TheGroupsInTheirOrderWithTheTotals) {
     window->snapshots(QStringLiteral("admin_pods_1024x768"));
 }
 
+// After a search the list still fits its width, wide or narrow: no sideways scrolling.
+TEST_F(PodFleetPageTest, TheListFitsItsWidthAfterASearch) {
+    addFleet();
+    for (const int width : {1400, 1024}) {
+        SCOPED_TRACE(width);
+        PodFleetPage* page = open(width, 768);
+        for (const char* typed : {"L-", "", "S"}) {
+            QLineEdit* edit = page->searchInput()->editor();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+            ASSERT_TRUE(waitUntil([this, typed] {
+                const PodFleetState& s = container->read(podFleetProvider);
+                return !s.isLoading && s.searchQuery == QLatin1String(typed);
+            }, 10000));
+            QTest::qWait(200); // a change of the viewport's width lays the rows out again shortly after
+            QScrollBar* sideways = page->list()->horizontalScrollBar();
+            EXPECT_FALSE(sideways->isVisible()) << typed;
+            EXPECT_EQ(sideways->maximum(), 0) << typed;
+            if (page->totals()) {
+                EXPECT_LE(page->totals()->width(), page->list()->viewport()->width()) << typed;
+            }
+        }
+    }
+}
+
 TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) {
     addFleet();
     PodFleetPage* page = open();
@@ -146,6 +175,7 @@ TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) 
     clickButton(page, QStringLiteral("L-1"));
     ASSERT_TRUE(waitUntil([] { return fleetDialog("distributeDialog") != nullptr; }, 10000));
     dialog = fleetDialog("distributeDialog");
+    EXPECT_EQ(dialog->shownTitle(), "MOVE L-1"); // a pod in an account is moved
     ASSERT_TRUE(dialog->findChild<KvOptionRow*>(QStringLiteral("stockOption")));
     const QList<KvOptionRow*> rows = dialog->findChildren<KvOptionRow*>(QStringLiteral("accountOption"));
     ASSERT_EQ(rows.size(), 2);

@@ -227,10 +227,6 @@ bool UserRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
             emit toggleRequested(index.row());
             return true;
         }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            emit manageRequested(index.row());
-            return true;
-        }
     }
     return false;
 }
@@ -349,6 +345,10 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     connect(bulkRole_, &KvButtonBase::tapped, this, [this] { spawn(pickBulkRole(), "UserScreen.bulkRole"); });
     connect(bulkStatus_, &KvButtonBase::tapped, this, [this] { spawn(confirmBulkToggle(), "UserScreen.bulkToggle"); });
     connect(clear, &KvButtonBase::tapped, this, [n] { n->clearSelection(); });
+    // Its room is kept while it is hidden, so a selection does not move the rows under the pointer.
+    QSizePolicy keep = bulkBar_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    bulkBar_->setSizePolicy(keep);
     bulkBar_->hide();
     v->addWidget(bulkBar_);
 
@@ -370,6 +370,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     connect(delegate, &UserRowDelegate::toggleRequested, this, [this, n](int row) { n->toggleUserSelection(model_->row(row).id); });
     connect(delegate, &UserRowDelegate::manageRequested, this,
             [this](int row) { spawn(manageUser(model_->row(row)), "UserScreen.manage"); });
+    list_->installEventFilter(this);
     body_->addWidget(loading_);
     body_->addWidget(statusHost_);
     listHost_ = new QWidget;
@@ -384,6 +385,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     v->addLayout(pagerHost_);
 
     watch_ = container_.listen(userManagementProvider, [this](const UserManagementState& s) { apply(s); }, true);
+    adminPageReloads(this, [n] { spawn(n->refresh(), "UserScreen.refresh"); });
 }
 
 UserScreen::~UserScreen() = default;
@@ -444,12 +446,17 @@ void UserScreen::showSnack(const QString& text) {
     if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
 }
 
-void UserScreen::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) {
-        spawn(container_.notifier(userManagementProvider).refresh(), "UserScreen.refresh");
-        return;
+
+bool UserScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = list_->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() && current.row() < model_->rowCount()) {
+            spawn(manageUser(model_->row(current.row())), "UserScreen.manage");
+            return true;
+        }
     }
-    KvWidget::keyPressEvent(event);
+    return KvWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> UserScreen::confirmBulkToggle() {

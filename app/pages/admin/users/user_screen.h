@@ -100,7 +100,8 @@ public:
     QCoro::Task<void> pickBulkRole();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    // Enter on the list opens MANAGE for the focused row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(const UserManagementState& s);

@@ -160,6 +160,42 @@ TEST_F(UserPagesTest, SelectedRowsBringTheBulkBarAndTheFilterEmptiesIt) {
     EXPECT_EQ(page->bulkStatusButton()->label(), "ENABLE");
 }
 
+// Enter manages the focused row, a selection leaves the rows where they are, F5 reloads from the
+// search field too, and the page shown again is read again.
+TEST_F(UserPagesTest, EnterManagesTheBulkBarKeepsTheRowsAndTheListIsReloaded) {
+    addUsers(2);
+    UserScreen* page = openUsers();
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->model()->index(1));
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitDialog("manageUserDialog"));
+    EXPECT_EQ(shownDialog("manageUserDialog")->shownTitle(), page->model()->row(1).displayName().toUpper());
+    QTest::mouseClick(shownDialog("manageUserDialog")->secondaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return shownDialog("manageUserDialog") == nullptr; }, 10000));
+
+    const int top = page->list()->mapTo(page, QPoint(0, 0)).y();
+    page->list()->setFocus();
+    QTest::keyClick(page->list(), Qt::Key_Space);
+    test::settle(3);
+    ASSERT_TRUE(page->bulkBar()->isVisible());
+    EXPECT_EQ(page->list()->mapTo(page, QPoint(0, 0)).y(), top);
+    container->notifier(userManagementProvider).clearSelection();
+
+    const auto rowsReach = [this, page](int n) {
+        return waitUntil([this, page, n] { return !container->read(userManagementProvider).isLoading && page->model()->rowCount() == n; }, 10000);
+    };
+    addUsers(1, 2, 2);
+    // With nothing on the page focused, F5 still reloads.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::keyClick(page->window(), Qt::Key_F5);
+    EXPECT_TRUE(rowsReach(4));
+    addUsers(1, 2, 3);
+    page->hide();
+    test::settle(2);
+    page->show();
+    EXPECT_TRUE(rowsReach(5));
+}
+
 TEST_F(UserPagesTest, ManageDisablesAfterConfirmingAndTheCurrentRoleDoesNothing) {
     addUsers(2);
     UserScreen* page = openUsers();
