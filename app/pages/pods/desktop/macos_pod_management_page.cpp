@@ -85,6 +85,7 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
                            {QStringLiteral("Healthy"), QStringLiteral("healthy")},
                            {QStringLiteral("Low Battery"), QStringLiteral("lowBattery")},
                            {QStringLiteral("Offline"), QStringLiteral("disconnected")},
+                           {QStringLiteral("Stale"), QStringLiteral("stale")},
                            {QStringLiteral("Maintenance"), QStringLiteral("maintenance")}},
                           filter_, [this](const QString& key) { setStatusFilter(key); });
     });
@@ -144,6 +145,8 @@ MacOSPodManagementPage::MacOSPodManagementPage(ProviderContainer& container, KvN
     } figures[] = {{"Healthy", DesktopIcons::checkCircle(macOS_), KvColor::green},
                    {"Low Battery", podIcons::battery(), KvColor::amber},
                    {"Offline", podIcons::wifiOff(), KvColor::red},
+                   {"Stale", podIcons::signal(), KvColor::inkMuted},
+                   {"Maintenance", podIcons::settings(), KvColor::amber},
                    {"Total", podIcons::sensors(), KvColor::accent}};
     for (const auto& f : figures) {
         auto* box = new PodTintBox(KvColor::raised, 1.0, 0, 8, healthStrip_);
@@ -310,7 +313,7 @@ void MacOSPodManagementPage::rebuild() {
     shown_ = hasData_ ? podOverview::filterAndSort(all_, search_, filter_, sortKey_, ascending_) : std::vector<PodModel>{};
     if (hasData_) {
         counts_ = podOverview::healthCounts(all_);
-        const int values[] = {counts_.healthy, counts_.lowBattery, counts_.offline, counts_.total};
+        const int values[] = {counts_.healthy, counts_.lowBattery, counts_.offline, counts_.stale, counts_.maintenance, counts_.total};
         for (size_t i = 0; i < healthValues_.size(); ++i) healthValues_[i]->setText(QString::number(values[i]));
         badge_->setText(QString::number(all_.size()));
         statusCount_->setText(podOverview::countText(int(shown_.size()), int(selected_.size())));

@@ -31,8 +31,12 @@ enum class Rating { good, warning, critical };
 Rating ratingOf(const PodModel& pod);
 bool isLowBattery(const PodModel& pod); // a battery below 30
 bool isOffline(const PodModel& pod);    // disconnected
+bool isNeverSeen(const PodModel& pod);  // no battery reading, no battery report and no sync yet
+bool isStale(const PodModel& pod);      // no battery report for a day, or never seen
+bool isHealthy(const PodModel& pod);    // the pod's own health, and seen at least once
+// Each pod counts once: maintenance, else offline, else stale, else low battery, else healthy.
 struct HealthCounts {
-    int healthy = 0, lowBattery = 0, offline = 0, total = 0;
+    int healthy = 0, lowBattery = 0, offline = 0, stale = 0, maintenance = 0, total = 0;
     bool operator==(const HealthCounts&) const = default;
 };
 HealthCounts healthCounts(const std::vector<PodModel>& pods);

@@ -74,10 +74,18 @@ TEST_F(PodOverviewRules, RatingsAndHealthCounts) {
     using R = podOverview::Rating;
     const R expected[] = {R::good, R::critical, R::warning, R::critical, R::warning, R::good};
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(podOverview::ratingOf(all[i]), expected[i]) << i;
-    // 15 % is low battery, not offline; the stale pod counts only in the total.
-    EXPECT_EQ(podOverview::healthCounts(all), (podOverview::HealthCounts{.healthy = 2, .lowBattery = 1, .offline = 1, .total = 6}));
+    // Each pod counts once and the counts add up to the pods listed: the stale and the
+    // maintenance pod under their own heads.
+    const podOverview::HealthCounts counts = podOverview::healthCounts(all);
+    EXPECT_EQ(counts, (podOverview::HealthCounts{.healthy = 2, .lowBattery = 1, .offline = 1, .stale = 1, .maintenance = 1, .total = 6}));
+    EXPECT_EQ(counts.healthy + counts.lowBattery + counts.offline + counts.stale + counts.maintenance, counts.total);
     EXPECT_EQ(all[2].connectionStatusText(), "Stale");
-    EXPECT_TRUE(all[5].isHealthy());
+    EXPECT_TRUE(podOverview::isHealthy(all[5]));
+    // A pod never seen (no battery report, never synced) is not healthy: it counts as stale.
+    const PodModel unseen = overviewPod("new", "active", std::nullopt);
+    EXPECT_FALSE(podOverview::isHealthy(unseen));
+    EXPECT_EQ(podOverview::ratingOf(unseen), podOverview::Rating::warning);
+    EXPECT_EQ(podOverview::healthCounts({unseen}), (podOverview::HealthCounts{.stale = 1, .total = 1}));
 }
 
 TEST_F(PodOverviewRules, SearchAndFilters) {

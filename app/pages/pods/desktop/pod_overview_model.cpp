@@ -10,20 +10,27 @@ namespace kv {
 
 namespace podOverview {
 
+bool isNeverSeen(const PodModel& pod) { return !pod.batteryPercentage && !pod.batteryUpdatedAt && !pod.lastSynced; }
+bool isHealthy(const PodModel& pod) { return pod.isHealthy() && !isNeverSeen(pod); }
+
 Rating ratingOf(const PodModel& pod) {
     if ((pod.batteryPercentage && *pod.batteryPercentage < 20) || isOffline(pod)) return Rating::critical;
-    return pod.isHealthy() ? Rating::good : Rating::warning;
+    return isHealthy(pod) ? Rating::good : Rating::warning;
 }
 
 bool isLowBattery(const PodModel& pod) { return pod.batteryPercentage && *pod.batteryPercentage < 30; }
 bool isOffline(const PodModel& pod) { return pod.connectionStatus() == PodConnectionStatus::disconnected; }
+bool isStale(const PodModel& pod) { return pod.connectionStatus() == PodConnectionStatus::stale || isNeverSeen(pod); }
 
 HealthCounts healthCounts(const std::vector<PodModel>& pods) {
+    // Each pod counts once, under the first of these that holds, so the counts add up to the total.
     HealthCounts c;
     for (const PodModel& p : pods) {
-        c.healthy += p.isHealthy();
-        c.lowBattery += isLowBattery(p);
-        c.offline += isOffline(p);
+        if (p.connectionStatus() == PodConnectionStatus::maintenance) ++c.maintenance;
+        else if (isOffline(p)) ++c.offline;
+        else if (isStale(p)) ++c.stale;
+        else if (isLowBattery(p)) ++c.lowBattery;
+        else ++c.healthy;
     }
     c.total = int(pods.size());
     return c;
@@ -35,9 +42,10 @@ bool overviewKeeps(const PodModel& p, const QString& needle, const QString& filt
     if (!needle.isEmpty() && !p.name.value_or(QString()).toLower().contains(needle) &&
         !p.deviceSerial.value_or(QString()).toLower().contains(needle))
         return false;
-    if (filter == QLatin1String("healthy")) return p.isHealthy();
+    if (filter == QLatin1String("healthy")) return isHealthy(p);
     if (filter == QLatin1String("lowBattery")) return isLowBattery(p);
     if (filter == QLatin1String("disconnected")) return isOffline(p);
+    if (filter == QLatin1String("stale")) return isStale(p);
     if (filter == QLatin1String("maintenance")) return p.status == QStringLiteral("maintenance");
     return true;
 }
@@ -58,7 +66,7 @@ std::vector<PodModel> filterAndSort(const std::vector<PodModel>& pods, const QSt
         if (sortKey == QLatin1String("battery")) {
             c = overviewSign(b.batteryPercentage.value_or(0), a.batteryPercentage.value_or(0));
         } else if (sortKey == QLatin1String("status")) {
-            c = a.isHealthy() == b.isHealthy() ? 0 : (a.isHealthy() ? -1 : 1);
+            c = isHealthy(a) == isHealthy(b) ? 0 : (isHealthy(a) ? -1 : 1);
         } else if (sortKey == QLatin1String("lastSynced")) {
             const std::optional<DateTime> ta = a.lastSynced ? DateTime::tryParse(*a.lastSynced) : std::nullopt;
             const std::optional<DateTime> tb = b.lastSynced ? DateTime::tryParse(*b.lastSynced) : std::nullopt;
@@ -79,6 +87,7 @@ QString filterLabel(const QString& key) {
     if (key == QLatin1String("healthy")) return QStringLiteral("Healthy");
     if (key == QLatin1String("lowBattery")) return QStringLiteral("Low Battery");
     if (key == QLatin1String("disconnected")) return QStringLiteral("Offline");
+    if (key == QLatin1String("stale")) return QStringLiteral("Stale");
     if (key == QLatin1String("maintenance")) return QStringLiteral("Maintenance");
     return QStringLiteral("All");
 }

@@ -8,6 +8,8 @@
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/flavors.h"
+#include "app/pages/profile/desktop/panels/help_panels.h"
+#include "app/providers/windows_update_provider.h"
 #include "app/theme/kv/kv_theme.h"
 
 #include <QDate>
@@ -94,7 +96,12 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     hero->column()->addWidget(new KvIconView(KvIcon::material(0xea30), 40, KvColor::accent, hero), 0, Qt::AlignHCenter);
     hero->column()->addWidget(text(QStringLiteral("Korvane"), 24, 800, KvColor::ink), 0, Qt::AlignHCenter);
     hero->column()->addWidget(text(QStringLiteral("GPS Performance Tracking for Coaches"), 14, 400, KvColor::inkMuted), 0, Qt::AlignHCenter);
-    auto* version = text(QStringLiteral("VERSION 0.0.1+5"), 11, 800, KvColor::accent);
+    // The installed version, as the sign-in page and the profile's about panel read it.
+    const PackageInfo package = PackageInfo::parse(installedVersion());
+    const QString versionText = package.version.isEmpty() ? QStringLiteral("\u2014")
+                                : package.buildNumber.isEmpty() ? package.version
+                                                                : package.version + QLatin1Char('+') + package.buildNumber;
+    auto* version = text(QStringLiteral("VERSION ") + versionText, 11, 800, KvColor::accent);
     version->setObjectName(QStringLiteral("aboutVersion"));
     hero->column()->addWidget(version, 0, Qt::AlignHCenter);
     col->addWidget(hero);
@@ -148,8 +155,8 @@ AboutPage::AboutPage(QWidget* parent) : KvWidget(parent) {
     auto* dv = new QVBoxLayout(details_);
     dv->setContentsMargins(30, 4, 0, 0);
     dv->setSpacing(8);
-    rows_ = {{QStringLiteral("App Version"), QStringLiteral("0.0.1")},
-             {QStringLiteral("Build Number"), QStringLiteral("5")},
+    rows_ = {{QStringLiteral("App Version"), package.version.isEmpty() ? QStringLiteral("\u2014") : package.version},
+             {QStringLiteral("Build Number"), package.buildNumber.isEmpty() ? QStringLiteral("\u2014") : package.buildNumber},
              {QStringLiteral("Environment"), F::currentFlavor() == Flavor::prod ? QStringLiteral("Production") : QStringLiteral("Development")},
              {QStringLiteral("Platform"), QStringLiteral("Qt")}};
     for (const auto& [label, value] : rows_) {
