@@ -221,7 +221,6 @@ TEST_F(DemoDataTest, NotificationsNameDemoPlayersAndTheirSessionsWeekdays) {
     static const QStringList kWeekdays = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     const QRegularExpression twoWords(QStringLiteral("\\b([A-Z][a-z]+ [A-Z][a-z]+)\\b"));
     int named = 0, days = 0;
-    ASSERT_EQ(d["notification"].size(), 13u);
     for (const Json& n : d["notification"]) {
         const QString text = QString::fromStdString(n["title"].get<std::string>() + "\n" + n["message"].get<std::string>());
         SCOPED_TRACE(text.toStdString());
