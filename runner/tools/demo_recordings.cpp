@@ -182,15 +182,16 @@ std::vector<GPSDataPoint> demoRecording(uint64_t seed, int64_t startUs, int64_t 
     int64_t holdUntil = startUs;
     int heart = 95;
     enum class Phase { free, rise, hold, fall } phase = Phase::free;
+    // The effort under way; holdUntil holds the length of its top until the top is reached.
     double peak = 0, maxAccel = 0, tau = 1, brake = 3, fallTo = 2;
     size_t next = 0;
     // Between efforts: standing, walking and jogging in the shares that give the position's pace
     // (the efforts add about a tenth).
-    const double between = std::clamp(mover.matchPace, 40.0, 140.0) / 60 * (match ? 0.9 : 0.77);
-    double standShare = 0.12, jogShare = (between - 0.12 * 0.2 - 0.88 * 1.3) / 1.5;
+    const double easyPace = std::clamp(mover.matchPace, 40.0, 140.0) / 60 * (match ? 0.9 : 0.77);
+    double standShare = 0.12, jogShare = (easyPace - 0.12 * 0.2 - 0.88 * 1.3) / 1.5;
     if (jogShare < 0.05) {
         jogShare = 0.05;
-        standShare = std::clamp((1.375 - between) / 1.1, 0.12, 0.6);
+        standShare = std::clamp((1.375 - easyPace) / 1.1, 0.12, 0.6);
     }
     for (int64_t t = startUs; t <= endUs; t += kSampleUs) {
         if (phase == Phase::free && next < efforts.size() && efforts[next].first <= t) {
