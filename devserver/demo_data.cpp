@@ -29,7 +29,7 @@ constexpr int64_t kDay = 24 * kHour;
 // Fixed ids: "de<kind>0000-0000-4000-8000-<index>".
 enum Kind { kUser = 1, kCoach, kTeam, kPlayer, kPod, kSession, kMembership, kPlayerSport, kSessionTeam,
             kSessionPlayer, kAssignment, kSegment, kEvent, kData, kDrill, kReturnToPlay, kNotification, kAccount,
-            kAccountMember, kBenchmark, kPosition };
+            kAccountMember, kBenchmark, kPosition, kThresholds };
 
 std::string idOf(Kind kind, int index) {
     char buf[40];
@@ -65,14 +65,14 @@ struct DemoPlayer {
     int age;
     int birthMonth, birthDay;
     double weightKg, heightCm;
-    double topSpeed;     // m/s
+    double topSpeed;     // m/s, the best of a recent season; the personal best is 0.2 above
     double matchPerMin;  // metres per minute in a match
     double hsrShare;     // high-speed running share of the distance in a match
     bool contact;        // rugby forward: more impacts and collisions
 };
 
 const std::array<DemoPlayer, 16> kPlayers = {{
-    {0, "Liam", "Walker", "Goalkeeper", "1", "player", 15, 3, 14, 64.5, 178, 7.2, 68, 0.02, false},
+    {0, "Liam", "Walker", "Goalkeeper", "1", "player", 15, 3, 14, 64.5, 178, 7.45, 68, 0.02, false},
     {0, "Noah", "Bennett", "Centre Back", "4", "captain", 15, 9, 2, 66.0, 179, 7.9, 104, 0.06, false},
     {0, "Ethan", "Hughes", "Centre Back", "5", "player", 15, 1, 23, 63.2, 181, 7.7, 102, 0.06, false},
     {0, "Oliver", "Price", "Full Back", "2", "player", 14, 11, 8, 57.8, 170, 8.3, 114, 0.09, false},
@@ -80,14 +80,14 @@ const std::array<DemoPlayer, 16> kPlayers = {{
     {0, "Lucas", "Turner", "Central Midfielder", "6", "player", 14, 4, 17, 55.4, 167, 7.8, 118, 0.08, false},
     {0, "Jayden", "Foster", "Winger", "7", "player", 15, 8, 11, 54.0, 165, 8.7, 116, 0.11, false},
     {0, "Samuel", "Okafor", "Striker", "9", "player", 15, 2, 5, 63.0, 175, 8.6, 110, 0.10, false},
-    {1, "Tom", "Gallagher", "Prop", "1", "player", 29, 5, 19, 118.0, 183, 7.0, 68, 0.04, true},
-    {1, "Ryan", "Doyle", "Hooker", "2", "vice_captain", 26, 10, 3, 104.5, 180, 7.5, 70, 0.045, true},
-    {1, "Ben", "Hartley", "Lock", "4", "player", 27, 7, 27, 112.3, 198, 7.4, 69, 0.045, true},
+    {1, "Tom", "Gallagher", "Prop", "1", "player", 29, 5, 19, 118.0, 183, 7.4, 68, 0.04, true},
+    {1, "Ryan", "Doyle", "Hooker", "2", "vice_captain", 26, 10, 3, 104.5, 180, 7.6, 70, 0.045, true},
+    {1, "Ben", "Hartley", "Lock", "4", "player", 27, 7, 27, 112.3, 198, 7.5, 69, 0.045, true},
     {1, "Sione", "Tupou", "Flanker", "7", "captain", 24, 12, 12, 101.2, 188, 8.2, 75, 0.055, true},
     {1, "Callum", "Reid", "Number 8", "8", "player", 25, 3, 9, 108.0, 191, 8.1, 73, 0.05, true},
     {1, "Jack", "Morgan", "Scrum-half", "9", "player", 23, 1, 30, 79.4, 173, 8.6, 82, 0.08, false},
-    {1, "Daniel", "Evans", "Fly-half", "10", "player", 22, 6, 6, 86.1, 181, 8.8, 78, 0.085, false},
-    {1, "Tama", "Ngata", "Wing", "11", "player", 21, 9, 21, 90.2, 184, 9.3, 76, 0.10, false},
+    {1, "Daniel", "Evans", "Fly-half", "10", "player", 22, 6, 6, 86.1, 181, 8.5, 78, 0.085, false},
+    {1, "Tama", "Ngata", "Wing", "11", "player", 21, 9, 21, 90.2, 184, 8.95, 76, 0.10, false},
 }};
 
 struct DemoPod {
@@ -251,27 +251,69 @@ const std::array<DemoDrill, 3> kDrills = {{
     {"Warm-up", 0, 15, "low"}, {"Pressing drill", 15, 45, "high"}, {"Small-sided game", 45, 75, "high"},
 }};
 
+// The coach's notifications. In the texts "{player}" stands for the player's name, "{session}"
+// for the session's and "{day}" for the weekday it starts on (UTC), all taken from the rows.
 struct DemoNotification {
     const char* type;
     const char* title;
     const char* message;
     int hoursAgo;
     bool read;
+    int player = -1;   // index in kPlayers
+    int session = -1;  // index in demoSessions()
+    int planned = -1;  // index in kPlannedSessions
 };
-const std::array<DemoNotification, 12> kNotifications = {{
-    {"alert", "High load: Jayden Foster", "Jayden Foster's ACWR is above 1.5 after this week's sessions. Consider a lighter session.", 20, false},
-    {"session", "Session data ready", "U16 vs Eastgate Athletic: every player's data is processed.", 44, false},
+const std::array<DemoNotification, 13> kNotifications = {{
+    {"session", "Session planned", "{session} is on the schedule for {day}.", 1, false, -1, -1, 0},
+    {"session", "Session data ready", "{session}: every player's data is processed.", 2, false, -1, 8},
+    {"alert", "High load: {player}", "{player}'s ACWR is above 1.5 after this week's sessions. Consider a lighter session.", 20, false, 6},
     {"pod", "Pod battery low", "KV-POD-09 is at 18% and marked for maintenance.", 70, false},
-    {"session", "Return to play", "Lucas Turner moved to Partial Training.", 80, true},
-    {"alert", "Sprint load spike: Marcus Hale", "Marcus Hale ran 40% more sprint distance than his four-week average.", 4 * 24, false},
+    {"session", "Return to play", "{player} moved to partial training.", 80, true, 5},
+    {"alert", "Sprint load spike: {player}", "{player} ran 40% more sprint distance than his four-week average.", 4 * 24, false, 15},
     {"general", "Weekly summary ready", "Last week's team load, top speeds and attendance are ready to review.", 6 * 24, true},
     {"pod", "Pod firmware updated", "Every pod of the academy now runs the latest firmware.", 9 * 24, true},
-    {"session", "Session planned", "U16 Pressing Patterns is on the schedule for Thursday.", 12 * 24, true},
-    {"alert", "Return-to-play check due", "Lucas Turner's next stage review is due this week.", 16 * 24, false},
+    {"session", "Session planned", "{session} is on the schedule for {day}.", 12 * 24, true, -1, 9},
+    {"alert", "Return-to-play check due", "{player}'s next stage review is due this week.", 16 * 24, false, 5},
     {"general", "New metric: work rate", "Work rate per minute now shows on every session's player list.", 21 * 24, true},
     {"pod", "Pod not synced", "KV-POD-04 has not synced for seven days.", 27 * 24, true},
     {"general", "Welcome to Korvane", "Your demo club is ready: two teams, their players, pods and sessions.", 60 * 24, true},
 }};
+
+// The sessions on the schedule after the seeding: one per team, later in the week.
+struct PlannedSession {
+    int team;
+    const char* name;
+    int startMinuteOfDay;  // UTC
+    int plannedMinutes;
+    const char* intensity;
+};
+const std::array<PlannedSession, 2> kPlannedSessions = {{
+    {0, "U16 Match Preparation", 17 * 60, 75, "AMBER"},
+    {1, "Seniors Attack & Defence", 18 * 60 + 30, 80, "AMBER"},
+}};
+
+// Days after `today` (UTC midnight) of the planned sessions: the next two days of the week
+// (Monday to Sunday); with one day left both on it; on a Sunday later that day while both
+// start after `now`, else the Monday and Tuesday after.
+std::array<int, 2> plannedDays(int64_t today, int64_t now) {
+    const int left = 7 - DateTime::fromMicrosecondsSinceEpoch(today, true).weekday();
+    if (left >= 2) return {1, 2};
+    if (left == 1) return {1, 1};
+    bool ahead = true;
+    for (const PlannedSession& p : kPlannedSessions) ahead = ahead && today + p.startMinuteOfDay * kMinute > now;
+    return ahead ? std::array<int, 2>{0, 0} : std::array<int, 2>{1, 2};
+}
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+const char* weekdayName(int64_t utcMicros) {
+    static constexpr const char* kNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    return kNames[DateTime::fromMicrosecondsSinceEpoch(utcMicros, true).weekday() - 1];
+}
 
 // Pods of the fleet that are not the demo coach's: a second club's, and stock not yet handed out.
 struct FleetPod {
@@ -338,7 +380,7 @@ struct DemoRows {
     }
 };
 
-DemoRows buildDemoRows(int64_t today) {
+DemoRows buildDemoRows(int64_t today, int64_t now) {
     DemoRows r;
     const int thisYear = DateTime::fromMicrosecondsSinceEpoch(today, true).year();
     const std::string coach = demoCoachId;
@@ -390,6 +432,39 @@ DemoRows buildDemoRows(int64_t today) {
                                     {"contact_email", demoCoachEmail},
                                     {"season", std::to_string(thisYear)},
                                     {"created_at", at(firstStart - 10 * kDay)}});
+    }
+    // The teams' thresholds: the program's presets of their sports (fixed speeds in m/s).
+    struct SportThresholds {
+        double sprint, hsr, activity, jogRun;
+        const char* label;
+    };
+    static constexpr SportThresholds kSportThresholds[] = {{7.0, 5.5, 2.0, 4.0, "Soccer (Senior)"},
+                                                           {7.0, 5.0, 2.0, 4.0, "Rugby Union (Senior, Men)"}};
+    for (size_t t = 0; t < kTeams.size(); ++t) {
+        const SportThresholds& th = kSportThresholds[t];
+        r.table("metric_thresholds").push_back({{"id", idOf(kThresholds, int(t) + 1)},
+                                                {"team_id", idOf(kTeam, int(t) + 1)},
+                                                {"sprint_mode", "fixed"},
+                                                {"hsr_mode", "fixed"},
+                                                {"sprint_threshold_ms", th.sprint},
+                                                {"hsr_threshold_ms", th.hsr},
+                                                {"activity_threshold_ms", th.activity},
+                                                {"jog_run_boundary_ms", th.jogRun},
+                                                {"sprint_percent_of_max", 70.0},
+                                                {"hsr_percent_of_max", 55.0},
+                                                {"high_accel_ms2", 3.0},
+                                                {"high_decel_ms2", 3.0},
+                                                {"accel_zone2_ms2", 3.0},
+                                                {"accel_zone3_ms2", 4.0},
+                                                {"hmld_wkg", 25.5},
+                                                {"power_play_velocity_ms", 3.5},
+                                                {"power_play_accel_ms2", 1.0},
+                                                {"impact_decel_ms2", 2.75},
+                                                {"impact_threshold_g", 5.7},
+                                                {"impact_min_speed_drop_ms", 0.83},
+                                                {"label", th.label},
+                                                {"created_at", at(firstStart - 10 * kDay)},
+                                                {"updated_at", at(firstStart - 10 * kDay)}});
     }
 
     Json& pods = r.table("pod");
@@ -540,6 +615,47 @@ DemoRows buildDemoRows(int64_t today) {
         }
     }
 
+    // The planned sessions: the team's players asked, the injured one excused.
+    const std::array<int, 2> plannedDay = plannedDays(today, now);
+    std::array<int64_t, kPlannedSessions.size()> plannedStart{};
+    for (size_t k = 0; k < kPlannedSessions.size(); ++k) {
+        const PlannedSession& ps = kPlannedSessions[k];
+        const int index = int(sessions.size() + k);
+        const std::string sessionId = idOf(kSession, index + 1);
+        const int64_t start = today + plannedDay[k] * kDay + ps.startMinuteOfDay * kMinute;
+        plannedStart[k] = start;
+        const int64_t made = std::min(lastEnd + 2 * kHour, now);
+        r.table("sessions").push_back({{"id", sessionId},
+                                       {"name", ps.name},
+                                       {"user_id", coach},
+                                       {"date", at(start)},
+                                       {"activity", "training"},
+                                       {"sport", kTeams[size_t(ps.team)].sport},
+                                       {"start_time", at(start)},
+                                       {"end_time", at(start + ps.plannedMinutes * kMinute)},
+                                       {"session_intensity", ps.intensity},
+                                       {"expected_duration_minutes", ps.plannedMinutes},
+                                       {"session_status", "planned"},
+                                       {"created_at", at(made)}});
+        r.table("session_teams").push_back({{"id", idOf(kSessionTeam, index + 1)},
+                                            {"session_id", sessionId},
+                                            {"team_id", idOf(kTeam, ps.team + 1)},
+                                            {"added_by_user_id", coach},
+                                            {"added_at", at(made)}});
+        for (size_t p = 0; p < kPlayers.size(); ++p) {
+            const DemoPlayer& pl = kPlayers[p];
+            if (pl.team != ps.team) continue;
+            r.table("session_players").push_back({{"id", idOf(kSessionPlayer, index * 100 + int(p) + 1)},
+                                                  {"session_id", sessionId},
+                                                  {"player_id", idOf(kPlayer, int(p) + 1)},
+                                                  {"status", p == 5 ? "injured" : "confirmed"},
+                                                  {"invited_at", at(made)},
+                                                  {"position", pl.position},
+                                                  {"category_at_session", kTeams[size_t(ps.team)].ageGroup},
+                                                  {"age_at_session", ageOnDay(pl, thisYear, start)}});
+        }
+    }
+
     for (size_t e = 0; e < kEvents.size(); ++e) {
         const DemoEvent& ev = kEvents[e];
         const int64_t start = startOf(sessions[size_t(ev.session)]);
@@ -650,10 +766,21 @@ DemoRows buildDemoRows(int64_t today) {
 
     for (size_t i = 0; i < kNotifications.size(); ++i) {
         const DemoNotification& n = kNotifications[i];
+        auto text = [&](std::string t) {
+            if (n.player >= 0)
+                t = replaced(t, "{player}", std::string(kPlayers[size_t(n.player)].first) + " " + kPlayers[size_t(n.player)].last);
+            if (n.session >= 0 || n.planned >= 0) {
+                const bool planned = n.planned >= 0;
+                const int64_t start = planned ? plannedStart[size_t(n.planned)] : startOf(sessions[size_t(n.session)]);
+                t = replaced(t, "{session}", planned ? kPlannedSessions[size_t(n.planned)].name : sessions[size_t(n.session)].name);
+                t = replaced(t, "{day}", weekdayName(start));
+            }
+            return t;
+        };
         r.table("notification").push_back({{"id", idOf(kNotification, int(i) + 1)},
                                            {"user_id", coach},
-                                           {"title", n.title},
-                                           {"message", n.message},
+                                           {"title", text(n.title)},
+                                           {"message", text(n.message)},
                                            {"read", n.read},
                                            {"type", n.type},
                                            {"topic", n.type},
@@ -760,7 +887,8 @@ bool seedDemoData(DevServer& server, DateTime now) {
             today = t->microsecondsSinceEpoch() - first.startMinuteOfDay * kMinute + first.daysAgo * kDay;
         }
 
-    DemoRows rows = buildDemoRows(today);
+    // The time of day of now on that day: the planned sessions come after it.
+    DemoRows rows = buildDemoRows(today, today + ((nowMicros % kDay) + kDay) % kDay);
     // Only the rows the store lacks (by id and by every unique key), parents before children, in
     // one request; a row already there is never written.
     std::string params, fields;

@@ -1,6 +1,7 @@
 #pragma once
 // A demo data set for running the app against the local backend: one coach with two teams,
-// their players and pods, nine weeks of both teams' sessions,
+// their players and pods, the teams' thresholds (their sports' presets), nine weeks of both
+// teams' sessions and two planned later in the week of the first seeding,
 // who took part with which pod, an injured player in return to play, the coach's
 // notifications, and a second club with pods of its own. The session data are not made here:
 // the demo recordings program syncs them through the application's pipeline. Ids are fixed;

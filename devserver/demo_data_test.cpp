@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <map>
 #include <set>
 
@@ -16,10 +19,10 @@ const DateTime kNow = DateTime::utc(2025, 3, 15, 12, 0);
 const std::map<std::string, int> kPlanned = {
     {"user", 1},           {"coaches", 1},          {"account", 2},          {"teams", 2},
     {"players", 16},       {"player_sports", 16},   {"pod", 14},             {"team_players", 16},
-    {"sessions", 39},      {"session_teams", 39},   {"session_players", 312}, {"player_pod_assignments", 303},
+    {"sessions", 41},      {"session_teams", 41},   {"session_players", 328}, {"player_pod_assignments", 303},
     {"session_segments", 78}, {"session_events", 7}, {"session_drills", 3},  {"return_to_play", 2},
-    {"notification", 12},   {"session_data", 0},      {"playing_categories", 2}, {"sport_positions", 14},
-    {"position_age_benchmarks", 12},
+    {"notification", 13},   {"session_data", 0},      {"playing_categories", 2}, {"sport_positions", 14},
+    {"position_age_benchmarks", 12}, {"metric_thresholds", 2},
 };
 
 class DemoDataTest : public DevServerTest {
@@ -97,12 +100,12 @@ TEST_F(DemoDataTest, TheCoachOwnsTeamsSessionsAndPods) {
     EXPECT_EQ(teams[0]["sport"], "soccer");
     EXPECT_EQ(teams[1]["sport"], "rugby");
     EXPECT_EQ(teams[0]["team_players_aggregate"]["aggregate"]["count"], 8);
-    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 39);
+    EXPECT_EQ(mine["data"]["sessions_aggregate"]["aggregate"]["count"], 41);
     EXPECT_EQ(mine["data"]["pod_aggregate"]["aggregate"]["count"], 9);
     int unread = 0;
     for (const Json& n : mine["data"]["notification"]) unread += n["read"] == false;
-    EXPECT_EQ(mine["data"]["notification"].size(), 12u);
-    EXPECT_EQ(unread, 5);
+    EXPECT_EQ(mine["data"]["notification"].size(), 13u);
+    EXPECT_EQ(unread, 6);
     std::set<std::string> types;
     for (const Json& n : mine["data"]["notification"]) types.insert(n["type"].get<std::string>());
     EXPECT_EQ(types, (std::set<std::string>{"alert", "general", "pod", "session"}));
@@ -134,11 +137,11 @@ TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
                    {"u16", "de030000-0000-4000-8000-000000000001"},
                    {"seniors", "de030000-0000-4000-8000-000000000002"}});
     EXPECT_EQ(d["inside"]["aggregate"]["count"], 39);
-    EXPECT_EQ(d["academy"]["aggregate"]["count"], 25);
+    EXPECT_EQ(d["academy"]["aggregate"]["count"], 26);  // one of them planned
     const auto first = DateTime::tryParse(d["academy"]["aggregate"]["min"]["date"].get<std::string>());
     ASSERT_TRUE(first);
     EXPECT_GE(kNow.difference(*first).inDays(), 62);
-    EXPECT_EQ(d["seniors"]["aggregate"]["count"], 14);
+    EXPECT_EQ(d["seniors"]["aggregate"]["count"], 15);
     const auto firstSeniors = DateTime::tryParse(d["seniors"]["aggregate"]["min"]["date"].get<std::string>());
     ASSERT_TRUE(firstSeniors);
     EXPECT_GE(kNow.difference(*firstSeniors).inDays(), 61);
@@ -159,6 +162,88 @@ TEST_F(DemoDataTest, BothTeamsHaveNineWeeksAndAPlayerInReturnToPlay) {
     EXPECT_EQ(done["player"]["first_name"], "Ben");
     ASSERT_EQ(d["drills"].size(), 3u);
     EXPECT_EQ(d["drills"][0]["session"]["name"], "U16 Pressing Patterns");
+}
+
+// Two planned sessions after the seeding, later in its week (Monday to Sunday, UTC): on a
+// Saturday both on the Sunday, on a Sunday later that day, or Monday and Tuesday when the day is
+// too far gone.
+TEST_F(DemoDataTest, TwoPlannedSessionsLaterInTheWeek) {
+    const struct {
+        DateTime now;
+        int firstDay, secondDay;  // days after the seeding's
+    } cases[] = {
+        {DateTime::utc(2025, 3, 10, 9, 0), 1, 2},   // Monday
+        {DateTime::utc(2025, 3, 12, 21, 0), 1, 2},  // Wednesday night
+        {DateTime::utc(2025, 3, 15, 12, 0), 1, 1},  // Saturday
+        {DateTime::utc(2025, 3, 16, 8, 0), 0, 0},   // Sunday morning
+        {DateTime::utc(2025, 3, 16, 20, 0), 1, 2},  // Sunday night: the next week's Monday and Tuesday
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now.toIso8601String().toStdString());
+        seed("mutation { delete_user(where: {}) { affected_rows } delete_sessions(where: {}) { affected_rows } }");
+        ASSERT_TRUE(seedDemoData(*server, c.now));
+        const Json planned = seed(R"G(query { sessions(where: {session_status: {_eq: "planned"}}, order_by: {start_time: asc}) {
+            start_time session_teams { team_id } session_players_aggregate { aggregate { count } } } })G")["sessions"];
+        ASSERT_EQ(planned.size(), 2u);
+        const DateTime day = DateTime::utc(c.now.year(), c.now.month(), c.now.day());
+        const DateTime nextMonday = day.add(Duration::fromDays(8 - day.weekday()));
+        std::set<std::string> teams;
+        for (size_t i = 0; i < 2; ++i) {
+            const DateTime start = *DateTime::tryParse(planned[i]["start_time"].get<std::string>());
+            EXPECT_GT(start, c.now);
+            EXPECT_EQ(start.difference(day).inDays(), i == 0 ? c.firstDay : c.secondDay);
+            if (c.firstDay == 1 && c.secondDay == 2 && day.weekday() == 7) EXPECT_GE(start, nextMonday);
+            else EXPECT_LT(start, nextMonday);
+            EXPECT_EQ(planned[i]["session_players_aggregate"]["aggregate"]["count"], 8);
+            teams.insert(planned[i]["session_teams"][0]["team_id"].get<std::string>());
+        }
+        EXPECT_EQ(teams.size(), 2u);
+    }
+}
+
+// The notifications name players of the demo and weekdays that are their sessions': every two
+// capitalised words outside a session's, team's or pod's name are a player's full name, and
+// a weekday is the day (UTC) the named session starts on.
+TEST_F(DemoDataTest, NotificationsNameDemoPlayersAndTheirSessionsWeekdays) {
+    ASSERT_TRUE(seedDemoData(*server, kNow));
+    const Json d = seed("query { players { first_name last_name } sessions { name start_time } teams { name } pod { name } "
+                        "notification { title message } }");
+    std::set<QString> players;
+    for (const Json& p : d["players"]) players.insert(QString::fromStdString(p["first_name"].get<std::string>() + " " + p["last_name"].get<std::string>()));
+    std::vector<std::pair<QString, DateTime>> sessions;
+    QStringList names;
+    for (const Json& s : d["sessions"]) {
+        sessions.emplace_back(QString::fromStdString(s["name"].get<std::string>()), *DateTime::tryParse(s["start_time"].get<std::string>()));
+        names << sessions.back().first;
+    }
+    for (const char* table : {"teams", "pod"})
+        for (const Json& t : d[table]) names << QString::fromStdString(t["name"].get<std::string>());
+    static const QStringList kWeekdays = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const QRegularExpression twoWords(QStringLiteral("\\b([A-Z][a-z]+ [A-Z][a-z]+)\\b"));
+    int named = 0, days = 0;
+    for (const Json& n : d["notification"]) {
+        const QString text = QString::fromStdString(n["title"].get<std::string>() + "\n" + n["message"].get<std::string>());
+        SCOPED_TRACE(text.toStdString());
+        QString rest = text;
+        for (const QString& name : names) rest.replace(name, QStringLiteral("_"));
+        for (auto it = twoWords.globalMatch(rest); it.hasNext();) {
+            const QString words = it.next().captured(1);
+            if (kWeekdays.contains(words.section(QLatin1Char(' '), 0, 0))) continue;
+            EXPECT_TRUE(players.count(words)) << words.toStdString();
+            ++named;
+        }
+        for (int w = 0; w < 7; ++w) {
+            if (!text.contains(kWeekdays[w])) continue;
+            ++days;
+            const std::pair<QString, DateTime>* session = nullptr;
+            for (const auto& s : sessions)
+                if (text.contains(s.first) && (!session || s.first.size() > session->first.size())) session = &s;
+            ASSERT_NE(session, nullptr) << "a weekday without its session";
+            EXPECT_EQ(session->second.weekday(), w + 1) << session->first.toStdString();
+        }
+    }
+    EXPECT_GE(named, 5);
+    EXPECT_EQ(days, 2);
 }
 
 TEST_F(DemoDataTest, AnExistingAccountWithTheDemoAddressIsLeftAlone) {

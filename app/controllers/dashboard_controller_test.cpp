@@ -222,7 +222,8 @@ TEST_F(DashboardControllerTest, TheDemoCoachsWeeksRecentSessionsAndTodaysInsight
     const State& week = settledState();
     ASSERT_FALSE(week.hasError()) << week.errorText().toStdString();
     EXPECT_EQ(weekShown(), "2026-12-14T00:00:00.000");
-    EXPECT_EQ(names(week.requireValue().calendarSessions), "U16 vs Eastgate Athletic");
+    // The week's match, then the two sessions planned for Thursday and Friday.
+    EXPECT_EQ(names(week.requireValue().calendarSessions), "U16 vs Eastgate Athletic, U16 Match Preparation, Seniors Attack & Defence");
     EXPECT_EQ(names(week.requireValue().recentSessions),
               "U16 vs Eastgate Athletic, Seniors Team Run, U16 Pressing Patterns, U16 Speed & Finishing, U16 Conditioning Circuit");
     test::runTask(controller().previousWeek());

@@ -2,12 +2,19 @@
 // back through the services, and the players' load figures the backend computed from them.
 #include "runner/tools/demo_recordings.h"
 
+#include "app/config/metrics_glossary_service.h"
 #include "app/services/gps_cache_service.h"
 #include "app/models/load_management/core_load_metrics.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/service_test_support.h"
 #include "app/services/session_data_service.h"
 #include "devserver/demo_data.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace kv::test {
 namespace {
@@ -44,6 +51,69 @@ TEST_F(DemoRecordingsTest, EveryAttendingPlayerGetsARowOnceAndTheNewestSessionsR
     }
     EXPECT_EQ(withRaw, 15);
     EXPECT_EQ(drills, 24);
+}
+
+// The typical sprint efforts the glossary states: {training low, high, match low, high}.
+std::array<int, 4> typicalSprintEfforts() {
+    for (const MetricDefinition& m : buildMetricsGlossary())
+        if (m.key == QLatin1String("sprint_efforts")) {
+            const auto found = QRegularExpression(QStringLiteral("Training: (\\d+)-(\\d+), Match: (\\d+)-(\\d+)")).match(m.typicalRange ? m.typicalRange->typical : QString());
+            if (found.hasMatch()) return {found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(), found.captured(4).toInt()};
+        }
+    ADD_FAILURE() << "no typical range of sprint efforts in the glossary";
+    return {};
+}
+
+// The figures the metric code computes from the recordings: a sports scientist's ranges, each
+// row and each player, and the drill rows adding up to their session's row.
+TEST_F(DemoRecordingsTest, TheComputedFiguresAreThoseOfPlausibleMovement) {
+    sync();
+    const Json rows = adminRows("session_data", "session_id player_id drill_id max_speed_ms sprint_efforts total_distance_m hsr_distance_m "
+                                                "sprint_distance_m hmld_distance_m session { activity } player { first_name last_name }");
+    ASSERT_EQ(rows.size(), 303u + 24u);
+    const std::array<int, 4> typical = typicalSprintEfforts();
+    ASSERT_EQ(typical, (std::array<int, 4>{5, 15, 15, 35}));
+    std::map<std::string, double> topOf;                 // player: the best of their rows, km/h
+    std::map<std::string, const Json*> full;             // session + player: the full row
+    std::map<std::string, std::vector<const Json*>> drills;
+    for (const Json& r : rows) {
+        const std::string who = r["player"]["first_name"].get<std::string>() + " " + r["player"]["last_name"].get<std::string>();
+        const std::string key = r["session_id"].get<std::string>() + who;
+        SCOPED_TRACE(who + " " + r.dump());
+        EXPECT_GE(r["hmld_distance_m"].get<double>(), r["hsr_distance_m"].get<double>());
+        if (r["drill_id"].is_string()) {
+            drills[key].push_back(&r);
+            continue;
+        }
+        full[key] = &r;
+        const double kmh = r["max_speed_ms"].get<double>() * 3.6;
+        EXPECT_GE(kmh, 25.0);
+        EXPECT_LE(kmh, 33.0);
+        topOf[who] = std::max(topOf[who], kmh);
+        const bool match = r["session"]["activity"] == "match";
+        const int efforts = r["sprint_efforts"].get<int>();
+        EXPECT_GE(efforts, typical[match ? 2 : 0]);
+        EXPECT_LE(efforts, typical[match ? 3 : 1]);
+    }
+    ASSERT_EQ(topOf.size(), 16u);
+    const auto [slowest, fastest] = std::minmax_element(topOf.begin(), topOf.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_GE(fastest->second - slowest->second, 3.0) << slowest->first << " " << fastest->first;
+
+    ASSERT_EQ(drills.size(), 8u);
+    for (const auto& [key, parts] : drills) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(parts.size(), 3u);
+        ASSERT_TRUE(full.count(key));
+        const Json& whole = *full[key];
+        for (const char* metric : {"total_distance_m", "hsr_distance_m", "sprint_distance_m", "hmld_distance_m"}) {
+            double sum = 0;
+            for (const Json* d : parts) sum += (*d)[metric].get<double>();
+            EXPECT_NEAR(sum, whole[metric].get<double>(), 2.0 + 0.002 * whole[metric].get<double>()) << metric;
+        }
+        int efforts = 0;
+        for (const Json* d : parts) efforts += (*d)["sprint_efforts"].get<int>();
+        EXPECT_EQ(efforts, whole["sprint_efforts"].get<int>());
+    }
 }
 
 TEST_F(DemoRecordingsTest, TheRecordingReadsBackAndItsCacheHoldsEveryTenthPoint) {

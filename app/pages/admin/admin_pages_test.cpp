@@ -89,7 +89,7 @@ TEST_F(AdminPagesTest, TheDashboardShowsTheDemoPlatform) {
     EXPECT_TRUE(tiles[0].startsWith("TOTAL COACHES|2|+")) << tiles[0].toStdString();
     EXPECT_TRUE(tiles[1].startsWith("TOTAL TEAMS|2|+"));
     EXPECT_EQ(tiles[2], "TOTAL PLAYERS|16");
-    EXPECT_TRUE(tiles[3].startsWith("TOTAL SESSIONS|39|")) << tiles[3].toStdString();
+    EXPECT_TRUE(tiles[3].startsWith("TOTAL SESSIONS|41|")) << tiles[3].toStdString();
     EXPECT_EQ(tiles[4], "ACTIVE PODS|10"); // of the 14 pods, the ones in service
     EXPECT_TRUE(tiles[5].endsWith("|coaches online"));
     EXPECT_EQ(page->findChild<KvMetricGrid*>()->rowCount(), 2); // four a row
