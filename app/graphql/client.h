@@ -54,6 +54,14 @@ TokenRefusal tokenRefusal(const QList<GraphQLError>& errors);
 // once more.
 using RefusalLink = std::function<QCoro::Task<bool>(TokenRefusal)>;
 
+// Whether the platform refused the operation because it is read-only for maintenance.
+bool refusedForMaintenance(const QList<GraphQLError>& errors);
+
+// Told of every response that any client had refused for maintenance. The listener stays until
+// removed by the number adding it gave.
+int addMaintenanceRefusalListener(std::function<void()> listener);
+void removeMaintenanceRefusalListener(int id);
+
 // A GraphQL client over HTTP POST. Results carry data or the exception, never throw.
 // Default fetch policies: queries cache-first, mutations network-only.
 class GraphQLClient : public std::enable_shared_from_this<GraphQLClient> {

@@ -107,8 +107,12 @@ const Provider<std::shared_ptr<GoRouter>> routerProvider(
         config.redirectLimit = 5;
         auto router = std::make_shared<GoRouter>(std::move(config));
         std::weak_ptr<GoRouter> weak = router;
-        ref.listen(authRefreshProvider, [weak](const int&) {
-            if (auto r = weak.lock()) r->refresh();
+        ref.listen(authRefreshProvider, [weak, container](const int&) {
+            auto r = weak.lock();
+            if (!r) return;
+            r->refresh();
+            // Signed out: the next user starts every branch afresh.
+            if (container->read(authStateProvider) != AuthState::loggedIn) r->forgetBranches();
         });
         return router;
     },

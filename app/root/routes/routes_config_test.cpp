@@ -175,8 +175,10 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::admin, "/admin/settings/audit", "AuditSecurityPage", "admin 6", ""},
         {Who::admin, "/admin/settings/benchmarks", "PeerBenchmarksPage", "admin 6", ""},
         {Who::admin, "/admin/profile", "AdminProfilePage", "admin 7", ""},
-        {Who::admin, "/profile/faq", "FaqPage", "app 4", ""},
-        {Who::admin, "/profile/about", "AboutPage", "app 4", ""},
+        {Who::admin, "/profile/faq", "FaqPage", "admin 7", "/admin/profile/faq"},
+        {Who::admin, "/profile/about", "AboutPage", "admin 7", "/admin/profile/about"},
+        {Who::admin, "/profile/password-reset", "PasswordResetPage", "admin 7", "/admin/profile/password-reset"},
+        {Who::admin, "/profile/notifications", "NotificationSettingsPage", "admin 7", "/admin/profile/notifications"},
         {Who::admin, "/profile", "AdminHomeScreen", "admin 0", "/admin"},
         {Who::coach, "/team-management/t1", "TeamDetailsPage", "full", "/teams/t1"},
         {Who::coach, "/team-management/t1/edit", "TeamDetailsPage", "full", "/teams/t1"},
@@ -402,6 +404,31 @@ TEST(RouteTable, BranchesKeepTheirOwnStacks) {
     EXPECT_EQ(a.location(), "/admin/users/new");
     a.goBranch(shell, 1, true);
     EXPECT_EQ(a.location(), "/admin/users");
+}
+
+// The next user signing in on the same run starts every branch at its start.
+TEST(RouteTable, SigningOutForgetsTheLastPageOfEveryBranch) {
+    for (Who who : {Who::coach, Who::admin}) {
+        SCOPED_TRACE(int(who));
+        RouteScope scope(who);
+        GoRouter& r = *scope.router;
+        const StatefulShellRoute* shell = routesShell(r, who == Who::coach ? 0 : 1);
+        const int branch = who == Who::coach ? 1 : 1;
+        const QString deep = who == Who::coach ? QStringLiteral("/pods") : QStringLiteral("/admin/users/new");
+        const QString start = who == Who::coach ? QStringLiteral("/sessions") : QStringLiteral("/admin/users");
+        r.go(deep);
+        r.goBranch(shell, 0, false);
+        scope.container.notifier(userStateProvider).clear();
+        scope.container.notifier(authStateProvider).set(AuthState::loggedOut);
+        EXPECT_EQ(r.location(), "/welcome");
+        UserModel next;
+        next.id = QStringLiteral("u2");
+        next.role_id = who == Who::admin ? 4 : 2;
+        scope.container.notifier(userStateProvider).set(next);
+        scope.container.notifier(authStateProvider).set(AuthState::loggedIn);
+        r.goBranch(shell, branch, false);
+        EXPECT_EQ(r.location(), start);
+    }
 }
 
 TEST(RouteTable, FlagsOffTurnTheirRoutesAway) {
