@@ -97,7 +97,8 @@ TokenRefusal tokenRefusal(const QList<GraphQLError>& errors) {
             return TokenRefusal::sessionEnded;
         if (e.message.contains(QLatin1String("this account is disabled")) || e.message.contains(QLatin1String("this account was removed")))
             return TokenRefusal::accountDisabled;
-        if (e.message.contains(QLatin1String("not in allowed roles"))) return TokenRefusal::roleRefused;
+        if (e.message.contains(QLatin1String("not in allowed roles")) || e.message.contains(QLatin1String("role of this account has changed")))
+            return TokenRefusal::roleRefused;
     }
     return TokenRefusal::none;
 }

@@ -47,7 +47,7 @@ private:
 using AuthLink = std::function<QCoro::Task<QString>()>;
 
 // How a response refused the credentials it was sent with: the token's session has ended, the
-// account behind it is disabled or removed, or its role is no longer allowed.
+// account behind it is disabled or removed, or its role is no longer allowed or has changed.
 enum class TokenRefusal { none, sessionEnded, accountDisabled, roleRefused };
 TokenRefusal tokenRefusal(const QList<GraphQLError>& errors);
 // Told of a refused token; true when new credentials were obtained and the operation may go

@@ -408,26 +408,35 @@ TEST(RouteTable, BranchesKeepTheirOwnStacks) {
 
 // The next user signing in on the same run starts every branch at its start.
 TEST(RouteTable, SigningOutForgetsTheLastPageOfEveryBranch) {
-    for (Who who : {Who::coach, Who::admin}) {
-        SCOPED_TRACE(int(who));
-        RouteScope scope(who);
+    struct Row {
+        Who who;
+        const char* deep;    // the page of a branch the last user left open
+        const char* other;   // a page of another branch, the last one shown
+        const char* landing; // where the next user lands
+        int branch;          // the branch of `deep`
+        const char* start;   // its start
+    };
+    for (const Row& row : {Row{Who::coach, "/pods", "/players", "/home", 1, "/sessions"},
+                           Row{Who::admin, "/admin/users/new", "/admin/settings/audit", "/admin", 1, "/admin/users"}}) {
+        SCOPED_TRACE(row.deep);
+        RouteScope scope(row.who);
         GoRouter& r = *scope.router;
-        const StatefulShellRoute* shell = routesShell(r, who == Who::coach ? 0 : 1);
-        const int branch = who == Who::coach ? 1 : 1;
-        const QString deep = who == Who::coach ? QStringLiteral("/pods") : QStringLiteral("/admin/users/new");
-        const QString start = who == Who::coach ? QStringLiteral("/sessions") : QStringLiteral("/admin/users");
-        r.go(deep);
-        r.goBranch(shell, 0, false);
-        scope.container.notifier(userStateProvider).clear();
+        const StatefulShellRoute* shell = routesShell(r, row.who == Who::coach ? 0 : 1);
+        r.go(row.deep);
+        r.push(row.other);
+        ASSERT_EQ(r.location(), row.other);
+        // As the sign-in flow signs out: the record goes, then the state.
+        scope.container.invalidate(userStateProvider);
         scope.container.notifier(authStateProvider).set(AuthState::loggedOut);
         EXPECT_EQ(r.location(), "/welcome");
         UserModel next;
         next.id = QStringLiteral("u2");
-        next.role_id = who == Who::admin ? 4 : 2;
-        scope.container.notifier(userStateProvider).set(next);
+        next.role_id = row.who == Who::admin ? 4 : 2;
         scope.container.notifier(authStateProvider).set(AuthState::loggedIn);
-        r.goBranch(shell, branch, false);
-        EXPECT_EQ(r.location(), start);
+        scope.container.notifier(userStateProvider).set(next);
+        EXPECT_EQ(r.location(), row.landing);
+        r.goBranch(shell, row.branch, false);
+        EXPECT_EQ(r.location(), row.start);
     }
 }
 
