@@ -419,21 +419,29 @@ TEST(RouteTable, SigningOutForgetsTheLastPageOfEveryBranch) {
     for (const Row& row : {Row{Who::coach, "/pods", "/players", "/home", 1, "/sessions"},
                            Row{Who::admin, "/admin/users/new", "/admin/settings/audit", "/admin", 1, "/admin/users"}}) {
         SCOPED_TRACE(row.deep);
-        RouteScope scope(row.who);
-        GoRouter& r = *scope.router;
+        ProviderContainer c;
+        c.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&routesNoFlags, Lifetime::keepAlive));
+        // The remembered location is held before the router is built, as in the application.
+        c.notifier(returnUrlProvider);
+        std::shared_ptr<GoRouter> router = c.read(routerProvider);
+        ProviderSubscription refresh = c.listen(authRefreshProvider, [](const int&) {});
+        GoRouter& r = *router;
+        auto signInAs = [&c, &row](const char* id) {
+            UserModel user;
+            user.id = QString::fromLatin1(id);
+            user.role_id = row.who == Who::admin ? 4 : 2;
+            c.notifier(authStateProvider).set(AuthState::loggedIn);
+            c.notifier(userStateProvider).set(user);
+        };
+        signInAs("u1");
         const StatefulShellRoute* shell = routesShell(r, row.who == Who::coach ? 0 : 1);
         r.go(row.deep);
         r.push(row.other);
         ASSERT_EQ(r.location(), row.other);
-        // As the sign-in flow signs out: the record goes, then the state.
-        scope.container.invalidate(userStateProvider);
-        scope.container.notifier(authStateProvider).set(AuthState::loggedOut);
+        c.notifier(authStateProvider).set(AuthState::loggedOut);
+        c.notifier(userStateProvider).clear();
         EXPECT_EQ(r.location(), "/welcome");
-        UserModel next;
-        next.id = QStringLiteral("u2");
-        next.role_id = row.who == Who::admin ? 4 : 2;
-        scope.container.notifier(authStateProvider).set(AuthState::loggedIn);
-        scope.container.notifier(userStateProvider).set(next);
+        signInAs("u2");
         EXPECT_EQ(r.location(), row.landing);
         r.goBranch(shell, row.branch, false);
         EXPECT_EQ(r.location(), row.start);
