@@ -68,7 +68,8 @@ void recordSecurityEvent(Store& store, const SecurityEventRow& e, int64_t nowMic
     // connections) only the first adds the row; the others count on it.
     store.query("INSERT INTO security_events (id, timestamp, event_type, user_id, ip_address, severity, description, metadata, "
                 "resolved, created_at) SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, ? WHERE NOT EXISTS (SELECT 1 FROM security_events WHERE "
-                "event_type = ? AND user_id IS ? AND ip_address IS ? AND resolved = 0 AND timestamp >= ?)",
+                "event_type = ? AND user_id IS ? AND ip_address IS ? AND resolved = 0 AND COALESCE(CASE WHEN json_valid(metadata) "
+                "THEN json_extract(metadata, '$.last_seen_at') END, timestamp) >= ?)",
                 {SqlValue::text(uuidV4().toStdString()), SqlValue::text(now), SqlValue::text(e.eventType),
                  consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress), SqlValue::text(e.severity),
                  SqlValue::text(e.description), SqlValue::text(metadata.dump()), SqlValue::text(now), SqlValue::text(e.eventType),
