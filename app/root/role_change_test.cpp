@@ -47,9 +47,7 @@ TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensThe
     setRole(id, 4);
     runTask(flow->signOut(container));
     runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
-    ASSERT_TRUE(test::waitUntil([&] { return router->location().startsWith("/admin"); }))
-        << router->location().toStdString() << " " << toString(container.read(authStateProvider)).toStdString() << " "
-        << (container.read(userStateProvider) ? container.read(userStateProvider)->role_id.value_or(-1) : -2) << " " << id.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
 
     struct Step {
         int role;
@@ -65,10 +63,9 @@ TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensThe
         options.fetchPolicy = FetchPolicy::networkOnly;
         options.context = step.context;
         EXPECT_EQ(runTask(roleChangeBurst(Graph::api().client(), options, 5)), 5);
-        test::waitUntil([this] { return !container.read(signOutReasonProvider).isEmpty(); });
+        EXPECT_TRUE(test::waitUntil([this] { return container.read(authStateProvider) == AuthState::loggedOut; }));
         test::settle(5);
         EXPECT_EQ(container.read(signOutReasonProvider), "Your access has changed. Sign in again.");
-        EXPECT_EQ(container.read(authStateProvider), AuthState::loggedOut);
         EXPECT_EQ(router->location(), "/welcome");
         // The refused administrator role leaves one security event for the whole burst (and the
         // console's own refused loads).
