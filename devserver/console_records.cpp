@@ -2,6 +2,7 @@
 
 #include "devserver/executor.h"
 #include "devserver/store.h"
+#include "devserver/user_pool_impl.h"
 #include "platform/base/uuid.h"
 
 #include <QString>
@@ -33,6 +34,24 @@ std::string consoleUserEmail(Store& store, const std::string& userId) {
 
 } // namespace
 
+// Counts a repeat on the open event of the same client seen within the merge window; false when
+// there is none.
+static bool mergeSecurityEvent(Store& store, const SecurityEventRow& e, int64_t nowMicros) {
+    auto open = store.query("SELECT id, metadata, timestamp FROM security_events WHERE event_type = ? AND user_id IS ? AND "
+                            "ip_address IS ? AND resolved = 0 ORDER BY timestamp DESC, rowid DESC LIMIT 1",
+                            {SqlValue::text(e.eventType), consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress)});
+    if (open.rows.empty()) return false;
+    Json kept = open.rows[0][1].kind == SqlValue::Kind::text ? Json::parse(open.rows[0][1].s, nullptr, false) : Json::object();
+    if (!kept.is_object()) kept = Json::object();
+    const std::string last = kept.contains("last_seen_at") && kept["last_seen_at"].is_string() ? kept["last_seen_at"].get<std::string>()
+                                                                                                : open.rows[0][2].s;
+    if (last < timestampFromMicros(nowMicros - kSecurityEventMergeMicros)) return false;
+    kept["count"] = (kept.contains("count") && kept["count"].is_number_integer() ? kept["count"].get<int64_t>() : 1) + 1;
+    kept["last_seen_at"] = timestampFromMicros(nowMicros);
+    store.query("UPDATE security_events SET metadata = ? WHERE id = ?", {SqlValue::text(kept.dump()), open.rows[0][0]});
+    return true;
+}
+
 void recordSecurityEvent(Store& store, const SecurityEventRow& e, int64_t nowMicros) {
     if (!consoleHasTable(store, "security_events")) return;
     const std::string now = timestampFromMicros(nowMicros);
@@ -42,28 +61,21 @@ void recordSecurityEvent(Store& store, const SecurityEventRow& e, int64_t nowMic
         if (!email.empty()) metadata["email"] = email;
     }
     // A repeat of an open event of the same client is counted on it.
-    auto open = store.query("SELECT id, metadata, timestamp FROM security_events WHERE event_type = ? AND user_id IS ? AND "
-                            "ip_address IS ? AND resolved = 0 ORDER BY timestamp DESC, rowid DESC LIMIT 1",
-                            {SqlValue::text(e.eventType), consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress)});
-    if (!open.rows.empty()) {
-        Json kept = open.rows[0][1].kind == SqlValue::Kind::text ? Json::parse(open.rows[0][1].s, nullptr, false) : Json::object();
-        if (!kept.is_object()) kept = Json::object();
-        const std::string last = kept.contains("last_seen_at") && kept["last_seen_at"].is_string() ? kept["last_seen_at"].get<std::string>()
-                                                                                                    : open.rows[0][2].s;
-        if (last >= timestampFromMicros(nowMicros - kSecurityEventMergeMicros)) {
-            kept["count"] = (kept.contains("count") && kept["count"].is_number_integer() ? kept["count"].get<int64_t>() : 1) + 1;
-            kept["last_seen_at"] = now;
-            store.query("UPDATE security_events SET metadata = ? WHERE id = ?", {SqlValue::text(kept.dump()), open.rows[0][0]});
-            return;
-        }
-    }
+    if (mergeSecurityEvent(store, e, nowMicros)) return;
     metadata["count"] = 1;
     metadata["last_seen_at"] = now;
+    // One statement, so that of simultaneous refusals (a burst of requests on several
+    // connections) only the first adds the row; the others count on it.
     store.query("INSERT INTO security_events (id, timestamp, event_type, user_id, ip_address, severity, description, metadata, "
-                "resolved, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                "resolved, created_at) SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, ? WHERE NOT EXISTS (SELECT 1 FROM security_events WHERE "
+                "event_type = ? AND user_id IS ? AND ip_address IS ? AND resolved = 0 AND COALESCE(CASE WHEN json_valid(metadata) "
+                "THEN json_extract(metadata, '$.last_seen_at') END, timestamp) >= ?)",
                 {SqlValue::text(uuidV4().toStdString()), SqlValue::text(now), SqlValue::text(e.eventType),
                  consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress), SqlValue::text(e.severity),
-                 SqlValue::text(e.description), SqlValue::text(metadata.dump()), SqlValue::text(now)});
+                 SqlValue::text(e.description), SqlValue::text(metadata.dump()), SqlValue::text(now), SqlValue::text(e.eventType),
+                 consoleTextOrNull(e.userId), consoleTextOrNull(e.ipAddress),
+                 SqlValue::text(timestampFromMicros(nowMicros - kSecurityEventMergeMicros))});
+    if (store.changes() == 0) mergeSecurityEvent(store, e, nowMicros);
 }
 
 std::string auditEntityName(Store& store, const std::string& type, const std::string& id) {
@@ -185,6 +197,14 @@ std::optional<AccessError> standingRefusal(Store& store, const Access& access, c
                          access.userId, access.ipAddress, Json{{"requested_role", "platform_admin"}}},
                         nowMicros);
     return AccessError{"Your requested role is not in allowed roles", "access-denied"};
+}
+
+bool roleChangedSince(Store& store, const Access& access, const Json& claims) {
+    if (access.userId.empty() || !claims.is_object() || !claims.contains("custom:role_name") || !claims["custom:role_name"].is_string())
+        return false;
+    auto row = store.query("SELECT role_id FROM \"user\" WHERE id = ?", {SqlValue::text(access.userId)});
+    if (row.rows.empty()) return false;
+    return claims["custom:role_name"].get<std::string>() != poolRoleName(row.rows[0][0]);
 }
 
 } // namespace kv::devserver

@@ -64,5 +64,7 @@ void recordEmailEvent(Store& store, const std::string& recipient, const std::str
 // removed, or asks for the administrator role without being an enabled administrator (which
 // also leaves a security event). Checked on every request.
 std::optional<AccessError> standingRefusal(Store& store, const Access& access, const Json& claims, int64_t nowMicros);
+// Whether the account's role differs from the one its token was issued for.
+bool roleChangedSince(Store& store, const Access& access, const Json& claims);
 
 } // namespace kv::devserver

@@ -91,10 +91,14 @@ struct GraphqlEndpoint::Impl {
         Json out;
         try {
             std::optional<AccessError> refused;
-            if (claims && !UserPool::sessionCurrent(*c->store, *claims))
-                out = endpointError("Could not verify JWT: the session of the token has ended", "invalid-jwt");
-            else if (claims && (refused = standingRefusal(*c->store, access, *claims, nowMicros())))
+            // What the account may do now comes first: a session ended by a change of access
+            // says so, rather than only that it ended.
+            if (claims && (refused = standingRefusal(*c->store, access, *claims, nowMicros())))
                 out = endpointError(refused->message, refused->code);
+            else if (claims && !UserPool::sessionCurrent(*c->store, *claims))
+                out = roleChangedSince(*c->store, access, *claims)
+                          ? endpointError("access denied: the role of this account has changed", "access-denied")
+                          : endpointError("Could not verify JWT: the session of the token has ended", "invalid-jwt");
             else
                 out = c->executor->execute(request, access);
         } catch (const std::exception& e) {

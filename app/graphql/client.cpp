@@ -97,10 +97,41 @@ TokenRefusal tokenRefusal(const QList<GraphQLError>& errors) {
             return TokenRefusal::sessionEnded;
         if (e.message.contains(QLatin1String("this account is disabled")) || e.message.contains(QLatin1String("this account was removed")))
             return TokenRefusal::accountDisabled;
-        if (e.message.contains(QLatin1String("not in allowed roles"))) return TokenRefusal::roleRefused;
+        if (e.message.contains(QLatin1String("not in allowed roles")) || e.message.contains(QLatin1String("role of this account has changed")))
+            return TokenRefusal::roleRefused;
     }
     return TokenRefusal::none;
 }
+
+bool refusedForMaintenance(const QList<GraphQLError>& errors) {
+    for (const auto& e : errors)
+        if (e.code() == QLatin1String("maintenance-mode")) return true;
+    return false;
+}
+
+namespace {
+
+std::map<int, std::function<void()>>& maintenanceRefusalListeners() {
+    static std::map<int, std::function<void()>> listeners;
+    return listeners;
+}
+
+void tellMaintenanceRefusal() {
+    // A copy: a listener may remove itself or others.
+    const std::map<int, std::function<void()>> listeners = maintenanceRefusalListeners();
+    for (const auto& [id, listener] : listeners)
+        if (maintenanceRefusalListeners().count(id)) listener();
+}
+
+} // namespace
+
+int addMaintenanceRefusalListener(std::function<void()> listener) {
+    static int next = 0;
+    maintenanceRefusalListeners()[++next] = std::move(listener);
+    return next;
+}
+
+void removeMaintenanceRefusalListener(int id) { maintenanceRefusalListeners().erase(id); }
 
 QCoro::Task<QueryResult> GraphQLClient::query(QueryOptions options) {
     FetchPolicy policy = options.fetchPolicy.value_or(FetchPolicy::cacheFirst);
@@ -194,6 +225,7 @@ QCoro::Task<QueryResult> GraphQLClient::send(QueryOptions options, FetchPolicy p
                                   response.statusCode);
         }
         if (!errors.isEmpty()) {
+            if (refusedForMaintenance(errors)) tellMaintenanceRefusal();
             const TokenRefusal refusal = self->authLink_ && self->refusalLink_ ? tokenRefusal(errors) : TokenRefusal::none;
             // A refused token is renewed once; the operation then goes again with the new one.
             if (refusal != TokenRefusal::none && (!retried || refusal != TokenRefusal::sessionEnded)) {

@@ -47,12 +47,20 @@ private:
 using AuthLink = std::function<QCoro::Task<QString>()>;
 
 // How a response refused the credentials it was sent with: the token's session has ended, the
-// account behind it is disabled or removed, or its role is no longer allowed.
+// account behind it is disabled or removed, or its role is no longer allowed or has changed.
 enum class TokenRefusal { none, sessionEnded, accountDisabled, roleRefused };
 TokenRefusal tokenRefusal(const QList<GraphQLError>& errors);
 // Told of a refused token; true when new credentials were obtained and the operation may go
 // once more.
 using RefusalLink = std::function<QCoro::Task<bool>(TokenRefusal)>;
+
+// Whether the platform refused the operation because it is read-only for maintenance.
+bool refusedForMaintenance(const QList<GraphQLError>& errors);
+
+// Told of every response that any client had refused for maintenance. The listener stays until
+// removed by the number adding it gave.
+int addMaintenanceRefusalListener(std::function<void()> listener);
+void removeMaintenanceRefusalListener(int id);
 
 // A GraphQL client over HTTP POST. Results carry data or the exception, never throw.
 // Default fetch policies: queries cache-first, mutations network-only.

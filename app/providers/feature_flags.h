@@ -1,7 +1,8 @@
 #pragma once
 
-// The platform's feature flags, read once per run from the backend. Until they arrive, and
-// whenever they cannot be read, every feature counts as on.
+// The platform's feature flags, read from the backend at first use, at each sign-in and with
+// every maintenance check. Until they first arrive, and whenever they cannot be read, every
+// feature counts as on.
 
 #include "platform/state/provider.h"
 
@@ -17,10 +18,11 @@ class SystemSettingsService;
 extern const Provider<std::shared_ptr<SystemSettingsService>> systemSettingsServiceProvider;
 
 using FlagStates = std::map<QString, bool>;
-// The flag map, read on first use and kept for the whole run.
+// The flag map, kept for the whole run between reads.
 extern const FutureProvider<FlagStates> flagStatesProvider;
 
-// The stored value of the flag; true when the map has no entry, while loading and after an error.
+// The stored value of the flag; true when the map has no entry, before the first answer and after
+// an error (while read again, the last answer).
 bool resolveFlag(const AsyncValue<FlagStates>& flagStates, const QString& key);
 
 // "templates": the session template library and its entries.

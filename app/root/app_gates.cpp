@@ -7,6 +7,7 @@
 #include "app/design_system/adaptive.h"
 #include "app/providers/auth_providers.h"
 #include "app/providers/maintenance_provider.h"
+#include "app/providers/sign_out.h"
 #include "app/providers/windows_update_provider.h"
 #include "app/services/windows_update/windows_update_service.h"
 #include "platform/base/task_guard.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStandardPaths>
@@ -32,6 +34,8 @@ QString& gateFolderSlot() {
     static QString folder;
     return folder;
 }
+
+QCoro::Task<void> signOutFromGate(ProviderContainer* container) { co_await signOutOrLog(*container); }
 
 // A full page on the background holding a narrow left-aligned column, centred.
 class GateScreen : public KvWidget {
@@ -121,6 +125,19 @@ MaintenanceGate::MaintenanceGate(ProviderContainer& container, QWidget* child, Q
                                   QStringLiteral("Korvane is being worked on"),
                                   QStringLiteral("We are making some changes and will be back shortly. Any sessions already on "
                                                  "your device are safe."));
+    auto* actions = new QWidget();
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(8);
+    auto* again = KvButton::primary(QStringLiteral("Try again"));
+    again->setObjectName(QStringLiteral("tryAgain"));
+    connect(again, &KvButtonBase::tapped, this, [this] { checkPlatformStateAgain(container_); });
+    auto* leave = new KvButton(QStringLiteral("Sign out"), KvButtonVariant::ghost);
+    leave->setObjectName(QStringLiteral("signOut"));
+    connect(leave, &KvButtonBase::tapped, this, [this] { spawn(signOutFromGate(&container_), "MaintenanceGate.signOut"); });
+    row->addWidget(again);
+    row->addWidget(leave);
+    screen->addRow(actions);
     screen->finish();
     screen_ = screen;
     layout->addWidget(child_);
@@ -132,6 +149,12 @@ MaintenanceGate::MaintenanceGate(ProviderContainer& container, QWidget* child, Q
 
 bool MaintenanceGate::showsMaintenance() const { return !screen_->isHidden(); }
 
+bool MaintenanceGate::event(QEvent* e) {
+    // Back to the window: the platform may have changed meanwhile.
+    if (e->type() == QEvent::WindowActivate) checkPlatformStateAgain(container_);
+    return QWidget::event(e);
+}
+
 void MaintenanceGate::follow() {
     const std::optional<UserModel> user = container_.read(userStateProvider);
     const bool administrator = user && user->role_id && *user->role_id == 4;
@@ -141,8 +164,9 @@ void MaintenanceGate::follow() {
     } else {
         if (!maintenance_.isOpen())
             maintenance_ = container_.listen(underMaintenanceProvider, [this](const AsyncValue<bool>&) { follow(); });
+        // While it is read again, the last answer stands.
         const AsyncValue<bool> state = container_.read(underMaintenanceProvider);
-        maintenance = state.kind() == AsyncValue<bool>::Kind::data && *state.valueOrNull();
+        maintenance = !state.hasError() && state.valueOrNull() && *state.valueOrNull();
     }
     screen_->setVisible(maintenance);
     child_->setVisible(!maintenance);

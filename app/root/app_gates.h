@@ -14,13 +14,17 @@ class QVBoxLayout;
 namespace kv {
 
 // Replaces its child with the maintenance screen while the platform is in maintenance mode,
-// except for platform administrators. A failed or running check shows the child.
+// except for platform administrators. A failed or first check shows the child. The screen
+// offers "Try again" (checks at once) and "Sign out"; the window's activation checks again too.
 class MaintenanceGate : public QWidget {
     Q_OBJECT
 public:
     MaintenanceGate(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr);
     bool showsMaintenance() const;
     QWidget* maintenanceScreen() const { return screen_; }
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     void follow();

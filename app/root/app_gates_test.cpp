@@ -128,7 +128,9 @@ TEST(AppGates, TextsOfTheScreensAndTheBanner) {
     EXPECT_EQ(gatesText(maintenance.gate.get(), "gateText"),
               "We are making some changes and will be back shortly. Any sessions already on your device are safe.");
     EXPECT_NE(maintenance.gate->findChild<QWidget*>("MaintenanceScreen"), nullptr);
-    EXPECT_EQ(maintenance.gate->findChildren<KvButtonBase*>().size(), 0);
+    QStringList offered;
+    for (auto* button : maintenance.gate->findChildren<KvButton*>()) offered << button->label();
+    EXPECT_EQ(offered, QStringList({"Try again", "Sign out"}));
     test::saveSnapshot(maintenance.gate.get(), "gate_maintenance_dark_1024x768");
 
     GateScope required(gatesCheckOf(WindowsUpdateStatus::required, "2.0.0"), false, 2);
@@ -332,6 +334,13 @@ TEST(AppGates, TheAdministratorsMaintenanceSwitchStopsACoachButNotTheAdministrat
     SystemSettings& holder = console.notifier(systemSettingsProvider);
     test::runTask(holder.updateMaintenanceMode(true));
     EXPECT_TRUE(console.read(systemSettingsProvider).maintenanceMode->enabled);
+    // The settings list below the switch says the same.
+    auto settingValue = [&console](const char* key) {
+        for (const SystemSetting& s : console.read(systemSettingsProvider).systemSettings)
+            if (s.key == QLatin1String(key)) return s.value.value_or(QString());
+        return QString();
+    };
+    EXPECT_EQ(settingValue("maintenance_mode"), "true");
 
     auto coachGate = [&](ProviderContainer& c) {
         c.overrideWith(systemSettingsServiceProvider, over(coachClient));
@@ -354,6 +363,7 @@ TEST(AppGates, TheAdministratorsMaintenanceSwitchStopsACoachButNotTheAdministrat
     EXPECT_FALSE(console.read(systemSettingsProvider).featureFlags[0].enabled);
     test::runTask(holder.updateMaintenanceMode(false));
     EXPECT_FALSE(console.read(systemSettingsProvider).maintenanceMode->enabled);
+    EXPECT_EQ(settingValue("maintenance_mode"), "false");
 
     ProviderContainer nextRun;
     auto after = coachGate(nextRun);

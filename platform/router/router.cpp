@@ -407,6 +407,14 @@ void GoRouter::goBranch(const StatefulShellRoute* shell, int index, bool initial
     emit changed();
 }
 
+void GoRouter::forgetBranches() {
+    for (auto it = shells_.begin(); it != shells_.end();) {
+        bool shown = false;
+        for (const RootEntry& e : rootStack_) shown = shown || e.shell == it->first;
+        it = shown ? std::next(it) : shells_.erase(it);
+    }
+}
+
 const RoutePage& GoRouter::currentPage() const {
     static const RoutePage none;
     if (rootStack_.empty()) return none;

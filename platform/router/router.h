@@ -144,6 +144,9 @@ public:
     // Runs the redirects on the current location again (the refresh signal).
     void refresh();
     void goBranch(const StatefulShellRoute* shell, int index, bool initialLocation);
+    // Forgets the last pages of the branches of every shell not shown now: each branch opens at
+    // its start again.
+    void forgetBranches();
 
     // The location shown now and its page.
     QString location() const;

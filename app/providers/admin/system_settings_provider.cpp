@@ -140,7 +140,8 @@ QCoro::Task<void> SystemSettings::updateMaintenanceMode(bool enabled) {
                      AuditEntityType::setting,
                      {.entityId = std::nullopt, .entityName = QStringLiteral("maintenance_mode"), .metadata = Json{{"enabled", enabled}},
                       .severity = AuditSeverity::critical});
-    if (alive.alive()) co_await loadMaintenanceMode();
+    // The settings list shows the switch's row too.
+    if (alive.alive()) co_await loadAll();
 }
 
 const NotifierProvider<SystemSettings> systemSettingsProvider;

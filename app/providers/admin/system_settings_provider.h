@@ -44,7 +44,7 @@ public:
     // Changes the flag, records it in the audit trail and reloads the flags. Throws on failure
     // (with `error` set); nothing is recorded then.
     QCoro::Task<void> toggleFeatureFlag(QString id, bool enabled);
-    // Switches maintenance, records it (critical) and reloads the switch. Throws on failure (with
+    // Switches maintenance, records it (critical) and reloads the switch and the settings. Throws on failure (with
     // `error` set); nothing is recorded then.
     QCoro::Task<void> updateMaintenanceMode(bool enabled);
 

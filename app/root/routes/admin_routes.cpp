@@ -13,7 +13,12 @@
 #include "app/pages/admin/pods/pod_fleet_page.h"
 #include "app/pages/admin/users/add_user_page.h"
 #include "app/pages/admin/users/user_screen.h"
+#include "app/pages/profile/pages/about_page.h"
+#include "app/pages/profile/pages/notification_settings_page.h"
+#include "app/pages/profile/pages/password_reset_page.h"
 #include "app/pages/shells/app_shell.h"
+#include "app/pages/support/faq_page.h"
+#include "app/providers/auth/auth_flow.h"
 
 namespace kv {
 
@@ -46,8 +51,15 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
                                pageRoute("audit", "admin-audit", [c](const RouterState&) -> QWidget* { return new AuditSecurityPage(*c); }),
                                pageRoute("benchmarks", "admin-benchmarks",
                                          [c](const RouterState&) -> QWidget* { return new PeerBenchmarksPage(*c); })})),
-        adminBranch(adminProfileKey, pageRoute(paths::adminProfile(), "admin-profile",
-                                               [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); })),
+        adminBranch(adminProfileKey,
+                    pageRoute(paths::adminProfile(), "admin-profile", [c](const RouterState&) -> QWidget* { return new AdminProfilePage(*c); },
+                              // The pages shared with coaches, where the redirect sends an administrator.
+                              {pageRoute("password-reset", "admin-password-reset",
+                                         [c](const RouterState&) -> QWidget* { return new PasswordResetPage(*c, AuthFlow::instance()); }),
+                               pageRoute("notifications", "admin-notifications",
+                                         [c](const RouterState&) -> QWidget* { return new NotificationSettingsPage(*c); }),
+                               pageRoute("about", "admin-about", [](const RouterState&) -> QWidget* { return new AboutPage; }),
+                               pageRoute("faq", "admin-faq", [c](const RouterState&) -> QWidget* { return new FaqPage(*c); })})),
     };
     shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(*c, nav); };
     return shell;

@@ -22,7 +22,9 @@ QString pathOf(const QString& uri) {
 // The role rules of a signed-in user for a path (step 7.3): a target or nullopt to stay.
 std::optional<QString> roleRedirect(const QString& path, const UserModel* user) {
     if (isAdminRoute(path) && !isAdministrator(user)) return paths::home();
-    if (isCoachRoute(path) && isAdministrator(user) && !isSharedProfileRoute(path)) return paths::admin();
+    // The pages administrators share with coaches open in the administration shell.
+    if (isSharedProfileRoute(path) && isAdministrator(user)) return paths::adminProfile() + path.mid(paths::profile().size());
+    if (isCoachRoute(path) && isAdministrator(user)) return paths::admin();
     return std::nullopt;
 }
 

@@ -66,7 +66,10 @@ TEST(RouterRedirect, RulesTable) {
         {AuthState::loggedIn, 0, "/invite/abc", "/otp", "/invite/abc", ""},
         // loggedIn, role rules
         {AuthState::loggedIn, 4, "", "/sessions", "/admin", ""},
-        {AuthState::loggedIn, 4, "", "/profile/faq", "", ""},
+        {AuthState::loggedIn, 4, "", "/profile/faq", "/admin/profile/faq", ""},
+        {AuthState::loggedIn, 4, "", "/profile/password-reset", "/admin/profile/password-reset", ""},
+        {AuthState::loggedIn, 4, "", "/profile/notifications", "/admin/profile/notifications", ""},
+        {AuthState::loggedIn, 4, "", "/admin/profile/about", "", ""},
         {AuthState::loggedIn, 4, "", "/profile", "/admin", ""},
         {AuthState::loggedIn, 4, "", "/admin/users/new", "", ""},
         {AuthState::loggedIn, 2, "", "/admin/email", "/home", ""},
@@ -82,7 +85,7 @@ TEST(RouterRedirect, RulesTable) {
         // a remembered location is held to the role rules too
         {AuthState::loggedIn, 2, "/admin/users", "/login", "/home", ""},
         {AuthState::loggedIn, 4, "/sessions", "/", "/admin", ""},
-        {AuthState::loggedIn, 4, "/profile/about", "/", "/profile/about", ""},
+        {AuthState::loggedIn, 4, "/profile/about", "/", "/admin/profile/about", ""},
         // a stored sign-in path with a query is not a destination
         {AuthState::loggedIn, 2, "/login?x=1", "/login", "/home", ""},
     };

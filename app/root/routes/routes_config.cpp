@@ -107,8 +107,18 @@ const Provider<std::shared_ptr<GoRouter>> routerProvider(
         config.redirectLimit = 5;
         auto router = std::make_shared<GoRouter>(std::move(config));
         std::weak_ptr<GoRouter> weak = router;
-        ref.listen(authRefreshProvider, [weak](const int&) {
-            if (auto r = weak.lock()) r->refresh();
+        auto wasSignedIn = std::make_shared<bool>(false);
+        ref.listen(authRefreshProvider, [weak, container, wasSignedIn](const int&) {
+            auto r = weak.lock();
+            if (!r) return;
+            r->refresh();
+            const bool signedIn = container->read(authStateProvider) == AuthState::loggedIn;
+            // Signed out: whoever signs in next starts afresh, not on the last user's pages.
+            if (*wasSignedIn && !signedIn) {
+                container->notifier(returnUrlProvider).consumeReturnUrl();
+                r->forgetBranches();
+            }
+            *wasSignedIn = signedIn;
         });
         return router;
     },

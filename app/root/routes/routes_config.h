@@ -53,7 +53,8 @@ std::vector<RouteBase> appRoutes(ProviderContainer& container);
 QWidget* routeErrorPageFor(const RouterState& state);
 
 // The one router: built at its first read, kept for the whole run; starts at "/home", runs
-// routerRedirect on every navigation and again whenever authRefreshProvider fires.
+// routerRedirect on every navigation and again whenever authRefreshProvider fires; a sign-out
+// forgets the remembered location and the last pages of the branches.
 extern const Provider<std::shared_ptr<GoRouter>> routerProvider;
 
 // For a feature's route redirect: the flag's value. While the flags load every feature counts as

@@ -175,8 +175,10 @@ TEST(RouteTable, EveryLocationOpensItsPageInItsPlace) {
         {Who::admin, "/admin/settings/audit", "AuditSecurityPage", "admin 6", ""},
         {Who::admin, "/admin/settings/benchmarks", "PeerBenchmarksPage", "admin 6", ""},
         {Who::admin, "/admin/profile", "AdminProfilePage", "admin 7", ""},
-        {Who::admin, "/profile/faq", "FaqPage", "app 4", ""},
-        {Who::admin, "/profile/about", "AboutPage", "app 4", ""},
+        {Who::admin, "/profile/faq", "FaqPage", "admin 7", "/admin/profile/faq"},
+        {Who::admin, "/profile/about", "AboutPage", "admin 7", "/admin/profile/about"},
+        {Who::admin, "/profile/password-reset", "PasswordResetPage", "admin 7", "/admin/profile/password-reset"},
+        {Who::admin, "/profile/notifications", "NotificationSettingsPage", "admin 7", "/admin/profile/notifications"},
         {Who::admin, "/profile", "AdminHomeScreen", "admin 0", "/admin"},
         {Who::coach, "/team-management/t1", "TeamDetailsPage", "full", "/teams/t1"},
         {Who::coach, "/team-management/t1/edit", "TeamDetailsPage", "full", "/teams/t1"},
@@ -402,6 +404,48 @@ TEST(RouteTable, BranchesKeepTheirOwnStacks) {
     EXPECT_EQ(a.location(), "/admin/users/new");
     a.goBranch(shell, 1, true);
     EXPECT_EQ(a.location(), "/admin/users");
+}
+
+// The next user signing in on the same run starts every branch at its start.
+TEST(RouteTable, SigningOutForgetsTheLastPageOfEveryBranch) {
+    struct Row {
+        Who who;
+        const char* deep;    // the page of a branch the last user left open
+        const char* other;   // a page of another branch, the last one shown
+        const char* landing; // where the next user lands
+        int branch;          // the branch of `deep`
+        const char* start;   // its start
+    };
+    for (const Row& row : {Row{Who::coach, "/pods", "/players", "/home", 1, "/sessions"},
+                           Row{Who::admin, "/admin/users/new", "/admin/settings/audit", "/admin", 1, "/admin/users"}}) {
+        SCOPED_TRACE(row.deep);
+        ProviderContainer c;
+        c.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&routesNoFlags, Lifetime::keepAlive));
+        // The remembered location is held before the router is built, as in the application.
+        c.notifier(returnUrlProvider);
+        std::shared_ptr<GoRouter> router = c.read(routerProvider);
+        ProviderSubscription refresh = c.listen(authRefreshProvider, [](const int&) {});
+        GoRouter& r = *router;
+        auto signInAs = [&c, &row](const char* id) {
+            UserModel user;
+            user.id = QString::fromLatin1(id);
+            user.role_id = row.who == Who::admin ? 4 : 2;
+            c.notifier(authStateProvider).set(AuthState::loggedIn);
+            c.notifier(userStateProvider).set(user);
+        };
+        signInAs("u1");
+        const StatefulShellRoute* shell = routesShell(r, row.who == Who::coach ? 0 : 1);
+        r.go(row.deep);
+        r.push(row.other);
+        ASSERT_EQ(r.location(), row.other);
+        c.notifier(authStateProvider).set(AuthState::loggedOut);
+        c.notifier(userStateProvider).clear();
+        EXPECT_EQ(r.location(), "/welcome");
+        signInAs("u2");
+        EXPECT_EQ(r.location(), row.landing);
+        r.goBranch(shell, row.branch, false);
+        EXPECT_EQ(r.location(), row.start);
+    }
 }
 
 TEST(RouteTable, FlagsOffTurnTheirRoutesAway) {

@@ -1,0 +1,80 @@
+// A role changed by an administrator reaches the running program: it signs out with the reason,
+// for the user to come back in the shell of the new role.
+#include "app/graphql/client.h"
+#include "app/providers/auth/auth_flow.h"
+#include "app/providers/auth/auth_flow_test_support.h"
+#include "app/root/routes/routes_config.h"
+#include "platform/router/router_view.h"
+
+namespace kv {
+namespace {
+
+using kv::test::runTask;
+
+QCoro::Task<int> roleChangeBurst(std::shared_ptr<GraphQLClient> client, QueryOptions options, int n) {
+    std::vector<QCoro::Task<QueryResult>> sent;
+    for (int i = 0; i < n; ++i) sent.push_back(client->query(options));
+    int refused = 0;
+    for (QCoro::Task<QueryResult>& t : sent) {
+        const QueryResult r = co_await std::move(t);
+        if (r.hasException()) ++refused;
+    }
+    co_return refused;
+}
+
+class RoleChangeTest : public test::AuthFlowBackendTest {
+protected:
+    Json adminWrite(const std::string& query, const Json& variables) {
+        return gql(query, variables, tokenFor(devserver::test::adminAda, {"platform_admin", "user"}), "platform_admin");
+    }
+    void setRole(const QString& id, int role) {
+        const Json r = adminWrite("mutation($id: uuid!, $r: Int!) { update_user_by_pk(pk_columns: {id: $id}, _set: {role_id: $r}) { id } }",
+                                  {{"id", id.toStdString()}, {"r", role}});
+        ASSERT_FALSE(r.contains("errors")) << r.dump();
+    }
+    int securityEvents() { return int(seed("query { security_events { id } }")["security_events"].size()); }
+    QString signedInId() { return container.read(userStateProvider)->id.value_or(QString()); }
+};
+
+TEST_F(RoleChangeTest, AChangedRoleSignsOutWithTheReasonAndTheNextSignInOpensTheNewRolesShell) {
+    insertUser(devserver::test::adminAda, "Ada", 4);
+    std::shared_ptr<GoRouter> router = container.read(routerProvider);
+    ProviderSubscription refresh = container.listen(authRefreshProvider, [](const int&) {});
+    RouterView view(*router);
+    const QString email = QStringLiteral("boss@example.com");
+    signInAs(email, QStringLiteral("Boss"));
+    const QString id = signedInId();
+    setRole(id, 4);
+    runTask(flow->signOut(container));
+    runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/admin"; })) << router->location().toStdString();
+
+    struct Step {
+        int role;
+        RequestContext context; // what the open shell asks with
+        const char* landsAt;
+    };
+    // Demoted while the console is open; then promoted while the coach workspace is open.
+    for (const Step& step : {Step{2, platformAdminContext, "/home"}, Step{4, RequestContext{}, "/admin"}}) {
+        SCOPED_TRACE(step.role);
+        setRole(id, step.role);
+        QueryOptions options;
+        options.document = QStringLiteral("query { user { id } }");
+        options.fetchPolicy = FetchPolicy::networkOnly;
+        options.context = step.context;
+        EXPECT_EQ(runTask(roleChangeBurst(Graph::api().client(), options, 5)), 5);
+        EXPECT_TRUE(test::waitUntil([this] { return container.read(authStateProvider) == AuthState::loggedOut; }));
+        test::settle(5);
+        EXPECT_EQ(container.read(signOutReasonProvider), "Your access has changed. Sign in again.");
+        EXPECT_EQ(router->location(), "/welcome");
+        // The refused administrator role leaves one security event for the whole burst (and the
+        // console's own refused loads).
+        EXPECT_EQ(securityEvents(), 1)
+            << seed("query { security_events { event_type metadata ip_address user_id } }").dump();
+        runTask(flow->signIn(container, email, QStringLiteral("Password-1")));
+        EXPECT_TRUE(test::waitUntil([&] { return router->location() == step.landsAt; })) << router->location().toStdString();
+    }
+}
+
+} // namespace
+} // namespace kv
