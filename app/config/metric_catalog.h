@@ -72,4 +72,7 @@ QString metricFigure(const MetricColumnDef& metric, double stored, MetricUnits u
 // metricFigure followed by a space and the unit, when there is one.
 QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 
+// 0 for a distance, so metres read whole (kilometres keep their 2 decimals); none otherwise.
+std::optional<int> wholeMetres(const MetricColumnDef& metric);
+
 } // namespace kv

@@ -146,35 +146,17 @@ ComparisonCell comparisonDeltaCell(std::optional<double> delta, ComparisonDeltaK
 }
 
 QString comparisonMetricValueText(const ComparisonMetricDef& metric, const SessionMetricsAggregate& a, SpeedUnit speed, DistanceUnit distance) {
-    const QString& k = metric.key;
-    if (k == QLatin1String("players")) return QString::number(a.playerCount);
-    if (k == QLatin1String("total_distance_m"))
-        return formatDistanceWithUnit(distance, metric.label.contains(QLatin1String("Team")) ? a.totalDistance : a.avgTotalDistance);
-    if (k == QLatin1String("distance_per_min")) return fixed(a.avgDistancePerMin, 0) + QStringLiteral(" m/min");
-    if (k == QLatin1String("hmld_distance_m")) return fixed(a.avgHMLD, 0) + QStringLiteral(" m");
-    if (k == QLatin1String("hsr_distance_m")) return fixed(a.avgHSR, 0) + QStringLiteral(" m");
-    if (k == QLatin1String("sprint_distance_m")) return fixed(a.avgSprint, 0) + QStringLiteral(" m");
-    if (k == QLatin1String("max_speed_ms")) return formatSpeedWithUnit(speed, a.maxSpeed);
-    if (k == QLatin1String("load_score")) return fixed(a.avgLoadScore, 1);
-    if (k == QLatin1String("hie_count")) return QString::number(a.totalHIE);
-    if (k == QLatin1String("hie_per_min")) return fixed(a.avgHiePerMin, 2);
-    if (k == QLatin1String("accelerations_3ms")) return fixed(a.avgAccelerations, 0);
+    if (metric.key == QLatin1String("players")) return QString::number(a.playerCount);
     const double v = metric.value ? metric.value(a) : 0;
-    const MetricColumnPtr column = metricColumnForKey(k);
+    const MetricColumnPtr column = metricColumnForKey(metric.key);
     if (!column) return fixed(v, metric.decimals);
-    QString text = column->formatValue ? column->formatValue(v) : fixed(v, metric.decimals);
-    if (!column->unit.isEmpty()) text += QLatin1Char(' ') + column->unit;
-    return text;
+    return metricText(*column, v, {distance, speed}, wholeMetres(*column));
 }
 
 QString formatPlayerComparisonMetric(const QString& key, SpeedUnit speed, DistanceUnit distance, double value) {
-    if (key == QLatin1String("total_distance_m")) return formatDistanceWithUnit(distance, value);
-    if (key == QLatin1String("max_speed_ms")) return formatSpeedWithUnit(speed, value);
-    if (const MetricColumnPtr column = metricColumnForKey(key); column && column->formatValue) {
-        const QString text = column->formatValue(value);
-        if (!text.isEmpty()) return text;
-    }
-    return fixed(value, 1);
+    const MetricColumnPtr column = metricColumnForKey(key);
+    if (!column) return fixed(value, 1);
+    return metricText(*column, value, {distance, speed}, wholeMetres(*column));
 }
 
 ComparisonGridTable* comparisonMetricsTable(const std::vector<SessionMetricsAggregate>& aggregates, SpeedUnit speed, DistanceUnit distance,
