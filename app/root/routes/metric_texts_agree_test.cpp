@@ -1,7 +1,6 @@
 // One stored session's figures on the coach pages that show them — the session's details, the
 // player's analytics, the player's record and home — read the same on each: the same value, the
 // same unit and rounding in the chosen display units, under the metric's own name.
-#include "app/components/analytics/analytics_test_support.h"
 #include "app/config/metric_catalog.h"
 #include "app/pages/home/desktop/macos_dashboard.h"
 #include "app/pages/home/home_page.h"
@@ -20,9 +19,9 @@
 #include "platform/testing/readability.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <cmath>
 #include <iostream>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace kv {
