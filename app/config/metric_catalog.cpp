@@ -241,4 +241,8 @@ QString metricText(const MetricColumnDef& metric, double stored, MetricUnits uni
     return unit.isEmpty() ? figure : figure + QLatin1Char(' ') + unit;
 }
 
+std::optional<int> wholeMetres(const MetricColumnDef& metric) {
+    return metric.dimension == MetricDimension::distance ? std::optional<int>(0) : std::nullopt;
+}
+
 } // namespace kv

@@ -74,4 +74,7 @@ int metricDecimals(const MetricColumnDef& metric, MetricUnits units, std::option
 // metricFigure followed by a space and the unit, when there is one.
 QString metricText(const MetricColumnDef& metric, double stored, MetricUnits units, std::optional<int> storedDecimals = std::nullopt);
 
+// 0 for a distance, so metres read whole (kilometres keep their 2 decimals); none otherwise.
+std::optional<int> wholeMetres(const MetricColumnDef& metric);
+
 } // namespace kv

@@ -191,14 +191,18 @@ TEST(AnalyticsSprintRunCard, ScaleContactAndDefinitions) {
         EXPECT_EQ(postContactText(r, "avg_post_contact_meters"), QString::fromUtf8(c.average)) << c.what;
     }
 
-    const auto defaults = sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>()));
+    // The thresholds in the chosen speed unit.
+    const auto defaults = sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>()), SpeedUnit::ms);
     ASSERT_EQ(defaults.size(), 5u);
-    EXPECT_EQ(defaults[0].second, QStringLiteral("Efforts at >4.4 m/s (15.8 km/h)"));
-    EXPECT_EQ(defaults[1].second, QStringLiteral("Efforts at >2.5 m/s (9.0 km/h)"));
+    EXPECT_EQ(defaults[0].second, QStringLiteral("Efforts at >4.4 m/s"));
+    EXPECT_EQ(defaults[1].second, QStringLiteral("Efforts at >2.5 m/s"));
     EXPECT_EQ(defaults[2].second, QStringLiteral("Speed >3.5 m/s + accel >1.0 m/s\u00B2"));
+    const auto kmh = sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>()), SpeedUnit::kmh);
+    EXPECT_EQ(kmh[0].second, QStringLiteral("Efforts at >15.8 km/h"));
+    EXPECT_EQ(kmh[2].second, QStringLiteral("Speed >12.6 km/h + accel >1.0 m/s\u00B2"));
     const Json stored = {{"thresholds_used", {{"sprint_threshold_ms", 5.5}}}};
-    EXPECT_EQ(sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>(stored)))[0].second,
-              QStringLiteral("Efforts at >5.5 m/s (19.8 km/h)"));
+    EXPECT_EQ(sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>(stored)), SpeedUnit::kmh)[0].second,
+              QStringLiteral("Efforts at >19.8 km/h"));
 }
 
 TEST(AnalyticsIntensityCard, RatingChartAndRows) {

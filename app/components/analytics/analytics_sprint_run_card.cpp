@@ -5,7 +5,9 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_paint.h"
+#include "app/providers/display_preferences.h"
 #include "app/utils/metric_display.h"
 #include "platform/base/number_format.h"
 
@@ -34,15 +36,13 @@ QString postContactText(const SessionDataModel& row, const char* entry) {
     return toStringAsFixed(it->get<double>(), 1) + QStringLiteral(" m");
 }
 
-std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& t) {
-    const auto speed = [](double ms) {
-        return QStringLiteral("Efforts at >") + toStringAsFixed(ms, 1) + QStringLiteral(" m/s (") + toStringAsFixed(ms * 3.6, 1) +
-               QStringLiteral(" km/h)");
-    };
-    return {{QStringLiteral("Sprints"), speed(t.sprintThresholdMs)},
-            {QStringLiteral("HSR Efforts"), speed(t.hsrThresholdMs)},
-            {QStringLiteral("Power Plays"), QStringLiteral("Speed >") + toStringAsFixed(t.powerPlayVelocityMs, 1) + QStringLiteral(" m/s + accel >") +
-                                                toStringAsFixed(t.powerPlayAccelMs2, 1) + QStringLiteral(" m/s\u00B2")},
+std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& t, SpeedUnit speedUnit) {
+    const MetricUnits units{DistanceUnit::meters, speedUnit};
+    const auto speed = [&](double ms) { return metricText(metricDef(QStringLiteral("max_speed_ms")), ms, units); };
+    const QString accel = metricText(metricDef(QStringLiteral("max_acceleration")), t.powerPlayAccelMs2, units);
+    return {{QStringLiteral("Sprints"), QStringLiteral("Efforts at >") + speed(t.sprintThresholdMs)},
+            {QStringLiteral("HSR Efforts"), QStringLiteral("Efforts at >") + speed(t.hsrThresholdMs)},
+            {QStringLiteral("Power Plays"), QStringLiteral("Speed >") + speed(t.powerPlayVelocityMs) + QStringLiteral(" + accel >") + accel},
             {QStringLiteral("Impacts"), QStringLiteral("G-force spike while moving + speed drop")},
             {QStringLiteral("Avg m After Impact"), QStringLiteral("Distance carried after each impact before stopping")}};
 }
@@ -197,7 +197,7 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     definitions->readable(defsCaption, analyticsColor(KvColor::inkSubtle));
     head->addWidget(defsCaption, 1);
     defs->addLayout(head);
-    for (const auto& [term, text] : sprintRunDefinitions(MetricThresholds::usedBy(row.detailed_metrics))) {
+    for (const auto& [term, text] : sprintRunDefinitions(MetricThresholds::usedBy(row.detailed_metrics), container.read(speedUnitProvider))) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         auto* t = new KvLabel(term, AnalyticsText::barlow(12, 700), KvColor::ink, definitions);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components/analytics/analytics_metric_card.h"
+#include "app/models/display_units.h"
 #include "app/models/metric_thresholds.h"
 #include "app/models/session_data_model.h"
 
@@ -15,8 +16,8 @@ double sprintRunScale(const SessionDataModel& row, const SessionDataModel& teamA
 // A post-contact distance of the detailed metrics ("avg_post_contact_meters" or
 // "total_post_contact_meters") with one decimal and " m"; "—" without impacts or a number.
 QString postContactText(const SessionDataModel& row, const char* entry);
-// The term and definition lines, with the thresholds that computed the row.
-std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& thresholds);
+// The term and definition lines, with the thresholds that computed the row in the speed unit.
+std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& thresholds, SpeedUnit speedUnit);
 
 // One player's running efforts: sprints, HSR efforts, power plays and impacts as counter
 // badges; in the detail the efforts on one scale, the distance after impacts and the

@@ -14,6 +14,7 @@
 #include "app/pages/load_management/player_load_cards.h"
 #include "app/pages/load_management/recovery_timeline.h"
 #include "app/providers/display_preferences.h"
+#include "platform/testing/readability.h"
 #include "app/providers/load_management/load_management_provider.h"
 #include "app/providers/player_performance/player_load_test_support.h"
 #include "app/providers/players_provider.h"
@@ -166,6 +167,21 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
 
     ASSERT_TRUE(settle([&] { return cards->shown() == PlayerLoadCards::Shown::cards; }));
     EXPECT_EQ(cards->model().rowCount(), 3);
+    // The acute and chronic loads follow the distance unit.
+    const auto loadTexts = [&] {
+        QStringList out;
+        const QList<test::PaintedText> runs = test::paintedTexts(cards);
+        for (qsizetype i = 0; i + 1 < runs.size(); ++i)
+            if (runs[i].text == QLatin1String("Acute:") || runs[i].text == QLatin1String("Chronic:")) out << runs[i + 1].text;
+        return out;
+    };
+    for (const auto& [unit, suffix] : {std::pair{DistanceUnit::meters, " m"}, std::pair{DistanceUnit::kilometers, " km"}}) {
+        test::runTask(c->notifier(distanceUnitProvider).set(unit));
+        test::settle(2);
+        const QStringList texts = loadTexts();
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QString& t : texts) EXPECT_TRUE(t.endsWith(QLatin1String(suffix))) << t.toStdString();
+    }
     // Filters and sorts run on the loaded entries: no new load of the holder.
     int loads = 0;
     auto sub = c->listen(squadLoadProvider, [&](const auto& s) { loads += s.isLoading(); });

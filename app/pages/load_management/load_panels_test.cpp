@@ -45,7 +45,7 @@ TEST_F(LoadTrendsChartTest, TwoWeeksChartTheirPointsAndAMetricSwitchKeepsTheSeri
     QCoreApplication::processEvents();
     ASSERT_EQ(chart->shown(), LoadTrendsChart::Shown::chart);
     EXPECT_EQ(chart->subtitleText(), QStringLiteral("Last 2 weeks"));
-    EXPECT_EQ(chart->titleText(), QStringLiteral("Load Trends"));
+    EXPECT_EQ(chart->titleText(), QStringLiteral("Acute Load Trends"));
     EXPECT_EQ(chart->chart()->spec().series[0].points.size(), 2u);
     EXPECT_FALSE(chart->summaryText().isEmpty());
     EXPECT_EQ(chart->calculations(), 1);
@@ -67,7 +67,7 @@ TEST_F(LoadTrendsChartTest, TwoWeeksChartTheirPointsAndAMetricSwitchKeepsTheSeri
     chart->selectMetric(QStringLiteral("LOAD"));
     QCoreApplication::processEvents();
     chart->chart()->hoverPoint(std::make_pair(0, 0));
-    EXPECT_EQ(chart->chart()->tooltipText(), QStringLiteral("Mar 3\n600m"));
+    EXPECT_EQ(chart->chart()->tooltipText(), QStringLiteral("Mar 3\n600 m"));
     EXPECT_EQ(chart->chart()->xAxisLabels(), (QStringList{"3/3", "3/10"}));
 }
 
@@ -106,7 +106,8 @@ TEST(LoadTrendsRules, AxisBoundsLabelsAndTooltips) {
     EXPECT_EQ(load_trends::formatYAxisLabel("LOAD", 12500), QStringLiteral("12.5k"));
     EXPECT_DOUBLE_EQ(load_trends::maxY("LOAD", {week(m1, 0), week(m2, 0)}), 1);
     EXPECT_EQ(load_trends::yInterval("LOAD", 0, 0), 1);
-    EXPECT_EQ(load_trends::formatTooltipValue("LOAD", 1234.4), QStringLiteral("1234m"));
+    EXPECT_EQ(load_trends::formatTooltipValue("LOAD", 1234.4), QStringLiteral("1234 m"));
+    EXPECT_EQ(load_trends::formatTooltipValue("LOAD", 1234.4, DistanceUnit::kilometers), QStringLiteral("1.23 km"));
     EXPECT_EQ(load_trends::formatTooltipValue("ACWR", 1.234), QStringLiteral("1.23"));
     EXPECT_EQ(load_trends::formatTooltipValue("RECOVERY", 64.6), QStringLiteral("65%"));
     EXPECT_EQ(load_trends::xLabelEvery(9), 3);
@@ -126,9 +127,9 @@ TEST(LoadTrendsRules, TheSummarySentence) {
         {"FATIGUE", week(m1, 0, 1, 40), week(m2, 0, 1, 42), "Fatigue increased by 2 points this week", KvColor::amber},
         {"RECOVERY", week(m1, 0, 1, 40, 60), week(m2, 0, 1, 40, 62), "Recovery improved by 2 points this week", KvColor::green},
         {"RECOVERY", week(m1, 0, 1, 40, 60), week(m2, 0, 1, 40, 50), "Recovery declined by 10 points this week", KvColor::amber},
-        {"LOAD", week(m1, 0), week(m2, 9000), "Load steady this week", KvColor::inkMuted},
-        {"LOAD", week(m1, 1000), week(m2, 1200), "Load increased by 20.0% this week", KvColor::amber},
-        {"LOAD", week(m1, 1000), week(m2, 800), "Load decreased by 20.0% this week", KvColor::green},
+        {"LOAD", week(m1, 0), week(m2, 9000), "Acute Load steady this week", KvColor::inkMuted},
+        {"LOAD", week(m1, 1000), week(m2, 1200), "Acute Load increased by 20.0% this week", KvColor::amber},
+        {"LOAD", week(m1, 1000), week(m2, 800), "Acute Load decreased by 20.0% this week", KvColor::green},
         {"ACWR", week(m1, 0, 1.0), week(m2, 0, 1.04), "ACWR steady this week", KvColor::inkMuted},
         {"ACWR", week(m1, 0, 1.0), week(m2, 0, 1.25), "ACWR increased by 0.25 this week", KvColor::amber},
     };

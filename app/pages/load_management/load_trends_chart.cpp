@@ -1,4 +1,5 @@
 #include "app/pages/load_management/load_trends_chart.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
@@ -31,7 +32,7 @@ struct MetricEntry {
     char32_t icon;
 };
 constexpr MetricEntry kMetrics[] = {
-    {"LOAD", "Load", kWeights}, {"ACWR", "ACWR", kShowChart}, {"FATIGUE", "Fatigue", kBolt}, {"RECOVERY", "Recovery", kHealing}};
+    {"LOAD", "Acute Load", kWeights}, {"ACWR", "ACWR", kShowChart}, {"FATIGUE", "Fatigue", kBolt}, {"RECOVERY", "Recovery", kHealing}};
 
 bool is(const QString& metric, const char* key) { return metric == QLatin1String(key); }
 } // namespace
@@ -81,8 +82,12 @@ QString yAxisLabel(const QString& metric, double value, double low, double inter
     return formatYAxisLabel(metric, value);
 }
 
-QString formatTooltipValue(const QString& metric, double value) {
-    if (is(metric, "LOAD")) return toStringAsFixed(value, 0) + QLatin1Char('m');
+QString formatTooltipValue(const QString& metric, double value, DistanceUnit unit) {
+    // The acute load is metres of HMLD.
+    if (is(metric, "LOAD")) {
+        const MetricColumnDef& hmld = metricDef(QStringLiteral("hmld_distance_m"));
+        return metricText(hmld, value, {.distance = unit}, wholeMetres(hmld));
+    }
     if (is(metric, "ACWR")) return toStringAsFixed(value, 2);
     return toStringAsFixed(value, 0) + QLatin1Char('%');
 }
@@ -91,7 +96,7 @@ QString metricLabel(const QString& metric) {
     if (is(metric, "ACWR")) return QStringLiteral("ACWR");
     if (is(metric, "FATIGUE")) return QStringLiteral("Fatigue Index");
     if (is(metric, "RECOVERY")) return QStringLiteral("Recovery Score");
-    return QStringLiteral("Load");
+    return QStringLiteral("Acute Load");
 }
 
 KvColor metricColor(const QString& metric) {
@@ -122,7 +127,7 @@ Summary summaryOf(const QString& metric, const std::vector<LoadTrendData>& trend
     const QString direction = s.up ? QStringLiteral("increased") : QStringLiteral("decreased");
     const double a = std::abs(delta);
     if (is(metric, "LOAD"))
-        s.text = QStringLiteral("Load ") + direction + QStringLiteral(" by ") + toStringAsFixed(a / previous * 100, 1) +
+        s.text = metricLabel(metric) + QLatin1Char(' ') + direction + QStringLiteral(" by ") + toStringAsFixed(a / previous * 100, 1) +
                  QStringLiteral("% this week");
     else if (is(metric, "ACWR"))
         s.text = QStringLiteral("ACWR ") + direction + QStringLiteral(" by ") + toStringAsFixed(a, 2) + QStringLiteral(" this week");
@@ -301,6 +306,12 @@ void LoadTrendsChart::selectMetric(const QString& metric) {
     refreshChart();
 }
 
+void LoadTrendsChart::setDistanceUnit(DistanceUnit unit) {
+    if (unit == distanceUnit_) return;
+    distanceUnit_ = unit;
+    refreshChart();
+}
+
 QString LoadTrendsChart::titleText() const { return title_ ? title_->text() : QString(); }
 QString LoadTrendsChart::subtitleText() const { return subtitle_ ? subtitle_->text() : QString(); }
 QString LoadTrendsChart::summaryText() const { return summary_ && summaryBox_ && !summaryBox_->isHidden() ? summary_->text() : QString(); }
@@ -400,10 +411,11 @@ void LoadTrendsChart::refreshChart() {
     const int every = load_trends::xLabelEvery(n);
     for (int i = 0; i < n; i += every) spec.xLabels.emplace_back(i, formatDatePattern(trends_[size_t(i)].weekStart, u"M/d"));
     const std::vector<LoadTrendData> weeks = trends_;
-    spec.tooltip = [m, weeks](int, int i) {
+    const DistanceUnit unit = distanceUnit_;
+    spec.tooltip = [m, weeks, unit](int, int i) {
         if (i < 0 || i >= int(weeks.size())) return QString();
         return formatDatePattern(weeks[size_t(i)].weekStart, u"MMM d") + QLatin1Char('\n') +
-               load_trends::formatTooltipValue(m, load_trends::valueOf(m, weeks[size_t(i)]));
+               load_trends::formatTooltipValue(m, load_trends::valueOf(m, weeks[size_t(i)]), unit);
     };
     chart_->setSpec(std::move(spec));
     const load_trends::Summary s = load_trends::summaryOf(m, trends_);

@@ -3,6 +3,7 @@
 // metric and a sentence on the change from the week before to the last.
 
 #include "app/design_system/kv_widget.h"
+#include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 #include "app/models/load_management/load_trends.h"
 
@@ -28,8 +29,9 @@ double yInterval(const QString& metric, double minY, double maxY);
 // The label of a grid value, empty where none is drawn.
 QString yAxisLabel(const QString& metric, double value, double minY, double interval);
 QString formatYAxisLabel(const QString& metric, double value);
-QString formatTooltipValue(const QString& metric, double value);
-// "Load", "ACWR", "Fatigue Index", "Recovery Score".
+// The point's value; the acute load in the distance unit.
+QString formatTooltipValue(const QString& metric, double value, DistanceUnit unit = DistanceUnit::meters);
+// "Acute Load", "ACWR", "Fatigue Index", "Recovery Score".
 QString metricLabel(const QString& metric);
 KvColor metricColor(const QString& metric);
 // How often a week is labelled under the chart: every max(1, min(52, ceil(n / 4))).
@@ -81,6 +83,8 @@ public:
     // A new rows list: the weekly series is computed again; the metric stays.
     void setRows(std::vector<SessionDataModel> rows);
     void selectMetric(const QString& metric);
+    // The unit the acute load's points are written in.
+    void setDistanceUnit(DistanceUnit unit);
 
     Shown shown() const { return shown_; }
     QString selectedMetric() const { return selected_; }
@@ -106,6 +110,7 @@ private:
 
     std::vector<SessionDataModel> rows_;
     QString selected_;
+    DistanceUnit distanceUnit_ = DistanceUnit::meters;
     int weeks_;
     std::vector<LoadTrendData> trends_;
     int calculations_ = 0;

@@ -1,4 +1,6 @@
 #include "app/pages/load_management/player_load_cards.h"
+#include "app/config/metric_catalog.h"
+#include "app/providers/display_preferences.h"
 
 #include "app/components/brutalist_chip_group.h"
 #include "app/components/kv_divider.h"
@@ -89,6 +91,18 @@ void PlayerLoadCardsModel::setEntries(std::vector<PlayerLoadData> entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
+}
+
+void PlayerLoadCardsModel::setDistanceUnit(DistanceUnit unit) {
+    if (unit == unit_) return;
+    beginResetModel();
+    unit_ = unit;
+    endResetModel();
+}
+
+QString PlayerLoadCardsModel::loadText(double metres) const {
+    const MetricColumnDef& hmld = metricDef(QStringLiteral("hmld_distance_m"));
+    return metricText(hmld, metres, {.distance = unit_}, wholeMetres(hmld));
 }
 
 int PlayerLoadCardsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
@@ -191,8 +205,8 @@ public:
             p->drawText(QRectF(left, y, right - left, 18), Qt::AlignVCenter | Qt::AlignRight, value);
             y += 24;
         };
-        row(QStringLiteral("Acute:"), QString::number(std::llround(d.acuteLoad)) + QLatin1Char('m'), std::nullopt);
-        row(QStringLiteral("Chronic:"), QString::number(std::llround(d.chronicLoad)) + QLatin1Char('m'), std::nullopt);
+        row(QStringLiteral("Acute:"), model_.loadText(d.acuteLoad), std::nullopt);
+        row(QStringLiteral("Chronic:"), model_.loadText(d.chronicLoad), std::nullopt);
         const QColor fatigue = t.color(loadFatigueColor(d.fatigueValue));
         row(QStringLiteral("Fatigue:"), toStringAsFixed(d.fatigueValue, 0) + QLatin1Char('%'), fatigue, SquadIcons::bolt);
         const QColor recovery = t.color(loadRecoveryColor(d.recoveryValue));
@@ -260,6 +274,10 @@ PlayerLoadCards::PlayerLoadCards(ProviderContainer& container, QWidget* parent) 
     const QPointer<PlayerLoadCards> self(this);
     watch_ = container_.listen(squadLoadProvider, [self](const auto&) {
         if (self) self->show_();
+    });
+    model_.setDistanceUnit(container_.read(distanceUnitProvider));
+    unitWatch_ = container_.listen(distanceUnitProvider, [self](const DistanceUnit& unit) {
+        if (self) self->model_.setDistanceUnit(unit);
     });
     show_();
 }

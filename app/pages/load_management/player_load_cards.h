@@ -5,6 +5,7 @@
 
 #include "app/design_system/kv_widget.h"
 #include "app/providers/load_management/squad_load_provider.h"
+#include "app/models/display_units.h"
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
@@ -41,11 +42,17 @@ public:
     using QAbstractListModel::QAbstractListModel;
     void setEntries(std::vector<PlayerLoadData> entries);
     const std::vector<PlayerLoadData>& entries() const { return entries_; }
+    // The unit the acute and chronic loads (metres of HMLD) are written in.
+    void setDistanceUnit(DistanceUnit unit);
+    DistanceUnit distanceUnit() const { return unit_; }
+    // "1234 m" or "1.23 km": a load in the unit held.
+    QString loadText(double metres) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     std::vector<PlayerLoadData> entries_;
+    DistanceUnit unit_ = DistanceUnit::meters;
 };
 
 class PlayerLoadCards : public KvWidget {
@@ -78,7 +85,7 @@ private:
     void layoutGrid();
 
     ProviderContainer& container_;
-    ProviderSubscription watch_;
+    ProviderSubscription watch_, unitWatch_;
     LoadFilterBy filter_ = LoadFilterBy::all;
     LoadSortBy sort_ = LoadSortBy::name;
     Shown shown_ = Shown::loading;

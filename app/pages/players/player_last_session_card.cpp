@@ -1,5 +1,6 @@
 #include "app/pages/players/player_last_session_card.h"
 
+#include "app/config/metric_catalog.h"
 #include "app/utils/date_text.h"
 
 #include "app/components/banded_zone_parsers.h"
@@ -91,11 +92,16 @@ std::vector<std::pair<QString, QString>> LastSessionText::sportSpecific(const Se
     return out;
 }
 
-QStringList LastSessionText::peaks(const SessionDataModel& row) {
+QStringList LastSessionText::peaks(const SessionDataModel& row, DistanceUnit unit) {
     if (!row.peak_distance_1min_m && !row.peak_distance_3min_m && !row.peak_distance_5min_m) return {};
     QStringList out;
-    for (const std::optional<double>& v : {row.peak_distance_1min_m, row.peak_distance_3min_m, row.peak_distance_5min_m})
-        out << (v ? toStringAsFixed(*v, 0) + QStringLiteral(" m") : lastDash());
+    const std::pair<const char*, std::optional<double>> peaks[] = {{"peak_distance_1min_m", row.peak_distance_1min_m},
+                                                                   {"peak_distance_3min_m", row.peak_distance_3min_m},
+                                                                   {"peak_distance_5min_m", row.peak_distance_5min_m}};
+    for (const auto& [key, v] : peaks) {
+        const MetricColumnDef& m = metricDef(QLatin1String(key));
+        out << (v ? metricText(m, *v, {unit, SpeedUnit::ms}, wholeMetres(m)) : lastDash());
+    }
     return out;
 }
 
@@ -195,6 +201,7 @@ void PlayerLastSessionCard::rebuild() {
     v->setSpacing(10);
     const SpeedUnit speed = container_.read(speedUnitProvider);
     const DistanceUnit distance = container_.read(distanceUnitProvider);
+    distance_ = distance;
 
     auto* header = new QHBoxLayout;
     header->addWidget(lastCaption(QStringLiteral("LAST SESSION"), body_));
@@ -220,15 +227,19 @@ void PlayerLastSessionCard::rebuild() {
         stats_ << s;
         figures << s;
     };
-    stat(QStringLiteral("Distance"), row_.total_distance_m ? formatDistanceWithUnit(distance, *row_.total_distance_m, distance == DistanceUnit::kilometers ? 1 : 0)
-                                                           : lastDash());
-    stat(QStringLiteral("Intensity"), row_.distance_per_min ? toStringAsFixed(*row_.distance_per_min, 0) + QStringLiteral(" m/min") : lastDash());
-    stat(QStringLiteral("Max speed"), row_.max_speed_ms ? formatSpeedWithUnit(speed, *row_.max_speed_ms) : lastDash());
+    const MetricUnits units{distance, speed};
+    const auto text = [&](const char* key, const std::optional<double>& v) {
+        const MetricColumnDef& m = metricDef(QLatin1String(key));
+        return v ? metricText(m, *v, units, wholeMetres(m)) : lastDash();
+    };
+    stat(QStringLiteral("Distance"), text("total_distance_m", row_.total_distance_m));
+    stat(QStringLiteral("Intensity"), text("distance_per_min", row_.distance_per_min));
+    stat(QStringLiteral("Max speed"), text("max_speed_ms", row_.max_speed_ms));
     if (row_.time_on_pitch_seconds) stat(QStringLiteral("On pitch"), LastSessionText::onPitch(*row_.time_on_pitch_seconds));
     for (const auto& [label, value] : LastSessionText::sportSpecific(row_)) stat(label, value);
     v->addWidget(new KvChipRow(figures, {}, body_));
 
-    const QStringList peaks = LastSessionText::peaks(row_);
+    const QStringList peaks = LastSessionText::peaks(row_, distance);
     if (!peaks.isEmpty()) {
         v->addWidget(lastDivider(body_));
         v->addWidget(lastCaption(QStringLiteral("PEAK PERIODS"), body_));

@@ -5,6 +5,7 @@
 
 #include "app/components/banded_zone_datum.h"
 #include "app/design_system/kv_widget.h"
+#include "app/models/display_units.h"
 #include "app/models/session_data_model.h"
 #include "platform/state/provider.h"
 
@@ -28,7 +29,7 @@ struct LastSessionText {
     // The sport-specific figures present, in order: label and value.
     static std::vector<std::pair<QString, QString>> sportSpecific(const SessionDataModel& row);
     // The three peak values ("— " when missing); empty when all three are missing.
-    static QStringList peaks(const SessionDataModel& row);
+    static QStringList peaks(const SessionDataModel& row, DistanceUnit unit);
     // The zones of the row with the five colours given; empty when none or the total is not above 0.
     static std::vector<BandedZoneDatum> zones(const SessionDataModel& row, const std::vector<QColor>& palette);
     // Each zone's weight: share of the total × 1000, rounded, within 1..1000.
@@ -67,7 +68,7 @@ public:
     QString gpsText() const { return LastSessionText::gpsChip(row_.gps_quality_percentage); }
     // "DISTANCE=5.4 km" for every figure shown, in order.
     QStringList figures() const;
-    QStringList peakTexts() const { return LastSessionText::peaks(row_); }
+    QStringList peakTexts() const { return LastSessionText::peaks(row_, distance_); }
     QString zoneLegend() const;
     bool opens() const { return row_.session_id.has_value(); }
 
@@ -82,6 +83,7 @@ private:
     SessionDataModel row_;
     std::function<void(const QString&)> open_;
     QString date_;
+    DistanceUnit distance_ = DistanceUnit::meters;
     QWidget* body_ = nullptr;
     QList<PlayerMiniStat*> stats_;
     std::vector<ProviderSubscription> watches_;

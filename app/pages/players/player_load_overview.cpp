@@ -324,6 +324,7 @@ QCoro::Task<void> PlayerLoadOverview::openTracker(QPointer<PlayerLoadOverview> s
 // ---- 3: the ring and the load cards --------------------------------------------------------------
 
 void PlayerLoadOverview::showCards() {
+    if (trends_) trends_->setDistanceUnit(container_.read(distanceUnitProvider));
     if (!ring_) {
         ring_ = new ACWRRing(performance_.acwr, RingSize::extraLarge, true, ringRow_);
         ring_->setObjectName(QStringLiteral("loadRing"));
@@ -488,6 +489,7 @@ void PlayerLoadOverview::showTrends() {
     v->setSpacing(8);
     v->addWidget(sectionTitle(QStringLiteral("Historical Trends"), box));
     trends_ = new LoadTrendsChart(*rows, QStringLiteral("LOAD"), 8, box);
+    trends_->setDistanceUnit(container_.read(distanceUnitProvider));
     v->addWidget(trends_);
     replace(trendsHost_, trendsBody_, box);
 }

@@ -134,8 +134,9 @@ TEST(LastSessionCard, Texts) {
     }
     SessionDataModel peaks;
     peaks.peak_distance_3min_m = 412.4;
-    EXPECT_EQ(T::peaks(peaks), (QStringList{"—", "412 m", "—"}));
-    EXPECT_TRUE(T::peaks(SessionDataModel()).isEmpty());
+    EXPECT_EQ(T::peaks(peaks, DistanceUnit::meters), (QStringList{"—", "412 m", "—"}));
+    EXPECT_EQ(T::peaks(peaks, DistanceUnit::kilometers), (QStringList{"—", "0.41 km", "—"}));
+    EXPECT_TRUE(T::peaks(SessionDataModel(), DistanceUnit::meters).isEmpty());
     SessionDataModel cricket;
     cricket.bowling_delivery_count = 36;
     EXPECT_EQ(T::sportSpecific(cricket), (std::vector<std::pair<QString, QString>>{{"Deliveries", "36"}}));
@@ -166,11 +167,12 @@ TEST_F(PerformancePanelsTest, LastSessionCardFiguresAndClick) {
     open(host, 420, 700);
     EXPECT_EQ(card->dateText(), QStringLiteral("Mar 5"));
     EXPECT_EQ(card->gpsText(), QStringLiteral("GPS 72%"));
-    EXPECT_EQ(card->figures(), (QStringList{"DISTANCE=5432 m", "INTENSITY=102 m/min", "MAX SPEED=29.2 km/h", "ON PITCH=2 min", "IMPACTS=14"}));
+    EXPECT_EQ(card->figures(), (QStringList{"DISTANCE=5432 m", "INTENSITY=101.6 m/min", "MAX SPEED=29.2 km/h", "ON PITCH=2 min", "IMPACTS=14"}));
     EXPECT_EQ(card->zoneLegend(), QStringLiteral("Z1 55%  ·  Z2 37%  ·  Z3 8%"));
     runTask(c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers));
     settle(3);
-    EXPECT_EQ(card->figures()[0], QStringLiteral("DISTANCE=5.4 km"));
+    EXPECT_EQ(card->figures()[0], QStringLiteral("DISTANCE=5.43 km"));
+    EXPECT_EQ(card->peakTexts(), (QStringList{"0.19 km", "0.48 km", "0.76 km"}));
     QTest::mouseClick(card, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"/sessions/details/s1"});
     window->snapshots(QStringLiteral("player_last_session_card"));
@@ -193,13 +195,18 @@ TEST(SessionHistory, TileTexts) {
     row.max_speed_ms = 8;
     row.hsr_distance_m = 0;
     row.distance_per_min = 0;
-    std::vector<QString> texts;
-    for (const SessionMetricChip& c : SessionHistoryText::chips(row, SpeedUnit::ms)) texts.push_back(c.text);
-    EXPECT_EQ(texts, (std::vector<QString>{"5.4 km", "802 m", "8.0 m/s"}));
+    const auto chipTexts = [&](MetricUnits units) {
+        std::vector<QString> texts;
+        for (const SessionMetricChip& c : SessionHistoryText::chips(row, units)) texts.push_back(c.text);
+        return texts;
+    };
+    EXPECT_EQ(chipTexts({DistanceUnit::meters, SpeedUnit::ms}), (std::vector<QString>{"5432 m", "802 m", "8.0 m/s"}));
     row.hsr_distance_m = 120;
     row.distance_per_min = 95;
-    EXPECT_EQ(SessionHistoryText::chips(row, SpeedUnit::ms).size(), 5u);
-    EXPECT_EQ(SessionHistoryText::chips(SessionDataModel(), SpeedUnit::kmh)[0].text, QStringLiteral("N/A"));
+    // Every distance follows the chosen unit.
+    EXPECT_EQ(chipTexts({DistanceUnit::kilometers, SpeedUnit::kmh}),
+              (std::vector<QString>{"5.43 km", "0.80 km", "28.8 km/h", "0.12 km", "95.0 m/min"}));
+    EXPECT_EQ(SessionHistoryText::chips(SessionDataModel(), {DistanceUnit::meters, SpeedUnit::kmh})[0].text, QStringLiteral("N/A"));
     EXPECT_EQ(SessionHistoryText::dateBlock(SessionDataModel()), (QStringList{"N/A", "?"}));
     EXPECT_EQ(SessionHistoryText::timeText(SessionDataModel()), QStringLiteral("Unknown time"));
 
@@ -228,6 +235,8 @@ TEST(PersonalBests, Texts) {
     b.maxDistanceDate = DateTime::utc(2025, 3, 5, 12);
     const auto km = PersonalBestsText::cards(b, SpeedUnit::kmh, DistanceUnit::kilometers);
     EXPECT_EQ(km[1], (PersonalBestCardText{"Max Distance", "10.23", "km", "Mar 5, 2025", km[1].icon}));
+    EXPECT_EQ(km[5].value + " " + km[5].unit, QStringLiteral("0.30 km")); // HSR in the chosen unit too
+    EXPECT_EQ(PersonalBestsText::cards(b, SpeedUnit::ms, DistanceUnit::meters)[5].value, QStringLiteral("300"));
     EXPECT_EQ(PersonalBestsText::cards(b, SpeedUnit::kmh, DistanceUnit::meters)[1].value, QStringLiteral("10234"));
     EXPECT_EQ(km[0].date, QStringLiteral("No date"));
     EXPECT_EQ(km[0].unit, QStringLiteral("km/h"));

@@ -107,17 +107,21 @@ QString SessionHistoryText::timeText(const SessionDataModel& row) {
     return d ? formatTime(*d) : QStringLiteral("Unknown time");
 }
 
-std::vector<SessionMetricChip> SessionHistoryText::chips(const SessionDataModel& row, SpeedUnit speed) {
+std::vector<SessionMetricChip> SessionHistoryText::chips(const SessionDataModel& row, MetricUnits units) {
     const QString na = QStringLiteral("N/A");
-    std::vector<SessionMetricChip> out = {
-        {KvColor::accent, kIconRuler, row.total_distance_m ? toStringAsFixed(*row.total_distance_m / 1000.0, 1) + QStringLiteral(" km") : na},
-        {KvColor::amber, kIconFitness, row.hmld_distance_m ? toStringAsFixed(*row.hmld_distance_m, 0) + QStringLiteral(" m") : na},
-        {KvColor::red, kIconSpeed, row.max_speed_ms ? formatSpeedWithUnit(speed, *row.max_speed_ms) : na},
+    // Distances whole in metres, the catalogue's rounding otherwise.
+    const auto text = [&](const char* key, const std::optional<double>& v) {
+        const MetricColumnDef& m = metricDef(QLatin1String(key));
+        return v ? metricText(m, *v, units, wholeMetres(m)) : na;
     };
-    if (row.hsr_distance_m && *row.hsr_distance_m > 0)
-        out.push_back({KvColor::green, kIconBolt, toStringAsFixed(*row.hsr_distance_m, 0) + QStringLiteral(" m")});
+    std::vector<SessionMetricChip> out = {
+        {KvColor::accent, kIconRuler, text("total_distance_m", row.total_distance_m)},
+        {KvColor::amber, kIconFitness, text("hmld_distance_m", row.hmld_distance_m)},
+        {KvColor::red, kIconSpeed, text("max_speed_ms", row.max_speed_ms)},
+    };
+    if (row.hsr_distance_m && *row.hsr_distance_m > 0) out.push_back({KvColor::green, kIconBolt, text("hsr_distance_m", row.hsr_distance_m)});
     if (row.distance_per_min && *row.distance_per_min > 0)
-        out.push_back({KvColor::blue, kIconTimer, toStringAsFixed(*row.distance_per_min, 0) + QStringLiteral(" m/min")});
+        out.push_back({KvColor::blue, kIconTimer, text("distance_per_min", row.distance_per_min)});
     return out;
 }
 
@@ -136,17 +140,17 @@ QVariant SessionHistoryModel::data(const QModelIndex& index, int role) const {
         const SessionDataModel& r = rows_[size_t(index.row())];
         QStringList parts = SessionHistoryText::dateBlock(r);
         parts << SessionHistoryText::timeText(r);
-        for (const SessionMetricChip& c : SessionHistoryText::chips(r, speed_)) parts << c.text;
+        for (const SessionMetricChip& c : SessionHistoryText::chips(r, units_)) parts << c.text;
         return parts.join(QLatin1Char(' '));
     }
     return {};
 }
 
-void SessionHistoryModel::setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, SpeedUnit speed) {
+void SessionHistoryModel::setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, MetricUnits units) {
     beginResetModel();
     rows_ = std::move(rows);
     baseline_ = std::move(baseline);
-    speed_ = speed;
+    units_ = units;
     endResetModel();
 }
 
@@ -205,7 +209,7 @@ void SessionHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     const QFont chipFont = kv->fontFor(KvTheme::sansStyle({.fontSize = 12, .fontWeight = 600}));
     p->setFont(chipFont);
     double cx = x;
-    for (const SessionMetricChip& c : SessionHistoryText::chips(row, model->speed())) {
+    for (const SessionMetricChip& c : SessionHistoryText::chips(row, model->units())) {
         const double w = QFontMetricsF(chipFont).horizontalAdvance(c.text) + 22;
         if (cx + w > right) break;
         const QColor tone = t.readable(t.color(c.color), bg);
@@ -261,6 +265,7 @@ PlayerSessionHistory::PlayerSessionHistory(ProviderContainer& container, QString
     v->addWidget(list_);
 
     watches_.push_back(container_.listen(speedUnitProvider, [this](const auto&) { refresh(); }));
+    watches_.push_back(container_.listen(distanceUnitProvider, [this](const auto&) { refresh(); }));
     watches_.push_back(container_.listen(playerAnalyticsUIProvider, [this](const auto&) { refresh(); }));
     watches_.push_back(container_.listen(playerSessionCategoriesProvider(playerId_), [this](const auto&) { refresh(); }));
     watches_.push_back(container_.listen(playingCategoriesProvider, [this](const auto&) { refresh(); }));
@@ -295,7 +300,7 @@ void PlayerSessionHistory::openRow(int row) {
 
 void PlayerSessionHistory::refresh() {
     const std::optional<QString> chosen = container_.read(playerAnalyticsUIProvider).playingCategory;
-    const SpeedUnit speed = container_.read(speedUnitProvider);
+    const MetricUnits units{container_.read(distanceUnitProvider), container_.read(speedUnitProvider)};
     const AsyncValue<SessionCategoryMap> map = container_.read(playerSessionCategoriesProvider(playerId_));
     const AsyncValue<std::vector<PlayingCategoryModel>> categories = container_.read(playingCategoriesProvider);
     QSet<QString> codes;
@@ -338,7 +343,7 @@ void PlayerSessionHistory::refresh() {
     empty_->setText(summary_.sessions.empty() ? (chosen ? QStringLiteral("No sessions at this level") : QStringLiteral("No session history available"))
                                               : QString());
     empty_->setVisible(summary_.sessions.empty());
-    model_->setRows(summary_.sessions, summary_.matchBaseline, speed);
+    model_->setRows(summary_.sessions, summary_.matchBaseline, units);
     list_->setVisible(!summary_.sessions.empty());
     list_->setFixedHeight(int(summary_.sessions.size()) * SessionHistoryDelegate::kRowHeight + 2);
 }
@@ -352,15 +357,20 @@ bool PersonalBestsText::isEmpty(const PersonalBests& b) {
 }
 
 std::vector<PersonalBestCardText> PersonalBestsText::cards(const PersonalBests& b, SpeedUnit speed, DistanceUnit distance) {
+    const MetricUnits units{distance, speed};
+    // A figure without its unit (the card sets the unit apart); distances whole in metres.
+    const auto card = [&](const char* title, const char* key, double value, const std::optional<DateTime>& date, char32_t icon) {
+        const MetricColumnDef& m = metricDef(QLatin1String(key));
+        return PersonalBestCardText{QLatin1String(title), metricFigure(m, value, units, wholeMetres(m)), metricUnit(m, units), historyDateText(date), icon};
+    };
     return {
-        {QStringLiteral("Max Speed"), formatSpeed(speed, b.maxSpeed), label(speed), historyDateText(b.maxSpeedDate), kIconSpeed},
-        {QStringLiteral("Max Distance"), formatDistance(distance, b.maxDistance, distance == DistanceUnit::kilometers ? 2 : 0), label(distance),
-         historyDateText(b.maxDistanceDate), kIconRunner},
-        {QStringLiteral("Max HMLD"), toStringAsFixed(b.maxHmld, 0), QStringLiteral("m"), historyDateText(b.maxHmldDate), kIconFitness},
+        card("Max Speed", "max_speed_ms", b.maxSpeed, b.maxSpeedDate, kIconSpeed),
+        card("Max Distance", "total_distance_m", b.maxDistance, b.maxDistanceDate, kIconRunner),
+        card("Max HMLD", "hmld_distance_m", b.maxHmld, b.maxHmldDate, kIconFitness),
         {QStringLiteral("Max HIE"), QString::number(b.maxHie), QStringLiteral("events"), historyDateText(b.maxHieDate), kIconFlash},
         {QStringLiteral("Max Accelerations"), QString::number(b.maxAccelerations), QStringLiteral("count"),
          historyDateText(b.maxAccelerationsDate), kIconRocket},
-        {QStringLiteral("Max HSR"), toStringAsFixed(b.maxHsr, 0), QStringLiteral("m"), historyDateText(b.maxHsrDate), kIconBolt},
+        card("Max HSR", "hsr_distance_m", b.maxHsr, b.maxHsrDate, kIconBolt),
     };
 }
 

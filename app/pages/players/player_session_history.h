@@ -3,6 +3,7 @@
 // that scope every analytics view; and the player's six personal bests.
 
 #include "app/design_system/kv_widget.h"
+#include "app/config/metric_catalog.h"
 #include "app/models/display_units.h"
 #include "app/models/player_performance.h"
 #include "app/models/session_data_model.h"
@@ -37,7 +38,7 @@ struct SessionMetricChip {
 struct SessionHistoryText {
     static QStringList dateBlock(const SessionDataModel& row); // {"Mar", "5"} or {"N/A", "?"}
     static QString timeText(const SessionDataModel& row);      // "9:05 AM" or "Unknown time"
-    static std::vector<SessionMetricChip> chips(const SessionDataModel& row, SpeedUnit speed);
+    static std::vector<SessionMetricChip> chips(const SessionDataModel& row, MetricUnits units);
     // None for a match or without a baseline; else MatchBaseline::percentOfMatch.
     static std::optional<double> percentOfMatch(const SessionDataModel& row, const MatchBaseline* baseline);
     static QString matchChip(double percent); // "83% OF MATCH"
@@ -49,15 +50,15 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
-    void setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, SpeedUnit speed);
+    void setRows(std::vector<SessionDataModel> rows, std::shared_ptr<const MatchBaseline> baseline, MetricUnits units);
     const SessionDataModel& row(int i) const { return rows_[size_t(i)]; }
     std::optional<double> percent(int i) const;
-    SpeedUnit speed() const { return speed_; }
+    MetricUnits units() const { return units_; }
 
 private:
     std::vector<SessionDataModel> rows_{};
     std::shared_ptr<const MatchBaseline> baseline_;
-    SpeedUnit speed_ = SpeedUnit::kmh;
+    MetricUnits units_{DistanceUnit::meters, SpeedUnit::kmh};
 };
 
 // Paints one tile: the date block, the time with the match chip, the figure chips, a chevron.

@@ -1,4 +1,5 @@
 #include "app/pages/players/record/player_record_sections.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
@@ -279,10 +280,6 @@ private:
     bool leader_;
 };
 
-QString recordDistance(double metres) {
-    if (metres >= 1000) return toStringAsFixed(metres / 1000, 1) + QStringLiteral(" km");
-    return toStringAsFixed(metres, 0) + QStringLiteral(" m");
-}
 
 } // namespace
 
@@ -503,16 +500,21 @@ void MacOSPlayerProfilePanel::paintEvent(QPaintEvent*) {
 
 // ---- stats section --------------------------------------------------------------------------
 
-std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p, SpeedUnit unit, const QWidget* context) {
+std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p, MetricUnits units, const QWidget* context) {
     const QString dash = QStringLiteral("—");
+    const auto text = [&](const char* key, const std::optional<double>& v) {
+        const MetricColumnDef& m = metricDef(QLatin1String(key));
+        return v ? metricText(m, *v, units, wholeMetres(m)) : dash;
+    };
+    const std::optional<double> hmldWeek = p.hmld_7d_avg ? std::optional<double>(*p.hmld_7d_avg * 7) : std::nullopt;
     std::vector<PlayerStatCard> out;
     out.push_back({QStringLiteral("Weight"), p.weight_kg ? toStringAsFixed(*p.weight_kg, 0) + QStringLiteral(" kg") : dash, std::nullopt,
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::fitnessCenter)});
-    out.push_back({QStringLiteral("Top Speed"), p.personal_max_speed_ms ? formatSpeedWithUnit(unit, *p.personal_max_speed_ms) : dash,
+    out.push_back({QStringLiteral("Top Speed"), text("max_speed_ms", p.personal_max_speed_ms),
                    std::nullopt, KvColor::blue, std::nullopt, DesktopIcons::speedometer()});
-    out.push_back({QStringLiteral("Distance (7d)"), p.hmld_7d_avg ? recordDistance(*p.hmld_7d_avg * 7) : dash, QStringLiteral("HMLD avg × 7"),
+    out.push_back({QStringLiteral("Distance (7d)"), text("hmld_distance_m", hmldWeek), QStringLiteral("HMLD avg × 7"),
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::directionsRun)});
-    out.push_back({QStringLiteral("Distance (All)"), p.total_distance_m ? toStringAsFixed(*p.total_distance_m / 1000, 1) + QStringLiteral(" km") : dash,
+    out.push_back({QStringLiteral("Distance (All)"), text("total_distance_m", p.total_distance_m),
                    std::nullopt, KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::publicGlobe)});
     out.push_back({QStringLiteral("Sessions"), p.session_count ? QString::number(*p.session_count) : dash, std::nullopt, KvColor::amber,
                    std::nullopt, KvIcon::material(MaterialIcons::event)});
@@ -539,6 +541,7 @@ MacOSPlayerStatsSection::MacOSPlayerStatsSection(ProviderContainer& container, P
     g->setSpacing(12);
     v->addWidget(grid_);
     watches_.push_back(container_.listen(speedUnitProvider, [this](const auto&) { fill(); }));
+    watches_.push_back(container_.listen(distanceUnitProvider, [this](const auto&) { fill(); }));
     fill();
     setCollapsed(collapsed);
 }
@@ -553,7 +556,7 @@ void MacOSPlayerStatsSection::fill() {
         delete item->widget();
         delete item;
     }
-    shown_ = cards(player_, container_.read(speedUnitProvider), this);
+    shown_ = cards(player_, {container_.read(distanceUnitProvider), container_.read(speedUnitProvider)}, this);
     g->addWidget(recordDivider(grid_));
     for (size_t i = 0; i + 1 < shown_.size(); i += 2)
         g->addWidget(recordCardPair(new RecordStatCard(shown_[i], 1, grid_), new RecordStatCard(shown_[i + 1], 1, grid_), grid_));

@@ -4,6 +4,7 @@
 // what they are given or watch and write nothing; the page owns the collapsed flags.
 
 #include "app/design_system/kv_icon.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/coach_player_list_item.h"
 #include "app/models/display_units.h"
@@ -125,7 +126,7 @@ public:
     MacOSPlayerStatsSection(ProviderContainer& container, PlayerModel player, bool collapsed, std::function<void()> onToggle,
                             QWidget* parent = nullptr);
     ~MacOSPlayerStatsSection() override;
-    static std::vector<PlayerStatCard> cards(const PlayerModel& player, SpeedUnit unit, const QWidget* context);
+    static std::vector<PlayerStatCard> cards(const PlayerModel& player, MetricUnits units, const QWidget* context);
     const std::vector<PlayerStatCard>& shownCards() const { return shown_; }
     RecordCollapsibleHeader* header() const { return header_; }
     void setCollapsed(bool collapsed);

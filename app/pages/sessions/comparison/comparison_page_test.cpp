@@ -104,8 +104,9 @@ TEST(ComparisonTables, ValueTextsPerKeyInBothUnits) {
     EXPECT_EQ(text(1, SpeedUnit::kmh, DistanceUnit::kilometers), "5.23 km");
     EXPECT_EQ(text(1, SpeedUnit::kmh, DistanceUnit::meters), "5234 m");
     EXPECT_EQ(text(2, SpeedUnit::kmh, DistanceUnit::kilometers), "41.88 km");
-    EXPECT_EQ(text(3, SpeedUnit::kmh, DistanceUnit::meters), "97 m/min");
+    EXPECT_EQ(text(3, SpeedUnit::kmh, DistanceUnit::meters), "96.6 m/min");
     EXPECT_EQ(text(5, SpeedUnit::kmh, DistanceUnit::meters), "410 m");
+    EXPECT_EQ(text(5, SpeedUnit::kmh, DistanceUnit::kilometers), "0.41 km");
     EXPECT_EQ(text(7, SpeedUnit::kmh, DistanceUnit::meters), "30.6 km/h");
     EXPECT_EQ(text(7, SpeedUnit::ms, DistanceUnit::meters), "8.5 m/s");
     EXPECT_EQ(text(8, SpeedUnit::ms, DistanceUnit::meters), "312.3 AU");
@@ -114,6 +115,8 @@ TEST(ComparisonTables, ValueTextsPerKeyInBothUnits) {
     EXPECT_EQ(text(11, SpeedUnit::ms, DistanceUnit::meters), "18");
     EXPECT_EQ(formatPlayerComparisonMetric("total_distance_m", SpeedUnit::kmh, DistanceUnit::meters, 5234.4), "5234 m");
     EXPECT_EQ(formatPlayerComparisonMetric("max_speed_ms", SpeedUnit::ms, DistanceUnit::meters, 8.25), "8.3 m/s");
+    EXPECT_EQ(formatPlayerComparisonMetric("hsr_distance_m", SpeedUnit::ms, DistanceUnit::kilometers, 410.4), "0.41 km");
+    EXPECT_EQ(formatPlayerComparisonMetric("hsr_distance_m", SpeedUnit::ms, DistanceUnit::meters, 410.4), "410 m");
 }
 
 // A coach with a team of two players and its sessions: two trainings a week apart, a match, an

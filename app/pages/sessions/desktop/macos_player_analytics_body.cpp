@@ -208,7 +208,6 @@ void MacOSPlayerAnalyticsPage::fillHero() {
     in.references.teamLoad = d.team.load_score;
     in.references.teamHsr = d.team.hsr_distance_m;
     if (d.team.sprint_efforts) in.references.teamSprints = double(*d.team.sprint_efforts);
-    in.references.personalBestSpeed = d.player() ? d.player()->personal_max_speed_ms : std::nullopt;
     const AnalyticsUIState& ui = container_.read(playerAnalyticsUIProvider);
     if (ui.showSeasonAverage()) {
         const auto& baseline = container_.read(playerSeasonBaselineProvider(PlayerSeasonBaselineQuery{playerId_, sessionId_, ui.seasonActivityFilter}));

@@ -244,10 +244,25 @@ TEST_F(PlayerAnalyticsPageTest, SegmentChipsSelectAndShowFullSessionReturns) {
     ASSERT_TRUE(test::waitUntil([&] { return page->selectedSegmentChip() == "FULL SESSION"; }, 15000));
 }
 
+// A row with no share of a personal best has no difference against one, though the player has a
+// stored best: the headline reads the best as the speed card does ("NO PERSONAL BEST YET").
+TEST_F(PlayerAnalyticsPageTest, VsPbShowsNoDifferenceWhereTheSpeedCardHasNoBest) {
+    using V = MacOSPlayerAnalyticsPage::View;
+    addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}});
+    open(sessionA, playerA1);
+    ASSERT_TRUE(waitForView(V::content));
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip() != nullptr; }, 15000));
+    QTest::mouseClick(page->toolbar()->comparisonChips()->segment("VS PB"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return page->heroStrip()->summaryText() == "COMPARISONS: PB"; }));
+    test::settle(3);
+    EXPECT_EQ(page->heroStrip()->tile("speed")->deltaText(), "");
+}
+
 TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSkipMissingValues) {
     using V = MacOSPlayerAnalyticsPage::View;
     addRow(playerA1, {{"total_distance_m", 6000}, {"max_speed_ms", 8.4}, {"hsr_distance_m", 500}, {"sprint_efforts", 6}, {"load_score", 300},
-                      {"time_on_pitch_seconds", 5430}, {"session_intensity", "amber"}, {"pod_label", "POD 7"}});
+                      {"time_on_pitch_seconds", 5430}, {"session_intensity", "amber"}, {"pod_label", "POD 7"},
+                      {"personal_max_percentage", 105}});
     // Ben has no top speed and no sprints: the team means of those are Ann's own.
     addRow(playerA2, {{"total_distance_m", 4000}, {"hsr_distance_m", 300}, {"load_score", 200}});
     open(sessionA, playerA1);
@@ -278,7 +293,7 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     }
     EXPECT_EQ(hero->tile("sprints")->deltaColor(), KvTokens::of(page).readable(KvTokens::of(page).green, hero->tile("sprints")->fillColor()));
 
-    // VS PB: the top speed against the stored best of 8.0 m/s.
+    // VS PB: the top speed's share of the best the speed card shows.
     MacOSAnalyticsToolbar* toolbar = page->toolbar();
     QTest::mouseClick(toolbar->comparisonChips()->segment("VS PB"), Qt::LeftButton);
     EXPECT_EQ(ui().comparisonModes, (std::set<ComparisonType>{ComparisonType::personalHistory}));
@@ -297,7 +312,7 @@ TEST_F(PlayerAnalyticsPageTest, HeadlineFiguresFollowTheComparisonAndTeamMeansSk
     EXPECT_EQ(ui().seasonActivityFilter, "all");
     page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::vsSeason);
     EXPECT_EQ(ui().seasonActivityFilter, "all");
-    EXPECT_EQ(page->heroStrip()->summaryText(), "COMPARISONS: NONE");
+    EXPECT_EQ(page->heroStrip()->summaryText(), "COMPARISONS: SEASON AVG");
     page->toolbar()->applyComparisonMode(AnalyticsComparisonMode::vsTeam);
     ASSERT_TRUE(test::waitUntil([&] { return page->toolbar()->seasonChips() == nullptr; }));
     EXPECT_EQ(ui().comparisonModes, (std::set<ComparisonType>{ComparisonType::teamAverage}));

@@ -57,7 +57,6 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     toolbar_ = new SnippingToolbar(this);
     chart_ = new SnippingTimelineChart(this);
     chart_->setPoints(inputs_.points);
-    speedUnitWatch_ = container_.listen(speedUnitProvider, [this](const SpeedUnit& unit) { chart_->setSpeedUnit(unit); }, true);
     bottom_ = new SnippingBottomBar(this);
     column->addWidget(toolbar_);
     column->addWidget(chart_, 1);
@@ -66,6 +65,9 @@ MacOSSessionSnippingPage::MacOSSessionSnippingPage(ProviderContainer& container,
     details_ = new SnippingDetailsPanel(this);
     details_->setVisible(false);
     row->addWidget(details_);
+    speedUnitWatch_ = container_.listen(speedUnitProvider, [this](const SpeedUnit&) { applyUnits(); });
+    distanceUnitWatch_ = container_.listen(distanceUnitProvider, [this](const DistanceUnit&) { applyUnits(); });
+    applyUnits();
 
     connect(sidebar_, &SnippingSidebar::segmentTapped, this, &MacOSSessionSnippingPage::selectFromSidebar);
     connect(sidebar_, &SnippingSidebar::deleteRequested, this,
@@ -120,6 +122,13 @@ bool MacOSSessionSnippingPage::canAutoDetect() const { return inputs_.session &&
 
 bool MacOSSessionSnippingPage::canCalculateMetrics() const {
     return inputs_.points && !inputs_.points->empty() && inputs_.playerId.has_value() && !inputs_.pointsFromChartCache;
+}
+
+void MacOSSessionSnippingPage::applyUnits() {
+    const MetricUnits units{container_.read(distanceUnitProvider), container_.read(speedUnitProvider)};
+    chart_->setSpeedUnit(units.speed);
+    sidebar_->setUnits(units);
+    details_->setUnits(units);
 }
 
 void MacOSSessionSnippingPage::rebuild() {

@@ -107,6 +107,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
+    void applyUnits();
     void rebuild();
     void close();
     bool shown() const { return isVisible(); }
@@ -133,7 +134,7 @@ private:
     SnippingSidebar* sidebar_;
     SnippingToolbar* toolbar_;
     SnippingTimelineChart* chart_;
-    ProviderSubscription speedUnitWatch_;
+    ProviderSubscription speedUnitWatch_, distanceUnitWatch_;
     SnippingBottomBar* bottom_;
     SnippingDetailsPanel* details_;
 };

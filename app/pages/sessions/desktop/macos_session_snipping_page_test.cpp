@@ -157,6 +157,30 @@ TEST_F(SnippingPageTest, TheSpeedAxisFollowsTheSpeedUnit) {
     EXPECT_TRUE(texts.contains("M/S")) << texts.join('|').toStdString();
 }
 
+// The sidebar's summary and the segment's figures follow both display units.
+TEST_F(SnippingPageTest, SidebarAndSegmentFiguresFollowTheDisplayUnits) {
+    open(inputs(6001));
+    page->handleChartTap(50);
+    test::settle(2);
+    const auto shown = [&] {
+        const QStringList summary = page->sidebar()->summaryTexts(), figures = page->detailsPanel()->figureTexts();
+        return QStringList{summary[2], summary[3], figures[1], figures[3]};
+    };
+    const QStringList metricTexts = shown();
+    test::runTask(c->notifier(distanceUnitProvider).set(DistanceUnit::kilometers));
+    test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::ms));
+    test::settle(2);
+    const QStringList other = shown();
+    EXPECT_TRUE(metricTexts[0].endsWith(" m")) << metricTexts.join('|').toStdString();
+    EXPECT_TRUE(metricTexts[1].endsWith(" km/h")) << metricTexts.join('|').toStdString();
+    EXPECT_EQ(metricTexts[2], QStringLiteral("240 m"));
+    EXPECT_TRUE(metricTexts[3].endsWith(" km/h"));
+    EXPECT_TRUE(other[0].endsWith(" km")) << other.join('|').toStdString();
+    EXPECT_TRUE(other[1].endsWith(" m/s"));
+    EXPECT_EQ(other[2], QStringLiteral("0.24 km"));
+    EXPECT_TRUE(other[3].endsWith(" m/s"));
+}
+
 TEST_F(SnippingPageTest, TheBarsOfferWhatTheStateAllows) {
     struct Case {
         const char* name;
@@ -424,7 +448,7 @@ TEST_F(SnippingPageTest, DetailsPanelTimesAndFigures) {
     EXPECT_EQ(d->endField()->text(), QStringLiteral("09:06:00"));
     EXPECT_EQ(d->figureTexts()[0], QStringLiteral("50% - 60%"));
     EXPECT_EQ(d->figureTexts()[4], QStringLiteral("600"));
-    EXPECT_EQ(d->figureTexts()[1], QStringLiteral("0.24 km"));
+    EXPECT_EQ(d->figureTexts()[1], QStringLiteral("240 m"));
     struct Case {
         bool start;
         const char* text;
@@ -511,7 +535,7 @@ TEST_F(SnippingPageTest, Snapshots) {
     SnippingPageInputs in = inputs(36000);
     in.session = session;
     open(in);
-    EXPECT_EQ(page->sidebar()->summaryTexts(), (QStringList{"36000 pts", "59m 59s", "14.40 km", "6.0 m/s"}));
+    EXPECT_EQ(page->sidebar()->summaryTexts(), (QStringList{"36000 pts", "59m 59s", "14400 m", "21.6 km/h"}));
     snapshots(QStringLiteral("snipping_empty"));
     const char* names[] = {"Warm-up", "Rondo", "Press", "Build-up", "Transition", "Set pieces", "Small-sided game", "Cool-down"};
     std::vector<SegmentModel> named;

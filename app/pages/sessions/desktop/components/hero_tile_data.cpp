@@ -41,15 +41,18 @@ HeroTileData HeroTileData::load(std::optional<double> loadSum, int64_t n) {
 HeroTileData HeroTileData::distance(std::optional<double> distanceSum, int64_t n, DistanceUnit unit) {
     if (!distanceSum || *distanceSum <= 0)
         return {QStringLiteral("DISTANCE"), kHeroDash, std::nullopt, QStringLiteral("AVG"), std::nullopt};
-    const int decimals = unit == DistanceUnit::kilometers ? 1 : 0;
-    return {QStringLiteral("DISTANCE"), formatDistance(unit, SessionFigures::perPlayer(*distanceSum, n), decimals), kv::label(unit),
-            QStringLiteral("AVG / PLAYER"), std::nullopt};
+    const MetricColumnDef& metric = metricDef(QStringLiteral("total_distance_m"));
+    const MetricUnits units{.distance = unit};
+    return {QStringLiteral("DISTANCE"), metricFigure(metric, SessionFigures::perPlayer(*distanceSum, n), units, wholeMetres(metric)),
+            metricUnit(metric, units), QStringLiteral("AVG / PLAYER"), std::nullopt};
 }
 
 HeroTileData HeroTileData::topSpeed(std::optional<double> maxSpeedMs, SpeedUnit unit) {
     if (!maxSpeedMs || *maxSpeedMs <= 0)
         return {QStringLiteral("TOP SPEED"), kHeroDash, std::nullopt, QStringLiteral("PEAK"), std::nullopt};
-    return {QStringLiteral("TOP SPEED"), formatSpeed(unit, *maxSpeedMs), kv::label(unit), QStringLiteral("PEAK"), std::nullopt};
+    const MetricColumnDef& metric = metricDef(QStringLiteral("max_speed_ms"));
+    const MetricUnits units{.speed = unit};
+    return {QStringLiteral("TOP SPEED"), metricFigure(metric, *maxSpeedMs, units), metricUnit(metric, units), QStringLiteral("PEAK"), std::nullopt};
 }
 
 HeroTileData HeroTileData::intensity(const std::optional<QString>& sessionIntensity) {

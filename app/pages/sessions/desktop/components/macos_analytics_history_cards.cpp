@@ -67,9 +67,10 @@ public:
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(name, 1);
         h->addWidget(historyText(formatDistanceWithUnit(unit, s.totalDistanceM), historyValueStyle(), KvColor::ink));
-        auto* load = historyText(QStringLiteral("LOAD ") + (s.loadScore ? toStringAsFixed(*s.loadScore, 0) : QStringLiteral("—")),
+        const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
+        auto* load = historyText(loadScore.label.toUpper() + QLatin1Char(' ') + (s.loadScore ? metricText(loadScore, *s.loadScore, {}) : QStringLiteral("—")),
                                  historySmallStyle(), KvColor::inkMuted);
-        load->setFixedWidth(80);
+        load->setFixedWidth(140);
         load->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(load);
         h->addWidget(new ColorSquare(historyIntensityColor(s.sessionIntensity), 8), 0, Qt::AlignVCenter);

@@ -360,7 +360,7 @@ MacOSAnalyticsZoneSupplementCard::MacOSAnalyticsZoneSupplementCard(const Session
     // A distance in the display unit, whole metres when metres are chosen.
     const auto distance = [&](const char* key, std::optional<double> v) -> Stat {
         const MetricColumnDef& metric = metricDef(QLatin1String(key));
-        return {QString(), QString(), v ? metricFigure(metric, *v, units, 0) : QStringLiteral("—"), metricUnit(metric, units)};
+        return {QString(), QString(), v ? metricFigure(metric, *v, units, wholeMetres(metric)) : QStringLiteral("—"), metricUnit(metric, units)};
     };
     const auto stat = [](const char* label, const char* caption, Stat s) {
         s.label = QLatin1String(label);
@@ -485,10 +485,12 @@ MacOSAnalyticsWorkRateCard::MacOSAnalyticsWorkRateCard(ProviderContainer& contai
 
 void MacOSAnalyticsWorkRateCard::rebuild() {
     const DistanceUnit unit = container_.read(distanceUnitProvider);
-    const QString hmld = row_.hmld_distance_m
-                             ? formatDistance(unit, *row_.hmld_distance_m, unit == DistanceUnit::kilometers ? 2 : 0)
-                             : QStringLiteral("—");
-    values_ = {row_.distance_per_min ? toStringAsFixed(*row_.distance_per_min, 0) : QStringLiteral("—"), hmld,
+    const MetricUnits shownUnits{.distance = unit};
+    const auto figure = [&](const char* key, const std::optional<double>& v) {
+        const MetricColumnDef& metric = metricDef(QLatin1String(key));
+        return v ? metricFigure(metric, *v, shownUnits, wholeMetres(metric)) : QStringLiteral("—");
+    };
+    values_ = {figure("distance_per_min", row_.distance_per_min), figure("hmld_distance_m", row_.hmld_distance_m),
                overviewCount(row_.accelerations_3ms), overviewCount(row_.decelerations_3ms), analyticsWorkRatioText(row_.work_ratio)};
     auto* body = new QWidget;
     auto* stats = new QWidget(body);

@@ -1,5 +1,5 @@
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
-
+#include "app/config/metric_catalog.h"
 #include "app/components/kv_button.h"
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_paint.h"
@@ -478,11 +478,14 @@ void MacOSSegmentOverviewChart::rebuild() {
     };
     if (mode_ == TimelineMode::velocity) {
         stat(QStringLiteral("SPRINTS "), count(in_.sprintCount), KvColor::red);
-        peak(in_.peakSpeed ? std::optional<QString>(formatSpeedWithUnit(unit, *in_.peakSpeed)) : std::nullopt, data_->peakSpeedIndex());
+        peak(in_.peakSpeed ? std::optional<QString>(metricText(metricDef(QStringLiteral("max_speed_ms")), *in_.peakSpeed, {.speed = unit}))
+                           : std::nullopt,
+             data_->peakSpeedIndex());
     } else {
         stat(QStringLiteral("ACCELS "), count(in_.accelerationCount), KvColor::amber);
         stat(QStringLiteral("DECELS "), count(in_.decelerationCount), KvColor::blue);
-        peak(in_.peakAcceleration ? std::optional<QString>(toStringAsFixed(*in_.peakAcceleration, 1) + QStringLiteral(" m/s²")) : std::nullopt,
+        peak(in_.peakAcceleration ? std::optional<QString>(metricText(metricDef(QStringLiteral("max_acceleration")), *in_.peakAcceleration, {}))
+                                  : std::nullopt,
              data_->peakAccelerationIndex());
     }
     header->addStretch(1);

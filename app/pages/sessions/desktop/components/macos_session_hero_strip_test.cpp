@@ -157,7 +157,7 @@ TEST(HeroTileRules, BuildsTheSixTilesFromTheAggregates) {
     const auto other = MacOSSessionHeroStrip::buildTiles(heroStripSession(2, std::nullopt, 420, 4567, 8.25, std::nullopt),
                                                          DistanceUnit::kilometers, SpeedUnit::ms);
     EXPECT_EQ(other[0].value, "420.0");
-    EXPECT_EQ(other[1].value, "4.6");
+    EXPECT_EQ(other[1].value, "4.57");
     EXPECT_EQ(other[1].unit, "km");
     EXPECT_EQ(other[2].value, "8.3");
     EXPECT_EQ(other[2].unit, "m/s");
@@ -180,7 +180,7 @@ TEST(HeroStripWidget, ShowsTheTilesAndFollowsTheUnits) {
     c.notifier(distanceUnitProvider).setState(DistanceUnit::kilometers);
     c.notifier(speedUnitProvider).setState(SpeedUnit::ms);
     test::settle(4);
-    EXPECT_EQ(strip->tiles()[1]->data().value, "5.0");
+    EXPECT_EQ(strip->tiles()[1]->data().value, "5.00");
     EXPECT_EQ(strip->tiles()[1]->data().unit, "km");
     EXPECT_EQ(strip->tiles()[2]->data().value, "8.5");
     EXPECT_TRUE(heroStripTexts(strip).contains("m/s"));
@@ -277,14 +277,14 @@ TEST_F(SessionMetricsGridTest, ShowsTheFourCardsWithTheirTextsAndToggles) {
     QStringList values;
     for (MetricCard* card : grid->cards()) values << card->value();
     EXPECT_EQ(values, QStringList({"3333 m", "3.0 km/h", "133.4 AU", "15"}));
-    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400 AU", "AVG: 5.0 / PLAYER"})
+    for (const char* s : {"KEY METRICS", "AVG DISTANCE", "3 PLAYERS", "MAX: 32.4 KM/H", "TOTAL: 400.3 AU", "AVG: 5.0 / PLAYER"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(s))) << s << " in " << texts.join('|').toStdString();
     for (MetricCard* card : grid->cards()) EXPECT_EQ(card->width(), std::max(146, card->contentWidth()));
     window->snapshots("session_metrics_grid_1400");
 
     c->notifier(distanceUnitProvider).setState(DistanceUnit::kilometers);
     test::settle(4);
-    EXPECT_EQ(grid->cards()[0]->value(), "3.3 km");
+    EXPECT_EQ(grid->cards()[0]->value(), "3.33 km");
 
     QTest::mouseClick(grid->header(), Qt::LeftButton);
     EXPECT_EQ(toggles, 1);

@@ -76,18 +76,20 @@ void MacOSSessionMetricsGrid::rebuildCards() {
         cardsHost_->layout()->addWidget(card);
         cards_ << card;
     };
+    const MetricColumnDef& distanceMetric = metricDef(QStringLiteral("total_distance_m"));
+    const MetricColumnDef& speedMetric = metricDef(QStringLiteral("max_speed_ms"));
     if (shown("distance"))
         add(DesktopIcons::map(mac), QStringLiteral("AVG DISTANCE"),
-            formatDistanceWithUnit(distance, m.avgDistance, distance == DistanceUnit::kilometers ? 1 : 0),
+            metricText(distanceMetric, m.avgDistance, {distance, speed}, wholeMetres(distanceMetric)),
             numToString(static_cast<long long>(rows_.size())) + QStringLiteral(" players"));
     if (shown("speed"))
-        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), formatSpeedWithUnit(speed, m.avgSpeed),
-            QStringLiteral("Max: ") + formatSpeedWithUnit(speed, m.maxSpeed));
+        add(DesktopIcons::speedometer(mac), QStringLiteral("AVG SPEED"), metricText(speedMetric, m.avgSpeed, {distance, speed}),
+            QStringLiteral("Max: ") + metricText(speedMetric, m.maxSpeed, {distance, speed}));
     // The load score, not the player load of the headline tile and the player rows.
     if (shown("load")) {
         const MetricColumnDef& loadScore = metricDef(QStringLiteral("load_score"));
         add(DesktopIcons::bolt(mac), QStringLiteral("AVG ") + loadScore.label.toUpper(), metricText(loadScore, m.avgLoadScore, {}),
-            QStringLiteral("Total: ") + toStringAsFixed(m.totalLoadScore, 0) + QLatin1Char(' ') + metricUnit(loadScore, {}));
+            QStringLiteral("Total: ") + metricText(loadScore, m.totalLoadScore, {}));
     }
     if (shown("intensity"))
         add(DesktopIcons::flame(mac), QStringLiteral("HIE EVENTS"), numToString(static_cast<long long>(m.totalHie)),

@@ -1,5 +1,6 @@
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 
+#include "app/components/analytics/analytics_speed_card.h"
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
@@ -129,20 +130,27 @@ QString defaultSeasonActivityFilter(const QString& sessionTypeLabel) {
     return sessionTypeLabel.toLower() == QStringLiteral("match") ? QStringLiteral("match") : QStringLiteral("training");
 }
 
-HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const std::set<ComparisonType>& modes,
-                          const HeroReferences& refs) {
+HeroComparison heroComparisonShown(const std::set<ComparisonType>& modes) {
     const bool team = modes.count(ComparisonType::teamAverage), pb = modes.count(ComparisonType::personalHistory),
                season = modes.count(ComparisonType::seasonAverage);
+    if (pb) return HeroComparison::personalBest;
+    if (season && !team) return HeroComparison::season;
+    if (team) return HeroComparison::team;
+    return HeroComparison::none;
+}
+
+HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const std::set<ComparisonType>& modes,
+                          const HeroReferences& refs) {
     const std::optional<double> sprints = row.sprint_efforts ? std::optional<double>(double(*row.sprint_efforts)) : std::nullopt;
-    if (pb) {
+    switch (heroComparisonShown(modes)) {
+    case HeroComparison::personalBest: {
         if (key != QStringLiteral("speed")) return {};
-        std::optional<double> percent;
-        if (row.personal_max_percentage && *row.personal_max_percentage > 0) percent = *row.personal_max_percentage - 100;
-        else percent = figuresPercent(row.max_speed_ms, refs.personalBestSpeed);
-        if (!percent) return {};
-        return {percent, QStringLiteral("vs pb")};
+        // The speed card's share of the best, so the two never disagree on whether there is one.
+        const std::optional<double> share = SpeedFigures::of(row).percentage;
+        if (!share) return {};
+        return {*share - 100, QStringLiteral("vs pb")};
     }
-    if (season && !team) {
+    case HeroComparison::season: {
         const PlayerSeasonBaseline s = refs.season.value_or(PlayerSeasonBaseline{});
         std::optional<double> percent;
         if (key == QStringLiteral("distance")) percent = figuresPercent(row.total_distance_m, s.totalDistanceM);
@@ -152,7 +160,7 @@ HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const
         else if (key == QStringLiteral("load")) percent = figuresPercent(row.load_score, s.loadScore);
         return {percent, QStringLiteral("vs season")};
     }
-    if (team) {
+    case HeroComparison::team: {
         std::optional<double> percent;
         if (key == QStringLiteral("distance")) percent = figuresPercent(row.total_distance_m, refs.teamDistance);
         else if (key == QStringLiteral("speed")) percent = figuresPercent(row.max_speed_ms, refs.teamSpeed);
@@ -161,14 +169,18 @@ HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const
         else if (key == QStringLiteral("load")) percent = figuresPercent(row.load_score, refs.teamLoad);
         return {percent, QStringLiteral("vs team")};
     }
+    case HeroComparison::none: break;
+    }
     return {};
 }
 
 QString heroComparisonSummary(const std::set<ComparisonType>& modes) {
-    const bool team = modes.count(ComparisonType::teamAverage), pb = modes.count(ComparisonType::personalHistory);
-    if (team && pb) return QStringLiteral("COMPARISONS: TEAM AVG · PB");
-    if (team) return QStringLiteral("COMPARISONS: TEAM AVG");
-    if (pb) return QStringLiteral("COMPARISONS: PB");
+    switch (heroComparisonShown(modes)) {
+    case HeroComparison::personalBest: return QStringLiteral("COMPARISONS: PB");
+    case HeroComparison::season: return QStringLiteral("COMPARISONS: SEASON AVG");
+    case HeroComparison::team: return QStringLiteral("COMPARISONS: TEAM AVG");
+    case HeroComparison::none: break;
+    }
     return QStringLiteral("COMPARISONS: NONE");
 }
 

@@ -44,9 +44,12 @@ QString defaultSeasonActivityFilter(const QString& sessionTypeLabel);
 // The references the headline figures are compared with.
 struct HeroReferences {
     std::optional<double> teamDistance, teamSpeed, teamLoad, teamHsr, teamSprints;
-    std::optional<double> personalBestSpeed;
     std::optional<PlayerSeasonBaseline> season;
 };
+// The comparison the headline figures show: the personal best when chosen, else the season alone,
+// else the team.
+enum class HeroComparison { none, team, personalBest, season };
+HeroComparison heroComparisonShown(const std::set<ComparisonType>& modes);
 // A headline figure's difference in per cent and the label under it.
 struct HeroDelta {
     std::optional<double> percent;
@@ -54,11 +57,10 @@ struct HeroDelta {
     bool operator==(const HeroDelta&) const = default;
 };
 // The figure of `key` ("distance", "speed", "hsr", "sprints", "load") against the comparison
-// chosen: the season alone, else the team without the personal best, else the personal best
-// (top speed only).
+// shown; against the personal best only the top speed, as the speed card's share of the best.
 HeroDelta heroFigureDelta(const QString& key, const SessionDataModel& row, const std::set<ComparisonType>& modes,
                           const HeroReferences& refs);
-// "COMPARISONS: TEAM AVG · PB", "COMPARISONS: TEAM AVG", "COMPARISONS: PB" or "COMPARISONS: NONE".
+// "COMPARISONS: " and the comparison shown: "PB", "SEASON AVG", "TEAM AVG" or "NONE".
 QString heroComparisonSummary(const std::set<ComparisonType>& modes);
 // "+4.2%", "-3.0%": a sign for zero and above, one decimal.
 QString signedPercentText(double percent);

@@ -1,6 +1,7 @@
 // The player analytics figures: team means, headline texts, comparisons and the history trend.
 #include "app/pages/sessions/desktop/components/player_analytics_figures.h"
 
+#include "app/components/analytics/analytics_speed_card.h"
 #include "app/models/player_model.h"
 #include "app/models/pod_model.h"
 #include "app/models/session_model.h"
@@ -151,7 +152,7 @@ TEST(PlayerAnalyticsFiguresTest, HeroDeltasAndSummaryByComparison) {
     refs.teamSpeed = 8.0; // +0.0%
     refs.teamHsr = 0;     // no difference against 0
     refs.teamSprints = 4;
-    refs.personalBestSpeed = 10.0;
+    row.personal_max_percentage = 80; // of a 10 m/s best
     refs.season = PlayerSeasonBaseline{.totalDistanceM = 5500, .maxSpeedMs = 10, .loadScore = 250, .hsrDistanceM = 500, .sprintEfforts = 8};
     const auto pct = [](std::optional<double> v) { return v ? QString::number(std::round(*v * 10) / 10) : QStringLiteral("none"); };
     const struct {
@@ -168,11 +169,12 @@ TEST(PlayerAnalyticsFiguresTest, HeroDeltasAndSummaryByComparison) {
         {{T::teamAverage}, "load", "none", "", "COMPARISONS: TEAM AVG"},
         {{T::personalHistory}, "speed", "-20", "vs pb", "COMPARISONS: PB"},
         {{T::personalHistory}, "distance", "none", "", "COMPARISONS: PB"},
-        {{T::seasonAverage}, "distance", "0", "vs season", "COMPARISONS: NONE"},
-        {{T::seasonAverage}, "load", "20", "vs season", "COMPARISONS: NONE"},
-        {{T::seasonAverage}, "sprints", "-25", "vs season", "COMPARISONS: NONE"},
-        {{T::teamAverage, T::personalHistory}, "speed", "-20", "vs pb", "COMPARISONS: TEAM AVG · PB"},
-        {{T::teamAverage, T::personalHistory}, "distance", "none", "", "COMPARISONS: TEAM AVG · PB"},
+        {{T::seasonAverage}, "distance", "0", "vs season", "COMPARISONS: SEASON AVG"},
+        {{T::seasonAverage}, "load", "20", "vs season", "COMPARISONS: SEASON AVG"},
+        {{T::seasonAverage}, "sprints", "-25", "vs season", "COMPARISONS: SEASON AVG"},
+        {{T::teamAverage, T::personalHistory}, "speed", "-20", "vs pb", "COMPARISONS: PB"},
+        {{T::teamAverage, T::personalHistory}, "distance", "none", "", "COMPARISONS: PB"},
+        {{T::seasonAverage, T::personalHistory}, "speed", "-20", "vs pb", "COMPARISONS: PB"},
         {{T::teamAverage, T::seasonAverage}, "distance", "10", "vs team", "COMPARISONS: TEAM AVG"},
         {{}, "distance", "none", "", "COMPARISONS: NONE"},
     };
@@ -184,17 +186,16 @@ TEST(PlayerAnalyticsFiguresTest, HeroDeltasAndSummaryByComparison) {
         }
         EXPECT_EQ(heroComparisonSummary(c.modes), QString::fromUtf8(c.summary));
     }
-    // The stored percentage of the best wins; without it (or at 0) the ratio to the stored best.
-    for (const auto& [stored, text] : std::vector<std::pair<std::optional<double>, const char*>>{{103.5, "+3.5%"}, {0.0, "-20.0%"}, {std::nullopt, "-20.0%"}}) {
+    // The share of the best the speed card shows; without one (or at 0) there is no difference.
+    for (const auto& [stored, text] : std::vector<std::pair<std::optional<double>, const char*>>{{103.5, "+3.5%"}, {0.0, ""}, {std::nullopt, ""}}) {
         row.personal_max_percentage = stored;
         const HeroDelta d = heroFigureDelta(QStringLiteral("speed"), row, {T::personalHistory}, refs);
-        ASSERT_TRUE(d.percent);
-        EXPECT_EQ(signedPercentText(*d.percent), QLatin1String(text));
-        EXPECT_EQ(d.label, QStringLiteral("vs pb"));
+        EXPECT_EQ(d.percent.has_value(), SpeedFigures::of(row).percentage.has_value());
+        EXPECT_EQ(d.percent ? signedPercentText(*d.percent) : QString(), QLatin1String(text));
+        if (d.percent) EXPECT_EQ(d.label, QStringLiteral("vs pb"));
+        else EXPECT_EQ(d, HeroDelta{});
     }
     row.personal_max_percentage.reset();
-    refs.personalBestSpeed.reset();
-    EXPECT_EQ(heroFigureDelta(QStringLiteral("speed"), row, {T::personalHistory}, refs), HeroDelta{});
     // Without a season baseline the figures show no difference.
     refs.season.reset();
     EXPECT_FALSE(heroFigureDelta(QStringLiteral("distance"), row, {T::seasonAverage}, refs).percent);

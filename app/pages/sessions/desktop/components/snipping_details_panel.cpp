@@ -186,13 +186,20 @@ void SnippingDetailsPanel::setSegment(const SnippingSegment& segment, int index,
     update();
 }
 
+void SnippingDetailsPanel::setUnits(MetricUnits units) {
+    units_ = units;
+    fillFigures();
+}
+
 void SnippingDetailsPanel::fillFigures() {
     const SnippingPointStats::Window w = stats_ ? stats_->segmentWindow(segment_.start, segment_.end) : SnippingPointStats::Window{};
     figures_[0]->setText(QString::number(segment_.start, 'f', 0) + QStringLiteral("% - ") + QString::number(segment_.end, 'f', 0) +
                          QStringLiteral("%"));
-    figures_[1]->setText(QString::number(w.distance / 1000.0, 'f', 2) + QStringLiteral(" km"));
-    figures_[2]->setText(QString::number(w.averageSpeed, 'f', 1) + QStringLiteral(" m/s"));
-    figures_[3]->setText(QString::number(w.maxSpeed, 'f', 1) + QStringLiteral(" m/s"));
+    const MetricColumnDef& distance = metricDef(QStringLiteral("total_distance_m"));
+    const MetricColumnDef& speed = metricDef(QStringLiteral("max_speed_ms"));
+    figures_[1]->setText(metricText(distance, w.distance, units_, wholeMetres(distance)));
+    figures_[2]->setText(metricText(speed, w.averageSpeed, units_));
+    figures_[3]->setText(metricText(speed, w.maxSpeed, units_));
     figures_[4]->setText(QString::number(w.count));
     duration_->setText(QStringLiteral("Duration: ") + SnippingTimes::formatDuration(w.duration));
 }

@@ -5,6 +5,7 @@
 // reports the coach's choices by signal; only the details panel keeps its own field texts.
 
 #include "app/components/kv_button_base.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_widget.h"
 #include "app/pages/sessions/desktop/components/snipping_editor.h"
 
@@ -116,6 +117,8 @@ public:
     void setMacOS(bool macOS);
     // The summary of the recording (once per list).
     void setRecording(SharedGpsPoints points, const SnippingPointStats& stats);
+    // The units the distance and the top speed are written in.
+    void setUnits(MetricUnits units);
     void setSegments(const std::vector<SnippingSegment>& segments, std::optional<int> selected, int limit);
 
     QStringList summaryTexts() const;
@@ -135,7 +138,10 @@ protected:
 
 private:
     class Chip;
+    void fillFigures();
     SharedGpsPoints points_;
+    double distanceM_ = 0, maxSpeedMs_ = 0;
+    MetricUnits units_;
     QList<Chip*> chips_;
     KvLabel* count_;
     QListView* list_;
@@ -240,6 +246,8 @@ public:
     explicit SnippingDetailsPanel(QWidget* parent = nullptr);
     // A new set of inputs: fields whose value differs from the one last shown are refreshed.
     void setSegment(const SnippingSegment& segment, int index, const SnippingPointStats* stats);
+    // The units the distance and the speeds are written in.
+    void setUnits(MetricUnits units);
 
     QLineEdit* nameField() const { return name_; }
     QLineEdit* startField() const { return start_; }
@@ -268,6 +276,7 @@ private:
     void restyle();
     void fillFigures();
     const SnippingPointStats* stats_ = nullptr;
+    MetricUnits units_;
     SnippingSegment segment_;
     int index_ = -1;
     std::optional<SnippingSegment> shown_;

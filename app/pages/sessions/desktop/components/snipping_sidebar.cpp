@@ -258,8 +258,20 @@ void SnippingSidebar::setRecording(SharedGpsPoints points, const SnippingPointSt
     points_ = std::move(points);
     chips_[0]->setText(QString::number(stats.count()) + QStringLiteral(" pts"));
     chips_[1]->setText(SnippingTimes::formatDuration(stats.duration()));
-    chips_[2]->setText(QString::number(stats.totalDistance() / 1000.0, 'f', 2) + QStringLiteral(" km"));
-    chips_[3]->setText(QString::number(stats.maxSpeed(), 'f', 1) + QStringLiteral(" m/s"));
+    distanceM_ = stats.totalDistance();
+    maxSpeedMs_ = stats.maxSpeed();
+    fillFigures();
+}
+
+void SnippingSidebar::setUnits(MetricUnits units) {
+    units_ = units;
+    fillFigures();
+}
+
+void SnippingSidebar::fillFigures() {
+    const MetricColumnDef& distance = metricDef(QStringLiteral("total_distance_m"));
+    chips_[2]->setText(metricText(distance, distanceM_, units_, wholeMetres(distance)));
+    chips_[3]->setText(metricText(metricDef(QStringLiteral("max_speed_ms")), maxSpeedMs_, units_));
 }
 
 void SnippingSidebar::setSegments(const std::vector<SnippingSegment>& segments, std::optional<int> selected, int limit) {
