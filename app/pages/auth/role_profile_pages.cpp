@@ -170,7 +170,7 @@ void RoleProfilePickField::setText(const QString& text) {
 void RoleProfilePickField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, hasFocus() ? tokens().accent : tokens().lineStrong);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, hasFocus() ? tokens().focus : tokens().lineStrong);
     p.setPen(tokens().ink);
     const TextStyle style = KvTheme::sansStyle({.fontSize = 15});
     KvText::draw(p, QRectF(14, 0, width() - 48, height()), style, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
