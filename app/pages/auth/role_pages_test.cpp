@@ -7,6 +7,7 @@
 #include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_option_row.h"
 #include "app/components/kv_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/flavors.h"
@@ -341,6 +342,17 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     trail.steps.clear();
     auto* form = show(new AddProfileFormPage(container, trail.navigation()));
     EXPECT_EQ(form->titleText(), QStringLiteral("Add Coach"));
+    // The preferred sport is picked from its sheet and stored with the profile.
+    ASSERT_TRUE(waitFor([&] { return container.read(updatedSportOptionsModelProvider).has_value(); }));
+    rolePagesClick(form->sportField());
+    KvOptionRow* rugby = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (KvOptionRow* row : window->window->findChildren<KvOptionRow*>())
+            if (row->isVisible() && row->accessibleName().contains(QStringLiteral("Rugby"))) rugby = row;
+        return rugby != nullptr;
+    }));
+    rolePagesClick(rugby);
+    ASSERT_TRUE(waitFor([&] { return form->sportField()->text() == QStringLiteral("Rugby"); }));
     type(form->ageGroupField()->editor(), QStringLiteral("Senior"));
     type(form->schoolField()->editor(), QStringLiteral("Hill High"));
     rolePagesClick(form->submitButton());
@@ -349,6 +361,17 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     ASSERT_TRUE(waitFor([&] { return container.read(userStateProvider)->coachId.has_value(); }));
     EXPECT_EQ(container.read(userStateProvider)->coachProfile->school, QStringLiteral("Hill High"));
     EXPECT_EQ(userRow()["role_id"], 2);
+    ASSERT_TRUE(waitFor([&] {
+        return seed("query { user_preferred_sports { sport_value } }")["user_preferred_sports"].size() == 1u;
+    }));
+    EXPECT_EQ(seed("query { user_preferred_sports { sport_value } }")["user_preferred_sports"][0]["sport_value"], "rugby");
+    // What the profile's sports section reads has it too ("1 of 2 selected", not "0 of 2").
+    const ProviderSubscription heldSports =
+        container.listen(preferredSportsProvider, [](const AsyncValue<std::vector<UserPreferredSportModel>>&) {});
+    EXPECT_TRUE(waitFor([&] {
+        const auto* held = container.read(preferredSportsProvider).valueOrNull();
+        return held && held->size() == 1u && held->front().sport_value == QStringLiteral("rugby");
+    }));
 
     trail.steps.clear();
     auto* roles = show(new UserRoleSelect(container, trail.navigation()));
