@@ -194,7 +194,9 @@ TEST_F(PeerBenchmarksPageTest, AnAddedDefaultIsAnAdminRowThatCanBeDeleted) {
     EXPECT_EQ(field("addGroup")->shownText(), "Forwards"); // now a group of the page
     QTest::mouseClick(add->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Could not add: ")); }, 10000)) << snack().toStdString();
-    EXPECT_NE(snack().indexOf(QStringLiteral("position_age_benchmarks_key")), -1) << snack().toStdString();
+    // In words a coach reads, not the database's.
+    EXPECT_EQ(snack(), QStringLiteral("Could not add: That already exists. Use a different name or value."));
+    EXPECT_EQ(snackType(), SnackbarType::error);
 
     // Delete, confirmed.
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, PeerBenchmarkDelegate::deleteRect(rectOf(page, rowOf(page, row["id"]))).center());
