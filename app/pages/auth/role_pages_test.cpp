@@ -378,7 +378,8 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     ASSERT_EQ(roles->cards().size(), 1);
     EXPECT_TRUE(roles->cards()[0]->isCurrent());
     rolePagesClick(roles->findChild<QWidget*>(QStringLiteral("roleBack")));
-    EXPECT_EQ(trail.steps, QStringList{"go /home"});
+    // Home, with the profile branch back at its start for the sidebar's PROFILE.
+    EXPECT_EQ(trail.steps, (QStringList{"go /profile", "go /home"}));
     EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
 }
 

@@ -347,6 +347,9 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, KvNavigator& naviga
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
     back->setObjectName(QStringLiteral("roleBack"));
     connect(back, &KvButtonBase::tapped, this, [this] {
+        // This page sits in the profile branch: the branch is put back at its start first, so
+        // PROFILE in the sidebar opens the profile, not this page again.
+        navigation_.go(paths::profile());
         navigation_.go(paths::home());
     });
     auto* title = new QWidget;
