@@ -268,7 +268,7 @@ void OnboardingPageView::paintEvent(QPaintEvent*) {
     // Page dots at the left of the footer.
     for (int i = 0; i < pageCount(); ++i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(i == page_ ? t.accent : t.lineStrong);
+        p.setBrush(i == page_ ? t.accent : withOpacity(t.inkSubtle, 0.5));
         p.drawRoundedRect(dotRect(i), 4, 4);
     }
     if (hasNext()) {
