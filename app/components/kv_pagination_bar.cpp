@@ -3,6 +3,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/plural_text.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -16,7 +17,7 @@
 namespace kv {
 
 QString KvPaginationBar::labelText(int page, int pageCount, int total, const QString& noun) {
-    return QStringLiteral("PAGE %1 OF %2 \u00B7 %3 %4%5").arg(page + 1).arg(pageCount).arg(total).arg(noun, total == 1 ? QString() : QStringLiteral("S"));
+    return QStringLiteral("PAGE %1 OF %2 \u00B7 %3").arg(page + 1).arg(pageCount).arg(countOf(total, noun));
 }
 
 KvPaginationBar::KvPaginationBar(int page, int pageCount, int total, const QString& noun, QWidget* parent)

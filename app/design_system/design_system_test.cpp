@@ -63,6 +63,14 @@ TEST(StandardSnackbar, VariantsFixTypeAndDuration) {
     }
     EXPECT_EQ(KvSnackBar::iconLabel(SnackbarType::info), QStringLiteral("Information"));
     EXPECT_EQ(KvSnackBar::colorRole(SnackbarType::warning), KvColor::amber);
+    // Only an error is drawn in a red-like colour: information is not in the (red) accent.
+    for (const KvTokens* t : {&KvTokens::dark(), &KvTokens::light()})
+        for (SnackbarType type : {SnackbarType::success, SnackbarType::info, SnackbarType::warning}) {
+            const QColor fill = t->color(KvSnackBar::colorRole(type));
+            EXPECT_NE(fill, t->red) << int(type);
+            EXPECT_NE(fill, t->accent) << int(type);
+            EXPECT_NE(fill, t->accentDim) << int(type);
+        }
 }
 
 TEST(StandardSnackbar, NewBarReplacesTheOneOnScreen) {

@@ -36,7 +36,8 @@ KvColor KvSnackBar::colorRole(SnackbarType type) {
     case SnackbarType::warning: return KvColor::amber;
     case SnackbarType::info: break;
     }
-    return KvColor::accent;
+    // Information in blue: the accent is red-like and would read as an error.
+    return KvColor::blue;
 }
 
 KvIcon KvSnackBar::icon(SnackbarType type) {

@@ -34,7 +34,63 @@ const QString* ownSentence(const std::exception& error) {
     return nullptr;
 }
 
+// Backend wordings and the sentence a coach is shown for each (matched case-insensitively).
+struct BackendWording {
+    const char* marker;
+    const char* sentence;
+};
+constexpr BackendWording kBackendWordings[] = {
+    {"uniqueness violation", "That already exists. Use a different name or value."},
+    {"duplicate key value", "That already exists. Use a different name or value."},
+    {"foreign key violation", "This is still linked to other records, so it cannot be changed or removed."},
+    {"violates foreign key constraint", "This is still linked to other records, so it cannot be changed or removed."},
+    {"not-null constraint", "A required value is missing. Fill in every required field and try again."},
+    {"null value in column", "A required value is missing. Fill in every required field and try again."},
+    {"check constraint", "One of the values is not allowed. Check the form and try again."},
+    {"invalid input syntax", "One of the values is not in the right form. Check the form and try again."},
+    {"permission denied", "You do not have permission to do that."},
+    {"access-denied", "You do not have permission to do that."},
+    {"jwtexpired", "Your session has expired. Please sign in again."},
+    {"jwt expired", "Your session has expired. Please sign in again."},
+    {"could not verify jwt", "Your session has expired. Please sign in again."},
+};
+
+// Words that only the backend's own machinery uses: such a text is never shown as it is.
+bool readsAsMachinery(const QString& text) {
+    static const char* const markers[] = {"constraint", "violat",    "column",  "relation", "field '", "not found in type",
+                                          "query",      "mutation",  "graphql", "uuid",     "jwt",     "exception",
+                                          "sql",        "postgres",  "http ",   "json",     "{",       "$"};
+    const QString lower = text.toLower();
+    for (const char* m : markers)
+        if (lower.contains(QLatin1String(m))) return true;
+    return false;
+}
+
+// The sentence for one backend text: its known wording's sentence, the text itself when it reads
+// as a plain sentence, else none.
+std::optional<QString> sentenceFor(QString text) {
+    text = text.trimmed();
+    while (text.startsWith(QLatin1String("Exception: "))) text = text.mid(11).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const QString lower = text.toLower();
+    for (const BackendWording& w : kBackendWordings)
+        if (lower.contains(QLatin1String(w.marker))) return QString::fromLatin1(w.sentence);
+    if (readsAsMachinery(text)) return std::nullopt;
+    return text;
+}
+
+// The sentences of an operation's GraphQL errors, each once, joined with "; ".
+std::optional<QString> operationSentence(const OperationException& op) {
+    QStringList sentences;
+    for (const auto& e : op.graphqlErrors)
+        if (std::optional<QString> s = sentenceFor(e.message); s && !sentences.contains(*s)) sentences << *s;
+    if (sentences.isEmpty()) return std::nullopt;
+    return sentences.join(QStringLiteral("; "));
+}
+
 } // namespace
+
+QString backendErrorText(const QString& text, const QString& fallback) { return sentenceFor(text).value_or(fallback); }
 
 QString networkErrorText(const std::exception& error) {
     const QString server = unreachedServer(error);
@@ -45,8 +101,8 @@ QString networkErrorText(const std::exception& error) {
 QString userErrorText(const std::exception& error, const QString& fallback) {
     if (const QString* own = ownSentence(error)) return *own;
     if (isNetworkFailure(error)) return networkErrorText(error);
-    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return op->toString();
-    if (dynamic_cast<const std::runtime_error*>(&error)) return exceptionText(error);
+    if (const auto* op = dynamic_cast<const OperationException*>(&error)) return operationSentence(*op).value_or(fallback);
+    if (dynamic_cast<const std::runtime_error*>(&error)) return backendErrorText(exceptionText(error), fallback);
     return fallback;
 }
 
@@ -72,23 +128,10 @@ QString friendlyMessage(std::exception_ptr error, const QString& fallback) {
     return text.value_or(fallback);
 }
 
-QString friendlyGraphQLError(const std::exception& error) {
-    if (!unreachedServer(error).isEmpty()) return networkErrorText(error);
-    if (const auto* op = dynamic_cast<const OperationException*>(&error)) {
-        QStringList messages;
-        for (const auto& e : op->graphqlErrors) {
-            const QString m = e.message.trimmed();
-            if (!m.isEmpty()) messages << m;
-        }
-        if (!messages.isEmpty()) return messages.join(QStringLiteral("; "));
-        if (op->linkException) return QString::fromUtf8(op->linkException->what());
-        return op->toString();
-    }
-    return exceptionText(error);
-}
+QString friendlyGraphQLError(const std::exception& error) { return userErrorText(error); }
 
 QString friendlyGraphQLError(std::exception_ptr error) {
-    return withException(error, [](const std::exception& e) { return friendlyGraphQLError(e); }, QString());
+    return withException(error, [](const std::exception& e) { return friendlyGraphQLError(e); }, kDefaultErrorSentence);
 }
 
 namespace ToastHelper {

@@ -15,9 +15,10 @@ inline const QString kNetworkErrorSentence = QStringLiteral("Check your connecti
 QString networkErrorText(const std::exception& error);
 
 // The text a user is shown for a failure, by its type: a MutationFailure's or FileFailure's
-// sentence, a connection failure's networkErrorText, an OperationException as the client describes it, the message of our own failures
-// (std::runtime_error and kin); the fallback for anything else (a logic error, a JSON error, no
-// exception). Pages show failures through this, never what().
+// sentence, a connection failure's networkErrorText, an OperationException's GraphQL errors and
+// the message of our own failures (std::runtime_error and kin) through backendErrorText; the
+// fallback for anything else (a logic error, a JSON error, no exception). Pages show failures
+// through this, never what().
 QString userErrorText(const std::exception& error, const QString& fallback = kDefaultErrorSentence);
 QString userErrorText(std::exception_ptr error, const QString& fallback = kDefaultErrorSentence);
 
@@ -25,8 +26,13 @@ QString userErrorText(std::exception_ptr error, const QString& fallback = kDefau
 QString friendlyMessage(const std::exception& error, const QString& fallback = kDefaultErrorSentence);
 QString friendlyMessage(std::exception_ptr error, const QString& fallback = kDefaultErrorSentence);
 
-// networkErrorText for a connection failure that names its server, else the GraphQL messages
-// joined with "; ", else the transport failure's text, else the failure's.
+// A backend's text as a coach reads it: known database and permission wordings become their
+// sentence ("Uniqueness violation …" → "That already exists. …"), a leading "Exception: " is
+// dropped, and a text in the backend's own terms (constraints, columns, queries) gives the
+// fallback; a plain sentence is kept.
+QString backendErrorText(const QString& text, const QString& fallback = kDefaultErrorSentence);
+
+// The same as userErrorText (kept for the pages that name GraphQL failures).
 QString friendlyGraphQLError(const std::exception& error);
 QString friendlyGraphQLError(std::exception_ptr error);
 

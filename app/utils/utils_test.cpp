@@ -6,6 +6,7 @@
 #include "app/utils/form_validators.h"
 #include "app/utils/mutation_failure.h"
 #include "app/utils/phone_input.h"
+#include "app/utils/plural_text.h"
 #include "platform/cloud/auth_session.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ TEST(ErrorTexts, UserErrorTextByType) {
         {"mutation failure", std::make_exception_ptr(MutationFailure(QStringLiteral("Name taken"))), QStringLiteral("Name taken")},
         {"file failure", std::make_exception_ptr(FileFailure(QStringLiteral("Could not read"), QStringLiteral("/x.csv"))),
          QStringLiteral("Could not read")},
-        {"operation", std::make_exception_ptr(OperationException({gqlError(QStringLiteral("denied"))})),
-         QStringLiteral("OperationException(graphqlErrors: [denied])")},
+        {"operation", std::make_exception_ptr(OperationException({gqlError(QStringLiteral("denied"))})), QStringLiteral("denied")},
+        {"operation in backend terms", std::make_exception_ptr(OperationException({gqlError(QStringLiteral("field 'x' not found in type: 'query_root'"))})),
+         fallback},
         {"own failure", std::make_exception_ptr(std::runtime_error("already a member")), QStringLiteral("already a member")},
         {"logic error", std::make_exception_ptr(std::out_of_range("map::at")), fallback},
         {"not an exception", std::make_exception_ptr(42), fallback},
@@ -82,12 +84,59 @@ TEST(ErrorTexts, NetworkSentenceFollowsTheKindOfTheFailure) {
 TEST(ErrorTexts, FriendlyGraphQLError) {
     const OperationException three({gqlError("  A  "), gqlError(""), gqlError("B")});
     EXPECT_EQ(friendlyGraphQLError(three), QStringLiteral("A; B"));
+    // The transport's own words and the client's description never reach the user.
     const OperationException blankWithLink({gqlError(" "), gqlError("")}, link(LinkException::Kind::http, "HTTP 500"));
-    EXPECT_EQ(friendlyGraphQLError(blankWithLink), QStringLiteral("HTTP 500"));
+    EXPECT_EQ(friendlyGraphQLError(blankWithLink), kDefaultErrorSentence);
     const OperationException bare({});
-    EXPECT_EQ(friendlyGraphQLError(bare), bare.toString());
+    EXPECT_EQ(friendlyGraphQLError(bare), kDefaultErrorSentence);
     EXPECT_EQ(friendlyGraphQLError(std::runtime_error("plain")), QStringLiteral("plain"));
     EXPECT_EQ(friendlyGraphQLError(std::make_exception_ptr(three)), QStringLiteral("A; B"));
+}
+
+// Raw backend texts, by the path every failure takes, become sentences a coach understands.
+TEST(ErrorTexts, RawBackendTextsAreMappedToSentences) {
+    const QString taken = QStringLiteral("That already exists. Use a different name or value.");
+    struct Case { const char* raw; QString shown; };
+    const Case cases[] = {
+        {"Uniqueness violation. duplicate key value violates unique constraint \"teams_name_key\"", taken},
+        {"duplicate key value violates unique constraint \"pods_serial_key\"", taken},
+        {"Foreign key violation. update or delete on table \"teams\" violates foreign key constraint",
+         QStringLiteral("This is still linked to other records, so it cannot be changed or removed.")},
+        {"Not-NULL violation. null value in column \"name\" of relation \"teams\" violates not-null constraint",
+         QStringLiteral("A required value is missing. Fill in every required field and try again.")},
+        {"Check constraint violation. new row for relation \"sessions\" violates check constraint",
+         QStringLiteral("One of the values is not allowed. Check the form and try again.")},
+        {"invalid input syntax for type uuid: \"abc\"", QStringLiteral("One of the values is not in the right form. Check the form and try again.")},
+        {"permission denied for table users", QStringLiteral("You do not have permission to do that.")},
+        {"Could not verify JWT: JWTExpired", QStringLiteral("Your session has expired. Please sign in again.")},
+        {"field 'teams_insert' not found in type: 'mutation_root'", kDefaultErrorSentence},
+        {"Exception: Exception: Team not found", QStringLiteral("Team not found")},
+        {"Exception: relation \"x\" does not exist", kDefaultErrorSentence},
+        {"already a member", QStringLiteral("already a member")},
+    };
+    for (const Case& c : cases) {
+        const QString raw = QString::fromUtf8(c.raw);
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(backendErrorText(raw), c.shown);
+        EXPECT_EQ(userErrorText(std::make_exception_ptr(OperationException({gqlError(raw)}))), c.shown);
+        EXPECT_EQ(friendlyGraphQLError(OperationException({gqlError(raw)})), c.shown);
+        EXPECT_EQ(userErrorText(std::make_exception_ptr(std::runtime_error(raw.toStdString()))), c.shown);
+    }
+}
+
+// One plural helper: counts and nouns in every case.
+TEST(PluralText, Table) {
+    struct Case { qint64 count; const char* noun; const char* shown; };
+    const Case cases[] = {
+        {1, "recording", "1 recording"}, {2, "recording", "2 recordings"}, {0, "recording", "0 recordings"},
+        {2, "COACH", "2 COACHES"},       {1, "COACH", "1 COACH"},          {3, "ENTRY", "3 ENTRIES"},
+        {2, "user", "2 users"},          {2, "SESSION", "2 SESSIONS"},     {2, "day", "2 days"},
+        {2, "box", "2 boxes"},           {2, "person", "2 people"},        {2, "Match", "2 Matches"},
+        {2, "PLAY", "2 PLAYS"},          {2, "category", "2 categories"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countOf(c.count, QString::fromUtf8(c.noun)), QString::fromUtf8(c.shown)) << c.noun;
+    EXPECT_EQ(pluralOf(QStringLiteral("COACH")), QStringLiteral("COACHES"));
+    EXPECT_EQ(nounFor(1, QStringLiteral("ENTRY")), QStringLiteral("ENTRY"));
 }
 
 TEST(FormValidators, EmailTable) {

@@ -47,8 +47,8 @@ void AdminListPage::showTotals(const std::vector<int64_t>& totals, const std::fu
     shownTotals_ = totals;
 }
 
-void AdminListPage::showSnack(const QString& text) {
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
+void AdminListPage::showSnack(const QString& text, SnackbarType type) {
+    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, type, std::chrono::seconds(4), w));
 }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design_system/standard_snackbar.h"
+
 #include "app/design_system/kv_widget.h"
 #include "app/pages/admin/admin_page_parts.h"
 #include "platform/state/provider.h"
@@ -44,7 +46,7 @@ protected:
     // gives the model the height of that row.
     void showTotals(const std::vector<int64_t>& totals, const std::function<QWidget*()>& makeGrid,
                     const std::function<void(int)>& setRowHeight);
-    void showSnack(const QString& text);
+    void showSnack(const QString& text, SnackbarType type);
 
     ProviderContainer& container_;
     ProviderSubscription watch_;

@@ -48,6 +48,11 @@ protected:
         return bar ? bar->message() : QString();
     }
     bool waitSnack(const QString& text) { return waitUntil([&] { return snack() == text; }, 10000); }
+    // The style of the bar on screen (info when none).
+    SnackbarType snackType() const {
+        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
+        return bar ? bar->type() : SnackbarType::info;
+    }
 
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<PageWindow> window;

@@ -153,7 +153,8 @@ TEST_F(AdminPagesTest, AFailureStaysInItsSection) {
     ASSERT_TRUE(waitUntil([page] { return page->findChild<QListView*>() && page->findChild<UsageTrendsChart*>() &&
                                           page->findChild<KvChip*>(QStringLiteral("healthChip")); }, 15000));
     ASSERT_TRUE(waitUntil([page] { return page->statsBody()->findChild<KvLabel*>(QStringLiteral("adminErrorText")); }));
-    EXPECT_EQ(page->statsBody()->findChild<KvLabel*>(QStringLiteral("adminErrorText"))->text(), "field 'user_aggregate' not found");
+    // The backend's own words are not shown.
+    EXPECT_EQ(page->statsBody()->findChild<KvLabel*>(QStringLiteral("adminErrorText"))->text(), kDefaultErrorSentence);
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("adminErrorBody")).size(), 1);
     EXPECT_EQ(page->findChild<KvChip*>(QStringLiteral("healthChip"))->shownLabel(), "HEALTHY");
 }

@@ -564,8 +564,8 @@ void PeerBenchmarksPage::apply() {
     stack_->setCurrentWidget(panel_);
 }
 
-void PeerBenchmarksPage::showSnack(const QString& text) {
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
+void PeerBenchmarksPage::showSnack(const QString& text, SnackbarType type) {
+    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, type, std::chrono::seconds(4), w));
 }
 
 void PeerBenchmarksPage::back() {
@@ -605,7 +605,7 @@ QCoro::Task<void> PeerBenchmarksPage::addDefault() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Could not add: ") + friendlyGraphQLError(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Could not add: ") + friendlyGraphQLError(failure), SnackbarType::error);
 }
 
 QCoro::Task<void> PeerBenchmarksPage::editRow(PeerBenchmarkRow row) {
@@ -620,7 +620,7 @@ QCoro::Task<void> PeerBenchmarksPage::editRow(PeerBenchmarkRow row) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Could not save: ") + friendlyGraphQLError(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Could not save: ") + friendlyGraphQLError(failure), SnackbarType::error);
 }
 
 QCoro::Task<void> PeerBenchmarksPage::confirmDelete(PeerBenchmarkRow row) {
@@ -635,7 +635,7 @@ QCoro::Task<void> PeerBenchmarksPage::confirmDelete(PeerBenchmarkRow row) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Could not delete: ") + friendlyGraphQLError(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Could not delete: ") + friendlyGraphQLError(failure), SnackbarType::error);
 }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design_system/standard_snackbar.h"
+
 #include "app/design_system/kv_widget.h"
 #include "app/models/peer_benchmark_row.h"
 #include "platform/state/provider.h"
@@ -127,7 +129,7 @@ private:
     void rebuildFilters(const PeerBenchmarksState& s);
     QStringList sports() const;
     QStringList categories(const QString& current) const;
-    void showSnack(const QString& text);
+    void showSnack(const QString& text, SnackbarType type);
     void back();
     ProviderContainer& container_;
     ProviderSubscription watch_, sportsWatch_, categoriesWatch_;

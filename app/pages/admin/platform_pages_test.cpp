@@ -200,7 +200,7 @@ TEST_F(PlatformPagesTest, TheAuditPageShowsCountsEventsAndTheTrail) {
     EXPECT_FALSE(page->showsLoading());
     EXPECT_EQ(page->logModel()->rowCount(), 20);
     ASSERT_TRUE(page->paginationBar());
-    EXPECT_EQ(KvPaginationBar::labelText(0, 2, 21, QStringLiteral("ENTRY")), "PAGE 1 OF 2 · 21 ENTRYS");
+    EXPECT_EQ(KvPaginationBar::labelText(0, 2, 21, QStringLiteral("ENTRY")), "PAGE 1 OF 2 · 21 ENTRIES");
     EXPECT_FALSE(page->paginationBar()->previousButton()->isActive());
     EXPECT_TRUE(page->paginationBar()->nextButton()->isActive());
     EXPECT_EQ(page->eventModel()->rowCount(), 1);

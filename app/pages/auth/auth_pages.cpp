@@ -154,6 +154,7 @@ DesktopLoginPage::DesktopLoginPage(ProviderContainer& container, AuthFlow& flow,
     v->addWidget(forgot, 0, Qt::AlignRight);
     v->addSpacing(18);
     button_ = addBusyButton(v, column, QStringLiteral("Sign in"), QStringLiteral("loginSubmit"), [this] { submit(); });
+    setInitialFocus(email_->input());
     placeInFrame(true);
 }
 

@@ -15,20 +15,24 @@ TEST(WelcomePage, TextsDoorsAndArrangements) {
     AuthPagesWindow w(page, 1400, 900, ThemeMode::dark);
     const QStringList texts = test::visibleLabelTexts(page);
     for (const char* t : {"STEP 00 · WELCOME", "Pick a door.", "Sign in to pick up a session, or set up a new locker for your squad in under a minute.",
-                          "GPS ANALYTICS", "41", "METRICS", "TEAM MANAGEMENT", "∞", "SQUADS", "LOAD MANAGEMENT", "ACWR", "LIVE", "SUPPORT",
+                          "GPS ANALYTICS", "41", "METRICS", "TEAM MANAGEMENT", "∞", "SQUADS", "LOAD MANAGEMENT", "ACWR", "LIVE",
                           "High-fidelity GPS pods + load management for coaches who want to see the work, not just guess at it.", "10Hz",
                           "GPS SAMPLE RATE"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
-    // SUPPORT has no screen yet: disabled text that says so.
-    auto* support = page->findChild<KvLabel*>("authFooterSupport");
+    // SUPPORT opens the support page, by click and by key.
+    auto* support = page->findChild<QWidget*>("authFooterSupport");
     ASSERT_NE(support, nullptr);
-    EXPECT_FALSE(support->isEnabled());
-    EXPECT_EQ(support->toolTip(), QStringLiteral("Support is not available from here yet."));
+    EXPECT_TRUE(support->isEnabled());
+    EXPECT_EQ(support->focusPolicy(), Qt::StrongFocus);
     EXPECT_TRUE(page->frame()->isWide());
     EXPECT_EQ(page->findChild<KvTileButton*>("welcomeSignIn")->title(), QStringLiteral("Sign in"));
     test::click(page->findChild<KvTileButton*>("welcomeSignIn"));
     test::click(page->findChild<KvTileButton*>("welcomeCreate"));
-    EXPECT_EQ(trail.steps, (QStringList{"push /login", "push /register"}));
+    QTest::mouseClick(support, Qt::LeftButton);
+    support->setFocus();
+    QTest::keyClick(support, Qt::Key_Return);
+    EXPECT_EQ(trail.steps, (QStringList{"push /login", "push /register", "push /support", "push /support"}));
+    trail.steps.clear();
     EXPECT_FALSE(page->frame()->backChip());
 
     // 1100 is wide, one less is the stacked arrangement with the brand band.
@@ -187,6 +191,34 @@ TEST_F(LoginPageTest, KeyboardForgotBackAndRegister) {
     page->emailField()->setText(QString());
     test::click(page->findChild<KvTileButton*>("loginForgot"));
     EXPECT_EQ(trail.steps, QStringList{"push /reset-password?email="});
+}
+
+TEST_F(LoginPageTest, OpensWithTheEmailFocusedTabShowsTheFocusAndTheBannerKeepsTheFormInPlace) {
+    open();
+    QApplication::setActiveWindow(window->window.get());
+    AuthPagesWindow::settle();
+    // The e-mail field has the focus as the page opens, drawn in the focus colour (not the error red).
+    EXPECT_TRUE(page->emailField()->input()->hasFocus());
+    KvAuthField* email = page->emailField()->field();
+    EXPECT_TRUE(email->isFocusedField());
+    const KvTokens& t = email->tokens();
+    EXPECT_EQ(email->borderColor(), t.focus);
+    EXPECT_NE(t.focus, t.accent);
+    EXPECT_NE(t.focus, t.red);
+    // The first Tab lands on the password field, which then shows it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->passwordField()->input());
+    EXPECT_TRUE(page->passwordField()->field()->isFocusedField());
+    EXPECT_FALSE(email->isFocusedField());
+    EXPECT_EQ(email->borderColor(), t.lineStrong);
+    // A wrong sign-in's banner takes the place kept for it: the fields do not move.
+    const QPoint before = page->emailField()->mapTo(page, QPoint());
+    page->emailField()->setText(QString());
+    test::click(page->signInButton());
+    AuthPagesWindow::settle();
+    EXPECT_TRUE(page->findChild<DesktopAuthErrorBanner*>()->isVisible());
+    EXPECT_EQ(page->emailField()->mapTo(page, QPoint()), before);
+    kv::test::saveSnapshot(window->window.get(), QStringLiteral("login_focus_banner_dark_1400x900"));
 }
 
 TEST_F(LoginPageTest, WrongPasswordShowsTheErrorAndKeepsTheTexts) {

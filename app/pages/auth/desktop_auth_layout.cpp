@@ -1,11 +1,13 @@
 #include "app/pages/auth/desktop_auth_layout.h"
 
 #include "app/components/kv_icon_view.h"
+#include "app/config/route_paths.h"
 #include "app/components/kv_input_box.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
 #include "app/components/legal_link.h"
 #include "app/design_system/adaptive.h"
+#include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_scroll_area.h"
 #include "app/design_system/kv_spinner.h"
 #include "app/pages/auth/kv_auth_phone.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -92,7 +95,7 @@ void KvAuthField::setTrailing(const QString& label) {
 
 QString KvAuthField::trailingLabel() const { return trailingText_ ? trailingText_->text() : QString(); }
 
-QColor KvAuthField::borderColor() const { return focused_ ? tokens().accent : tokens().lineStrong; }
+QColor KvAuthField::borderColor() const { return focused_ ? tokens().focus : tokens().lineStrong; }
 
 bool KvAuthField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
@@ -122,7 +125,7 @@ void KvAuthField::paintEvent(QPaintEvent*) {
     p.setPen(QPen(borderColor(), 1));
     p.setBrush(tokens().surface);
     p.drawRoundedRect(box, 8, 8);
-    if (focused_) p.fillRect(QRectF(box.left() - 1, box.top() + 8, 2, box.height() - 16), tokens().accent);
+    if (focused_) p.fillRect(QRectF(box.left() - 1, box.top() + 8, 2, box.height() - 16), tokens().focus);
 }
 
 // ---- DesktopAuthTextField
@@ -193,7 +196,7 @@ KvTileButton* authButton(AuthButtonLook look, const QString& label, KvIcon icon,
             const KvTokens& t = b.tokens();
             if (b.hovered() || b.isDown() || b.keyboardFocused()) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(withOpacity(t.accent, b.keyboardFocused() ? 0.16 : 0.08));
+                p.setBrush(b.keyboardFocused() ? withOpacity(t.focus, 0.16) : withOpacity(t.accent, 0.08));
                 p.drawRoundedRect(QRectF(b.rect()), 4, 4);
             }
             p.setFont(b.fontFor(authLinkStyle()));
@@ -210,7 +213,7 @@ KvTileButton* authButton(AuthButtonLook look, const QString& label, KvIcon icon,
         b->setPainter([icon](QPainter& p, const KvTileButton& b) {
             const KvTokens& t = b.tokens();
             const QRectF box = QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QPen(b.keyboardFocused() ? t.accent : t.lineStrong, 1));
+            p.setPen(QPen(b.keyboardFocused() ? t.focus : t.lineStrong, 1));
             p.setBrush(b.hovered() || b.isDown() ? withOpacity(t.ink, 0.05) : QColor(Qt::transparent));
             p.drawRoundedRect(box, 8, 8);
             authButtonContent(p, &b, b.rect(), icon, b.title(), 700, t.ink, false);
@@ -278,10 +281,17 @@ void DesktopAuthErrorBanner::setMessage(const QString& message) { text_->setText
 
 DesktopAuthErrorBanner* DesktopAuthErrorBanner::addTo(QVBoxLayout* column, QWidget* parent) {
     auto* banner = new DesktopAuthErrorBanner(QString(), parent);
+    // The banner's place is kept while it is hidden, so a message does not push the form down.
+    QSizePolicy keep = banner->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    banner->setSizePolicy(keep);
     banner->hide();
     column->addWidget(banner);
     banner->gap_ = new QWidget(parent);
     banner->gap_->setFixedHeight(16);
+    QSizePolicy keepGap = banner->gap_->sizePolicy();
+    keepGap.setRetainSizeWhenHidden(true);
+    banner->gap_->setSizePolicy(keepGap);
     banner->gap_->hide();
     column->addWidget(banner->gap_);
     return banner;
@@ -317,7 +327,7 @@ KvTileButton* authBackChip(QWidget* parent) {
     });
     b->setPainter([](QPainter& p, const KvTileButton& b) {
         const KvTokens& t = b.tokens();
-        p.setPen(QPen(b.keyboardFocused() ? t.accent : t.lineStrong, 1));
+        p.setPen(QPen(b.keyboardFocused() ? t.focus : t.lineStrong, 1));
         p.setBrush(t.surface);
         p.drawRoundedRect(QRectF(b.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         paintKvIcon(p, QRectF(12, (b.height() - 14) / 2.0, 14, 14), KvIcon::material(MaterialIcons::arrowBack), 14, t.ink);
@@ -331,6 +341,58 @@ KvTileButton* authBackChip(QWidget* parent) {
 
 // ---- Footer
 
+namespace {
+// "SUPPORT": opens the support page over the signed-out page, drawn like the legal links.
+class AuthSupportLink : public KvWidget {
+public:
+    AuthSupportLink(const TextStyle& style, QWidget* parent) : KvWidget(parent), style_(style) {
+        setObjectName(QStringLiteral("authFooterSupport"));
+        setAccessibleName(QStringLiteral("SUPPORT"));
+        setAccessibleDescription(QStringLiteral("Link"));
+        trackHover(0);
+        setClickable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSizeF s = KvText::measure(style_, label(), KvText::kUnbounded, {.textScale = textScale()});
+        return QSize(int(std::ceil(s.width())), int(std::ceil(s.height() + 16)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        TextStyle s = style_;
+        s.color = tokens().readable(tokens().accent, tokens().background);
+        KvText::draw(p, rect(), s, label(), {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .textScale = textScale()});
+        if (hovered() || hasFocus()) {
+            const double y = (height() + KvText::lineHeight(s, textScale())) / 2;
+            p.fillRect(QRectF(0, y - 1, width(), 1), hasFocus() ? tokens().focus : *s.color);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) open();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) open();
+        else KvWidget::keyPressEvent(e);
+    }
+
+private:
+    static QString label() { return QStringLiteral("SUPPORT"); }
+    void open() {
+        // The navigator of the signed-out page around the footer, else the window's.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* page = qobject_cast<DesktopAuthPage*>(w)) {
+                page->navigation().push(paths::support());
+                return;
+            }
+        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::support());
+    }
+    TextStyle style_;
+};
+} // namespace
+
 AuthFooter::AuthFooter(const QString& pendingVersion, QWidget* parent) : KvWidget(parent) {
     setObjectName(QStringLiteral("authFooter"));
     const TextStyle style = authTextStyle(true, 10, 600, 1.0, std::nullopt, false);
@@ -341,12 +403,7 @@ AuthFooter::AuthFooter(const QString& pendingVersion, QWidget* parent) : KvWidge
     h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
     h->addWidget(new LegalLink(QStringLiteral("TERMS"), legal_pages::termsAddress(), style, 0, this));
     h->addWidget(new KvLabel(QStringLiteral("  ·  "), style, KvColor::inkSubtle, this));
-    // Plain text beside the links, until there is a support screen to open.
-    auto* support = new KvLabel(QStringLiteral("SUPPORT"), style, KvColor::inkSubtle, this);
-    support->setObjectName(QStringLiteral("authFooterSupport"));
-    support->setEnabled(false);
-    support->setToolTip(QStringLiteral("Support is not available from here yet."));
-    h->addWidget(support);
+    h->addWidget(new AuthSupportLink(style, this));
     h->addStretch(1);
     version_ = new KvLabel(versionFor(QCoreApplication::applicationVersion(), pendingVersion), style, KvColor::inkSubtle, this);
     version_->setObjectName(QStringLiteral("authFooterVersion"));
@@ -478,6 +535,23 @@ AuthSwitchLine::AuthSwitchLine(const QString& lead, const QString& action, QWidg
     h->addStretch(1);
 }
 
+void AuthSwitchLine::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    KvPaint::focusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, tokens().focus);
+}
+
+void AuthSwitchLine::focusInEvent(QFocusEvent* e) {
+    KvWidget::focusInEvent(e);
+    update();
+}
+
+void AuthSwitchLine::focusOutEvent(QFocusEvent* e) {
+    KvWidget::focusOutEvent(e);
+    update();
+}
+
 void AuthSwitchLine::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && onTap) onTap();
 }
@@ -548,6 +622,14 @@ void DesktopAuthPage::go(const QString& location) const {
 }
 
 bool DesktopAuthPage::leftByRouter() const { return testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden(); }
+
+void DesktopAuthPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    if (focusedOnce_ || !initialFocus_) return;
+    focusedOnce_ = true;
+    // The first field takes the keyboard focus as the page opens (the window may become active later).
+    initialFocus_->setFocus(Qt::OtherFocusReason);
+}
 
 void DesktopAuthPage::keyPressEvent(QKeyEvent* e) {
     if (escapeGoesBack_ && e->key() == Qt::Key_Escape) {

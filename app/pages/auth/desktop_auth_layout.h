@@ -162,6 +162,9 @@ public:
     std::function<void()> onTap;
 
 protected:
+    void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
@@ -175,6 +178,7 @@ public:
     // The banner's message, empty while none is held.
     QString errorMessage() const { return error_; }
     bool isBusy() const { return busy_; }
+    KvNavigator& navigation() const { return nav_; }
 
 protected:
     DesktopAuthPage(const QString& objectName, KvNavigator& navigation, QWidget* parent);
@@ -191,6 +195,8 @@ protected:
     KvTileButton* addBusyButton(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& objectName,
                                      std::function<void()> onTap);
     void setBusy(bool busy);
+    // The control that takes the keyboard focus when the page is first shown.
+    void setInitialFocus(QWidget* widget) { initialFocus_ = widget; }
     // Ends the page's request: busy is cleared and a failure shows the message `text` gives for
     // it (none: no banner). True when the request failed.
     bool endRequest(std::exception_ptr failure, const std::function<std::optional<QString>(std::exception_ptr)>& text);
@@ -200,9 +206,12 @@ protected:
     // ends after that leaves the navigation to the router (an invitation resumed at sign-in).
     bool leftByRouter() const;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     KvNavigator& nav_;
+    QWidget* initialFocus_ = nullptr;
+    bool focusedOnce_ = false;
     QVBoxLayout* form_;
     DesktopAuthLayout* frame_ = nullptr;
     DesktopAuthErrorBanner* banner_ = nullptr;

@@ -26,7 +26,7 @@ KvTileButton* authCheckboxBox(const KvAuthCheckbox* owner, int side) {
         p.setBrush(on ? t.accent : QColor(Qt::transparent));
         p.drawRoundedRect(r, 8, 8);
         if (on) paintKvIcon(p, QRectF(b.rect()), KvIcon::material(MaterialIcons::check), side * 0.85, t.onAccent());
-        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 8, t.accent);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, QRectF(b.rect()), 8, t.focus);
     });
     return b;
 }

@@ -66,7 +66,7 @@ private:
     std::function<void(const QString&)> onPaste_;
 };
 
-// The box around a digit: accent while focused, half accent while it holds a digit.
+// The box around a digit: the focus colour while focused, half accent while it holds a digit.
 class OtpCell : public KvWidget {
 public:
     OtpCell(int index, std::function<void(int, const QString&)> onChange, std::function<void(int, const QString&)> onPaste,
@@ -98,7 +98,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const KvTokens& t = tokens();
-        const QColor border = input_->hasFocus() ? t.accent : !input_->text().isEmpty() ? withOpacity(t.accent, 0.5) : t.lineStrong;
+        const QColor border = input_->hasFocus() ? t.focus : !input_->text().isEmpty() ? withOpacity(t.accent, 0.5) : t.lineStrong;
         p.setPen(QPen(border, 1));
         p.setBrush(t.surface);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -253,6 +253,7 @@ DesktopOTPPage::DesktopOTPPage(ProviderContainer& container, AuthFlow& flow, KvN
     resendSpinner_ = new KvSpinner(18, 2, column);
     resendSpinner_->hide();
     v->addWidget(resendSpinner_, 0, Qt::AlignHCenter);
+    setInitialFocus(cells_.front());
     placeInFrame(true);
     watch_->login = container_.listen(loginStateProvider, [this](const LoginModel&) { refreshLead(); });
     refreshLead();

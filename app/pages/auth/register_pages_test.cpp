@@ -124,8 +124,11 @@ TEST_F(RegisterPagesTest, CellsPastedCodesWrongCodesAndTheResentCode) {
     const QString first = lastCode();
     auto* otp = openCode(QStringLiteral("lin@club.com"));
     auto cells = otp->cells();
-    // No cell has the focus at first; letters are dropped, a full cell keeps its digit.
-    for (auto* cell : cells) EXPECT_FALSE(cell->hasFocus());
+    // The first cell has the focus as the page opens; letters are dropped, a full cell keeps its digit.
+    QApplication::setActiveWindow(window->window.get());
+    AuthPagesWindow::settle();
+    EXPECT_EQ(QApplication::focusWidget(), cells[0]);
+    for (int i = 1; i < 6; ++i) EXPECT_FALSE(cells[i]->hasFocus()) << i;
     QTest::keyClicks(cells[0], QStringLiteral("a"));
     EXPECT_EQ(cells[0]->text(), QString());
     QTest::keyClicks(cells[0], QStringLiteral("4"));

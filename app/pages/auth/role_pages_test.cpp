@@ -7,6 +7,7 @@
 #include "app/pages/auth/auth_pages_test_support.h"
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_label.h"
+#include "app/components/kv_option_row.h"
 #include "app/components/kv_button.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/flavors.h"
@@ -27,7 +28,9 @@
 #include "platform/testing/test_output.h"
 #include "app/components/kv_label_test_support.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -339,6 +342,17 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     trail.steps.clear();
     auto* form = show(new AddProfileFormPage(container, trail.navigation()));
     EXPECT_EQ(form->titleText(), QStringLiteral("Add Coach"));
+    // The preferred sport is picked from its sheet and stored with the profile.
+    ASSERT_TRUE(waitFor([&] { return container.read(updatedSportOptionsModelProvider).has_value(); }));
+    rolePagesClick(form->sportField());
+    KvOptionRow* rugby = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (KvOptionRow* row : window->window->findChildren<KvOptionRow*>())
+            if (row->isVisible() && row->accessibleName().contains(QStringLiteral("Rugby"))) rugby = row;
+        return rugby != nullptr;
+    }));
+    rolePagesClick(rugby);
+    ASSERT_TRUE(waitFor([&] { return form->sportField()->text() == QStringLiteral("Rugby"); }));
     type(form->ageGroupField()->editor(), QStringLiteral("Senior"));
     type(form->schoolField()->editor(), QStringLiteral("Hill High"));
     rolePagesClick(form->submitButton());
@@ -347,14 +361,79 @@ TEST_F(RolePagesTest, ANewCoachRegistersAndReachesHome) {
     ASSERT_TRUE(waitFor([&] { return container.read(userStateProvider)->coachId.has_value(); }));
     EXPECT_EQ(container.read(userStateProvider)->coachProfile->school, QStringLiteral("Hill High"));
     EXPECT_EQ(userRow()["role_id"], 2);
+    ASSERT_TRUE(waitFor([&] {
+        return seed("query { user_preferred_sports { sport_value } }")["user_preferred_sports"].size() == 1u;
+    }));
+    EXPECT_EQ(seed("query { user_preferred_sports { sport_value } }")["user_preferred_sports"][0]["sport_value"], "rugby");
+    // What the profile's sports section reads has it too ("1 of 2 selected", not "0 of 2").
+    const ProviderSubscription heldSports =
+        container.listen(preferredSportsProvider, [](const AsyncValue<std::vector<UserPreferredSportModel>>&) {});
+    EXPECT_TRUE(waitFor([&] {
+        const auto* held = container.read(preferredSportsProvider).valueOrNull();
+        return held && held->size() == 1u && held->front().sport_value == QStringLiteral("rugby");
+    }));
 
     trail.steps.clear();
     auto* roles = show(new UserRoleSelect(container, trail.navigation()));
     ASSERT_EQ(roles->cards().size(), 1);
     EXPECT_TRUE(roles->cards()[0]->isCurrent());
     rolePagesClick(roles->findChild<QWidget*>(QStringLiteral("roleBack")));
-    EXPECT_EQ(trail.steps, QStringList{"go /home"});
+    // Home, with the profile branch back at its start for the sidebar's PROFILE.
+    EXPECT_EQ(trail.steps, (QStringList{"go /profile", "go /home"}));
     EXPECT_EQ(container.read(authStateProvider), AuthState::loggedIn);
+}
+
+// The mean brightness (0..255) of the upper half of a picture, and how many distinct colours it has.
+std::pair<double, int> introPictureLook(QWidget* picture) {
+    const QImage img = picture->grab().toImage();
+    double sum = 0;
+    QSet<QRgb> colours;
+    int n = 0;
+    for (int y = 0; y < img.height() / 2; y += 3)
+        for (int x = 0; x < img.width(); x += 3) {
+            const QRgb c = img.pixel(x, y);
+            sum += qGray(c);
+            colours.insert(c);
+            ++n;
+        }
+    return {n ? sum / n : 0, int(colours.size())};
+}
+
+TEST_F(RolePagesTest, IntroductionShowsPicturesAndAnswersNextArrowKeysAndDots) {
+    auto* intro = show(new OnboardingPageView(container, trail.navigation()));
+    QApplication::setActiveWindow(window->window.get());
+    AuthPagesWindow::settle();
+    // Every page has a picture, not a black panel, and no two pictures are the same.
+    const QList<OnboardingInfo*> pictures = intro->findChildren<OnboardingInfo*>();
+    ASSERT_EQ(pictures.size(), 5);
+    QSet<QByteArray> seen;
+    for (OnboardingInfo* picture : pictures) {
+        picture->resize(intro->width(), intro->height() - 88);
+        const auto [brightness, colours] = introPictureLook(picture);
+        EXPECT_GT(brightness, 25) << picture->page().title.toStdString();
+        EXPECT_GT(colours, 20) << picture->page().title.toStdString();
+        const QImage img = picture->grab().toImage();
+        seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), int(img.sizeInBytes())));
+    }
+    EXPECT_EQ(seen.size(), 5);
+    // The page has the focus: the arrow keys turn the pages.
+    EXPECT_EQ(QApplication::focusWidget(), intro);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(intro->currentPage(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(intro->currentPage(), 0);
+    // A dot goes to its page; Next goes one on and is gone on the last page.
+    rolePagesClick(intro, intro->dotRect(3).center().toPoint());
+    EXPECT_EQ(intro->currentPage(), 3);
+    ASSERT_TRUE(intro->hasNext());
+    rolePagesClick(intro, intro->nextRect().center().toPoint());
+    EXPECT_EQ(intro->currentPage(), 4);
+    EXPECT_FALSE(intro->hasNext());
+    EXPECT_EQ(trail.steps, QStringList());
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        show(new OnboardingPageView(container, trail.navigation()), 1024, 768, mode);
+        kv::test::saveSnapshot(window->window.get(), QStringLiteral("intro_%1_1024x768").arg(mode == ThemeMode::dark ? "dark" : "light"));
+    }
 }
 
 TEST_F(RolePagesTest, SnapshotsInBothThemesAndSizes) {

@@ -170,7 +170,7 @@ void RoleProfilePickField::setText(const QString& text) {
 void RoleProfilePickField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, hasFocus() ? tokens().accent : tokens().lineStrong);
+    KvPaint::box(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, tokens().surface, hasFocus() ? tokens().focus : tokens().lineStrong);
     p.setPen(tokens().ink);
     const TextStyle style = KvTheme::sansStyle({.fontSize = 15});
     KvText::draw(p, QRectF(14, 0, width() - 48, height()), style, text_, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true});
@@ -341,7 +341,19 @@ void AddProfileFormPage::sportsChanged(const std::vector<PlayerSportModel>& spor
     positionBlock_->setVisible(!sports.empty());
 }
 
-void AddProfileFormPage::pickSport() { profilePickInto<PreferredSportBottomSheet>(this, container_, sport_); }
+void AddProfileFormPage::pickSport() {
+    // The field shows the picked title; the sport's value is kept and stored with the profile.
+    ProviderContainer* c = &container_;
+    QPointer<AddProfileFormPage> self(this);
+    profilePick(this, [c]() -> QWidget* { return new PreferredSportBottomSheet(*c); }, [self, c](const QString& title) {
+        if (!self) return;
+        self->sport_->setText(title);
+        self->pickedSport_ = title;
+        if (const std::optional<std::vector<SportOptionModel>> options = c->read(updatedSportOptionsModelProvider))
+            for (const SportOptionModel& o : *options)
+                if (o.title == title) self->pickedSport_ = o.value;
+    });
+}
 
 void AddProfileFormPage::pickPosition() { profilePickInto<SportPositionsBottomsheet>(this, container_, position_); }
 
@@ -395,7 +407,24 @@ QCoro::Task<void> AddProfileFormPage::runCoachSubmit(QPointer<AddProfileFormPage
         failure = std::current_exception();
     }
     if (!profileUpdateEnded(self, container, failure)) co_return;
-    StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
+    // The preferred sport picked on the form becomes the user's preferred sport.
+    const std::optional<QString> sport = self->pickedSport_;
+    bool sportSaved = true;
+    if (sport) {
+        const QStringList sports{*sport};
+        try {
+            co_await container->notifier(preferredSportsProvider).setPreferredSports(sports);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            profileLog(exceptionText(failure));
+            sportSaved = false;
+        }
+    }
+    if (!self) co_return;
+    if (sportSaved) StandardSnackbarVariants::success(self, QStringLiteral("Profile Updated Successfully"));
+    else StandardSnackbarVariants::warning(self, QStringLiteral("Profile created, but the preferred sport could not be saved. Choose it again on your profile."));
     navigation.go(paths::profileRoles());
 }
 

@@ -108,6 +108,8 @@ private:
     RoleProfilePickField* sport_ = nullptr;
     KvButton* submit_ = nullptr;
     std::vector<PlayerSportModel> selected_;
+    // The value of the sport picked in the coach's "Preferred Sport" field.
+    std::optional<QString> pickedSport_;
     std::optional<QString> sportsError_;
     std::vector<ProviderSubscription> keep_;
 };

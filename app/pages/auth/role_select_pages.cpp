@@ -70,7 +70,7 @@ KvTileButton* roleSignOutButton(QWidget* parent) {
                                       : withOpacity(b.tokens().ink, 0.38);
         if (b.isActive() && b.hoverValue() > 0) KvPaint::box(p, b.rect(), 6, withOpacity(b.tokens().accent, 0.08 * b.hoverValue()));
         KvButtonContent::paint(p, QRectF(b.rect()), roleSignOutStyle(), label, icon, 18, 8, ink, b.textScale());
-        if (b.keyboardFocused()) KvPaint::focusRing(p, b.rect(), 6, b.tokens().accent);
+        if (b.keyboardFocused()) KvPaint::focusRing(p, b.rect(), 6, b.tokens().focus);
     });
     return b;
 }
@@ -294,7 +294,7 @@ void UserRoleCard::paintEvent(QPaintEvent*) {
     const QColor iconInk = current ? ink : withOpacity(ink, 0.7);
     paintKvIcon(p, infoButtonRect(), KvIcon::material(MaterialIcons::infoOutline), 24, iconInk);
     paintKvIcon(p, editButtonRect(), KvIcon::material(kRoleIconEdit), 24, iconInk);
-    if (hasFocus()) KvPaint::focusRing(p, rect(), 8, tokens().accent);
+    if (hasFocus()) KvPaint::focusRing(p, rect(), 8, tokens().focus);
 }
 
 void UserRoleCard::showInfo() { roleShowInfo(this, card_.info); }
@@ -347,6 +347,9 @@ UserRoleSelect::UserRoleSelect(ProviderContainer& container, KvNavigator& naviga
     auto* back = new KvIconButton(KvIcon::material(MaterialIcons::arrowBack), QStringLiteral("Back"), 24, KvColor::ink);
     back->setObjectName(QStringLiteral("roleBack"));
     connect(back, &KvButtonBase::tapped, this, [this] {
+        // This page sits in the profile branch: the branch is put back at its start first, so
+        // PROFILE in the sidebar opens the profile, not this page again.
+        navigation_.go(paths::profile());
         navigation_.go(paths::home());
     });
     auto* title = new QWidget;

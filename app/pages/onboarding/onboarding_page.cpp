@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -32,13 +33,102 @@ TextStyle onboardingWith(TextStyle s, std::optional<double> size, std::optional<
     return s;
 }
 
+// The picture of an introduction page, drawn when no image file is bundled: one scene per page
+// (pitch and runs, a pod and its signal, metric bars, the load curve, the finish flag).
+void paintOnboardingScene(QPainter& p, const QRectF& r, int index) {
+    QLinearGradient field(r.topLeft(), r.bottomRight());
+    field.setColorAt(0, argb(0xFF1F3B2D));
+    field.setColorAt(1, argb(0xFF0E1A14));
+    p.fillRect(r, field);
+    const QColor chalk = withOpacity(Qt::white, 0.35);
+    const QColor red = argb(0xFFFF4A3D), teal = argb(0xFF00FFD9), amber = argb(0xFFF9B43C), green = argb(0xFF3CD39E);
+    const double u = std::min(r.width(), r.height()) / 10.0;
+    const QPointF c(r.center().x(), r.top() + r.height() * 0.38);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(chalk, 2));
+    // The pitch markings behind every scene.
+    p.drawRect(r.adjusted(u * 0.6, u * 0.6, -u * 0.6, -u * 0.6));
+    p.drawLine(QPointF(r.center().x(), r.top() + u * 0.6), QPointF(r.center().x(), r.bottom() - u * 0.6));
+    p.drawEllipse(r.center(), u * 1.4, u * 1.4);
+    switch (index) {
+    case 0: { // runs traced across the pitch
+        const QColor tones[] = {red, teal, amber};
+        for (int i = 0; i < 3; ++i) {
+            QPainterPath run(QPointF(r.left() + u * (1.5 + i), r.bottom() - u * (2 + i)));
+            run.cubicTo(QPointF(c.x() - u * 2, c.y() + u * (2 - i)), QPointF(c.x() + u, c.y() - u * (1 + i)),
+                        QPointF(r.right() - u * (1.5 + i), r.top() + u * (2 + i * 0.6)));
+            p.setPen(QPen(tones[i], 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawPath(run);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tones[i]);
+            p.drawEllipse(run.pointAtPercent(1), u * 0.3, u * 0.3);
+            p.setBrush(Qt::NoBrush);
+        }
+        break;
+    }
+    case 1: { // a pod sending its signal
+        const QRectF pod(c.x() - u * 0.9, c.y() - u * 1.3, u * 1.8, u * 2.6);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(argb(0xFF23282E));
+        p.drawRoundedRect(pod, u * 0.4, u * 0.4);
+        p.setBrush(red);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(pod.center().x(), pod.top() + u * 0.6), u * 0.22, u * 0.22);
+        p.setBrush(Qt::NoBrush);
+        for (int i = 1; i <= 3; ++i) {
+            p.setPen(QPen(withOpacity(teal, 1.0 - i * 0.22), 4, Qt::SolidLine, Qt::RoundCap));
+            const QRectF arc(c.x() - u * (1 + i), c.y() - u * (1 + i), u * 2 * (1 + i), u * 2 * (1 + i));
+            p.drawArc(arc, 30 * 16, 120 * 16);
+        }
+        break;
+    }
+    case 2: { // metric bars
+        const double heights[] = {0.35, 0.6, 0.45, 0.8, 0.55, 0.95};
+        const double bw = r.width() * 0.08, base = r.top() + r.height() * 0.62;
+        for (int i = 0; i < 6; ++i) {
+            const double h = heights[i] * r.height() * 0.42;
+            p.setPen(Qt::NoPen);
+            p.setBrush(i == 5 ? red : i % 2 ? teal : withOpacity(teal, 0.6));
+            p.drawRoundedRect(QRectF(r.left() + r.width() * 0.2 + i * bw * 1.5, base - h, bw, h), 4, 4);
+        }
+        break;
+    }
+    case 3: { // the acute : chronic curve inside its safe band
+        const double top = r.top() + r.height() * 0.18, bottom = r.top() + r.height() * 0.62;
+        p.fillRect(QRectF(r.left() + u, top + (bottom - top) * 0.3, r.width() - 2 * u, (bottom - top) * 0.35), withOpacity(green, 0.25));
+        QPainterPath curve(QPointF(r.left() + u, bottom));
+        for (int i = 1; i <= 8; ++i) {
+            const double x = r.left() + u + i * (r.width() - 2 * u) / 8;
+            const double y = top + (bottom - top) * (0.5 + 0.35 * std::sin(i * 1.3) * (i < 6 ? 1 : 0.4));
+            curve.lineTo(QPointF(x, y));
+        }
+        p.setPen(QPen(amber, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(curve);
+        break;
+    }
+    default: { // the flag at the finish
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.x() - u, c.y() + u * 2), QPointF(c.x() - u, c.y() - u * 2));
+        QPainterPath flag(QPointF(c.x() - u, c.y() - u * 2));
+        flag.cubicTo(QPointF(c.x(), c.y() - u * 2.6), QPointF(c.x() + u, c.y() - u * 1.4), QPointF(c.x() + u * 2, c.y() - u * 2));
+        flag.lineTo(QPointF(c.x() + u * 2, c.y() - u * 0.6));
+        flag.cubicTo(QPointF(c.x() + u, c.y()), QPointF(c.x(), c.y() - u * 1.2), QPointF(c.x() - u, c.y() - u * 0.6));
+        flag.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawPath(flag);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 const NotifierProvider<CurrentStepNotifier> currentStepProvider;
 
 // ---- OnboardingInfo -------------------------------------------------------------------------
 
-OnboardingInfo::OnboardingInfo(const OnboardingPage& page, QWidget* parent) : KvWidget(parent), page_(page) {
+OnboardingInfo::OnboardingInfo(const OnboardingPage& page, int index, QWidget* parent) : KvWidget(parent), page_(page), index_(index) {
     setObjectName(QStringLiteral("OnboardingInfo"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -51,13 +141,14 @@ void OnboardingInfo::paintEvent(QPaintEvent*) {
         const QSize scaled = picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
         p.drawPixmap(QRect(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled), picture);
     } else {
-        // Without the picture: a dark brand-tinted field.
-        QLinearGradient field(0, 0, width(), height());
-        field.setColorAt(0, argb(0xFF2A1A18));
-        field.setColorAt(1, argb(0xFF101012));
-        p.fillRect(rect(), field);
+        paintOnboardingScene(p, QRectF(rect()), index_);
     }
-    p.fillRect(rect(), withOpacity(Qt::black, 0.5));
+    // The veil darkens the lower part only, where the text sits.
+    QLinearGradient veil(0, 0, 0, height());
+    veil.setColorAt(0, withOpacity(Qt::black, 0.1));
+    veil.setColorAt(0.5, withOpacity(Qt::black, 0.25));
+    veil.setColorAt(1, withOpacity(Qt::black, 0.8));
+    p.fillRect(rect(), veil);
     const double margin = 32;
     const double w = width() - 2 * margin;
     const TextStyle titleStyle = KorvaneTypography::displayMedium();
@@ -78,7 +169,7 @@ OnboardingPageView::OnboardingPageView(ProviderContainer& container, KvNavigator
     : KvWidget(parent), container_(container), navigation_(navigation), pages_(UserModel::onboardingPages()) {
     setObjectName(QStringLiteral("OnboardingPage"));
     setFocusPolicy(Qt::StrongFocus);
-    for (const OnboardingPage& page : pages_) infos_ << new OnboardingInfo(page, this);
+    for (size_t i = 0; i < pages_.size(); ++i) infos_ << new OnboardingInfo(pages_[i], int(i), this);
     slide_ = new QVariantAnimation(this);
     slide_->setDuration(300);
     slide_->setEasingCurve(QEasingCurve::InOutCubic);
@@ -135,6 +226,25 @@ QRectF OnboardingPageView::buttonRect() const {
     return QRectF(pager.right() - 24 - 140, pager.bottom() + 20, 140, 48);
 }
 
+QRectF OnboardingPageView::nextRect() const {
+    const QRectF button = buttonRect();
+    return QRectF(button.left() - 12 - 110, button.top(), 110, button.height());
+}
+
+bool OnboardingPageView::hasNext() const { return page_ < pageCount() - 1; }
+
+void OnboardingPageView::next() {
+    if (hasNext()) swipeTo(page_ + 1);
+}
+
+QRectF OnboardingPageView::dotRect(int index) const {
+    const QRectF pager = pagerRect();
+    const double y = pager.bottom() + 44;
+    double x = pager.left() + 24;
+    for (int j = 0; j < index; ++j) x += (j == page_ ? 22 : 8) + 8;
+    return QRectF(x, y - 4, index == page_ ? 22 : 8, 8);
+}
+
 void OnboardingPageView::layoutPages() {
     const QRectF pager = pagerRect();
     for (int i = 0; i < infos_.size(); ++i) {
@@ -155,23 +265,31 @@ void OnboardingPageView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const KvTokens& t = tokens();
     p.fillRect(rect(), t.background);
-    const QRectF pager = pagerRect();
     // Page dots at the left of the footer.
-    const double y = pager.bottom() + 44;
     for (int i = 0; i < pageCount(); ++i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(i == page_ ? t.accent : t.line);
-        const double w = i == page_ ? 22 : 8;
-        double x = pager.left() + 24;
-        for (int j = 0; j < i; ++j) x += (j == page_ ? 22 : 8) + 8;
-        p.drawRoundedRect(QRectF(x, y - 4, w, 8), 4, 4);
+        p.setBrush(i == page_ ? t.accent : withOpacity(t.inkSubtle, 0.5));
+        p.drawRoundedRect(dotRect(i), 4, 4);
+    }
+    if (hasNext()) {
+        const QRectF nextBox = nextRect();
+        KvPaint::box(p, nextBox, 6, Qt::transparent, t.lineStrong);
+        p.setPen(t.ink);
+        KvText::draw(p, nextBox, onboardingWith(KvTheme::sansStyle(), 15, 700), QStringLiteral("Next  →"),
+                     {.alignment = Qt::AlignCenter, .textScale = textScale()});
     }
     const QRectF button = buttonRect();
     KvPaint::box(p, button, 6, t.accent);
     p.setPen(t.onFill(t.accent));
     TextStyle label = onboardingWith(KvTheme::sansStyle(), 15, 700);
     KvText::draw(p, button, label, buttonLabel(), {.alignment = Qt::AlignCenter, .textScale = textScale()});
-    if (hasFocus()) KvPaint::focusRing(p, button, 6, t.ink);
+    if (hasFocus()) KvPaint::focusRing(p, button, 6, t.focus);
+}
+
+void OnboardingPageView::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    // The arrow keys turn the pages from the start.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingPageView::mousePressEvent(QMouseEvent* e) { pressAt_ = e->position(); }
@@ -182,6 +300,14 @@ void OnboardingPageView::mouseReleaseEvent(QMouseEvent* e) {
         swipeTo(page_ + (at.x() < pressAt_->x() ? 1 : -1));
     } else if (buttonRect().contains(at)) {
         pressButton();
+    } else if (hasNext() && nextRect().contains(at)) {
+        next();
+    } else {
+        for (int i = 0; i < pageCount(); ++i)
+            if (dotRect(i).adjusted(-6, -12, 6, 12).contains(at)) {
+                swipeTo(i);
+                break;
+            }
     }
     pressAt_.reset();
 }

@@ -25,7 +25,8 @@ extern const NotifierProvider<CurrentStepNotifier> currentStepProvider;
 class OnboardingInfo : public KvWidget {
     Q_OBJECT
 public:
-    explicit OnboardingInfo(const OnboardingPage& page, QWidget* parent = nullptr);
+    // index: the page's place among the five (it picks the drawn picture when no image is bundled).
+    OnboardingInfo(const OnboardingPage& page, int index, QWidget* parent = nullptr);
     const OnboardingPage& page() const { return page_; }
 
 protected:
@@ -33,6 +34,7 @@ protected:
 
 private:
     OnboardingPage page_;
+    int index_;
 };
 
 // The five introduction pages of a new coach with "Skip to end" / "Continue".
@@ -48,6 +50,12 @@ public:
     void pressButton();
     // Moves the pager as a swipe would (the remembered step stays).
     void swipeTo(int page);
+    // "Next": one page on, shown while there is one.
+    void next();
+    bool hasNext() const;
+    QRectF nextRect() const;
+    // The dot of a page in the footer; a click on it moves there.
+    QRectF dotRect(int index) const;
 
     // Whether the coach has just chosen the role (the sign-in subsystem installs the reader).
     using FirstTimeReader = std::function<bool(ProviderContainer&)>;
@@ -59,6 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void animateTo(int page);

@@ -40,6 +40,11 @@ protected:
         settle(3);
     }
     QString snack() { return shownSnack(*window); }
+    // The style of the bar on screen (info when none).
+    SnackbarType snackType() {
+        KvSnackBar* bar = SnackbarMessenger::of(window->window.get())->current();
+        return bar ? bar->type() : SnackbarType::info;
+    }
     bool waitSnack(const QString& text, int timeoutMs = 10000) {
         return waitUntil([&] { return snack() == text; }, timeoutMs);
     }

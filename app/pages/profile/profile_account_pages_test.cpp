@@ -1,6 +1,7 @@
 // The photo, account, edit, appearance, units and password screens, driven as a user would
 // against the local backend, signed in through its user pool; pictures come from a stand-in
 // picker.
+#include "app/components/kv_label_test_support.h"
 #include "app/pages/profile/components/password_field.h"
 #include "app/pages/profile/components/profile_avatar.h"
 #include "app/pages/profile/components/profile_option_tile.h"
@@ -272,6 +273,15 @@ TEST_F(ProfileAccountPagesTest, EditProfilePageSendsOnlyThisVisitsFields) {
 }
 
 TEST_F(ProfileAccountPagesTest, AppearanceAndUnitsPanelsFollowTheHolders) {
+    // A coach's panel has no developer box, even in the development flavour.
+    qunsetenv("KV_DEVELOPER_SETTINGS");
+    {
+        AppearancePanel coachPanel(container);
+        EXPECT_EQ(coachPanel.styleRow(), nullptr);
+        EXPECT_EQ(coachPanel.findChild<QWidget*>(QStringLiteral("developerSettings")), nullptr);
+        EXPECT_FALSE(test::visibleLabelTexts(&coachPanel).contains(QStringLiteral("DEVELOPER SETTINGS")));
+    }
+    qputenv("KV_DEVELOPER_SETTINGS", "1");
     auto* host = new QWidget;
     auto* column = new QVBoxLayout(host);
     auto* appearance = new AppearancePanel(container, host);
@@ -302,6 +312,7 @@ TEST_F(ProfileAccountPagesTest, AppearanceAndUnitsPanelsFollowTheHolders) {
     snapshotsBothSizes(QStringLiteral("appearance_panel"));
     click(appearance->styleRow()->tiles()[0]);
     EXPECT_EQ(appearance->overrideNote(), "");
+    qunsetenv("KV_DEVELOPER_SETTINGS");
 
     window.reset();
     auto* units = new UnitsPanel(container);

@@ -6,6 +6,7 @@
 #include "app/services/service_support.h"
 #include "app/utils/domain_display.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 #include "platform/base/timer_source.h"
@@ -153,14 +154,14 @@ QCoro::Task<void> UserManagementNotifier::runBulk(BulkKind kind, int roleId) {
         if (alive.alive()) fail(failure);
         std::rethrow_exception(failure);
     }
-    const QString n = QString::number(ids.size());
+    const QString n = countOf(qint64(ids.size()), QStringLiteral("user"));
     if (kind == BulkKind::role) {
-        recorder->record(AuditAction::permissionChange, QStringLiteral("Changed ") + n + QStringLiteral(" user(s) to ") + roleLabel(roleId),
+        recorder->record(AuditAction::permissionChange, QStringLiteral("Changed ") + n + QStringLiteral(" to ") + roleLabel(roleId),
                          AuditEntityType::user,
                          {.entityId = std::nullopt, .entityName = std::nullopt, .metadata = Json{{"user_ids", usersIdsJson(ids)}, {"role_id", roleId}}, .severity = usersRoleSeverity(roleId)});
     } else {
         const QString verb = kind == BulkKind::disable ? QStringLiteral("Disabled ") : QStringLiteral("Re-enabled ");
-        recorder->record(AuditAction::bulkUpdate, verb + n + QStringLiteral(" user(s)"), AuditEntityType::user,
+        recorder->record(AuditAction::bulkUpdate, verb + n, AuditEntityType::user,
                          {.entityId = std::nullopt, .entityName = std::nullopt, .metadata = Json{{"user_ids", usersIdsJson(ids)}}, .severity = AuditSeverity::high});
     }
     if (!alive.alive()) co_return;

@@ -156,8 +156,8 @@ TEST_F(UserManagementTest, PagingStopsAtBothEndsAndTheSelectionCrossesPages) {
     run(holder().bulkUpdateRolesForSelected(3));
     EXPECT_FALSE(state().hasSelection());
     EXPECT_EQ(adminRow("user", coachB, "role_id")["role_id"], 3);
-    ASSERT_TRUE(waitAudit("Changed 2 user(s) to Parent"));
-    EXPECT_EQ(auditRowsLike("Changed 2 user(s) to Parent")[0]["severity"], "high");
+    ASSERT_TRUE(waitAudit("Changed 2 users to Parent"));
+    EXPECT_EQ(auditRowsLike("Changed 2 users to Parent")[0]["severity"], "high");
 }
 
 TEST_F(UserManagementTest, EachChangeLeavesItsAuditRow) {
@@ -188,7 +188,7 @@ TEST_F(UserManagementTest, EachChangeLeavesItsAuditRow) {
     const Case cases[] = {
         {"Changed a user to Admin", "critical"},  {"Changed a user to Coach", "high"},   {"Disabled a user", "high"},
         {"Re-enabled a user", "high"},            {"Triggered a password reset", "critical"},
-        {"Disabled 2 user(s)", "high"},           {"Re-enabled 1 user(s)", "high"},
+        {"Disabled 2 users", "high"},           {"Re-enabled 1 user", "high"},
         {"Deleted the account for Unknown user", "critical"},
     };
     for (const Case& k : cases) {
@@ -219,7 +219,7 @@ TEST_F(UserManagementTest, ARefusedChangeKeepsTheSelectionAndRecordsNothing) {
     EXPECT_THROW(run(holder().removeUser(self)), std::exception);
     EXPECT_FALSE(adminRow("user", adminAda, "id").is_null());
     test::settle(20, 10);
-    EXPECT_TRUE(auditRowsLike("Disabled 1 user(s)").empty());
+    EXPECT_TRUE(auditRowsLike("Disabled 1 user").empty());
     EXPECT_TRUE(auditRowsLike("Disabled a user").empty());
     EXPECT_TRUE(auditRowsLike("Deleted the account for Ada@example.com").empty());
     EXPECT_EQ(adminRow("user", adminAda, "disabled")["disabled"], false);

@@ -6,7 +6,9 @@
 #include "app/theme/kv/theme_manager.h"
 
 #include <cmath>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QMenu>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ const TokenRow kTokenRows[] = {
     {KvColor::accentDim, 0xFFC7362C, 0xFFA91F18},  {KvColor::teal, 0xFF00FFD9, 0xFF0891B2},
     {KvColor::red, 0xFFEE4A78, 0xFFCF2E61},        {KvColor::amber, 0xFFF9B43C, 0xFFB87400},
     {KvColor::green, 0xFF3CD39E, 0xFF059669},      {KvColor::blue, 0xFF60A5FA, 0xFF2563EB},
-    {KvColor::violet, 0xFFA78BFA, 0xFF7C3AED},
+    {KvColor::violet, 0xFFA78BFA, 0xFF7C3AED},     {KvColor::focus, 0xFF60A5FA, 0xFF2563EB},
 };
 
 } // namespace
@@ -176,6 +178,26 @@ TEST(ThemeManager, BlendsOverTwoHundredMilliseconds) {
     manager->setSystemBrightness(Brightness::dark);
     manager->animation()->setCurrentTime(200);
     EXPECT_EQ(manager->tokens(), KvTokens::dark());
+}
+
+// Menus, context menus and file dialogs are windows of their own: they follow the window's theme.
+TEST(ThemeManager, MenusAndDialogsFollowTheTheme) {
+    QWidget root;
+    auto* manager = new ThemeManager(&root, ThemeMode::dark);
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        manager->setMode(mode);
+        manager->animation()->setCurrentTime(200);
+        const KvTokens& t = mode == ThemeMode::dark ? KvTokens::dark() : KvTokens::light();
+        QMenu menu(&root);
+        QFileDialog dialog(&root);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        for (QWidget* w : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&dialog)}) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_EQ(w->palette().color(QPalette::Window), t.background);
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), t.ink);
+            EXPECT_EQ(w->palette().color(QPalette::Text), t.ink);
+        }
+    }
 }
 
 TEST(KvTheme, SansStyleRules) {

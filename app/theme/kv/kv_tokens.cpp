@@ -29,6 +29,7 @@ KvTokens makeDark() {
     t.green = argb(0xFF3CD39E);
     t.blue = argb(0xFF60A5FA);
     t.violet = argb(0xFFA78BFA);
+    t.focus = argb(0xFF60A5FA);
     t.brightness = Brightness::dark;
     return t;
 }
@@ -52,6 +53,7 @@ KvTokens makeLight() {
     t.green = argb(0xFF059669);
     t.blue = argb(0xFF2563EB);
     t.violet = argb(0xFF7C3AED);
+    t.focus = argb(0xFF2563EB);
     t.brightness = Brightness::light;
     return t;
 }
@@ -120,6 +122,7 @@ QColor KvTokens::color(KvColor role) const {
     case KvColor::green: return green;
     case KvColor::blue: return blue;
     case KvColor::violet: return violet;
+    case KvColor::focus: return focus;
     }
     return ink;
 }
@@ -158,6 +161,7 @@ KvTokens KvTokens::lerp(const KvTokens& o, double t) const {
     r.green = mixColor(green, o.green, t);
     r.blue = mixColor(blue, o.blue, t);
     r.violet = mixColor(violet, o.violet, t);
+    r.focus = mixColor(focus, o.focus, t);
     r.brightness = t >= 0.5 ? o.brightness : brightness;
     return r;
 }

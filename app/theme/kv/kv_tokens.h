@@ -14,16 +14,18 @@ namespace kv {
 
 enum class Brightness { dark, light };
 
-// The seventeen colour roles of the palette, in token order.
+// The seventeen colour roles of the palette, in token order, then the keyboard-focus colour.
 enum class KvColor {
     background, surface, raised, raised2, line, lineStrong, ink, inkMuted, inkSubtle,
-    accent, accentDim, teal, red, amber, green, blue, violet,
+    accent, accentDim, teal, red, amber, green, blue, violet, focus,
 };
 
-// The theme tokens: seventeen colours and a brightness. Immutable; two constant sets.
+// The theme tokens: seventeen colours, the keyboard-focus colour (never red-like, so a focused
+// field does not read as one in error) and a brightness. Immutable; two constant sets.
 struct KvTokens {
     QColor background, surface, raised, raised2, line, lineStrong, ink, inkMuted, inkSubtle;
     QColor accent, accentDim, teal, red, amber, green, blue, violet;
+    QColor focus;
     Brightness brightness = Brightness::dark;
 
     static const KvTokens& dark();

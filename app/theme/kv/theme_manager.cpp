@@ -1,5 +1,6 @@
 #include "app/theme/kv/theme_manager.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -96,7 +97,12 @@ void ThemeManager::applyProgress(double t) {
 }
 
 void ThemeManager::applyPalette() {
-    if (root_) root_->setPalette(kvPalette(*current_.tokens));
+    if (!root_) return;
+    const QPalette palette = kvPalette(*current_.tokens);
+    root_->setPalette(palette);
+    // Menus, context menus and dialogs are windows of their own and take the application's
+    // palette, not the window's: the theme of a window is the application's too.
+    if (root_->isWindow() && qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(palette);
 }
 
 void ThemeManager::repaintTree() {

@@ -641,7 +641,7 @@ QCoro::Task<void> AccountsPage::openOrganisationDialog(AdminAccount account) {
     }
     if (!self) co_return;
     if (failure) {
-        showSnack(QStringLiteral("Could not load organisations: ") + accountsErrorText(failure));
+        showSnack(QStringLiteral("Could not load organisations: ") + accountsErrorText(failure), SnackbarType::error);
         co_return;
     }
     KvDialog* dialog = makeOrganisationDialog(account, organisations);
@@ -657,11 +657,11 @@ QCoro::Task<void> AccountsPage::openOrganisationDialog(AdminAccount account) {
         co_await n->assignOrganisation(account.id, id);
         if (self)
             self->showSnack(id ? label + QStringLiteral(" assigned to ") + choice->label
-                               : label + QStringLiteral(" is no longer attached to an organisation"));
+                               : label + QStringLiteral(" is no longer attached to an organisation"), SnackbarType::success);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Could not update organisation: ") + accountsErrorText(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Could not update organisation: ") + accountsErrorText(failure), SnackbarType::error);
 }
 
 QCoro::Task<void> AccountsPage::openRoleDialog(AdminAccount account, AccountMemberSummary member) {
@@ -687,8 +687,8 @@ QCoro::Task<void> AccountsPage::openRoleDialog(AdminAccount account, AccountMemb
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showSnack(QStringLiteral("Could not change role: ") + accountsErrorText(failure));
-    else showSnack(QStringLiteral("Role changed to ") + memberRoleLabel(*role));
+    if (failure) showSnack(QStringLiteral("Could not change role: ") + accountsErrorText(failure), SnackbarType::error);
+    else showSnack(QStringLiteral("Role changed to ") + memberRoleLabel(*role), SnackbarType::success);
 }
 
 QCoro::Task<void> AccountsPage::confirmRemove(AdminAccount account, AccountMemberSummary member) {
@@ -705,8 +705,8 @@ QCoro::Task<void> AccountsPage::confirmRemove(AdminAccount account, AccountMembe
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showSnack(QStringLiteral("Could not remove ") + name + QStringLiteral(": ") + accountsErrorText(failure));
-    else showSnack(QStringLiteral("Removed ") + name);
+    if (failure) showSnack(QStringLiteral("Could not remove ") + name + QStringLiteral(": ") + accountsErrorText(failure), SnackbarType::error);
+    else showSnack(QStringLiteral("Removed ") + name, SnackbarType::success);
 }
 
 QCoro::Task<void> AccountsPage::resend(AccountMemberSummary member) {
@@ -720,8 +720,8 @@ QCoro::Task<void> AccountsPage::resend(AccountMemberSummary member) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showSnack(QStringLiteral("Could not re-send: ") + accountsErrorText(failure));
-    else showSnack(resentMessage(sentTo));
+    if (failure) showSnack(QStringLiteral("Could not re-send: ") + accountsErrorText(failure), SnackbarType::error);
+    else showSnack(resentMessage(sentTo), SnackbarType::success);
 }
 
 } // namespace kv

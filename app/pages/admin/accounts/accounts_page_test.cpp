@@ -320,6 +320,7 @@ TEST_F(AccountsPageTest, ResendSaysWhereTheInvitationWent) {
     AccountsPage* page = open();
     click(page, 1, AccountAction::resend, 1);
     ASSERT_TRUE(waitSnack(QStringLiteral("Invitation re-sent to newbie@example.com")));
+    EXPECT_EQ(snackType(), SnackbarType::success);
     // The member without an address has nowhere to send to.
     click(page, 1, AccountAction::resend, 2);
     ASSERT_TRUE(waitUntil([this] { return snack().startsWith(QStringLiteral("Could not re-send: ")); }, 10000));

@@ -408,11 +408,11 @@ QCoro::Task<void> PodFleetPage::openDistributeDialog(FleetPod pod) {
     }
     if (!self) co_return;
     if (failure) {
-        showSnack(QStringLiteral("Could not load accounts: ") + friendlyGraphQLError(failure));
+        showSnack(QStringLiteral("Could not load accounts: ") + friendlyGraphQLError(failure), SnackbarType::error);
         co_return;
     }
     if (accounts.empty()) {
-        showSnack(QStringLiteral("There are no accounts to distribute to"));
+        showSnack(QStringLiteral("There are no accounts to distribute to"), SnackbarType::warning);
         co_return;
     }
     if (model_->rowOf(pod.id) < 0) co_return;
@@ -427,9 +427,9 @@ QCoro::Task<void> PodFleetPage::openDistributeDialog(FleetPod pod) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showSnack(QStringLiteral("Could not move ") + pod.name + QStringLiteral(": ") + friendlyGraphQLError(failure));
-    else if (!choice->accountId) showSnack(pod.name + QStringLiteral(" returned to stock"));
-    else showSnack(pod.name + QStringLiteral(" distributed to ") + choice->label);
+    if (failure) showSnack(QStringLiteral("Could not move ") + pod.name + QStringLiteral(": ") + friendlyGraphQLError(failure), SnackbarType::error);
+    else if (!choice->accountId) showSnack(pod.name + QStringLiteral(" returned to stock"), SnackbarType::success);
+    else showSnack(pod.name + QStringLiteral(" distributed to ") + choice->label, SnackbarType::success);
 }
 
 } // namespace kv

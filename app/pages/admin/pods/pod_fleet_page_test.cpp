@@ -185,6 +185,7 @@ TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) 
     window->snapshots(QStringLiteral("admin_pods_move_1400x900"), dialog);
     QTest::mouseClick(rows[1], Qt::LeftButton);
     ASSERT_TRUE(waitSnack(QStringLiteral("L-1 distributed to Tigers")));
+    EXPECT_EQ(snackType(), SnackbarType::success);
     const std::string l1 = adminRows("pod", "id", {{"name", {{"_eq", "L-1"}}}})[0]["id"];
     EXPECT_EQ(adminRow("pod", l1, "account_id coach_user_id"), (Json{{"account_id", kFleetTigers}, {"coach_user_id", coachA}}));
     ASSERT_TRUE(waitUntil([this, page] { return headers(page) == QStringList{"LIONS · 1", "TIGERS · 2", "UNDISTRIBUTED · 2"}; }, 10000));
@@ -193,6 +194,7 @@ TEST_F(PodFleetPageTest, StockIsOfferedOnlyWithAnAccountAndAMoveKeepsTheHolder) 
     ASSERT_TRUE(waitUntil([] { return fleetDialog("distributeDialog") != nullptr; }, 10000));
     QTest::mouseClick(fleetDialog("distributeDialog")->findChild<KvOptionRow*>(QStringLiteral("stockOption")), Qt::LeftButton);
     ASSERT_TRUE(waitSnack(QStringLiteral("L-1 returned to stock")));
+    EXPECT_EQ(snackType(), SnackbarType::success);
     EXPECT_EQ(adminRow("pod", l1, "account_id coach_user_id"), (Json{{"account_id", nullptr}, {"coach_user_id", nullptr}}));
 }
 

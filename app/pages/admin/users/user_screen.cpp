@@ -26,6 +26,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
 
@@ -322,7 +323,7 @@ UserScreen::UserScreen(ProviderContainer& container, QWidget* parent) : KvWidget
     chips->addWidget(divider, 0, Qt::AlignVCenter);
     addChip(QStringLiteral("ALL ROLES"), [n] { spawn(n->setRoleFilter(std::nullopt), "UserScreen.filter"); });
     for (int id = 1; id <= 4; ++id)
-        addChip(roleLabel(id).toUpper() + QLatin1Char('S'), [n, id] { spawn(n->setRoleFilter(id), "UserScreen.filter"); });
+        addChip(pluralOf(roleLabel(id).toUpper()), [n, id] { spawn(n->setRoleFilter(id), "UserScreen.filter"); });
     chips->addStretch(1);
     sv->addLayout(chips);
     v->addWidget(strip);
@@ -442,8 +443,8 @@ void UserScreen::apply(const UserManagementState& s) {
     }
 }
 
-void UserScreen::showSnack(const QString& text) {
-    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, SnackbarType::info, std::chrono::seconds(4), w));
+void UserScreen::showSnack(const QString& text, SnackbarType type) {
+    if (QWidget* w = window()) SnackbarMessenger::of(this)->show(new KvSnackBar(text, type, std::chrono::seconds(4), w));
 }
 
 
@@ -463,12 +464,12 @@ QCoro::Task<void> UserScreen::confirmBulkToggle() {
     QPointer<UserScreen> self(this);
     UserManagementNotifier* n = &container_.notifier(userManagementProvider);
     const UserManagementState s = container_.read(userManagementProvider);
-    const QString count = QString::number(s.selectedCount());
+    const QString count = countOf(s.selectedCount(), QStringLiteral("user"));
     const bool enable = s.showDisabled;
     const QString title = enable ? QStringLiteral("Enable users") : QStringLiteral("Disable users");
     const QString message = enable
-        ? QStringLiteral("Re-enable ") + count + QStringLiteral(" user(s)? They can sign in again immediately.")
-        : QStringLiteral("Disable ") + count + QStringLiteral(" user(s)? They are signed out and cannot sign in until re-enabled.");
+        ? QStringLiteral("Re-enable ") + count + QStringLiteral("? They can sign in again immediately.")
+        : QStringLiteral("Disable ") + count + QStringLiteral("? They are signed out and cannot sign in until re-enabled.");
     const QString label = enable ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE");
     const bool yes = co_await confirmConsoleStep(this, title, message, label, !enable);
     if (!yes || !self) co_return;
@@ -479,24 +480,24 @@ QCoro::Task<void> UserScreen::confirmBulkToggle() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Couldn't update: ") + friendlyGraphQLError(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Couldn't update: ") + friendlyGraphQLError(failure), SnackbarType::error);
 }
 
 QCoro::Task<void> UserScreen::pickBulkRole() {
     QPointer<UserScreen> self(this);
     UserManagementNotifier* n = &container_.notifier(userManagementProvider);
-    const QString count = QString::number(container_.read(userManagementProvider).selectedCount());
+    const QString count = countOf(container_.read(userManagementProvider).selectedCount(), QStringLiteral("user"));
     KvDialog::Options options;
     options.width = 400;
     options.secondary = KvDialogAction{.label = QStringLiteral("CANCEL")};
     KvDialog* picker = nullptr;
     QWidget* rows = usersRoleOptions(std::nullopt, [&picker](int id) { closeRouteOf(picker, id); });
-    picker = new KvDialog(QStringLiteral("Set role for ") + count + QStringLiteral(" user(s)"), KvDialog::body(rows), options);
+    picker = new KvDialog(QStringLiteral("Set role for ") + count, KvDialog::body(rows), options);
     picker->setObjectName(QStringLiteral("bulkRolePicker"));
     QObject::connect(picker, &KvDialog::secondaryPressed, picker, [picker] { closeRouteOf(picker, {}); });
     const std::optional<int> role = co_await picker->show<int>(this);
     if (!role || !self || !self->bulkBar_->isVisible()) co_return;
-    const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"), usersRoleChangeMessage(count + QStringLiteral(" user(s)"), *role),
+    const bool yes = co_await confirmConsoleStep(this, QStringLiteral("Change role"), usersRoleChangeMessage(count, *role),
                                                  QStringLiteral("CHANGE"), *role == 4);
     if (!yes || !self) co_return;
     std::exception_ptr failure;
@@ -505,7 +506,7 @@ QCoro::Task<void> UserScreen::pickBulkRole() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self) self->showSnack(QStringLiteral("Couldn't change roles: ") + friendlyGraphQLError(failure));
+    if (failure && self) self->showSnack(QStringLiteral("Couldn't change roles: ") + friendlyGraphQLError(failure), SnackbarType::error);
 }
 
 QCoro::Task<void> UserScreen::manageUser(AdminUserRow row) {
@@ -617,8 +618,8 @@ QCoro::Task<void> UserScreen::manageUser(AdminUserRow row) {
     case Pick::none: co_return;
     }
     if (!self) co_return;
-    if (failure) self->showSnack(prefix + QStringLiteral(": ") + friendlyGraphQLError(failure));
-    else if (resetDone) self->showSnack(QStringLiteral("Reset sent to ") + sentTo);
+    if (failure) self->showSnack(prefix + QStringLiteral(": ") + friendlyGraphQLError(failure), SnackbarType::error);
+    else if (resetDone) self->showSnack(QStringLiteral("Reset sent to ") + sentTo, SnackbarType::success);
 }
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design_system/standard_snackbar.h"
+
 #include "app/design_system/kv_widget.h"
 #include "app/models/admin_users.h"
 #include "platform/state/provider.h"
@@ -105,7 +107,7 @@ protected:
 
 private:
     void apply(const UserManagementState& s);
-    void showSnack(const QString& text);
+    void showSnack(const QString& text, SnackbarType type);
     ProviderContainer& container_;
     ProviderSubscription watch_;
     KvSearchInput* search_;

@@ -339,7 +339,7 @@ void AddPlayerDialog::showCreateState() {
     }
     const AsyncValue<std::optional<QString>> create = container_.read(desktopCreatePlayerProvider);
     const bool failed = create.hasError();
-    error_->setText(failed ? QStringLiteral("Exception: ") + exceptionText(create.error()) : QString());
+    error_->setText(failed ? userErrorText(create.error()) : QString());
     errorBox_->setVisible(failed);
     if (frame_) {
         if (frame_->isBusy() != create.isLoading()) frame_->setBusy(create.isLoading());

@@ -18,6 +18,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/date_text.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/date_format.h"
 #include "platform/base/task_guard.h"
 
@@ -386,7 +387,7 @@ void MacOSPodDataPage::rebuild() {
     loaded_ = recordings.valueOrNull() ? *recordings.valueOrNull() : std::vector<PodRecording>{};
     visible_ = podData::visible(loaded_, search_, sortKey_, ascending_);
     selected_ = podData::selected(loaded_, picked_);
-    count_->setText(QStringLiteral("%1 recordings").arg(visible_.size()));
+    count_->setText(countOf(qint64(visible_.size()), QStringLiteral("recording")));
     sortButton_->setDirection(ascending_);
     model_->setRecordings(visible_, selected_ ? std::optional<QString>(selected_->id) : std::nullopt, unit_);
     listStack_->setCurrentWidget(visible_.empty() ? emptyList_ : list_);

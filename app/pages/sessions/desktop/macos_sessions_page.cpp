@@ -25,6 +25,7 @@
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
 #include "app/pages/sessions/desktop/components/status_icon_box.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -171,7 +172,7 @@ void MacOSSessionsPage::rebuild() {
     const AsyncValue<PaginatedSessions> all = container_.read(sessionProvider);
     const PaginatedSessions* everything = all.valueOrNull();
     const int64_t total = everything ? everything->totalCount : 0;
-    status_->setText(QString::number(total) + QStringLiteral(" SESSION") + (total == 1 ? QString() : QStringLiteral("S")));
+    status_->setText(countOf(total, QStringLiteral("SESSION")));
 
     const std::optional<QString> sport = container_.read(selectedSportTypeProvider);
     const std::optional<DateTime> day = container_.read(selectedDateProvider);

@@ -18,6 +18,7 @@
 #include "app/providers/teams/add_player_provider.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/domain_display.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
@@ -273,11 +274,11 @@ QCoro::Task<void> MacOSTeamPlayersTable::removeMembership(TeamPlayerModel member
         // membership under it and fails, so nothing is reported as removed.
         co_await c->notifier(removePlayerFromTeamProvider).removePlayer(*membership.id, teamId_);
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
+        failure = userErrorText(e);
     }
     if (!self || !host) co_return;
-    if (failure) StandardSnackbar::show(host.data(), QStringLiteral("Failed to remove player: ") + *failure, SnackbarType::error);
-    else StandardSnackbar::show(host.data(), name + QStringLiteral(" removed from team"));
+    if (failure) StandardSnackbarVariants::error(host.data(), QStringLiteral("Failed to remove player: ") + *failure);
+    else StandardSnackbarVariants::success(host.data(), name + QStringLiteral(" removed from team"));
 }
 
 } // namespace kv

@@ -15,6 +15,7 @@
 #include "app/pages/teams/details/team_details_texts.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/error_texts.h"
 #include "platform/base/exception_text.h"
 #include "platform/base/task_guard.h"
 
@@ -248,11 +249,11 @@ QCoro::Task<void> MacOSTeamSessionsTable::deleteSession(ProviderContainer* c, QP
     try {
         co_await deleteTeamSession(c, teamId, *session.id);
     } catch (const std::exception& e) {
-        failure = exceptionText(e);
+        failure = userErrorText(e);
     }
     if (!host) co_return;
-    if (failure) StandardSnackbar::show(host.data(), QStringLiteral("Could not delete session: ") + *failure);
-    else StandardSnackbar::show(host.data(), QStringLiteral("Deleted \"") + session.name.value_or(QStringLiteral("session")) + QStringLiteral("\""));
+    if (failure) StandardSnackbarVariants::error(host.data(), QStringLiteral("Could not delete session: ") + *failure);
+    else StandardSnackbarVariants::success(host.data(), QStringLiteral("Deleted \"") + session.name.value_or(QStringLiteral("session")) + QStringLiteral("\""));
 }
 
 } // namespace kv

@@ -343,6 +343,7 @@ TEST_F(TeamDetailsTest, RemoveEndsTheMembershipAndRefusesThePlayerIdFallback) {
     window->snapshots(QStringLiteral("team_remove_player_1400x900"), dialog());
     dialog()->primaryButton()->activate();
     ASSERT_TRUE(waitSnack(QStringLiteral("Ann Archer removed from team")));
+    EXPECT_EQ(snackType(), SnackbarType::success);
     EXPECT_EQ(adminRow("team_players", memberA1, "is_active")["is_active"], false);
     ASSERT_TRUE(test::waitUntil([&] { return roster->rows().size() == 1; }, 10000));
     EXPECT_EQ(page->tabBar()->tabTexts().first(), "PLAYERS 1");
@@ -409,6 +410,7 @@ TEST_F(TeamDetailsTest, SessionsMenuDuplicateAndADeleteThatOutlivesItsTab) {
           "test.delete");
     page->selectTab(MacOSTeamDetailsPage::playersTab);
     ASSERT_TRUE(waitSnack(QStringLiteral("Deleted \"Drills\"")));
+    EXPECT_EQ(snackType(), SnackbarType::success);
     EXPECT_FALSE(adminRow("sessions", drills, "deleted_at")["deleted_at"].is_null());
     page->selectTab(MacOSTeamDetailsPage::sessionsTab);
     ASSERT_TRUE(test::waitUntil([&] { return page->sessionsTable()->shown() == MacOSTeamSessionsTable::Shown::rows; }, 15000));

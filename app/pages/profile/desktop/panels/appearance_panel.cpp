@@ -42,6 +42,12 @@ QString designSystemName(DesktopDesignSystem d) {
     return QStringLiteral("auto");
 }
 
+// The desktop-style chooser is a development aid: shown only in a development build run with
+// KV_DEVELOPER_SETTINGS=1, never to a coach.
+bool showsDeveloperSettings() {
+    return F::currentFlavor() == Flavor::dev && qEnvironmentVariableIntValue("KV_DEVELOPER_SETTINGS") != 0;
+}
+
 KvLabel* muted(const QString& text, QWidget* parent) {
     return KvLabel::wrapping(text, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, parent);
 }
@@ -69,7 +75,7 @@ AppearancePanel::AppearancePanel(ProviderContainer& container, QWidget* parent)
     }
     bv->addWidget(themes_);
 
-    if (F::isDev()) {
+    if (showsDeveloperSettings()) {
         auto* box = new DeveloperBox(body);
         auto* dv = new QVBoxLayout(box);
         dv->setContentsMargins(16, 14, 16, 14);

@@ -313,7 +313,7 @@ void PlayerListSync::showAutoAssignSnackbar(const MatchedSessionPlayer& matched,
     messenger->hideCurrent();
     auto* bar = new KvSnackBar(QStringLiteral("Auto-assigned to ") + matched.playerName + QStringLiteral(" #") +
                                    playerSyncJersey(jerseyNumber),
-                               SnackbarType::info, std::chrono::seconds(6), section_->window());
+                               SnackbarType::success, std::chrono::seconds(6), section_->window());
     bar->setObjectName(QStringLiteral("autoAssignSnackbar"));
     bar->setPersistent(true);
     // A short file syncs in a moment: the message that ends the sync waits until the notice has

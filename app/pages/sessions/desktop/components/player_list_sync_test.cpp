@@ -251,6 +251,7 @@ TEST_F(PlayerListSyncTest, AJerseyOfAnotherMemberRedirectsAndUndoOpensTheReview)
     KvSnackBar* notice = SnackbarMessenger::of(window->get())->current();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->message(), QStringLiteral("Auto-assigned to Ben #9"));
+    EXPECT_EQ(notice->type(), SnackbarType::success);
     EXPECT_EQ(notice->actionLabel(), QStringLiteral("UNDO"));
     EXPECT_TRUE(notice->isPersistent());
     // A short file syncs at once: the message that ends the sync waits until the notice has been

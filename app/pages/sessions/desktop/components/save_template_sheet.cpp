@@ -26,6 +26,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/theme/kv/kv_theme.h"
 #include "app/utils/error_texts.h"
+#include "app/utils/plural_text.h"
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
@@ -141,9 +142,9 @@ QString SaveTemplateSheet::sessionMeta(const SessionModel& session) {
     if (auto sport = templateSheetText(session.sport)) parts << sport->toUpper();
     if (auto activity = templateSheetText(session.activity)) parts << activity->toUpper();
     const size_t drills = templateSheetDrillCount(session);
-    if (drills > 0) parts << QString::number(drills) + QStringLiteral(" DRILL") + (drills == 1 ? QString() : QStringLiteral("S"));
+    if (drills > 0) parts << countOf(drills, QStringLiteral("DRILL"));
     const size_t periods = templateSheetPeriodCount(session);
-    if (periods > 0) parts << QString::number(periods) + QStringLiteral(" PERIOD") + (periods == 1 ? QString() : QStringLiteral("S"));
+    if (periods > 0) parts << countOf(periods, QStringLiteral("PERIOD"));
     return parts.join(QStringLiteral("  //  "));
 }
 
