@@ -2,6 +2,7 @@
 #include "app/utils/date_text.h"
 
 #include "app/config/sport_metric_config.h"
+#include "app/models/metric_thresholds.h"
 #include "app/services/export_file_naming.h"
 #include "app/services/export_service.h"
 #include "app/services/service_support.h"

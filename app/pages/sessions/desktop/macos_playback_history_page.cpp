@@ -134,7 +134,7 @@ public:
                          {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = scale});
         };
         const double textRight = row.right() - 60 - (e->players.size() > 1 ? 120 : 0);
-        text(QRectF(x, row.top() + 12, textRight - x, 20), MacOSPlaybackHistoryPage::entryTitle(e->sessionId), 14, 700, ink);
+        text(QRectF(x, row.top() + 12, textRight - x, 20), MacOSPlaybackHistoryPage::entryTitle(*e), 14, 700, ink);
         double lx = x;
         const double ly = row.top() + 36;
         paintKvIcon(*p, QRectF(lx, ly + 2, 14, 14), DesktopIcons::person(), 14, muted);
@@ -190,7 +190,7 @@ QVariant PlaybackHistoryModel::data(const QModelIndex& index, int role) const {
     const PlaybackHistoryEntry* e = entry(index.row());
     if (!e) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        QString text = MacOSPlaybackHistoryPage::entryTitle(e->sessionId) + QStringLiteral(", ") + MacOSPlaybackHistoryPage::playerCountText(e->playerCount);
+        QString text = MacOSPlaybackHistoryPage::entryTitle(*e) + QStringLiteral(", ") + MacOSPlaybackHistoryPage::playerCountText(e->playerCount);
         if (e->latestImport) text += QStringLiteral(", ") + relativeTimeAgo(*e->latestImport);
         if (!e->fileExists) text += QStringLiteral(", File no longer available");
         return text;
@@ -206,6 +206,10 @@ const PlaybackHistoryEntry* PlaybackHistoryModel::entry(int row) const {
 
 QString MacOSPlaybackHistoryPage::entryTitle(const QString& id) {
     return QStringLiteral("Session ") + (id.size() > 12 ? id.left(12) + QStringLiteral("...") : id);
+}
+
+QString MacOSPlaybackHistoryPage::entryTitle(const PlaybackHistoryEntry& entry) {
+    return entry.sessionName && !entry.sessionName->isEmpty() ? *entry.sessionName : entryTitle(entry.sessionId);
 }
 
 QString MacOSPlaybackHistoryPage::playerCountText(int count) {
@@ -227,6 +231,10 @@ QString MacOSPlaybackHistoryPage::statusText(int total, int shown, bool selected
 }
 
 QString MacOSPlaybackHistoryPage::playbackName(const QString& id) { return QStringLiteral("Session ") + id.left(8) + QStringLiteral("..."); }
+
+QString MacOSPlaybackHistoryPage::playbackName(const PlaybackHistoryEntry& entry) {
+    return entry.sessionName && !entry.sessionName->isEmpty() ? *entry.sessionName : playbackName(entry.sessionId);
+}
 
 // ---- page ----------------------------------------------------------------------------------------
 
@@ -370,7 +378,7 @@ void MacOSPlaybackHistoryPage::filterEntries(const QString& text) {
         const QString needle = text.toLower();
         std::vector<PlaybackHistoryEntry> shown;
         for (const PlaybackHistoryEntry& e : all_) {
-            bool match = e.sessionId.toLower().contains(needle);
+            bool match = e.sessionId.toLower().contains(needle) || (e.sessionName && e.sessionName->toLower().contains(needle));
             for (const PlayerGPSFile& p : e.players)
                 if (!match && p.playerName.toLower().contains(needle)) match = true;
             if (match) shown.push_back(e);
@@ -442,21 +450,26 @@ QCoro::Task<void> MacOSPlaybackHistoryPage::navigateToPlayback(QPointer<MacOSPla
     if (!self) co_return;
     ExtraMap extra;
     extra[QStringLiteral("sessionId")] = entry.sessionId;
-    if (entry.players.size() < 2) {
+    extra[QStringLiteral("sessionName")] = playbackName(entry);
+    // The players with a file of their own here; with fewer than two the session's file opens.
+    std::vector<PlayerGPSFile> playable;
+    for (const PlayerGPSFile& p : entry.players)
+        if (!p.filePath.isEmpty()) playable.push_back(p);
+    if (playable.size() < 2) {
         extra[QStringLiteral("filePath")] = entry.filePath;
-        extra[QStringLiteral("sessionName")] = playbackName(entry.sessionId);
+        if (entry.filePlayerName) extra[QStringLiteral("playerName")] = *entry.filePlayerName;
         self->navigation_.pushWith(paths::sessionPlayback(), std::move(extra));
         co_return;
     }
     std::vector<PlaybackSheetAction> actions;
-    for (const PlayerGPSFile& p : entry.players)
+    for (const PlayerGPSFile& p : playable)
         actions.push_back({p.playerName, {}, PlaybackActionSheet::initialOf(p.playerName), relativeTimeAgo(p.importedAt)});
     auto ask = PlaybackActionSheet::show(self.data(), QStringLiteral("Select Player"), std::move(actions));
     const std::optional<int> chosen = co_await std::move(ask);
     if (!chosen || !self || !self->isVisible()) co_return;
-    const PlayerGPSFile& player = entry.players[size_t(*chosen)];
+    const PlayerGPSFile& player = playable[size_t(*chosen)];
     extra[QStringLiteral("filePath")] = player.filePath;
-    extra[QStringLiteral("sessionName")] = player.playerName;
+    extra[QStringLiteral("playerName")] = player.playerName;
     self->navigation_.pushWith(paths::sessionPlayback(), std::move(extra));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The pod files imported on this computer, one row per session, to replay on the playback page:
-// a search over the session ids and the players' names, a row per entry (a click selects it and,
+// a search over the sessions' names and ids and the players' names, a row per entry (a click selects it and,
 // when its file is still there, opens it), forgetting one entry or all of them.
 
 #include "app/design_system/kv_widget.h"
@@ -48,6 +48,8 @@ public:
 
     // "Session " and the id, its first 12 characters and "..." when longer.
     static QString entryTitle(const QString& sessionId);
+    // The session's name, or the title above when it has none.
+    static QString entryTitle(const PlaybackHistoryEntry& entry);
     // "1 player", "3 players".
     static QString playerCountText(int count);
     // The initials of the avatars: the first three players' and "+n" for the others.
@@ -56,6 +58,8 @@ public:
     static QString statusText(int total, int shown, bool selected);
     // The playback name of an entry opened directly: "Session " and the first 8 characters and "...".
     static QString playbackName(const QString& sessionId);
+    // The session's name, or the name above when it has none.
+    static QString playbackName(const PlaybackHistoryEntry& entry);
 
     void filterEntries(const QString& text);
     // A click on the row: selects it and opens it when its file exists.

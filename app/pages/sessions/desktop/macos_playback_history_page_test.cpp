@@ -186,7 +186,8 @@ TEST_F(PlaybackHistoryPageTest, ListsSearchesSelectsAndOpens) {
     QTest::mouseClick(sheetAction(QStringLiteral("Ben Baker")), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return pushed.size() == 2; }));
     EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "filePath"), files.filePath("ben.csv"));
-    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "sessionName"), QStringLiteral("Ben Baker"));
+    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "sessionName"), QStringLiteral("Session 5e551011..."));
+    EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "playerName"), QStringLiteral("Ben Baker"));
     EXPECT_EQ(text(pushed[1].as<ExtraMap>(), "sessionId"), historyId(4));
 
     // The trash forgets one entry; the file stays.
@@ -236,6 +237,90 @@ TEST_F(PlaybackHistoryPageTest, AnUnreadablePlayerListCountsAsNoPlayers) {
     EXPECT_EQ(page->allEntries()[0].playerCount, 0);
     EXPECT_FALSE(page->allEntries()[0].latestImport);
     EXPECT_EQ(page->statusCaption(), QStringLiteral("1 session"));
+}
+
+// Against the local backend: the row's name and players are the session's own, read anew on
+// every load, and opening it names both the session and the file's player.
+class PlaybackHistoryBackendTest : public test::BackendPageTest<HistoryPage> {
+protected:
+    void SetUp() override {
+        BackendPageTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        useUtcAndPreferences();
+        signIn();
+    }
+    HistoryPage* open() {
+        page = new HistoryPage(*c, nav);
+        window = std::make_unique<test::PageWindow>(page, 1400, 900);
+        EXPECT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
+        test::settle(2);
+        return page;
+    }
+    void reload() {
+        page->refresh();
+        ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
+        test::settle(2);
+    }
+    QString rowText(int row) const { return page->list()->model()->data(page->list()->model()->index(row, 0)).toString(); }
+    void setSession(const Json& columns) {
+        seed("mutation($id: uuid!, $s: sessions_set_input!) { update_sessions_by_pk(pk_columns: {id: $id}, _set: $s) { id } }",
+             {{"id", devserver::test::sessionA}, {"s", columns}});
+    }
+    QString text(const ExtraMap& m, const char* key) { return m.count(key) ? std::any_cast<QString>(m.at(key)) : QString(); }
+
+    QTemporaryDir files;
+};
+
+TEST_F(PlaybackHistoryBackendTest, TheRowReadsTheSessionsNameAndPlayersAndOpensNamingBoth) {
+    using namespace devserver::test;
+    insertRow("sessions", {{"id", sessionA}, {"name", "Tuesday Training"}, {"user_id", coachA}, {"date", "2026-06-01T09:00:00Z"}});
+    const struct {
+        const std::string& id;
+        const char* first;
+        const char* last;
+        const char* file;
+        const char* importedAt;
+    } players[] = {{playerA1, "Anna", "Berg", "pod_7.csv", "2026-06-01T10:00:00Z"}, {playerA2, "Ben", "Cole", "pod_3.csv", "2026-06-01T10:05:00Z"}};
+    for (const auto& p : players) {
+        insertRow("players", {{"id", p.id}, {"first_name", p.first}, {"last_name", p.last}, {"coach_id", coachA}, {"is_managed", true}});
+        insertRow("session_data", {{"session_id", sessionA}, {"player_id", p.id}, {"source_filename", p.file}, {"total_distance_m", 4000},
+                                   {"created_at", p.importedAt}});
+    }
+    const QString path = files.filePath(QStringLiteral("pod_7.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString id = QString::fromStdString(sessionA);
+    test::runTask(GPSFileStorageService::storeFilePath(prefs, id, path));
+
+    open();
+    ASSERT_EQ(page->allEntries().size(), 1u);
+    EXPECT_TRUE(rowText(0).startsWith(QStringLiteral("Tuesday Training, 2 players"))) << rowText(0).toStdString();
+    EXPECT_EQ(HistoryPage::avatarTexts(page->allEntries()[0]), (QStringList{"A", "B"}));
+
+    // Renamed in the backend: the next load follows, and the search finds the new name.
+    setSession({{"name", "Thursday Match"}});
+    reload();
+    EXPECT_TRUE(rowText(0).startsWith(QStringLiteral("Thursday Match, 2 players"))) << rowText(0).toStdString();
+    QTest::keyClicks(page->searchField()->editor(), QStringLiteral("thursday"));
+    ASSERT_EQ(page->shownEntries().size(), 1u);
+
+    // The file is Anna's (her row came from it): playback gets the session's and her names.
+    page->clickRow(0);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pushes.size() == 1; }));
+    const ExtraMap extra = nav.pushes[0].as<ExtraMap>();
+    EXPECT_EQ(nav.pushes[0].location, QStringLiteral("/sessions/playback"));
+    EXPECT_EQ(text(extra, "filePath"), path);
+    EXPECT_EQ(text(extra, "sessionName"), QStringLiteral("Thursday Match"));
+    EXPECT_EQ(text(extra, "playerName"), QStringLiteral("Anna Berg"));
+
+    // A session the backend no longer has keeps what is stored here.
+    setSession({{"deleted_at", "2026-06-02T09:00:00Z"}});
+    reload();
+    ASSERT_EQ(page->allEntries().size(), 1u);
+    EXPECT_TRUE(rowText(0).startsWith(HistoryPage::entryTitle(id) + QStringLiteral(", 0 players"))) << rowText(0).toStdString();
 }
 
 } // namespace

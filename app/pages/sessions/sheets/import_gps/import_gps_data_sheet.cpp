@@ -4,6 +4,8 @@
 #include "app/design_system/kv_navigator.h"
 #include "app/pages/sessions/sheets/import_gps/import_gps_sheet_pieces.h"
 #include "app/pages/sessions/sheets/sheet_top_path.h"
+#include "app/providers/sessions/session_context_providers.h"
+#include "platform/base/exception_text.h"
 
 namespace kv {
 
@@ -293,14 +295,39 @@ QWidget* ImportGPSDataSheet::buildBody() {
     return body;
 }
 
+namespace {
+
+// Opens the playback of the imported file under the session's name (the file's name when the
+// session cannot be read) and, when the file held one player, that player's name.
+QCoro::Task<void> openImportedPlayback(ProviderContainer* container, KvNavigator* navigation, QString sessionId,
+                                       std::map<QString, std::any> extra, QString fallbackName) {
+    std::optional<QString> name;
+    try {
+        auto read = container->future(sessionContextProvider(sessionId));
+        const SessionModel session = co_await std::move(read);
+        name = session.name;
+    } catch (const std::exception& e) {
+        qCDebug(kvApp).noquote() << QStringLiteral("[ImportGPSDataSheet] session name not read: ") + exceptionText(e);
+    }
+    extra[QStringLiteral("sessionName")] = name && !name->isEmpty() ? *name : fallbackName;
+    navigation->pushWith(paths::sessionPlayback(), std::any(std::move(extra)));
+}
+
+} // namespace
+
 void ImportGPSDataSheet::playBack() {
     std::map<QString, std::any> extra;
     extra[QStringLiteral("filePath")] = state_.filePath.value_or(QString());
     extra[QStringLiteral("sessionId")] = sessionId_;
-    extra[QStringLiteral("sessionName")] = state_.fileName.value_or(QStringLiteral("Session Playback"));
+    if (state_.summary && state_.summary->playerIds.size() == 1)
+        for (const PlayerMapping& m : *state_.playerMappings)
+            if (m.playerId == state_.summary->playerIds[0] && m.playerName) extra[QStringLiteral("playerName")] = *m.playerName;
     KvNavigator* navigation = navigation_;
+    ProviderContainer* container = &container_;
+    const QString sessionId = sessionId_;
+    const QString fallbackName = state_.fileName.value_or(QStringLiteral("Session Playback"));
     finish(std::nullopt);
-    if (navigation) navigation->pushWith(paths::sessionPlayback(), std::any(std::move(extra)));
+    if (navigation) spawn(openImportedPlayback(container, navigation, sessionId, std::move(extra), fallbackName), "ImportGPSDataSheet.playBack");
 }
 
 // ---- frame ------------------------------------------------------------------------------------------

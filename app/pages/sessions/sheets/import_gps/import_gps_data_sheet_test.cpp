@@ -515,17 +515,24 @@ TEST_F(ImportSheetTest, StepsFromStates) {
     test::settle(6, 10);
     EXPECT_EQ(find("playBackData"), nullptr);
     s.filePath = QStringLiteral("/tmp/run.txt");
+    // The file held one player's recording: the playback names that player.
+    const QString anna = QStringLiteral("2a000000-0000-4000-8000-000000000117");
+    s.playerMappings = SharedList<PlayerMapping>{PlayerMapping::unconfirmed(QStringLiteral("POD7")).confirm(QStringLiteral("Anna Berg"), anna)};
+    s.summary = std::make_shared<const ImportSummary>(ImportSummary{.playerIds = SharedList<QString>{anna}});
     notifier().setState(s);
     test::settle(6, 10);
     tap(find("playBackData"));
     ASSERT_TRUE(test::waitUntil([&] { return closed; }));
     EXPECT_FALSE(result);
+    ASSERT_TRUE(test::waitUntil([&] { return !navigation.extras.empty(); }));
     ASSERT_EQ(navigation.extras.size(), 1u);
     EXPECT_EQ(navigation.extras[0].location, "/sessions/playback");
     const auto* extra = std::any_cast<std::map<QString, std::any>>(&navigation.extras[0].extra);
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(std::any_cast<QString>(extra->at("filePath")), "/tmp/run.txt");
-    EXPECT_EQ(std::any_cast<QString>(extra->at("sessionName")), "run.txt");
+    EXPECT_EQ(std::any_cast<QString>(extra->at("sessionName")), "Tuesday");
+    ASSERT_TRUE(extra->count("playerName"));
+    EXPECT_EQ(std::any_cast<QString>(extra->at("playerName")), "Anna Berg");
     EXPECT_EQ(std::any_cast<QString>(extra->at("sessionId")), iq(sessionA));
 }
 
