@@ -230,7 +230,7 @@ TEST(MapPageBuilder, StylesFollowTheThemeAndTheSetting) {
 
 // The heat map's colours are scaled to the data: the densest spot reaches full colour at every
 // zoom stop, however many samples a player stood on, so a player's positions show their spread.
-TEST(HeatmapData, IntensityBringsTheDensestSpotToFullColour) {
+TEST(HeatmapData, IntensityBringsTheBusyPartOfThePitchToFullColour) {
     std::vector<GPSDataPoint> still, twice;
     for (int i = 0; i < 6000; ++i) {
         // A training half on a pitch: most samples on one corner, the rest over the field.
@@ -248,12 +248,17 @@ TEST(HeatmapData, IntensityBringsTheDensestSpotToFullColour) {
         const auto [zoom, radius] = HeatmapData::radiusStops()[k];
         EXPECT_EQ(stops[2 * k].get<double>(), zoom);
         const double intensity = stops[2 * k + 1].get<double>();
-        // Full colour (a density of 1) at the densest spot, not beyond it.
-        EXPECT_NEAR(HeatmapData::peakDensity(active, zoom, radius) * intensity, 1.0, 1e-9) << zoom;
-        // Twice the samples in the same places: half the intensity, the same colours.
-        const double doubled = HeatmapData::intensityStops(activeTwice)[2 * k + 1].get<double>();
-        EXPECT_NEAR(doubled, intensity / 2, intensity * 1e-9) << zoom;
+        // Full colour (a density of 1) where the busiest twentieth of the pitch begins, never
+        // brighter than the library draws a lone sample.
+        const double full = HeatmapData::peakDensity(active, zoom, radius);
+        EXPECT_NEAR(intensity, full > 1 ? 1.0 / full : 1.0, 1e-12) << zoom;
+        if (full > 1) {
+            // Twice the samples in the same places: half the intensity, the same colours.
+            const double doubled = HeatmapData::intensityStops(activeTwice)[2 * k + 1].get<double>();
+            EXPECT_NEAR(doubled, intensity / 2, intensity * 1e-9) << zoom;
+        }
     }
+    EXPECT_LT(stops[1].get<double>(), 1.0); // the zoomed-out view is scaled to the data
     // A lone sample is not made brighter than the library draws it.
     const std::vector<GPSDataPoint> one{mapSample(0, -33.9, 18.4, 1.0)};
     EXPECT_EQ(HeatmapData::intensityStops(HeatmapData::activePoints(one))[1], 1.0);

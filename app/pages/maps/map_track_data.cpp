@@ -217,7 +217,8 @@ double peakDensity(const std::vector<const GPSDataPoint*>& active, double zoom, 
         const double x = (p->longitudeOr0() - lon0) * cosLat * 111320.0, y = (p->latitudeOr0() - lat0) * 110540.0;
         cells[key(int64_t(std::floor(x / cell)), int64_t(std::floor(y / cell)))] += weightOf(p->velocity());
     }
-    double peak = 0;
+    std::vector<double> densities;
+    densities.reserve(cells.size());
     for (const auto& [k, w] : cells) {
         const int64_t cx = k >> 32, cy = int64_t(int32_t(uint32_t(k & 0xffffffff)));
         double density = 0;
@@ -229,9 +230,11 @@ double peakDensity(const std::vector<const GPSDataPoint*>& active, double zoom, 
                 if (d2 > 1) continue;
                 density += it->second * kGauss * std::exp(-4.5 * d2);
             }
-        peak = std::max(peak, density);
+        densities.push_back(density);
     }
-    return peak;
+    const auto at = densities.begin() + std::ptrdiff_t(std::floor(0.95 * double(densities.size() - 1)));
+    std::nth_element(densities.begin(), at, densities.end());
+    return *at;
 }
 
 Json intensityStops(const std::vector<const GPSDataPoint*>& active) {

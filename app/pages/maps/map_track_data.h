@@ -78,11 +78,13 @@ double weightOf(double velocityMs);
 Json buildHeatmapGeoJson(const std::vector<const GPSDataPoint*>& active);
 // The heat layer's point radius (pixels) at the zoom stops 14, 16, 18 and 20.
 const std::vector<std::pair<double, double>>& radiusStops();
-// The heat layer's density at its densest spot with intensity 1, for points drawn with the radius
-// at the zoom: the weighted sum of each point's kernel there (the map library's Gaussian, 0.3989
-// at the point, fading to nothing at the radius), worked out on a grid of a third of the radius.
+// The heat layer's density that takes full colour, with intensity 1, for points drawn with the
+// radius at the zoom: the 95th percentile of the densities of the occupied places (each the
+// weighted sum of the points' kernels there: the map library's Gaussian, 0.3989 at the point,
+// fading to nothing at the radius, worked out on a grid of a third of the radius). The few spots
+// a player stood still on saturate; the rest of the pitch keeps its spread.
 double peakDensity(const std::vector<const GPSDataPoint*>& active, double zoom, double radiusPx);
-// [zoom, intensity, …] at the radius stops: the intensity that brings the densest spot to full
+// [zoom, intensity, …] at the radius stops: the intensity that brings that density to full
 // colour (1 / peakDensity, at most 1), so the colours spread over the data whatever its amount.
 Json intensityStops(const std::vector<const GPSDataPoint*>& active);
 // The samples inside a segment's window, read as shares of the recording's time span.
