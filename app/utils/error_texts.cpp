@@ -72,6 +72,16 @@ std::optional<QString> sentenceFor(QString text) {
     text = text.trimmed();
     while (text.startsWith(QLatin1String("Exception: "))) text = text.mid(11).trimmed();
     if (text.isEmpty()) return std::nullopt;
+    // "permission denied: this invitation was sent to another e-mail address; …": the backend's
+    // own explanation after its code word says more than the code word's sentence.
+    for (const char* code : {"permission denied: ", "access-denied: "}) {
+        if (!text.toLower().startsWith(QLatin1String(code))) continue;
+        QString rest = text.mid(int(qstrlen(code))).trimmed();
+        if (rest.isEmpty() || readsAsMachinery(rest)) break;
+        rest[0] = rest[0].toUpper();
+        if (!rest.endsWith(QLatin1Char('.'))) rest += QLatin1Char('.');
+        return rest;
+    }
     const QString lower = text.toLower();
     for (const BackendWording& w : kBackendWordings)
         if (lower.contains(QLatin1String(w.marker))) return QString::fromLatin1(w.sentence);

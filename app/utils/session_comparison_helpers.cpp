@@ -126,7 +126,7 @@ const ComparisonMetricDefs& baseComparisonMetrics() {
         comparisonBaseMetric("players", "Total Players", [](const A& a) { return double(a.playerCount); }, 0),
         comparisonBaseMetric("total_distance_m", "Avg Distance", [](const A& a) { return a.avgTotalDistance; }, 0),
         comparisonBaseMetric("total_distance_m", "Team Total Distance", [](const A& a) { return a.totalDistance; }, 0),
-        comparisonBaseMetric("distance_per_min", "Avg Distance/Min", [](const A& a) { return a.avgDistancePerMin; }, 0),
+        comparisonBaseMetric("distance_per_min", "Avg Distance/Min", [](const A& a) { return a.avgDistancePerMin; }, 1),
         comparisonBaseMetric("hmld_distance_m", "Avg HMLD", [](const A& a) { return a.avgHMLD; }, 0),
         comparisonBaseMetric("hsr_distance_m", "Avg HSR", [](const A& a) { return a.avgHSR; }, 0),
         comparisonBaseMetric("sprint_distance_m", "Avg Sprint", [](const A& a) { return a.avgSprint; }, 0),

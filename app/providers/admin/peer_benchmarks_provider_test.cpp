@@ -218,7 +218,7 @@ TEST_F(PeerBenchmarksTest, ANewDefaultIsAnAdminRowAndADuplicateIsRefused) {
     const std::vector<PeerBenchmarkRow> before = state().rows;
     const std::string refusal = failureOf(holder().insertDefault(d));
     EXPECT_FALSE(refusal.empty());
-    EXPECT_NE(refusal.find("position_age_benchmarks_key"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal, "That already exists. Use a different name or value."); // in words, not the store's key
     EXPECT_EQ(state().rows, before);
     EXPECT_FALSE(state().error); // writes report through their caller
     // An empty group and position go as null: a global default.

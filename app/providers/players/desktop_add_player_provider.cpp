@@ -1,4 +1,5 @@
 #include "app/providers/players/desktop_add_player_provider.h"
+#include "app/utils/error_texts.h"
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/players_provider.h"
@@ -161,8 +162,8 @@ QCoro::Task<DesktopCreatePlayerResult> DesktopCreatePlayer::createPlayerWithTeam
             }
             if (teamFailure)
                 throw ServiceException(QStringLiteral("The player was created, but could not join ") + teamNameOf(*container, a.teamId) +
-                                       QStringLiteral(": ") + exceptionText(teamFailure) +
-                                       QStringLiteral(". Press CREATE PLAYER again to add the missing teams."));
+                                       QStringLiteral(": ") + userErrorText(teamFailure) +
+                                       QStringLiteral(" Press CREATE PLAYER again to add the missing teams."));
             joinedTeams_.insert(a.teamId);
         }
     } catch (...) {

@@ -285,7 +285,7 @@ TEST_F(PodRecordingsTest, DrillRowsShowTheDrillsNameAndLength) {
     ASSERT_TRUE(test::waitUntil([&] { return page->content() == MacOSPodDataPage::Content::recordings; }, 15000));
     test::settle(3);
     page->setSearchText(QStringLiteral("warm-up"));
-    EXPECT_EQ(page->countText(), "1 recordings");
+    EXPECT_EQ(page->countText(), "1 recording");
     EXPECT_EQ(page->visibleRecordings().front().title(), QString::fromUtf8(cases[1].title));
     page->pick(page->visibleRecordings().front().id);
     EXPECT_EQ(page->previewTitle(), QString::fromUtf8(cases[1].title));
