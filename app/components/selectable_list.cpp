@@ -7,6 +7,7 @@
 #include "app/theme/kv/kv_theme.h"
 
 #include <QGridLayout>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -180,7 +181,8 @@ void SelectableList::updateCellHeights() {
     const double cell = (content_->width() - options_.padding.left() - options_.padding.right() - options_.crossAxisSpacing * (columns - 1)) / columns;
     // Before the first layout the content has no width yet: keep the items' own heights.
     if (cell <= 0) return;
-    for (auto* w : widgets_) w->setFixedHeight(std::max(1, int(cell / options_.childAspectRatio)));
+    // The ratio's height, but never less than an item needs to show whole.
+    for (auto* w : widgets_) w->setFixedHeight(std::max({1, int(cell / options_.childAspectRatio), w->minimumSizeHint().height()}));
 }
 
 void SelectableList::resizeEvent(QResizeEvent* e) {

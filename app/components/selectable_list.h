@@ -32,6 +32,7 @@ public:
         std::vector<BatchAction> batchActions{};
         QMargins padding{};
         std::optional<int> columns{};
+        // Grid cells are width / childAspectRatio high, or as high as their item needs when more.
         double mainAxisSpacing = 16, crossAxisSpacing = 16, childAspectRatio = 2.5;
     };
     SelectableList(std::vector<Item> items, ItemBuilder builder, Options options, QWidget* parent = nullptr);

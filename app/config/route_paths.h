@@ -30,6 +30,8 @@ inline QString support() { return QStringLiteral("/support"); }
 inline QString profilePasswordReset() { return profile() + QStringLiteral("/password-reset"); }
 inline QString profileNotifications() { return profile() + QStringLiteral("/notifications"); }
 inline QString profileAbout() { return profile() + QStringLiteral("/about"); }
+inline QString profileEdit() { return profile() + QStringLiteral("/edit"); }
+inline QString metricsGlossary() { return profile() + QStringLiteral("/metrics-glossary"); }
 inline QString welcome() { return QStringLiteral("/welcome"); }
 inline QString login() { return QStringLiteral("/login"); }
 inline QString registration() { return QStringLiteral("/register"); }

@@ -5,6 +5,7 @@
 #include "app/root/app_gates.h"
 #include "app/root/app_theme.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_dialog.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_nav_slot.h"
 #include "app/components/kv_mobile_tab.h"
@@ -22,6 +23,7 @@
 #include "app/pages/shells/app_shell.h"
 #include "app/pages/shells/desktop_sidebar.h"
 #include "app/providers/auth_providers.h"
+#include "app/providers/auth/user_providers.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/feature_flags.h"
 #include "app/providers/maintenance_provider.h"
@@ -60,8 +62,22 @@ QCoro::Task<FlagStates> pagesFlags(Ref) {
 }
 QCoro::Task<bool> pagesMaintenance(Ref) { co_return pagesMaintenanceSlot(); }
 
+// The signed-in user's record without a backend (the profile pages wait for it).
+class PagesUserNotifier : public UserNotifier {
+public:
+    AsyncValue<UserModel> build() override {
+        if (ref().watch(authStateProvider) != AuthState::loggedIn) return AsyncValue<UserModel>::loading();
+        UserModel u;
+        u.id = QStringLiteral("u1");
+        u.name = QStringLiteral("Dana");
+        u.role_id = 2;
+        return AsyncValue<UserModel>::data(u);
+    }
+};
+
 struct PagesApp {
-    PagesApp(PagesWho who, QSize size, ThemeMode mode = ThemeMode::dark, bool flagsOff = false, bool maintenance = false)
+    PagesApp(PagesWho who, QSize size, ThemeMode mode = ThemeMode::dark, bool flagsOff = false, bool maintenance = false,
+             bool userRecord = false)
         : connectivity(std::unique_ptr<ConnectivityChecker>(checker = new FakeConnectivityChecker())) {
         F::setCurrentFlavor(Flavor::dev);
         pagesFlagsOffSlot() = flagsOff;
@@ -72,6 +88,10 @@ struct PagesApp {
                                                              Lifetime::keepAlive));
         container.overrideWith(flagStatesProvider, FutureProvider<FlagStates>(&pagesFlags, Lifetime::keepAlive));
         container.overrideWith(underMaintenanceProvider, FutureProvider<bool>(&pagesMaintenance));
+        if (userRecord)
+            container.overrideWith(userProvider, NotifierProvider<UserNotifier>(Lifetime::keepAlive, [] {
+                                       return std::unique_ptr<UserNotifier>(new PagesUserNotifier);
+                                   }));
         test::runTask(container.future(flagStatesProvider));
         app = std::make_unique<App>(container, connectivity, &desktop);
         app->resize(size);
@@ -318,6 +338,15 @@ TEST(AppPages, EveryShellOffersEveryDestinationAndSignOutAtEveryWidth) {
         }
         tap(int(destinations.size()));
         a.settle(100);
+        if (row.who == PagesWho::admin) {
+            // The console asks first.
+            KvDialog* question = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == "adminSignOutDialog" && w->isVisible()) question = qobject_cast<KvDialog*>(w);
+            ASSERT_NE(question, nullptr);
+            QTest::mouseClick(question->primaryButton(), Qt::LeftButton);
+            a.settle(100);
+        }
         EXPECT_EQ(a.container.read(authStateProvider), AuthState::loggedOut);
         EXPECT_EQ(a.router().location(), "/welcome");
     }
@@ -483,6 +512,115 @@ TEST(AppPages, EveryFullScreenPageHasAWayBack) {
     QTest::keyClick(a.app.get(), Qt::Key_Escape);
     a.settle();
     EXPECT_EQ(here(), "/teams");
+}
+
+// Pages with no place in the sidebar are reached by clicking from one that has: each click goes
+// to the control of that name on the page shown, and the last lands on the page wanted.
+TEST(AppPages, EveryPageIsReachedByClicking) {
+    struct Row {
+        const char* start;
+        QStringList clicks;
+        const char* location;
+        const char* page;
+    };
+    const Row rows[] = {
+        {"/profile", {"sidebarEntry_pods"}, "/linked-pods", "MacOSLinkedPodsPage"},
+        {"/profile", {"sidebarEntry_pods", "podManageButton"}, "/pods", "MacOSPodManagementPage"},
+        {"/profile", {"editProfile"}, "/profile/edit", "EditProfilePage"},
+        {"/profile", {"sidebarEntry_glossary", "openFullGlossary"}, "/profile/metrics-glossary", "MetricsGlossaryPage"},
+        {"/teams", {"teamsCardView"}, "/teams/list", "TeamsListPage"},
+        {"/teams", {"teamsCardView", "teamsListCreate"}, "/team-setup", "AddTeam"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        PagesApp a(PagesWho::coach, QSize(1400, 900), ThemeMode::dark, false, false, true);
+        a.go(row.start);
+        // Each row on its own: a missing control ends only its row.
+        [&] {
+            for (const QString& name : row.clicks) {
+                QWidget* control = visibleNamed(a.page(), name);
+                ASSERT_NE(control, nullptr) << "no " << name.toStdString() << " on " << a.pageName().toStdString();
+                QTest::mouseClick(control, Qt::LeftButton);
+                a.settle();
+            }
+            EXPECT_EQ(a.router().location(), QString(row.location));
+            EXPECT_EQ(a.pageName(), QString(row.page));
+            test::saveSnapshot(a.app.get(), QStringLiteral("nav_reached_%1_dark_1400x900").arg(QString(row.page)));
+        }();
+    }
+}
+
+// The linked pods belong to the sessions branch however they are opened, and lead back there.
+TEST(AppPages, TheLinkedPodsMarkTheirBranchAndLeadBack) {
+    for (bool fromProfile : {true, false}) {
+        SCOPED_TRACE(fromProfile ? "from the profile" : "by location");
+        PagesApp a(PagesWho::coach, QSize(1400, 900), ThemeMode::dark, false, false, true);
+        if (fromProfile) {
+            a.go("/profile");
+            QWidget* pods = visibleNamed(a.page(), "sidebarEntry_pods");
+            ASSERT_NE(pods, nullptr);
+            QTest::mouseClick(pods, Qt::LeftButton);
+            a.settle();
+        } else {
+            a.go("/linked-pods");
+        }
+        ASSERT_EQ(a.router().location(), "/linked-pods");
+        ASSERT_NE(a.sidebar(), nullptr);
+        QStringList selected;
+        for (auto* t : a.sidebar()->tiles())
+            if (t->isSelected()) selected << t->item().label;
+        EXPECT_EQ(selected, QStringList{"Sessions"});
+        QWidget* back = visibleNamed(a.page(), "pageBack");
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        a.settle();
+        EXPECT_EQ(a.router().location(), "/sessions");
+        EXPECT_TRUE(a.tile("Sessions")->isSelected());
+    }
+    // The tab bar of narrow windows marks the same branch.
+    PagesApp narrow(PagesWho::coach, QSize(1000, 768));
+    narrow.go("/linked-pods");
+    ASSERT_NE(narrow.shell(), nullptr);
+    EXPECT_EQ(narrow.shell()->tabBar()->currentTab(), 1);
+}
+
+KvDialog* shownDialogNamed(const QString& name) {
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible()) return qobject_cast<KvDialog*>(w);
+    return nullptr;
+}
+
+// The console's Log Out asks first, as its settings page's Sign out does: cancelling keeps the
+// administrator signed in where they were, confirming signs out to the welcome page.
+TEST(AppPages, TheAdminRailSignOutAsksFirst) {
+    for (bool rail : {true, false}) {
+        SCOPED_TRACE(rail ? "rail" : "tab bar");
+        PagesApp a(PagesWho::admin, rail ? QSize(1400, 900) : QSize(599, 700));
+        a.go("/admin/users");
+        auto tapSignOut = [&] {
+            auto* shell = a.app->findChild<AdminShell*>();
+            ASSERT_NE(shell, nullptr);
+            if (rail) {
+                QTest::mouseClick(static_cast<KvSidebar*>(shell->rail())->slotWidgets().last(), Qt::LeftButton);
+            } else {
+                auto* bar = static_cast<KvMobileTab*>(shell->tabBar());
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->slotRect(int(bar->items().size()) - 1).center());
+            }
+        };
+        tapSignOut();
+        ASSERT_TRUE(test::waitUntil([] { return shownDialogNamed("adminSignOutDialog") != nullptr; }, 2000));
+        EXPECT_EQ(shownDialogNamed("adminSignOutDialog")->shownTitle(), "SIGN OUT");
+        QTest::mouseClick(shownDialogNamed("adminSignOutDialog")->secondaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([] { return shownDialogNamed("adminSignOutDialog") == nullptr; }, 2000));
+        a.settle(100);
+        EXPECT_EQ(a.container.read(authStateProvider), AuthState::loggedIn);
+        EXPECT_EQ(a.router().location(), "/admin/users");
+        tapSignOut();
+        ASSERT_TRUE(test::waitUntil([] { return shownDialogNamed("adminSignOutDialog") != nullptr; }, 2000));
+        QTest::mouseClick(shownDialogNamed("adminSignOutDialog")->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return a.router().location() == "/welcome"; }, 3000));
+        EXPECT_EQ(a.container.read(authStateProvider), AuthState::loggedOut);
+    }
 }
 
 // "System" follows the desktop's light/dark preference, and its changes while running.

@@ -280,18 +280,16 @@ QCoro::Task<void> signOutThenWelcome(QPointer<QWidget> shell, ProviderContainer*
 
 // ---- AdminShell -----------------------------------------------------------------------------
 
-AdminShell::AdminShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent)
+AdminShell::AdminShell(NavigationShell& shell, SignOutFlow signOut, QWidget* parent)
     : KvWidget(parent), router_(&shell.router()), route_(shell.shellRoute()), branch_(shell.currentIndex()) {
     setObjectName(QStringLiteral("AdminShell"));
     const QList<KvNavItem> entries = kvAdminNavItems();
     const KvNavId selected = branch_ >= 0 && branch_ < entries.size() ? entries[branch_].id : entries.front().id;
     QPointer<AdminShell> self(this);
-    ProviderContainer* c = &container;
-    GoRouter* router = router_;
-    auto onTap = [self, entries, c, router](const KvNavItem& tapped) {
+    auto onTap = [self, entries, signOut = std::move(signOut)](const KvNavItem& tapped) {
         if (!self) return;
         if (tapped.id == KvNavId::signOut) {
-            spawn(signOutThenWelcome(QPointer<QWidget>(self.data()), c, router), "AdminShell.signOut");
+            if (signOut) spawn(signOut(self.data()), "AdminShell.signOut");
             return;
         }
         for (int i = 0; i < entries.size(); ++i)

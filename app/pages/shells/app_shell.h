@@ -91,11 +91,13 @@ private:
 };
 
 // The frame of the administration console: the rail on windows 600 and wider, the tab bar below
-// on narrower ones; both end with Log Out.
+// on narrower ones; both end with Log Out, which runs the console's sign-out flow (the one its
+// settings page runs, confirmation first) over the shell.
 class AdminShell : public KvWidget {
     Q_OBJECT
 public:
-    AdminShell(ProviderContainer& container, NavigationShell& shell, QWidget* parent = nullptr);
+    using SignOutFlow = std::function<QCoro::Task<void>(QWidget* shell)>;
+    AdminShell(NavigationShell& shell, SignOutFlow signOut, QWidget* parent = nullptr);
     bool usesRail() const;
     QWidget* rail() const { return rail_; }
     QWidget* tabBar() const { return tabs_; }

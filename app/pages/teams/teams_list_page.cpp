@@ -26,6 +26,7 @@
 #include "platform/base/task_guard.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -140,6 +141,18 @@ std::optional<int> TeamsListPage::columnsFor(ScreenType type) {
     }
 }
 
+std::optional<int> TeamsListPage::fittingColumns(std::optional<int> wanted, int width, int pad) {
+    if (!wanted) return std::nullopt;
+    const int fit = (width - 2 * pad + 16) / (kMinCardWidth + 16);
+    return std::clamp(fit, 1, *wanted);
+}
+
+std::optional<int> TeamsListPage::shownColumns() const {
+    const std::optional<int> wanted = columnsFor(ResponsiveHelper::getScreenType(this));
+    const int pad = int(AppSpacing::responsive(this, wanted == 6 ? AppSpacingSize::xl : AppSpacingSize::md));
+    return fittingColumns(wanted, width(), pad);
+}
+
 QString TeamsListPage::swipeQuestion(const TeamModel& team) {
     const QString who = team.name ? QLatin1Char('"') + *team.name + QLatin1Char('"') : QStringLiteral("This team");
     return QStringLiteral("Are you sure you want to delete ") + who + QStringLiteral("? This action cannot be undone.");
@@ -229,8 +242,7 @@ void TeamsListPage::rebuild() {
         return;
     }
     content_ = Content::cards;
-    const std::optional<int> columns = columnsFor(ResponsiveHelper::getScreenType(this));
-    if (!list_ || columns != columns_) buildCards();
+    if (!list_ || shownColumns() != columns_) buildCards();
     std::vector<SelectableList::Item> items;
     for (const TeamModel& t : teams_) items.push_back({t.id.value_or(QString()), t.id.value_or(QString())});
     list_->setItems(std::move(items));
@@ -238,14 +250,15 @@ void TeamsListPage::rebuild() {
 }
 
 void TeamsListPage::buildCards() {
-    columns_ = columnsFor(ResponsiveHelper::getScreenType(this));
+    const std::optional<int> wanted = columnsFor(ResponsiveHelper::getScreenType(this));
+    columns_ = shownColumns();
     if (list_) {
         list_->hide();
         list_->deleteLater();
     }
     SelectableList::Options options;
     options.columns = columns_;
-    const int pad = int(AppSpacing::responsive(this, columns_ == 6 ? AppSpacingSize::xl : AppSpacingSize::md));
+    const int pad = int(AppSpacing::responsive(this, wanted == 6 ? AppSpacingSize::xl : AppSpacingSize::md));
     options.padding = QMargins(pad, pad, pad, pad);
     options.batchActions = {BatchAction{DesktopIcons::delete_(), QStringLiteral("Delete"), [this](const QVariantList& selected) {
         spawn(confirmBatchDelete(teamsOf(selected)), "TeamsListPage.batchDelete");
@@ -285,7 +298,8 @@ void TeamsListPage::tapTeam(const TeamModel& team, bool selected, const std::fun
     }
     if (!team.id) return;
     container_.notifier(selectedTeamProvider).set(*team.id);
-    navigation_.backOr(paths::teams());
+    // The list closes and the team's page opens in its place.
+    navigation_.replace(paths::teamDetails(*team.id));
 }
 
 QCoro::Task<void> TeamsListPage::confirmSwipeDelete(TeamModel team) {
@@ -341,7 +355,7 @@ void TeamsListPage::paintEvent(QPaintEvent*) {
 
 void TeamsListPage::resizeEvent(QResizeEvent* e) {
     KvWidget::resizeEvent(e);
-    if (list_ && columnsFor(ResponsiveHelper::getScreenType(this)) != columns_) rebuild();
+    if (list_ && shownColumns() != columns_) rebuild();
 }
 
 void TeamsListPage::showEvent(QShowEvent* e) {

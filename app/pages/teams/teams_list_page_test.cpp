@@ -57,6 +57,14 @@ TEST(TeamsListLayout, ColumnsByScreenTypeAndTheQuestions) {
     EXPECT_EQ(TeamsListPage::columnsFor(ScreenType::desktop), 6);
     EXPECT_EQ(TeamsListPage::columnsFor(ScreenType::tablet), 4);
     EXPECT_EQ(TeamsListPage::columnsFor(ScreenType::mobile), std::nullopt);
+    // Fewer columns while a card would be narrower than it reads whole.
+    struct Fit {
+        std::optional<int> wanted;
+        int width, pad;
+        std::optional<int> shown;
+    };
+    for (const Fit& f : {Fit{6, 1400, 32, 6}, Fit{6, 1024, 32, 4}, Fit{4, 800, 16, 3}, Fit{4, 100, 16, 1}, Fit{std::nullopt, 500, 16, std::nullopt}})
+        EXPECT_EQ(TeamsListPage::fittingColumns(f.wanted, f.width, f.pad), f.shown) << f.width;
     TeamModel named, unnamed;
     named.name = QStringLiteral("Zebras");
     EXPECT_EQ(TeamsListPage::swipeQuestion(named), "Are you sure you want to delete \"Zebras\"? This action cannot be undone.");
@@ -64,24 +72,41 @@ TEST(TeamsListLayout, ColumnsByScreenTypeAndTheQuestions) {
     EXPECT_EQ(TeamsListPage::batchQuestion(3), "Are you sure you want to delete 3 team(s)? This action cannot be undone.");
 }
 
-TEST_F(TeamsListPageTest, CardsFollowTheWindowAndATapRecordsTheTeamAndCloses) {
+TEST_F(TeamsListPageTest, CardsFollowTheWindowShowWholeAndATapOpensTheTeam) {
     TeamsListPage* page = openList();
     ASSERT_EQ(page->content(), TeamsListPage::Content::cards);
     EXPECT_EQ(cardNames(page), (QStringList{"Ants", "Zebras"}));
     EXPECT_EQ(page->columns(), 6);
     bothSizes(QStringLiteral("teams_cards"));
+    // No card is cut by its grid cell, on the widest and the narrowest desktop window.
+    for (QSize size : {QSize(1400, 900), QSize(1024, 768), QSize(800, 900)}) {
+        SCOPED_TRACE(size.width());
+        window->window->resize(size);
+        test::settle(4);
+        for (int i = 0; i < int(page->list()->items().size()); ++i) {
+            QWidget* cell = page->list()->itemWidget(i);
+            TeamCard* shown = card(page, i);
+            ASSERT_TRUE(cell && shown);
+            EXPECT_TRUE(cell->rect().contains(shown->geometry())) << i;
+            EXPECT_GE(shown->height(), shown->minimumSizeHint().height()) << i;
+            EXPECT_GE(shown->width(), TeamsListPage::kMinCardWidth - 8) << i;
+            EXPECT_TRUE(shown->findChild<QWidget*>(QStringLiteral("teamName"))->width() > 20) << i;
+        }
+    }
     window->window->resize(800, 900);
     test::settle(4);
-    EXPECT_EQ(page->columns(), 4);
+    EXPECT_EQ(page->columns(), 3); // a tablet's four would cut the cards
     window->window->resize(500, 900);
     test::settle(4);
     EXPECT_EQ(page->columns(), std::nullopt);
     window->window->resize(1400, 900);
     test::settle(4);
 
+    // The team is recorded and its page opens in place of the list.
     QTest::mouseClick(card(page, 1), Qt::LeftButton);
     EXPECT_EQ(c->read(selectedTeamProvider), QString::fromStdString(teamA));
-    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(nav.replaced, QStringList{"/teams/" + QString::fromStdString(teamA)});
+    EXPECT_EQ(backs, 0);
 
     // The add action opens the set-up page.
     page->appBar()->findChild<KvButtonBase*>(QStringLiteral("teamsListCreate"))->activate();

@@ -4,6 +4,7 @@
 
 #include "app/pages/admin/accounts/accounts_page.h"
 #include "app/pages/admin/admin_home_screen.h"
+#include "app/pages/admin/admin_page_parts.h"
 #include "app/pages/admin/admin_settings_pages.h"
 #include "app/pages/admin/audit_security_page.h"
 #include "app/pages/admin/email_stats_page.h"
@@ -61,7 +62,10 @@ StatefulShellRoute adminShellRoute(ProviderContainer& container) {
                                pageRoute("about", "admin-about", [](const RouterState&) -> QWidget* { return new AboutPage; }),
                                pageRoute("faq", "admin-faq", [c](const RouterState&) -> QWidget* { return new FaqPage(*c); })})),
     };
-    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* { return new AdminShell(*c, nav); };
+    // The rail's Log Out asks as the settings page's Sign out does.
+    shell.builder = [c](const RouterState&, NavigationShell& nav) -> QWidget* {
+        return new AdminShell(nav, [c](QWidget* shell) { return adminSignOutFlow(shell, c); });
+    };
     return shell;
 }
 

@@ -3,6 +3,7 @@
 #include "app/components/empty_state.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
+#include "app/config/route_paths.h"
 #include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/adaptive.h"
 #include "app/design_system/desktop_icons.h"
@@ -76,6 +77,8 @@ MacOSLinkedPodsPage::MacOSLinkedPodsPage(ProviderContainer& container, KvNavigat
     connect(toolbar_, &MacOSPodsToolbar::statusChosen, this, &MacOSLinkedPodsPage::setStatusFilter);
     connect(toolbar_, &MacOSPodsToolbar::sortKeyChosen, this, &MacOSLinkedPodsPage::setSortKey);
     connect(toolbar_, &MacOSPodsToolbar::pairTapped, this, &MacOSLinkedPodsPage::openPairing);
+    connect(toolbar_, &MacOSPodsToolbar::manageTapped, this, [this] { navigation_.push(podPaths::management()); });
+    connect(toolbar_, &MacOSPodsToolbar::backTapped, this, [this] { navigation_.backOr(paths::sessions()); });
     v->addWidget(toolbar_);
 
     body_ = new QStackedWidget(this);

@@ -91,7 +91,7 @@ MacOSTeamsPage::MacOSTeamsPage(ProviderContainer& container, KvNavigator& naviga
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    toolbar_ = new MacOSTeamsToolbar([this] { openCreateTeam(); }, this);
+    toolbar_ = new MacOSTeamsToolbar([this] { openCreateTeam(); }, [this] { navigation_.push(paths::teamsList()); }, this);
     v->addWidget(toolbar_);
     counters_ = new MacOSTeamsCountersRow(search_, [this](const QString& text) { setSearchText(text); }, this);
     v->addWidget(counters_);

@@ -2,6 +2,7 @@
 
 #include "app/components/brutalist_segmented.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/design_system/kv_menu_icon.h"
 #include "app/design_system/desktop_icons.h"
@@ -62,6 +63,21 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(16, 0, 16, 1);
     h->setSpacing(0);
+    // Back to the sessions branch (the page beneath, else the session list).
+    auto* backContent = new QWidget();
+    auto* bc = new QHBoxLayout(backContent);
+    bc->setContentsMargins(0, 4, 0, 4);
+    bc->setSpacing(4);
+    bc->addWidget(new PodIconView(DesktopIcons::chevronLeft(macOS), 16, KvColor::accent, backContent));
+    auto* backLabel = new KvLabel(QStringLiteral("Sessions"), KvTheme::sansStyle({.fontSize = macOS ? 13.0 : 14.0, .fontWeight = 500}),
+                                  KvColor::accent, backContent);
+    backLabel->setReadableOn(KvColor::surface);
+    bc->addWidget(backLabel);
+    back_ = podLookHoverItem(macOS, backContent, false, [this] { emit backTapped(); });
+    back_->setObjectName(QStringLiteral("pageBack"));
+    back_->setParent(this);
+    h->addWidget(back_);
+    h->addSpacing(12);
     search_ = new KvSearchInput(QString(), QStringLiteral("Search pods..."), 200.0, KvSearchVariant::compact, this);
     search_->setObjectName(QStringLiteral("podSearch"));
     connect(search_, &KvSearchInput::changed, this, &MacOSPodsToolbar::searchChanged);
@@ -80,6 +96,12 @@ MacOSPodsToolbar::MacOSPodsToolbar(QString statusFilter, QString sortKey, bool m
     connect(sort_, &KvButtonBase::tapped, this, [this] { openSortMenu(); });
     h->addWidget(sort_);
     h->addSpacing(12);
+    manage_ = KvButton::secondary(QStringLiteral("Manage"), DesktopIcons::grid(macOS), true, this);
+    manage_->setObjectName(QStringLiteral("podManageButton"));
+    manage_->setToolTip(QStringLiteral("Pod management"));
+    connect(manage_, &KvButton::tapped, this, &MacOSPodsToolbar::manageTapped);
+    h->addWidget(manage_);
+    h->addSpacing(8);
     pair_ = KvButton::primary(QStringLiteral("Pair"), DesktopIcons::add(macOS), false, this);
     pair_->setObjectName(QStringLiteral("podPairButton"));
     pair_->setMinimumHeight(macOS ? 28 : 32);

@@ -1,5 +1,6 @@
 #pragma once
-// The bar above the linked pods: search, the status filter, the sort menu and "Pair".
+// The bar above the linked pods: the back item, search, the status filter, the sort menu,
+// "Manage" (the pod management page) and "Pair".
 
 #include "app/design_system/kv_widget.h"
 
@@ -31,12 +32,16 @@ public:
     QMenu* openSortMenu();
     QMenu* sortMenu() const { return menu_; }
     KvButton* pairButton() const { return pair_; }
+    KvButton* manageButton() const { return manage_; }
+    QWidget* backItem() const { return back_; }
 
 signals:
     void searchChanged(const QString& text);
     void statusChosen(const QString& filter);
     void sortKeyChosen(const QString& key);
     void pairTapped();
+    void manageTapped();
+    void backTapped();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -46,6 +51,8 @@ private:
     BrutalistSegmented* status_;
     PodMenuButton* sort_;
     KvButton* pair_;
+    KvButton* manage_;
+    QWidget* back_;
     QString sortKey_;
     bool macOS_;
     QPointer<QMenu> menu_;

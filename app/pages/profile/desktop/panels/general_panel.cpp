@@ -13,6 +13,7 @@
 #include "app/theme/kv/kv_theme.h"
 
 #include <QHBoxLayout>
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -70,11 +71,19 @@ GeneralPanel::GeneralPanel(ProviderContainer& container, const UserModel& user, 
     }
     ah->addStretch(1);
 
+    // The full profile form (name, surname, date of birth, contact number) on its own page.
+    editProfile_ = KvButton::secondary(QStringLiteral("EDIT PROFILE"), KvIcon::material(ProfileGlyphs::edit), true);
+    editProfile_->setObjectName(QStringLiteral("editProfile"));
+    connect(editProfile_, &KvButtonBase::tapped, this, [this] {
+        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::profileEdit());
+    });
+
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
     int at = column->count() - 1;
-    for (auto [title, body] : {std::pair{QStringLiteral("Profile Photo"), photo}, {QStringLiteral("Personal"), personal},
-                               {QStringLiteral("Quick Actions"), actions}}) {
-        column->insertWidget(at++, new KvSection(title, body, nullptr, content()));
+    for (auto [title, body, trailing] : {std::tuple<QString, QWidget*, QWidget*>{QStringLiteral("Profile Photo"), photo, nullptr},
+                                         {QStringLiteral("Personal"), personal, editProfile_},
+                                         {QStringLiteral("Quick Actions"), actions, nullptr}}) {
+        column->insertWidget(at++, new KvSection(title, body, trailing, content()));
         column->insertSpacing(at++, 16);
     }
 }

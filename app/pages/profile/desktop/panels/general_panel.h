@@ -20,6 +20,8 @@ public:
     GeneralPanel(ProviderContainer& container, const UserModel& user, QWidget* parent = nullptr);
     ProfileAvatar* avatar() const { return avatar_; }
     KvButton* changePhotoButton() const { return changePhoto_; }
+    // Opens the profile form page.
+    KvButton* editProfileButton() const { return editProfile_; }
     // Name, Email, Role.
     const std::array<KvInfoRow*, 3>& rows() const { return rows_; }
     // My Teams, Sessions, Players.
@@ -28,6 +30,7 @@ public:
 private:
     ProfileAvatar* avatar_;
     KvButton* changePhoto_;
+    KvButton* editProfile_;
     std::array<KvInfoRow*, 3> rows_{};
     std::array<KvActionTile*, 3> tiles_{};
 };

@@ -1,9 +1,12 @@
 #include "app/pages/profile/desktop/panels/glossary_panel.h"
 
+#include "app/components/kv_button.h"
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_search_input.h"
 #include "app/components/kv_tile_button.h"
+#include "app/config/route_paths.h"
+#include "app/design_system/kv_navigator.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/profile/components/profile_glyphs.h"
@@ -189,8 +192,16 @@ GlossaryPanel::GlossaryPanel(QWidget* parent)
     empty_->setReadableOn(KvColor::surface);
     bl->addWidget(empty_);
     box->hide();
+    // Every metric with its full explanation on the glossary page.
+    fullGlossary_ = KvButton::secondary(QStringLiteral("FULL GLOSSARY"), KvIcon::material(ProfileGlyphs::Sidebar::book), true, content());
+    fullGlossary_->setObjectName(QStringLiteral("openFullGlossary"));
+    connect(fullGlossary_, &KvButtonBase::tapped, this, [this] {
+        if (KvNavigator* nav = KvNavigator::of(this)) nav->push(paths::metricsGlossary());
+    });
     auto* column = static_cast<QVBoxLayout*>(content()->layout());
     int at = column->count() - 1;
+    column->insertWidget(at++, fullGlossary_, 0, Qt::AlignLeft);
+    column->insertSpacing(at++, 12);
     column->insertWidget(at++, search_);
     column->insertSpacing(at++, 16);
     column->insertWidget(at++, box);

@@ -7,6 +7,7 @@
 
 namespace kv {
 
+class KvButton;
 class KvSearchInput;
 class KvLabel;
 
@@ -15,7 +16,7 @@ struct GlossaryEntry {
 };
 
 // The profile's "glossary" panel: twelve main metrics with a definition each, searchable; a
-// card opens on a click to show its definition.
+// card opens on a click to show its definition. FULL GLOSSARY opens the glossary page.
 class GlossaryPanel : public KvPanel {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
     static std::vector<GlossaryEntry> filter(const QString& query);
 
     KvSearchInput* search() const { return search_; }
+    KvButton* fullGlossaryButton() const { return fullGlossary_; }
     // The names of the cards shown, in order.
     QStringList shownNames() const;
     // The no-match box's text; empty while cards are shown.
@@ -35,6 +37,7 @@ private:
     void rebuild();
     QString query_;
     KvSearchInput* search_;
+    KvButton* fullGlossary_;
     QWidget* list_;
     KvLabel* empty_;
     QList<QWidget*> cards_;

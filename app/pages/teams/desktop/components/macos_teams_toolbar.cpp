@@ -1,5 +1,6 @@
 #include "app/pages/teams/desktop/components/macos_teams_toolbar.h"
 
+#include "app/components/kv_button.h"
 #include "app/design_system/desktop_icons.h"
 #include "app/pages/teams/desktop/components/team_screen_components.h"
 #include "app/theme/kv/kv_theme.h"
@@ -9,17 +10,25 @@
 
 namespace kv {
 
-MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, QWidget* parent)
+MacOSTeamsToolbar::MacOSTeamsToolbar(std::function<void()> onNewTeam, std::function<void()> onCardView, QWidget* parent)
     : KvWidget(parent), crumb_(new TeamsDashboardCrumb(this)),
-      newTeam_(teamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)) {
+      newTeam_(teamPrimaryButton(QStringLiteral("NEW TEAM"), DesktopIcons::add(), this)),
+      cardView_(KvButton::secondary(QStringLiteral("CARD VIEW"), DesktopIcons::grid(), true, this)) {
     setObjectName(QStringLiteral("MacOSTeamsToolbar"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 6, 20, 6);
     h->addWidget(crumb_);
     h->addStretch(1);
+    cardView_->setObjectName(QStringLiteral("teamsCardView"));
+    cardView_->setToolTip(QStringLiteral("All teams as cards"));
+    h->addWidget(cardView_);
+    h->addSpacing(8);
     h->addWidget(newTeam_);
     connect(newTeam_, &KvButtonBase::tapped, this, [onNewTeam] {
         if (onNewTeam) onNewTeam();
+    });
+    connect(cardView_, &KvButtonBase::tapped, this, [onCardView] {
+        if (onCardView) onCardView();
     });
 }
 

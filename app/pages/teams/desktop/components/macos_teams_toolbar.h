@@ -1,5 +1,6 @@
 #pragma once
-// The team list's top bar: the DASHBOARD crumb on the left, NEW TEAM on the right.
+// The team list's top bar: the DASHBOARD crumb on the left, CARD VIEW (the compact list of cards)
+// and NEW TEAM on the right.
 
 #include "app/design_system/kv_widget.h"
 
@@ -13,9 +14,10 @@ class TeamsDashboardCrumb;
 class MacOSTeamsToolbar : public KvWidget {
     Q_OBJECT
 public:
-    explicit MacOSTeamsToolbar(std::function<void()> onNewTeam, QWidget* parent = nullptr);
+    MacOSTeamsToolbar(std::function<void()> onNewTeam, std::function<void()> onCardView, QWidget* parent = nullptr);
     TeamsDashboardCrumb* crumb() const { return crumb_; }
     KvButton* newTeamButton() const { return newTeam_; }
+    KvButton* cardViewButton() const { return cardView_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -23,6 +25,7 @@ protected:
 private:
     TeamsDashboardCrumb* crumb_;
     KvButton* newTeam_;
+    KvButton* cardView_;
 };
 
 } // namespace kv
