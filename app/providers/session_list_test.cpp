@@ -1,6 +1,7 @@
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_list_providers.h"
 #include "app/providers/holder_test_support.h"
+#include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/providers/teams/teams_provider.h"
 
 namespace kv {
@@ -173,22 +174,30 @@ TEST_F(SessionListTest, TeamSessionsHolder) {
 
 TEST_F(SessionListTest, EveryWayOfDeletingASessionUpdatesTheTeamsCounts) {
     insertRow("teams", {{"id", teamA}, {"name", "Hawks"}, {"coach_user_id", coachA}});
+    insertRow("players", {{"id", playerA1}, {"first_name", "Ann"}, {"coach_id", coachA}});
     const std::string ids[] = {sessionA, sessionB, "3c000000-0000-4000-8000-00000000000c"};
     for (const std::string& id : ids) {
         insertRow("sessions", {{"id", id}, {"name", "S"}, {"user_id", coachA}, {"date", "2026-03-03T09:00:00Z"}});
         insertRow("session_teams", {{"session_id", id}, {"team_id", teamA}});
+        insertRow("session_data", {{"session_id", id}, {"player_id", playerA1}, {"load_score", 10}});
     }
     signInHolder(coachA);
     const QString team = QString::fromStdString(teamA);
+    const auto analytics = teamAnalyticsCompleteProvider(TeamAnalyticsKey{0, team});
     auto teamSub = c->listen(teamProvider(team), [](const AsyncValue<TeamModel>&) {});
     auto listSub = c->listen(teamsProvider, [](const AsyncValue<std::vector<TeamModel>>&) {});
+    auto analyticsSub = c->listen(analytics, [](const AsyncValue<TeamAnalyticsValue>&) {});
+    // The team page's tiles, the teams list and the team analytics' SESSIONS tile.
     auto counts = [&] {
         const TeamModel* one = c->read(teamProvider(team)).valueOrNull();
         const std::vector<TeamModel>* all = c->read(teamsProvider).valueOrNull();
-        return std::make_pair(one && !c->read(teamProvider(team)).isLoading() ? one->sessionCount.value_or(-1) : -1,
-                              all && !c->read(teamsProvider).isLoading() && all->size() == 1 ? all->front().sessionCount.value_or(-1) : -1);
+        const TeamAnalyticsValue* figures = c->read(analytics).valueOrNull();
+        const int64_t analysed = figures && *figures && !c->read(analytics).isLoading() ? (*figures)->overview.sessionCount : -1;
+        return std::make_tuple(one && !c->read(teamProvider(team)).isLoading() ? one->sessionCount.value_or(-1) : -1,
+                               all && !c->read(teamsProvider).isLoading() && all->size() == 1 ? all->front().sessionCount.value_or(-1) : -1,
+                               analysed);
     };
-    ASSERT_TRUE(test::waitUntil([&] { return counts() == std::make_pair(int64_t(3), int64_t(3)); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return counts() == std::make_tuple(int64_t(3), int64_t(3), int64_t(3)); }, 15000));
     watchList();
     const struct {
         const char* way;
@@ -202,7 +211,7 @@ TEST_F(SessionListTest, EveryWayOfDeletingASessionUpdatesTheTeamsCounts) {
     for (size_t i = 0; i < std::size(ways); ++i) {
         test::runTask(ways[i].remove(QString::fromStdString(ids[i])));
         --left;
-        EXPECT_TRUE(test::waitUntil([&] { return counts() == std::make_pair(left, left); }, 15000)) << ways[i].way;
+        EXPECT_TRUE(test::waitUntil([&] { return counts() == std::make_tuple(left, left, left); }, 15000)) << ways[i].way;
     }
 }
 

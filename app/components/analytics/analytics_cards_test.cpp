@@ -179,17 +179,20 @@ TEST(AnalyticsSprintRunCard, ScaleContactAndDefinitions) {
         const char* what;
         std::optional<int64_t> impacts;
         Json metrics;
+        DistanceUnit unit;
         const char* average;
     } contact[] = {
-        {"impacts and a number", 3, {{"avg_post_contact_meters", 2.46}, {"total_post_contact_meters", 7.4}}, "2.5 m"},
-        {"no impacts", 0, {{"avg_post_contact_meters", 2.46}}, "\u2014"},
-        {"impacts absent", std::nullopt, {{"avg_post_contact_meters", 2.46}}, "\u2014"},
-        {"a text value", 3, {{"avg_post_contact_meters", "2.46"}}, "\u2014"},
+        {"impacts and a number", 3, {{"avg_post_contact_meters", 2.46}, {"total_post_contact_meters", 7.4}}, DistanceUnit::meters, "2.5 m"},
+        {"in kilometres", 3, {{"avg_post_contact_meters", 24.6}}, DistanceUnit::kilometers, "0.02 km"},
+        {"no impacts", 0, {{"avg_post_contact_meters", 2.46}}, DistanceUnit::meters, "\u2014"},
+        {"impacts absent", std::nullopt, {{"avg_post_contact_meters", 2.46}}, DistanceUnit::kilometers, "\u2014"},
+        {"a text value", 3, {{"avg_post_contact_meters", "2.46"}}, DistanceUnit::meters, "\u2014"},
     };
     for (const auto& c : contact) {
         const SessionDataModel r{.detailed_metrics = c.metrics, .impact_count = c.impacts};
-        EXPECT_EQ(postContactText(r, "avg_post_contact_meters"), QString::fromUtf8(c.average)) << c.what;
+        EXPECT_EQ(postContactText(r, "avg_post_contact_meters", c.unit), QString::fromUtf8(c.average)) << c.what;
     }
+    EXPECT_EQ(sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>()), SpeedUnit::ms)[4].first, "Avg Distance After Impact");
 
     // The thresholds in the chosen speed unit.
     const auto defaults = sprintRunDefinitions(MetricThresholds::usedBy(std::optional<Json>()), SpeedUnit::ms);

@@ -28,12 +28,12 @@ double sprintRunScale(const SessionDataModel& r, const SessionDataModel& team) {
     return m == 0 ? 1 : m;
 }
 
-QString postContactText(const SessionDataModel& row, const char* entry) {
+QString postContactText(const SessionDataModel& row, const char* entry, DistanceUnit distanceUnit) {
     if (row.impact_count.value_or(0) < 1 || !row.detailed_metrics || !row.detailed_metrics->is_object())
         return QStringLiteral("\u2014");
     const auto it = row.detailed_metrics->find(entry);
     if (it == row.detailed_metrics->end() || !it->is_number()) return QStringLiteral("\u2014");
-    return toStringAsFixed(it->get<double>(), 1) + QStringLiteral(" m");
+    return metricText(metricDef(QStringLiteral("total_distance_m")), it->get<double>(), {distanceUnit, SpeedUnit::ms}, 1);
 }
 
 std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& t, SpeedUnit speedUnit) {
@@ -44,7 +44,7 @@ std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresh
             {QStringLiteral("HSR Efforts"), QStringLiteral("Efforts at >") + speed(t.hsrThresholdMs)},
             {QStringLiteral("Power Plays"), QStringLiteral("Speed >") + speed(t.powerPlayVelocityMs) + QStringLiteral(" + accel >") + accel},
             {QStringLiteral("Impacts"), QStringLiteral("G-force spike while moving + speed drop")},
-            {QStringLiteral("Avg m After Impact"), QStringLiteral("Distance carried after each impact before stopping")}};
+            {QStringLiteral("Avg Distance After Impact"), QStringLiteral("Distance carried after each impact before stopping")}};
 }
 
 SprintRunBar::SprintRunBar(const QString& label, double value, double scale, KvColor color, QWidget* parent)
@@ -164,21 +164,22 @@ AnalyticsSprintRunCard::AnalyticsSprintRunCard(ProviderContainer& container, Ses
     for (const auto& l : lines) bars->addWidget(new SprintRunBar(QLatin1String(l.label), double(l.value.value_or(0)), scale, l.color, comparison));
     column->addWidget(comparison);
 
+    const DistanceUnit distanceUnit = container.read(distanceUnitProvider);
     auto* contact = new TintedBox(KvColor::violet, detail);
     contact->setObjectName(QStringLiteral("postContact"));
     auto* contactRow = new QHBoxLayout(contact);
     contactRow->setContentsMargins(12, 10, 12, 10);
     contactRow->setSpacing(8);
     contactRow->addWidget(new AnalyticsIcon(KvIcon::material(AnalyticsGlyphs::fist), 16, analyticsColor(KvColor::violet), KvColor::surface, 0.08, contact));
-    auto* contactCaption = analyticsSectionLabel(QStringLiteral("Avg Meters After Impact"), contact, true);
+    auto* contactCaption = analyticsSectionLabel(QStringLiteral("Avg Distance After Impact"), contact, true);
     contact->readable(contactCaption, analyticsColor(KvColor::inkSubtle));
     contactRow->addWidget(contactCaption);
-    auto* avg = new KvLabel(postContactText(row, "avg_post_contact_meters"), AnalyticsText::barlow(14, 700), KvColor::ink, contact);
+    auto* avg = new KvLabel(postContactText(row, "avg_post_contact_meters", distanceUnit), AnalyticsText::barlow(14, 700), KvColor::ink, contact);
     avg->setObjectName(QStringLiteral("postContactAverage"));
     contact->readable(avg, analyticsColor(KvColor::ink));
     contactRow->addWidget(avg);
     contactRow->addStretch(1);
-    auto* total = new KvLabel(QStringLiteral("TOTAL ") + postContactText(row, "total_post_contact_meters"), AnalyticsText::overline(10),
+    auto* total = new KvLabel(QStringLiteral("TOTAL ") + postContactText(row, "total_post_contact_meters", distanceUnit), AnalyticsText::overline(10),
                               KvColor::inkMuted, contact);
     total->setObjectName(QStringLiteral("postContactTotal"));
     contact->readable(total, analyticsColor(KvColor::inkMuted));

@@ -14,8 +14,9 @@ namespace kv {
 // that is 0.
 double sprintRunScale(const SessionDataModel& row, const SessionDataModel& teamAverage);
 // A post-contact distance of the detailed metrics ("avg_post_contact_meters" or
-// "total_post_contact_meters") with one decimal and " m"; "—" without impacts or a number.
-QString postContactText(const SessionDataModel& row, const char* entry);
+// "total_post_contact_meters", in metres) in the distance unit with its unit: metres with one
+// decimal, kilometres with the catalogue's two; "—" without impacts or a number.
+QString postContactText(const SessionDataModel& row, const char* entry, DistanceUnit distanceUnit);
 // The term and definition lines, with the thresholds that computed the row in the speed unit.
 std::vector<std::pair<QString, QString>> sprintRunDefinitions(const MetricThresholds& thresholds, SpeedUnit speedUnit);
 

@@ -37,12 +37,28 @@ PlayerPerformance withPoints(std::vector<PerformanceDataPoint> points) {
 
 TEST(PerformanceTrends, MathTable) {
     using M = TrendChartMath;
-    EXPECT_EQ(M::axisTitle({TrendMetric::distance}), QStringLiteral("km"));
-    EXPECT_EQ(M::axisTitle({TrendMetric::hmld}), QStringLiteral("metres"));
-    EXPECT_EQ(M::axisTitle({TrendMetric::hmld, TrendMetric::hsr}), QStringLiteral("% of average"));
-    EXPECT_EQ(M::axisLabel(12345, {TrendMetric::distance}), QStringLiteral("12.3"));
-    EXPECT_EQ(M::axisLabel(812.4, {TrendMetric::hsr}), QStringLiteral("812"));
-    EXPECT_EQ(M::axisLabel(104.6, {TrendMetric::distance, TrendMetric::hsr}), QStringLiteral("105"));
+    // One series alone reads in the display unit, whatever its size; two or more are percentages.
+    const DistanceUnit m = DistanceUnit::meters, km = DistanceUnit::kilometers;
+    const struct {
+        std::vector<TrendMetric> shown;
+        DistanceUnit unit;
+        double value;
+        QString title, axis, tooltip;
+    } units[] = {
+        {{TrendMetric::distance}, m, 12345, "m", "12345", "12345 m"},
+        {{TrendMetric::distance}, km, 12345, "km", "12.35", "12.35 km"},
+        {{TrendMetric::hmld}, m, 812.4, "m", "812", "812 m"},
+        {{TrendMetric::hmld}, km, 812.4, "km", "0.81", "0.81 km"},
+        {{TrendMetric::hsr}, km, 1500, "km", "1.50", "1.50 km"},
+        {{TrendMetric::distance, TrendMetric::hsr}, km, 104.6, "% of average", "105", ""},
+    };
+    for (const auto& k : units) {
+        EXPECT_EQ(M::axisTitle(k.shown, k.unit), k.title) << k.value;
+        EXPECT_EQ(M::axisLabel(k.value, k.shown, k.unit), k.axis) << k.value;
+        if (k.shown.size() == 1) {
+            EXPECT_EQ(M::tooltipValue(k.shown[0], k.value, k.unit), k.tooltip) << k.value;
+        }
+    }
     EXPECT_DOUBLE_EQ(M::plotted(50, 50, true), 100);
     EXPECT_DOUBLE_EQ(M::plotted(50, 0, true), 0);
     EXPECT_DOUBLE_EQ(M::plotted(50, std::nullopt, true), 0);
@@ -57,13 +73,11 @@ TEST(PerformanceTrends, MathTable) {
         EXPECT_EQ(M::changeText(change), expected.first);
         EXPECT_EQ(M::changeColor(change), expected.second);
     }
-    EXPECT_EQ(M::tooltipValue(TrendMetric::distance, 12345), QStringLiteral("12.3 km"));
-    EXPECT_EQ(M::tooltipValue(TrendMetric::hmld, 812.4), QStringLiteral("812 m"));
 }
 
 TEST(PerformanceTrends, CardModesAndTiles) {
     test::Window window;
-    auto* trends = new PlayerPerformanceTrends(withPoints({point(3, 12345, 400, 0), point(1, 10000, 600, 0), point(2, 8000, 500, 0)}));
+    auto* trends = new PlayerPerformanceTrends(withPoints({point(3, 12345, 400, 0), point(1, 10000, 600, 0), point(2, 8000, 500, 0)}), DistanceUnit::kilometers);
     window.column->addWidget(trends);
     test::settle(3);
     EXPECT_EQ(trends->sessionsText(), QStringLiteral("Last 3 sessions"));
@@ -83,7 +97,7 @@ TEST(PerformanceTrends, CardModesAndTiles) {
     EXPECT_EQ(trends->axisTitle(), QStringLiteral("km"));
     EXPECT_EQ(trends->plottedValues(TrendMetric::distance), (std::vector<double>{10000, 8000, 12345}));
     EXPECT_EQ(trends->tileTexts(), QStringList{"Distance —"});
-    EXPECT_EQ(trends->chart()->tooltipAt(2), QStringLiteral("Distance: 12.3 km\nMar 3"));
+    EXPECT_EQ(trends->chart()->tooltipAt(2), QStringLiteral("Distance: 12.35 km\nMar 3"));
     // All off: the message and no tiles.
     QTest::mouseClick(trends->toggle(TrendMetric::distance), Qt::LeftButton);
     test::settle(2);
@@ -100,10 +114,10 @@ TEST(PerformanceTrends, CardModesAndTiles) {
     std::vector<PerformanceDataPoint> eleven, ten;
     for (int d = 1; d <= 11; ++d) eleven.push_back(point(d, d * 100));
     for (int d = 1; d <= 10; ++d) ten.push_back(point(d, d * 100));
-    EXPECT_EQ(TrendChartView(eleven, {TrendMetric::distance}).bottomLabels(), (QStringList{"Mar 1", "Mar 4", "Mar 7", "Mar 10"}));
-    EXPECT_EQ(TrendChartView(ten, {TrendMetric::distance}).bottomLabels().size(), 10);
+    EXPECT_EQ(TrendChartView(eleven, {TrendMetric::distance}, DistanceUnit::meters).bottomLabels(), (QStringList{"Mar 1", "Mar 4", "Mar 7", "Mar 10"}));
+    EXPECT_EQ(TrendChartView(ten, {TrendMetric::distance}, DistanceUnit::meters).bottomLabels().size(), 10);
     window.snapshotBothSizes(QStringLiteral("player_performance_trends"));
-    EXPECT_EQ(PlayerPerformanceTrends(PlayerPerformance()).emptyText(), QStringLiteral("No performance trend data available"));
+    EXPECT_EQ(PlayerPerformanceTrends(PlayerPerformance(), DistanceUnit::meters).emptyText(), QStringLiteral("No performance trend data available"));
 }
 
 TEST(LastSessionCard, Texts) {

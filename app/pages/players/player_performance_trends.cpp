@@ -3,6 +3,7 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_tile_button.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_paint.h"
 #include "app/theme/kv/kv_theme.h"
@@ -154,14 +155,28 @@ std::optional<double> TrendChartMath::average(const std::vector<double>& values)
     return sum / double(values.size());
 }
 
-QString TrendChartMath::axisTitle(const std::vector<TrendMetric>& shown) {
+namespace {
+// The catalogue metric a trend series plots (all three are distances in metres).
+const MetricColumnDef& trendMetricDef(TrendMetric m) {
+    switch (m) {
+    case TrendMetric::hmld: return metricDef(QStringLiteral("hmld_distance_m"));
+    case TrendMetric::hsr: return metricDef(QStringLiteral("hsr_distance_m"));
+    case TrendMetric::distance: break;
+    }
+    return metricDef(QStringLiteral("total_distance_m"));
+}
+} // namespace
+
+QString TrendChartMath::axisTitle(const std::vector<TrendMetric>& shown, DistanceUnit unit) {
     if (shown.size() >= 2) return QStringLiteral("% of average");
-    if (shown.size() == 1 && shown[0] == TrendMetric::distance) return QStringLiteral("km");
-    return QStringLiteral("metres");
+    return label(unit);
 }
 
-QString TrendChartMath::axisLabel(double value, const std::vector<TrendMetric>& shown) {
-    if (shown.size() == 1 && shown[0] == TrendMetric::distance) return toStringAsFixed(value / 1000.0, 1);
+QString TrendChartMath::axisLabel(double value, const std::vector<TrendMetric>& shown, DistanceUnit unit) {
+    if (shown.size() == 1) {
+        const MetricColumnDef& m = trendMetricDef(shown[0]);
+        return metricFigure(m, value, {unit}, wholeMetres(m));
+    }
     return toStringAsFixed(value, 0);
 }
 
@@ -177,15 +192,15 @@ KvColor TrendChartMath::changeColor(std::optional<double> change) {
     return *change > 0 ? KvColor::green : KvColor::red;
 }
 
-QString TrendChartMath::tooltipValue(TrendMetric metric, double value) {
-    if (metric == TrendMetric::distance) return toStringAsFixed(value / 1000.0, 1) + QStringLiteral(" km");
-    return toStringAsFixed(value, 0) + QStringLiteral(" m");
+QString TrendChartMath::tooltipValue(TrendMetric metric, double value, DistanceUnit unit) {
+    const MetricColumnDef& m = trendMetricDef(metric);
+    return metricText(m, value, {unit}, wholeMetres(m));
 }
 
 // ---- card ---------------------------------------------------------------------------------
 
-PlayerPerformanceTrends::PlayerPerformanceTrends(const PlayerPerformance& performance, QWidget* parent)
-    : KvWidget(parent), performance_(performance) {
+PlayerPerformanceTrends::PlayerPerformanceTrends(const PlayerPerformance& performance, DistanceUnit distanceUnit, QWidget* parent)
+    : KvWidget(parent), performance_(performance), distanceUnit_(distanceUnit) {
     setObjectName(QStringLiteral("PlayerPerformanceTrends"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +242,7 @@ QString PlayerPerformanceTrends::sessionsText() const {
 }
 
 QString PlayerPerformanceTrends::chartMessage() const { return chart_ ? chart_->message() : QString(); }
-QString PlayerPerformanceTrends::axisTitle() const { return TrendChartMath::axisTitle(shownMetrics()); }
+QString PlayerPerformanceTrends::axisTitle() const { return TrendChartMath::axisTitle(shownMetrics(), distanceUnit_); }
 QStringList PlayerPerformanceTrends::tileTexts() const { return tileTexts_; }
 std::vector<double> PlayerPerformanceTrends::plottedValues(TrendMetric m) const { return chart_ ? chart_->plotted(m) : std::vector<double>{}; }
 
@@ -268,7 +283,7 @@ void PlayerPerformanceTrends::rebuild() {
     }
     toggles->addStretch();
     v->addLayout(toggles);
-    chart_ = new TrendChartView(performance_.trendData, shownMetrics(), body_);
+    chart_ = new TrendChartView(performance_.trendData, shownMetrics(), distanceUnit_, body_);
     v->addWidget(chart_);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(8);
@@ -286,8 +301,9 @@ void PlayerPerformanceTrends::paintEvent(QPaintEvent*) {}
 
 // ---- chart --------------------------------------------------------------------------------
 
-TrendChartView::TrendChartView(std::vector<PerformanceDataPoint> points, std::vector<TrendMetric> shown, QWidget* parent)
-    : KvWidget(parent), points_(std::move(points)), shown_(std::move(shown)) {
+TrendChartView::TrendChartView(std::vector<PerformanceDataPoint> points, std::vector<TrendMetric> shown, DistanceUnit distanceUnit,
+                               QWidget* parent)
+    : KvWidget(parent), points_(std::move(points)), shown_(std::move(shown)), distanceUnit_(distanceUnit) {
     std::stable_sort(points_.begin(), points_.end(), [](const PerformanceDataPoint& a, const PerformanceDataPoint& b) {
         return a.date.microsecondsSinceEpoch() < b.date.microsecondsSinceEpoch();
     });
@@ -318,7 +334,7 @@ QString TrendChartView::tooltipAt(int i) const {
     if (i < 0 || i >= int(points_.size())) return {};
     QStringList lines;
     for (TrendMetric m : shown_)
-        lines << PlayerPerformanceTrends::metricLabel(m) + QStringLiteral(": ") + TrendChartMath::tooltipValue(m, trendValue(points_[size_t(i)], m));
+        lines << PlayerPerformanceTrends::metricLabel(m) + QStringLiteral(": ") + TrendChartMath::tooltipValue(m, trendValue(points_[size_t(i)], m), distanceUnit_);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + trendDate(points_[size_t(i)].date);
 }
 
@@ -367,13 +383,13 @@ void TrendChartView::paintEvent(QPaintEvent*) {
         p.setPen(grid);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(muted);
-        p.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter, TrendChartMath::axisLabel(v, shown_));
+        p.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter, TrendChartMath::axisLabel(v, shown_, distanceUnit_));
     }
     p.setPen(QPen(t.lineStrong, 1.5));
     p.drawLine(plot.bottomLeft(), plot.topLeft());
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.setPen(muted);
-    p.drawText(QRectF(0, 0, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, TrendChartMath::axisTitle(shown_));
+    p.drawText(QRectF(0, 0, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, TrendChartMath::axisTitle(shown_, distanceUnit_));
     const int step = TrendChartMath::bottomLabelStep(n);
     for (int i = 0; i < n; i += step)
         p.drawText(QRectF(xOf(i) - 30, plot.bottom() + 4, 60, 18), Qt::AlignHCenter | Qt::AlignTop, trendDate(points_[size_t(i)].date));

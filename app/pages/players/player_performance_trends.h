@@ -3,6 +3,7 @@
 // toggle per metric, a painted line chart (real distances with one metric, each metric as a
 // percentage of its own average with more) and one change tile per shown metric.
 
+#include "app/models/display_units.h"
 #include "app/design_system/kv_widget.h"
 #include "app/models/player_performance.h"
 
@@ -23,17 +24,18 @@ struct TrendChartMath {
     // The point's plotted y: normalised, value / average × 100 (0 for no or a zero average).
     static double plotted(double value, std::optional<double> average, bool normalised);
     static std::optional<double> average(const std::vector<double>& values);
-    // "% of average" when normalised; one Distance series "km", else "metres".
-    static QString axisTitle(const std::vector<TrendMetric>& shown);
-    // A left-axis label: km with one decimal for a Distance series alone, else no decimals.
-    static QString axisLabel(double value, const std::vector<TrendMetric>& shown);
+    // "% of average" when normalised; one series alone its distance unit, "m" or "km".
+    static QString axisTitle(const std::vector<TrendMetric>& shown, DistanceUnit unit);
+    // A left-axis label: one series alone in the distance unit (whole metres, kilometres with 2
+    // decimals), else the percentage with no decimals.
+    static QString axisLabel(double value, const std::vector<TrendMetric>& shown, DistanceUnit unit);
     // Every point up to 10 points, else every ceil(n / 5).
     static int bottomLabelStep(int points);
     // "—" for none; else "+12.3%" / "-5.0%" / "0.0%".
     static QString changeText(std::optional<double> change);
     static KvColor changeColor(std::optional<double> change); // green, red, inkMuted
-    // "Distance: 12.3 km" and the like: the point's real value in the metric's format.
-    static QString tooltipValue(TrendMetric metric, double value);
+    // The point's real value (metres) in the distance unit: "12345 m" or "12.35 km".
+    static QString tooltipValue(TrendMetric metric, double value, DistanceUnit unit);
 };
 
 class TrendChartView;
@@ -41,7 +43,7 @@ class TrendChartView;
 class PlayerPerformanceTrends : public KvWidget {
     Q_OBJECT
 public:
-    explicit PlayerPerformanceTrends(const PlayerPerformance& performance, QWidget* parent = nullptr);
+    PlayerPerformanceTrends(const PlayerPerformance& performance, DistanceUnit distanceUnit, QWidget* parent = nullptr);
     void setPerformance(const PlayerPerformance& performance);
 
     static QString metricLabel(TrendMetric m);
@@ -66,6 +68,7 @@ protected:
 private:
     void rebuild();
     PlayerPerformance performance_;
+    DistanceUnit distanceUnit_;
     std::array<bool, 3> shown_{true, true, true};
     std::array<QWidget*, 3> toggles_{};
     QWidget* body_ = nullptr;
@@ -79,7 +82,8 @@ private:
 class TrendChartView : public KvWidget {
     Q_OBJECT
 public:
-    TrendChartView(std::vector<PerformanceDataPoint> points, std::vector<TrendMetric> shown, QWidget* parent = nullptr);
+    TrendChartView(std::vector<PerformanceDataPoint> points, std::vector<TrendMetric> shown, DistanceUnit distanceUnit,
+                   QWidget* parent = nullptr);
     const std::vector<PerformanceDataPoint>& points() const { return points_; } // oldest first
     std::vector<double> plotted(TrendMetric m) const;
     QStringList bottomLabels() const; // the labels drawn, in order
@@ -97,6 +101,7 @@ private:
     QRectF plotRect() const;
     std::vector<PerformanceDataPoint> points_;
     std::vector<TrendMetric> shown_;
+    DistanceUnit distanceUnit_;
     int hover_ = -1;
 };
 

@@ -269,6 +269,8 @@ TEST(GlossaryFilter, MatchesNameDescriptionOrCategoryInAnyCase) {
         EXPECT_EQ(got, names) << query;
     }
     EXPECT_EQ(GlossaryPanel::filter(QString()).size(), 12u);
+    // A subset of the glossary, counted against the same catalogue the glossary page lists.
+    EXPECT_TRUE(GlossaryPanel::subtitle().startsWith(QStringLiteral("12 of 53 metrics"))) << GlossaryPanel::subtitle().toStdString();
     size_t spaced = 0;
     for (const GlossaryEntry& e : GlossaryPanel::entries())
         if (e.name.contains(' ') || e.description.contains(' ') || e.category.contains(' ')) ++spaced;

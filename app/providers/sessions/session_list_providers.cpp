@@ -5,6 +5,7 @@
 
 #include "app/providers/auth_providers.h"
 #include "app/providers/sessions/session_context_providers.h"
+#include "app/providers/teams/team_analytics_complete_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/services/service_support.h"
 #include "app/services/session_context_service.h"
@@ -286,9 +287,11 @@ void addSessionChangeDependent(std::function<void(ProviderContainer&)> invalidat
 void invalidateSessionChangeDependents(ProviderContainer& container) {
     for (const auto& invalidate : sessionChangeDependents()) invalidate(container);
     container.invalidateFamily(sessionSearchProvider);
-    // The teams carry their session counts and their last and next sessions.
+    // The teams carry their session counts and their last and next sessions; the team analytics
+    // count the sessions too.
     container.invalidate(teamsProvider);
     container.invalidateFamily(teamProvider);
+    container.invalidateFamily(teamAnalyticsCompleteProvider);
 }
 
 QCoro::Task<void> deleteSession(ProviderContainer* container, QString sessionId) {

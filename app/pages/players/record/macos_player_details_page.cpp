@@ -1,4 +1,5 @@
 #include "app/pages/players/record/macos_player_details_page.h"
+#include "app/providers/display_preferences.h"
 
 #include "app/pages/players/player_load_overview.h"
 
@@ -370,8 +371,8 @@ QWidget* MacOSPlayerDetailsPage::buildTab(_DetailTab tab) {
         auto* stats = new MacOSPlayerStatsSection(container_, p, _isSectionCollapsed(QStringLiteral("stats")), toggle("stats"));
         if (p.id) v->addWidget(new KvTwoColumn(new PlayerComparisonCard(container_, *p.id), stats, 800, 16, content));
         else v->addWidget(stats);
-        analytics([](const QString&, const PlayerPerformance& perf, QWidget* parent) {
-            return QList<QWidget*>{new PlayerPerformanceTrends(perf, parent)};
+        analytics([unit = container_.read(distanceUnitProvider)](const QString&, const PlayerPerformance& perf, QWidget* parent) {
+            return QList<QWidget*>{new PlayerPerformanceTrends(perf, unit, parent)};
         });
         break;
     }

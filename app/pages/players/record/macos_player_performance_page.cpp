@@ -370,7 +370,7 @@ QWidget* MacOSPlayerPerformancePage::buildColumns(const PlayerModel& player, con
     mv->setContentsMargins(24, 20, 24, 24);
     mv->setSpacing(12);
     mv->addWidget(performanceSectionHeader(QStringLiteral("Performance Trends"), QStringLiteral("28-day performance metrics history"), mainContent));
-    mv->addWidget(new PerformanceCard(new PlayerPerformanceTrends(performance), mainContent));
+    mv->addWidget(new PerformanceCard(new PlayerPerformanceTrends(performance, container_.read(distanceUnitProvider)), mainContent));
     mv->addSpacing(8);
     mv->addWidget(performanceSectionHeader(QStringLiteral("Session History"), QStringLiteral("Recent training and match sessions"), mainContent));
     mv->addWidget(new PerformanceCard(new PlayerSessionHistory(container_, playerId_, performance, open), mainContent));

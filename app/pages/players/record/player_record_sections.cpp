@@ -512,7 +512,7 @@ std::vector<PlayerStatCard> MacOSPlayerStatsSection::cards(const PlayerModel& p,
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::fitnessCenter)});
     out.push_back({QStringLiteral("Top Speed"), text("max_speed_ms", p.personal_max_speed_ms),
                    std::nullopt, KvColor::blue, std::nullopt, DesktopIcons::speedometer()});
-    out.push_back({QStringLiteral("Distance (7d)"), text("hmld_distance_m", hmldWeek), QStringLiteral("HMLD avg × 7"),
+    out.push_back({QStringLiteral("HMLD (7d)"), text("hmld_distance_m", hmldWeek), QStringLiteral("HMLD avg × 7"),
                    KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::directionsRun)});
     out.push_back({QStringLiteral("Distance (All)"), text("total_distance_m", p.total_distance_m),
                    std::nullopt, KvColor::accent, std::nullopt, KvIcon::material(MaterialIcons::publicGlobe)});

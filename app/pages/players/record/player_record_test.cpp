@@ -53,16 +53,16 @@ TEST(RecordSections, StatsCards) {
             out << c.label + "=" + c.value + (c.subtitle ? "|" + *c.subtitle : QString());
         return out;
     };
-    EXPECT_EQ(values(p), (QStringList{"Weight=73 kg", "Top Speed=28.8 km/h", "Distance (7d)=1.40 km|HMLD avg × 7", "Distance (All)=12.35 km",
+    EXPECT_EQ(values(p), (QStringList{"Weight=73 kg", "Top Speed=28.8 km/h", "HMLD (7d)=1.40 km|HMLD avg × 7", "Distance (All)=12.35 km",
                                       "Sessions=4", "ACWR=1.42|elevated risk"}));
     // Every distance and the speed follow the chosen units.
     EXPECT_EQ(values(p, {DistanceUnit::meters, SpeedUnit::ms}).mid(1, 3),
-              (QStringList{"Top Speed=8.0 m/s", "Distance (7d)=1400 m|HMLD avg × 7", "Distance (All)=12345 m"}));
+              (QStringList{"Top Speed=8.0 m/s", "HMLD (7d)=1400 m|HMLD avg × 7", "Distance (All)=12345 m"}));
     EXPECT_EQ(MacOSPlayerStatsSection::cards(p, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 1.42));
     PlayerModel q;
     q.hmld_7d_avg = 100;
     q.acwr_current = 0;
-    EXPECT_EQ(values(q), (QStringList{"Weight=—", "Top Speed=—", "Distance (7d)=0.70 km|HMLD avg × 7", "Distance (All)=—", "Sessions=—", "ACWR=0.00"}));
+    EXPECT_EQ(values(q), (QStringList{"Weight=—", "Top Speed=—", "HMLD (7d)=0.70 km|HMLD avg × 7", "Distance (All)=—", "Sessions=—", "ACWR=0.00"}));
     EXPECT_EQ(MacOSPlayerStatsSection::cards(q, {}, &context)[5].valueColor, KvRisk::colorFor(&context, 0.0));
 }
 

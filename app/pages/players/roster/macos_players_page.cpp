@@ -1,4 +1,6 @@
 #include "app/pages/players/roster/macos_players_page.h"
+#include "app/providers/display_preferences.h"
+#include "app/config/metric_catalog.h"
 
 #include "app/components/kv_back_link.h"
 #include "app/components/kv_dialog.h"
@@ -183,10 +185,10 @@ QString MacOSPlayersPage::_relativeLabel(const DateTime& date, const Clock& cloc
     return unit(d / 30, "1 month ago", " months ago");
 }
 
-QString MacOSPlayersPage::totalDistanceText(const std::optional<double>& metres) {
+QString MacOSPlayersPage::totalDistanceText(const std::optional<double>& metres, DistanceUnit unit) {
     if (!metres || *metres == 0) return QStringLiteral("—");
-    if (*metres >= 1000) return toStringAsFixed(*metres / 1000, 1) + QStringLiteral(" km");
-    return toStringAsFixed(*metres, 0) + QStringLiteral(" m");
+    const MetricColumnDef& distance = metricDef(QStringLiteral("total_distance_m"));
+    return metricText(distance, *metres, {unit}, wholeMetres(distance));
 }
 
 QString MacOSPlayersPage::playerCountText(size_t count) {
@@ -286,6 +288,7 @@ MacOSPlayersPage::MacOSPlayersPage(ProviderContainer& container, KvNavigator& na
     watches_.push_back(container_.listen(browseablePlayersProvider, again));
     watches_.push_back(container_.listen(playerTeamFilterProvider, again));
     watches_.push_back(container_.listen(playerSortOrderProvider, again));
+    watches_.push_back(container_.listen(distanceUnitProvider, again));
     rebuild();
 }
 
@@ -327,7 +330,7 @@ void MacOSPlayersPage::rebuild() {
         return;
     }
     shown_ = _applySorting(_applyFilters(*all, search_, teamFilter), sortKey);
-    table_->setPlayers(shown_, sortKey);
+    table_->setPlayers(shown_, sortKey, container_.read(distanceUnitProvider));
     if (shown_.empty()) {
         showEmpty(teamFilter);
         return;

@@ -4,6 +4,7 @@
 // the removal from all teams, and the status bar.
 
 #include "app/models/coach_player_list_item.h"
+#include "app/models/display_units.h"
 #include "app/pages/sessions/desktop/components/coach_list_page.h"
 #include "platform/base/clock.h"
 
@@ -50,7 +51,7 @@ public:
     // "TODAY", "YESTERDAY", "3 days ago", … by whole calendar days to today.
     static QString _relativeLabel(const DateTime& date, const Clock& clock = Clock::instance());
     // "—" for none or 0, "1.2 km" from 1000 m, else "640 m".
-    static QString totalDistanceText(const std::optional<double>& metres);
+    static QString totalDistanceText(const std::optional<double>& metres, DistanceUnit unit);
     // "1 PLAYER", else "n PLAYERS".
     static QString playerCountText(size_t count);
 

@@ -102,9 +102,16 @@ TEST(RosterRules, SortCycleLabelsInitialsDistances) {
     for (const auto& [name, initials] : std::vector<std::pair<QString, QString>>{
              {"Anna Maria Smith", "AS"}, {"  tama   ngata ", "TN"}, {"solo", "S"}, {"   ", "?"}, {"", "?"}})
         EXPECT_EQ(MacOSPlayersPage::_initials(name), initials) << name.toStdString();
-    for (const auto& [metres, text] : std::vector<std::pair<std::optional<double>, QString>>{
-             {999.6, "1000 m"}, {1000.0, "1.0 km"}, {1240.0, "1.2 km"}, {0.0, "—"}, {std::nullopt, "—"}})
-        EXPECT_EQ(MacOSPlayersPage::totalDistanceText(metres), text);
+    // The display unit decides, never the size.
+    const struct {
+        std::optional<double> metres;
+        DistanceUnit unit;
+        QString text;
+    } distances[] = {{999.6, DistanceUnit::meters, "1000 m"},       {1240.0, DistanceUnit::meters, "1240 m"},
+                     {12400.0, DistanceUnit::meters, "12400 m"},    {240.0, DistanceUnit::kilometers, "0.24 km"},
+                     {1240.0, DistanceUnit::kilometers, "1.24 km"}, {0.0, DistanceUnit::kilometers, "—"},
+                     {std::nullopt, DistanceUnit::meters, "—"}};
+    for (const auto& k : distances) EXPECT_EQ(MacOSPlayersPage::totalDistanceText(k.metres, k.unit), k.text) << k.metres.value_or(-1);
     EXPECT_EQ(MacOSPlayersPage::playerCountText(1), "1 PLAYER");
     EXPECT_EQ(MacOSPlayersPage::playerCountText(0), "0 PLAYERS");
 }

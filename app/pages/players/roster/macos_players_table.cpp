@@ -80,7 +80,13 @@ QString PlayersTableModel::sortKeyOf(int column) {
     return {};
 }
 
-QString PlayersTableModel::cellText(const CoachPlayerListItem& item, int column) {
+void PlayersTableModel::setDistanceUnit(DistanceUnit unit) {
+    if (unit == distanceUnit_) return;
+    distanceUnit_ = unit;
+    if (!players_.empty()) emit dataChanged(index(0, 0), index(int(players_.size()) - 1, columnCount_ - 1));
+}
+
+QString PlayersTableModel::cellText(const CoachPlayerListItem& item, int column, DistanceUnit distanceUnit) {
     const QString dash = QStringLiteral("—");
     const PlayerModel& p = item.player;
     switch (column) {
@@ -94,7 +100,7 @@ QString PlayersTableModel::cellText(const CoachPlayerListItem& item, int column)
     case sessionsColumn:
         if (item.performance) return QString::number(item.performance->sessionCount);
         return QString::number(p.session_count.value_or(0));
-    case distanceColumn: return MacOSPlayersPage::totalDistanceText(p.total_distance_m);
+    case distanceColumn: return MacOSPlayersPage::totalDistanceText(p.total_distance_m, distanceUnit);
     default: return {};
     }
 }
@@ -105,7 +111,7 @@ int PlayersTableModel::columnCount(const QModelIndex& parent) const { return par
 QVariant PlayersTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(players_.size())) return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return cellText(players_[size_t(index.row())], index.column());
+    return cellText(players_[size_t(index.row())], index.column(), distanceUnit_);
 }
 
 QVariant PlayersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -131,7 +137,8 @@ MacOSPlayersTable::MacOSPlayersTable(QWidget* parent)
     });
 }
 
-void MacOSPlayersTable::setPlayers(std::vector<CoachPlayerListItem> players, const QString& sortKey) {
+void MacOSPlayersTable::setPlayers(std::vector<CoachPlayerListItem> players, const QString& sortKey, DistanceUnit distanceUnit) {
+    model_->setDistanceUnit(distanceUnit);
     model_->setPlayers(std::move(players));
     // The roster's arrow points down for either key.
     rowsUpdated(sortKey, false);
@@ -143,7 +150,7 @@ void MacOSPlayersTable::paintCell(QPainter& p, const KvTokens& t, int row, int c
     const QRect& r = cell.rowRect;
     const QColor& bg = cell.background;
     const QRectF& box = cell.box;
-    const QString text = PlayersTableModel::cellText(item, column);
+    const QString text = PlayersTableModel::cellText(item, column, model_->distanceUnit());
     auto draw = [&](TextStyle style, const QColor& color, const QString& s, const QRectF& at) {
         style.color = t.readable(color, bg);
         KvText::draw(p, at, style, s, {.alignment = Qt::AlignLeft | Qt::AlignVCenter, .ellipsis = true, .textScale = cell.textScale});

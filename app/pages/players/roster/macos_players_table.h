@@ -6,6 +6,7 @@
 
 #include "app/components/tables/kv_table.h"
 #include "app/models/coach_player_list_item.h"
+#include "app/models/display_units.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -25,7 +26,11 @@ public:
     const std::vector<CoachPlayerListItem>& players() const { return players_; }
     static QString headerLabel(int column);
     static QString sortKeyOf(int column);
-    static QString cellText(const CoachPlayerListItem& item, int column);
+    // The distance column in the given display unit.
+    static QString cellText(const CoachPlayerListItem& item, int column, DistanceUnit distanceUnit = DistanceUnit::meters);
+    // Another unit rewrites every row.
+    void setDistanceUnit(DistanceUnit unit);
+    DistanceUnit distanceUnit() const { return distanceUnit_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,6 +39,7 @@ public:
 
 private:
     std::vector<CoachPlayerListItem> players_;
+    DistanceUnit distanceUnit_ = DistanceUnit::meters;
 };
 
 class MacOSPlayersTable : public KvTable {
@@ -42,7 +48,7 @@ public:
     static constexpr int kRowHeight = 52;
     explicit MacOSPlayersTable(QWidget* parent = nullptr);
 
-    void setPlayers(std::vector<CoachPlayerListItem> players, const QString& sortKey);
+    void setPlayers(std::vector<CoachPlayerListItem> players, const QString& sortKey, DistanceUnit distanceUnit);
     PlayersTableModel* model() const { return model_; }
 
 signals:

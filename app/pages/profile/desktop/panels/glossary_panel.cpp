@@ -7,6 +7,7 @@
 #include "app/components/kv_tile_button.h"
 #include "app/config/route_paths.h"
 #include "app/design_system/kv_navigator.h"
+#include "app/config/metrics_glossary_service.h"
 #include "app/design_system/kv_paint.h"
 #include "app/design_system/kv_text.h"
 #include "app/pages/profile/components/profile_glyphs.h"
@@ -176,8 +177,12 @@ std::vector<GlossaryEntry> GlossaryPanel::filter(const QString& query) {
     return out;
 }
 
-GlossaryPanel::GlossaryPanel(QWidget* parent)
-    : KvPanel(QStringLiteral("Metrics Glossary"), QStringLiteral("Definitions for every metric the app surfaces."), {}, parent) {
+QString GlossaryPanel::subtitle() {
+    return QString::number(entries().size()) + QStringLiteral(" of ") + QString::number(MetricsGlossaryService::instance().metrics().size()) +
+           QStringLiteral(" metrics: the main ones, defined in short. The Metrics Glossary page has them all.");
+}
+
+GlossaryPanel::GlossaryPanel(QWidget* parent) : KvPanel(QStringLiteral("Metrics Glossary"), subtitle(), {}, parent) {
     setObjectName(QStringLiteral("GlossaryPanel"));
     search_ = new KvSearchInput(QString(), QStringLiteral("Search metrics…"), std::nullopt, KvSearchVariant::comfortable, content());
     search_->setObjectName(QStringLiteral("glossarySearch"));

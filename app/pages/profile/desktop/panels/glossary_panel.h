@@ -16,12 +16,15 @@ struct GlossaryEntry {
 };
 
 // The profile's "glossary" panel: twelve main metrics with a definition each, searchable; a
-// card opens on a click to show its definition. FULL GLOSSARY opens the glossary page.
+// card opens on a click to show its definition. A subset of the metrics glossary, and it says so;
+// FULL GLOSSARY opens the glossary page.
 class GlossaryPanel : public KvPanel {
     Q_OBJECT
 public:
     explicit GlossaryPanel(QWidget* parent = nullptr);
     static const std::vector<GlossaryEntry>& entries();
+    // "12 of 53 metrics: …": the share of the full glossary the panel shows.
+    static QString subtitle();
     // The entries whose name, definition or category holds the query (any case, not trimmed).
     static std::vector<GlossaryEntry> filter(const QString& query);
 

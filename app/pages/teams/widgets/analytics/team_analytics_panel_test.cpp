@@ -101,7 +101,7 @@ TEST_F(TeamAnalyticsPanelTest, KpiTilesFlowByWidthAndFollowTheUnits) {
         for (const auto& s : strip->shown()) out << s.label + "|" + s.value + "|" + s.sub.value_or("-");
         return out;
     };
-    EXPECT_EQ(texts(), (QStringList{"SESSIONS|3|12 players", "AVG DISTANCE|5234 m|Total: 62812 m", "AVG LOAD|—|per player / session",
+    EXPECT_EQ(texts(), (QStringList{"SESSIONS|3|12 players", "AVG DISTANCE|5234 m|Total: 62812 m", "AVG LOAD SCORE|—|per player / session",
                                     "PEAK SPEED|8.3 m/s|-", "AVG HMLD|—|Total: —", "AVG HIE|12.3|Total: 73", "AVG SPRINTS|—|Total: —",
                                     "AVG ACCEL|—|Decel: —"}));
     setKilometres();
@@ -136,7 +136,7 @@ TEST_F(TeamAnalyticsPanelTest, TheTrendChartPlotsMarksAndSaysWhenThereIsTooLittl
     // Loads all missing: the load series has no points, distance still plots.
     auto* noLoad = new TeamTrendChart(*c, trendDays(5, std::nullopt));
     open(noLoad, 800, 300);
-    EXPECT_EQ(noLoad->notEnoughText(), "Not enough load data to chart");
+    EXPECT_EQ(noLoad->notEnoughText(), "Not enough load score data to chart");
     EXPECT_EQ(noLoad->axisTop(), 5);
     EXPECT_EQ(noLoad->gridStep(), 1);
 
@@ -144,7 +144,7 @@ TEST_F(TeamAnalyticsPanelTest, TheTrendChartPlotsMarksAndSaysWhenThereIsTooLittl
     setKilometres();
     auto* chart = new TeamTrendChart(*c, trendDays(10));
     open(chart, 800, 300);
-    EXPECT_EQ(chart->caption(), "AVG PER PLAYER / DAY");
+    EXPECT_EQ(chart->caption(), "AVG PER PLAYER (AU) / DAY");
     QTest::mouseClick(chart->chip(TeamTrendChart::Series::distance), Qt::LeftButton);
     EXPECT_EQ(chart->series(), TeamTrendChart::Series::distance);
     EXPECT_EQ(chart->caption(), "TEAM TOTAL (KM) / DAY");
@@ -188,12 +188,12 @@ TEST_F(TeamAnalyticsPanelTest, PlayersRankByTheChosenMetricAndOpenTheirRecord) {
         return out;
     };
     using M = TeamPlayerTable::SortMetric;
-    EXPECT_EQ(order(M::load), (QStringList{"1Ann:20.0:1.00", "2Ben:10.0:0.50", "3Cid:—:0.00"}));
+    EXPECT_EQ(order(M::load), (QStringList{"1Ann:20.0 AU:1.00", "2Ben:10.0 AU:0.50", "3Cid:—:0.00"}));
     EXPECT_EQ(order(M::distance), (QStringList{"1Ben:15000 m:1.00", "2Ann:9000 m:0.60", "3Cid:—:0.00"}));
     EXPECT_EQ(order(M::speed), (QStringList{"1Ben:8.5 m/s:1.00", "2Ann:7.0 m/s:0.82", "3Cid:—:0.00"}));
     EXPECT_EQ(order(M::sessions), (QStringList{"1Ben:3:1.00", "2Ann:2:0.67", "3Cid:1:0.33"}));
     EXPECT_EQ(TeamPlayerTable::rowsFor(players, M::load, DistanceUnit::kilometers, SpeedUnit::kmh)[0].secondary,
-              "2 sessions · load 20.0 · dist 4.5 km · top 25.2 km/h");
+              "2 sessions · avg load score 20.0 AU · dist 4.5 km · top 25.2 km/h");
     // No loads at all: every bar is empty.
     std::vector<TeamPlayerAggregate> noLoads{players[2], players[2]};
     for (const auto& r : TeamPlayerTable::rowsFor(noLoads, M::load, DistanceUnit::meters, SpeedUnit::ms)) EXPECT_EQ(r.fraction, 0);
@@ -218,15 +218,15 @@ TEST_F(TeamAnalyticsPanelTest, SessionBadgesAndMatchLoads) {
         std::vector<TeamSessionComparison::Tag> tags;
         QStringList tiles;
     } cases[] = {
-        {"one session: no badge", {sessionOf("a", 50)}, {TeamSessionComparison::Tag::none}, {"MATCH LOAD —", "TRAINING LOAD 50.0"}},
+        {"one session: no badge", {sessionOf("a", 50)}, {TeamSessionComparison::Tag::none}, {"AVG MATCH LOAD SCORE —", "AVG TRAINING LOAD SCORE 50.0 AU"}},
         {"equal loads: both peak",
          {sessionOf("a", 50, "Match"), sessionOf("b", 50)},
          {TeamSessionComparison::Tag::peak, TeamSessionComparison::Tag::peak},
-         {"MATCH LOAD 50.0", "TRAINING LOAD 50.0"}},
+         {"AVG MATCH LOAD SCORE 50.0 AU", "AVG TRAINING LOAD SCORE 50.0 AU"}},
         {"peak, low and neither; pre-match counts as a match",
          {sessionOf("a", 30, "Pre-match activation"), sessionOf("b", 80, "MATCH"), sessionOf("c", 10), sessionOf("d", std::nullopt)},
          {TeamSessionComparison::Tag::none, TeamSessionComparison::Tag::peak, TeamSessionComparison::Tag::low, TeamSessionComparison::Tag::none},
-         {"MATCH LOAD 55.0", "TRAINING LOAD 10.0"}},
+         {"AVG MATCH LOAD SCORE 55.0 AU", "AVG TRAINING LOAD SCORE 10.0 AU"}},
         {"loads all missing: no badge, no tiles",
          {sessionOf("a", std::nullopt), sessionOf("b", std::nullopt)},
          {TeamSessionComparison::Tag::none, TeamSessionComparison::Tag::none},
@@ -244,7 +244,7 @@ TEST_F(TeamAnalyticsPanelTest, SessionBadgesAndMatchLoads) {
     EXPECT_EQ(rows[0].date, "Mar 5");
     EXPECT_EQ(rows[0].type, "SESSION");
     EXPECT_EQ(rows[0].secondary, "2 players · dist 4.0 km");
-    EXPECT_EQ(rows[0].load, "LOAD 12.3");
+    EXPECT_EQ(rows[0].load, "AVG LOAD SCORE 12.3 AU");
     TeamSessionAggregate undated = sessionOf("u", 1);
     undated.date.reset();
     EXPECT_EQ(TeamSessionComparison::rowsFor({undated}, DistanceUnit::meters)[0].date, "—");
@@ -259,6 +259,29 @@ TEST_F(TeamAnalyticsPanelTest, PositionBarsInThousandths) {
     for (const auto& k : cases) EXPECT_EQ(TeamPositionalBreakdown::filledWeight(k.load, k.reference), k.filled);
     EXPECT_EQ(TeamPositionalBreakdown::referenceLoad({{"A", 1, std::nullopt, 0.0}, {"B", 1, 40.0, 0.0}}), 40);
     EXPECT_EQ(TeamPositionalBreakdown::referenceLoad({{"A", 1, std::nullopt, 0.0}}), 0);
+}
+
+TEST_F(TeamAnalyticsPanelTest, TheLoadFiguresAreNamedAverageLoadScoresInAU) {
+    // Every load the team views show is a mean of the load score; none is a bare "LOAD".
+    auto* chart = new TeamTrendChart(*c, trendDays(3));
+    open(chart, 800, 300);
+    const QStringList player = TeamPlayerTable::rowsFor({{"p1", "Ann", 1, 1.0, 1.0, 1.0, 12.25, 1.0}}, TeamPlayerTable::SortMetric::load,
+                                                        DistanceUnit::meters, SpeedUnit::ms)[0]
+                                   .secondary.split(" · ");
+    const struct {
+        const char* what;
+        QString shown, expected;
+    } cases[] = {
+        {"player table chip", TeamPlayerTable::label(TeamPlayerTable::SortMetric::load), "AVG LOAD SCORE"},
+        {"player row", player.value(1), "avg load score 12.3 AU"},
+        {"trend chip", TeamTrendChart::label(TeamTrendChart::Series::load), "LOAD SCORE"},
+        {"trend caption", chart->caption(), "AVG PER PLAYER (AU) / DAY"},
+        {"trend tooltip", chart->tooltipText(0).section('\n', 1).section("  |", 0, 0), "LOAD SCORE: 10.0 AU"},
+        {"position", TeamPositionalBreakdown::loadText({"MID", 2, 12.25, 4000.0}), "AVG LOAD SCORE 12.3 AU"},
+        {"session row", TeamSessionComparison::rowsFor({sessionOf("a", 12.25)}, DistanceUnit::meters)[0].load, "AVG LOAD SCORE 12.3 AU"},
+        {"overview tile", TeamKpiStrip::specs({}, DistanceUnit::meters, SpeedUnit::ms)[2].label, "AVG LOAD SCORE"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.shown, k.expected) << k.what;
 }
 
 TEST_F(TeamAnalyticsPanelTest, ThePanelThroughItsPeriodsAndStates) {

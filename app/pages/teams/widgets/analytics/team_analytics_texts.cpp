@@ -1,6 +1,7 @@
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 
 #include "app/components/kv_label.h"
+#include "app/config/metric_catalog.h"
 #include "app/design_system/kv_paint.h"
 #include "app/providers/display_preferences.h"
 #include "app/design_system/kv_text.h"
@@ -25,6 +26,15 @@ QString teamDistanceText(DistanceUnit unit, std::optional<double> metres) {
 QString teamSpeedText(SpeedUnit unit, std::optional<double> metresPerSecond) {
     return metresPerSecond ? formatSpeedWithUnit(unit, *metresPerSecond) : QStringLiteral("—");
 }
+
+namespace {
+const MetricColumnDef& teamLoadMetric() { return metricDef(QStringLiteral("load_score")); }
+} // namespace
+
+QString teamLoadName() { return teamLoadMetric().label.toUpper(); }
+QString teamAvgLoadName() { return QStringLiteral("AVG ") + teamLoadName(); }
+
+QString teamLoadText(std::optional<double> load) { return load ? metricText(teamLoadMetric(), *load, {}) : QStringLiteral("—"); }
 
 QString teamDayText(const DateTime& day) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

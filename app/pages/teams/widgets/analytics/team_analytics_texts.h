@@ -20,6 +20,12 @@ namespace kv {
 QString teamDistanceText(DistanceUnit unit, std::optional<double> metres);
 // "—" when missing; the speed in the unit with 1 decimal, a space and the unit.
 QString teamSpeedText(SpeedUnit unit, std::optional<double> metresPerSecond);
+// The team analytics' load figures are load scores (never the player load): the catalogue's name
+// in capitals, "LOAD SCORE", and "AVG LOAD SCORE" for the mean per player and session.
+QString teamLoadName();
+QString teamAvgLoadName();
+// "—" when missing; the load score with the catalogue's rounding and unit: "12.3 AU".
+QString teamLoadText(std::optional<double> load);
 // "Mar 5".
 QString teamDayText(const DateTime& day);
 

@@ -39,7 +39,7 @@ std::vector<TeamKpiStrip::Spec> TeamKpiStrip::specs(const TeamOverview& o, Dista
     return {
         {QStringLiteral("SESSIONS"), QString::number(o.sessionCount), QString::number(o.playerCount) + QStringLiteral(" players"), KvColor::accent},
         {QStringLiteral("AVG DISTANCE"), teamDistanceText(d, o.avgDistance), total + teamDistanceText(d, o.totalDistance), KvColor::blue},
-        {QStringLiteral("AVG LOAD"), formatMetricDouble(o.avgLoad), QStringLiteral("per player / session"), KvColor::amber},
+        {teamAvgLoadName(), teamLoadText(o.avgLoad), QStringLiteral("per player / session"), KvColor::amber},
         {QStringLiteral("PEAK SPEED"), teamSpeedText(s, o.peakSpeed), std::nullopt, KvColor::red},
         {QStringLiteral("AVG HMLD"), teamDistanceText(d, o.avgHmld), total + teamDistanceText(d, o.totalHmld), KvColor::violet},
         {QStringLiteral("AVG HIE"), formatMetricDouble(o.avgHie), total + formatMetricCount(o.totalHie), KvColor::teal},

@@ -69,7 +69,7 @@ TeamPlayerTable::~TeamPlayerTable() {
 
 QString TeamPlayerTable::label(SortMetric m) {
     switch (m) {
-    case SortMetric::load: return QStringLiteral("LOAD");
+    case SortMetric::load: return teamAvgLoadName();
     case SortMetric::distance: return QStringLiteral("DISTANCE");
     case SortMetric::speed: return QStringLiteral("TOP SPEED");
     case SortMetric::sessions: return QStringLiteral("SESSIONS");
@@ -95,12 +95,13 @@ std::vector<TeamPlayerTable::Row> TeamPlayerTable::rowsFor(const std::vector<Tea
     for (const TeamPlayerAggregate* p : order) {
         QString value;
         switch (m) {
-        case SortMetric::load: value = formatMetricDouble(p->avgLoad); break;
+        case SortMetric::load: value = teamLoadText(p->avgLoad); break;
         case SortMetric::distance: value = teamDistanceText(d, p->totalDistance); break;
         case SortMetric::speed: value = teamSpeedText(s, p->topSpeed); break;
         case SortMetric::sessions: value = QString::number(p->sessionCount); break;
         }
-        const QString secondary = QString::number(p->sessionCount) + QStringLiteral(" sessions · load ") + formatMetricDouble(p->avgLoad) +
+        const QString secondary = QString::number(p->sessionCount) + QStringLiteral(" sessions · ") + teamAvgLoadName().toLower() + QLatin1Char(' ') +
+                                  teamLoadText(p->avgLoad) +
                                   QStringLiteral(" · dist ") + teamDistanceText(d, p->avgDistance) + QStringLiteral(" · top ") +
                                   teamSpeedText(s, p->topSpeed);
         out.push_back({p->playerId, ++rank, p->name, value, leader > 0 ? playerSortValue(*p, m) / leader : 0, secondary});

@@ -39,6 +39,10 @@ int TeamPositionalBreakdown::filledWeight(std::optional<double> avgLoad, double 
     return int(std::clamp<long long>(std::llround(*avgLoad / reference * 1000), 0, 1000));
 }
 
+QString TeamPositionalBreakdown::loadText(const TeamPositionAggregate& position) {
+    return teamAvgLoadName() + QLatin1Char(' ') + teamLoadText(position.avgLoad);
+}
+
 QSize TeamPositionalBreakdown::sizeHint() const { return QSize(400, std::max<int>(1, int(positions_.size())) * kPositionRowHeight); }
 
 void TeamPositionalBreakdown::paintEvent(QPaintEvent*) {
@@ -57,7 +61,7 @@ void TeamPositionalBreakdown::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < positions_.size(); ++i) {
         const TeamPositionAggregate& pos = positions_[i];
         const double y = double(i) * kPositionRowHeight;
-        const QString load = QStringLiteral("LOAD ") + formatMetricDouble(pos.avgLoad);
+        const QString load = loadText(pos);
         const double loadW = KvText::measure(strong, load, KvText::kUnbounded, {.textScale = scale}).width() + 2;
         draw(QRectF(0, y, std::max(0.0, w - loadW - 8), 18), strong, t.ink, pos.position.toUpper(), Qt::AlignLeft);
         draw(QRectF(w - loadW, y, loadW, 18), strong, t.inkMuted, load, Qt::AlignRight);

@@ -1,6 +1,7 @@
 #pragma once
 // The period's positions, highest average load first, each with a bar of its share of the top.
 
+#include <QString>
 #include "app/design_system/kv_widget.h"
 #include "app/providers/teams/team_analytics_complete_provider.h"
 
@@ -18,6 +19,8 @@ public:
     // The filled part of a position's bar out of 1000.
     static int filledWeight(std::optional<double> avgLoad, double referenceLoad);
     static double referenceLoad(const std::vector<TeamPositionAggregate>& positions);
+    // The position's load figure as its row reads it: "AVG LOAD SCORE 12.3 AU".
+    static QString loadText(const TeamPositionAggregate& position);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(240, sizeHint().height()); }
 

@@ -18,6 +18,11 @@ namespace kv {
 
 namespace {
 
+// "AVG MATCH LOAD SCORE" / "AVG TRAINING LOAD SCORE": the mean over the sessions of that kind.
+QString sessionLoadCaption(bool match) {
+    return QStringLiteral("AVG ") + (match ? QStringLiteral("MATCH ") : QStringLiteral("TRAINING ")) + teamLoadName();
+}
+
 // A tinted tile of a label and a load.
 class SessionLoadTile final : public KvWidget {
 public:
@@ -116,8 +121,8 @@ TeamSessionComparison::TeamSessionComparison(ProviderContainer& container, std::
     if (match || training) {
         auto* tiles = new QHBoxLayout;
         tiles->setSpacing(10);
-        tiles->addWidget(new SessionLoadTile(QStringLiteral("MATCH LOAD"), formatMetricDouble(match), KvColor::red, this));
-        tiles->addWidget(new SessionLoadTile(QStringLiteral("TRAINING LOAD"), formatMetricDouble(training), KvColor::blue, this));
+        tiles->addWidget(new SessionLoadTile(sessionLoadCaption(true), teamLoadText(match), KvColor::red, this));
+        tiles->addWidget(new SessionLoadTile(sessionLoadCaption(false), teamLoadText(training), KvColor::blue, this));
         v->addLayout(tiles);
     }
     AnalyticsRowList::Paint paint = [this](QPainter& p, const QRectF& box, const KvTokens& t, double scale, int row, bool hovered,
@@ -150,7 +155,7 @@ std::optional<double> TeamSessionComparison::trainingLoad(const std::vector<Team
 QStringList TeamSessionComparison::tileTexts() const {
     const std::optional<double> match = matchLoad(sessions_), training = trainingLoad(sessions_);
     if (!match && !training) return {};
-    return {QStringLiteral("MATCH LOAD ") + formatMetricDouble(match), QStringLiteral("TRAINING LOAD ") + formatMetricDouble(training)};
+    return {sessionLoadCaption(true) + QLatin1Char(' ') + teamLoadText(match), sessionLoadCaption(false) + QLatin1Char(' ') + teamLoadText(training)};
 }
 
 std::vector<TeamSessionComparison::Row> TeamSessionComparison::rowsFor(const std::vector<TeamSessionAggregate>& sessions, DistanceUnit d) {
@@ -166,7 +171,7 @@ std::vector<TeamSessionComparison::Row> TeamSessionComparison::rowsFor(const std
         if (sessions.size() >= 2 && s.avgLoad) tag = *s.avgLoad == *peak ? Tag::peak : *s.avgLoad == *low ? Tag::low : Tag::none;
         out.push_back({s.sessionId, s.date ? teamDayText(*s.date) : QStringLiteral("—"), s.sessionType.value_or(QStringLiteral("Session")).toUpper(),
                        tag, QString::number(s.playerCount) + QStringLiteral(" players · dist ") + teamDistanceText(d, s.avgDistance),
-                       QStringLiteral("LOAD ") + formatMetricDouble(s.avgLoad)});
+                       teamAvgLoadName() + QLatin1Char(' ') + teamLoadText(s.avgLoad)});
     }
     return out;
 }

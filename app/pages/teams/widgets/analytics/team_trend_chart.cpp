@@ -2,6 +2,7 @@
 #include "app/pages/teams/widgets/analytics/team_trend_chart.h"
 
 #include "app/components/kv_label.h"
+#include "app/config/metric_catalog.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 #include "app/providers/display_preferences.h"
 #include "app/design_system/kv_text.h"
@@ -66,7 +67,7 @@ TeamTrendChart::~TeamTrendChart() {
 
 QString TeamTrendChart::label(Series s) {
     switch (s) {
-    case Series::load: return QStringLiteral("LOAD");
+    case Series::load: return teamLoadName();
     case Series::distance: return QStringLiteral("DISTANCE");
     case Series::hmld: return QStringLiteral("HMLD");
     }
@@ -76,7 +77,7 @@ QString TeamTrendChart::label(Series s) {
 QString TeamTrendChart::caption() const {
     const QString unit = kv::label(container_.read(distanceUnitProvider)).toUpper();
     switch (series_) {
-    case Series::load: return QStringLiteral("AVG PER PLAYER / DAY");
+    case Series::load: return QStringLiteral("AVG PER PLAYER (") + metricDef(QStringLiteral("load_score")).unit + QStringLiteral(") / DAY");
     case Series::distance: return QStringLiteral("TEAM TOTAL (") + unit + QStringLiteral(") / DAY");
     case Series::hmld: return QStringLiteral("AVG PER PLAYER (") + unit + QStringLiteral(") / DAY");
     }
@@ -125,7 +126,7 @@ QString TeamTrendChart::tooltipText(std::size_t i) const {
     const QPointF p = points_.at(i);
     const TeamLoadTrendPoint& t = trend_.at(std::size_t(p.x()));
     return QString::number(t.day.day()) + QLatin1Char('/') + QString::number(t.day.month()) + QLatin1Char('\n') + label(series_) +
-           QStringLiteral(": ") + toStringAsFixed(p.y(), 1) + QStringLiteral("  |  ") + QString::number(t.playerCount) +
+           QStringLiteral(": ") + (series_ == Series::load ? teamLoadText(p.y()) : toStringAsFixed(p.y(), 1)) + QStringLiteral("  |  ") + QString::number(t.playerCount) +
            QStringLiteral(" players");
 }
 

@@ -25,7 +25,7 @@ public:
     Series series() const { return series_; }
     void setSeries(Series series);
     static QString label(Series s);
-    // "AVG PER PLAYER / DAY", "TEAM TOTAL (KM) / DAY", …
+    // "AVG PER PLAYER (AU) / DAY", "TEAM TOTAL (KM) / DAY", …
     QString caption() const;
     KvFilterChip* chip(Series s) const { return chips_[int(s)]; }
 
