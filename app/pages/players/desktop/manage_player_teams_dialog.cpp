@@ -253,7 +253,10 @@ QCoro::Task<void> ManagePlayerTeamsDialog::runToggle(QPointer<ManagePlayerTeamsD
                                                      std::vector<Json> memberships, QString playerId, QString teamId) {
     QCoro::Task<bool> toggle = container->notifier(togglePlayerTeamProvider).toggle(std::move(memberships), playerId, teamId);
     const bool ok = co_await std::move(toggle);
-    if (!self || ok) co_return; // the holder reloads the teams and the memberships itself
+    // The holder reloads the teams and the memberships itself; the players' lists and the
+    // sessions' squads that read them are the dialog's to refresh (the root container outlives it).
+    if (ok) invalidateMembershipReaders(*container);
+    if (!self || ok) co_return;
     if (QWidget* window = self->window())
         SnackbarMessenger::of(window)->show(
             new KvSnackBar(QStringLiteral("Failed to update team membership"), SnackbarType::error, std::chrono::seconds(4), window));

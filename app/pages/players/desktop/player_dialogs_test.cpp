@@ -10,6 +10,7 @@
 #include "app/components/kv_status_view.h"
 #include "app/pages/players/widgets/player_sports_selector.h"
 #include "app/pages/players/players_test_support.h"
+#include "app/providers/players_provider.h"
 #include "app/providers/teams/manage_player_teams_provider.h"
 #include "app/providers/teams/teams_provider.h"
 
@@ -234,9 +235,17 @@ TEST_F(ManageTeamsTest, SearchToggleOffAndOnAndAFailure) {
     QTest::mouseClick(d->clearButton(), Qt::LeftButton);
     EXPECT_EQ(rows(d).size(), 2);
 
+    // The players' lists and the sessions' squads read the memberships: a toggle reloads them.
+    int playerLists = 0;
+    ProviderSubscription players = c->listen(coachPlayersProvider, [&](const AsyncValue<std::vector<CoachPlayerListItem>>& v) {
+        if (v.hasValue() && !v.isLoading()) ++playerLists;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return playerLists > 0; }, 15000));
+    const int before = playerLists;
     d->toggleRow(1);
     ASSERT_TRUE(test::waitUntil([&] { return !ticked(d, 1); }, 15000));
     EXPECT_FALSE(adminRow("team_players", memberA1, "is_active")["is_active"].get<bool>());
+    EXPECT_TRUE(test::waitUntil([&] { return playerLists > before; }, 15000));
     d->toggleRow(1);
     ASSERT_TRUE(test::waitUntil([&] { return ticked(d, 1); }, 15000));
     EXPECT_TRUE(adminRow("team_players", memberA1, "is_active")["is_active"].get<bool>());
