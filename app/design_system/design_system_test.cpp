@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -220,6 +222,85 @@ TEST(Adaptive, DesktopSheetOfAdaptiveSheetShow) {
     EXPECT_LE(route->contentRect().height(), 810);
     OverlayHost::of(w.get())->maybePop();
     EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST(OverlayRoute, EscapeClosesUnlessTheRouteKeepsItself) {
+    Window w(1400, 900);
+    struct Case {
+        const char* name;
+        RouteStyle::Kind kind;
+        bool barrier, escape, closes;
+    } cases[] = {
+        {"sheet", RouteStyle::Kind::sheet, true, true, true},
+        {"dialog a click outside leaves open", RouteStyle::Kind::dialog, false, true, true},
+        {"progress that stays", RouteStyle::Kind::dialog, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* content = new QWidget;
+        auto* field = new QLineEdit(content);
+        (new QVBoxLayout(content))->addWidget(field);
+        RouteStyle style;
+        style.kind = c.kind;
+        style.barrierDismissible = c.barrier;
+        style.escapeDismissible = c.escape;
+        QPointer<OverlayRoute> route = new OverlayRoute(content, style);
+        auto task = showRoute<bool>(w.get(), route);
+        QCoreApplication::processEvents();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(!route || route->isClosed(), c.closes);
+        if (route && !route->isClosed()) route->closeWith();
+        EXPECT_EQ(kv::test::runTask(std::move(task)), std::nullopt);
+    }
+}
+
+TEST(OverlayRoute, FocusGoesBackToThePageOrTheRouteBelowWhenOneCloses) {
+    Window w(1400, 900);
+    auto* page = new QWidget(w.get());
+    auto* first = new QPushButton(QStringLiteral("First"), page);
+    auto* second = new QPushButton(QStringLiteral("Second"), page);
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(first);
+    v->addWidget(second);
+    page->setGeometry(0, 0, 400, 200);
+    page->show();
+    w->activateWindow();
+    second->setFocus();
+    QCoreApplication::processEvents();
+    const auto sheet = [] {
+        auto* content = new QWidget;
+        (new QVBoxLayout(content))->addWidget(new QPushButton(QStringLiteral("Inside"), content));
+        RouteStyle style;
+        style.kind = RouteStyle::Kind::sheet;
+        return new OverlayRoute(content, style);
+    };
+    // Closed by its own control: the focus is back on the page's button.
+    QPointer<OverlayRoute> lower = sheet();
+    auto lowerTask = showRoute<bool>(w.get(), lower);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lower->isAncestorOf(QApplication::focusWidget()));
+    closeRouteOf(lower->content());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(kv::test::runTask(std::move(lowerTask)), std::nullopt);
+
+    // A sheet over a sheet: after the upper closes, Escape closes the lower without a click.
+    lower = sheet();
+    lowerTask = showRoute<bool>(w.get(), lower);
+    QCoreApplication::processEvents();
+    QPointer<OverlayRoute> upper = sheet();
+    auto upperTask = showRoute<bool>(w.get(), upper);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(kv::test::runTask(std::move(upperTask)), std::nullopt);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == lower || lower->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_EQ(kv::test::runTask(std::move(lowerTask)), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), second);
 }
 
 TEST(Pickers, DatePickerReturnsTheChosenDate) {

@@ -94,10 +94,26 @@ void OverlayRoute::closeWith(std::any result) {
     if (state_->done) return;
     state_->done = true;
     state_->result = std::move(result);
+    QWidget* focused = QApplication::focusWidget();
+    const bool heldFocus = !focused || focused == this || isAncestorOf(focused);
     hide();
+    if (heldFocus) restoreFocus();
     emit closed();
     deleteLater();
     resumeLater(std::exchange(state_->waiter, {}));
+}
+
+void OverlayRoute::restoreFocus() {
+    QWidget* target = returnFocus_ && returnFocus_->isVisible() ? returnFocus_.data() : nullptr;
+    if (QWidget* surface = parentWidget(); !target && surface) {
+        const QObjectList& siblings = surface->children();
+        for (auto it = siblings.rbegin(); it != siblings.rend() && !target; ++it) {
+            auto* below = qobject_cast<OverlayRoute*>(*it);
+            if (below && below != this && !below->isClosed() && below->isVisible()) target = below;
+        }
+        if (!target) target = surface;
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
 OverlayRoute* OverlayRoute::of(const QWidget* widget) {
@@ -156,13 +172,13 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* e) {
-    if (!frame_->geometry().contains(e->position().toPoint()) && style_.barrierDismissible) closeWith();
+    if (!frame_->geometry().contains(e->position().toPoint()) && style_.barrierDismissible && (!dismissGuard_ || dismissGuard_())) closeWith();
     e->accept();
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape && style_.barrierDismissible) {
-        closeWith();
+    if (e->key() == Qt::Key_Escape && style_.escapeDismissible) {
+        if (!dismissGuard_ || dismissGuard_()) closeWith();
         return;
     }
     e->accept();
@@ -170,6 +186,8 @@ void OverlayRoute::keyPressEvent(QKeyEvent* e) {
 
 void OverlayRoute::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != this && !isAncestorOf(focused) && !returnFocus_)
+        returnFocus_ = focused;
     relayout();
     if (style_.enterMs > 0 && enter_->state() != QAbstractAnimation::Running && progress_ >= 1.0) {
         progress_ = 0;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <any>
 #include <coroutine>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -39,7 +40,8 @@ struct RouteStyle {
     std::optional<KvColor> backgroundRole{}; // when set, the token of the theme in effect (follows theme changes)
     double radius = 0;            // dialog: all corners; sheet: top corners
     QColor border = Qt::transparent;
-    bool barrierDismissible = true;
+    bool barrierDismissible = true; // a click outside the content closes it
+    bool escapeDismissible = true;  // Escape closes it (unless the content takes the key)
     bool dragDismissible = false; // sheets: drag down to close
     QColor barrierColor = QColor(0, 0, 0, 138);
     int enterMs = 150;
@@ -68,6 +70,9 @@ public:
     static OverlayRoute* of(const QWidget* widget);
     // Places the frame for the current surface size.
     void relayout();
+    // Asked before Escape or a click outside closes the route: false keeps it open (the content
+    // may ask the user and close it itself).
+    void setDismissGuard(std::function<bool()> guard) { dismissGuard_ = std::move(guard); }
     // A dialog that changes its width while shown.
     void setFixedWidth(double width);
     QRect contentRect() const;
@@ -84,7 +89,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After closing: the focus goes back where it was before the route opened, else to the
+    // route below, else to the surface, so the keyboard keeps working without a click.
+    void restoreFocus();
+
     RouteStyle style_;
+    QPointer<QWidget> returnFocus_;
+    std::function<bool()> dismissGuard_;
     QWidget* frame_;
     QPointer<QWidget> content_;
     std::shared_ptr<RouteState> state_;

@@ -3,6 +3,7 @@
 #include "app/services/service_support.h"
 #include "platform/base/clock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kv {
@@ -168,6 +169,16 @@ QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::addLoadData(ReturnToPl
     if (entry.targetLoad) entry.targetMet = load >= *entry.targetLoad;
     std::vector<RTPLoadData> loads = plan.loadData;
     loads.push_back(std::move(entry));
+    ReturnToPlayProgression p = plan.copyWith({.loadData = std::move(loads)});
+    co_return co_await store(std::move(p));
+}
+
+QCoro::Task<ReturnToPlayProgression> ReturnToPlayService::removeLoadData(ReturnToPlayProgression plan, RTPLoadData entry) {
+    std::vector<RTPLoadData> loads = plan.loadData;
+    const Json wanted = entry.toJson();
+    const auto it = std::find_if(loads.begin(), loads.end(), [&wanted](const RTPLoadData& e) { return e.toJson() == wanted; });
+    if (it == loads.end()) throw ServiceException(rtpText("That load entry is no longer in the plan"));
+    loads.erase(it);
     ReturnToPlayProgression p = plan.copyWith({.loadData = std::move(loads)});
     co_return co_await store(std::move(p));
 }

@@ -23,6 +23,9 @@ public:
     QCoro::Task<ReturnToPlayProgression> addNote(ReturnToPlayProgression plan, QString authorId, QString authorName,
                                                  QString text);
     QCoro::Task<ReturnToPlayProgression> addLoadData(ReturnToPlayProgression plan, QString sessionType, double load);
+    // The plan without that load entry (matched on every stored field); a ServiceException when
+    // the plan no longer holds it.
+    QCoro::Task<ReturnToPlayProgression> removeLoadData(ReturnToPlayProgression plan, RTPLoadData entry);
 
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kv::FormValidators {
 
 namespace {
@@ -16,11 +18,6 @@ const QRegularExpression& emailPattern() {
     return re;
 }
 
-const QRegularExpression& passwordPattern() {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"RE(^(?=.*?[A-Z])(?=.*?[a-z])(?=.*?[0-9]).{8,}$)RE")));
-    return re;
-}
 
 } // namespace
 
@@ -35,8 +32,19 @@ std::optional<QString> passwordValidator(const std::optional<QString>& value) {
     return passwordRule(value->trimmed());
 }
 
+QList<PasswordRequirementCheck> passwordRequirements(const QString& password) {
+    const auto any = [&password](char from, char to) {
+        return std::any_of(password.begin(), password.end(), [from, to](QChar c) { return c >= QLatin1Char(from) && c <= QLatin1Char(to); });
+    };
+    return {{QStringLiteral("At least 8 characters"), password.size() >= 8},
+            {QStringLiteral("Contains a number"), any('0', '9')},
+            {QStringLiteral("Contains uppercase letter"), any('A', 'Z')},
+            {QStringLiteral("Contains lowercase letter"), any('a', 'z')}};
+}
+
 std::optional<QString> passwordRule(const QString& password) {
-    if (!passwordPattern().match(password).hasMatch())
+    const QList<PasswordRequirementCheck> checks = passwordRequirements(password);
+    if (!std::all_of(checks.begin(), checks.end(), [](const PasswordRequirementCheck& c) { return c.met; }))
         return QStringLiteral("Password must be at least 8 characters and contain 1 uppercase, 1 lowercase and 1 number");
     return std::nullopt;
 }

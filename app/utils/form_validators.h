@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -12,8 +13,17 @@ using Validator = std::function<std::optional<QString>(const std::optional<QStri
 namespace FormValidators {
 std::optional<QString> emailValidator(const std::optional<QString>& value);
 std::optional<QString> passwordValidator(const std::optional<QString>& value);
-// The one password rule of every form: at least 8 characters with an upper-case letter, a
-// lower-case letter and a digit. The sentence for a password that breaks it, else none.
+// One line of the password requirements and whether a password meets it.
+struct PasswordRequirementCheck {
+    QString label;
+    bool met = false;
+    bool operator==(const PasswordRequirementCheck&) const = default;
+};
+// The requirements of a new password, in the order the forms list them: at least 8 characters,
+// a digit, an upper-case and a lower-case letter (A to Z, a to z), as the user pool enforces.
+QList<PasswordRequirementCheck> passwordRequirements(const QString& password);
+// The one password rule of every form: every requirement met. The sentence for a password that
+// breaks it, else none.
 std::optional<QString> passwordRule(const QString& password);
 // The rule as a field hint, shown before anything is typed.
 QString passwordRuleHint();

@@ -274,13 +274,10 @@ private:
 };
 
 QList<PasswordRequirement> DesktopConfirmPasswordPage::requirements(const QString& password) {
-    auto any = [&password](QChar from, QChar to) {
-        return std::any_of(password.begin(), password.end(), [from, to](QChar c) { return c >= from && c <= to; });
-    };
-    return {{QStringLiteral("AT LEAST 8 CHARACTERS"), password.size() >= 8},
-            {QStringLiteral("CONTAINS A NUMBER"), any(QLatin1Char('0'), QLatin1Char('9'))},
-            {QStringLiteral("CONTAINS UPPERCASE LETTER"), any(QLatin1Char('A'), QLatin1Char('Z'))},
-            {QStringLiteral("CONTAINS LOWERCASE LETTER"), any(QLatin1Char('a'), QLatin1Char('z'))}};
+    // The shared requirements, in the list's capitals.
+    QList<PasswordRequirement> out;
+    for (const FormValidators::PasswordRequirementCheck& r : FormValidators::passwordRequirements(password)) out.push_back({r.label.toUpper(), r.met});
+    return out;
 }
 
 DesktopConfirmPasswordPage::DesktopConfirmPasswordPage(ProviderContainer& container, AuthFlow& flow, KvNavigator& navigation,

@@ -20,6 +20,8 @@
 #include "app/components/kv_form_field.h"
 #include "app/components/kv_info_row.h"
 #include "app/components/kv_two_column.h"
+#include "app/components/kv_label.h"
+#include "app/utils/form_validators.h"
 #include "app/components/text_controller.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/preferences_provider.h"
@@ -28,6 +30,7 @@
 #include "platform/image_picker/image_picker.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -424,6 +427,32 @@ TEST_F(ProfileAccountPagesTest, PasswordPanelChecksAndShowsSuccess) {
     for (PasswordField* p : f) EXPECT_EQ(p->text(), "");
     click(overlay<KvDialog>("passwordSuccessDialog")->primaryButton());
     ASSERT_TRUE(waitUntil([&] { return !panel->isBusy(); }, 5000));
+
+    // The requirements listed are the shared ones, and the pool takes a password exactly when it
+    // meets every one of them (no special character is asked for).
+    QStringList listed, rules;
+    for (KvLabel* line : panel->findChildren<KvLabel*>(QStringLiteral("passwordRequirement"))) listed << line->text();
+    for (const auto& r : FormValidators::passwordRequirements(QString())) rules << r.label;
+    EXPECT_EQ(listed, rules);
+    QString current = QStringLiteral("Panel-pass-9");
+    for (const char* next : {"panelpass99", "PANELPASS99", "Panelpassxx", "Panelpass99"}) {
+        SCOPED_TRACE(next);
+        const QString password = QString::fromLatin1(next);
+        const auto checks = FormValidators::passwordRequirements(password);
+        const bool meetsAll = std::all_of(checks.begin(), checks.end(), [](const auto& c) { return c.met; });
+        type(f[0]->field(), current);
+        type(f[1]->field(), password);
+        type(f[2]->field(), password);
+        click(panel->changeButton());
+        ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() || overlay<KvDialog>("passwordSuccessDialog") != nullptr; }, 20000));
+        const bool accepted = overlay<KvDialog>("passwordSuccessDialog") != nullptr;
+        EXPECT_EQ(accepted, meetsAll) << panel->errorText().toStdString();
+        if (accepted) {
+            click(overlay<KvDialog>("passwordSuccessDialog")->primaryButton());
+            ASSERT_TRUE(waitUntil([&] { return !panel->isBusy(); }, 5000));
+            current = password;
+        }
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     void confirmRemoval() {
         AccountActionDialog* dialog = removalDialog();
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->confirmField(), QStringLiteral("delete"));
+        QTest::keyClicks(dialog->confirmField(), QStringLiteral("DELETE"));
         click(dialog->primaryButton());
     }
     // An account owned by owner with member in it.
@@ -128,8 +128,8 @@ TEST_F(ProfilePageTest, SidebarHeaderNamesTheUser) {
     }
 }
 
-TEST(AccountActionRule, TypedWordMustMatchTrimmedInCapitals) {
-    const std::pair<const char*, bool> rows[] = {{"DELETE", true},   {"delete", true},  {" DELETE ", true}, {"DeLeTe", true},
+TEST(AccountActionRule, TypedWordMustMatchExactlyOnceTrimmed) {
+    const std::pair<const char*, bool> rows[] = {{"DELETE", true},   {"delete", false}, {" DELETE ", true}, {"DeLeTe", false},
                                                  {"DELETEX", false}, {"DEL ETE", false}, {"", false},       {"DELET", false}};
     for (const auto& [typed, ok] : rows) EXPECT_EQ(AccountActionDialog::confirmed(QStringLiteral("DELETE"), QString::fromLatin1(typed)), ok) << typed;
     EXPECT_TRUE(AccountActionDialog::confirmed(std::nullopt, QString()));
@@ -172,6 +172,9 @@ TEST_F(ProfilePageTest, RemovalDialogIsBusyWhileRunningAndShowsWhyItFailed) {
         test::settle(3);
         EXPECT_FALSE(dialog->primaryButton()->isActive());
         QTest::keyClicks(dialog->confirmField(), QStringLiteral(" delete "));
+        EXPECT_FALSE(dialog->primaryButton()->isActive()); // the word in capitals, as shown
+        dialog->confirmField()->clear();
+        QTest::keyClicks(dialog->confirmField(), QStringLiteral(" DELETE "));
         EXPECT_TRUE(dialog->primaryButton()->isActive());
         click(dialog->primaryButton());
         EXPECT_TRUE(dialog->isRunning());
@@ -180,15 +183,18 @@ TEST_F(ProfilePageTest, RemovalDialogIsBusyWhileRunningAndShowsWhyItFailed) {
         EXPECT_FALSE(dialog->secondaryButton()->isActive());
         // A click outside does nothing while it runs.
         QTest::mouseClick(window->window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(dialog, Qt::Key_Escape);
         test::settle(2);
         ASSERT_EQ(window->window->findChild<AccountActionDialog*>(), dialog);
         gate->open = true;
         ASSERT_TRUE(waitUntil([&] { return !dialog->isRunning(); }, 5000));
         EXPECT_EQ(dialog->error().value_or(QString()), row.shown);
-        EXPECT_EQ(dialog->confirmField()->text(), " delete ");
+        EXPECT_EQ(dialog->confirmField()->text(), " DELETE ");
         EXPECT_EQ(done, 0);
         if (std::string(row.name) == "refusal") snapshotsBothSizes(QStringLiteral("remove_account_refused"));
-        click(dialog->secondaryButton());
+        // Once the action has ended CANCEL closes it, and so does Escape.
+        if (std::string(row.name) == "other failure") QTest::keyClick(dialog->confirmField(), Qt::Key_Escape);
+        else click(dialog->secondaryButton());
         test::settle(3);
         EXPECT_EQ(window->window->findChild<AccountActionDialog*>(), nullptr);
     }

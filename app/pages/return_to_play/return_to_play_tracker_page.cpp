@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/return_to_play/rtp_status_components.h"
 #include "app/design_system/kv_navigator.h"
 #include "app/design_system/adaptive.h"
@@ -236,7 +237,8 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
     std::function<void()> onProgress, onRegress;
     if (active) {
         onProgress = [this] { showProgressSheet(); };
-        onRegress = [this] { showRegressSheet(); };
+        // There is nothing to go back to from the first stage.
+        if (previousRTPStage(plan.currentStage)) onRegress = [this] { showRegressSheet(); };
     }
     v->addWidget(new RTPStageCard(plan, onProgress, onRegress, content));
 
@@ -354,6 +356,10 @@ QWidget* ReturnToPlayTrackerPage::buildPlan(const ReturnToPlayProgression& plan)
                 auto* icon = new RtpIcon(met ? RtpIcons::checkCircleOutline : RtpIcons::info, 20, met ? KvColor::green : KvColor::amber, row);
                 icon->setObjectName(met ? QStringLiteral("rtpTargetMet") : QStringLiteral("rtpTargetMissed"));
                 h->addWidget(icon);
+                auto* remove = new KvIconButton(KvIcon::material(RtpIcons::close), QStringLiteral("Remove load entry"), 18, KvColor::inkMuted, row);
+                remove->setObjectName(QStringLiteral("rtpLoadRemove"));
+                connect(remove, &KvButtonBase::tapped, this, [this, e] { removeLoad(e); });
+                h->addWidget(remove);
                 card.body->addWidget(row);
             }
             if (shown < plan.loadData.size()) {
@@ -485,7 +491,36 @@ void ReturnToPlayTrackerPage::showNoteSheet() {
     if (!shown) return;
     QPointer<ReturnToPlayTrackerPage> self(this);
     RtpTextConfirm onConfirm = [self](QString note) { return confirm(self, Action::note, std::move(note), {}, std::nullopt, 0); };
-    spawn(RTPNoteSheet::show(this, *shown, std::move(onConfirm)), "ReturnToPlayTrackerPage.note");
+    spawn(RTPNoteSheet::show(this, *shown, noteAuthorName(), std::move(onConfirm)), "ReturnToPlayTrackerPage.note");
+}
+
+QString ReturnToPlayTrackerPage::noteAuthorName() const {
+    const std::optional<UserModel> user = container_.read(userStateProvider);
+    return user ? user->fullName() : QString();
+}
+
+void ReturnToPlayTrackerPage::removeLoad(RTPLoadData entry) {
+    spawn(runRemoveLoad(QPointer<ReturnToPlayTrackerPage>(this), std::move(entry)), "ReturnToPlayTrackerPage.removeLoad");
+}
+
+QCoro::Task<void> ReturnToPlayTrackerPage::runRemoveLoad(QPointer<ReturnToPlayTrackerPage> self, RTPLoadData entry) {
+    if (!self) co_return;
+    KvConfirmQuestion question{.title = QStringLiteral("Remove Load Entry?"),
+                               .text = QStringLiteral("The entry of ") + trackerDate(entry.date, "MMM dd") + QStringLiteral(" (") +
+                                       entry.sessionType + QStringLiteral(") leaves the load history."),
+                               .confirm = QStringLiteral("REMOVE"),
+                               .objectName = QStringLiteral("confirmRemoveLoad")};
+    const bool confirmed = co_await confirmDestructive(self, std::move(question));
+    if (!self || !confirmed) co_return;
+    QCoro::Task<RtpTrackerNotifier::Outcome> save = self->holder().removeLoadData(entry);
+    const RtpTrackerNotifier::Outcome outcome = co_await std::move(save);
+    if (!self) co_return;
+    if (outcome.failure) {
+        qCDebug(kvApp).noquote() << QStringLiteral("RTP load removal failed: ") + exceptionText(outcome.failure);
+        StandardSnackbarVariants::error(self, QStringLiteral("Couldn't save that. Please try again."));
+        co_return;
+    }
+    StandardSnackbarVariants::success(self, QStringLiteral("Load entry removed"));
 }
 
 void ReturnToPlayTrackerPage::showProgressSheet() {
@@ -519,9 +554,9 @@ QCoro::Task<void> ReturnToPlayTrackerPage::confirm(QPointer<ReturnToPlayTrackerP
         case Action::clearance: return holder.grantMedicalClearance(text);
         case Action::load: return holder.addLoadData(text, load);
         case Action::note: {
-            // The author is whoever is signed in when the note is saved.
+            // The author is whoever is signed in when the note is saved, named as the sheet showed.
             const std::optional<UserModel> user = self->container_.read(userStateProvider);
-            return holder.addNote(user ? user->id.value_or(QString()) : QString(), user ? user->fullName() : QString(), text);
+            return holder.addNote(user ? user->id.value_or(QString()) : QString(), self->noteAuthorName(), text);
         }
         case Action::progress: return holder.progressToNextStage(text);
         case Action::regress: break;

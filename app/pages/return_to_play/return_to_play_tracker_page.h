@@ -36,6 +36,10 @@ public:
     void showProgressSheet();
     void showRegressSheet();
     void reload();
+    // Asks, then removes the load entry from the plan.
+    void removeLoad(RTPLoadData entry);
+    // Whom a note is attributed to: the signed-in user's name.
+    QString noteAuthorName() const;
 
     enum class Action { start, clearance, load, note, progress, regress };
     // What a sheet's confirm does: the save of the action, then its snackbar.
@@ -47,6 +51,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    static QCoro::Task<void> runRemoveLoad(QPointer<ReturnToPlayTrackerPage> self, RTPLoadData entry);
     RtpTrackerNotifier& holder() const;
     std::optional<ReturnToPlayProgression> plan() const;
     void rebuild();

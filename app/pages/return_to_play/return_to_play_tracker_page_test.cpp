@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/components/kv_status_view.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_dialog.h"
 #include "app/components/return_to_play/rtp_status_components.h"
 #include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
@@ -281,6 +282,81 @@ TEST_F(TrackerPageTest, SavesQueueFailKeepThePlanAndNamesTheAuthor) {
     EXPECT_EQ(snack(), QStringLiteral("Couldn't save that. Please try again."));
     const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(playerId)), 30000);
     EXPECT_EQ(stored->notes.size(), 4u);
+}
+
+TEST_F(TrackerPageTest, RegressIsOfferedOnlyPastTheFirstStage) {
+    const struct {
+        const char* stage;
+        bool regress;
+    } cases[] = {{"injured", false}, {"rest", true}, {"returnToPlay", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stage);
+        playerId = player(k.stage);
+        insertPlan({{"current_stage", k.stage}});
+        open(playerId);
+        ASSERT_EQ(page->shown(), Shown::plan);
+        EXPECT_NE(find<RTPStageCard>({})->progressButton(), nullptr);
+        EXPECT_EQ(find<RTPStageCard>({})->regressButton() != nullptr, k.regress);
+        delete page;
+        page = nullptr;
+    }
+}
+
+TEST_F(TrackerPageTest, TheNoteSheetNamesTheSignedInUserAsTheStoredNoteDoes) {
+    UserModel me = *c->read(userStateProvider);
+    me.name = QStringLiteral("Ada");
+    me.surname = QStringLiteral("Moss");
+    c->notifier(userStateProvider).set(me);
+    const QString name = QStringLiteral("Ada Moss");
+    insertPlan({});
+    open(playerId);
+    click(find("rtpQuickNote"));
+    auto* note = waitSheet<RTPNoteSheet>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->shownAttribution().startsWith(name + QStringLiteral(" • "))) << note->shownAttribution().toStdString();
+    note->noteField()->setText(QStringLiteral("Jogging"));
+    confirmSheet(note);
+    ASSERT_EQ(plan()->notes.size(), 1u);
+    EXPECT_EQ(plan()->notes[0].authorName, name);
+    EXPECT_EQ(text("rtpNoteAuthor"), name);
+}
+
+TEST_F(TrackerPageTest, ALoadEntryIsRemovedAfterTheQuestion) {
+    insertPlan({});
+    open(playerId);
+    test::runTask(act(ReturnToPlayTrackerPage::Action::load, "Training", 900), 30000);
+    test::runTask(act(ReturnToPlayTrackerPage::Action::load, "Match", 1500), 30000);
+    ASSERT_EQ(count("rtpLoadRow"), 2);
+    const auto question = [&] {
+        KvDialog* d = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] { return (d = window->get()->findChild<KvDialog*>(QStringLiteral("confirmRemoveLoad"))) && d->isVisible(); }));
+        return d;
+    };
+    // CANCEL keeps it; REMOVE takes out that entry only, in the backend too.
+    click(find("rtpLoadRemove"));
+    KvDialog* d = question();
+    ASSERT_NE(d, nullptr);
+    click(d->secondaryButton());
+    QTest::qWait(50);
+    EXPECT_EQ(plan()->loadData.size(), 2u);
+    const RTPLoadData kept = plan()->loadData[1];
+    click(find("rtpLoadRemove"));
+    d = question();
+    ASSERT_NE(d, nullptr);
+    click(d->primaryButton());
+    ASSERT_TRUE(test::waitUntil([&] { return snack() == QStringLiteral("Load entry removed"); }, 30000));
+    EXPECT_EQ(count("rtpLoadRow"), 1);
+    const auto stored = test::runTask(ReturnToPlayService(ClientSource(&svc::signedInClient)).getProgression(q(playerId)), 30000);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->loadData.size(), 1u);
+    EXPECT_EQ(stored->loadData[0].toJson(), kept.toJson());
+
+    // An entry the plan no longer holds is refused and the plan stays.
+    RTPLoadData gone = kept;
+    gone.load = 1;
+    const RtpTrackerNotifier::Outcome outcome = test::runTask(c->notifier(rtpTrackerProvider(q(playerId))).removeLoadData(gone), 30000);
+    EXPECT_TRUE(outcome.failure);
+    EXPECT_EQ(plan()->loadData.size(), 1u);
 }
 
 TEST_F(TrackerPageTest, Snapshots) {

@@ -86,6 +86,10 @@ QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::addLoadData(QString
     });
 }
 
+QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::removeLoadData(RTPLoadData entry) {
+    return save([entry](ReturnToPlayService& s, ReturnToPlayProgression p) { return s.removeLoadData(std::move(p), entry); });
+}
+
 QCoro::Task<RtpTrackerNotifier::Outcome> RtpTrackerNotifier::addNote(QString authorId, QString authorName, QString text) {
     return save([authorId, authorName, text](ReturnToPlayService& s, ReturnToPlayProgression p) {
         return s.addNote(std::move(p), authorId, authorName, text);

@@ -42,6 +42,7 @@ public:
     QCoro::Task<Outcome> start(ReturnToPlayProgression fresh);
     QCoro::Task<Outcome> grantMedicalClearance(QString medicalNotes);
     QCoro::Task<Outcome> addLoadData(QString sessionType, double load);
+    QCoro::Task<Outcome> removeLoadData(RTPLoadData entry);
     QCoro::Task<Outcome> addNote(QString authorId, QString authorName, QString text);
     QCoro::Task<Outcome> progressToNextStage(QString notes);
     QCoro::Task<Outcome> regressToPreviousStage(QString reason);

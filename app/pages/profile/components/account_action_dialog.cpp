@@ -12,6 +12,7 @@
 #include "platform/base/task_guard.h"
 #include "platform/state/provider.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -87,6 +88,15 @@ AccountActionDialog::AccountActionDialog(Arguments arguments, QWidget* content, 
     sync();
 }
 
+void AccountActionDialog::keyPressEvent(QKeyEvent* e) {
+    // While the action runs Escape stays here: the dialog closes only with the outcome.
+    if (e->key() == Qt::Key_Escape && running_) {
+        e->accept();
+        return;
+    }
+    KvDialog::keyPressEvent(e);
+}
+
 void AccountActionDialog::themeChanged() {
     KvDialog::themeChanged();
     if (!field_) return;
@@ -97,7 +107,7 @@ void AccountActionDialog::themeChanged() {
 }
 
 bool AccountActionDialog::confirmed(const std::optional<QString>& word, const QString& typed) {
-    return !word || typed.trimmed().toUpper() == word->toUpper();
+    return !word || typed.trimmed() == *word;
 }
 
 void AccountActionDialog::sync() {

@@ -31,16 +31,17 @@ public:
     };
     explicit AccountActionDialog(Arguments arguments, QWidget* parent = nullptr);
 
-    // True when no word is asked for, or the typed text, trimmed and in capitals, is the word.
+    // True when no word is asked for, or the typed text, trimmed, is exactly the word.
     static bool confirmed(const std::optional<QString>& word, const QString& typed);
 
     QLineEdit* confirmField() const { return field_; }
     bool isRunning() const { return running_; }
     std::optional<QString> error() const { return error_; }
-    // Presents it over context; a click outside does not close it.
+    // Presents it over context; a click outside does not close it, Escape does (not while it runs).
     QCoro::Task<void> show(const QWidget* context);
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void themeChanged() override;
 
 private:

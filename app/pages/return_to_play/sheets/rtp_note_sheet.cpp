@@ -20,12 +20,13 @@ const QStringList& RTPNoteSheet::templates() {
     return texts;
 }
 
-QString RTPNoteSheet::attributionText(const DateTime& now) {
-    return QStringLiteral("Coach Name • ") + formatDateTime(now, DateForm::shortForm);
+QString RTPNoteSheet::attributionText(const QString& authorName, const DateTime& now) {
+    const QString when = formatDateTime(now, DateForm::shortForm);
+    return authorName.trimmed().isEmpty() ? when : authorName.trimmed() + QStringLiteral(" • ") + when;
 }
 
-RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm, QWidget* parent)
-    : RtpSheetFrame(0.75, parent), onConfirm_(std::move(onConfirm)) {
+RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, QString authorName, RtpTextConfirm onConfirm, QWidget* parent)
+    : RtpSheetFrame(0.75, parent), onConfirm_(std::move(onConfirm)), authorName_(std::move(authorName)) {
     setObjectName(QStringLiteral("rtpNoteSheet"));
     setAccessibleName(QStringLiteral("Add Note"));
     const RTPStage stage = progression.currentStage;
@@ -65,7 +66,7 @@ RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextCo
     auto* lead = new KvLabel(QStringLiteral("Note will be attributed to:"), KvTheme::sans(12, 400, {}, 1.3), KvColor::inkMuted, who);
     who->keepReadable(lead, KvColor::inkMuted);
     texts->addWidget(lead);
-    attribution_ = new KvLabel(attributionText(Clock::instance().now()), KvTheme::sans(13, 600, {}, 1.3), KvColor::ink, who);
+    attribution_ = new KvLabel(attributionText(authorName_, Clock::instance().now()), KvTheme::sans(13, 600, {}, 1.3), KvColor::ink, who);
     attribution_->setObjectName(QStringLiteral("rtpNoteAttribution"));
     who->keepReadable(attribution_, KvColor::ink);
     texts->addWidget(attribution_);
@@ -83,8 +84,9 @@ RTPNoteSheet::RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextCo
     });
 }
 
-QCoro::Task<void> RTPNoteSheet::show(const QWidget* context, const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm) {
-    std::function<QWidget*()> build = [progression, onConfirm] { return new RTPNoteSheet(progression, onConfirm); };
+QCoro::Task<void> RTPNoteSheet::show(const QWidget* context, const ReturnToPlayProgression& progression, QString authorName,
+                                     RtpTextConfirm onConfirm) {
+    std::function<QWidget*()> build = [progression, authorName, onConfirm] { return new RTPNoteSheet(progression, authorName, onConfirm); };
     return present(context, std::move(build));
 }
 
@@ -97,7 +99,7 @@ KvButtonBase* RTPNoteSheet::templateChip(const QString& text) const {
 QString RTPNoteSheet::shownAttribution() const { return attribution_->text(); }
 
 void RTPNoteSheet::showEvent(QShowEvent* e) {
-    attribution_->setText(attributionText(Clock::instance().now()));
+    attribution_->setText(attributionText(authorName_, Clock::instance().now()));
     RtpSheetFrame::showEvent(e);
 }
 

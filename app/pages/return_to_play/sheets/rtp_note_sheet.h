@@ -12,11 +12,13 @@ class KvLabel;
 class RTPNoteSheet : public RtpSheetFrame {
     Q_OBJECT
 public:
-    RTPNoteSheet(const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm, QWidget* parent = nullptr);
-    static QCoro::Task<void> show(const QWidget* context, const ReturnToPlayProgression& progression, RtpTextConfirm onConfirm);
+    // authorName: whom the note will be attributed to (the signed-in user).
+    RTPNoteSheet(const ReturnToPlayProgression& progression, QString authorName, RtpTextConfirm onConfirm, QWidget* parent = nullptr);
+    static QCoro::Task<void> show(const QWidget* context, const ReturnToPlayProgression& progression, QString authorName,
+                                  RtpTextConfirm onConfirm);
     static const QStringList& templates();
-    // "Coach Name • 5/3/2025 9:07".
-    static QString attributionText(const DateTime& now);
+    // "Ada Moss • 5/3/2025 9:07"; without a name only the time.
+    static QString attributionText(const QString& authorName, const DateTime& now);
     RtpTextField* noteField() const { return note_; }
     KvButtonBase* templateChip(const QString& text) const;
     QString shownAttribution() const;
@@ -27,6 +29,7 @@ protected:
 
 private:
     RtpTextConfirm onConfirm_;
+    QString authorName_;
     RtpTextField* note_;
     QList<KvButtonBase*> chips_;
     KvLabel* attribution_;

@@ -156,7 +156,7 @@ std::vector<TextSheet> textSheets() {
         {"clearance", [](QWidget* w, RtpTextConfirm c) { return RTPClearanceSheet::show(w, sheetPlan(RTPStage::rest, false), std::move(c)); },
          [](RtpSheetFrame* s) { return static_cast<RTPClearanceSheet*>(s)->notesField(); }, "Please add medical clearance notes",
          "Granting Clearance..."},
-        {"note", [](QWidget* w, RtpTextConfirm c) { return RTPNoteSheet::show(w, sheetPlan(RTPStage::rest), std::move(c)); },
+        {"note", [](QWidget* w, RtpTextConfirm c) { return RTPNoteSheet::show(w, sheetPlan(RTPStage::rest), QStringLiteral("Ada Moss"), std::move(c)); },
          [](RtpSheetFrame* s) { return static_cast<RTPNoteSheet*>(s)->noteField(); }, "Please add a note", "Adding Note..."},
     };
 }
@@ -283,9 +283,9 @@ TEST_F(RtpSheetsTest, ClearanceAndNoteChipsAppendLines) {
     closeRouteOf(sheet);
     ASSERT_TRUE(closed());
 
-    auto* note = open<RTPNoteSheet>(RTPNoteSheet::show(window.get(), sheetPlan(RTPStage::partialTraining), textConfirm()));
+    auto* note = open<RTPNoteSheet>(RTPNoteSheet::show(window.get(), sheetPlan(RTPStage::partialTraining), QStringLiteral("Ada Moss"), textConfirm()));
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->shownAttribution().replace(QChar(0x202f), QLatin1Char(' ')), "Coach Name • Mar 5, 2025 9:07 AM");
+    EXPECT_EQ(note->shownAttribution().replace(QChar(0x202f), QLatin1Char(' ')), "Ada Moss • Mar 5, 2025 9:07 AM");
     note->templateChip(QStringLiteral("Pain free today"))->activate();
     note->templateChip(QStringLiteral("Pain free today"))->activate();
     EXPECT_EQ(note->noteField()->text(), "Pain free today\nPain free today");
@@ -488,7 +488,7 @@ TEST_F(RtpSheetsTest, Snapshots) {
     snapshots(QStringLiteral("rtp_progress_sheet"), [&] { return RTPProgressSheet::show(window.get(), blocked, textConfirm()); });
     snapshots(QStringLiteral("rtp_regress_sheet"), [&] { return RTPRegressSheet::show(window.get(), cleared, textConfirm()); });
     snapshots(QStringLiteral("rtp_clearance_sheet"), [&] { return RTPClearanceSheet::show(window.get(), blocked, textConfirm()); });
-    snapshots(QStringLiteral("rtp_note_sheet"), [&] { return RTPNoteSheet::show(window.get(), cleared, textConfirm()); });
+    snapshots(QStringLiteral("rtp_note_sheet"), [&] { return RTPNoteSheet::show(window.get(), cleared, QStringLiteral("Ada Moss"), textConfirm()); });
     snapshots(QStringLiteral("rtp_load_sheet"), [&] {
         QCoro::Task<void> t = RTPLoadSheet::show(window.get(), cleared, {});
         QTimer::singleShot(200, window.get(), [this] {

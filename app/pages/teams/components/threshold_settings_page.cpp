@@ -1,7 +1,9 @@
 #include "app/components/kv_filter_chip.h"
 #include "app/pages/teams/components/threshold_settings_page.h"
 
+#include "app/components/kv_close_button.h"
 #include "app/components/kv_dialog.h"
+#include "app/components/kv_form_dialog.h"
 #include "app/components/kv_icon_view.h"
 #include "app/components/kv_label.h"
 #include "app/components/kv_button.h"
@@ -9,6 +11,7 @@
 #include "app/design_system/desktop_styling.h"
 #include "app/design_system/kv_icon.h"
 #include "app/design_system/kv_scroll_area.h"
+#include "app/design_system/overlay_host.h"
 #include "app/design_system/standard_snackbar.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 #include "app/providers/display_preferences.h"
@@ -27,6 +30,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -40,6 +44,22 @@ constexpr char32_t kThrSpeedGlyph = 0xe9e4, kThrTrendGlyph = 0xe8e5, kThrFlameGl
                    kThrRestoreGlyph = 0xe8b3;
 
 double thrRound1(double v) { return std::round(v * 10) / 10; }
+
+// A slider that takes the wheel only while it has the focus: otherwise the wheel scrolls the
+// page under the pointer instead of changing a value in passing.
+class ThresholdSlider final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (!hasFocus()) {
+            e->ignore();
+            return;
+        }
+        QSlider::wheelEvent(e);
+    }
+};
 
 // A bordered surface card.
 class ThresholdCard final : public KvWidget {
@@ -189,7 +209,7 @@ ThresholdRowView::ThresholdRowView(const ThresholdSettingsPage::RowSpec& spec, s
         note_->setReadableOn(KvColor::surface);
         v->addWidget(note_);
     }
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new ThresholdSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QString::fromUtf8(spec.label));
     slider_->setFocusPolicy(Qt::StrongFocus);
     v->addWidget(slider_);
@@ -244,6 +264,23 @@ ThresholdSettingsPage::ThresholdSettingsPage(ProviderContainer& container, std::
     setObjectName(QStringLiteral("thresholdSettingsPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    // The title strip: what is edited and the close control.
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("thresholdHeader"));
+    auto* hh = new QHBoxLayout(header);
+    hh->setContentsMargins(16, 12, 12, 4);
+    hh->setSpacing(8);
+    title_ = new KvLabel(sessionId_ ? QStringLiteral("Session Thresholds") : QStringLiteral("Metric Thresholds"),
+                         KvTheme::sansStyle({.fontSize = 16, .fontWeight = 700}), KvColor::ink, header);
+    title_->setObjectName(QStringLiteral("thresholdTitle"));
+    title_->setReadableOn(KvColor::background);
+    hh->addWidget(title_, 1);
+    close_ = new KvCloseButton(KvCloseButton::Look::brutalist, header);
+    close_->setObjectName(QStringLiteral("thresholdClose"));
+    connect(close_, &KvButtonBase::tapped, this, [this] { requestClose(); });
+    hh->addWidget(close_);
+    v->addWidget(header);
     stack_ = new QStackedWidget(this);
     v->addWidget(stack_);
     loading_ = new KvStatusView(KvStatusView::loadingOptions());
@@ -405,15 +442,35 @@ void ThresholdSettingsPage::stateChanged() {
     stack_->setCurrentWidget(data_);
 }
 
+std::optional<QString> ThresholdSettingsPage::matchingPreset(const MetricThresholds& t) {
+    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    for (const QString& name : MetricThresholdPresets::getAgeGroupNames()) {
+        const std::optional<MetricThresholds> preset = MetricThresholdPresets::getPresetByAgeGroup(name);
+        if (!preset || preset->sprintMode != t.sprintMode || preset->hsrMode != t.hsrMode) continue;
+        bool all = same(preset->sprintPercentOfMax, t.sprintPercentOfMax) && same(preset->hsrPercentOfMax, t.hsrPercentOfMax);
+        for (const RowSpec& spec : rowSpecs()) all = all && same((*preset).*(spec.field), t.*(spec.field));
+        if (all) return name;
+    }
+    return std::nullopt;
+}
+
 void ThresholdSettingsPage::adopt(const MetricThresholds& loaded) {
     thresholds_ = loaded;
+    // A set without a preset, or marked "Custom", that carries a preset's values shows as it.
+    const QString stored = loaded.ageGroupPreset.value_or(QString());
+    if (stored.isEmpty() || stored == kCustom) {
+        if (const std::optional<QString> name = matchingPreset(loaded)) {
+            thresholds_.ageGroupPreset = *name;
+            thresholds_.label = MetricThresholdPresets::getPresetByAgeGroup(*name)->label;
+        }
+    }
     if (autoScheduled_ || !teamId_) return;
     const AsyncValue<TeamModel> team = container_.read(teamProvider(*teamId_));
     if (!team.hasValue()) return;
     const QString ageGroup = team.requireValue().age_group.value_or(QString());
     if (ageGroup.isEmpty()) return;
     // Only a set without a preset takes the team's: a stored "Custom" or "Senior" set is kept.
-    if (thresholds_.ageGroupPreset && !thresholds_.ageGroupPreset->isEmpty()) return;
+    if (!stored.isEmpty()) return;
     if (!MetricThresholdPresets::getPresetByAgeGroup(ageGroup)) return;
     autoScheduled_ = true;
     QPointer<ThresholdSettingsPage> self(this);
@@ -483,6 +540,41 @@ void ThresholdSettingsPage::resetToDefaults() {
 void ThresholdSettingsPage::refresh(bool pulled) {
     if (pulled) hasChanges_ = false;
     spawn(runRefresh(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.refresh");
+}
+
+void ThresholdSettingsPage::requestClose() {
+    if (!hasChanges_) {
+        closeRouteOf(this);
+        return;
+    }
+    if (!asking_) spawn(runClose(QPointer<ThresholdSettingsPage>(this)), "ThresholdSettingsPage.close");
+}
+
+QCoro::Task<void> ThresholdSettingsPage::runClose(QPointer<ThresholdSettingsPage> self) {
+    if (!self) co_return;
+    self->asking_ = true;
+    KvConfirmQuestion question{.title = QStringLiteral("Discard Changes?"),
+                               .text = QStringLiteral("Your threshold changes have not been saved."),
+                               .confirm = QStringLiteral("DISCARD"),
+                               .objectName = QStringLiteral("confirmDiscardThresholds"),
+                               .cancel = QStringLiteral("KEEP EDITING")};
+    const bool discard = co_await confirmDestructive(self, std::move(question));
+    if (!self) co_return;
+    self->asking_ = false;
+    if (discard) closeRouteOf(self);
+}
+
+void ThresholdSettingsPage::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    // Escape and a click beside the dialog ask before unsaved edits are dropped.
+    if (OverlayRoute* route = OverlayRoute::of(this)) {
+        QPointer<ThresholdSettingsPage> self(this);
+        route->setDismissGuard([self] {
+            if (!self || !self->hasChanges_) return true;
+            self->requestClose();
+            return false;
+        });
+    }
 }
 
 void ThresholdSettingsPage::keyPressEvent(QKeyEvent* e) {

@@ -22,6 +22,7 @@ namespace kv {
 
 class KvLabel;
 class KvButton;
+class KvButtonBase;
 class KvFilterChip;
 class ThresholdRowView;
 
@@ -71,6 +72,8 @@ public:
     QString valueText(const QString& label) const;
 
     QComboBox* presetBox() const { return preset_; }
+    KvLabel* titleLabel() const { return title_; }
+    KvButtonBase* closeButton() const { return close_; }
     KvButton* saveButton() const { return save_; }
     KvButton* resetButton() const { return reset_; }
     KvButton* revertButton() const { return revert_; }
@@ -82,9 +85,15 @@ public:
     void change(const MetricThresholds& next); // a single change: the set becomes "Custom"
     // The holder again; a pull (the refresh key) also drops unsaved edits.
     void refresh(bool pulled);
+    // The close control (and Escape or a click beside its dialog): closes the route that holds
+    // the page, asking first when there are unsaved edits.
+    void requestClose();
+    // The preset whose values a set carries exactly, if any.
+    static std::optional<QString> matchingPreset(const MetricThresholds& t);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void themeChanged() override;
 
@@ -92,6 +101,7 @@ private:
     static QCoro::Task<void> runSave(QPointer<ThresholdSettingsPage> self);
     static QCoro::Task<void> runRevert(QPointer<ThresholdSettingsPage> self);
     static QCoro::Task<void> runRefresh(QPointer<ThresholdSettingsPage> self);
+    static QCoro::Task<void> runClose(QPointer<ThresholdSettingsPage> self);
     void stateChanged();
     void adopt(const MetricThresholds& loaded);
     void scheduleAutoPreset();
@@ -107,9 +117,12 @@ private:
     bool hasChanges_ = false;
     bool saving_ = false;
     bool autoScheduled_ = false;
+    bool asking_ = false;
     Shown shown_ = Shown::loading;
     ProviderSubscription watch_;
     std::vector<ProviderSubscription> unitWatch_;
+    KvLabel* title_ = nullptr;
+    KvButtonBase* close_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* loading_ = nullptr;
     QWidget* error_ = nullptr;

@@ -5,6 +5,9 @@
 #include "app/pages/teams/teams_pages_test_support.h"
 #include "app/pages/teams/widgets/analytics/team_analytics_texts.h"
 #include "app/components/kv_button.h"
+#include "app/components/kv_dialog.h"
+#include "app/components/kv_label.h"
+#include "app/design_system/overlay_host.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/service_providers.h"
 #include "app/services/metric_threshold_service.h"
@@ -12,7 +15,10 @@
 #include "app/models/load_management/metric_threshold_presets.h"
 #include "app/services/service_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,7 +95,10 @@ TEST_F(ThresholdPageTest, PresetsCustomAndTheSliders) {
     test::runTask(c->notifier(speedUnitProvider).set(SpeedUnit::ms));
     Page* page = openPage(false);
     ASSERT_EQ(page->shown(), Page::Shown::data);
-    EXPECT_EQ(page->presetText(), "Custom"); // the defaults carry no preset
+    // Nothing stored: the built-in set, which carries the senior preset's values.
+    EXPECT_EQ(page->presetText(), "Senior");
+    EXPECT_EQ(page->presetLabel(), "Senior / Adult");
+    EXPECT_FALSE(page->hasChanges());
     EXPECT_FALSE(page->saveButton()->isEnabled());
     EXPECT_FALSE(page->resetButton()->isEnabled());
     EXPECT_EQ(page->valueText("Sprint"), "4.4 m/s");
@@ -204,6 +213,95 @@ TEST_F(ThresholdPageTest, SaveAndRevertASessionOverride) {
     ASSERT_TRUE(waitSnack("Reverted to team defaults"));
     EXPECT_TRUE(overrideRows().empty());
     EXPECT_EQ(saved.size(), 1u); // the revert reports no save
+}
+
+TEST_F(ThresholdPageTest, OpensOnThePresetItsValuesMatch) {
+    const struct {
+        const char* name;
+        Json stored; // the team's row
+        const char* shown;
+    } cases[] = {
+        {"U14 values without a preset", {{"sprint_threshold_ms", 3.5}, {"hsr_threshold_ms", 2.0}, {"activity_threshold_ms", 1.2},
+                                         {"jog_run_boundary_ms", 1.6}, {"high_accel_ms2", 2.5}, {"high_decel_ms2", 2.5},
+                                         {"accel_zone2_ms2", 2.0}, {"accel_zone3_ms2", 3.0}, {"hmld_wkg", 22.0},
+                                         {"power_play_velocity_ms", 2.8}, {"power_play_accel_ms2", 0.85}, {"impact_decel_ms2", 2.25},
+                                         {"impact_threshold_g", 4.5}}, "U14"},
+        {"senior values marked Custom", {{"sprint_threshold_ms", 4.4}, {"age_group_preset", "Custom"}, {"label", "Custom"}}, "Senior"},
+        {"values of no preset", {{"sprint_threshold_ms", 5.5}}, "Custom"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        seed("mutation { delete_metric_thresholds(where: {}) { affected_rows } }");
+        c->read(metricThresholdServiceProvider)->clearCache(tq(teamA));
+        svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
+        storeTeamRow(k.stored);
+        Page* page = openPage(false);
+        EXPECT_EQ(page->presetText(), k.shown);
+        EXPECT_FALSE(page->hasChanges());
+        subs.clear();
+        window.reset();
+        c->flushDisposals();
+    }
+}
+
+TEST_F(ThresholdPageTest, InItsDialogTheWheelPassesByAndClosingAsksBeforeDroppingEdits) {
+    open(new QWidget);
+    const auto show = [&] {
+        auto* page = new Page(*c, tq(teamA), tq(sessionA), {});
+        RouteStyle style;
+        style.kind = RouteStyle::Kind::dialog;
+        style.maxWidth = 500;
+        style.maxHeight = 700;
+        auto shown = showRoute<bool>(window->window.get(), new OverlayRoute(page, style));
+        EXPECT_TRUE(test::waitUntil([&] { return page->shown() == Page::Shown::data; }, 15000));
+        test::settle(3);
+        return std::pair{QPointer<Page>(page), std::move(shown)};
+    };
+    auto [page, shown] = show();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleLabel()->text(), "Session Thresholds");
+    EXPECT_TRUE(page->titleLabel()->isVisible());
+    EXPECT_TRUE(page->closeButton()->isVisible());
+    EXPECT_EQ(page->closeButton()->accessibleName(), "Close");
+
+    // The wheel over a slider without the focus leaves its value; with the focus it moves it.
+    QSlider* slider = page->row("Sprint")->slider();
+    const int before = slider->value();
+    const auto wheel = [&] {
+        QWheelEvent e(QPointF(10, 5), slider->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &e);
+    };
+    wheel();
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_FALSE(page->hasChanges());
+    slider->setFocus();
+    wheel();
+    EXPECT_NE(slider->value(), before);
+    EXPECT_TRUE(page->hasChanges());
+
+    // With edits, Escape and the close control ask: keep editing stays, discard closes.
+    QTest::keyClick(slider, Qt::Key_Escape);
+    ASSERT_TRUE(waitDialog());
+    EXPECT_EQ(dialog()->objectName(), "confirmDiscardThresholds");
+    QTest::mouseClick(dialog()->secondaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitNoDialog());
+    test::settle(3);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->hasChanges());
+    QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitDialog());
+    QTest::mouseClick(dialog()->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(test::runTask(std::move(shown)), std::nullopt);
+    EXPECT_TRUE(test::waitUntil([&] { return !page; }));
+    EXPECT_TRUE(overrideRows().empty());
+
+    // Without edits Escape closes it at once.
+    auto [again, second] = show();
+    ASSERT_TRUE(again);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(second)), std::nullopt);
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(ThresholdPageTest, AFailedLoadShowsRetryAndNeverSavesOverWhatItDidNotLoad) {

@@ -11,6 +11,7 @@
 #include "app/pages/profile/components/password_field.h"
 #include "app/providers/auth/auth_flow.h"
 #include "app/theme/kv/kv_theme.h"
+#include "app/utils/form_validators.h"
 #include "platform/base/task_guard.h"
 
 #include <QHBoxLayout>
@@ -53,11 +54,14 @@ PasswordPanel::PasswordPanel(ProviderContainer& container, AuthFlow& flow, QWidg
     auto* rv = new QVBoxLayout(rules);
     rv->setContentsMargins(0, 0, 0, 0);
     rv->setSpacing(10);
-    for (const char* rule : {"At least 8 characters", "One uppercase letter", "One lowercase letter", "One number", "One special character"}) {
+    // The requirements the user pool enforces, from the one list every password form shows.
+    for (const FormValidators::PasswordRequirementCheck& rule : FormValidators::passwordRequirements(QString())) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new KvIconView(KvIcon::material(MaterialIcons::check), 16, KvColor::inkMuted, rules));
-        row->addWidget(new KvLabel(QString::fromLatin1(rule), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, rules), 1);
+        auto* line = new KvLabel(rule.label, KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, rules);
+        line->setObjectName(QStringLiteral("passwordRequirement"));
+        row->addWidget(line, 1);
         rv->addLayout(row);
     }
     rv->addStretch(1);

@@ -261,8 +261,7 @@ void MacOSSessionDetailsToolbar::showMoreActionsMenu() {
     std::vector<SessionRowMenu::Entry> entries;
     if (container_.read(templatesEnabledProvider))
         entries.push_back({QStringLiteral("template"), QStringLiteral("SAVE AS TEMPLATE"), DesktopIcons::bookmark()});
-    entries.push_back({.value = QStringLiteral("tracker"), .label = QStringLiteral("START TRACKING"), .icon = DesktopIcons::play(),
-                       .enabled = false, .tooltip = QString::fromLatin1(kSessionTrackingMissing)});
+    entries.push_back({QStringLiteral("tracker"), QStringLiteral("START TRACKING"), DesktopIcons::play()});
     entries.push_back({{}, {}, {}, false, true});
     entries.push_back({QStringLiteral("import"), QStringLiteral("IMPORT GPS DATA"), KvIcon::material(0xe2c6)}); // file upload
     entries.push_back({QStringLiteral("recalculate"), QStringLiteral("RECALCULATE METRICS"), DesktopIcons::refresh()});
@@ -285,6 +284,7 @@ SessionRowMenu* MacOSSessionDetailsToolbar::moreActionsMenu() const { return qob
 void MacOSSessionDetailsToolbar::handleMenuAction(const QString& value) {
     QPointer<MacOSSessionDetailsToolbar> self(this);
     if (value == QLatin1String("template")) spawn(showSaveTemplate(self), "MacOSSessionDetailsToolbar.saveTemplate");
+    else if (value == QLatin1String("tracker")) navigation_.push(paths::sessionDetails(sessionId_));
     else if (value == QLatin1String("import")) spawn(importGpsData(self), "MacOSSessionDetailsToolbar.importGpsData");
     else if (value == QLatin1String("recalculate"))
         spawn(toolbarRecalculate(QPointer<QWidget>(this), &container_, sessionId_), "MacOSSessionDetailsToolbar.recalculateMetrics");

@@ -163,17 +163,17 @@ TEST_F(SessionDetailsToolbarTest, TheMoreMenuFollowsTheTemplatesFlagAndRunsItsEn
     EXPECT_TRUE(pushed.empty());
     EXPECT_TRUE(noRouteOpen());
 
-    // START TRACKING waits for the tracking screen: disabled, it says so and does nothing.
+    // START TRACKING opens this session's details once more, on top.
     toolbar->showMoreActionsMenu();
     const SessionRowMenu::Entry* tracker = toolbar->moreActionsMenu()->entry("tracker");
     ASSERT_NE(tracker, nullptr);
-    EXPECT_FALSE(tracker->enabled);
-    EXPECT_EQ(tracker->tooltip, QString::fromLatin1(kSessionTrackingMissing));
+    EXPECT_TRUE(tracker->enabled);
     toolbar->moreActionsMenu()->choose("tracker");
-    EXPECT_TRUE(pushed.empty());
-    ASSERT_NE(toolbar->moreActionsMenu(), nullptr);
-    toolbar->moreActionsMenu()->close();
     test::settle(3);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].location, tq("/sessions/details/" + sessionA));
+    EXPECT_EQ(toolbar->moreActionsMenu(), nullptr);
+    pushed.clear();
 
     // SAVE AS TEMPLATE opens the sheet for the session.
     toolbar->showMoreActionsMenu();

@@ -252,9 +252,8 @@ QWidget* MacOSSessionInfoPanel::buildQuickActions() {
         const bool completed = session_.session_status == QLatin1String("completed");
         const QString label = completed ? QStringLiteral("VIEW SUMMARY") : QStringLiteral("START TRACKING");
         auto* start = quickActionButton(KvIcon::material(kInfoIconPlay), label, true);
-        // Neither the live tracking nor the summary screen is built yet.
-        start->setActive(false);
-        start->setToolTip(QString::fromLatin1(completed ? kSessionSummaryMissing : kSessionTrackingMissing));
+        // Both open this session's details once more, on top of the current page.
+        connect(start, &KvButtonBase::tapped, this, [this] { navigation_.push(paths::sessionDetails(sessionId_)); });
         buttons << start;
     }
     auto* add = quickActionButton(KvIcon::material(kInfoIconPersonAdd), QStringLiteral("ADD PLAYERS"), false);

@@ -14,9 +14,6 @@ class QVBoxLayout;
 
 namespace kv {
 
-// What the disabled START TRACKING and VIEW SUMMARY say while their screens are not built.
-inline constexpr const char* kSessionTrackingMissing = "Live tracking needs the tracking screen, which is not built yet.";
-inline constexpr const char* kSessionSummaryMissing = "The session summary screen is not built yet.";
 
 
 class BrutalistCollapsibleSection;

@@ -176,8 +176,8 @@ TEST_F(SessionInfoPanelTest, ShowsTheSessionAndItsLinkedTeams) {
     // Stored as "Completed", not "completed": the session is not taken as finished.
     EXPECT_EQ(actionLabels(), QStringList({"START TRACKING", "ADD PLAYERS", "COMPARE SESSIONS"}));
     EXPECT_TRUE(panel->quickActions()[0]->property("primary").toBool());
-    EXPECT_FALSE(panel->quickActions()[0]->isEnabled());
-    EXPECT_EQ(panel->quickActions()[0]->toolTip(), QString::fromLatin1(kSessionTrackingMissing));
+    QTest::mouseClick(panel->quickActions()[0], Qt::LeftButton);
+    EXPECT_EQ(pushed, QStringList({"/sessions/details/" + QString::fromStdString(sessionA)}));
 
     EXPECT_EQ(firstTeamsState, "loading");
     ASSERT_TRUE(waitForTeams());
@@ -244,14 +244,12 @@ TEST_F(SessionInfoPanelTest, QuickActionsNavigateAndOpenTheSheets) {
     s.session_match_periods = std::vector<SessionMatchPeriodModel>(2);
     open(s);
     EXPECT_EQ(actionLabels(), QStringList({"VIEW SUMMARY", "ADD PLAYERS", "COMPARE SESSIONS"}));
-    // The summary screen is not built: VIEW SUMMARY is disabled and says so.
-    EXPECT_FALSE(panel->quickActions()[0]->isEnabled());
-    EXPECT_EQ(panel->quickActions()[0]->toolTip(), QString::fromLatin1(kSessionSummaryMissing));
+    // VIEW SUMMARY opens this session's details once more, on top.
     QTest::mouseClick(panel->quickActions()[0], Qt::LeftButton);
     panel->quickActions()[2]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(panel->quickActions()[2], Qt::Key_Return);
     const QString id = QString::fromStdString(sessionA);
-    EXPECT_EQ(pushed, QStringList({"/sessions/compare?ids=" + id}));
+    EXPECT_EQ(pushed, QStringList({"/sessions/details/" + id, "/sessions/compare?ids=" + id}));
 
     QTest::mouseClick(panel->quickActions()[1], Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return shown<AddPlayersSheet>() != nullptr; }, 5000));

@@ -166,6 +166,7 @@ OverlayRoute* showProgress(const QWidget* screen, const QString& text, bool smal
     style.backgroundRole = KvColor::surface;
     style.radius = 8;
     style.barrierDismissible = false;
+    style.escapeDismissible = false; // the progress stays until the work ends
     auto* route = new OverlayRoute(new RecalculationProgressBody(text, smallSpinner), style);
     OverlayHost::of(screen)->push(route);
     return route;
