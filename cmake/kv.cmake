@@ -259,6 +259,18 @@ function(kv_pch target kind)
   endif()
   target_compile_options(${target} PRIVATE -fpch-preprocess)
   target_precompile_headers(${target} REUSE_FROM kv_pch_${holder})
+  # Checked once the folder is read, after its own options.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_pch_check [[${target}]])")
+endfunction()
+
+# A target with compile options of its own (say -fno-math-errno, which defines a macro the system
+# headers test) cannot use its holder's headers: it compiles without them.
+function(kv_pch_check target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  list(FILTER options EXCLUDE REGEX "^-W|^-fpch-preprocess$|^\\$<\\$<NOT:\\$<CONFIG:Debug>>:")
+  if(options)
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # kv_library(<name> [SHARED] [DEPS <targets>...] [TEST_DEPS <targets>...] [SUBDIRS <dirs>...]
