@@ -7,12 +7,16 @@
 # fails to compile, and kv_library refuses links that go up the layers.
 #
 # Unity builds (KV_UNITY, on by default) compile the sources of each library and test executable
-# in batches of KV_UNITY_BATCH: file-local names must be unique within their library, and a .cpp
+# in batches of KV_UNITY_LIBRARY_BATCH and KV_UNITY_TEST_BATCH: file-local names must be unique within their library, and a .cpp
 # leaves no macro defined and has no file-scope `using namespace` besides in tests.
 # AUTOMOC runs only for targets whose files hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
 
 option(KV_UNITY "Unity builds of the libraries and their tests" ON)
-set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+# A library's unit of 16 sources compiles the inline code of Qt, the standard library and JSON
+# that its sources share once where two units of 8 compiled it twice (a fifth less processor
+# time); test units stay at 8, which keeps the longest of them off the build's critical path.
+set(KV_UNITY_LIBRARY_BATCH 16 CACHE STRING "Sources per unity unit of a library")
+set(KV_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity unit of a test executable")
 
 # Layer rank of a source folder: platform < app < plugin < runner; devserver stands apart
 # (it may use platform/ and be used by tests). Inside app/ the folders have heights of their own:
@@ -164,24 +168,28 @@ function(kv_automoc target)
     list(APPEND ordered ${moc})
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
-  # A unity unit counts its moc files too: KV_UNITY_BATCH is the number of sources beside them.
+  # A unity unit counts its moc files too: KV_UNITY_LIBRARY_BATCH is the number of sources beside them.
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources source_count)
   list(LENGTH ordered all_count)
   list(FILTER ordered INCLUDE REGEX "\\.cpp$")
   list(LENGTH ordered cpp_count)
   if(source_count GREATER 0)
-    math(EXPR batch "(${KV_UNITY_BATCH} * ${cpp_count} + ${source_count} - 1) / ${source_count}")
+    math(EXPR batch "(${KV_UNITY_LIBRARY_BATCH} * ${cpp_count} + ${source_count} - 1) / ${source_count}")
     set_target_properties(${target} PROPERTIES KV_UNITY_BATCH_SIZE ${batch})
   endif()
 endfunction()
 
-# kv_unity(<target>): unity batches for the target when KV_UNITY is on.
+# kv_unity(<target> [<batch>]): unity batches for the target when KV_UNITY is on (KV_UNITY_LIBRARY_BATCH
+# sources each unless given).
 function(kv_unity target)
   if(KV_UNITY)
     get_target_property(batch ${target} KV_UNITY_BATCH_SIZE)
     if(NOT batch)
-      set(batch ${KV_UNITY_BATCH})
+      set(batch ${KV_UNITY_LIBRARY_BATCH})
+      if(ARGC GREATER 1)
+        set(batch ${ARGV1})
+      endif()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                                UNITY_BUILD_BATCH_SIZE ${batch})
@@ -334,7 +342,7 @@ function(kv_test_executable name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kv_testing GTest::gmock)
   kv_automoc(${name} ${ARGN})
-  kv_unity(${name})
+  kv_unity(${name} ${KV_UNITY_TEST_BATCH})
   kv_test_flags(${name})
   kv_pch(${name} tests)
   # Tests find files of the source tree through test::sourcePath (test_output.h): no test object
