@@ -7,9 +7,9 @@
 # fails to compile, and kv_library refuses links that go up the layers.
 #
 # Unity builds (KV_UNITY, on by default) compile the sources of each library and test executable
-# in batches of KV_UNITY_LIBRARY_BATCH and KV_UNITY_TEST_BATCH: file-local names must be unique within their library, and a .cpp
-# leaves no macro defined and has no file-scope `using namespace` besides in tests.
-# AUTOMOC runs only for targets whose files hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
+# in batches (KV_UNITY_LIBRARY_BATCH, KV_UNITY_TEST_BATCH): file-local names must be unique within
+# their library, and a .cpp leaves no macro defined and has no file-scope `using namespace`
+# besides in tests. moc runs only for the files that hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
 
 option(KV_UNITY "Unity builds of the libraries and their tests" ON)
 # A library's unit of 16 sources compiles the inline code of Qt, the standard library and JSON
@@ -168,10 +168,9 @@ function(kv_automoc target)
     list(APPEND ordered ${moc})
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
-  # A unity unit counts its moc files too: KV_UNITY_LIBRARY_BATCH is the number of sources beside them.
+  # A unity unit counts its moc files too: KV_UNITY_LIBRARY_BATCH stays the number of sources.
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources source_count)
-  list(LENGTH ordered all_count)
   list(FILTER ordered INCLUDE REGEX "\\.cpp$")
   list(LENGTH ordered cpp_count)
   if(source_count GREATER 0)
