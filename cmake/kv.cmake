@@ -12,10 +12,12 @@
 # besides in tests. moc runs only for the files that hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
 
 option(KV_UNITY "Unity builds of the libraries and their tests" ON)
-# A library's unit of 16 sources compiles the inline code of Qt, the standard library and JSON
-# that its sources share once where two units of 8 compiled it twice (a fifth less processor
-# time); test units stay at 8, which keeps the longest of them off the build's critical path.
-set(KV_UNITY_LIBRARY_BATCH 16 CACHE STRING "Sources per unity unit of a library")
+# A library's unit of 16 sources would compile the inline code of Qt, the standard library and
+# JSON its sources share once where two units of 8 compile it twice (about a fifth less processor
+# time on a sample), but some libraries still repeat file-local names within 16 neighbouring
+# sources; it stays at 8 until they are unique. Test units of 8 keep the longest of them off the
+# build's critical path.
+set(KV_UNITY_LIBRARY_BATCH 8 CACHE STRING "Sources per unity unit of a library")
 set(KV_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity unit of a test executable")
 
 # Layer rank of a source folder: platform < app < plugin < runner; devserver stands apart
