@@ -170,34 +170,36 @@ function(kv_automoc target)
     list(APPEND ordered ${moc})
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
-  # A unity unit counts its moc files too: KV_UNITY_LIBRARY_BATCH stays the number of sources.
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources source_count)
-  list(FILTER ordered INCLUDE REGEX "\\.cpp$")
-  list(LENGTH ordered cpp_count)
-  if(source_count GREATER 0)
-    math(EXPR batch "(${KV_UNITY_LIBRARY_BATCH} * ${cpp_count} + ${source_count} - 1) / ${source_count}")
-    set_target_properties(${target} PROPERTIES KV_UNITY_BATCH_SIZE ${batch})
-  endif()
 endfunction()
 
-# kv_unity(<target> [<batch>]): unity batches for the target when KV_UNITY is on (KV_UNITY_LIBRARY_BATCH
-# sources each unless given).
+# kv_unity(<target> [<batch>]): unity units of the target when KV_UNITY is on, each of
+# KV_UNITY_LIBRARY_BATCH sources (or <batch>) in their order, plus the moc files that follow them.
 function(kv_unity target)
-  if(KV_UNITY)
-    get_target_property(batch ${target} KV_UNITY_BATCH_SIZE)
-    if(NOT batch)
-      set(batch ${KV_UNITY_LIBRARY_BATCH})
-      if(ARGC GREATER 1)
-        set(batch ${ARGV1})
-      endif()
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE ${batch})
-    # In a unity unit every .cpp but the first reads as a header to GCC, so anonymous-namespace
-    # types in coroutine frames would be reported as if a header used them.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(NOT KV_UNITY)
+    return()
   endif()
+  set(batch ${KV_UNITY_LIBRARY_BATCH})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  set(group 0)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(name ${src} NAME)
+    if(NOT (name MATCHES "^moc_" AND count GREATER 0 AND src MATCHES "^${CMAKE_BINARY_DIR}/"))
+      math(EXPR group "${count} / ${batch}")
+      math(EXPR count "${count} + 1")
+    endif()
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
+  endforeach()
+  # In a unity unit every .cpp but the first reads as a header to GCC, so anonymous-namespace
+  # types in coroutine frames would be reported as if a header used them.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # Precompiled headers (KV_PCH, on): the standard library, Qt, QCoro and nlohmann's JSON, compiled

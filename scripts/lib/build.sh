@@ -26,8 +26,8 @@ kv_build_progress() {
       if (match(what, /CMakeFiles\/[^\/]+\.dir\//)) {
         target = substr(what, RSTART + 11, RLENGTH - 16)
       }
-      if (what ~ /^Building CXX object .*\/Unity\/unity_[0-9]+_cxx\.cxx\.o/) {
-        n = what; sub(/.*\/unity_/, "", n); sub(/_cxx.*/, "", n)
+      if (what ~ /^Building CXX object .*\/Unity\/unity_.*_cxx\.cxx\.o/) {
+        n = what; sub(/_cxx\.cxx\.o.*/, "", n); sub(/.*_/, "", n)
         text = "compiling " target ", part " n + 1
       } else if (what ~ /^Building CXX precompiled header/) {
         text = "precompiling the shared headers of " target
