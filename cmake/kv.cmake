@@ -244,7 +244,8 @@ function(kv_test_flags target)
   endif()
 endfunction()
 # kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers of its
-# kind (a library of app/ from the widget layers up takes kv_pch_widgets). The holders are made at
+# kind (a library of app/ from the widget layers up takes kv_pch_widgets; the plug-in and the runner, which
+# see Qt Gui through other paths, take kv_pch_core). The holders are made at
 # the first call, after the build-wide options (sanitizers) are set.
 function(kv_pch target kind)
   if(NOT KV_PCH)
@@ -269,7 +270,7 @@ function(kv_pch target kind)
   if(kind STREQUAL "library")
     set(holder core)
     get_target_property(layer ${target} KV_LAYER)
-    if(layer MATCHES "^[0-9]+$" AND layer GREATER_EQUAL 15)
+    if(layer MATCHES "^[0-9]+$" AND layer GREATER_EQUAL 15 AND layer LESS 20)
       set(holder widgets)
     endif()
   endif()
