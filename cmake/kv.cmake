@@ -244,9 +244,9 @@ function(kv_test_flags target)
   endif()
 endfunction()
 # kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers of its
-# kind (a library of app/ from the widget layers up takes kv_pch_widgets; the plug-in and the runner, which
-# see Qt Gui through other paths, take kv_pch_core). The holders are made at
-# the first call, after the build-wide options (sanitizers) are set.
+# kind (a library of app/ from the widget layers up takes kv_pch_widgets; any other, the plug-in
+# without Qt Gui among them, kv_pch_core). The holders are made at the first call, after the
+# build-wide options (sanitizers) are set.
 function(kv_pch target kind)
   if(NOT KV_PCH)
     return()
