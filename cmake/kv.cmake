@@ -7,12 +7,18 @@
 # fails to compile, and kv_library refuses links that go up the layers.
 #
 # Unity builds (KV_UNITY, on by default) compile the sources of each library and test executable
-# in batches of KV_UNITY_BATCH: file-local names must be unique within their library, and a .cpp
-# leaves no macro defined and has no file-scope `using namespace` besides in tests.
-# AUTOMOC runs only for targets whose files hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
+# in batches (KV_UNITY_LIBRARY_BATCH, KV_UNITY_TEST_BATCH): file-local names must be unique within
+# their library, and a .cpp leaves no macro defined and has no file-scope `using namespace`
+# besides in tests. moc runs only for the files that hold a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
 
 option(KV_UNITY "Unity builds of the libraries and their tests" ON)
-set(KV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+# A library's unit of 16 sources would compile the inline code of Qt, the standard library and
+# JSON its sources share once where two units of 8 compile it twice (about a fifth less processor
+# time on a sample), but some libraries still repeat file-local names within 16 neighbouring
+# sources; it stays at 8 until they are unique. Test units of 8 keep the longest of them off the
+# build's critical path.
+set(KV_UNITY_LIBRARY_BATCH 8 CACHE STRING "Sources per unity unit of a library")
+set(KV_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity unit of a test executable")
 
 # Layer rank of a source folder: platform < app < plugin < runner; devserver stands apart
 # (it may use platform/ and be used by tests). Inside app/ the folders have heights of their own:
@@ -115,63 +121,173 @@ function(kv_expose target scope)
   set_target_properties(${target} PROPERTIES KV_LAYER ${layer})
 endfunction()
 
-# kv_automoc(<target> <files>...): AUTOMOC on the target only when one of the files needs moc.
+# kv_automoc(<target> <files>...): moc for the files that need it. Each header with a Q_OBJECT,
+# Q_GADGET or Q_NAMESPACE gets a moc step of its own, and its moc_<name>.cpp is compiled right after
+# <name>.cpp (in the same unity unit, which has read the header already). AUTOMOC's single
+# mocs_compilation unit per target, which waited for every library the target links and then held
+# up the target's archive, is gone; AUTOMOC stays only for a .cpp that includes its own .moc.
 function(kv_automoc target)
+  set(header_mocs)
   foreach(f IN LISTS ARGN)
     file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
-    if(hits)
+    if(NOT hits)
+      continue()
+    endif()
+    if(f MATCHES "\\.h$")
+      get_filename_component(f ${f} ABSOLUTE)
+      # A header two targets of a folder list (a module and its test) has one moc step.
+      get_property(moc_out DIRECTORY PROPERTY KV_MOC_OF_${f})
+      if(NOT moc_out)
+        qt6_wrap_cpp(moc_out ${f} TARGET ${target})
+        set_property(DIRECTORY PROPERTY KV_MOC_OF_${f} ${moc_out})
+      endif()
+      list(APPEND header_mocs "${f}|${moc_out}")
+      set(moc_out)
+    else()
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
-      return()
     endif()
   endforeach()
-endfunction()
-
-# kv_unity(<target>): unity batches for the target when KV_UNITY is on.
-function(kv_unity target)
-  if(KV_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
-    # In a unity unit every .cpp but the first reads as a header to GCC, so anonymous-namespace
-    # types in coroutine frames would be reported as if a header used them.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(NOT header_mocs)
+    return()
   endif()
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(ordered)
+  foreach(src IN LISTS sources)
+    list(APPEND ordered ${src})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${target_dir})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${abs})
+    foreach(pair IN LISTS header_mocs)
+      string(REPLACE "|" ";" pair "${pair}")
+      list(GET pair 0 h)
+      if(h STREQUAL header AND NOT abs STREQUAL header)
+        list(GET pair 1 moc)
+        list(APPEND ordered ${moc})
+        list(REMOVE_ITEM header_mocs "${h}|${moc}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  # Headers without a .cpp of the same name: their moc files at the end.
+  foreach(pair IN LISTS header_mocs)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 1 moc)
+    list(APPEND ordered ${moc})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
 endfunction()
 
-# Precompiled headers (KV_PCH, off): the standard library and Qt Core, compiled once for every
-# library (kv_pch_library) and once more with Qt Widgets and GoogleTest for every test executable
-# (kv_pch_tests), each target reusing them. nlohmann's JSON stays out: most headers see only
-# json_fwd.h, and the sources that read values include it themselves. Only headers that test no
-# macro a target may set differently go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a
-# mismatch would be reported (-Winvalid-pch) and fail the build. Off by default: on a sample of
-# every 14th object (cold, 2 jobs, no ccache) they took 689 s of CPU against 751 s plus 45 s for
-# the two .gch, system time up from 75 s to 120 s (every unity unit maps a 150-210 MB .gch), a
-# gain within the noise of a busy machine; a unit of eight sources reads its headers once.
-option(KV_PCH "Precompiled headers shared by the libraries and by the test executables" OFF)
+# kv_unity(<target> [<batch>]): unity units of the target when KV_UNITY is on, each of
+# KV_UNITY_LIBRARY_BATCH sources (or <batch>) in their order, plus the moc files that follow them.
+function(kv_unity target)
+  if(NOT KV_UNITY)
+    return()
+  endif()
+  set(batch ${KV_UNITY_LIBRARY_BATCH})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  set(group 0)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(name ${src} NAME)
+    if(NOT (name MATCHES "^moc_" AND count GREATER 0 AND src MATCHES "^${CMAKE_BINARY_DIR}/"))
+      math(EXPR group "${count} / ${batch}")
+      math(EXPR count "${count} + 1")
+    endif()
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
+  endforeach()
+  # In a unity unit every .cpp but the first reads as a header to GCC, so anonymous-namespace
+  # types in coroutine frames would be reported as if a header used them.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# Precompiled headers (KV_PCH, on): the standard library, Qt, QCoro and nlohmann's JSON, compiled
+# once into each of three holders and reused by every target of their kind: kv_pch_core (the
+# platform layers, the local backend and the lower application folders), kv_pch_widgets (adds Qt
+# Gui and Widgets: the application folders from theme/design_system up) and kv_pch_tests (adds
+# GoogleTest; every test executable). Only headers that test no macro a target may set differently
+# go in (QtTest reads QT_TESTCASE_BUILDDIR, so it stays out); a mismatch is reported
+# (-Winvalid-pch) and fails the build. A target whose flags differ from its holder's sets
+# DISABLE_PRECOMPILE_HEADERS. The clang fuzz build compiles without them.
+option(KV_PCH "Precompiled headers shared by the libraries and by the test executables" ON)
+if(KV_FUZZ)
+  set(KV_PCH OFF)
+endif()
 if(KV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER)
   # ccache caches compiles with precompiled headers only with this sloppiness.
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
-set(KV_PCH_HEADERS
-  <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <utility> <vector>
-  <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant>)
-# kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers. The
-# holders are made at the first call, after the build-wide options (sanitizers) are set.
+set(KV_PCH_CORE
+  <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory> <optional> <set>
+  <stdexcept> <string> <string_view> <utility> <vector>
+  <QByteArray> <QDateTime> <QDebug> <QDir> <QFile> <QHash> <QList> <QObject> <QPointer>
+  <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+  <QCoroTask> <nlohmann/json.hpp>)
+set(KV_PCH_WIDGETS
+  <QAbstractListModel> <QApplication> <QColor> <QFontMetricsF> <QGridLayout> <QHBoxLayout>
+  <QKeyEvent> <QLabel> <QLineEdit> <QListView> <QMouseEvent> <QPainter> <QPainterPath>
+  <QPushButton> <QStackedWidget> <QStyledItemDelegate> <QVBoxLayout> <QVariantAnimation> <QWidget>)
+# Test code (not the code under test) compiles at KV_TEST_OPTIMIZE in the optimised build: most of
+# a test unit's time at -O2 went to optimising GoogleTest's expansions. The Debug build (the
+# sanitizer runs) keeps its own level.
+set(KV_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test executables' own code outside Debug builds")
+function(kv_test_flags target)
+  if(KV_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KV_TEST_OPTIMIZE}>)
+  endif()
+endfunction()
+# kv_pch(<target> <library|tests>): the target compiles with the shared precompiled headers of its
+# kind (a library of app/ from the widget layers up takes kv_pch_widgets; any other, the plug-in
+# without Qt Gui among them, kv_pch_core). The holders are made at the first call, after the
+# build-wide options (sanitizers) are set.
 function(kv_pch target kind)
   if(NOT KV_PCH)
     return()
   endif()
-  if(NOT TARGET kv_pch_library)
+  if(NOT TARGET kv_pch_core)
     set(pch_source ${CMAKE_BINARY_DIR}/kv_pch.cpp)
     file(WRITE ${pch_source} "// The holder of the shared precompiled headers.\n")
-    add_library(kv_pch_library STATIC ${pch_source})
-    target_link_libraries(kv_pch_library PRIVATE Qt6::Core)
-    target_precompile_headers(kv_pch_library PRIVATE ${KV_PCH_HEADERS})
-    add_library(kv_pch_tests STATIC ${pch_source})
-    target_link_libraries(kv_pch_tests PRIVATE Qt6::Widgets GTest::gmock)
-    target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} <QWidget> <gtest/gtest.h> <gmock/gmock.h>)
+    foreach(holder core widgets tests)
+      add_library(kv_pch_${holder} STATIC ${pch_source})
+      target_compile_options(kv_pch_${holder} PRIVATE -fpch-preprocess)
+    endforeach()
+    target_link_libraries(kv_pch_core PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+    target_precompile_headers(kv_pch_core PRIVATE ${KV_PCH_CORE})
+    target_link_libraries(kv_pch_widgets PRIVATE Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+    target_precompile_headers(kv_pch_widgets PRIVATE ${KV_PCH_CORE} ${KV_PCH_WIDGETS})
+    target_link_libraries(kv_pch_tests PRIVATE Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json GTest::gmock)
+    target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_CORE} ${KV_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h>)
+    kv_test_flags(kv_pch_tests)
   endif()
-  target_precompile_headers(${target} REUSE_FROM kv_pch_${kind})
+  set(holder ${kind})
+  if(kind STREQUAL "library")
+    set(holder core)
+    get_target_property(layer ${target} KV_LAYER)
+    if(layer MATCHES "^[0-9]+$" AND layer GREATER_EQUAL 15 AND layer LESS 20)
+      set(holder widgets)
+    endif()
+  endif()
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
+  target_precompile_headers(${target} REUSE_FROM kv_pch_${holder})
+  # Checked once the folder is read, after its own options.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_pch_check [[${target}]])")
+endfunction()
+
+# A target with compile options of its own (say -fno-math-errno, which defines a macro the system
+# headers test) cannot use its holder's headers: it compiles without them.
+function(kv_pch_check target)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  list(FILTER options EXCLUDE REGEX "^-W|^-fpch-preprocess$|^\\$<\\$<NOT:\\$<CONFIG:Debug>>:")
+  if(options)
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # kv_library(<name> [SHARED] [DEPS <targets>...] [TEST_DEPS <targets>...] [SUBDIRS <dirs>...]
@@ -235,7 +351,8 @@ function(kv_test_executable name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kv_testing GTest::gmock)
   kv_automoc(${name} ${ARGN})
-  kv_unity(${name})
+  kv_unity(${name} ${KV_UNITY_TEST_BATCH})
+  kv_test_flags(${name})
   kv_pch(${name} tests)
   # Tests find files of the source tree through test::sourcePath (test_output.h): no test object
   # names the checkout, so the compiler cache serves them in any clone.
