@@ -158,6 +158,7 @@ def main():
     first = Figure("start-up of korvane_app to its welcome window", 350, " ms", False, f"unpinned; {AS_IS}")
     rss = Figure("resident memory of korvane_app 5 s after its welcome window", 80, " MiB", False,
                  f"unpinned; {AS_IS}")
+    rows = Figure("session list of 2,000 sessions ready after its data arrive", 100, " ms", False, f"unpinned; {AS_IS}")
     get_session = Figure("GET_SESSION first page, keep-alive HTTP", 10, " ms", False,
                          f"client and server unpinned; {AS_IS}")
 
@@ -206,13 +207,14 @@ def main():
                 first.how = rss.how = f"unpinned, {t[0].get('label', '')}; {AS_IS}"
                 first.values.append(t[0]["ms"])
                 rss.values.append(t[0]["rss_MiB"])
+            rows.values.append(bench_ms(startup, "^BM_SessionList2000/", None, reps=1)["BM_SessionList2000"])
         if exists(club):
             get_session.values.append(
                 bench_ms(club, "^GetSessionFirstPageKeepAlive/", None, reps=1)["GetSessionFirstPageKeepAlive"])
 
     print("== targets")
     for f in (csv, csv_all, nine_pod, nine_syn, full_pod, full_syn, squad, logs[False], logs[True], track_ui,
-              track_worker, timeline, chart, session_csv, playback_csv, tick, steady, first, rss, get_session):
+              track_worker, timeline, chart, session_csv, playback_csv, tick, steady, first, rss, rows, get_session):
         print(f.line())
     print(f"(raw CSV script: {peer('raw_csv.py', [files, '--rounds', '1'], pin)['reader']}, one thread; "
           f"pod files: 30 raw text logs of 72,000 lines and a binary log of 2 h, generated)")
