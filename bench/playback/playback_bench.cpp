@@ -108,7 +108,6 @@ void BM_FirstReplayTick10x(benchmark::State& state) {
         service->_onTick();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        state.counters["points"] = b->sim().state().dataPointCount;
         b.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
