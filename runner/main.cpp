@@ -8,9 +8,8 @@
 int main(int argc, char** argv) {
     // Read before the toolkit takes its own options out of argv.
     QStringList arguments = kv::readCommandLineUtf8(argc, argv);
-    // The web views of the map pages live in the application library, loaded after this point:
-    // their GL contexts must be shared from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL here: the welcome page needs none. The map module shares the web views' GL contexts
+    // when the first map is built (its load brings in the GL stack).
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromUtf8(kv::runner_info::companyName));
     QCoreApplication::setApplicationName(QString::fromUtf8(kv::runner_info::productName));

@@ -23,11 +23,13 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <map>
+#include <csignal>
 
 using namespace kv;
 
@@ -308,6 +310,55 @@ TEST(KorvaneApp, ShowsItsFirstPageWithoutLoadingWebEngine) {
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0) << output.constData();
+}
+
+// The processes started by `pid`, and theirs.
+QList<qint64> runnerDescendants(qint64 pid) {
+    QList<qint64> out;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (const qint64 c = child.trimmed().toLongLong(); c > 0) out << c << runnerDescendants(c);
+    }
+    return out;
+}
+
+// On a display (xcb under Xvfb, as on a desktop) the welcome window needs no GL: the driver is
+// loaded by the map module with the first map.
+TEST(KorvaneApp, ShowsItsFirstPageOnADisplayWithoutLoadingTheGlDriver) {
+    if (!KV_HAVE_APP_LIBRARY) GTEST_SKIP() << "the application library is not part of this build";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LOGGING_RULES", "kv.app.debug=true");
+    env.remove("KV_BACKEND_URL");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                     QString::fromUtf8(KV_APP_PROGRAM)});
+    ASSERT_TRUE(run.waitForStarted());
+    QByteArray output;
+    test::waitUntil([&] {
+        output += run.readAll();
+        return output.contains("[HostWindow] first frame drawn, window shown") || run.state() == QProcess::NotRunning;
+    }, 20000);
+    if (output.contains("Xvfb failed to start")) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(output.contains("[HostWindow] first frame drawn, window shown")) << output.constData();
+    qint64 program = 0;
+    for (qint64 pid : runnerDescendants(run.processId()))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == QFileInfo(QString::fromUtf8(KV_APP_PROGRAM)).canonicalFilePath())
+            program = pid;
+    ASSERT_NE(program, 0);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/app.so"));
+    for (const char* driver : {"_dri.so", "libGLX_mesa", "libLLVM", "libgallium"}) EXPECT_FALSE(mapped.contains(driver)) << driver;
+    ::kill(pid_t(program), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(15000));
 }
 
 TEST(KorvaneApp, ExitsWithOneWhenDataAppSoIsMissing) {

@@ -16,7 +16,7 @@ Json trendsReply(int n) {
     for (int i = 0; i < n; ++i) {
         const DateTime t = start.add(Duration::fromSeconds(int64_t(i) * 2592000 / n));
         const std::string text = t.toIso8601String().toStdString();
-        sessions.push_back(Json{{"created_at", text}, {"id", std::to_string(i)}});
+        sessions.push_back(Json{{"created_at", text}, {"id", std::to_string(i)}, {"user_id", "coach-" + std::to_string(i % 40)}});
         users.push_back(Json{{"last_sign_in_at", text}, {"id", std::to_string(i)}});
     }
     return Json{{"sessions", std::move(sessions)}, {"user", std::move(users)}};
@@ -24,17 +24,19 @@ Json trendsReply(int n) {
 
 void BM_UsageTrendsFromReply(benchmark::State& state) {
     const Json reply = trendsReply(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(usageTrendsFrom(reply));
+    const DateTime from = DateTime::utc(2026, 11, 16, 12), to = from.add(Duration::fromSeconds(2592000));
+    for (auto _ : state) benchmark::DoNotOptimize(usageTrendsFrom(reply, from, to));
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0) * 2);
 }
 BENCHMARK(BM_UsageTrendsFromReply)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_UsageTrendsBucketing(benchmark::State& state) {
-    std::vector<DateTime> times;
-    const DateTime start = DateTime::utc(2026, 11, 16, 12);
+    std::vector<UsageActivity> acts;
+    const DateTime start = DateTime::utc(2026, 11, 16, 12), end = start.add(Duration::fromSeconds(2592000));
     const int n = int(state.range(0));
-    for (int i = 0; i < n; ++i) times.push_back(start.add(Duration::fromSeconds(int64_t(i) * 2592000 / n)));
-    for (auto _ : state) benchmark::DoNotOptimize(bucketUsageTrends(times, times));
+    for (int i = 0; i < n; ++i)
+        acts.push_back({start.add(Duration::fromSeconds(int64_t(i) * 2592000 / n)), QStringLiteral("coach-%1").arg(i % 40)});
+    for (auto _ : state) benchmark::DoNotOptimize(bucketUsageTrends(acts, acts, start, end));
     state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
 }
 BENCHMARK(BM_UsageTrendsBucketing)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -284,6 +284,32 @@ private:
     std::string buf_;
 };
 
+// GET_SESSION's first page over one keep-alive connection, a coach of the club asking.
+void GetSessionFirstPageKeepAlive(benchmark::State& state) {
+    ClubCopy copy;
+    DevServerOptions o;
+    o.dataDir = copy.dir.path();
+    DevServer server(o);
+    const quint16 port = server.start();
+    TokenSpec spec;
+    spec.userId = coachId(7);
+    spec.accountIds = {kClubAccount};
+    const std::string token = server.mintToken(spec);
+    const std::string body = Json{{"query", kGetSession}, {"variables", {{"userId", coachId(7)}, {"offset", 0}}}}.dump();
+    ClubClient client(port);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto [status, answer] = client.post(token, body);
+        if (status != 200 || answer.find("\"errors\"") != std::string::npos) {
+            state.SkipWithError(("GET_SESSION failed: " + std::to_string(status) + " " + answer.substr(0, 300)).c_str());
+            break;
+        }
+        bytes = answer.size();
+    }
+    state.counters["answer_bytes"] = double(bytes);
+}
+BENCHMARK(GetSessionFirstPageKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // 100 clients, each a coach of the club, for a fixed time: 70% reads (the coach's session list
 // at one of its first pages, the team's session list, a session's rows), 30% writes (a new
 // session of the team, a status change).

@@ -155,8 +155,9 @@ void BM_PlaybackCsv(benchmark::State& state) {
     m.elapsedTime = Duration::fromSeconds(5400);
     ExportsFolder folder;
     size_t bytes = 0;
+    const PlaybackSubject subject{.sessionName = QStringLiteral("Replay"), .playerName = QStringLiteral("Player")};
     for (auto _ : state) {
-        const QByteArray csv = buildPlaybackCsv(&points, true, m, QStringLiteral("Replay"), start);
+        const QByteArray csv = buildPlaybackCsv(&points, true, m, subject);
         bytes = size_t(csv.size());
         benchmark::DoNotOptimize(writeExportFile(QStringLiteral("bench_playback.csv"), csv));
     }

@@ -1,6 +1,8 @@
 // The pod raw CSV reader: parse-to-points of a 2-hour 10 Hz file, and a squad of 30 such
 // files read and reduced to one session-data row each.
+#include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/kv_raw_data_parser.h"
+#include "bench/metrics/peer_sessions.h"
 #include "platform/testing/run_task.h"
 
 #include <benchmark/benchmark.h>
@@ -131,6 +133,44 @@ BENCHMARK(BM_RawCsvSquadFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 void BM_RawCsvSquadFilesOneByOne(benchmark::State& state) { rawCsvSquadFiles(state, false); }
 BENCHMARK(BM_RawCsvSquadFilesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reader's output of the squad's files (pod raw text logs), as the session figures get it.
+const std::vector<std::vector<kv::GPSDataPoint>>& readerSessions() {
+    static const std::vector<std::vector<kv::GPSDataPoint>> squad = [] {
+        std::vector<std::vector<kv::GPSDataPoint>> all;
+        for (int p = 0; p < 30; ++p)
+            all.push_back(kv::KVRawDataParser::repairedPoints(
+                kv::KVRawDataParser::parseText(rawCsvBenchFile(72000, p * 97), kRawCsvBenchStart)));
+        return all;
+    }();
+    return squad;
+}
+
+// Beside the numpy peer (bench/peer/nine_figures.py over the files of --peer-reader-sessions):
+// per iteration all 30 sessions.
+void BM_Peer_NineFiguresReaderOutput(benchmark::State& state) {
+    const auto& squad = readerSessions();
+    const auto t = kv::MetricThresholds::defaults();
+    for (auto _ : state)
+        for (const auto& s : squad) {
+            auto figures = kv::MetricsCalculator::calculateCoreFigures(kv::GPSPoints(s), t, 78.0);
+            benchmark::DoNotOptimize(figures);
+        }
+    state.counters["sessions"] = double(squad.size());
+}
+BENCHMARK(BM_Peer_NineFiguresReaderOutput)->Unit(benchmark::kMillisecond);
+
+void BM_Peer_FullRowReaderOutput(benchmark::State& state) {
+    const auto& squad = readerSessions();
+    const auto t = kv::MetricThresholds::defaults();
+    for (auto _ : state)
+        for (const auto& s : squad) {
+            auto row = kv::MetricsCalculator::calculateSessionMetrics(s, t, 9.0, 78.0);
+            benchmark::DoNotOptimize(row);
+        }
+    state.counters["sessions"] = double(squad.size());
+}
+BENCHMARK(BM_Peer_FullRowReaderOutput)->Unit(benchmark::kMillisecond);
+
 // Writes the squad of BM_RawCsvSquadFiles as <dir>/player<N>.csv for the script peer
 // (bench/peer/raw_csv.py).
 bool writePeerCsv(const std::string& dir) {
@@ -150,10 +190,16 @@ bool writePeerCsv(const std::string& dir) {
 
 } // namespace
 
+// --peer-csv=DIR writes the squad's files; --peer-reader-sessions=DIR the reader's output of them
+// as the numpy peer's session files (bench/metrics/peer_sessions.h).
 int main(int argc, char** argv) {
     constexpr const char* kFlag = "--peer-csv=";
-    for (int i = 1; i < argc; ++i)
+    constexpr const char* kReaderFlag = "--peer-reader-sessions=";
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) return writePeerCsv(argv[i] + std::strlen(kFlag)) ? 0 : 1;
+        if (std::strncmp(argv[i], kReaderFlag, std::strlen(kReaderFlag)) == 0)
+            return kv::bench::writePeerSessions(argv[i] + std::strlen(kReaderFlag), readerSessions()) ? 0 : 1;
+    }
     QCoreApplication app(argc, argv); // processFile's task runs on an event loop
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -32,12 +32,14 @@ const std::vector<std::vector<GPSDataPoint>>& peerSessions() {
     return sessions;
 }
 
-bool writePeerSessions(const std::string& dir) {
+bool writePeerSessions(const std::string& dir) { return writePeerSessions(dir, peerSessions()); }
+
+bool writePeerSessions(const std::string& dir, const std::vector<std::vector<GPSDataPoint>>& sessions) {
     using MC = MetricsCalculator;
     const MetricThresholds t = MetricThresholds::defaults();
     Json figures = Json::array();
     int k = 0;
-    for (const auto& s : peerSessions()) {
+    for (const auto& s : sessions) {
         const size_t n = s.size();
         std::vector<int64_t> times(n);
         std::vector<double> cols(8 * n);

@@ -18,5 +18,7 @@ const std::vector<std::vector<GPSDataPoint>>& peerSessions();
 // columns, NaN when absent), and <dir>/figures.json with the calculator's nine figures of
 // each session. False with a message on stderr when a file cannot be written.
 bool writePeerSessions(const std::string& dir);
+// The same for other sessions (e.g. the raw CSV reader's output of pod files).
+bool writePeerSessions(const std::string& dir, const std::vector<std::vector<GPSDataPoint>>& sessions);
 
 } // namespace kv::bench

@@ -37,7 +37,7 @@ def read_session(stem):
 def columns(files):
     t_us = np.frombuffer(files[0], dtype="<i8")
     cols = np.frombuffer(files[1], dtype="<f8").reshape(len(COLUMNS), t_us.size)
-    return {"t_us": t_us, **dict(zip(COLUMNS, cols))}
+    return {"t_us": t_us, "all": cols, **dict(zip(COLUMNS, cols))}
 
 
 def count_efforts(t_us, inside):
@@ -48,37 +48,60 @@ def count_efforts(t_us, inside):
     return int(np.count_nonzero((t_us[ends] - t_us[starts]) // 1000 >= MIN_EFFORT_MS))
 
 
+def finite_or_none(x):
+    """Where x is finite; None when it is everywhere (then nothing needs masking)."""
+    m = np.isfinite(x)
+    return None if m.all() else m
+
+
+def both(*masks):
+    """The AND of the masks given (None stands for all True); None when every one is None."""
+    out = None
+    for m in masks:
+        if m is not None:
+            out = m if out is None else out & m
+    return out
+
+
 def nine_figures(s):
+    """The nine figures of the calculator's core sweep. Like it, values that are not finite are
+    looked for once (here a column at a time) and masked only where there are some."""
     v, d, a, dec, p = s["speed"], s["dist"], s["accel"], s["decel"], s["power"]
     t_us = s["t_us"]
+    xyz = s["all"][5:8] if "all" in s else np.stack((s["ax"], s["ay"], s["az"]))
+    fv, fd, fa, fdec, fp = (finite_or_none(x) for x in (v, d, a, dec, p))
+    fxyz = both(*(finite_or_none(x) for x in xyz))
 
-    plausible = np.isfinite(v) & np.isfinite(d) & (v <= SPEED_CEILING)
+    plausible = both(fv, fd, v <= SPEED_CEILING)
     total = np.sum(d, where=plausible)
     hsr = np.sum(d, where=plausible & (v > HSR_SPEED))
     sprint = np.sum(d, where=plausible & (v > SPRINT_SPEED))
-    finite_v = v[np.isfinite(v)]
+    finite_v = v if fv is None else v[fv]
     max_speed = finite_v.max() if finite_v.size else 0.0
 
     # Acceleration efforts: samples with both values readable; a glitch neither ends nor extends a run.
-    ok = np.isfinite(a) & np.isfinite(dec)
-    accels = count_efforts(t_us[ok], (a[ok] > HIGH_ACCEL) & (dec[ok] < HIGH_ACCEL))
-    ok = np.isfinite(dec)
-    decels = count_efforts(t_us[ok], dec[ok] > HIGH_DECEL)
+    ok = both(fa, fdec)
+    if ok is None:
+        accels = count_efforts(t_us, (a > HIGH_ACCEL) & (dec < HIGH_ACCEL))
+    else:
+        accels = count_efforts(t_us[ok], (a[ok] > HIGH_ACCEL) & (dec[ok] < HIGH_ACCEL))
+    if fdec is None:
+        decels = count_efforts(t_us, dec > HIGH_DECEL)
+    else:
+        decels = count_efforts(t_us[fdec], dec[fdec] > HIGH_DECEL)
 
     # Energy: power integrated over each sample's interval (nominal when the gap is implausible).
     step_ms = np.diff(t_us) // 1000
     step_s = np.where((step_ms >= 1) & (step_ms < 2000), step_ms / 1000.0, NOMINAL_STEP_S)
-    joules_per_kg = np.sum(p[1:] * step_s, where=np.isfinite(p[1:]))
+    joules_per_kg = np.sum(p[1:] * step_s) if fp is None else np.sum(p[1:] * step_s, where=fp[1:])
     energy = joules_per_kg / J_PER_KCAL * BODY_MASS_KG
 
-    moving = np.isfinite(v) & (v > POWER_SCORE_MIN_SPEED) & np.isfinite(p)
+    moving = both(fv, v > POWER_SCORE_MIN_SPEED, fp)
     power_score = p[moving].mean() if moving.any() else None
 
     # Player load: magnitude of the change of the tri-axial acceleration.
-    xyz = np.stack((s["ax"], s["ay"], s["az"]))
-    readable = np.isfinite(xyz).all(axis=0)
     jerk = np.sqrt((np.diff(xyz, axis=1) ** 2).sum(axis=0))
-    load = np.sum(jerk, where=readable[1:] & readable[:-1])
+    load = np.sum(jerk) if fxyz is None else np.sum(jerk, where=fxyz[1:] & fxyz[:-1])
     player_load = load / 100 if v.size >= 2 and load != 0 else None
 
     return {"total_distance": total, "hsr_distance": hsr, "sprint_distance": sprint, "max_speed": max_speed,

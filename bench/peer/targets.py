@@ -3,11 +3,17 @@
 alternation (one process after the other, several rounds), and each figure is the median of
 the rounds (with the lowest and highest). The machine may be busy: read the ratios.
 
+Like with like: every C++ figure set beside a one-thread peer runs on one core, the peer on the
+same core; the peers compute what the C++ side computes; the inputs are pod files (raw text logs
+and a binary log, generated) beside the synthetic traces. Each line names where it ran and the
+allocator's mode. A target without a benchmark prints "not measured".
+
 usage: targets.py BUILD_DIR [--rounds N] [--pin CPU]
 """
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -36,21 +42,30 @@ def run(cmd, pin, kept=False):
     return out.stdout
 
 
-def bench_ms(binary, pattern, pin, kept=False, per=1, cpu=False):
-    """Time in ms of each benchmark matching `pattern` (best of three repetitions), / per: the real
-    time, or with `cpu` the process's processor time (what one core spends, however busy the
-    machine)."""
-    text = run([binary, f"--benchmark_filter={pattern}", "--benchmark_repetitions=3",
-                "--benchmark_format=json"], pin, kept)
-    runs = json.loads(text)["benchmarks"]
+def bench_runs(binary, pattern, pin, kept=False, per=1, cpu=False, reps=3, display=False):
+    """Each iteration run of the benchmarks matching `pattern`: its name, its time in ms (/ per:
+    the real time, or with `cpu` the process's processor time, what one core spends however busy
+    the machine) and its counters. With `display`, under xvfb-run when there is one (the desktop's
+    platform with its GL stack rather than offscreen)."""
+    cmd = [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={reps}", "--benchmark_format=json"]
+    if display and shutil.which("xvfb-run"):
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1400x900x24"] + cmd
+    text = run(cmd, pin, kept)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    out = {}
-    for r in runs:
-        if r.get("run_type") != "iteration":
+    out = []
+    for r in json.loads(text)["benchmarks"]:
+        if r.get("run_type") != "iteration" or r.get("error_occurred"):
             continue
-        name = r.get("run_name", r["name"]).split("/iterations")[0]
-        ms = r["cpu_time" if cpu else "real_time"] * scale[r["time_unit"]] / per
-        out[name] = min(out.get(name, float("inf")), ms)
+        out.append({**r, "name": r.get("run_name", r["name"]).split("/iterations")[0].split("/min_time")[0],
+                    "ms": r["cpu_time" if cpu else "real_time"] * scale[r["time_unit"]] / per})
+    return out
+
+
+def bench_ms(binary, pattern, pin, kept=False, per=1, cpu=False, reps=3):
+    """Time in ms of each benchmark matching `pattern`, the best of its repetitions."""
+    out = {}
+    for r in bench_runs(binary, pattern, pin, kept, per, cpu, reps):
+        out[r["name"]] = min(out.get(r["name"], float("inf")), r["ms"])
     return out
 
 
@@ -58,91 +73,151 @@ def peer(script, args, pin, kept=False):
     return json.loads(run([PYTHON, os.path.join(HERE, script)] + args + ["--json"], pin, kept))
 
 
+AS_IS = "allocator as it is"
+KEPT_MODE = "allocator keeping freed memory"
+
+
 class Figure:
-    def __init__(self, label, target, unit, higher_is_better, every_run=False):
-        self.label, self.target, self.unit = label, target, unit
+    """One target: its figure per round, judged on the median (or, with `every_run`, on the worst
+    round). `how` says where it ran (one core, unpinned) and with which allocator mode."""
+
+    def __init__(self, label, target, unit, higher_is_better, how, every_run=False):
+        self.label, self.target, self.unit, self.how = label, target, unit, how
         self.higher, self.every_run = higher_is_better, every_run
         self.values = []
+        self.note = ""
 
     def line(self):
-        if self.target is None:
-            v = sorted(self.values)
-            return f"{self.label}: {statistics.median(v):.3g}{self.unit} (median of {len(v)}; {v[0]:.3g} to {v[-1]:.3g})"
+        where = f" [{self.how}]"
         if not self.values:
-            return f"{self.label}: not measured (target {self.target:g}{self.unit})"
+            goal = "" if self.target is None else f" (target {'≥' if self.higher else '≤'} {self.target:g}{self.unit})"
+            return f"{self.label}: not measured{goal}{where}{self.note}"
         v = sorted(self.values)
         median = statistics.median(v)
-        judged = v[0] if self.higher else v[-1]
-        if not self.every_run:
-            judged = median
+        figure = f"{self.label}: {median:.3g}{self.unit} (median of {len(v)}; {v[0]:.3g} to {v[-1]:.3g})"
+        if self.target is None:
+            return figure + where + self.note
+        judged = (v[0] if self.higher else v[-1]) if self.every_run else median
         reached = judged >= self.target if self.higher else judged <= self.target
         rule = "in every run" if self.every_run else "median"
-        return (f"{self.label}: {median:.3g}{self.unit} (median of {len(v)}; {v[0]:.3g} to {v[-1]:.3g}) "
-                f"target {'≥' if self.higher else '≤'} {self.target:g}{self.unit} {rule}: "
-                f"{'reached' if reached else 'NOT reached'}")
+        return (f"{figure} target {'≥' if self.higher else '≤'} {self.target:g}{self.unit} {rule}: "
+                f"{'met' if reached else 'not met'}{where}{self.note}")
+
+
+def exists(binary):
+    return os.path.exists(binary)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--pin", type=int, help="CPU to pin every run to")
+    ap.add_argument("--pin", default="0", help="the one CPU (taskset list) every one-core figure runs on (0)")
     args = ap.parse_args()
     b = os.path.join(args.build, "bench")
-    metrics, pod, raw, stored, startup = (os.path.join(b, n) for n in
-                                          ("metrics_bench", "pod_ble_bench", "gps_import_bench",
-                                           "session_data_bench", "startup_bench"))
-    work = tempfile.mkdtemp(prefix="kv-targets-")
-    run([metrics, f"--peer-sessions={work}"], None)
-    run([pod, f"--peer-logs={work}"], None)
-    run([raw, f"--peer-csv={work}"], None)
+    names = ("metrics_bench", "pod_ble_bench", "gps_import_bench", "session_data_bench", "startup_bench",
+             "player_analytics_bench", "segment_editor_bench", "exports_bench", "playback_bench",
+             "devserver_club_bench")
+    (metrics, pod, raw, stored, startup, analytics, editor, exports, playback, club) = (
+        os.path.join(b, n) for n in names)
+    pin = args.pin
+    one = f"one core (CPU {pin})"
+    synthetic = tempfile.mkdtemp(prefix="kv-targets-synthetic-")
+    reader = tempfile.mkdtemp(prefix="kv-targets-reader-")
+    files = tempfile.mkdtemp(prefix="kv-targets-files-")
+    run([metrics, f"--peer-sessions={synthetic}"], None)
+    run([pod, f"--peer-logs={files}"], None)
+    run([raw, f"--peer-csv={files}"], None)
+    run([raw, f"--peer-reader-sessions={reader}"], None)
 
-    nine = Figure("nine figures as the application calls them, numpy / calculator", 2, "×", True)
-    nine_cols = Figure("  (columns built beforehand, numpy / calculator)", 2, "×", True)
-    full = Figure("full row per 72,000-point session, one core's time", 2.5, " ms", False)
-    full_ratio = Figure("  (numpy's nine figures / the full row)", None, "×", True)
-    squad = Figure("a squad's stored forms, 30 players × 2 h, one core's time", 1000, " ms", False)
-    csv = Figure("raw CSV to points and figures, squad from files, script / reader", 10, "×", True, every_run=True)
-    logs = {kept: Figure(f"binary log of 2 h, {'allocator keeping freed memory' if kept else 'allocator as it is'}, "
-                         "numpy frombuffer / parser", 1, "×", True) for kept in (False, True)}
-    first = Figure("start-up: the window with the welcome page", 500, " ms", False)
-    rows = Figure("session list of 2,000 sessions ready after its data arrive", 100, " ms", False)
+    csv = Figure("raw CSV squad, 30 pod files to full rows, one-thread script / reader", 12, "×", True,
+                 f"{one}, both; {AS_IS}", every_run=True)
+    csv_all = Figure("  (the reader's processFiles over every core / the same script)", None, "×", True,
+                     f"reader unpinned, script {one}; {AS_IS}")
+    nine_pod = Figure("nine figures from the reader's output of 30 pod files, numpy / calculator", 2.5, "×", True,
+                      f"{one}, both; {KEPT_MODE}")
+    nine_syn = Figure("nine figures over 30 synthetic traces, numpy / calculator", 2.5, "×", True,
+                      f"{one}, both; {KEPT_MODE}")
+    full_pod = Figure("full metric row, 72,000 points from the reader, per session", 1.5, " ms", False,
+                      f"{one}, processor time; {KEPT_MODE}")
+    full_syn = Figure("full metric row, 72,000-point synthetic trace, per session", 1.5, " ms", False,
+                      f"{one}, processor time; {KEPT_MODE}")
+    squad = Figure("stored forms, 30 players × 2 h", 800, " ms", False, f"{one}, processor time; {AS_IS}")
+    logs = {kept: Figure(f"binary pod log of 2 h, numpy frombuffer / parser", 1.5 if not kept else None, "×", True,
+                         f"{one}, both; {KEPT_MODE if kept else 'glibc ' + AS_IS}") for kept in (False, True)}
+    track_ui = Figure("map track page, 72,000 points, UI thread", 8, " ms", False, f"{one}; {AS_IS}")
+    track_worker = Figure("map track, 72,000 points, worker", 60, " ms", False, f"{one}; {AS_IS}")
+    track_worker.note = " (the map builds its track page on the UI thread: no worker part to time)"
+    timeline = Figure("analytics timeline, 2 h (7,200 cached rows), UI thread after the reply: build and paint", 6,
+                      " ms", False, f"{one}; {AS_IS}")
+    chart = Figure("segment chart paint, 72,000 points", 8, " ms", False, f"{one}; {AS_IS}")
+    session_csv = Figure("session CSV export, 30 players × 11 rows", 4, " ms", False, f"{one}; {AS_IS}")
+    playback_csv = Figure("playback CSV, 54,000 points", 30, " ms", False, f"{one}; {AS_IS}")
+    tick = Figure("first 10× playback tick", 4, " ms", False, f"{one}; {AS_IS}")
+    steady = Figure("  (a 10× playback tick once playing)", None, " ms", False, f"{one}; {AS_IS}")
+    first = Figure("start-up of korvane_app to its welcome window", 350, " ms", False, f"unpinned; {AS_IS}")
+    rss = Figure("resident memory of korvane_app 5 s after its welcome window", 80, " MiB", False,
+                 f"unpinned; {AS_IS}")
+    rows = Figure("session list of 2,000 sessions ready after its data arrive", 100, " ms", False, f"unpinned; {AS_IS}")
+    get_session = Figure("GET_SESSION first page, keep-alive HTTP", 10, " ms", False,
+                         f"client and server unpinned; {AS_IS}")
 
     for r in range(args.rounds):
         print(f"round {r + 1} of {args.rounds}", file=sys.stderr)
-        m = bench_ms(metrics, "BM_Peer_(NineFigures|NineFigures_columns|FullRow)$", args.pin, True, per=30)
-        p = peer("nine_figures.py", [work], args.pin, True)["nine_figures_ms"]
-        nine.values.append(p / m["BM_Peer_NineFigures"])
-        nine_cols.values.append(p / m["BM_Peer_NineFigures_columns"])
-        full_ratio.values.append(p / m["BM_Peer_FullRow"])
-        full.values.append(bench_ms(metrics, "BM_Peer_FullRow$", args.pin, True, per=30, cpu=True)["BM_Peer_FullRow"])
-
-        squad.values.append(bench_ms(stored, "^BM_Squad30/", args.pin, cpu=True)["BM_Squad30"])
-
-        c = bench_ms(raw, "^BM_RawCsvSquadFiles/", None)["BM_RawCsvSquadFiles"]
-        s = peer("raw_csv.py", [work, "--rounds", "1"], None)["squad_ms"]
+        c = bench_ms(raw, "^BM_RawCsvSquadFilesOneByOne/", pin, reps=1)["BM_RawCsvSquadFilesOneByOne"]
+        s = peer("raw_csv.py", [files, "--rounds", "1"], pin)["squad_ms"]
         csv.values.append(s / c)
+        c_all = bench_ms(raw, "^BM_RawCsvSquadFiles/", None, reps=1)["BM_RawCsvSquadFiles"]
+        csv_all.values.append(s / c_all)
+
+        m = bench_ms(raw, "^BM_Peer_(NineFigures|FullRow)ReaderOutput$", pin, True, per=30, cpu=True)
+        p = peer("nine_figures.py", [reader], pin, True)["nine_figures_ms"]
+        nine_pod.values.append(p / m["BM_Peer_NineFiguresReaderOutput"])
+        full_pod.values.append(m["BM_Peer_FullRowReaderOutput"])
+
+        m = bench_ms(metrics, "^BM_Peer_(NineFigures|FullRow)$", pin, True, per=30, cpu=True)
+        p = peer("nine_figures.py", [synthetic], pin, True)["nine_figures_ms"]
+        nine_syn.values.append(p / m["BM_Peer_NineFigures"])
+        full_syn.values.append(m["BM_Peer_FullRow"])
+
+        squad.values.append(bench_ms(stored, "^BM_Squad30/", pin, cpu=True, reps=1)["BM_Squad30"])
 
         for kept in (False, True):
-            parse = bench_ms(pod, "BM_ParseClean2h/64$", args.pin, kept)["BM_ParseClean2h/64"]
-            numpy_ms = peer("binary_logs.py", [work], args.pin, kept)["parse_ms"]
+            parse = bench_ms(pod, "^BM_ParseClean2h/64$", pin, kept)["BM_ParseClean2h/64"]
+            numpy_ms = peer("binary_logs.py", [files], pin, kept)["parse_ms"]
             logs[kept].values.append(numpy_ms / parse)
 
-        if os.path.exists(startup):
-            times = bench_ms(startup, "BM_", None)
-            if "BM_WelcomePageShown" in times:
-                first.values.append(times["BM_WelcomePageShown"])
-            if "BM_SessionList2000" in times:
-                rows.values.append(times["BM_SessionList2000"])
+        if exists(analytics):
+            t = bench_ms(analytics, "^BM_(TrackForTheMapPage/72000|TimelineBuildAndPaint/7200)$", pin)
+            track_ui.values.append(t["BM_TrackForTheMapPage/72000"])
+            timeline.values.append(t["BM_TimelineBuildAndPaint/7200"])
+        if exists(editor):
+            chart.values.append(bench_ms(editor, "^BM_VelocityChartPaint/72000$", pin)["BM_VelocityChartPaint/72000"])
+        if exists(exports):
+            t = bench_ms(exports, "^BM_(SessionCsvExport|PlaybackCsv)$", pin)
+            session_csv.values.append(t["BM_SessionCsvExport"])
+            playback_csv.values.append(t["BM_PlaybackCsv"])
+        if exists(playback):
+            t = bench_ms(playback, "^BM_(First)?ReplayTick10x(/|$)", pin, reps=1)
+            tick.values.append(t["BM_FirstReplayTick10x"])
+            steady.values.append(t["BM_ReplayTick10x"])
+        if exists(startup):
+            t = bench_runs(startup, "^BM_ProgramWelcomeAndRss/", None, reps=1, display=True)
+            if t:
+                first.how = rss.how = f"unpinned, {t[0].get('label', '')}; {AS_IS}"
+                first.values.append(t[0]["ms"])
+                rss.values.append(t[0]["rss_MiB"])
+            rows.values.append(bench_ms(startup, "^BM_SessionList2000/", None, reps=1)["BM_SessionList2000"])
+        if exists(club):
+            get_session.values.append(
+                bench_ms(club, "^GetSessionFirstPageKeepAlive/", None, reps=1)["GetSessionFirstPageKeepAlive"])
 
     print("== targets")
-    for f in (nine, nine_cols, full, full_ratio, squad, csv, logs[False], logs[True], first, rows):
+    for f in (csv, csv_all, nine_pod, nine_syn, full_pod, full_syn, squad, logs[False], logs[True], track_ui,
+              track_worker, timeline, chart, session_csv, playback_csv, tick, steady, first, rss, rows, get_session):
         print(f.line())
-    # The squad from files, start-up and the session list always run unpinned: the reader spreads
-    # the files over the cores, the others start processes and threads of their own.
-    print(f"(raw CSV script: {peer('raw_csv.py', [work, '--rounds', '1'], None)['reader']}; "
-          f"squad from files, start-up and session list unpinned; other figures "
-          f"{'pinned to CPU ' + str(args.pin) if args.pin is not None else 'unpinned'})")
+    print(f"(raw CSV script: {peer('raw_csv.py', [files, '--rounds', '1'], pin)['reader']}, one thread; "
+          f"pod files: 30 raw text logs of 72,000 lines and a binary log of 2 h, generated)")
 
 
 if __name__ == "__main__":

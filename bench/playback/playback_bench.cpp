@@ -97,6 +97,24 @@ void BM_ReplayTick10x(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayTick10x)->Unit(benchmark::kMicrosecond);
 
+// The first tick at 10x of a page just opened and started (what warms up on the first tick
+// included): a new page each iteration, its set-up not timed.
+void BM_FirstReplayTick10x(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto b = std::make_unique<PlaybackBench>();
+        kv::BLESimulationService* service = b->sim().service();
+        state.ResumeTiming();
+        service->_onTick();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        b.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstReplayTick10x)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same without the repaint of the window: only the queued state changes are delivered.
 void BM_ReplayTick10xWithoutPaint(benchmark::State& state) {
     PlaybackBench& b = playbackBench();

@@ -1,6 +1,7 @@
 // The session timeline of a player's analytics over a cached recording (one sample in ten of a
 // 10 Hz pod: 7,200 rows for two hours, 72,000 for twenty) built from the rows and painted at a
-// card's width, and a recording's track handed to the map page (GeoJSON text).
+// card's width, and a recording's track page for the map (GeoJSON and page text).
+#include "app/pages/maps/map_page_builder.h"
 #include "app/pages/maps/map_track_data.h"
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 #include "app/theme/kv/kv_tokens.h"
@@ -56,10 +57,12 @@ void BM_TrackForTheMapPage(benchmark::State& state) {
         f.deceleration = (i % 97 == 0) ? 3.5 : 0.2;
         points.emplace_back(f);
     }
+    // The track page as the map builds it on the UI thread: the valid points, bounds, GeoJSON of
+    // the track and events, and the page's text.
     for (auto _ : state) {
-        const auto valid = kv::GpsTrackData::validPoints(points);
-        const std::string text = kv::GpsTrackData::buildTrackGeoJson(valid).dump() + kv::GpsTrackData::buildEventGeoJson(valid).dump();
-        benchmark::DoNotOptimize(text.size());
+        const kv::MapPage page = kv::MapPageBuilder::buildTrackPage(points, n / 2, true, true, kv::MapServiceSettings{},
+                                                                   QStringLiteral("nonce"));
+        benchmark::DoNotOptimize(page.data.size());
     }
 }
 BENCHMARK(BM_TrackForTheMapPage)->Arg(7200)->Arg(72000)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,6 +86,60 @@ void BM_WelcomePageShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WelcomePageShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program itself (korvane_app, its main as shipped): from its start to the first frame of its
+// window with the welcome page, then its resident memory 5 s later (counter rss_MiB). With a
+// display (xvfb-run) on xcb, the desktop's platform, else offscreen.
+void BM_ProgramWelcomeAndRss(benchmark::State& state) {
+    const bool xcb = qEnvironmentVariableIsSet("DISPLAY");
+    // KV_STARTUP_PROGRAM: another build of the program to compare (beside its own data/ folder).
+    const QString program = qEnvironmentVariableIsSet("KV_STARTUP_PROGRAM") ? qEnvironmentVariable("KV_STARTUP_PROGRAM")
+                                                                            : QStringLiteral(KV_APP_PROGRAM);
+    state.SetLabel(xcb ? "xcb" : "offscreen");
+    double rssMiB = 0;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A display (e.g. under xvfb-run) is the desktop's case: xcb, with its GL stack.
+        env.insert("QT_QPA_PLATFORM", xcb ? "xcb" : "offscreen");
+        env.insert("QT_LOGGING_RULES", "kv.app.debug=true");
+        env.remove("KV_BACKEND_URL");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const auto start = Clock::now();
+        child.start(program, {});
+        QByteArray out;
+        bool shown = false;
+        while (!shown && child.state() != QProcess::NotRunning && Clock::now() - start < std::chrono::seconds(30)) {
+            child.waitForReadyRead(1);
+            out += child.readAll();
+            shown = out.contains("[HostWindow] first frame drawn, window shown");
+        }
+        const auto firstFrame = Clock::now();
+        if (!shown) {
+            child.kill();
+            child.waitForFinished();
+            state.SkipWithError(("no welcome window: " + out.right(400)).constData());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
+        while (Clock::now() - firstFrame < std::chrono::seconds(5)) {
+            child.waitForReadyRead(50);
+            out += child.readAll();
+        }
+        QFile status(QStringLiteral("/proc/%1/status").arg(child.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:")) rssMiB = line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        child.terminate();
+        if (!child.waitForFinished(10000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+    state.counters["rss_MiB"] = rssMiB;
+}
+BENCHMARK(BM_ProgramWelcomeAndRss)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The sessions page signed out (its first load ends at once), then 2,000 sessions handed to its
 // holder: the time until the page shows them all and has painted.

@@ -18,6 +18,12 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+// Qt WebEngine's own set-up of the GL context its views share (Qt's private interface): made when
+// the program did not ask for shared contexts before its application object.
+namespace QtWebEngineCore {
+Q_DECL_IMPORT void initialize();
+} // namespace QtWebEngineCore
+
 namespace kv {
 
 namespace {
@@ -85,6 +91,9 @@ struct MapEngine {
 
 MapEngine& mapEngine() {
     static MapEngine engine = [] {
+        // The program starts without GL; the shared context the web views need (and the
+        // attribute that says so) come now, before the first profile. A no-op when they exist.
+        QtWebEngineCore::initialize();
         QWebEngineUrlScheme scheme(kMapSchemeName);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
         scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);

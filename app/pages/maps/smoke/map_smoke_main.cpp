@@ -9,6 +9,7 @@
 #include "app/theme/kv/theme_manager.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
@@ -49,8 +50,8 @@ kv::GpsPointList smokeTwoHourTrack() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // As in korvane_app: the map module (WebEngine) is loaded after the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in korvane_app: no GL set up before the application object; the map module (WebEngine),
+    // loaded after it, shares the web views' GL contexts itself.
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: kv_map_smoke track|heatmap <out.png> [dark|light]\n");
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
         unchanged = drawn && now == last ? unchanged + 1 : 0;
         if (unchanged >= 2 || sinceReady.elapsed() > 110000) {
             code = now.save(out) ? 0 : 2;
+            // The web views draw through one shared GL context, which the map module set up.
+            if (!QOpenGLContext::globalShareContext() || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+                std::fprintf(stderr, "the map module did not share the GL contexts\n");
+                code = 4;
+            }
             app.quit();
         }
         last = now;
