@@ -326,6 +326,8 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
 
     watch_ = container_.listen(playerAnalyticsUIProvider, [this](const AnalyticsUIState&) { refresh(); });
     refresh();
+    // Short of room, SEGMENT and EXPORT show their icons rather than cut labels.
+    new KvButtonFit(this, {segment_, export_});
 }
 
 MacOSAnalyticsToolbar::~MacOSAnalyticsToolbar() { watch_.close(); }
