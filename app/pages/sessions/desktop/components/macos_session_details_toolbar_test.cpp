@@ -16,6 +16,8 @@ using namespace toolbar_test;
 TEST_F(SessionDetailsToolbarTest, AtTheNarrowWidthEveryButtonLabelFitsAndEveryButtonIsInTheWindow) {
     open(loadSession(), 824, 768);
     auto* v = static_cast<QVBoxLayout*>(window->layout());
+    // The window as wide as asked, whatever its bars' minimums: a cut shows rather than a wider window.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
     auto* strip = new MacOSSessionsHeaderStrip(*c, QString(), QString(), window.get());
     v->insertWidget(0, strip);
     auto* analytics = new MacOSAnalyticsToolbar(*c, QStringLiteral("Mason Clarke"), QStringLiteral("U16 vs Eastgate Athletic"), QStringLiteral("match"),
@@ -38,6 +40,7 @@ TEST_F(SessionDetailsToolbarTest, AtTheNarrowWidthEveryButtonLabelFitsAndEveryBu
                 }
             }
         }
+        ASSERT_EQ(window->width(), width);
         if (width == 1200) {
             for (KvButton* b : strip->findChildren<KvButton*>()) EXPECT_FALSE(b->isIconOnly()) << b->label().toStdString();
         }
