@@ -417,6 +417,7 @@ TEST_F(LoadFilterPageTest, At1024InTheShellTheTeamListLeavesThePanelsTheRoom) {
         auto* page = show(new MacOSLoadManagementPage(*c), 1024, 768);
         // The shell's sidebar takes 200 of the window's 1024.
         page->setFixedWidth(824);
+        ASSERT_TRUE(settle([&] { return page->cards()->shown() == PlayerLoadCards::Shown::cards && page->riskSummaryTexts().size() == 6; }));
         test::settle(3);
         ASSERT_TRUE(page->sidebarShown() || !mac);
         if (page->sidebarShown()) {
@@ -424,6 +425,7 @@ TEST_F(LoadFilterPageTest, At1024InTheShellTheTeamListLeavesThePanelsTheRoom) {
         }
         auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("loadMainScroll"));
         EXPECT_GE(scroll->width(), 824 / 2);
+        window->snapshots(QStringLiteral("load_management_in_shell_%1_1024x768").arg(mac ? QStringLiteral("mac") : QStringLiteral("windows")));
         window.reset();
     }
 }
