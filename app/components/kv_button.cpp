@@ -7,6 +7,8 @@
 #include "app/design_system/kv_text.h"
 #include "app/theme/kv/kv_theme.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -253,4 +255,48 @@ void KvButton::paintEvent(QPaintEvent*) {
     }
 }
 
+KvButtonFit::KvButtonFit(QWidget* bar, QList<KvButton*> buttons) : QObject(bar), bar_(bar) {
+    for (KvButton* b : buttons)
+        if (b && !b->icon().isNull()) buttons_ << b;
+    bar_->installEventFilter(this);
+    fit();
+}
+
+bool KvButtonFit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)) fit();
+    return QObject::eventFilter(watched, event);
+}
+
+void KvButtonFit::fit() {
+    QLayout* layout = bar_->layout();
+    if (fitting_ || !layout) return;
+    fitting_ = true;
+    // The layout's minimum as it stands, then with every button labelled and with every one an icon.
+    const int now = layout->minimumSize().width();
+    int labelled = now, icons = now;
+    for (const QPointer<KvButton>& b : buttons_) {
+        if (!b || b->isHidden()) continue;
+        const int shown = b->minimumSizeHint().width();
+        const int side = b->look().iconOnlySide > 0 ? int(std::ceil(b->look().iconOnlySide)) : b->sizeHint().height();
+        labelled += b->fullWidth() - shown;
+        icons += side - shown;
+    }
+    compact_ = bar_->width() < labelled;
+    for (const QPointer<KvButton>& b : buttons_) {
+        if (!b) continue;
+        b->setIconOnly(compact_);
+        const bool ownTip = b->property("kvFitTip").toBool();
+        if (compact_ && b->toolTip().isEmpty()) {
+            b->setToolTip(b->shownLabel());
+            b->setProperty("kvFitTip", true);
+        } else if (!compact_ && ownTip) {
+            if (b->toolTip() == b->shownLabel()) b->setToolTip(QString());
+            b->setProperty("kvFitTip", false);
+        }
+    }
+    bar_->setMinimumWidth(std::max(0, icons));
+    fitting_ = false;
+}
+
 } // namespace kv
+

@@ -3,6 +3,8 @@
 #include "app/components/kv_button_base.h"
 #include "app/components/kv_button_looks.h"
 
+#include <QPointer>
+
 namespace kv {
 
 class KvSpinner;
@@ -104,6 +106,28 @@ private:
     KvColorAnim* fill_ = nullptr;
     KvColorAnim* border_ = nullptr;
     KvColorAnim* ink_ = nullptr;
+};
+
+// Keeps the labelled buttons of a bar whole: they show their labels while the bar's layout has
+// room for them at full width, else all of them their icons alone, each label then its button's
+// tooltip (a tooltip of its own stays). The bar asks for no more than its width with the icons, so
+// a narrow window never cuts a label or pushes a button out. Buttons without an icon keep their
+// labels. Follows the bar's resizes and layout changes; owned by the bar.
+class KvButtonFit : public QObject {
+    Q_OBJECT
+public:
+    KvButtonFit(QWidget* bar, QList<KvButton*> buttons);
+    bool isCompact() const { return compact_; }
+    void fit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* bar_;
+    QList<QPointer<KvButton>> buttons_;
+    bool compact_ = false;
+    bool fitting_ = false;
 };
 
 } // namespace kv

@@ -203,12 +203,23 @@ void KvTable::setHovered(int row) {
 void KvTable::layoutColumns() {
     const auto& columns = header_->columns();
     const int n = int(columns.size());
+    // The viewport's width: the view's less the vertical scroll bar while it shows.
     const int w = view_->viewport()->width();
-    int fixed = 2 * style_.inset;
-    for (int c = 0; c < n; ++c) fixed += columns[size_t(c)].width + (c == n - 1 ? 0 : style_.gap);
-    const int rest = std::max(style_.minRestWidth, w - fixed);
+    int fixed = 0, flexible = 0;
+    for (const KvTableColumn& c : columns) (c.width == 0 ? flexible : fixed) += c.width == 0 ? 1 : c.width;
+    // The room of the columns' contents once the insets and gaps are taken.
+    const int room = std::max(0, w - 2 * style_.inset - (n - 1) * style_.gap);
+    // Short of room for the fixed columns and the flexible one's least, the fixed ones give way
+    // in proportion, so the row never runs under the scroll bar or past the edge.
+    const int restLeast = flexible ? style_.minRestWidth : 0;
+    const double scale = fixed > 0 && fixed + restLeast > room ? std::max(0, room - restLeast) / double(fixed) : 1.0;
+    std::vector<int> widths(size_t(n), 0);
+    int used = 0;
+    for (int c = 0; c < n; ++c)
+        if (columns[size_t(c)].width != 0) used += widths[size_t(c)] = int(columns[size_t(c)].width * scale);
+    const int rest = std::max(0, room - used);
     for (int c = 0; c < n; ++c) {
-        int s = (columns[size_t(c)].width == 0 ? rest : columns[size_t(c)].width) + (c == n - 1 ? 0 : style_.gap);
+        int s = (columns[size_t(c)].width == 0 ? rest / std::max(1, flexible) : widths[size_t(c)]) + (c == n - 1 ? 0 : style_.gap);
         if (c == 0 || c == n - 1) s += style_.inset;
         header_->resizeSection(c, s);
     }

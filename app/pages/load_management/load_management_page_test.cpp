@@ -11,6 +11,7 @@
 #include "app/components/kv_line_chart.h"
 #include "app/design_system/recording_navigator.h"
 #include "app/pages/load_management/load_progression_chart.h"
+#include "app/pages/load_management/load_risk_terms.h"
 #include "app/pages/load_management/player_load_cards.h"
 #include "app/pages/load_management/recovery_timeline.h"
 #include "app/providers/display_preferences.h"
@@ -66,12 +67,12 @@ protected:
 };
 
 TEST(LoadCardRules, ColoursBadgesColumnsAndDays) {
-    const std::tuple<const char*, KvColor, const char*> risks[] = {{"OPTIMAL", KvColor::green, "Optimal"},
+    const std::tuple<const char*, KvColor, const char*> risks[] = {{"OPTIMAL", KvColor::green, "Ready"},
                                                                    {"ELEVATED_RISK", KvColor::amber, "Elevated"},
-                                                                   {"HIGH_RISK", KvColor::red, "High Risk"},
-                                                                   {"LOW_LOAD", KvColor::amber, "Low Load"},
-                                                                   {"INSUFFICIENT_DATA", KvColor::inkSubtle, "No Data"},
-                                                                   {"ODD", KvColor::inkSubtle, "No Data"}};
+                                                                   {"HIGH_RISK", KvColor::red, "High risk"},
+                                                                   {"LOW_LOAD", KvColor::blue, "Low load"},
+                                                                   {"INSUFFICIENT_DATA", KvColor::inkSubtle, "No data"},
+                                                                   {"ODD", KvColor::inkSubtle, "No data"}};
     for (const auto& [r, color, badge] : risks) {
         EXPECT_EQ(loadRiskColor(r), color) << r;
         EXPECT_EQ(loadRiskBadge(r), QString::fromLatin1(badge));
@@ -97,8 +98,8 @@ TEST(LoadCardRules, ColoursBadgesColumnsAndDays) {
     none.player.is_managed = true;
     const auto byAcute = filterAndSortLoads({none, high}, LoadFilterBy::all, LoadSortBy::acuteLoad);
     EXPECT_EQ(byAcute[0].player.displayName(), high.player.displayName());
-    EXPECT_EQ(filterAndSortLoads({none, high}, LoadFilterBy::needsAttention, LoadSortBy::name).size(), 1u);
-    EXPECT_TRUE(filterAndSortLoads({none}, LoadFilterBy::optimal, LoadSortBy::name).empty());
+    EXPECT_EQ(filterAndSortLoads({none, high}, LoadFilterBy::high, LoadSortBy::name).size(), 1u);
+    EXPECT_TRUE(filterAndSortLoads({none}, LoadFilterBy::ready, LoadSortBy::name).empty());
 }
 
 TEST(RecoveryRules, SortOrderAndTexts) {
@@ -161,8 +162,7 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
     ASSERT_TRUE(settle([&] { return timeline->shown() == RecoveryTimeline::Shown::strip; }));
     EXPECT_EQ(timeline->model().rowCount(), 3);
     EXPECT_EQ(timeline->strip()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(timeline->legendTexts(), (QStringList{"Optimal (0-2 days) (1)", "Moderate (3-4 days) (1)", "Needs Rest (5-7 days) (0)",
-                                                    "At Risk (8+ days) (0)"}));
+    EXPECT_EQ(timeline->legendTexts(), (QStringList{"0-2 days (1)", "3-4 days (1)", "5-7 days (0)", "8+ days (0)"}));
     EXPECT_EQ(timeline->model().entries().front().player.displayName(), QStringLiteral("Cy"));
 
     ASSERT_TRUE(settle([&] { return cards->shown() == PlayerLoadCards::Shown::cards; }));
@@ -185,13 +185,13 @@ TEST_F(LoadPageTest, ThePanelsOnTheBackend) {
     // Filters and sorts run on the loaded entries: no new load of the holder.
     int loads = 0;
     auto sub = c->listen(squadLoadProvider, [&](const auto& s) { loads += s.isLoading(); });
-    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("highRisk")), Qt::LeftButton);
+    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("HIGH")), Qt::LeftButton);
     EXPECT_EQ(cards->shown(), PlayerLoadCards::Shown::noEntries);
     EXPECT_EQ(cards->messageText(), QStringLiteral("No players match the current filter"));
     // The chips stay: back to everyone.
     ASSERT_NE(cards->filterChips(), nullptr);
     EXPECT_TRUE(cards->filterChips()->isVisibleTo(window->window.get()));
-    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("all")), Qt::LeftButton);
+    QTest::mouseClick(cards->filterChips()->chip(QStringLiteral("ALL")), Qt::LeftButton);
     EXPECT_EQ(cards->model().rowCount(), 3);
     QTest::mouseClick(cards->sortChips()->chip(QStringLiteral("acuteLoad")), Qt::LeftButton);
     EXPECT_EQ(cards->model().entries().back().player.displayName(), QStringLiteral("Cy"));
@@ -220,7 +220,7 @@ TEST_F(LoadPageTest, PanelsWithoutPlayersAndWhenTheRosterFails) {
 
 TEST_F(LoadPageTest, LayoutTeamsKeysAndStatus) {
     const std::string team = insertId("teams", {{"name", "U16"}, {"coach_user_id", devserver::test::coachA}});
-    const std::string a = playerWith("Ann", {{30, 600}}), b = named("Bob");
+    const std::string a = playerWith("Ann", {{30, 600}}), b = playerWith("Bob", {{50, 400}});
     insertRow("team_players", {{"team_id", team}, {"player_id", a}});
     look(false);
     test::RecordingNavigator nav;
@@ -300,6 +300,136 @@ TEST_F(LoadPageTest, Snapshots) {
     }
 }
 
+// Five players a day apart in how they load: Ann steady (ready), Bob a spike (high risk), Cat
+// elevated, Dan's last session 10 days ago (no acute load: no data), Eve without sessions.
+class LoadFilterPageTest : public LoadPageTest {
+protected:
+    void squad() {
+        auto days = [](std::vector<std::pair<double, double>> dayLoads) {
+            for (auto& [d, load] : dayLoads) d = 24 * d + 3;
+            return dayLoads;
+        };
+        ann = playerWith("Ann", days({{1, 600}, {8, 600}, {15, 600}, {22, 600}}));
+        playerWith("Bob", days({{2, 1000}, {10, 100}}));
+        playerWith("Cat", days({{3, 700}, {10, 650}, {17, 650}}));
+        dan = playerWith("Dan", days({{10, 500}, {20, 500}}));
+        named("Eve");
+        team = insertId("teams", {{"name", "U16"}, {"coach_user_id", devserver::test::coachA}});
+        insertRow("team_players", {{"team_id", team}, {"player_id", ann}});
+        insertRow("team_players", {{"team_id", team}, {"player_id", dan}});
+    }
+    MacOSLoadManagementPage* loadedPage(int width, int height) {
+        look(true);
+        auto* page = show(new MacOSLoadManagementPage(*c), width, height);
+        EXPECT_TRUE(settle([&] {
+            return page->cards()->shown() == PlayerLoadCards::Shown::cards && page->recovery()->shown() == RecoveryTimeline::Shown::strip &&
+                   page->riskSummaryTexts().size() == 6;
+        }));
+        return page;
+    }
+    std::string ann, dan, team;
+};
+
+QStringList namesOf(const auto& entries) {
+    QStringList out;
+    for (const auto& e : entries) out << e.player.displayName();
+    out.sort();
+    return out;
+}
+
+TEST_F(LoadFilterPageTest, TheRangeRiskAndTeamFilterEveryPanel) {
+    squad();
+    auto* page = loadedPage(1400, 900);
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        int days;
+        const char* risk;
+        bool team;
+        QStringList names;
+        QStringList summary;
+    };
+    const Case cases[] = {
+        {7, "ALL", false, {"Ann", "Bob", "Cat"}, {"Total Players 3", "Ready 1", "Elevated 1", "High risk 1", "Low load 0", "No data 0"}},
+        {14, "ALL", false, {"Ann", "Bob", "Cat", "Dan"}, {"Total Players 4", "Ready 1", "Elevated 1", "High risk 1", "Low load 0", "No data 1"}},
+        {28, "READY", false, {"Ann"}, {"Total Players 1", "Ready 1", "Elevated 0", "High risk 0", "Low load 0", "No data 0"}},
+        {28, "ELEVATED", false, {"Cat"}, {"Total Players 1", "Ready 0", "Elevated 1", "High risk 0", "Low load 0", "No data 0"}},
+        {90, "HIGH", false, {"Bob"}, {"Total Players 1", "Ready 0", "Elevated 0", "High risk 1", "Low load 0", "No data 0"}},
+        {7, "ELEVATED", false, {"Cat"}, {"Total Players 1", "Ready 0", "Elevated 1", "High risk 0", "Low load 0", "No data 0"}},
+        {14, "ALL", true, {"Ann", "Dan"}, {"Total Players 2", "Ready 1", "Elevated 0", "High risk 0", "Low load 0", "No data 1"}},
+        {7, "ALL", true, {"Ann"}, {"Total Players 1", "Ready 1", "Elevated 0", "High risk 0", "Low load 0", "No data 0"}},
+        {7, "HIGH", true, {}, {"Total Players 0", "Ready 0", "Elevated 0", "High risk 0", "Low load 0", "No data 0"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.days) + " " + k.risk + (k.team ? " team" : ""));
+        page->setRangeDays(k.days);
+        page->setRiskLevel(QLatin1String(k.risk));
+        page->selectTeam(k.team ? std::optional(q(team)) : std::nullopt);
+        ASSERT_TRUE(settle([&] { return page->riskSummaryTexts() == k.summary; })) << page->riskSummaryTexts().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(namesOf(page->cards()->model().entries()), k.names);
+        EXPECT_EQ(namesOf(page->recovery()->model().entries()), k.names);
+        QStringList chartNames = page->progression()->playerNames();
+        chartNames.sort();
+        EXPECT_EQ(chartNames, k.names);
+        EXPECT_EQ(page->progression()->rangeDays(), k.days);
+        EXPECT_EQ(page->cards()->filter(), loadFilterByValue(QLatin1String(k.risk)));
+    }
+    // A card chip is the same choice as the toolbar's.
+    page->selectTeam(std::nullopt);
+    page->setRiskLevel(QStringLiteral("ALL"));
+    QTest::mouseClick(page->cards()->filterChips()->chip(QStringLiteral("READY")), Qt::LeftButton);
+    EXPECT_EQ(page->riskLevel(), QStringLiteral("READY"));
+    EXPECT_EQ(page->riskSummaryTexts().value(0), QStringLiteral("Total Players 1"));
+}
+
+TEST_F(LoadFilterPageTest, EveryRiskTextOnThePageIsOfOneSet) {
+    squad();
+    auto* page = loadedPage(1400, 900);
+    ASSERT_FALSE(HasFailure());
+    page->setRangeDays(90);
+    test::settle(3);
+    // Whatever any panel or chip writes that names a risk or readiness level.
+    const QStringList riskWords = {"Optimal", "Ready", "Moderate", "Fatigued", "At Risk", "High", "Elevated", "Low", "No data", "No Data",
+                                   "No recent data", "Needs", "Critical", "Warning", "RED", "AMBER", "GREEN"};
+    const QStringList one = loadRiskWords();
+    QStringList seen, strays;
+    auto judge = [&](const QString& text) {
+        for (const QString& w : riskWords)
+            if (text.startsWith(w, Qt::CaseSensitive)) {
+                seen << text;
+                if (!one.contains(text)) strays << text;
+                return;
+            }
+    };
+    for (const test::PaintedText& t : test::paintedTexts(page)) judge(t.text.trimmed());
+    for (const QString& t : page->riskOptionTexts()) judge(t);
+    for (const QString& t : page->recovery()->legendTexts()) judge(t);
+    for (const QString& t : page->riskSummaryTexts()) judge(t.section(QLatin1Char(' '), 0, -2));
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(QStringLiteral(" | ")).toStdString();
+    // The set is in use: the toolbar, the chips, the summary and the badges.
+    for (const char* w : {"Ready", "Elevated", "High risk", "No data"}) EXPECT_TRUE(seen.contains(QLatin1String(w))) << w;
+}
+
+TEST_F(LoadFilterPageTest, At1024InTheShellTheTeamListLeavesThePanelsTheRoom) {
+    squad();
+    for (bool mac : {true, false}) {
+        SCOPED_TRACE(mac ? "mac" : "windows");
+        look(mac);
+        auto* page = show(new MacOSLoadManagementPage(*c), 1024, 768);
+        // The shell's sidebar takes 200 of the window's 1024.
+        page->setFixedWidth(824);
+        ASSERT_TRUE(settle([&] { return page->cards()->shown() == PlayerLoadCards::Shown::cards && page->riskSummaryTexts().size() == 6; }));
+        test::settle(3);
+        ASSERT_TRUE(page->sidebarShown() || !mac);
+        if (page->sidebarShown()) {
+            EXPECT_LE(page->sidebar()->width(), 824 / 4);
+        }
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("loadMainScroll"));
+        EXPECT_GE(scroll->width(), 824 / 2);
+        window->snapshots(QStringLiteral("load_management_in_shell_%1_1024x768").arg(mac ? QStringLiteral("mac") : QStringLiteral("windows")));
+        window.reset();
+    }
+}
+
 // The roster held back until released: the panels stay in their loading state.
 bool& rosterHeld() {
     static bool held = false;
@@ -327,15 +457,15 @@ TEST_F(LoadPageTest, InTheShellAt1400ThePanelsFitAndARefreshKeepsTheChosenChips)
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
 
-    QTest::mouseClick(page->cards()->filterChips()->chip(QStringLiteral("highRisk")), Qt::LeftButton);
+    QTest::mouseClick(page->cards()->filterChips()->chip(QStringLiteral("HIGH")), Qt::LeftButton);
     QTest::mouseClick(page->cards()->sortChips()->chip(QStringLiteral("acwr")), Qt::LeftButton);
     const BrutalistChipGroup* before = page->cards()->filterChips();
     page->refresh();
     ASSERT_TRUE(settle([&] {
         return page->cards()->filterChips() && page->cards()->filterChips() != before && page->cards()->shown() != PlayerLoadCards::Shown::bodyLoading;
     }));
-    EXPECT_EQ(page->cards()->filter(), LoadFilterBy::highRisk);
-    EXPECT_EQ(page->cards()->filterChips()->selected(), QStringLiteral("highRisk"));
+    EXPECT_EQ(page->cards()->filter(), LoadFilterBy::high);
+    EXPECT_EQ(page->cards()->filterChips()->selected(), QStringLiteral("HIGH"));
     EXPECT_EQ(page->cards()->sortChips()->selected(), QStringLiteral("acwr"));
 }
 

@@ -73,13 +73,26 @@ void LoadProgressionChart::showRoster() {
         return;
     }
     players_.clear();
-    for (const CoachPlayerListItem& item : *roster) players_.push_back(item.player);
+    std::vector<CoachPlayerListItem> shown;
+    for (const CoachPlayerListItem& item : *roster)
+        if (!shownIds_ || (item.player.id && shownIds_->contains(*item.player.id))) {
+            players_.push_back(item.player);
+            shown.push_back(item);
+        }
+    if (players_.empty()) {
+        shown_ = Shown::empty;
+        body_ = nullptr;
+        squadReplace(host_, shownWidget_,
+                     squadStateBox(SquadIcons::chart, QStringLiteral("No Players Match"),
+                                   QStringLiteral("No player matches the chosen team, range and risk level"), false, this));
+        return;
+    }
     // The initial player: the one with the newest session, else the first; kept while still there.
     bool keep = false;
     if (selectedId_)
         for (const PlayerModel& p : players_) keep = keep || p.id == selectedId_;
     if (!bodyMade_ || !keep) {
-        const std::optional<QString> initial = initialPlayerIdOf(*roster);
+        const std::optional<QString> initial = initialPlayerIdOf(shown);
         selectedId_ = players_.front().id;
         if (initial)
             for (const PlayerModel& p : players_)
@@ -111,7 +124,7 @@ void LoadProgressionChart::buildBody() {
     v->addWidget(dropdown_);
     selectors_ = new QBoxLayout(QBoxLayout::LeftToRight);
     selectors_->setSpacing(12);
-    range_ = new BrutalistSegmented({{"7", "7d"}, {"14", "14d"}, {"28", "28d"}}, QString::number(days_), card);
+    range_ = new BrutalistSegmented({{"7", "7d"}, {"14", "14d"}, {"28", "28d"}, {"90", "90d"}}, QString::number(days_), card);
     range_->setObjectName(QStringLiteral("progressionRange"));
     connect(range_, &BrutalistSegmented::changed, this, [this](const QString& v) { setRangeDays(v.toInt()); });
     metricSel_ = new BrutalistSegmented({{"HMLD", "HMLD"}, {"HIE", "HIE"}}, metric_, card);
@@ -150,6 +163,12 @@ void LoadProgressionChart::setMetric(const QString& metric) {
     metric_ = metric;
     if (metricSel_) metricSel_->setSelected(metric);
     if (shown_ == Shown::chart) drawChart();
+}
+
+void LoadProgressionChart::setShownPlayers(std::optional<QSet<QString>> ids) {
+    if (ids == shownIds_) return;
+    shownIds_ = std::move(ids);
+    showRoster();
 }
 
 void LoadProgressionChart::watchPoints() {
@@ -270,6 +289,13 @@ void LoadProgressionChart::drawChart() {
 }
 
 QStringList LoadProgressionChart::statTexts() const { return stats_; }
+
+QStringList LoadProgressionChart::playerNames() const {
+    QStringList out;
+    if (shown_ == Shown::empty) return out;
+    for (const PlayerModel& p : players_) out << p.displayName();
+    return out;
+}
 
 void LoadProgressionChart::layoutSelectors() {
     if (!selectors_) return;

@@ -7,6 +7,7 @@
 #include "app/providers/load_management/squad_load_provider.h"
 #include "platform/state/provider.h"
 
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -37,10 +38,14 @@ public:
     int rangeDays() const { return days_; }
     QString metric() const { return metric_; }
     void selectPlayer(int index);
-    void setRangeDays(int days);
+    void setRangeDays(int days); // 7, 14, 28 or 90
+    // Only the players of these ids in the player choice (the page's choices); none: every player.
+    void setShownPlayers(std::optional<QSet<QString>> ids);
     void setMetric(const QString& metric); // "HMLD" or "HIE"
     KvLineChart* chart() const { return chart_; }
     KvDropdownField* playerField() const { return dropdown_; }
+    // The names of the players to choose from, in order.
+    QStringList playerNames() const;
     // "Acute Load", latest value, change text; then the same of the chronic card.
     QStringList statTexts() const;
     bool selectorsStacked() const { return stacked_; }
@@ -61,6 +66,7 @@ private:
     ProviderSubscription pointsWatch_;
     std::vector<PlayerModel> players_;
     std::optional<QString> selectedId_;
+    std::optional<QSet<QString>> shownIds_;
     bool bodyMade_ = false;
     int days_ = 28;
     QString metric_ = QStringLiteral("HMLD");

@@ -7,6 +7,7 @@
 #include "app/components/kv_label.h"
 #include "app/design_system/kv_icon.h"
 #include "app/pages/load_management/chart_sizing.h"
+#include "app/pages/load_management/load_risk_terms.h"
 #include "app/pages/load_management/squad_panel_parts.h"
 #include "app/providers/players_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -31,19 +32,17 @@ constexpr int kGap = 12;
 constexpr KvColor kDisabled = KvColor::inkSubtle;
 } // namespace
 
-KvColor loadRiskColor(const QString& r) {
-    if (r == QLatin1String("OPTIMAL")) return KvColor::green;
-    if (r == QLatin1String("ELEVATED_RISK") || r == QLatin1String("LOW_LOAD")) return KvColor::amber;
-    if (r == QLatin1String("HIGH_RISK")) return KvColor::red;
-    return kDisabled;
-}
+KvColor loadRiskColor(const QString& r) { return loadRiskTone(loadRiskOf(r)); }
 
-QString loadRiskBadge(const QString& r) {
-    if (r == QLatin1String("OPTIMAL")) return QStringLiteral("Optimal");
-    if (r == QLatin1String("ELEVATED_RISK")) return QStringLiteral("Elevated");
-    if (r == QLatin1String("HIGH_RISK")) return QStringLiteral("High Risk");
-    if (r == QLatin1String("LOW_LOAD")) return QStringLiteral("Low Load");
-    return QStringLiteral("No Data");
+QString loadRiskBadge(const QString& r) { return loadRiskLabel(loadRiskOf(r)); }
+
+QString loadFilterValue(LoadFilterBy filter) { return loadRiskChoices().value(int(filter)).value; }
+
+LoadFilterBy loadFilterByValue(const QString& value) {
+    const QList<LoadRiskChoice> choices = loadRiskChoices();
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].value == value) return LoadFilterBy(i);
+    return LoadFilterBy::all;
 }
 
 KvColor loadFatigueColor(double v) {
@@ -71,11 +70,7 @@ QString lastSessionText(int days) { return QString::number(days) + (days == 1 ? 
 std::vector<PlayerLoadData> filterAndSortLoads(const std::vector<PlayerLoadData>& all, LoadFilterBy filter, LoadSortBy sort) {
     std::vector<PlayerLoadData> out;
     for (const PlayerLoadData& d : all) {
-        const QString& r = d.riskRating;
-        const bool keep = filter == LoadFilterBy::all || (filter == LoadFilterBy::highRisk && r == QLatin1String("HIGH_RISK")) ||
-                          (filter == LoadFilterBy::needsAttention && (r == QLatin1String("HIGH_RISK") || r == QLatin1String("ELEVATED_RISK"))) ||
-                          (filter == LoadFilterBy::optimal && r == QLatin1String("OPTIMAL"));
-        if (keep) out.push_back(d);
+        if (loadRiskKeeps(loadFilterValue(filter), loadRiskOf(d.riskRating))) out.push_back(d);
     }
     auto key = [sort](const PlayerLoadData& d) {
         return sort == LoadSortBy::acwr ? d.acwr : sort == LoadSortBy::acuteLoad ? d.acuteLoad : d.chronicLoad;
@@ -262,8 +257,7 @@ private:
 } // namespace
 
 namespace {
-// The chips' keys by LoadFilterBy and LoadSortBy; a reload builds its chips on the choice held.
-const char* const kLoadCardFilterKeys[] = {"all", "highRisk", "needsAttention", "optimal"};
+// The sort chips' keys by LoadSortBy; a reload builds its chips on the choice held.
 const char* const kLoadCardSortKeys[] = {"name", "acwr", "acuteLoad", "chronicLoad"};
 } // namespace
 
@@ -328,14 +322,13 @@ void PlayerLoadCards::show_() {
             row->addWidget(chips, 1);
             v->addLayout(row);
         };
-        filterChips_ = new BrutalistChipGroup({{"all", "All"}, {"highRisk", "High Risk"}, {"needsAttention", "Needs Attention"}, {"optimal", "Optimal"}},
-                                              QLatin1String(kLoadCardFilterKeys[int(filter_)]), card);
+        QList<BrutalistOption> filterOptions;
+        for (const LoadRiskChoice& choice : loadRiskChoices()) filterOptions.push_back({choice.value, choice.label});
+        filterChips_ = new BrutalistChipGroup(filterOptions, loadFilterValue(filter_), card);
         filterChips_->setObjectName(QStringLiteral("loadFilterChips"));
         connect(filterChips_, &BrutalistChipGroup::changed, this, [this](const QString& v) {
-            setFilter(v == QLatin1String("highRisk")         ? LoadFilterBy::highRisk
-                      : v == QLatin1String("needsAttention") ? LoadFilterBy::needsAttention
-                      : v == QLatin1String("optimal")        ? LoadFilterBy::optimal
-                                                             : LoadFilterBy::all);
+            setFilter(loadFilterByValue(v));
+            emit filterChosen(filter_);
         });
         sortChips_ = new BrutalistChipGroup({{"name", "Name"}, {"acwr", "ACWR"}, {"acuteLoad", "Acute Load"}, {"chronicLoad", "Chronic Load"}},
                                             QLatin1String(kLoadCardSortKeys[int(sort_)]), card);
@@ -379,10 +372,13 @@ void PlayerLoadCards::apply() {
     const auto state = container_.read(squadLoadProvider);
     const auto* all = state.valueOrNull();
     if (!body_ || !all) return;
-    model_.setEntries(filterAndSortLoads(*all, filter_, sort_));
+    std::vector<PlayerLoadData> entries;
+    for (const PlayerLoadData& d : *all)
+        if (!shownIds_ || (d.player.id && shownIds_->contains(*d.player.id))) entries.push_back(d);
+    model_.setEntries(filterAndSortLoads(entries, filter_, sort_));
     const bool none = model_.entries().empty();
     shown_ = none ? Shown::noEntries : Shown::cards;
-    message_ = none ? (filter_ == LoadFilterBy::all ? QStringLiteral("Sync a pod to a session to see player load summaries")
+    message_ = none ? (filter_ == LoadFilterBy::all && !shownIds_ ? QStringLiteral("Sync a pod to a session to see player load summaries")
                                                     : QStringLiteral("No players match the current filter"))
                     : QString();
     view_->setVisible(!none);
@@ -401,7 +397,13 @@ void PlayerLoadCards::apply() {
 
 void PlayerLoadCards::setFilter(LoadFilterBy filter) {
     filter_ = filter;
-    if (filterChips_) filterChips_->setSelected(QLatin1String(kLoadCardFilterKeys[int(filter)]));
+    if (filterChips_) filterChips_->setSelected(loadFilterValue(filter));
+    apply();
+}
+
+void PlayerLoadCards::setShownPlayers(std::optional<QSet<QString>> ids) {
+    if (ids == shownIds_) return;
+    shownIds_ = std::move(ids);
     apply();
 }
 

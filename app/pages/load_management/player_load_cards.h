@@ -9,6 +9,7 @@
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -19,13 +20,15 @@ namespace kv {
 
 class BrutalistChipGroup;
 
-enum class LoadFilterBy { all, highRisk, needsAttention, optimal };
+// The risk filter of the cards: the page's risk choices ("ALL", "READY", "ELEVATED", "HIGH").
+enum class LoadFilterBy { all, ready, elevated, high };
+QString loadFilterValue(LoadFilterBy filter);
+// Unknown values are "ALL".
+LoadFilterBy loadFilterByValue(const QString& value);
 enum class LoadSortBy { name, acwr, acuteLoad, chronicLoad };
 
-// The card's colour of a risk level: "OPTIMAL" green, "ELEVATED_RISK" and "LOW_LOAD" amber,
-// "HIGH_RISK" red, other levels the disabled colour.
+// The card's colour and badge of an ACWR level: the page's risk scale (load_risk_terms.h).
 KvColor loadRiskColor(const QString& riskLevel);
-// "Optimal", "Elevated", "High Risk", "Low Load", else "No Data".
 QString loadRiskBadge(const QString& riskLevel);
 KvColor loadFatigueColor(double value);
 KvColor loadRecoveryColor(std::optional<double> value);
@@ -65,6 +68,8 @@ public:
 
     Shown shown() const { return shown_; }
     void setFilter(LoadFilterBy filter);
+    // Only the players of these ids (the page's choices); none: every player.
+    void setShownPlayers(std::optional<QSet<QString>> ids);
     void setSort(LoadSortBy sort);
     LoadFilterBy filter() const { return filter_; }
     LoadSortBy sort() const { return sort_; }
@@ -75,6 +80,10 @@ public:
     int columns() const { return columns_; }
     // The message shown without entries ("No players match the current filter"), else empty.
     QString messageText() const { return message_; }
+
+signals:
+    // A filter chip was tapped.
+    void filterChosen(LoadFilterBy filter);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -88,6 +97,7 @@ private:
     ProviderSubscription watch_, unitWatch_;
     LoadFilterBy filter_ = LoadFilterBy::all;
     LoadSortBy sort_ = LoadSortBy::name;
+    std::optional<QSet<QString>> shownIds_;
     Shown shown_ = Shown::loading;
     int columns_ = 1;
     QString message_;

@@ -108,10 +108,11 @@ struct LegendItem {
     RecoveryStatus status;
     const char* text;
 };
-constexpr LegendItem kLegend[] = {{RecoveryStatus::optimal, "Optimal (0-2 days)"},
-                                  {RecoveryStatus::moderate, "Moderate (3-4 days)"},
-                                  {RecoveryStatus::needsRest, "Needs Rest (5-7 days)"},
-                                  {RecoveryStatus::atRisk, "At Risk (8+ days)"}};
+// Bands of days since the last session; the risk words are the load risk's alone.
+constexpr LegendItem kLegend[] = {{RecoveryStatus::optimal, "0-2 days"},
+                                  {RecoveryStatus::moderate, "3-4 days"},
+                                  {RecoveryStatus::needsRest, "5-7 days"},
+                                  {RecoveryStatus::atRisk, "8+ days"}};
 
 // A dot in a status colour.
 class LegendDot : public KvWidget {
@@ -240,7 +241,9 @@ void RecoveryTimeline::show_() {
 void RecoveryTimeline::apply() {
     const auto* all = container_.read(squadRecoveryProvider).valueOrNull();
     if (!body_ || !all) return;
-    std::vector<PlayerRecoveryData> entries = *all;
+    std::vector<PlayerRecoveryData> entries;
+    for (const PlayerRecoveryData& d : *all)
+        if (!shownIds_ || (d.player.id && shownIds_->contains(*d.player.id))) entries.push_back(d);
     sortRecovery(entries, sort_);
     model_.setEntries(std::move(entries));
     shown_ = Shown::strip;
@@ -254,6 +257,12 @@ void RecoveryTimeline::apply() {
 void RecoveryTimeline::setSort(RecoverySortBy sort) {
     sort_ = sort;
     if (sorter_) sorter_->setSelected(sort == RecoverySortBy::name ? QStringLiteral("name") : QStringLiteral("recovery"));
+    apply();
+}
+
+void RecoveryTimeline::setShownPlayers(std::optional<QSet<QString>> ids) {
+    if (ids == shownIds_) return;
+    shownIds_ = std::move(ids);
     apply();
 }
 

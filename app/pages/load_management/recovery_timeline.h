@@ -7,6 +7,7 @@
 #include "platform/state/provider.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -49,10 +50,12 @@ public:
 
     Shown shown() const { return shown_; }
     void setSort(RecoverySortBy sort);
+    // Only the players of these ids (the page's choices); none: every player.
+    void setShownPlayers(std::optional<QSet<QString>> ids);
     RecoverySortBy sort() const { return sort_; }
     const RecoveryTimelineModel& model() const { return model_; }
     QListView* strip() const { return strip_; }
-    // "Optimal (0-2 days) (3)" and the other three, in order.
+    // "0-2 days (3)" and the other three bands of days since the last session, in order.
     QStringList legendTexts() const;
 
 private:
@@ -62,6 +65,7 @@ private:
     ProviderContainer& container_;
     ProviderSubscription watch_;
     RecoverySortBy sort_ = RecoverySortBy::recovery;
+    std::optional<QSet<QString>> shownIds_;
     Shown shown_ = Shown::loading;
     RecoveryTimelineModel model_;
     QVBoxLayout* host_;

@@ -8,10 +8,13 @@
 #include "app/models/load_management/core_load_metrics.h"
 #include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
+#include "app/services/team_service.h"
+#include "app/models/team_player_model.h"
 #include "platform/base/clock.h"
 #include "platform/base/exception_text.h"
 #include "platform/state/watch_value.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 
@@ -253,11 +256,65 @@ const FutureProvider<std::vector<PlayerRecoveryData>> squadRecoveryProvider(QStr
 
 void reloadLoadManagement(ProviderContainer* container, std::optional<QString> teamId) {
     container->invalidate(teamsProvider);
-    if (teamId) container->invalidate(teamReadinessProvider(*teamId));
+    if (teamId) {
+        container->invalidate(teamReadinessProvider(*teamId));
+        container->invalidate(loadTeamMembersProvider(*teamId));
+    }
     else container->invalidate(coachReadinessProvider);
     container->invalidate(squadLoadProvider);
     container->invalidate(squadRecoveryProvider);
     container->invalidateFamily(loadProgressionProvider);
 }
+
+LoadRisk loadRiskOf(const QString& level) {
+    const QString l = level.toUpper();
+    if (l == QLatin1String("OPTIMAL")) return LoadRisk::ready;
+    if (l == QLatin1String("ELEVATED_RISK")) return LoadRisk::elevated;
+    if (l == QLatin1String("HIGH_RISK")) return LoadRisk::high;
+    if (l == QLatin1String("LOW_LOAD")) return LoadRisk::lowLoad;
+    return LoadRisk::noData;
+}
+
+bool loadRiskKeeps(const QString& filter, LoadRisk risk) {
+    if (filter == QLatin1String("READY")) return risk == LoadRisk::ready;
+    if (filter == QLatin1String("ELEVATED")) return risk == LoadRisk::elevated;
+    if (filter == QLatin1String("HIGH")) return risk == LoadRisk::high;
+    return true;
+}
+
+QSet<QString> loadPlayersKept(const std::vector<PlayerLoadData>& loads, const std::vector<PlayerRecoveryData>& recovery,
+                              const LoadFilters& filters, const std::optional<std::vector<QString>>& teamMembers) {
+    QHash<QString, std::optional<int>> lastSession;
+    for (const PlayerRecoveryData& r : recovery)
+        if (r.player.id) lastSession.insert(*r.player.id, r.daysSinceLastSession);
+    QSet<QString> members;
+    if (filters.teamId && teamMembers)
+        for (const QString& id : *teamMembers) members.insert(id);
+    QSet<QString> out;
+    for (const PlayerLoadData& d : loads) {
+        if (!d.player.id) continue;
+        const QString& id = *d.player.id;
+        if (filters.teamId && !members.contains(id)) continue;
+        const std::optional<int> days = lastSession.value(id);
+        if (!days || *days > filters.rangeDays) continue;
+        if (!loadRiskKeeps(filters.risk, loadRiskOf(d.riskRating))) continue;
+        out.insert(id);
+    }
+    return out;
+}
+
+namespace {
+QCoro::Task<std::vector<QString>> loadTeamMembersLoad(Ref ref, QString teamId) {
+    const std::shared_ptr<TeamService> service = ref.read(teamServiceProvider);
+    const std::vector<TeamPlayerModel> members = co_await service->getTeamPlayers(teamId);
+    std::vector<QString> ids;
+    for (const TeamPlayerModel& m : members)
+        if (m.player_id) ids.push_back(*m.player_id);
+    co_return ids;
+}
+} // namespace
+
+const FutureProviderFamily<std::vector<QString>, QString> loadTeamMembersProvider(QStringLiteral("loadTeamMembersProvider"), &loadTeamMembersLoad);
+
 
 } // namespace kv

@@ -1,12 +1,14 @@
 #pragma once
 // The squad load panels' holders: one player's acute and chronic load per session over a range,
-// every roster player's load card figures, and every player's days since the last session.
+// every roster player's load card figures, every player's days since the last session, and the
+// page's choices (team, range, risk level) with the players they keep.
 
 #include "app/models/player_model.h"
 #include "app/models/session_data_model.h"
 #include "platform/base/date_time.h"
 #include "platform/state/provider.h"
 
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <tuple>
@@ -86,5 +88,29 @@ QString loadInitials(const QString& displayName);
 // The load page's figures read afresh: the teams, the readiness summary of the team (or of the
 // coach without one), the squad's load and recovery, and every load progression.
 void reloadLoadManagement(ProviderContainer* container, std::optional<QString> teamId);
+
+// The page's one risk scale, from a player's ACWR level.
+enum class LoadRisk { ready, elevated, high, lowLoad, noData };
+// "OPTIMAL" ready, "ELEVATED_RISK" elevated, "HIGH_RISK" high, "LOW_LOAD" low load, else no data.
+LoadRisk loadRiskOf(const QString& acwrLevel);
+// Whether the risk filter ("ALL", "READY", "ELEVATED" or "HIGH") keeps a player of the level.
+bool loadRiskKeeps(const QString& filter, LoadRisk risk);
+
+struct LoadFilters {
+    std::optional<QString> teamId;
+    int rangeDays = 28;
+    QString risk = QStringLiteral("ALL");
+    bool operator==(const LoadFilters&) const = default;
+};
+
+// The ids of the players the filters keep: members of the team when one is chosen (teamMembers),
+// with their latest session inside the range, at the chosen risk level. A player without a
+// known latest session is outside every range.
+QSet<QString> loadPlayersKept(const std::vector<PlayerLoadData>& loads, const std::vector<PlayerRecoveryData>& recovery,
+                              const LoadFilters& filters, const std::optional<std::vector<QString>>& teamMembers);
+
+// The player ids of a team's members.
+extern const FutureProviderFamily<std::vector<QString>, QString> loadTeamMembersProvider;
+
 
 } // namespace kv

@@ -14,9 +14,10 @@
 #include "app/pages/load_management/recovery_timeline.h"
 #include "app/pages/load_management/squad_panel_parts.h"
 #include "app/pages/load_management/layout_reset.h"
+#include "app/pages/load_management/load_risk_terms.h"
+#include "app/providers/load_management/squad_load_provider.h"
 #include "app/providers/display_preferences.h"
 #include "app/providers/load_management/load_management_provider.h"
-#include "app/providers/load_management/squad_load_provider.h"
 #include "app/providers/players_provider.h"
 #include "app/providers/teams/teams_provider.h"
 #include "app/theme/kv/kv_theme.h"
@@ -190,10 +191,6 @@ KvLabel* sectionHeader(const QString& title, const QString& subtitle, QVBoxLayou
     return t;
 }
 
-int64_t countOf(const Json& m, const char* key) {
-    return m.contains(key) && m[key].is_number() ? int64_t(m[key].get<double>()) : 0;
-}
-
 } // namespace
 
 MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, std::optional<QString> teamId, QWidget* parent)
@@ -299,8 +296,14 @@ MacOSLoadManagementPage::MacOSLoadManagementPage(ProviderContainer& container, s
         self->buildToolbar();
         self->layoutPanels();
     });
+    const auto refilter = [self](const auto&) {
+        if (self) self->applyFilters();
+    };
+    loadsWatch_ = container_.listen(squadLoadProvider, refilter);
+    recoveryWatch_ = container_.listen(squadRecoveryProvider, refilter);
+    connect(cards_, &PlayerLoadCards::filterChosen, this, [this](LoadFilterBy f) { setRiskLevel(loadFilterValue(f)); });
     showTeams();
-    watchRisk();
+    watchTeam();
     showStatus();
     layoutPanels();
 }
@@ -334,12 +337,11 @@ void MacOSLoadManagementPage::buildToolbar() {
         rangeOptions_ << o;
     }
     toolbar_->addStretch(1);
-    const std::tuple<const char*, const char*, std::optional<KvColor>> risks[] = {
-        {"All", "ALL", std::nullopt}, {"Ready", "READY", KvColor::green}, {"Elevated", "ELEVATED", KvColor::amber}, {"High", "HIGH", KvColor::red}};
-    for (const auto& [label, value, dot] : risks) {
-        auto* o = toolbarOption(QLatin1String(label), QLatin1String(value), dot, bar);
-        o->setSelected(riskLevel_ == QLatin1String(value));
-        const QString v = QLatin1String(value);
+    for (const LoadRiskChoice& choice : loadRiskChoices()) {
+        const std::optional<KvColor> dot = choice.risk ? std::optional(loadRiskTone(*choice.risk)) : std::nullopt;
+        auto* o = toolbarOption(choice.label, choice.value, dot, bar);
+        o->setSelected(riskLevel_ == choice.value);
+        const QString v = choice.value;
         connect(o, &KvButtonBase::tapped, this, [this, v] { setRiskLevel(v); });
         toolbar_->addWidget(o);
         riskOptions_ << o;
@@ -370,6 +372,12 @@ void MacOSLoadManagementPage::measureToolbar() {
 void MacOSLoadManagementPage::fitToolbar() {
     const bool tight = toolbarFullWidth_ > width();
     if (tight != toolbarTight_) setToolbarTight(tight);
+}
+
+QStringList MacOSLoadManagementPage::riskOptionTexts() const {
+    QStringList out;
+    for (KvButtonBase* o : riskOptions_) out << o->accessibleName();
+    return out;
 }
 
 QString MacOSLoadManagementPage::refreshTooltip() const { return refreshButton_ ? refreshButton_->toolTip() : QString(); }
@@ -430,30 +438,47 @@ QStringList MacOSLoadManagementPage::teamItemTexts() const {
 
 KvButtonBase* MacOSLoadManagementPage::teamItem(int index) const { return index >= 0 && index < teamItems_.size() ? teamItems_[index] : nullptr; }
 
-void MacOSLoadManagementPage::watchRisk() {
-    const QPointer<MacOSLoadManagementPage> self(this);
-    auto show = [self](const auto&) {
-        if (self) self->showRisk();
-    };
-    if (selectedTeam_) riskWatch_ = container_.listen(teamReadinessProvider(*selectedTeam_), show);
-    else riskWatch_ = container_.listen(coachReadinessProvider, show);
-    showRisk();
+void MacOSLoadManagementPage::watchTeam() {
+    membersWatch_.close();
+    if (selectedTeam_) {
+        const QPointer<MacOSLoadManagementPage> self(this);
+        membersWatch_ = container_.listen(loadTeamMembersProvider(*selectedTeam_), [self](const auto&) {
+            if (self) self->applyFilters();
+        });
+    }
+    applyFilters();
 }
 
-void MacOSLoadManagementPage::showRisk() {
+void MacOSLoadManagementPage::applyFilters() {
+    const auto loads = container_.read(squadLoadProvider);
+    const auto recovery = container_.read(squadRecoveryProvider);
+    std::optional<AsyncValue<std::vector<QString>>> members;
+    if (selectedTeam_) members = container_.read(loadTeamMembersProvider(*selectedTeam_));
+    const bool failed = loads.hasError() || recovery.hasError() || (members && members->hasError());
+    const bool ready = loads.valueOrNull() && recovery.valueOrNull() && (!members || members->valueOrNull());
+    std::optional<QSet<QString>> kept;
+    if (ready && !failed) {
+        std::optional<std::vector<QString>> teamIds;
+        if (members) teamIds = *members->valueOrNull();
+        kept = loadPlayersKept(*loads.valueOrNull(), *recovery.valueOrNull(), {selectedTeam_, rangeDays_, riskLevel_}, teamIds);
+    }
+    progression_->setRangeDays(rangeDays_);
+    progression_->setShownPlayers(kept);
+    recovery_->setShownPlayers(kept);
+    cards_->setFilter(loadFilterByValue(riskLevel_));
+    cards_->setShownPlayers(kept);
+
     dropLayoutItems(riskBody_);
     riskTexts_.clear();
-    const AsyncValue<Json> state = selectedTeam_ ? container_.read(teamReadinessProvider(*selectedTeam_)) : container_.read(coachReadinessProvider);
-    if (state.isLoading()) {
-        riskBody_->addWidget(new AdaptiveLoadingIndicator({}, {}, riskPanel_), 0, Qt::AlignHCenter);
-        return;
-    }
-    if (state.hasError() || !state.valueOrNull()) {
+    if (failed) {
         riskBody_->addWidget(new KvLabel(QStringLiteral("Error loading data"), KvTheme::sansStyle({.fontSize = 13}), KvColor::red, riskPanel_));
         return;
     }
-    const Json& m = *state.valueOrNull();
-    const int64_t total = countOf(m, "total_players");
+    if (!kept) {
+        riskBody_->addWidget(new AdaptiveLoadingIndicator({}, {}, riskPanel_), 0, Qt::AlignHCenter);
+        return;
+    }
+    const int64_t total = kept->size();
     auto* stat = new QHBoxLayout;
     stat->addWidget(new KvLabel(QStringLiteral("Total Players"), KvTheme::sansStyle({.fontSize = 13}), KvColor::inkMuted, riskPanel_), 1);
     auto* totalLabel = new KvLabel(QString::number(total), KvTheme::sansStyle({.fontSize = 18, .fontWeight = 700}), KvColor::accent, riskPanel_);
@@ -467,13 +492,10 @@ void MacOSLoadManagementPage::showRisk() {
     riskBody_->addWidget(
         new KvLabel(QStringLiteral("RISK DISTRIBUTION"), KvTheme::sansStyle({.fontSize = 11, .fontWeight = 600, .letterSpacing = 1}), KvColor::inkMuted, riskPanel_));
     riskTexts_ << QStringLiteral("Total Players ") + QString::number(total);
-    const std::tuple<const char*, const char*, KvColor> bars[] = {{"Ready", "ready_count", KvColor::green},
-                                                                  {"Moderate", "moderate_count", KvColor::amber},
-                                                                  {"Fatigued", "fatigued_count", KvColor::amber},
-                                                                  {"At Risk", "at_risk_count", KvColor::red},
-                                                                  {"No recent data", "insufficient_data_count", KvColor::inkMuted}};
-    for (const auto& [label, key, color] : bars) {
-        auto* bar = new RiskBar(QLatin1String(label), countOf(m, key), total, color, riskPanel_);
+    for (LoadRisk risk : kLoadRiskOrder) {
+        int64_t count = 0;
+        for (const PlayerLoadData& d : *loads.valueOrNull()) count += d.player.id && kept->contains(*d.player.id) && loadRiskOf(d.riskRating) == risk;
+        auto* bar = new RiskBar(loadRiskLabel(risk), count, total, loadRiskTone(risk), riskPanel_);
         riskBody_->addWidget(bar);
         riskTexts_ << bar->text();
     }
@@ -505,19 +527,21 @@ QString MacOSLoadManagementPage::statusRightText() const { return statusRight_->
 void MacOSLoadManagementPage::selectTeam(std::optional<QString> teamId) {
     selectedTeam_ = std::move(teamId);
     showTeams();
-    watchRisk();
+    watchTeam();
     showStatus();
 }
 
 void MacOSLoadManagementPage::setRiskLevel(const QString& level) {
     riskLevel_ = level;
     for (KvButtonBase* o : riskOptions_) static_cast<KvTileButton*>(o)->setSelected(o->objectName() == QStringLiteral("toolbarOption_") + level);
+    applyFilters();
 }
 
 void MacOSLoadManagementPage::setRangeDays(int days) {
     rangeDays_ = days;
     for (KvButtonBase* o : rangeOptions_) static_cast<KvTileButton*>(o)->setSelected(o->objectName() == QStringLiteral("toolbarOption_") + QString::number(days));
     showStatus();
+    applyFilters();
 }
 
 void MacOSLoadManagementPage::refresh() {
@@ -532,10 +556,17 @@ void MacOSLoadManagementPage::layoutPanels() {
     const bool mac = macLook();
     // The breakpoints are of the window, not of the page inside the shell.
     const int w = window() ? window()->width() : width();
-    sidebar_->setFixedWidth(mac ? 240 : 320);
+    const int side = sidebarWidthFor(width());
+    sidebar_->setFixedWidth(side);
     sidebar_->setVisible(w >= (mac ? 900 : 1008));
-    riskPanel_->setVisible(w >= (mac ? 1024 : 1366));
+    // The risk panel only while the panels keep room for a two-column card grid.
+    const int rest = width() - (sidebar_->isHidden() ? 0 : side) - riskPanel_->width();
+    riskPanel_->setVisible(w >= (mac ? 1024 : 1366) && rest >= 480);
     fitToolbar();
+}
+
+int MacOSLoadManagementPage::sidebarWidthFor(int pageWidth) const {
+    return std::clamp(pageWidth / 5, 180, macLook() ? 240 : 320);
 }
 
 void MacOSLoadManagementPage::keyPressEvent(QKeyEvent* e) {

@@ -42,11 +42,15 @@ public:
     bool riskPanelShown() const;
     QString statusLeftText() const;
     QString statusRightText() const;
-    // "Total Players" and the five bars' counts, as shown; empty while loading or failed.
+    // "Total Players" and the five bars' counts of the players the choices keep, as shown; empty
+    // while loading or failed.
     QStringList riskSummaryTexts() const;
     // The team items' labels and counts ("All Teams 16", "Korvane Academy U16 8").
     QStringList teamItemTexts() const;
     QString refreshTooltip() const;
+    // The toolbar's risk choices' labels, in order.
+    QStringList riskOptionTexts() const;
+    QWidget* sidebar() const { return sidebar_; }
     KvButtonBase* teamItem(int index) const;
 
     LoadProgressionChart* progression() const { return progression_; }
@@ -71,14 +75,18 @@ private:
     void measureToolbar();
     // Tight gaps when the page is narrower than the bar at full gaps.
     void fitToolbar();
-    void watchRisk();
+    void watchTeam();
+    // The choices' players to every panel, and the risk summary of them.
+    void applyFilters();
+    // The sidebar's width for a page of this width: the look's width, at most a fifth of the page.
+    int sidebarWidthFor(int pageWidth) const;
 
     ProviderContainer& container_;
     std::optional<QString> selectedTeam_;
     QString riskLevel_ = QStringLiteral("ALL");
     int rangeDays_ = 28;
     int refreshes_ = 0;
-    ProviderSubscription teamsWatch_, rosterWatch_, riskWatch_, lookWatch_;
+    ProviderSubscription teamsWatch_, rosterWatch_, membersWatch_, loadsWatch_, recoveryWatch_, lookWatch_;
     QHBoxLayout* toolbar_;
     // The fixed gaps of the toolbar (after the back link, after the title, before refresh) and their full widths.
     std::vector<std::pair<QSpacerItem*, int>> toolbarGaps_;

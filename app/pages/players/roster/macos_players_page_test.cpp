@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kv {
@@ -201,6 +202,35 @@ TEST_F(RosterPageTest, CountsSearchesSortsAndOpensPlayers) {
     EXPECT_EQ(std::any_cast<PlayerModel>(map->at("player")).id, QString::fromStdString(playerA1));
     QTest::keyClick(page->table()->view(), Qt::Key_Return);
     EXPECT_EQ(extras.size(), 2u);
+}
+
+// At 1024 the shell's sidebar leaves the roster 824 wide; with more rows than fit, the vertical
+// scroll bar shows and the columns are laid out beside it: the last one ends left of the bar.
+TEST_F(RosterPageTest, AtTheNarrowWidthTheLastColumnEndsLeftOfTheScrollBar) {
+    for (int i = 0; i < 16; ++i)
+        insertRow("players", {{"first_name", "Player " + std::to_string(i)}, {"coach_id", coachA}, {"position", "Wing"}, {"is_managed", true}});
+    MacOSPlayersPage* page = openRoster(1024, 768);
+    for (int width : {824, 1200}) {
+        SCOPED_TRACE(width);
+        page->setFixedWidth(width);
+        page->window()->resize(width, 768);
+        test::settle(4);
+        ASSERT_EQ(page->content(), MacOSPlayersPage::Content::table);
+        QTableView* view = page->table()->view();
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const int last = page->table()->header()->count() - 1;
+        const int end = page->table()->header()->sectionViewportPosition(last) + page->table()->header()->sectionSize(last);
+        // Both in the view's coordinates.
+        const int barLeft = bar->mapTo(view, QPoint(0, 0)).x();
+        EXPECT_LE(view->viewport()->mapTo(view, QPoint(end, 0)).x(), barLeft);
+        EXPECT_LE(end, view->viewport()->width());
+        // The last column is the row's chevron: its box keeps its width.
+        EXPECT_GE(page->table()->header()->sectionSize(last), 32);
+    }
+    page->setMinimumWidth(0);
+    page->setMaximumWidth(QWIDGETSIZE_MAX);
+    bothSizes(QStringLiteral("roster_scrolling"));
 }
 
 TEST_F(RosterPageTest, RowMenuOffersTeamsAndEditing) {

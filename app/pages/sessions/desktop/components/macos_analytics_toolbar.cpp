@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace kv {
@@ -264,9 +266,16 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     setObjectName(QStringLiteral("MacOSAnalyticsToolbar"));
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* h = new QHBoxLayout(this);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* h = row_ = new QHBoxLayout;
     h->setContentsMargins(20, 0, 20, 2);
     h->setSpacing(0);
+    rows->addLayout(h, 1);
+    wrapRow_ = new QHBoxLayout;
+    wrapRow_->setContentsMargins(20, 0, 20, 10);
+    rows->addLayout(wrapRow_);
 
     auto* crumbs = new QHBoxLayout;
     crumbs->setSpacing(8);
@@ -290,9 +299,11 @@ MacOSAnalyticsToolbar::MacOSAnalyticsToolbar(ProviderContainer& container, QStri
     density_ = new AnalyticsDensityToggle(container_, this);
     h->addWidget(density_, 0, Qt::AlignVCenter);
     h->addSpacing(12);
-    chips_ = new QHBoxLayout;
+    chipsBox_ = new QWidget(this);
+    chips_ = new QHBoxLayout(chipsBox_);
+    chips_->setContentsMargins(0, 0, 0, 0);
     chips_->setSpacing(8);
-    h->addLayout(chips_);
+    h->addWidget(chipsBox_, 0, Qt::AlignVCenter);
     h->addSpacing(12);
     const bool segment = entries.testFlag(AnalyticsToolbarEntry::segment);
     const bool exportData = entries.testFlag(AnalyticsToolbarEntry::exportData);
@@ -380,6 +391,7 @@ void MacOSAnalyticsToolbar::refresh() {
                                             },
                                             this);
     comparison_->setObjectName(QStringLiteral("comparisonChips"));
+    comparison_->setParent(chipsBox_);
     chips_->addWidget(comparison_, 0, Qt::AlignVCenter);
     if (mode == AnalyticsComparisonMode::vsSeason) {
         season_ = new AnalyticsSegmentGroup({{QStringLiteral("match"), QStringLiteral("MATCH")},
@@ -390,6 +402,7 @@ void MacOSAnalyticsToolbar::refresh() {
                                             },
                                             this);
         season_->setObjectName(QStringLiteral("seasonChips"));
+        season_->setParent(chipsBox_);
         chips_->addWidget(season_, 0, Qt::AlignVCenter);
     }
     if (isVisible()) {
@@ -401,6 +414,56 @@ void MacOSAnalyticsToolbar::refresh() {
             if (g)
                 if (KvButtonBase* b = g->segment(focusedLabel)) b->setFocus(Qt::TabFocusReason);
     }
+    fitRow();
+}
+
+void MacOSAnalyticsToolbar::fitRow() {
+    if (fitting_) return;
+    fitting_ = true;
+    chips_->invalidate();
+    row_->invalidate();
+    // One row's least width with the buttons labelled and with their icons alone.
+    const int chips = chipsBox_->minimumSizeHint().width();
+    const int now = row_->minimumSize().width() + (wrapped_ ? chips : 0);
+    int labelled = now, icons = now;
+    for (KvButton* b : {segment_, export_}) {
+        if (!b) continue;
+        const int shown = b->minimumSizeHint().width();
+        labelled += b->fullWidth() - shown;
+        icons += b->sizeHint().height() - shown;
+    }
+    const bool labels = width() >= labelled;
+    for (KvButton* b : {segment_, export_}) {
+        if (!b) continue;
+        b->setIconOnly(!labels);
+        b->setToolTip(labels ? QString() : b->shownLabel());
+    }
+    const bool wrap = width() < icons;
+    if (wrap != wrapped_) {
+        wrapped_ = wrap;
+        (wrap ? row_ : wrapRow_)->removeWidget(chipsBox_);
+        if (wrap) {
+            wrapRow_->addWidget(chipsBox_, 0, Qt::AlignVCenter);
+            wrapRow_->addStretch(1);
+        } else {
+            if (QLayoutItem* stretch = wrapRow_->takeAt(0)) delete stretch;
+            row_->insertWidget(row_->indexOf(density_) + 2, chipsBox_, 0, Qt::AlignVCenter);
+        }
+        setFixedHeight(wrap ? 88 : 48);
+    }
+    // The least: the icons on the first row and the chips on the second.
+    setMinimumWidth(std::max(icons - chips, chips + 40));
+    fitting_ = false;
+}
+
+void MacOSAnalyticsToolbar::resizeEvent(QResizeEvent* e) {
+    KvWidget::resizeEvent(e);
+    fitRow();
+}
+
+void MacOSAnalyticsToolbar::showEvent(QShowEvent* e) {
+    KvWidget::showEvent(e);
+    fitRow();
 }
 
 void MacOSAnalyticsToolbar::paintEvent(QPaintEvent*) {

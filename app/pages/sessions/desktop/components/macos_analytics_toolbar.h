@@ -132,6 +132,9 @@ public:
     // Null unless the mode is VS SEASON.
     AnalyticsSegmentGroup* seasonChips() const { return season_; }
     AnalyticsDensityToggle* densityToggle() const { return density_; }
+    // Short of room the buttons show their icons alone; shorter still the comparison chips take a
+    // second row.
+    bool chipsWrapped() const { return wrapped_; }
 
 signals:
     // The session's crumb: back to the session.
@@ -147,14 +150,22 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void refresh();
+    void fitRow();
     ProviderContainer& container_;
     QString playerName_, sessionName_, sessionTypeLabel_;
     KvNavigator& navigation_;
     std::set<ComparisonType> builtModes_;
     QHBoxLayout* chips_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    QHBoxLayout* wrapRow_ = nullptr;
+    QWidget* chipsBox_ = nullptr;
+    bool wrapped_ = false;
+    bool fitting_ = false;
     KvButtonBase* sessionsCrumb_ = nullptr;
     KvButtonBase* sessionCrumb_ = nullptr;
     AnalyticsDensityToggle* density_ = nullptr;

@@ -2,10 +2,51 @@
 // open, the more-actions menu, and the import and delete actions.
 #include "app/pages/sessions/desktop/components/session_details_toolbar_test_support.h"
 
+#include "app/pages/sessions/desktop/components/macos_analytics_toolbar.h"
+#include "app/pages/sessions/desktop/components/macos_sessions_header_strip.h"
+
 namespace kv {
 namespace {
 
 using namespace toolbar_test;
+
+// At 1024 the shell's sidebar leaves a page 824 wide: the session list's strip, this toolbar and the
+// player analytics toolbar (comparing with the season, its widest) keep every label whole or show
+// icons alone, and no button leaves the window; at 1200 the strip has room for its labels.
+TEST_F(SessionDetailsToolbarTest, AtTheNarrowWidthEveryButtonLabelFitsAndEveryButtonIsInTheWindow) {
+    open(loadSession(), 824, 768);
+    auto* v = static_cast<QVBoxLayout*>(window->layout());
+    // The window as wide as asked, whatever its bars' minimums: a cut shows rather than a wider window.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* strip = new MacOSSessionsHeaderStrip(*c, QString(), QString(), window.get());
+    v->insertWidget(0, strip);
+    auto* analytics = new MacOSAnalyticsToolbar(*c, QStringLiteral("Mason Clarke"), QStringLiteral("U16 vs Eastgate Athletic"), QStringLiteral("match"),
+                                                nav, window.get(),
+                                                AnalyticsToolbarEntry::segment | AnalyticsToolbarEntry::exportData | AnalyticsToolbarEntry::compare);
+    v->insertWidget(2, analytics);
+    analytics->applyComparisonMode(AnalyticsComparisonMode::vsSeason);
+    for (int width : {824, 1200}) {
+        window->resize(width, 768);
+        test::settle(4);
+        for (QWidget* bar : std::initializer_list<QWidget*>{strip, toolbar, analytics}) {
+            for (KvButton* b : bar->findChildren<KvButton*>()) {
+                if (!b->isVisibleTo(window.get())) continue;
+                SCOPED_TRACE(bar->objectName().toStdString() + " " + b->accessibleName().toStdString() + " at " + std::to_string(width));
+                EXPECT_LE(b->sizeHint().width(), b->width());
+                const QRect r(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+                EXPECT_TRUE(window->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width();
+                if (b->isIconOnly()) {
+                    EXPECT_FALSE(b->toolTip().isEmpty());
+                }
+            }
+        }
+        ASSERT_EQ(window->width(), width);
+        if (width == 1200) {
+            for (KvButton* b : strip->findChildren<KvButton*>()) EXPECT_FALSE(b->isIconOnly()) << b->label().toStdString();
+        }
+        snapshots(QStringLiteral("narrow_toolbars_%1").arg(width));
+    }
+}
 
 // ---- Breadcrumbs and buttons -------------------------------------------------------------------
 

@@ -204,12 +204,16 @@ MacOSSessionsHeaderStrip::MacOSSessionsHeaderStrip(ProviderContainer& container,
                                                    {"COMPARE", &MacOSSessionsHeaderStrip::compareTapped},
                                                    {"PLAYBACK", &MacOSSessionsHeaderStrip::playbackTapped}};
     const KvIcon icons[] = {DesktopIcons::add(), KvIcon::material(0xe9fc), KvIcon::material(0xe8d4), DesktopIcons::playCircle()};
+    QList<KvButton*> actions;
     for (int i = 0; i < 4; ++i) {
         auto* b = stripActionButton(icons[i], QString::fromLatin1(rows[i].first), i == 0, this);
         connect(b, &KvButtonBase::tapped, this, rows[i].second);
         buttons->addWidget(b);
+        actions << b;
     }
     h->addLayout(buttons);
+    // The search field gives way first; when the actions still do not fit, they show their icons.
+    new KvButtonFit(this, actions);
     setImportMissing(importMissing);
 
     listWatch_ = container_.listen(sessionProvider, [this](const AsyncValue<PaginatedSessions>&) { refreshCounts(); });
