@@ -1,4 +1,5 @@
 #include "app/providers/player_performance/rtp_tracker_provider.h"
+#include "app/providers/graphql_client_provider.h"
 #include "app/services/client_source.h"
 
 #include "app/services/return_to_play_service.h"

@@ -2,6 +2,7 @@
 #include "platform/base/log_categories.h"
 
 #include "app/config/route_paths.h"
+#include "app/providers/auth/auth_flow.h"
 #include "app/root/routes/route_guards.h"
 
 #include <QDebug>
@@ -63,7 +64,7 @@ std::optional<QString> routerRedirect(const RedirectInputs& in, const QString& u
     case AuthState::loggedOut:
         if (isPublicRoute(path)) return std::nullopt;
         remember(in, uri);
-        return paths::welcome();
+        return in.endedWithReason ? paths::login() : paths::welcome();
     case AuthState::onboarding:
         if (isOnboardingRoute(path)) return std::nullopt;
         return paths::roleSelect();
@@ -105,6 +106,7 @@ std::optional<QString> routerRedirect(ProviderContainer& container, const Router
     std::optional<UserModel> user = container.read(userStateProvider);
     in.user = user ? &*user : nullptr;
     in.returnUrl = &container.notifier(returnUrlProvider);
+    in.endedWithReason = !container.read(signOutReasonProvider).isEmpty();
     return routerRedirect(in, state.uri);
 }
 

@@ -15,6 +15,8 @@ struct RedirectInputs {
     ReturnUrlNotifier* returnUrl = nullptr;
     // The router's own start navigation: its location is not remembered as a return URL.
     bool startLocation = false;
+    // The backend ended the session and the sign-in page has a sentence saying why.
+    bool endedWithReason = false;
 };
 
 // The redirect of every navigation: the location to go to, or nullopt to stay. `uri` is the

@@ -103,6 +103,28 @@ TEST(RouterRedirect, RulesTable) {
     }
 }
 
+// A session the backend ended goes to the sign-in page, where its sentence is; a sign-out of the
+// user's own to the welcome page.
+TEST(RouterRedirect, ASessionEndedByTheBackendLandsOnTheSignInPage) {
+    const struct {
+        bool endedWithReason;
+        const char* uri;
+        const char* expect;
+    } rows[] = {
+        {true, "/admin", "/login"},
+        {true, "/home", "/login"},
+        {false, "/admin", "/welcome"},
+        {true, "/login", ""},
+    };
+    for (const auto& r : rows) {
+        ProviderContainer c;
+        RedirectInputs in{AuthState::loggedOut, nullptr, &c.notifier(returnUrlProvider)};
+        in.endedWithReason = r.endedWithReason;
+        SCOPED_TRACE(r.uri);
+        EXPECT_EQ(routerRedirect(in, r.uri).value_or(""), QString(r.expect));
+    }
+}
+
 TEST(RouteGuards, PathLists) {
     EXPECT_TRUE(isPublicRoute("/invite/abc"));
     EXPECT_FALSE(isPublicRoute("/invitex"));
