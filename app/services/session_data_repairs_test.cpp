@@ -4,10 +4,13 @@
 #include "app/services/gps_data_processing/metrics_calculator.h"
 #include "app/services/metric_profile_service.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/service_support.h"
+#include "platform/storage/preferences_store.h"
 #include "app/services/session_data_service.h"
 #include "app/services/session_data_test_support.h"
 #include "app/utils/file_failure.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <cmath>
@@ -96,6 +99,9 @@ TEST_F(SessionDataRepairsTest, ACancelBeforeTheSaveStoresNoRow) {
 // override, else its team's, else its sport's profile scaled to the team's age group; the chart
 // cache's speed zones come from that profile's bands, whose HSR band starts at the same speed.
 TEST_F(SessionDataRepairsTest, ThePodSyncPipelineComputesWithTheSessionsResolvedThresholds) {
+    // The local copies of the teams' thresholds stay in this test.
+    svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
+    const auto restore = qScopeGuard([] { svc::setPreferences(nullptr); });
     const MetricThresholds u16 = MetricProfileService::ageScaledProfile(QStringLiteral("soccer"), QStringLiteral("U16")).thresholds;
     ASSERT_LT(u16.hsrThresholdMs, 5.5);
     ASSERT_GT(u16.hsrThresholdMs, MetricThresholds::defaults().hsrThresholdMs);

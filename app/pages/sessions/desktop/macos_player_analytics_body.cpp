@@ -346,7 +346,7 @@ void MacOSPlayerAnalyticsPage::fillBody() {
         break;
     }
     case zones:
-        column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown.id, bands));
+        column->addWidget(new MacOSAnalyticsSpeedZonesCard(container_, d.shown, bands));
         column->addWidget(new MacOSAnalyticsZoneSupplementCard(d.shown, !advanced, container_.read(distanceUnitProvider)));
         break;
     case events:

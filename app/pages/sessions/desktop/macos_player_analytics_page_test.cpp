@@ -35,6 +35,7 @@
 #include "app/pages/sessions/desktop/components/macos_segment_overview_chart.h"
 #include "app/services/raw_store_test_support.h"
 #include "app/services/segment_processing_service.h"
+#include "app/services/service_support.h"
 #include "app/services/session_data_service.h"
 #include "app/services/service_test_support.h"
 #include "devserver/demo_data.h"
@@ -788,6 +789,8 @@ class PlayerAnalyticsTeamThresholdsTest : public test::ServiceBackendTest {
 protected:
     void SetUp() override {
         ServiceBackendTest::SetUp();
+        // The services' local copy of the team's thresholds stays in this test.
+        svc::setPreferences(std::make_shared<InMemoryPreferencesStore>());
         ASSERT_TRUE(devserver::seedDemoData(*server));
         signInAs(devserver::demoCoachId);
         storage = std::make_unique<test::RawStoreSession>(*server);
@@ -797,8 +800,10 @@ protected:
         ASSERT_EQ(sessions.size(), 1u);
         const Json& s = sessions[0];
         ASSERT_FALSE(s["session_teams"].empty());
-        seed("mutation($o: metric_thresholds_insert_input!) { insert_metric_thresholds_one(object: $o) { id } }",
-             {{"o", {{"team_id", s["session_teams"][0]["team_id"]}, {"hsr_threshold_ms", 5.2}, {"sprint_threshold_ms", 6.6}}}});
+        seed("mutation($o: metric_thresholds_insert_input!) { insert_metric_thresholds_one(object: $o, on_conflict: {constraint: "
+             "metric_thresholds_team_id_key, update_columns: [hsr_mode, sprint_mode, hsr_threshold_ms, sprint_threshold_ms]}) { id } }",
+             {{"o", {{"team_id", s["session_teams"][0]["team_id"]}, {"hsr_mode", "fixed"}, {"sprint_mode", "fixed"}, {"hsr_threshold_ms", 5.2},
+                     {"sprint_threshold_ms", 6.6}}}});
         const auto micros = [](const Json& v) { return DateTime::parse(QString::fromStdString(v.get<std::string>())).microsecondsSinceEpoch(); };
         sessionId = QString::fromStdString(s["id"].get<std::string>());
         for (const Json& sp : s["session_players"])
@@ -812,6 +817,10 @@ protected:
                                                                           std::nullopt, std::nullopt, sessionId, QStringLiteral("match"),
                                                                           QStringLiteral("demo.bin"), std::nullopt),
                                   120000));
+    }
+    void TearDown() override {
+        svc::setPreferences(nullptr);
+        ServiceBackendTest::TearDown();
     }
     std::unique_ptr<test::RawStoreSession> storage;
     QString sessionId, masonId;
@@ -861,8 +870,7 @@ TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadThe
         ASSERT_TRUE(zones.count("HSR") && zones.count("Sprint"));
         EXPECT_EQ(zones["HSR"].range, k.hsr + QStringLiteral("–") + k.sprint + unit);
         EXPECT_EQ(zones["Sprint"].range, k.sprint + "+" + unit);
-        // The hero's whole metres against the card's metres from the HSR band up (the card adds
-        // up the cached samples, one in ten).
+        // The hero's whole metres against the card's metres from the HSR band up.
         QString hero = page->heroStrip()->tile("hsr")->valueText();
         hero.remove(QLatin1Char(','));
         bool number = false;
@@ -870,7 +878,7 @@ TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadThe
         ASSERT_TRUE(number) << hero.toStdString();
         const double zonesHsr = zones["HSR"].distanceM + zones["Sprint"].distanceM;
         EXPECT_GT(heroHsr, 100);
-        EXPECT_NEAR(heroHsr, zonesHsr, 0.05 * zonesHsr) << heroHsr << " vs " << zonesHsr;
+        EXPECT_NEAR(heroHsr, zonesHsr, 0.5) << heroHsr << " vs " << zonesHsr;
     }
 }
 

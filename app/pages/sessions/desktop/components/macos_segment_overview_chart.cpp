@@ -275,10 +275,17 @@ void SegmentTimelinePainter::paint(QPainter& p, const QSizeF& size, const KvToke
         pen.setDashPattern({3, 3});
         p.setPen(pen);
         p.drawLine(QPointF(0, y), QPointF(plotW, y));
-        // A named line is labelled just above it at the plot's right end; a bare value in the gutter.
-        const QRectF box = inside ? QRectF(0, y - 13, plotW - 4, 12) : QRectF(plotW + 6, y - 6, kTimelineRightGutter - 6, 12);
+        // A named line is labelled just above it at the plot's right end, on the card's surface; a
+        // bare value in the gutter.
+        QRectF box(plotW + 6, y - 6, kTimelineRightGutter - 6, 12);
+        if (inside) {
+            const double w = KvText::measure(labelStyle, text).width() + 6;
+            box = QRectF(plotW - 4 - w, y - 13, w, 12);
+            p.fillRect(box, t.surface);
+            box.adjust(3, 0, -3, 0);
+        }
         KvText::draw(p, box, labelStyle.copyWith({.color = t.readable(colour, t.surface)}), text,
-                     {.alignment = (inside ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter});
+                     {.alignment = Qt::AlignLeft | Qt::AlignVCenter});
     };
     if (speed) {
         if (in_.sprintThreshold > 0) threshold(speedY(in_.sprintThreshold), t.red, in_.sprintLabel, true);
