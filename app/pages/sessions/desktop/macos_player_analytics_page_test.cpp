@@ -842,9 +842,8 @@ TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadThe
     ASSERT_TRUE(test::waitUntil([&] { return page->view() == MacOSPlayerAnalyticsPage::View::content && page->heroStrip(); }, 20000));
     const struct {
         SpeedUnit unit;
-        QString hsr, sprint, definitionHsr, definitionSprint;
-    } cases[] = {{SpeedUnit::kmh, "18.7", "23.8", ">5.2 m/s (18.7 km/h)", ">6.6 m/s (23.8 km/h)"},
-                 {SpeedUnit::ms, "5.2", "6.6", ">5.2 m/s (18.7 km/h)", ">6.6 m/s (23.8 km/h)"}};
+        QString hsr, sprint;
+    } cases[] = {{SpeedUnit::kmh, "18.7", "23.8"}, {SpeedUnit::ms, "5.2", "6.6"}};
     for (const auto& k : cases) {
         test::runTask(c.notifier(speedUnitProvider).set(k.unit));
         const QString unit = k.unit == SpeedUnit::kmh ? QStringLiteral(" km/h") : QStringLiteral(" m/s");
@@ -857,9 +856,9 @@ TEST_F(PlayerAnalyticsTeamThresholdsTest, HeroZonesTimelineAndDefinitionsReadThe
         EXPECT_EQ(page->timeline()->painter()->inputs().secondLabel, "HSR " + k.hsr + unit);
         auto* sprintRun = page->tabBody()->findChild<AnalyticsSprintRunCard*>();
         ASSERT_NE(sprintRun, nullptr);
-        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:HSR Efforts")->text().endsWith(k.definitionHsr))
+        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:HSR Efforts")->text().endsWith(">" + k.hsr + unit))
             << sprintRun->findChild<KvLabel*>("definition:HSR Efforts")->text().toStdString();
-        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:Sprints")->text().endsWith(k.definitionSprint))
+        EXPECT_TRUE(sprintRun->findChild<KvLabel*>("definition:Sprints")->text().endsWith(">" + k.sprint + unit))
             << sprintRun->findChild<KvLabel*>("definition:Sprints")->text().toStdString();
 
         page->selectTab(MacOSPlayerAnalyticsPage::zones);
