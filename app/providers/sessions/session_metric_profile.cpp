@@ -29,8 +29,6 @@ MetricProfile buildSessionMetricProfile(Ref& ref, const QString& sessionId) {
     const AsyncValue<SessionModel> context = ref.watch(sessionContextProvider(sessionId));
     const SessionModel* session = context.valueOrNull();
     if (!session) return generalMetricProfile();
-    const AsyncValue<MetricProfile> resolved = ref.watch(sessionResolvedProfileProvider(sessionId));
-    if (const MetricProfile* p = resolved.valueOrNull()) return *p;
     std::optional<QString> ageGroup, teamId;
     if (session->session_teams && !session->session_teams->empty()) {
         const SessionTeamModel& first = session->session_teams->front();

@@ -17,8 +17,7 @@ namespace kv {
 extern const FutureProviderFamily<MetricProfile, QString> sessionResolvedProfileProvider;
 
 // The metric profile a session's tables use: its sport, its first team's age group and any
-// team or session override, measuring with the session's resolved thresholds once they are
-// loaded; the general profile while the session loads or when it fails.
+// team or session override; the general profile while the session loads or when it fails.
 extern const ProviderFamily<MetricProfile, QString> sessionMetricProfileProvider;
 
 // The metric keys a session's table shows with that profile and the stored choices; the
